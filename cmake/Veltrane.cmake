@@ -1,0 +1,49 @@
+# Shared build helpers of the suite.
+
+# Code includes headers by their path from the repository root: "platform/kernel/Names.h".
+set(VELTRANE_INCLUDE_ROOT ${CMAKE_SOURCE_DIR})
+
+include(GoogleTest)
+
+# veltrane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# A GoogleTest program in build/tests, registered with CTest test by test, run on
+# Qt's offscreen platform. Each test gives itself a private shared-memory namespace
+# and settings folder (platform/kernel/testing/TestEnvironment.h), so tests run in parallel.
+function(veltrane_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
+  set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND _props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    TEST_PREFIX "${name}."
+    PROPERTIES ${_props})
+endfunction()
+
+function(_veltrane_test_executable name sources libs)
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${VELTRANE_INCLUDE_ROOT})
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE VELTRANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                             VELTRANE_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
+endfunction()
+
+# veltrane_xvfb_test(<name> SOURCES ... [LIBS ...]): a GoogleTest program run whole under xvfb-run.
+function(veltrane_xvfb_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
+  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS "xvfb;${T_LABELS}" TIMEOUT 600)
+endfunction()
+
+# veltrane_library(<name> [STATIC|SHARED] SOURCES ... [LIBS ...]): a library of the suite.
+function(veltrane_library name kind)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} ${kind} ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${VELTRANE_INCLUDE_ROOT})
+  target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+  target_compile_definitions(${name} PUBLIC VELTRANE_VERSION="${PROJECT_VERSION}")
+endfunction()

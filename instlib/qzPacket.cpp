@@ -1,0 +1,1 @@
+#include "instlib/qzPacket.h"

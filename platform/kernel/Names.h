@@ -1,0 +1,39 @@
+#pragma once
+// Where the suite's named objects and fixed folders live on this machine.
+//
+// Every named kernel object of the suite lives in one namespace (VELTRANE_NAMESPACE,
+// default "veltrane-<uid>"), so tests and several users never meet each other's objects.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The namespace of every named object: $VELTRANE_NAMESPACE, else "veltrane-<uid>".
+std::string ObjectNamespace();
+
+// POSIX shared-memory name of an object: "/<namespace>.<name>".
+std::string SharedMemoryName(std::string_view name);
+
+// Private runtime folder (mode 0700): $XDG_RUNTIME_DIR/veltrane, else /tmp/veltrane-<uid>.
+// Created on first use; empty when it cannot be created or is not owned by this user.
+std::string RuntimeFolder();
+
+// Lock file of a named lock: "<runtime>/<namespace>.<name>.lock".
+std::string LockFilePath(std::string_view name);
+
+// Base name with the instance suffix: "name" for instance 0, "name<N>" otherwise.
+std::string InstanceName(std::string_view base, unsigned instance);
+
+// Root under which the Windows-era fixed folders live: $VELTRANE_ROOT, else ~/Veltrane.
+std::string VeltraneRoot();
+
+// Maps a fixed Windows folder such as "C:\\Veltrane\\Log\\" or "c:\\data\\" onto this
+// machine (below VeltraneRoot()), with '/' separators and a trailing '/' kept as given.
+// Paths that are already Linux paths are returned unchanged.
+std::string MapFixedFolder(std::string_view windowsPath);
+
+// Folder of the running program (where its sibling programs are), with a trailing '/'.
+std::string ProgramFolder();
+
+}  // namespace platform
