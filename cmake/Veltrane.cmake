@@ -47,3 +47,20 @@ function(veltrane_library name kind)
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
   target_compile_definitions(${name} PUBLIC VELTRANE_VERSION="${PROJECT_VERSION}")
 endfunction()
+
+# veltrane_sanitizer_test(<name> SANITIZER thread|address SOURCES ... [LIBS ...])
+# A test that also runs in the sanitizer builds of scripts/test.sh: in a build configured
+# with a matching VELTRANE_SANITIZE it is labelled "sanitize" and built by the target
+# "sanitizer_tests"; in the plain build it is an ordinary test.
+if(NOT TARGET sanitizer_tests)
+  add_custom_target(sanitizer_tests)
+endif()
+function(veltrane_sanitizer_test name)
+  cmake_parse_arguments(T "" "SANITIZER" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT VELTRANE_SANITIZE)
+    veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${T_LABELS})
+  elseif(VELTRANE_SANITIZE MATCHES "${T_SANITIZER}")
+    veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS sanitize ${T_LABELS})
+    add_dependencies(sanitizer_tests ${name})
+  endif()
+endfunction()
