@@ -1,4 +1,5 @@
 #include "instlib/geometry/CEllipsoid.h"
+#include "instlib/geometry/qzUnitMappingEllipsoid.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,25 @@ TEST(Ellipsoid, ShortFormTruncatesAndSaturates) {
   EXPECT_EQ(back[2], 32767);
   e.GetAxis2Short(back);
   EXPECT_EQ(back[1], -5);
+}
+
+TEST(Ellipsoid, UnitMappingCarriesCentreAndAxes) {
+  qzMANUALUNITMAPPING mapping{2, {100, -200, 300}, {{40, 0, 0}, {0, 30, 0}, {0, 0, -20}}, 7, 0};
+  CEllipsoid e;
+  qzEllipsoidFromUnitMapping(mapping, e);
+  EXPECT_EQ(e.m_valid, 1);
+  EXPECT_EQ(e.m_center[1], -200.0f);
+  EXPECT_EQ(e.m_axis3[2], -20.0f);
+
+  e.m_center[0] = 1e6f;  // beyond the 16-bit range
+  e.Scale(1.5f);
+  qzEllipsoidToUnitMapping(e, mapping);
+  EXPECT_EQ(mapping.center[0], 32767);
+  EXPECT_EQ(mapping.axes[0][0], 60);
+  EXPECT_EQ(mapping.axes[2][2], -30);
+  EXPECT_EQ(mapping.nOverride, 2);
+  EXPECT_EQ(mapping.phi, 7);
+  EXPECT_EQ(mapping.valid, 0u);
 }
 
 TEST(Ellipsoid, ResetClearAndUnit) {
