@@ -1,1 +1,29 @@
 #include "instlib/qzPacket.h"
+
+#include <cstring>
+
+int qzInitChanSelectionPacket(qzPKT_CHAN_SELECTION* packet, unsigned instrument, uint32_t value) {
+  std::memset(packet, 0, sizeof *packet);
+  packet->header.chid = qzCHID_CONFIG;
+  packet->header.type = qzTYPE_CHAN_SELECTION;
+  packet->header.dlen = (sizeof *packet - qzPKT_HEADER_SIZE) / 4;
+  packet->header.instrument = static_cast<uint8_t>(instrument - 1);
+  packet->focus = value;
+  return 0;
+}
+
+int qzInitMapFilePacket(qzPKT_MAPFILE* packet, const char* filename) {
+  std::memset(packet, 0, sizeof *packet);
+  packet->header.chid = qzCHID_CONFIG;
+  packet->header.type = qzTYPE_MAPFILE;
+  packet->header.dlen = (sizeof *packet - qzPKT_HEADER_SIZE) / 4;
+  if (!filename) return 0;
+  size_t length = strnlen(filename, sizeof packet->filename);
+  if (length == sizeof packet->filename) {
+    length = sizeof packet->filename - 1;
+    // Step back over UTF-8 continuation bytes so no character is cut in two.
+    while (length > 0 && (static_cast<unsigned char>(filename[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(packet->filename, filename, length);
+  return 0;
+}

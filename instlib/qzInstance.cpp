@@ -1,0 +1,246 @@
+#include "instlib/qzInstance.h"
+
+#include "instlib/qzConfigImage.h"
+#include "instlib/qzSlot.h"
+#include "platform/kernel/Atomics.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/ProcessLock.h"
+
+#include <cstdio>
+#include <pthread.h>
+#include <string>
+
+namespace {
+
+struct ObjectSpec {
+  const char* base;
+  size_t bytes;
+  bool attachReadOnly;
+  int failure;
+  platform::SharedMapping qzSlot::*mapping;
+};
+
+// The instance's mappings in creation order.
+constexpr ObjectSpec kMappings[] = {
+    {"qzRECbuffer", qzREC_BUFFER_BYTES, true, qzRESULT_REC_BUFFER, &qzSlot::rec},
+    {"XmtGlobal", qzXMT_GLOBAL_BYTES, false, qzRESULT_XMT_GLOBAL, &qzSlot::xmtGlobal},
+    {"XmtLocal", qzXMT_LOCAL_BYTES, false, qzRESULT_XMT_LOCAL, &qzSlot::xmtLocal},
+    {"qzCFGbuffer", qzCFG_BUFFER_BYTES, true, qzRESULT_CFG_BUFFER, &qzSlot::cfg},
+    {"qzSTATUSbuffer", qzSTATUS_BUFFER_BYTES, false, qzRESULT_STATUS_BUFFER, &qzSlot::status},
+    {"qzSPKbuffer", qzSPK_BUFFER_BYTES, false, qzRESULT_SPK_BUFFER, &qzSlot::spk},
+};
+constexpr const char* kEventBase = "qzSIGNALevent";
+constexpr const char* kMutexBase = "qzSharedDataMutex";
+
+static_assert(qzXmtRingBytes(qzXMT_GLOBAL_LENGTH_WORDS) == qzXMT_GLOBAL_BYTES);
+static_assert(qzXmtRingBytes(qzXMT_LOCAL_LENGTH_WORDS) == qzXMT_LOCAL_BYTES);
+static_assert(qzRecRingBytes(qzREC_DATA_WORDS) == qzREC_BUFFER_BYTES);
+
+qzSlot gSlots[qzMAX_INSTANCES];
+unsigned gInstanceSlot[qzMAX_INSTANCES];  // instance -> slot; 0 until opened
+platform::ProcessLock gCreatorLock[qzMAX_INSTANCES];
+// Named locks taken through qzCreateMutex, by handle - 1.
+constexpr int kMaxNamedLocks = 16;
+platform::ProcessLock gNamedLocks[kMaxNamedLocks];
+
+std::string Name(const char* base, unsigned instance) { return platform::InstanceName(base, instance); }
+
+void RemoveInstanceObjects(unsigned instance) {
+  for (const ObjectSpec& spec : kMappings) platform::RemoveSharedMemory(Name(spec.base, instance));
+  platform::RemoveSharedMemory(Name(kEventBase, instance));
+}
+
+void ReleaseSlot(qzSlot& slot) {
+  slot.event.Close();
+  for (auto* m : {&slot.status, &slot.spk, &slot.cfg, &slot.xmtGlobal, &slot.xmtLocal, &slot.rec}) m->Unmap();
+  delete slot.globalConsumer;
+  delete slot.localConsumer;
+  slot = qzSlot{};
+}
+
+void FillViews(qzSlot& slot, bool creator) {
+  slot.views = {slot.rec.data(), slot.xmtGlobal.data(), slot.xmtLocal.data(), slot.cfg.data(),
+                slot.status.data(), slot.spk.data(), creator};
+  slot.creator = creator;
+}
+
+// The first object for which the shared-memory file system lacks room (its failure
+// code), or 0. Running out later would kill the main program with SIGBUS.
+int CheckRoom() {
+  const uint64_t room = platform::SharedMemoryRoom();
+  uint64_t needed = 0;
+  for (const ObjectSpec& spec : kMappings) {
+    needed += spec.bytes;
+    if (needed > room) {
+      std::fprintf(stderr,
+                   "instlib: not enough room for the instance's shared memory in /dev/shm: "
+                   "%llu MiB needed, %llu MiB free (%s cannot be created)\n",
+                   static_cast<unsigned long long>((needed >> 20) + 1),
+                   static_cast<unsigned long long>(room >> 20), spec.base);
+      return spec.failure;
+    }
+  }
+  return 0;
+}
+
+void WriteInitialContents(qzSlot& slot) {
+  qzXmtRingInit(slot.xmtGlobal.data(), qzXMT_GLOBAL_LENGTH_WORDS);
+  qzXmtRingInit(slot.xmtLocal.data(), qzXMT_LOCAL_LENGTH_WORDS);
+  qzInitConfigImage(slot.cfg.data());
+  qzInitSpikeCache(slot.spk.data());
+}
+
+// Creates every object of the instance in order. On failure everything created so far
+// is unmapped and removed again, and the failing object's code is returned.
+int CreateSharedBuffers(qzSlot& slot, unsigned instance) {
+  // The creator lock is ours: whatever carries the instance's names was left by a
+  // creator that died, and must not survive into this run.
+  RemoveInstanceObjects(instance);
+  int failure = CheckRoom();
+  for (const ObjectSpec& spec : kMappings) {
+    if (failure) break;
+    slot.*spec.mapping = platform::SharedMapping::Create(Name(spec.base, instance), spec.bytes);
+    if (!(slot.*spec.mapping)) failure = spec.failure;
+  }
+  if (!failure) {
+    slot.event = platform::SharedEvent::Create(Name(kEventBase, instance));
+    if (!slot.event) failure = qzRESULT_SIGNAL_EVENT;
+  }
+  if (failure) {
+    ReleaseSlot(slot);
+    RemoveInstanceObjects(instance);
+    return failure;
+  }
+  WriteInitialContents(slot);
+  FillViews(slot, true);
+  return 0;
+}
+
+bool AttachSharedBuffers(qzSlot& slot, unsigned instance) {
+  for (const ObjectSpec& spec : kMappings) {
+    slot.*spec.mapping = platform::SharedMapping::Open(Name(spec.base, instance), spec.attachReadOnly, spec.bytes);
+    if (!(slot.*spec.mapping)) return false;
+  }
+  slot.event = platform::SharedEvent::Open(Name(kEventBase, instance));
+  if (!slot.event) return false;
+  FillViews(slot, false);
+  return true;
+}
+
+// A forked child holds none of its parent's instances: it is not the creator, must
+// not keep the creator lock alive once the parent dies, and opens what it needs itself.
+void ForgetInheritedInstances() {
+  for (qzSlot& slot : gSlots)
+    if (slot.inUse) ReleaseSlot(slot);
+  for (unsigned i = 0; i < qzMAX_INSTANCES; ++i) {
+    gInstanceSlot[i] = 0;
+    gCreatorLock[i] = platform::ProcessLock{};  // closes the inherited descriptor only
+  }
+  for (platform::ProcessLock& lock : gNamedLocks) lock = platform::ProcessLock{};
+}
+
+[[maybe_unused]] const int gForkHandler = pthread_atfork(nullptr, nullptr, ForgetInheritedInstances);
+
+int FreeSlot() {
+  for (unsigned i = 0; i < qzMAX_INSTANCES; ++i)
+    if (!gSlots[i].inUse) return static_cast<int>(i);
+  return -1;
+}
+
+int OpenAsCreator(qzSlot& slot, unsigned index, unsigned instance) {
+  platform::ProcessLock lock = platform::ProcessLock::Acquire(Name(kMutexBase, instance));
+  if (!lock) return qzRESULT_MUTEX;  // another main program holds this instance
+  if (int failure = CreateSharedBuffers(slot, instance)) return failure;  // the lock goes with `lock`
+  gCreatorLock[instance] = std::move(lock);
+  slot.inUse = true;
+  slot.instance = instance;
+  slot.eventSeen = slot.event.Generation();
+  gInstanceSlot[instance] = index;
+  return 0;
+}
+
+int OpenAsClient(qzSlot& slot, unsigned index, unsigned instance) {
+  if (!platform::IsLockHeld(Name(kMutexBase, instance))) return qzRESULT_NO_MAIN_PROGRAM;
+  if (!AttachSharedBuffers(slot, instance)) {
+    ReleaseSlot(slot);
+    return qzRESULT_ATTACH_FAILED;
+  }
+  slot.inUse = true;
+  slot.instance = instance;
+  slot.eventSeen = slot.event.Generation();
+  gInstanceSlot[instance] = index;
+  // A program that attaches reads only packets written from now on.
+  qzRecRingResync(slot.rec.data(), &slot.reader);
+  return 0;
+}
+
+}  // namespace
+
+qzSlot* qzSlotOf(unsigned instance) {
+  if (instance >= qzMAX_INSTANCES) return nullptr;
+  qzSlot& slot = gSlots[gInstanceSlot[instance]];
+  return slot.inUse ? &slot : nullptr;
+}
+
+bool qzInsideAnyRecRing(const void* p) {
+  for (const qzSlot& slot : gSlots)
+    if (slot.inUse && slot.rec.Contains(p)) return true;
+  return false;
+}
+
+int qzOpen(int create, unsigned instance) {
+  if (instance >= qzMAX_INSTANCES) return qzRESULT_BAD_INSTANCE;
+  const int index = FreeSlot();
+  if (index < 0) return qzRESULT_ATTACH_FAILED;
+  qzSlot& slot = gSlots[index];
+  return create ? OpenAsCreator(slot, static_cast<unsigned>(index), instance)
+                : OpenAsClient(slot, static_cast<unsigned>(index), instance);
+}
+
+int qzClose(int creator, unsigned instance) {
+  if (instance >= qzMAX_INSTANCES) return qzRESULT_BAD_INSTANCE;
+  qzSlot& slot = gSlots[gInstanceSlot[instance]];
+  // Only the slot that really holds this instance: an instance never opened here maps
+  // to slot 0, which may hold another one.
+  if (!slot.inUse || slot.instance != instance) return 0;
+  // Only the process holding the creator lock may clear the marker: a client's view of
+  // the configuration image is read-only.
+  const bool actAsCreator = creator && slot.creator && gCreatorLock[instance].held();
+  if (actAsCreator) platform::StoreRelease(platform::WordAt(slot.cfg.data(), 0), 0);
+  ReleaseSlot(slot);
+  gInstanceSlot[instance] = 0;
+  if (actAsCreator) {
+    RemoveInstanceObjects(instance);
+    gCreatorLock[instance].Release();
+  }
+  return 0;
+}
+
+const qzSlotViews* qzGetSlotViews(unsigned instance) {
+  const qzSlot* slot = qzSlotOf(instance);
+  return slot ? &slot->views : nullptr;
+}
+
+int qzCheckMutex(const char* name) {
+  if (!name) return qzRESULT_MUTEX;
+  return platform::IsLockHeld(name) ? 0 : qzRESULT_NO_MAIN_PROGRAM;
+}
+
+int qzCreateMutex(const char* name, int* handle) {
+  if (!name || !handle) return qzRESULT_MUTEX;
+  for (int i = 0; i < kMaxNamedLocks; ++i) {
+    if (gNamedLocks[i]) continue;
+    gNamedLocks[i] = platform::ProcessLock::Acquire(name);
+    if (!gNamedLocks[i]) return qzRESULT_MUTEX;
+    *handle = i + 1;
+    return 0;
+  }
+  return qzRESULT_MUTEX;
+}
+
+int qzCloseMutex(const char* name, int* handle) {
+  if (!name || !handle || *handle < 1 || *handle > kMaxNamedLocks || !gNamedLocks[*handle - 1]) return qzRESULT_MUTEX;
+  gNamedLocks[*handle - 1].Release();
+  *handle = 0;
+  return 0;
+}

@@ -1,0 +1,196 @@
+// Opening and closing an instance's shared memory, between real processes.
+#include "instlib/qzInstance.h"
+#include "instlib/qzRecRing.h"
+#include "instlib/qzXmtRing.h"
+#include "instlib/testing/ChildProcess.h"
+#include "platform/kernel/Atomics.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using instlib::testing::ChildProcess;
+using instlib::testing::RunInChild;
+using platform::WordAt;
+
+uint32_t Word(const uint8_t* base, size_t offset) { return *WordAt(base, offset); }
+
+// Closes whatever a test left open, so one failure does not spoil the next test.
+class Instance : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (unsigned i = 0; i < qzMAX_INSTANCES; ++i) qzClose(1, i);
+  }
+  platform::testing::TestEnvironment env;
+};
+
+uint64_t ShmemKiB() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t value = 0;
+  while (meminfo >> key >> value) {
+    if (key == "Shmem:") return value;
+    meminfo.ignore(256, '\n');
+  }
+  return 0;
+}
+
+TEST_F(Instance, CreateWritesOnlyTheInitialValuesAndCommitsAFewMiB) {
+  const uint64_t before = ShmemKiB();
+  ASSERT_EQ(qzOpen(1, 0), 0);
+  const uint64_t after = ShmemKiB();
+  // Whole mappings would be ~967 MiB; the initial values touch a few MiB. Other tests
+  // running in parallel can add some, hence the generous bound.
+  EXPECT_LT(after - before, 128u * 1024) << "Shmem grew from " << before << " to " << after << " KiB";
+
+  const qzSlotViews* v = qzGetSlotViews(0);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->creator);
+  EXPECT_EQ(Word(v->cfg, 0), qzRUNNING_MARKER);
+  EXPECT_EQ(Word(v->xmtGlobal, qzXMT_LENGTH), 72600002u);
+  EXPECT_EQ(Word(v->xmtGlobal, qzXMT_LAST_START), 72585481u);
+  EXPECT_EQ(Word(v->xmtLocal, qzXMT_LENGTH), 29040002u);
+  EXPECT_EQ(Word(v->xmtLocal, qzXMT_LAST_START), 29025481u);
+  EXPECT_EQ(Word(v->rec, qzREC_WRITTEN), 0u);
+  EXPECT_EQ(env.SharedObjects().size(), 7u);
+  struct stat st {};
+  ASSERT_EQ(stat(("/dev/shm/" + env.objectNamespace() + ".qzRECbuffer").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(qzREC_BUFFER_BYTES));
+}
+
+TEST_F(Instance, ResultCodesOfOpenAndClose) {
+  EXPECT_EQ(qzOpen(1, 4), qzRESULT_BAD_INSTANCE);
+  EXPECT_EQ(qzClose(1, 4), qzRESULT_BAD_INSTANCE);
+  EXPECT_EQ(qzOpen(0, 0), qzRESULT_NO_MAIN_PROGRAM);
+  EXPECT_EQ(qzGetSlotViews(0), nullptr);
+  ASSERT_EQ(qzOpen(1, 0), 0);
+  EXPECT_EQ(qzOpen(1, 0), qzRESULT_MUTEX);  // a second creator, even in the same process
+  EXPECT_EQ(RunInChild([] { return qzOpen(1, 0); }), qzRESULT_MUTEX);
+  // Only suffixed names are looked for: instance 1 is not running.
+  EXPECT_EQ(RunInChild([] { return qzOpen(0, 1); }), qzRESULT_NO_MAIN_PROGRAM);
+  EXPECT_EQ(qzOpen(0, 1), qzRESULT_NO_MAIN_PROGRAM);
+  // ... and the failed attach left instance 0 usable.
+  ASSERT_NE(qzGetSlotViews(0), nullptr);
+  EXPECT_EQ(Word(qzGetSlotViews(0)->cfg, 0), qzRUNNING_MARKER);
+
+  ASSERT_EQ(qzOpen(0, 0), 0);  // slots 1..3 attach to it
+  ASSERT_EQ(qzOpen(0, 0), 0);
+  ASSERT_EQ(qzOpen(0, 0), 0);
+  EXPECT_EQ(qzOpen(0, 0), qzRESULT_ATTACH_FAILED);  // a fifth open
+}
+
+TEST_F(Instance, AnAttachedProcessSharesTheObjectsAndReachesItsOnlyInstanceWithAnyNumber) {
+  ASSERT_EQ(qzOpen(1, 2), 0);
+  const qzSlotViews* creator = qzGetSlotViews(2);
+  ASSERT_NE(creator, nullptr);
+  *WordAt(creator->cfg, 8) = 0x12345678;
+  const int result = RunInChild([] {
+    if (qzOpen(0, 2) != 0) return 1;
+    const qzSlotViews* v = qzGetSlotViews(0);  // instance 0 was never opened: it reaches 2
+    if (!v || v != qzGetSlotViews(2) || v->creator) return 2;
+    if (*WordAt(v->cfg, 8) != 0x12345678 || *WordAt(v->cfg, 0) != qzRUNNING_MARKER) return 3;
+    *WordAt(v->status, 6084) = 77;  // the status buffer is writable for everyone
+    qzClose(1, 2);                  // a client that claims to be the creator changes nothing
+    return qzGetSlotViews(2) == nullptr ? 0 : 4;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Word(creator->status, 6084), 77u);
+  EXPECT_EQ(Word(creator->cfg, 0), qzRUNNING_MARKER);
+  EXPECT_EQ(env.SharedObjects().size(), 7u);
+}
+
+TEST_F(Instance, AttachedViewsOfTheReceiveRingAndImageAreReadOnly) {
+  ASSERT_EQ(qzOpen(1, 0), 0);
+  for (size_t which : {0, 1}) {
+    const int result = RunInChild([which] {
+      signal(SIGSEGV, SIG_DFL);
+      if (qzOpen(0, 0) != 0) return 1;
+      const qzSlotViews* v = qzGetSlotViews(0);
+      (which == 0 ? v->rec : v->cfg)[100] = 1;
+      return 0;
+    });
+    EXPECT_EQ(result, 128 + SIGSEGV) << which;
+  }
+}
+
+TEST_F(Instance, ClosingAnotherInstanceNumberLeavesTheOpenSlotAlone) {
+  ASSERT_EQ(qzOpen(1, 1), 0);  // slot 0 holds instance 1
+  EXPECT_EQ(qzClose(1, 3), 0);
+  EXPECT_EQ(qzClose(1, 0), 0);
+  ASSERT_NE(qzGetSlotViews(1), nullptr);
+  EXPECT_EQ(Word(qzGetSlotViews(1)->cfg, 0), qzRUNNING_MARKER);
+  EXPECT_EQ(qzClose(1, 1), 0);
+  EXPECT_EQ(qzGetSlotViews(1), nullptr);
+  EXPECT_EQ(qzGetSlotViews(0), nullptr);
+}
+
+TEST_F(Instance, CreatorCloseClearsTheMarkerBeforeItGoesAndLeavesNothingBehind) {
+  ASSERT_EQ(qzOpen(1, 0), 0);
+  ChildProcess client([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    const uint8_t* cfg = qzGetSlotViews(0)->cfg;
+    ChildProcess::SignalReady();
+    // The client's view outlives the creator: it sees the marker cleared.
+    while (platform::LoadAcquire(WordAt(cfg, 0)) != 0) usleep(1000);
+    return 0;
+  });
+  ASSERT_TRUE(client.WaitReady());
+  EXPECT_EQ(qzClose(1, 0), 0);
+  EXPECT_EQ(client.Wait(), 0);
+  EXPECT_TRUE(env.SharedObjects().empty());
+  EXPECT_EQ(qzOpen(0, 0), qzRESULT_NO_MAIN_PROGRAM);
+  EXPECT_EQ(qzOpen(1, 0), 0);  // and a new creator can start
+}
+
+TEST_F(Instance, AfterTheCreatorIsKilledANewCreatorStartsOnFreshObjects) {
+  ChildProcess creator([] {
+    if (qzOpen(1, 3) != 0) return 1;
+    *WordAt(qzGetSlotViews(3)->status, 6084) = 55;
+    ChildProcess::SignalReady();
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(creator.WaitReady());
+  creator.Kill(SIGKILL);
+  EXPECT_EQ(creator.Wait(), 128 + SIGKILL);
+  EXPECT_EQ(env.SharedObjects().size(), 7u);  // left behind by the dead creator
+  EXPECT_EQ(qzOpen(0, 3), qzRESULT_NO_MAIN_PROGRAM);
+  ASSERT_EQ(qzOpen(1, 3), 0);
+  EXPECT_EQ(Word(qzGetSlotViews(3)->status, 6084), 0u);
+}
+
+TEST_F(Instance, AFailedCreationReleasesWhatItCreated) {
+  // A folder squatting on the configuration image's name cannot be removed or replaced.
+  const std::string squatter = "/dev/shm/" + env.objectNamespace() + ".qzCFGbuffer";
+  ASSERT_EQ(mkdir(squatter.c_str(), 0700), 0);
+  EXPECT_EQ(qzOpen(1, 0), qzRESULT_CFG_BUFFER);
+  EXPECT_EQ(env.SharedObjects(), std::vector<std::string>{"qzCFGbuffer"});
+  EXPECT_EQ(qzGetSlotViews(0), nullptr);
+  EXPECT_EQ(RunInChild([] { return qzCheckMutex("qzSharedDataMutex"); }), qzRESULT_NO_MAIN_PROGRAM);
+  rmdir(squatter.c_str());
+  EXPECT_EQ(qzOpen(1, 0), 0);
+}
+
+TEST_F(Instance, NamedMutexes) {
+  EXPECT_EQ(qzCheckMutex(nullptr), qzRESULT_MUTEX);
+  EXPECT_EQ(qzCheckMutex("qzTavrelMutex"), qzRESULT_NO_MAIN_PROGRAM);
+  int handle = 0;
+  ASSERT_EQ(qzCreateMutex("qzTavrelMutex", &handle), 0);
+  EXPECT_EQ(RunInChild([] { return qzCheckMutex("qzTavrelMutex"); }), 0);
+  int second = 0;
+  EXPECT_EQ(qzCreateMutex("qzTavrelMutex", &second), qzRESULT_MUTEX);
+  EXPECT_EQ(qzCloseMutex("qzTavrelMutex", &handle), 0);
+  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(qzCloseMutex("qzTavrelMutex", &handle), qzRESULT_MUTEX);
+  EXPECT_EQ(qzCheckMutex("qzTavrelMutex"), qzRESULT_NO_MAIN_PROGRAM);
+}
+
+}  // namespace

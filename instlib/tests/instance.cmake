@@ -1,0 +1,3 @@
+veltrane_add_test(instlib_instance_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstanceTest.cpp
+  LIBS instlib instlib_testing)

@@ -1,0 +1,42 @@
+#pragma once
+// Locks held for a program's life (the creator of an instance, single-instance guards):
+// a lock file in the runtime folder held with flock. The kernel drops the lock when the
+// holder dies, so "is it running?" is never answered by a stale file.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class LockResult { Acquired, HeldElsewhere, Failed };
+
+// The lock `name` in this namespace, held exclusively by this process while the object
+// lives. Move-only; releasing removes the lock file.
+class ProcessLock {
+ public:
+  ProcessLock() = default;
+  ProcessLock(ProcessLock&& other) noexcept;
+  ProcessLock& operator=(ProcessLock&& other) noexcept;
+  ProcessLock(const ProcessLock&) = delete;
+  ProcessLock& operator=(const ProcessLock&) = delete;
+  ~ProcessLock();
+
+  // Takes the lock without waiting. `result` tells a lock held by someone else apart
+  // from a failure (no runtime folder, ...).
+  static ProcessLock Acquire(std::string_view name, LockResult* result = nullptr);
+
+  bool held() const { return fd_ >= 0; }
+  explicit operator bool() const { return held(); }
+  void Release();
+
+ private:
+  ProcessLock(int fd, std::string path);
+  int fd_ = -1;
+  int owner_ = 0;  // a forked child that inherited the object must not remove the file
+  std::string path_;
+};
+
+// Whether some process (this one included) holds the lock `name`.
+bool IsLockHeld(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/kernel/SharedMemory.h"
+
+#include "platform/kernel/Names.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace platform {
+namespace {
+
+// Where glibc keeps POSIX shared-memory objects.
+constexpr const char* kShmFolder = "/dev/shm";
+
+uint8_t* MapWhole(int fd, size_t size, bool readOnly) {
+  void* p = mmap(nullptr, size, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+}  // namespace
+
+SharedMapping::SharedMapping(SharedMapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), readOnly_(other.readOnly_) {}
+
+SharedMapping& SharedMapping::operator=(SharedMapping&& other) noexcept {
+  if (this != &other) {
+    Unmap();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    readOnly_ = other.readOnly_;
+  }
+  return *this;
+}
+
+SharedMapping::~SharedMapping() { Unmap(); }
+
+void SharedMapping::Unmap() {
+  if (data_) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool SharedMapping::Contains(const void* p) const {
+  auto* b = static_cast<const uint8_t*>(p);
+  return data_ && b >= data_ && b < data_ + size_;
+}
+
+SharedMapping SharedMapping::Create(std::string_view name, size_t size) {
+  const std::string posixName = SharedMemoryName(name);
+  int fd = shm_open(posixName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  uint8_t* data = nullptr;
+  if (ftruncate(fd, static_cast<off_t>(size)) == 0) data = MapWhole(fd, size, false);
+  close(fd);
+  if (!data) {
+    shm_unlink(posixName.c_str());
+    return {};
+  }
+  return SharedMapping(data, size, false);
+}
+
+SharedMapping SharedMapping::Open(std::string_view name, bool readOnly, size_t expectedSize) {
+  int fd = shm_open(SharedMemoryName(name).c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0);
+  if (fd < 0) return {};
+  struct stat st {};
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  // Names in /dev/shm are visible to every user: only our own objects are trusted.
+  if (fstat(fd, &st) == 0 && st.st_uid == getuid() && st.st_size > 0) {
+    size = static_cast<size_t>(st.st_size);
+    if (expectedSize == 0 || expectedSize == size) data = MapWhole(fd, size, readOnly);
+  }
+  close(fd);
+  if (!data) return {};
+  return SharedMapping(data, size, readOnly);
+}
+
+bool RemoveSharedMemory(std::string_view name) {
+  return shm_unlink(SharedMemoryName(name).c_str()) == 0;
+}
+
+bool SharedMemoryExists(std::string_view name) {
+  int fd = shm_open(SharedMemoryName(name).c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return errno != ENOENT;
+  close(fd);
+  return true;
+}
+
+uint64_t SharedMemoryRoom() {
+  struct statvfs vfs {};
+  if (statvfs(kShmFolder, &vfs) != 0) return 0;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+}  // namespace platform

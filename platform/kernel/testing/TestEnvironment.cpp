@@ -1,0 +1,69 @@
+#include "platform/kernel/testing/TestEnvironment.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::testing {
+namespace {
+
+std::atomic<unsigned> counter{0};
+
+std::string TempBase() {
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+}  // namespace
+
+TestEnvironment::TestEnvironment() {
+  std::string pattern = TempBase() + "/veltrane-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+  folder_ = pattern;
+  // The folder's random part keeps namespaces unique across processes and machines' runs.
+  namespace_ = "vt-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+               folder_.substr(folder_.size() - 6);
+  for (const std::string& sub : {runtimeFolder(), configFolder(), rootFolder()}) mkdir(sub.c_str(), 0700);
+  SetVariable("VELTRANE_NAMESPACE", namespace_);
+  SetVariable("XDG_RUNTIME_DIR", runtimeFolder());
+  SetVariable("XDG_CONFIG_HOME", configFolder());
+  SetVariable("VELTRANE_ROOT", rootFolder());
+}
+
+TestEnvironment::~TestEnvironment() {
+  for (const std::string& name : SharedObjects()) shm_unlink(("/" + namespace_ + "." + name).c_str());
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->had)
+      setenv(it->name.c_str(), it->value.c_str(), 1);
+    else
+      unsetenv(it->name.c_str());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void TestEnvironment::SetVariable(const char* name, const std::string& value) {
+  const char* old = std::getenv(name);
+  saved_.push_back({name, old != nullptr, old ? old : ""});
+  setenv(name, value.c_str(), 1);
+}
+
+std::vector<std::string> TestEnvironment::SharedObjects() const {
+  std::vector<std::string> names;
+  const std::string prefix = namespace_ + ".";
+  DIR* dir = opendir("/dev/shm");
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name.substr(prefix.size()));
+  }
+  closedir(dir);
+  return names;
+}
+
+}  // namespace platform::testing
