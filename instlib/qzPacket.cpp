@@ -1,5 +1,7 @@
 #include "instlib/qzPacket.h"
 
+#include "instlib/qzMessageRecords.h"
+
 #include <cstring>
 
 int qzInitChanSelectionPacket(qzPKT_CHAN_SELECTION* packet, unsigned instrument, uint32_t value) {

@@ -184,23 +184,9 @@ constexpr uint16_t qzTYPE_PREVIEW_ACK_REPORT = 0x03;
 // Whole-packet length in words of a payload of `payloadBytes` (a partial last word is dropped).
 constexpr uint16_t qzDlenOfPayload(uint32_t payloadBytes) { return static_cast<uint16_t>(payloadBytes / 4); }
 
-// The channel selection of one program on one instrument (local ring).
-struct qzPKT_CHAN_SELECTION {
-  qzPKT_HEADER header;     // instrument byte: the instrument the selection belongs to
-  uint32_t focus;          // channel with the focus; 0xFFFFFFFF = none
-  uint16_t selected[1004]; // index = channel - 1: 0xFFFF selected, 0 not
-};
-static_assert(sizeof(qzPKT_CHAN_SELECTION) == 2028);
-static_assert(offsetof(qzPKT_CHAN_SELECTION, focus) == 16);
-static_assert(offsetof(qzPKT_CHAN_SELECTION, selected) == 20);
-
-// The electrode-map file in use (local ring).
-struct qzPKT_MAPFILE {
-  qzPKT_HEADER header;
-  char filename[512];
-};
-static_assert(sizeof(qzPKT_MAPFILE) == 528);
-static_assert(offsetof(qzPKT_MAPFILE, filename) == 16);
+// Records of the two builders below (instlib/qzMessageRecords.h).
+struct qzPKT_CHAN_SELECTION;
+struct qzPKT_MAPFILE;
 
 // Zeroes the packet, then chid 0x8000, type 0xE2, dlen 503, instrument byte =
 // instrument - 1 (instrument 1 to 3) and the focus word = value. Returns 0.

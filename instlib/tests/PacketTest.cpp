@@ -1,5 +1,7 @@
 #include "instlib/qzPacket.h"
 
+#include "instlib/qzMessageRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
