@@ -1,0 +1,128 @@
+#include "instlib/qzStatusBuffer.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Words of the status buffer are changed by several programs at once.
+template <class Word>
+std::atomic_ref<Word> Shared(Word& word) {
+  return std::atomic_ref<Word>(word);
+}
+template <class Word>
+Word Read(const Word& word) {
+  return std::atomic_ref<Word>(const_cast<Word&>(word)).load(std::memory_order_acquire);
+}
+
+void KeepUnlessMinusOne(int32_t& field, int32_t value) {
+  if (value != -1) Shared(field).store(value, std::memory_order_relaxed);
+}
+
+bool ValidEntry(uint32_t n) {
+  return n >= 1 && n <= qzMAX_WORKSPACE_WINDOWS;
+}
+
+// Claims the first free entry by turning its number word from 0 to its number.
+uint32_t ClaimFreeEntry(qzSTATUSBUFF* status) {
+  for (uint32_t i = 0; i < qzMAX_WORKSPACE_WINDOWS; ++i) {
+    uint32_t expected = 0;
+    if (Shared(status->workspace[i].entry)
+            .compare_exchange_strong(expected, i + 1, std::memory_order_acq_rel)) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t qzRaiseRecordingBlock(qzSTATUSBUFF* status) {
+  return Shared(status->recordingBlocked).fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+int32_t qzLowerRecordingBlock(qzSTATUSBUFF* status) {
+  auto counter = Shared(status->recordingBlocked);
+  int32_t count = counter.load(std::memory_order_acquire);
+  while (count > 0 && !counter.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+  }
+  return count > 0 ? count - 1 : 0;
+}
+
+int32_t qzGetRecordingBlock(const qzSTATUSBUFF* status) {
+  return Read(status->recordingBlocked);
+}
+
+uint32_t qzSetSystemFlags(qzSTATUSBUFF* status, uint32_t bits) {
+  return Shared(status->sysFlags).fetch_or(bits, std::memory_order_acq_rel);
+}
+
+uint32_t qzClearSystemFlags(qzSTATUSBUFF* status, uint32_t bits) {
+  return Shared(status->sysFlags).fetch_and(~bits, std::memory_order_acq_rel);
+}
+
+uint32_t qzGetSystemFlags(const qzSTATUSBUFF* status) {
+  return Read(status->sysFlags);
+}
+
+void qzWriteChanCounts(qzSTATUSBUFF* status, const qzCHANCOUNTS& counts) {
+  const uint32_t values[] = {counts.frontEnd,  counts.analogIn, counts.allAnalogIn, counts.analogOut,
+                             counts.audioOut,  counts.allOut,   counts.digitalIn,   counts.serial,
+                             counts.digitalOut, counts.total};
+  uint32_t* words[] = {&status->counts.frontEnd,  &status->counts.analogIn, &status->counts.allAnalogIn,
+                       &status->counts.analogOut, &status->counts.audioOut, &status->counts.allOut,
+                       &status->counts.digitalIn, &status->counts.serial,   &status->counts.digitalOut,
+                       &status->counts.total};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    Shared(*words[i]).store(values[i], std::memory_order_release);
+  }
+}
+
+uint32_t qzSetWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n, uint32_t app, uint32_t chan,
+                              int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (n == 0) {
+    n = ClaimFreeEntry(status);
+    if (n == 0) return 0;
+  } else if (!ValidEntry(n)) {
+    return 0;
+  }
+  qzWORKSPACEWINDOW& window = status->workspace[n - 1];
+  Shared(window.entry).store(n, std::memory_order_relaxed);
+  Shared(window.app).store(app, std::memory_order_relaxed);
+  Shared(window.chan).store(chan, std::memory_order_relaxed);
+  KeepUnlessMinusOne(window.left, left);
+  KeepUnlessMinusOne(window.top, top);
+  KeepUnlessMinusOne(window.right, right);
+  KeepUnlessMinusOne(window.bottom, bottom);
+  return n;
+}
+
+uint32_t qzGetWorkspaceWindow(const qzSTATUSBUFF* status, uint32_t n, uint32_t* app,
+                              uint32_t* chan, int32_t* left, int32_t* top, int32_t* right,
+                              int32_t* bottom) {
+  if (!ValidEntry(n)) return 0;
+  const qzWORKSPACEWINDOW& window = status->workspace[n - 1];
+  const uint32_t entry = Read(window.entry);
+  if (app) *app = Read(window.app);
+  if (chan) *chan = Read(window.chan);
+  if (left) *left = Read(window.left);
+  if (top) *top = Read(window.top);
+  if (right) *right = Read(window.right);
+  if (bottom) *bottom = Read(window.bottom);
+  return entry;
+}
+
+uint32_t qzClearWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n) {
+  if (ValidEntry(n)) Shared(status->workspace[n - 1].entry).store(0, std::memory_order_release);
+  return 0;
+}
+
+bool qzStoreChanSelection(qzSTATUSBUFF* status, const void* packet) {
+  qzPKT_HEADER header;
+  std::memcpy(&header, packet, sizeof header);
+  if (header.instrument >= qzMAX_INSTRUMENTS) return false;
+  const uint32_t bytes = qzPacketBytes(header);
+  if (bytes > sizeof(qzPKT_CHAN_SELECTION)) return false;
+  std::memcpy(&status->selection[header.instrument], packet, bytes);
+  return true;
+}

@@ -1,0 +1,7 @@
+veltrane_add_test(instlib_image_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageLayoutTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ImageStoreTest.cpp
+  LIBS instlib)
+veltrane_sanitizer_test(instlib_status_tests SANITIZER thread
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StatusBufferTest.cpp
+  LIBS instlib)
