@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "instlib/qzInstance.h"
 #include "instlib/qzRecords.h"
 #include "instlib/qzSpikeCache.h"
 #include "instlib/qzStatusBuffer.h"
@@ -61,6 +62,7 @@ struct qzCFGBUFF {
   uint64_t mainWindow;
 };
 static_assert(sizeof(qzCFGBUFF) == 2183904);
+static_assert(sizeof(qzCFGBUFF) == qzCFG_BUFFER_BYTES);
 static_assert(offsetof(qzCFGBUFF, rmsMultiplier) == 8);
 static_assert(offsetof(qzCFGBUFF, colorTable) == 136);
 static_assert(offsetof(qzCFGBUFF, sysinfo) == 520);
@@ -89,7 +91,6 @@ static_assert(offsetof(qzCFGBUFF, mainWindow) == 2183896);
 
 #pragma pack(pop)
 
-constexpr uint32_t qzRUNNING_MARKER = 96;
 constexpr float qzDEFAULT_RMS_MULTIPLIER = -6.25f;
 
 // The colours a new image starts with.

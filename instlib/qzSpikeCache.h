@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "instlib/qzEventRecords.h"
+#include "instlib/qzInstance.h"
 #include "instlib/qzLimits.h"
 
 #pragma pack(push, 4)
@@ -34,6 +35,7 @@ struct qzSPKBUFF {
   qzSPKCACHE cache[qzMAX_CHANS];  // channel 1 first
 };
 static_assert(sizeof(qzSPKBUFF) == 68671136);
+static_assert(sizeof(qzSPKBUFF) == qzSPK_BUFFER_BYTES);
 static_assert(offsetof(qzSPKBUFF, chanCount) == 4);
 static_assert(offsetof(qzSPKBUFF, cacheBytes) == 8);
 static_assert(offsetof(qzSPKBUFF, slotCount) == 12);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "instlib/qzInstance.h"
 #include "instlib/qzLimits.h"
 #include "instlib/qzMessageRecords.h"
 
@@ -49,6 +50,7 @@ struct qzSTATUSBUFF {
   qzWORKSPACEWINDOW workspace[qzMAX_WORKSPACE_WINDOWS];
 };
 static_assert(sizeof(qzSTATUSBUFF) == 6440);
+static_assert(sizeof(qzSTATUSBUFF) == qzSTATUS_BUFFER_BYTES);
 static_assert(offsetof(qzSTATUSBUFF, recordingBlocked) == 6084);
 static_assert(offsetof(qzSTATUSBUFF, sysFlags) == 6088);
 static_assert(offsetof(qzSTATUSBUFF, counts) == 6092);
