@@ -1,0 +1,108 @@
+#pragma once
+// Event files: one NEV file per running instrument (spikes, digital and serial inputs,
+// comments, video and tracking events, log entries, recording states), optional feature
+// side files, and through the continuous part the NSx files of the same set.
+//
+// Every event packet of a file has the same size P, fixed in its header, so a reader can
+// step through the file; nothing but whole packets follows the headers.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "File/writers/FieldWriter.h"
+#include "File/writers/NsxFile.h"
+
+namespace filewriters {
+
+// Recording states written to 3.0 event files.
+enum RecordingState { kStateStarted = 0, kStateStopped = 1, kStatePaused = 2, kStateResumed = 3 };
+
+class CNevFile : public NsxWriter {
+ public:
+  ~CNevFile() override;
+
+  // Creates the whole set for the base path (no extension); false closes what it opened.
+  virtual bool Open(const std::string& basePath);
+  uint32_t WriteSerial(uint64_t time, const qzPKT_HEADER& packet);
+  uint32_t WriteDigital(uint64_t time, const qzPKT_HEADER& packet);
+  void WriteSpike(const qzPKT_HEADER& packet);
+  bool WriteContinuous(const qzPKT_HEADER& packet) { return NsxWriter::WriteContinuous(packet); }
+  uint64_t GetBytesWritten() const { return BytesWritten(); }
+  uint64_t GetSectionCount() const { return SectionCount(); }
+  const std::string& GetFileName() const { return fileName_; }
+  virtual void Pause();
+  virtual void Resume();
+  void WriteComment(const qzPKT_HEADER& packet);
+  void WriteVideoSync(const qzPKT_HEADER& packet);
+  void WriteTracking(const qzPKT_HEADER& packet);
+  void WriteButtonTrigger(const qzPKT_HEADER& packet);
+  void WriteLog(const qzPKT_HEADER& packet);
+  void WriteRecordingState(uint64_t time, int state);
+  virtual bool Split() { return true; }
+  virtual uint32_t GetSplitNumber() const { return 0; }
+  virtual void AddTocEntry(const std::string& /*name*/, int /*kind*/) {}
+
+  // A file of the set could not be written: the recording must stop or pause as on a
+  // full disk. Stays set for the writer's life.
+  bool InError() const;
+  std::string ErrorText() const;
+
+  uint32_t PacketBytes() const { return packetBytes_; }
+
+ protected:
+  CNevFile(FileVersion version, const RecorderState& recorder, const InstrumentConfig& config);
+
+  void Reset(const std::string& basePath);
+  // Creates the NEV files; the paths actually created are listed in *created.
+  bool OpenEventFiles(const std::string& path, std::vector<std::string>* created = nullptr);
+  bool OpenPcaFiles(const std::string& path);
+  void CloseAll();
+  bool AnyRunningStreamFailed() const;
+  void SetFileName(const std::string& name) { fileName_ = name; }
+  void RaiseError(const std::string& text);
+
+ private:
+  std::vector<uint8_t> Headers(unsigned instrument);
+  void WriteWaveformHeader(FieldWriter& w, unsigned chan, const ChannelView& view);
+  void WriteLabelHeader(FieldWriter& w, unsigned chan, const ChannelView& view);
+  void WriteFilterHeader(FieldWriter& w, unsigned chan, const ChannelView& view);
+  uint16_t DigitisationFactor(const ChannelView& view) const;
+  bool SpikeChannelOf(unsigned chan, unsigned instrument, const ChannelView& view) const;
+
+  // Starts an event packet for an instrument; null when it has no open file.
+  FieldWriter* BeginPacket(unsigned instrument, uint64_t time, uint16_t id);
+  uint32_t FinishPacket(unsigned instrument);
+  bool Is30() const { return version_ == FileVersion::V30; }
+  bool HasEventPackets() const { return version_ == FileVersion::V23 || Is30(); }
+  size_t PacketHeaderBytes() const { return Is30() ? 10 : 6; }
+
+  std::array<DataFile, kInstruments> nev_;
+  std::array<DataFile, kInstruments> pca_;
+  const bool pcaEnabled_;
+  uint32_t packetBytes_ = 0;
+  std::string fileName_;
+  std::string error_;
+  std::vector<uint8_t> packet_;
+  FieldWriter packetWriter_{packet_};
+};
+
+class CNevFile21 : public CNevFile {
+ public:
+  CNevFile21(const RecorderState& r, const InstrumentConfig& c) : CNevFile(FileVersion::V21, r, c) {}
+};
+class CNevFile22 : public CNevFile {
+ public:
+  CNevFile22(const RecorderState& r, const InstrumentConfig& c) : CNevFile(FileVersion::V22, r, c) {}
+};
+class CNevFile23 : public CNevFile {
+ public:
+  CNevFile23(const RecorderState& r, const InstrumentConfig& c) : CNevFile(FileVersion::V23, r, c) {}
+};
+class CNevFile30 : public CNevFile {
+ public:
+  CNevFile30(const RecorderState& r, const InstrumentConfig& c) : CNevFile(FileVersion::V30, r, c) {}
+};
+
+}  // namespace filewriters

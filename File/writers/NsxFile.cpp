@@ -1,0 +1,326 @@
+#include "File/writers/NsxFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "File/writers/FieldWriter.h"
+#include "File/writers/FileNaming.h"
+
+namespace filewriters {
+
+namespace {
+
+constexpr uint32_t kBasicHeaderBytes = 314;
+constexpr uint32_t kChannelHeaderBytes = 66;
+constexpr unsigned kRawGroup = 6;  // its times lag the spike stage by 2L + 6 samples
+// With the multi-instrument flag, 2.3 tolerates clock steps of this many periods.
+constexpr uint64_t kMultiInstrumentTolerancePeriods = 35000;
+
+// Analog limit over gain, cut to 16 bits; a zero gain leaves the value unscaled.
+int16_t AnalogLimit(int32_t value, int32_t gain) {
+  int64_t v = gain == 0 ? value : static_cast<int64_t>(value) / gain;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
+}
+
+}  // namespace
+
+uint64_t Payload::Unsigned(size_t offset, int bytes) const {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) {
+    size_t at = offset + static_cast<size_t>(i);
+    if (at < size_) v |= static_cast<uint64_t>(data_[at]) << (8 * i);
+  }
+  return v;
+}
+
+size_t Payload::Available(size_t offset, size_t limit) const {
+  if (offset >= size_) return 0;
+  return size_ - offset < limit ? size_ - offset : limit;
+}
+
+std::string_view Payload::Text(size_t offset, size_t field) const {
+  size_t n = Available(offset, field);
+  return FixedText(reinterpret_cast<const char*>(data_) + (n ? offset : 0), n);
+}
+
+NsxWriter::NsxWriter(FileVersion version, const RecorderState& recorder,
+                     const InstrumentConfig& config)
+    : version_(version),
+      recorder_(recorder),
+      config_(config),
+      multi_(config.MultiInstrument()),
+      spikeLength_(config.SpikeLength()) {
+  for (auto& gf : files_) gf.file.SetByteCounter(&bytesWritten_);
+  if (version_ == FileVersion::V23) {
+    for (unsigned g = 1; g <= kGroups; ++g) {
+      auto group = config.Group(1, g);
+      uint64_t period = group ? group->period : 0;
+      forward_[g - 1] = multi_ ? period * kMultiInstrumentTolerancePeriods : period;
+      backward_[g - 1] = multi_ ? period * kMultiInstrumentTolerancePeriods : 0;
+    }
+  } else if (version_ == FileVersion::V30) {
+    unsigned highest = 0;
+    for (unsigned i = 1; i <= kInstruments; ++i)
+      if (config.InstrumentRunning(i)) highest = i;
+    for (unsigned g = 1; g <= kGroups && highest; ++g) {
+      auto group = config.Group(highest, g);
+      forward_[g - 1] = group ? group->period : 0;
+    }
+  }
+}
+
+int NsxWriter::FileIndexOf(const qzPKT_HEADER& packet) {
+  if (packet.type < 1 || packet.type > kGroups || packet.instrument >= kInstruments) return -1;
+  return static_cast<int>(packet.type - 1 + kGroups * packet.instrument);
+}
+
+bool NsxWriter::OpenGroupFiles(const std::string& basePath) {
+  unsigned fileIndex = 1;
+  const bool rawOff = (config_.SystemFlags() & 3u) == 3u;
+  for (unsigned g = 1; g <= kGroups; ++g) {
+    if (!recorder_.groupPresent[g - 1] || !recorder_.groupRecorded[g - 1]) continue;
+    if (version_ != FileVersion::V21 && g == kRawGroup && rawOff) continue;
+    for (unsigned i = 1; i <= kInstruments; ++i) {
+      if (!config_.InstrumentRunning(i)) continue;
+      if (!OpenGroupFile(g, i, basePath, fileIndex)) return false;
+    }
+  }
+  return true;
+}
+
+bool NsxWriter::OpenGroupFile(unsigned g, unsigned i, const std::string& basePath,
+                              unsigned& fileIndex) {
+  auto group = config_.Group(i, g);
+  auto clock = config_.SysFreq();
+  auto procChannels = config_.ProcessorChannelCount(i);
+  if (!group || !clock || !procChannels) {
+    if (version_ == FileVersion::V21) return true;  // 2.1 skips the instrument
+    std::fprintf(stderr, "group %u of instrument %u cannot be read\n", g, i);
+    return false;
+  }
+  if (group->channels.empty()) return true;
+  uint32_t offset = 0;
+  for (unsigned j = 1; j < i; ++j)
+    if (config_.InstrumentRunning(j)) offset += config_.ProcessorChannelCount(j).value_or(0);
+
+  GroupFile& gf = files_[g - 1 + kGroups * (i - 1)];
+  std::string path = PerInstrumentPath(basePath, i, config_) + ".ns" + std::to_string(g);
+  if (!gf.file.Create(path)) return false;
+  if (onFileCreated) onFileCreated(path, fileIndex);
+  ++fileIndex;
+  if (version_ == FileVersion::V21)
+    WriteHeader21(gf, *group, offset);
+  else
+    WriteHeader(gf, g, *group, offset, *clock);
+  gf.frameBytes = 2u * static_cast<uint32_t>(group->channels.size());
+  gf.period = group->period;
+  gf.points = 0;
+  gf.packetOpen = false;
+  gf.haveLast = false;
+  return !gf.file.Failed();
+}
+
+void NsxWriter::WriteHeader21(GroupFile& gf, const GroupView& group, uint32_t offset) {
+  std::vector<uint8_t> header;
+  FieldWriter w(header);
+  w.Tag("NEURALSG").Text(FixedText(group.label.data(), 16), 16, 16).U32(group.period);
+  w.U32(static_cast<uint32_t>(group.channels.size()));
+  for (uint16_t chan : group.channels) w.U32(chan + offset);
+  gf.file.Append(header.data(), header.size());
+}
+
+void NsxWriter::WriteHeader(GroupFile& gf, unsigned g, const GroupView& group, uint32_t offset,
+                            uint32_t clock) {
+  const uint32_t n = static_cast<uint32_t>(group.channels.size());
+  std::vector<uint8_t> header;
+  header.reserve(kBasicHeaderBytes + kChannelHeaderBytes * n);
+  FieldWriter w(header);
+  w.Tag(version_ == FileVersion::V30 ? "QVSMPGRP" : "NEURALCD");
+  w.U8(version_ == FileVersion::V30 ? 3 : 2);
+  w.U8(version_ == FileVersion::V22 ? 2 : version_ == FileVersion::V23 ? 3 : 0);
+  w.U32(kBasicHeaderBytes + kChannelHeaderBytes * n);
+  w.Text(FixedText(group.label.data(), 16), 16, 16);
+  w.Text(recorder_.description, 256, 256);
+  w.U32(group.period);
+  w.U32(multi_ ? 1000000000u : clock);
+  for (uint16_t field : SystemTimeUtc(config_.Now())) w.U16(field);
+  w.U32(n);
+  for (uint16_t chan : group.channels) WriteChannelHeader(header, g, chan + offset);
+  gf.file.Append(header.data(), header.size());
+}
+
+void NsxWriter::WriteChannelHeader(std::vector<uint8_t>& out, unsigned g, unsigned channel) {
+  const size_t start = out.size();
+  FieldWriter w(out);
+  w.Tag("CC").U16(static_cast<uint16_t>(channel));
+  // A channel whose record cannot be read still gets its whole header, so the packets
+  // that follow stay where the header size says they are.
+  auto chan = config_.Channel(channel);
+  if (!chan) {
+    w.PadTo(start, kChannelHeaderBytes);
+    return;
+  }
+  w.Label(FixedText(chan->label.data(), 16), 16);
+  w.U8(static_cast<uint8_t>(chan->bank)).U8(static_cast<uint8_t>(chan->term));
+  const Scaling& s = chan->physical;
+  w.I16(s.digmin).I16(s.digmax);
+  w.I16(AnalogLimit(s.anamin, s.anagain)).I16(AnalogLimit(s.anamax, s.anagain));
+  w.Text(FixedText(s.unit.data(), s.unit.size()), 16, 15);
+  std::optional<FilterDesc> continuous;
+  if (g != kRawGroup && chan->sampleFilter != 0) continuous = config_.Filter(1, chan->sampleFilter);
+  const FilterDesc& hw = chan->hardwareFilter;
+  const FilterDesc& hp = continuous && continuous->hporder ? *continuous : hw;
+  const FilterDesc& lp = continuous && continuous->lporder ? *continuous : hw;
+  w.U32(hp.hpfreq).U32(hp.hporder).U16(hp.hptype ? 1 : 0);
+  w.U32(lp.lpfreq).U32(lp.lporder).U16(lp.lptype ? 1 : 0);
+}
+
+bool NsxWriter::WriteContinuous(const qzPKT_HEADER& packet) {
+  if (version_ == FileVersion::V21) {
+    int index = FileIndexOf(packet);
+    if (index < 0 || !files_[index].file.IsOpen() || files_[index].frameBytes == 0) return false;
+    AppendFrame(files_[index], packet);
+    return true;
+  }
+  switch (state_) {
+    case WriteState::Paused: return false;
+    case WriteState::Start: return WriteStart(packet);
+    case WriteState::Append: return WriteAppend(packet);
+  }
+  return false;
+}
+
+bool NsxWriter::WriteStart(const qzPKT_HEADER& packet) {
+  // Whatever is still open belongs to the section before.
+  EndAllDataPackets();
+  ClearLastTimes();
+  WriteSamples(packet);
+  if (startCountsSection_ && config_.RunningCount() > 0) ++sections_;
+  SetWriteState(0);
+  return true;
+}
+
+bool NsxWriter::WriteAppend(const qzPKT_HEADER& packet) {
+  int index = FileIndexOf(packet);
+  if (index < 0) return false;
+  GroupFile& gf = files_[index];
+  const uint64_t t = packet.time;
+  if (MultiFramePackets()) {
+    EndDataPacket(index);
+  } else if (version_ != FileVersion::V22 && gf.packetOpen && gf.haveLast) {
+    const uint64_t last = gf.lastTime;
+    const uint64_t back = backward_[packet.type - 1];
+    if (t + back < last || t > last + ForwardTolerance(index)) {
+      EndDataPacket(index);
+      ++sections_;
+    }
+  }
+  WriteSamples(packet);
+  return true;
+}
+
+uint64_t NsxWriter::ForwardTolerance(unsigned index) const {
+  uint64_t tolerance = forward_[index % kGroups];
+  // A group the reference instrument does not define uses its own file's period.
+  return tolerance ? tolerance : files_[index].period;
+}
+
+void NsxWriter::WriteSamples(const qzPKT_HEADER& packet) {
+  int index = FileIndexOf(packet);
+  if (index < 0) return;
+  GroupFile& gf = files_[index];
+  gf.lastTime = packet.time;
+  gf.haveLast = true;
+  if (!gf.file.IsOpen() || gf.frameBytes == 0) return;
+  if (!gf.packetOpen) BeginDataPacket(index, packet.time);
+  ++gf.points;
+  AppendFrame(gf, packet);
+}
+
+void NsxWriter::AppendFrame(GroupFile& gf, const qzPKT_HEADER& packet) {
+  // A payload shorter than a frame (the group changed since the header) is zero-padded.
+  Payload payload(packet);
+  size_t have = payload.Available(0, gf.frameBytes);
+  gf.file.Append(payload.Data(), have);
+  if (have < gf.frameBytes) gf.file.AppendZeros(gf.frameBytes - have);
+}
+
+void NsxWriter::BeginDataPacket(unsigned index, uint64_t time) {
+  GroupFile& gf = files_[index];
+  if (!gf.file.IsOpen()) return;
+  if (index % kGroups == kRawGroup - 1) time += 2ull * spikeLength_ + 6;
+  std::vector<uint8_t> header;
+  FieldWriter w(header);
+  w.U8(1);
+  if (version_ == FileVersion::V30)
+    w.U64(time);
+  else
+    w.U32(static_cast<uint32_t>(time));
+  gf.countPosition = gf.file.Position() + header.size();
+  w.U32(MultiFramePackets() ? 1 : 0);
+  gf.file.Append(header.data(), header.size());
+  gf.points = 0;
+  gf.packetOpen = true;
+}
+
+void NsxWriter::EndDataPacket(unsigned index) {
+  GroupFile& gf = files_[index];
+  if (!gf.packetOpen) return;
+  gf.packetOpen = false;
+  if (!gf.file.IsOpen() || MultiFramePackets()) return;
+  uint8_t count[4];
+  for (int b = 0; b < 4; ++b) count[b] = static_cast<uint8_t>(gf.points >> (8 * b));
+  if (gf.file.Patch(gf.countPosition, count, 4)) gf.file.Commit();
+}
+
+void NsxWriter::EndAllDataPackets() {
+  for (unsigned index = 0; index < kGroupFiles; ++index) EndDataPacket(index);
+}
+
+void NsxWriter::ClearLastTimes() {
+  for (auto& gf : files_) gf.haveLast = false;
+}
+
+void NsxWriter::PauseGroups() {
+  paused_ = true;
+  SetWriteState(1);
+  EndAllDataPackets();
+}
+
+void NsxWriter::ResumeGroups() {
+  paused_ = false;
+  SetWriteState(0);
+}
+
+void NsxWriter::SetWriteState(int request) {
+  if (request == 1)
+    state_ = WriteState::Paused;
+  else if (request == 2)
+    state_ = WriteState::Start;
+  else
+    state_ = state_ == WriteState::Paused ? WriteState::Start : WriteState::Append;
+}
+
+void NsxWriter::CloseGroupFiles(std::string* error) {
+  for (auto& gf : files_) {
+    if (!gf.file.Close() && error && error->empty()) *error = gf.file.ErrorText();
+    gf.frameBytes = 0;
+    gf.packetOpen = false;
+  }
+}
+
+bool NsxWriter::GroupFileFailed(unsigned instrument) const {
+  for (unsigned g = 0; g < kGroups; ++g)
+    if (files_[g + kGroups * (instrument - 1)].file.IsOpen() &&
+        files_[g + kGroups * (instrument - 1)].file.Failed())
+      return true;
+  return false;
+}
+
+std::string NsxWriter::FirstGroupFileError() const {
+  for (const auto& gf : files_)
+    if (gf.file.IsOpen() && gf.file.Failed()) return gf.file.ErrorText();
+  return {};
+}
+
+}  // namespace filewriters
