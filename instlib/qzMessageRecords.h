@@ -253,10 +253,25 @@ constexpr uint16_t qzLOG_MODE_CONSOLE = 4;
 
 #pragma pack(push, 4)
 
-// The channel-selection and map-file packets are declared with their builders in
-// instlib/qzPacket.h.
+// The channels that the user selected on one instrument (PC to PC).
+struct qzPKT_CHAN_SELECTION {
+  qzPKT_HEADER header;  // instrument byte: the instrument the selection belongs to
+  uint32_t focus;       // qzNO_FOCUS: none
+  uint16_t selected[qzMAX_SELECTION_CHANS];  // index = channel - 1; 0xFFFF selected
+};
+static_assert(sizeof(qzPKT_CHAN_SELECTION) == 2028);
+static_assert(offsetof(qzPKT_CHAN_SELECTION, focus) == 16);
+static_assert(offsetof(qzPKT_CHAN_SELECTION, selected) == 20);
+
 constexpr uint32_t qzNO_FOCUS = 0xFFFFFFFF;
 constexpr uint16_t qzCHAN_SELECTED = 0xFFFF;
+
+// The electrode-map file in use (PC to PC).
+struct qzPKT_MAPFILE {
+  qzPKT_HEADER header;
+  char filename[512];
+};
+static_assert(sizeof(qzPKT_MAPFILE) == 528);
 
 // Sets one digital output; the instrument byte names its processor.
 struct qzPKT_SET_DOUT {
