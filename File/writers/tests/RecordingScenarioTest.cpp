@@ -122,10 +122,10 @@ TEST_F(Scenario, MultiInstrumentToleranceNearTheClockStartDoesNotWrap) {
     CNevFile23 w(recorder, config);
     ASSERT_TRUE(w.Open(folder / "run"));
     int16_t value = 1;
-    for (uint64_t t : {10, 5, 20000, 40000}) w.WriteContinuous(GroupPacket(t, 5, 1, value++));
+    for (uint64_t t : {10, 5, 20000, 60000}) w.WriteContinuous(GroupPacket(t, 5, 1, value++));
   }
   EXPECT_EQ(ReadDataPackets(folder / "Hub1-run.ns5"),
-            (std::vector<DataPacket>{{10, 3, {1, 2, 3}}, {40000, 1, {4}}}));
+            (std::vector<DataPacket>{{10, 3, {1, 2, 3}}, {60000, 1, {4}}}));
 }
 
 TEST_F(Scenario, MultiInstrument30WritesOneFramePerPacket) {
@@ -149,6 +149,7 @@ TEST_F(Scenario, MultiInstrument30WritesOneFramePerPacket) {
 TEST_F(Scenario, TwoInstrumentsGetPrefixesOffsetIdsAndTheirOwnEvents) {
   config.running = {true, true, false};
   config.procChannels = {40, 40, 0};
+  config.AddGroup(2, 2, 30, {});  // defined, but no channel sampled: no file
   config.AddGroup(2, 5, 1, {1, 2});
   config.AddSpikeChannel(3, 1);
   config.AddSpikeChannel(41, 2);
@@ -168,6 +169,7 @@ TEST_F(Scenario, TwoInstrumentsGetPrefixesOffsetIdsAndTheirOwnEvents) {
   EXPECT_EQ(nsp2.U16(380 + 2), 42);
   EXPECT_EQ(ReadDataPackets(folder / "NSP2-session.ns5"), (std::vector<DataPacket>{{5, 1, {30, 31}}}));
   EXPECT_EQ(ReadDataPackets(folder / "NSP1-session.ns5"), (std::vector<DataPacket>{{5, 1, {10}}}));
+  EXPECT_FALSE(Exists(folder / "NSP2-session.ns2"));
   // Each event file lists its own instrument's spike channels; the spike went to instrument 2.
   Bytes nev1{ReadFile(folder / "NSP1-session.nev")};
   Bytes nev2{ReadFile(folder / "NSP2-session.nev")};
