@@ -1,0 +1,108 @@
+#include "instlib/qzRings.h"
+
+#include "instlib/qzInstance.h"
+#include "instlib/qzSlot.h"
+#include "platform/kernel/Atomics.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/ProcessLock.h"
+
+namespace {
+
+constexpr size_t kInstrumentStates = 6132;  // status buffer: state of instruments 1..3
+constexpr uint32_t kInstrumentRunning = 3;
+
+int Send(platform::SharedMapping qzSlot::*ring, qzPKT_HEADER* packet, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
+  uint64_t stamp = qzRecRingTime(slot->rec.data());
+  if (stamp == 0) stamp = 1;
+  // A packet passed straight from the receive ring cannot (and must not) be written.
+  if (!qzInsideAnyRecRing(packet)) packet->time = stamp;
+  const platform::SharedMapping& mapping = slot->*ring;
+  return qzXmtPutPacket(mapping.data(), mapping.size(), packet, stamp);
+}
+
+const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* qzSlot::*consumer,
+                         unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot || !slot->creator) return nullptr;
+  if (!(slot->*consumer)) slot->*consumer = new qzXmtConsumer{};
+  const platform::SharedMapping& mapping = slot->*ring;
+  return qzXmtTake(mapping.data(), mapping.size(), slot->*consumer);
+}
+
+}  // namespace
+
+int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) { return Send(&qzSlot::xmtGlobal, packet, instance); }
+
+int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance) { return Send(&qzSlot::xmtLocal, packet, instance); }
+
+int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  int result = 0;
+  for (uint32_t instrument = 1; instrument <= 3 && result == 0; ++instrument) {
+    const uint32_t state = platform::LoadAcquire(platform::WordAt(slot->status.data(), kInstrumentStates + 4 * (instrument - 1)));
+    if (state != kInstrumentRunning) continue;
+    packet->instrument = static_cast<uint8_t>(instrument - 1);
+    result = qzSendPacket(packet, instance);
+  }
+  return result;
+}
+
+const qzPKT_HEADER* qzGetNextRecPacket(unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  return slot ? qzRecRingNext(slot->rec.data(), qzREC_DATA_WORDS, &slot->reader) : nullptr;
+}
+
+int qzCheckRecBuffer(unsigned* level, unsigned* pending, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  return qzRecRingCheck(slot->rec.data(), qzREC_DATA_WORDS, &slot->reader, level, pending);
+}
+
+int qzResyncRecBuffer(unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  qzRecRingResync(slot->rec.data(), &slot->reader);
+  return 0;
+}
+
+int qzGetRecBufferTime(uint64_t* time, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  if (time) *time = qzRecRingTime(slot->rec.data());
+  return 0;
+}
+
+int qzWaitForData(unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  if (slot->event.Wait(slot->eventSeen, qzWAIT_FOR_DATA_MS) == platform::WaitResult::Signalled) return 0;
+  // A main program that crashed never clears its marker; its lock is gone, though.
+  const bool marker = platform::LoadAcquire(platform::WordAt(slot->cfg.data(), 0)) != 0;
+  const bool alive = platform::IsLockHeld(platform::InstanceName("qzSharedDataMutex", slot->instance));
+  return marker && alive ? qzRESULT_TIMEOUT : qzRESULT_NO_MAIN_PROGRAM;
+}
+
+int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot || !slot->creator) return qzRESULT_NOT_OPEN;
+  return qzRecRingWrite(slot->rec.data(), qzREC_DATA_WORDS, packet);
+}
+
+int qzPulseSignalEvent(unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot || !slot->creator) return qzRESULT_NOT_OPEN;
+  slot->event.Pulse();
+  return 0;
+}
+
+const qzPKT_HEADER* qzTakeGlobalPacket(unsigned instance) {
+  return Take(&qzSlot::xmtGlobal, &qzSlot::globalConsumer, instance);
+}
+
+const qzPKT_HEADER* qzTakeLocalPacket(unsigned instance) {
+  return Take(&qzSlot::xmtLocal, &qzSlot::localConsumer, instance);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Moving packets through an open instance: what every program does (send into the
+// transmit rings, read the receive ring, wait for the pump's tick) and what only the
+// creator's pump does (write the receive ring, pulse the event, consume the transmit
+// rings).
+//
+// Clients: per wake-up call qzWaitForData, then qzCheckRecBuffer, then
+// qzGetNextRecPacket until it returns null or the budget of the wake-up is spent.
+
+#include "instlib/qzPacket.h"
+#include "instlib/qzRecRing.h"
+
+#include <cstdint>
+
+// ---- Every program ----
+
+// Queues one packet into the global transmit ring (to the instruments): 0; 1 not open;
+// 4 ring full after three tries 10 ms apart; 7 packet longer than qzMAX_PACKET_WORDS.
+// The packet is stamped with the newest receive-ring time (at least 1); the caller's
+// copy is stamped too unless it lies inside the receive ring.
+int qzSendPacket(qzPKT_HEADER* packet, unsigned instance);
+
+// The same into the local transmit ring (looped back to every program of the PC).
+int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance);
+
+// Sends the packet to every running instrument (1, 2, 3 in order; instrument byte set
+// to instrument - 1), stopping at the first failure. The result of the last send, and
+// 0 when no instrument runs (nothing is sent then).
+int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance);
+
+// The next unread packet inside the receive ring, or null (none, or not open). Valid
+// until the writer comes round again; qzCheckRecBuffer tells a reader that fell behind.
+const qzPKT_HEADER* qzGetNextRecPacket(unsigned instance);
+
+// Load level (qzLevelOfConcern, 0..3) and, when `pending` is given, packets not yet read:
+// 0; 1 not open; 12 overrun (the reader has skipped to the writer, level 3).
+int qzCheckRecBuffer(unsigned* level, unsigned* pending, unsigned instance);
+
+// Moves this process's reader to the writer's position: 0, or 1 not open.
+int qzResyncRecBuffer(unsigned instance);
+
+// The newest receive-ring time stamp, the instrument's current time: 0, or 1 not open.
+int qzGetRecBufferTime(uint64_t* time, unsigned instance);
+
+// Waits up to 250 ms for the pump's tick: 0 data; 11 time-out with the main program
+// alive; 2 the main program has gone (its marker is cleared or its lock is no longer
+// held); 1 not open.
+int qzWaitForData(unsigned instance);
+constexpr unsigned qzWAIT_FOR_DATA_MS = 250;
+
+// ---- The creator's pump only (each returns 1 / null in any other process) ----
+
+// Writes one packet into the receive ring and publishes it (body, newest time, index
+// and wrap count, packet counter last): 0; 1 not open or not the creator; 7 bad length.
+int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance);
+
+// Ends a tick: releases every program waiting in qzWaitForData. 0, or 1.
+int qzPulseSignalEvent(unsigned instance);
+
+// Takes the next published packet of the global / local transmit ring: a pointer to a
+// private copy (valid until the next take from the same ring), or null when the ring
+// has nothing published at its tail. The slot is zeroed and the tail advanced. A slot
+// that stays reserved but unpublished for about a second, or carries an impossible
+// length, is dropped with everything reserved after it.
+const qzPKT_HEADER* qzTakeGlobalPacket(unsigned instance);
+const qzPKT_HEADER* qzTakeLocalPacket(unsigned instance);

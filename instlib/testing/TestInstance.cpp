@@ -1,0 +1,65 @@
+#include "instlib/testing/TestInstance.h"
+
+#include "instlib/qzRings.h"
+#include "platform/kernel/Atomics.h"
+
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+namespace instlib::testing {
+
+Packet MakePacket(uint16_t chid, uint16_t type, uint16_t dlen, std::initializer_list<uint32_t> payload, uint64_t time,
+                  uint8_t instrument) {
+  Packet p(qzPKT_HEADER_WORDS + dlen, 0);
+  qzPKT_HEADER* h = Header(p);
+  h->time = time;
+  h->chid = chid;
+  h->type = type;
+  h->dlen = dlen;
+  h->instrument = instrument;
+  size_t i = qzPKT_HEADER_WORDS;
+  for (uint32_t word : payload)
+    if (i < p.size()) p[i++] = word;
+  return p;
+}
+
+Packet CopyPacket(const qzPKT_HEADER* header) {
+  const auto* words = reinterpret_cast<const uint32_t*>(header);
+  return Packet(words, words + qzPKT_HEADER_WORDS + header->dlen);
+}
+
+TestInstance::TestInstance(unsigned instance) : instance_(instance) {
+  const int result = qzOpen(1, instance);
+  views_ = qzGetSlotViews(instance);
+  if (result != 0 || !views_) {
+    std::fprintf(stderr, "TestInstance: qzOpen(1, %u) failed with %d\n", instance, result);
+    std::abort();
+  }
+}
+
+TestInstance::~TestInstance() { qzClose(1, instance_); }
+
+void TestInstance::Inject(const Packet& packet) { Inject(Header(packet)); }
+
+void TestInstance::Inject(const qzPKT_HEADER* packet) { qzWriteRecPacket(packet, instance_); }
+
+void TestInstance::Tick() { qzPulseSignalEvent(instance_); }
+
+std::vector<Packet> TestInstance::DrainGlobal() {
+  std::vector<Packet> packets;
+  while (const qzPKT_HEADER* p = qzTakeGlobalPacket(instance_)) packets.push_back(CopyPacket(p));
+  return packets;
+}
+
+std::vector<Packet> TestInstance::DrainLocal() {
+  std::vector<Packet> packets;
+  while (const qzPKT_HEADER* p = qzTakeLocalPacket(instance_)) packets.push_back(CopyPacket(p));
+  return packets;
+}
+
+void TestInstance::SetInstrumentState(unsigned instrument, uint32_t state) {
+  platform::StoreRelease(platform::WordAt(views_->status, 6132 + 4 * (instrument - 1)), state);
+}
+
+}  // namespace instlib::testing

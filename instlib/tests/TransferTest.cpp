@@ -1,0 +1,174 @@
+// Packets between a creator and attached programs through every ring of a real
+// instance, and the signal wait, each side in its own process.
+#include "instlib/qzRings.h"
+#include "instlib/testing/ChildProcess.h"
+#include "instlib/testing/TestInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using instlib::testing::ChildProcess;
+using instlib::testing::Header;
+using instlib::testing::MakePacket;
+using instlib::testing::Packet;
+using instlib::testing::RunInChild;
+using instlib::testing::TestInstance;
+
+uint32_t Payload(const Packet& p, size_t i) { return p[qzPKT_HEADER_WORDS + i]; }
+
+TEST(Transfer, CreatorAndClientExchangePacketsThroughEveryRing) {
+  TestInstance instance;
+  instance.Inject(MakePacket(0, 5, 2, {}, 12345));  // the instrument's clock
+  ChildProcess client([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    uint64_t now = 0;
+    if (qzGetRecBufferTime(&now, 0) != 0 || now != 12345) return 2;
+    Packet global = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2, {11, 12});
+    Packet local = MakePacket(0x8000, qzTYPE_MAPFILE, 1, {21});
+    if (qzSendPacket(Header(global), 0) != 0 || qzSendLocalPacket(Header(local), 0) != 0) return 3;
+    if (Header(global)->time != 12345) return 4;
+    ChildProcess::SignalReady();
+    // The creator loops the local packet back and answers the request.
+    std::vector<Packet> seen;
+    while (seen.size() < 2) {
+      const int wait = qzWaitForData(0);
+      if (wait != 0 && wait != qzRESULT_TIMEOUT) return 5;
+      unsigned level = 9;
+      if (qzCheckRecBuffer(&level, nullptr, 0) != 0 || level != 0) return 6;
+      while (const qzPKT_HEADER* p = qzGetNextRecPacket(0)) seen.push_back(instlib::testing::CopyPacket(p));
+    }
+    if (Header(seen[0])->type != qzTYPE_MAPFILE || Payload(seen[0], 0) != 21) return 7;
+    if (Header(seen[1])->type != qzTYPE_SS_DETECT_REPORT || Payload(seen[1], 1) != 12) return 8;
+    return 0;
+  });
+  ASSERT_TRUE(client.WaitReady());
+  auto global = instance.DrainGlobal();
+  auto local = instance.DrainLocal();
+  ASSERT_EQ(global.size(), 1u);
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(Header(global[0])->time, 12345u);
+  EXPECT_EQ(Payload(global[0], 1), 12u);
+  instance.Inject(local[0]);
+  Packet report = global[0];
+  Header(report)->type = qzReportType(Header(report)->type);
+  instance.Inject(report);
+  instance.Tick();
+  EXPECT_EQ(client.Wait(), 0);
+}
+
+TEST(Transfer, ResultCodesOfTheRingOperations) {
+  Packet p = MakePacket(0x8000, qzTYPE_COMMENT_SET, 1);
+  uint64_t time = 0;
+  unsigned level = 0;
+  EXPECT_EQ(qzSendPacket(Header(p), 0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzSendLocalPacket(Header(p), 0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzSendPacketToAllInstruments(Header(p), 0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzGetNextRecPacket(0), nullptr);
+  EXPECT_EQ(qzCheckRecBuffer(&level, nullptr, 0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzResyncRecBuffer(0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzGetRecBufferTime(&time, 0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzWaitForData(0), qzRESULT_NOT_OPEN);
+  EXPECT_EQ(qzWriteRecPacket(Header(p), 0), qzRESULT_NOT_OPEN);
+
+  TestInstance instance;
+  Packet tooLong = MakePacket(0x8000, qzTYPE_COMMENT_SET, 0xFFFF);
+  EXPECT_EQ(qzSendPacket(Header(tooLong), 0), qzRESULT_BAD_INDEX);
+  EXPECT_EQ(qzSendLocalPacket(Header(tooLong), 0), qzRESULT_BAD_INDEX);
+  EXPECT_EQ(qzWriteRecPacket(Header(tooLong), 0), qzRESULT_BAD_INDEX);
+  // Queued while the newest receive time is 0: time 1.
+  ASSERT_EQ(qzSendPacket(Header(p), 0), 0);
+  EXPECT_EQ(Header(p)->time, 1u);
+  EXPECT_EQ(Header(instance.DrainGlobal().at(0))->time, 1u);
+  // The pump's operations belong to the creator only.
+  EXPECT_EQ(RunInChild([] {
+              Packet q = MakePacket(1, 0, 1);
+              if (qzOpen(0, 0) != 0) return 1;
+              return qzWriteRecPacket(Header(q), 0) == qzRESULT_NOT_OPEN && qzPulseSignalEvent(0) == qzRESULT_NOT_OPEN &&
+                             qzTakeGlobalPacket(0) == nullptr
+                         ? 0
+                         : 2;
+            }),
+            0);
+}
+
+TEST(Transfer, SendingToAllInstrumentsReachesOnlyRunningOnes) {
+  TestInstance instance;
+  Packet p = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2);
+  EXPECT_EQ(qzSendPacketToAllInstruments(Header(p), 0), 0);  // none runs: nothing sent
+  EXPECT_TRUE(instance.DrainGlobal().empty());
+  instance.SetInstrumentState(1, 3);
+  instance.SetInstrumentState(2, 1);
+  instance.SetInstrumentState(3, 3);
+  EXPECT_EQ(qzSendPacketToAllInstruments(Header(p), 0), 0);
+  auto sent = instance.DrainGlobal();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Header(sent[0])->instrument, 0);
+  EXPECT_EQ(Header(sent[1])->instrument, 2);
+}
+
+TEST(Transfer, AClientSendsAPacketStraightFromTheReceiveRing) {
+  TestInstance instance;
+  ChildProcess client([] {
+    signal(SIGSEGV, SIG_DFL);
+    if (qzOpen(0, 0) != 0) return 1;
+    ChildProcess::SignalReady();
+    const qzPKT_HEADER* p = nullptr;
+    while (!p) {
+      if (qzWaitForData(0) == qzRESULT_NO_MAIN_PROGRAM) return 2;
+      p = qzGetNextRecPacket(0);
+    }
+    // The packet lies in this program's read-only view: the stamp goes into the slot only.
+    return qzSendPacket(const_cast<qzPKT_HEADER*>(p), 0);
+  });
+  ASSERT_TRUE(client.WaitReady());
+  instance.Inject(MakePacket(0x8000, qzTYPE_COMMENT_REPORT, 3, {1, 2, 3}, 500));
+  instance.Tick();
+  EXPECT_EQ(client.Wait(), 0);
+  auto sent = instance.DrainGlobal();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Header(sent[0])->type, qzTYPE_COMMENT_REPORT);
+  EXPECT_EQ(Payload(sent[0], 2), 3u);
+}
+
+TEST(Transfer, TheWaitTellsTimeOutFromAMainProgramThatClosedOrDied) {
+  {
+    TestInstance instance;
+    ChildProcess client([] {
+      if (qzOpen(0, 0) != 0 || qzWaitForData(0) != qzRESULT_TIMEOUT) return 1;
+      ChildProcess::SignalReady();
+      usleep(100000);  // busy while the tick comes: it is not lost
+      return qzWaitForData(0);
+    });
+    ASSERT_TRUE(client.WaitReady());
+    instance.Tick();
+    EXPECT_EQ(client.Wait(), 0);
+  }
+  platform::testing::TestEnvironment env;
+  for (bool killed : {false, true}) {
+    ChildProcess creator([killed] {
+      if (qzOpen(1, 1) != 0) return 1;
+      ChildProcess::SignalReady();
+      usleep(300000);
+      if (killed) raise(SIGKILL);
+      qzClose(1, 1);
+      return 0;
+    });
+    ASSERT_TRUE(creator.WaitReady());
+    ASSERT_EQ(qzOpen(0, 1), 0);
+    int result;
+    while ((result = qzWaitForData(1)) == qzRESULT_TIMEOUT) {
+    }
+    EXPECT_EQ(result, qzRESULT_NO_MAIN_PROGRAM) << (killed ? "killed" : "closed");
+    creator.Wait();
+    qzClose(0, 1);
+    // No stale name blocks the next creator.
+    ASSERT_EQ(qzOpen(1, 1), 0);
+    qzClose(1, 1);
+  }
+}
+
+}  // namespace

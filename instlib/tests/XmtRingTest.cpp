@@ -1,0 +1,160 @@
+// The transmit-ring protocol on small rings: room rules, publication, the consumer's
+// defences against damaged and abandoned slots.
+#include "instlib/qzXmtRing.h"
+#include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Atomics.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using instlib::testing::MakePacket;
+using instlib::testing::Packet;
+using platform::WordAt;
+
+constexpr uint32_t kLastStart = 1000;
+
+// A ring of kLastStart + margin words on the heap.
+struct SmallRing {
+  SmallRing() : words(qzXmtRingBytes(kLastStart + qzXMT_MARGIN_WORDS) / 4, 0) {
+    qzXmtRingInit(base(), kLastStart + qzXMT_MARGIN_WORDS);
+  }
+  uint8_t* base() { return reinterpret_cast<uint8_t*>(words.data()); }
+  size_t bytes() const { return words.size() * 4; }
+  uint32_t& field(size_t offset) { return *WordAt(base(), offset); }
+  uint32_t& data(uint32_t index) { return words[qzXMT_DATA / 4 + index]; }
+  qzXmtPut Put(uint16_t dlen, uint64_t stamp = 7) {
+    Packet p = MakePacket(0x8000, 0xE2, dlen, {0xAAAA0000u + dlen});
+    return qzXmtTryPut(base(), bytes(), instlib::testing::Header(p), stamp);
+  }
+  std::vector<uint32_t> words;
+  qzXmtConsumer consumer{};
+};
+
+TEST(XmtRing, RoomRules) {
+  struct Case {
+    const char* what;
+    uint32_t head, tail;
+    uint16_t dlen;
+    bool room;
+    uint32_t headAfter;
+  };
+  const Case cases[] = {
+      {"empty ring", 0, 0, 4, true, 8},
+      {"start exactly at the last start index wraps the head", kLastStart, 10, 4, true, 0},
+      {"...but not onto a tail at 0", kLastStart, 0, 4, false, kLastStart},
+      {"empty ring whose packet passes the last start index, tail 0", 998, 0, 4, false, 998},
+      {"empty ring whose packet passes the last start index, tail there", 998, 998, 4, true, 0},
+      {"tail ahead: stops short of it", 100, 109, 4, true, 108},
+      {"tail ahead: never reaches it", 100, 108, 4, false, 100},
+      {"tail ahead and beyond the lap's end", 990, 995, 4, false, 990},
+  };
+  for (const Case& c : cases) {
+    SmallRing ring;
+    ring.field(qzXMT_HEAD) = c.head;
+    ring.field(qzXMT_TAIL) = c.tail;
+    EXPECT_EQ(ring.Put(c.dlen) == qzXmtPut::Published, c.room) << c.what;
+    EXPECT_EQ(ring.field(qzXMT_HEAD), c.headAfter) << c.what;
+    if (c.room) {
+      EXPECT_EQ(ring.data(c.head), 7u) << c.what;  // published whole where the head was
+      EXPECT_EQ(ring.data(c.head + 3) & 0xFFFF, c.dlen) << c.what;
+      EXPECT_EQ(ring.data(c.head + 4), 0xAAAA0000u + c.dlen) << c.what;
+    }
+  }
+}
+
+TEST(XmtRing, PublicationNeverLeavesTheFirstWordZero) {
+  SmallRing ring;
+  ASSERT_EQ(ring.Put(0, 0), qzXmtPut::Published);           // time 0
+  ASSERT_EQ(ring.Put(0, 0x500000000ull), qzXmtPut::Published);  // low word 0
+  EXPECT_EQ(ring.data(0), 1u);
+  EXPECT_EQ(ring.data(4), 1u);
+  EXPECT_EQ(ring.data(5), 5u);
+  const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->time, 1u);
+  EXPECT_EQ(p->dlen, 0);
+}
+
+TEST(XmtRing, ConsumerTakesInOrderZeroesAndFollowsTheWrap) {
+  SmallRing ring;
+  ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = 996;
+  ASSERT_EQ(ring.Put(6), qzXmtPut::Published);  // 996..1005: runs into the margin
+  ASSERT_EQ(ring.Put(1), qzXmtPut::Published);  // at 0
+  const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->dlen, 6);
+  EXPECT_EQ(ring.field(qzXMT_TAIL), 0u);
+  for (uint32_t i = 996; i < 1006; ++i) EXPECT_EQ(ring.data(i), 0u) << i;
+  p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->dlen, 1);
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(ring.field(qzXMT_CONSUMED), 2u);
+}
+
+TEST(XmtRing, FullRingGivesFourAfterThreeTries_TooLongGivesSeven) {
+  SmallRing ring;
+  ring.field(qzXMT_HEAD) = 100;
+  ring.field(qzXMT_TAIL) = 104;
+  Packet p = MakePacket(0x8000, 0xE2, 0);
+  EXPECT_EQ(qzXmtPutPacket(ring.base(), ring.bytes(), instlib::testing::Header(p), 1), qzRESULT_RING_FULL);
+  Packet tooLong = MakePacket(0x8000, 0xE2, qzMAX_PACKET_WORDS - 3);
+  EXPECT_EQ(qzXmtPutPacket(ring.base(), ring.bytes(), instlib::testing::Header(tooLong), 1), qzRESULT_BAD_INDEX);
+}
+
+TEST(XmtRing, DamagedSlotsAndHeadersDoNotCrashTheConsumer) {
+  struct Case {
+    const char* what;
+    uint32_t dlen;
+  };
+  for (const Case& c : {Case{"dlen beyond the longest packet", 0xFFFF}, Case{"dlen just too long", qzMAX_PACKET_WORDS - 3}}) {
+    SmallRing ring;
+    ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = 990;
+    ASSERT_EQ(ring.Put(2), qzXmtPut::Published);
+    ring.data(990 + 3) = c.dlen;  // forged length in the published slot
+    EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr) << c.what;
+    EXPECT_EQ(ring.consumer.dropped, 1u) << c.what;
+    EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD)) << c.what;
+    ASSERT_EQ(ring.Put(3), qzXmtPut::Published) << c.what;  // the ring works on
+    const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+    ASSERT_NE(p, nullptr) << c.what;
+    EXPECT_EQ(p->dlen, 3) << c.what;
+  }
+  // A forged length or last start index in the header makes the ring unusable, not dangerous.
+  SmallRing ring;
+  ring.field(qzXMT_LENGTH) = 0xFFFFFFF0;
+  EXPECT_EQ(ring.Put(1), qzXmtPut::NoRoom);
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  SmallRing ring2;
+  ring2.field(qzXMT_LAST_START) = ring2.field(qzXMT_LENGTH) - 10;
+  EXPECT_EQ(ring2.Put(1), qzXmtPut::NoRoom);
+  SmallRing ring3;
+  ring3.field(qzXMT_TAIL) = 0x7FFFFFFF;
+  EXPECT_EQ(qzXmtTake(ring3.base(), ring3.bytes(), &ring3.consumer), nullptr);
+  EXPECT_EQ(ring3.field(qzXMT_TAIL), 0u);
+}
+
+TEST(XmtRing, ASlotLeftUnpublishedIsDroppedAfterAboutASecond) {
+  SmallRing ring;
+  ring.field(qzXMT_HEAD) = 12;  // a writer reserved 0..11 and died before publishing
+  ring.data(5) = 0xDEAD;
+  ASSERT_EQ(ring.Put(1), qzXmtPut::Published);  // a later writer's packet at 12
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_TRUE(ring.consumer.watching);
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(ring.consumer.dropped, 0u);
+  ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;  // as if a second went by
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(ring.consumer.dropped, 1u);
+  EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD));
+  EXPECT_EQ(ring.data(5), 0u);
+  ASSERT_EQ(ring.Put(2), qzXmtPut::Published);
+  const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->dlen, 2);
+}
+
+}  // namespace
