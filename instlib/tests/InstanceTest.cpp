@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,24 +30,22 @@ class Instance : public ::testing::Test {
   platform::testing::TestEnvironment env;
 };
 
-uint64_t ShmemKiB() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  uint64_t value = 0;
-  while (meminfo >> key >> value) {
-    if (key == "Shmem:") return value;
-    meminfo.ignore(256, '\n');
+// Shared memory the instance's objects really occupy (what they add to the machine's
+// Shmem), measured on the objects themselves so that other processes do not disturb it.
+uint64_t CommittedBytes(const platform::testing::TestEnvironment& env) {
+  uint64_t bytes = 0;
+  for (const std::string& name : env.SharedObjects()) {
+    struct stat st {};
+    if (stat(("/dev/shm/" + env.objectNamespace() + "." + name).c_str(), &st) == 0) bytes += uint64_t(st.st_blocks) * 512;
   }
-  return 0;
+  return bytes;
 }
 
 TEST_F(Instance, CreateWritesOnlyTheInitialValuesAndCommitsAFewMiB) {
-  const uint64_t before = ShmemKiB();
   ASSERT_EQ(qzOpen(1, 0), 0);
-  const uint64_t after = ShmemKiB();
-  // Whole mappings would be ~967 MiB; the initial values touch a few MiB. Other tests
-  // running in parallel can add some, hence the generous bound.
-  EXPECT_LT(after - before, 128u * 1024) << "Shmem grew from " << before << " to " << after << " KiB";
+  // Whole mappings would be ~967 MiB; the initial values touch a few MiB.
+  EXPECT_LT(CommittedBytes(env), 8u << 20);
+  EXPECT_GT(CommittedBytes(env), 0u);
 
   const qzSlotViews* v = qzGetSlotViews(0);
   ASSERT_NE(v, nullptr);
