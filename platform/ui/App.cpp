@@ -1,0 +1,89 @@
+#include "platform/ui/App.h"
+
+#include "platform/kernel/Registry.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+CWinApp* theApp = nullptr;
+
+// Qt keeps a reference to argc: it must outlive the application.
+int qtArgc = 0;
+}  // namespace
+
+CWinApp* AfxGetApp() { return theApp; }
+CWnd* AfxGetMainWnd() { return theApp ? theApp->m_pMainWnd : nullptr; }
+
+CWinApp::CWinApp(const char* appName) {
+  theApp = this;
+  if (appName) m_pszAppName = appName;
+}
+
+CWinApp::~CWinApp() {
+  if (theApp == this) theApp = nullptr;
+}
+
+int CWinApp::Main(int argc, char** argv) {
+  arguments_.assign(argv, argv + argc);
+  if (!arguments_.empty()) {
+    const std::string& path = arguments_.front();
+    m_pszExeName = path.substr(path.rfind('/') + 1);
+    if (m_pszAppName.IsEmpty()) m_pszAppName = m_pszExeName;
+  }
+  if (!QApplication::instance()) {
+    qtArgc = argc;
+    qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
+  }
+  if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
+  int exitCode = 0;
+  if (InitInstance()) exitCode = Run();
+  const int exitInstance = ExitInstance();
+  return exitCode != 0 ? exitCode : exitInstance;
+}
+
+BOOL CWinApp::InitInstance() { return FALSE; }
+
+int CWinApp::ExitInstance() { return 0; }
+
+int CWinApp::Run() {
+  if (!m_pMainWnd || !m_pMainWnd->GetWidget()) return 0;
+  // The loop ends with the main window (or with PostQuitMessage).
+  QObject::connect(m_pMainWnd->GetWidget(), &QObject::destroyed, [] { QCoreApplication::exit(0); });
+  return QApplication::exec();
+}
+
+void CWinApp::SetRegistryKey(const char* key) {
+  m_pszRegistryKey = key ? key : "";
+  if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
+}
+
+CString CWinApp::ProfileKeyPath(const char* section) const {
+  CString path = "Software\\" + m_pszRegistryKey + "\\" + m_pszProfileName;
+  if (section && *section) path += "\\" + CString(section);
+  return path;
+}
+
+UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) const {
+  const auto value = platform::RegistryTree::CurrentUser().QueryDword(ProfileKeyPath(section).c_str(), entry ? entry : "");
+  return value ? *value : UINT(defaultValue);
+}
+
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const {
+  const auto value = platform::RegistryTree::CurrentUser().QueryString(ProfileKeyPath(section).c_str(), entry ? entry : "");
+  return value ? CString(*value) : CString(defaultValue);
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) const {
+  return platform::RegistryTree::CurrentUser().SetDword(ProfileKeyPath(section).c_str(), entry ? entry : "",
+                                                        static_cast<std::uint32_t>(value));
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) const {
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  if (!value) {
+    user.Delete(ProfileKeyPath(section).c_str(), entry ? entry : "");
+    return TRUE;
+  }
+  return user.SetString(ProfileKeyPath(section).c_str(), entry ? entry : "", value);
+}

@@ -1,0 +1,647 @@
+#include "platform/ui/Controls.h"
+
+#include "platform/ui/detail/Bridge.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+#include <strings.h>
+
+namespace ui = platform::ui::detail;
+using ui::kRadioGroupProperty;
+
+namespace {
+
+// A check box that cycles its states in the order the programs expect.
+class CheckWidget : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void nextCheckState() override {
+    if (!isTristate()) return QCheckBox::nextCheckState();
+    switch (checkState()) {
+      case Qt::Unchecked: setCheckState(Qt::Checked); break;
+      case Qt::Checked: setCheckState(Qt::PartiallyChecked); break;
+      default: setCheckState(Qt::Unchecked); break;
+    }
+  }
+};
+
+// A radio button that a click always checks; its group is cleared by its window, so the
+// program may also leave every button of a group unchecked.
+class RadioWidget : public QRadioButton {
+ public:
+  explicit RadioWidget(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+    setAutoExclusive(false);
+  }
+
+ protected:
+  void nextCheckState() override { setChecked(true); }
+};
+
+// A progress bar that keeps the range and position as the programs set them, also a
+// range whose upper end is not above its lower end (which shows an empty bar).
+class ProgressWidget : public QProgressBar {
+ public:
+  explicit ProgressWidget(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(false);
+    Show();
+  }
+  int lower = 0, upper = 100, pos = 0, step = 10;
+  void Show() {
+    const bool valid = upper > lower;
+    setRange(0, valid ? upper - lower : 1);
+    setValue(valid ? std::clamp(pos, lower, upper) - lower : 0);
+  }
+};
+
+constexpr const char* kSortedProperty = "veltraneSorted";
+constexpr int kItemDataRole = Qt::UserRole + 1;
+
+QString Q(const char* text) { return QString::fromUtf8(text ? text : ""); }
+
+// Where a new text goes in a sorted list: after the items that compare below it without case.
+template <typename TextAt>
+int SortedIndex(int count, const QString& text, TextAt textAt) {
+  int index = 0;
+  while (index < count && QString::compare(textAt(index), text, Qt::CaseInsensitive) <= 0) ++index;
+  return index;
+}
+
+BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, const CRect& rect, CWnd* parent,
+                 UINT id) {
+  if (!parent || !parent->GetWidget()) return FALSE;
+  QWidget* widget = CreateControlWidget(kind, style, text, parent->GetWidget());
+  widget->setProperty(ui::kCtrlIdProperty, int(id));
+  widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
+  widget->setVisible(style & WS_VISIBLE);
+  self->Attach(widget, true);
+  return TRUE;
+}
+
+}  // namespace
+
+QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QWidget* parent) {
+  QWidget* widget = nullptr;
+  switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+      auto* button = new QPushButton(Q(text), parent);
+      button->setAutoDefault(false);
+      button->setDefault(kind == ControlKind::DefPushButton);
+      widget = button;
+      break;
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::ThreeStateBox: {
+      auto* box = new CheckWidget(Q(text), parent);
+      box->setTristate(kind == ControlKind::ThreeStateBox);
+      widget = box;
+      break;
+    }
+    case ControlKind::RadioButton:
+      widget = new RadioWidget(Q(text), parent);
+      break;
+    case ControlKind::GroupBox:
+      widget = new QGroupBox(Q(text), parent);
+      widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+      break;
+    case ControlKind::Edit:
+      if (style & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setPlainText(Q(text).replace("\r\n", "\n"));
+        edit->setReadOnly(style & ES_READONLY);
+        edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        widget = edit;
+      } else {
+        auto* edit = new QLineEdit(Q(text), parent);
+        edit->setReadOnly(style & ES_READONLY);
+        if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+        widget = edit;
+      }
+      break;
+    case ControlKind::Static:
+    case ControlKind::Picture: {
+      auto* label = new QLabel(Q(text), parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(((style & SS_CENTER) ? Qt::AlignHCenter : (style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignTop);
+      widget = label;
+      break;
+    }
+    case ControlKind::ComboBox:
+    case ControlKind::ComboEdit: {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(kind == ControlKind::ComboEdit);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      combo->setProperty(kSortedProperty, bool(style & CBS_SORT));
+      widget = combo;
+      break;
+    }
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget(parent);
+      list->setSelectionMode((style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+      list->setProperty(kSortedProperty, bool(style & LBS_SORT));
+      widget = list;
+      break;
+    }
+    case ControlKind::Progress:
+      widget = new ProgressWidget(parent);
+      if (style & PBS_VERTICAL) static_cast<QProgressBar*>(widget)->setOrientation(Qt::Vertical);
+      break;
+    case ControlKind::Slider: {
+      const bool vertical = style & TBS_VERT;
+      auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+      // The minimum sits at the top, and the up key moves towards it.
+      slider->setInvertedAppearance(vertical);
+      slider->setInvertedControls(vertical);
+      slider->setRange(0, 100);
+      slider->setPageStep(20);
+      widget = slider;
+      break;
+    }
+    case ControlKind::Custom:
+      widget = new ui::PaintSurface(parent);
+      break;
+  }
+  widget->setEnabled(!(style & WS_DISABLED));
+  if (style & WS_TABSTOP) widget->setFocusPolicy(Qt::StrongFocus);
+  return widget;
+}
+
+// ---- buttons ----
+
+BOOL CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id, ControlKind kind) {
+  return CreateChild(this, kind, style, text, rect, parent, id);
+}
+
+void CButton::OnAttached() {
+  auto* button = dynamic_cast<QAbstractButton*>(GetWidget());
+  if (!button) return;
+  QObject::connect(button, &QAbstractButton::clicked, SignalContext(), [this, button] {
+    if (dynamic_cast<RadioWidget*>(button)) {
+      const QVariant group = button->property(kRadioGroupProperty);
+      for (auto* sibling : button->parentWidget()->findChildren<RadioWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (sibling != button && sibling->property(kRadioGroupProperty) == group) sibling->setChecked(false);
+    }
+    NotifyParent(BN_CLICKED);
+  });
+}
+
+int CButton::GetCheck() const {
+  if (auto* box = dynamic_cast<QCheckBox*>(GetWidget())) {
+    if (box->checkState() == Qt::PartiallyChecked) return BST_INDETERMINATE;
+    return box->checkState() == Qt::Checked ? BST_CHECKED : BST_UNCHECKED;
+  }
+  auto* button = dynamic_cast<QAbstractButton*>(GetWidget());
+  return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check) {
+  if (auto* box = dynamic_cast<QCheckBox*>(GetWidget()))
+    box->setCheckState(check == BST_INDETERMINATE ? Qt::PartiallyChecked : check ? Qt::Checked : Qt::Unchecked);
+  else if (auto* button = dynamic_cast<QAbstractButton*>(GetWidget()))
+    button->setChecked(check != 0);
+}
+
+// ---- edits ----
+
+BOOL CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::Edit, style, "", rect, parent, id);
+}
+
+void CEdit::OnAttached() {
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget()))
+    QObject::connect(edit, &QLineEdit::textChanged, SignalContext(), [this] { NotifyParent(EN_CHANGE); });
+  else if (auto* multi = dynamic_cast<QPlainTextEdit*>(GetWidget()))
+    QObject::connect(multi, &QPlainTextEdit::textChanged, SignalContext(), [this] { NotifyParent(EN_CHANGE); });
+}
+
+bool CEdit::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::FocusIn) NotifyParent(EN_SETFOCUS);
+  if (event->type() == QEvent::FocusOut) NotifyParent(EN_KILLFOCUS);
+  return false;
+}
+
+void CEdit::SetReadOnly(BOOL readOnly) {
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->setReadOnly(readOnly);
+  else if (auto* multi = dynamic_cast<QPlainTextEdit*>(GetWidget())) multi->setReadOnly(readOnly);
+}
+
+void CEdit::LimitText(int maxChars) {
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->setMaxLength(maxChars > 0 ? maxChars : 32767);
+}
+
+void CEdit::SetSel(int start, int end) {
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) {
+    if (start < 0) edit->deselect();
+    else edit->setSelection(start, (end < 0 ? edit->text().size() : end) - start);
+  }
+}
+
+void CEdit::ReplaceSel(const char* text) {
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->insert(Q(text));
+  else if (auto* multi = dynamic_cast<QPlainTextEdit*>(GetWidget())) multi->insertPlainText(Q(text).replace("\r\n", "\n"));
+}
+
+// ---- statics ----
+
+BOOL CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::Static, style, text, rect, parent, id);
+}
+
+// ---- combo boxes ----
+
+namespace {
+QComboBox* Combo(const CWnd* w) { return dynamic_cast<QComboBox*>(w->GetWidget()); }
+QListWidget* List(const CWnd* w) { return dynamic_cast<QListWidget*>(w->GetWidget()); }
+}  // namespace
+
+BOOL CComboBox::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::ComboBox, style, "", rect, parent, id);
+}
+
+void CComboBox::OnAttached() {
+  QComboBox* combo = Combo(this);
+  if (!combo) return;
+  QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), SignalContext(),
+                   [this] { NotifyParent(CBN_SELCHANGE); });
+  if (combo->lineEdit())
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, SignalContext(), [this] { NotifyParent(CBN_EDITCHANGE); });
+}
+
+int CComboBox::AddString(const char* text) {
+  QComboBox* combo = Combo(this);
+  if (!combo) return CB_ERR;
+  const int index = combo->property(kSortedProperty).toBool()
+                        ? SortedIndex(combo->count(), Q(text), [combo](int i) { return combo->itemText(i); })
+                        : combo->count();
+  return InsertString(index, text);
+}
+
+int CComboBox::InsertString(int index, const char* text) {
+  QComboBox* combo = Combo(this);
+  if (!combo || index > combo->count()) return CB_ERR;
+  if (index < 0) index = combo->count();
+  const QSignalBlocker quiet(combo);
+  const int selected = combo->currentIndex();
+  combo->insertItem(index, Q(text));
+  // A new item is never selected by being added.
+  combo->setCurrentIndex(selected < 0 ? -1 : selected >= index ? selected + 1 : selected);
+  return index;
+}
+
+int CComboBox::DeleteString(int index) {
+  QComboBox* combo = Combo(this);
+  if (!combo || index < 0 || index >= combo->count()) return CB_ERR;
+  const QSignalBlocker quiet(combo);
+  const int selected = combo->currentIndex();
+  combo->removeItem(index);
+  combo->setCurrentIndex(selected == index ? -1 : selected > index ? selected - 1 : selected);
+  return combo->count();
+}
+
+void CComboBox::ResetContent() {
+  if (QComboBox* combo = Combo(this)) {
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+  }
+}
+
+int CComboBox::GetCount() const { return Combo(this) ? Combo(this)->count() : CB_ERR; }
+int CComboBox::GetCurSel() const { return Combo(this) ? Combo(this)->currentIndex() : CB_ERR; }
+
+int CComboBox::SetCurSel(int index) {
+  QComboBox* combo = Combo(this);
+  if (!combo) return CB_ERR;
+  const QSignalBlocker quiet(combo);
+  if (index < 0 || index >= combo->count()) {
+    combo->setCurrentIndex(-1);
+    return CB_ERR;
+  }
+  combo->setCurrentIndex(index);
+  return index;
+}
+
+int CComboBox::GetLBText(int index, CString& text) const {
+  QComboBox* combo = Combo(this);
+  if (!combo || index < 0 || index >= combo->count()) return CB_ERR;
+  text = combo->itemText(index).toUtf8().toStdString();
+  return text.GetLength();
+}
+
+int CComboBox::FindStringExact(int startAfter, const char* text) const {
+  QComboBox* combo = Combo(this);
+  if (!combo) return CB_ERR;
+  const int count = combo->count();
+  for (int n = 1; n <= count; ++n) {
+    const int i = (std::max(startAfter, -1) + n) % count;
+    if (QString::compare(combo->itemText(i), Q(text), Qt::CaseInsensitive) == 0) return i;
+  }
+  return CB_ERR;
+}
+
+int CComboBox::SelectString(int startAfter, const char* text) {
+  QComboBox* combo = Combo(this);
+  if (!combo) return CB_ERR;
+  const int count = combo->count();
+  for (int n = 1; n <= count; ++n) {
+    const int i = (std::max(startAfter, -1) + n) % count;
+    if (combo->itemText(i).startsWith(Q(text), Qt::CaseInsensitive)) return SetCurSel(i);
+  }
+  return CB_ERR;
+}
+
+int CComboBox::SetItemData(int index, DWORD_PTR data) {
+  QComboBox* combo = Combo(this);
+  if (!combo || index < 0 || index >= combo->count()) return CB_ERR;
+  combo->setItemData(index, QVariant::fromValue(qulonglong(data)), kItemDataRole);
+  return 0;
+}
+
+DWORD_PTR CComboBox::GetItemData(int index) const {
+  QComboBox* combo = Combo(this);
+  if (!combo || index < 0 || index >= combo->count()) return DWORD_PTR(CB_ERR);
+  return DWORD_PTR(combo->itemData(index, kItemDataRole).value<qulonglong>());
+}
+
+// ---- list boxes ----
+
+BOOL CListBox::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::ListBox, style, "", rect, parent, id);
+}
+
+void CListBox::OnAttached() {
+  QListWidget* list = List(this);
+  if (!list) return;
+  QObject::connect(list, &QListWidget::itemSelectionChanged, SignalContext(), [this] { NotifyParent(LBN_SELCHANGE); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, SignalContext(), [this] { NotifyParent(LBN_DBLCLK); });
+}
+
+int CListBox::AddString(const char* text) {
+  QListWidget* list = List(this);
+  if (!list) return LB_ERR;
+  const int index = list->property(kSortedProperty).toBool()
+                        ? SortedIndex(list->count(), Q(text), [list](int i) { return list->item(i)->text(); })
+                        : list->count();
+  return InsertString(index, text);
+}
+
+int CListBox::InsertString(int index, const char* text) {
+  QListWidget* list = List(this);
+  if (!list || index > list->count()) return LB_ERR;
+  if (index < 0) index = list->count();
+  const QSignalBlocker quiet(list);
+  list->insertItem(index, Q(text));
+  return index;
+}
+
+int CListBox::DeleteString(int index) {
+  QListWidget* list = List(this);
+  if (!list || index < 0 || index >= list->count()) return LB_ERR;
+  const QSignalBlocker quiet(list);
+  delete list->takeItem(index);
+  return list->count();
+}
+
+void CListBox::ResetContent() {
+  if (QListWidget* list = List(this)) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+  }
+}
+
+int CListBox::GetCount() const { return List(this) ? List(this)->count() : LB_ERR; }
+
+int CListBox::GetCurSel() const {
+  QListWidget* list = List(this);
+  if (!list) return LB_ERR;
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? LB_ERR : list->row(selected.first());
+}
+
+int CListBox::SetCurSel(int index) {
+  QListWidget* list = List(this);
+  if (!list) return LB_ERR;
+  const QSignalBlocker quiet(list);
+  list->clearSelection();
+  if (index < 0 || index >= list->count()) return LB_ERR;
+  list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  return index;
+}
+
+int CListBox::GetText(int index, CString& text) const {
+  QListWidget* list = List(this);
+  if (!list || index < 0 || index >= list->count()) return LB_ERR;
+  text = list->item(index)->text().toUtf8().toStdString();
+  return text.GetLength();
+}
+
+int CListBox::SetItemData(int index, DWORD_PTR data) {
+  QListWidget* list = List(this);
+  if (!list || index < 0 || index >= list->count()) return LB_ERR;
+  list->item(index)->setData(kItemDataRole, QVariant::fromValue(qulonglong(data)));
+  return 0;
+}
+
+DWORD_PTR CListBox::GetItemData(int index) const {
+  QListWidget* list = List(this);
+  if (!list || index < 0 || index >= list->count()) return DWORD_PTR(LB_ERR);
+  return DWORD_PTR(list->item(index)->data(kItemDataRole).value<qulonglong>());
+}
+
+int CListBox::GetSel(int index) const {
+  QListWidget* list = List(this);
+  if (!list || index < 0 || index >= list->count()) return LB_ERR;
+  return list->item(index)->isSelected() ? 1 : 0;
+}
+
+int CListBox::SetSel(int index, BOOL select) {
+  QListWidget* list = List(this);
+  if (!list || index >= list->count()) return LB_ERR;
+  const QSignalBlocker quiet(list);
+  if (index < 0) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(select);
+  } else {
+    list->item(index)->setSelected(select);
+  }
+  return 0;
+}
+
+int CListBox::GetSelCount() const { return List(this) ? List(this)->selectedItems().size() : LB_ERR; }
+
+std::vector<int> CListBox::GetSelItems() const {
+  std::vector<int> rows;
+  if (QListWidget* list = List(this))
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->isSelected()) rows.push_back(i);
+  return rows;
+}
+
+// ---- progress bars ----
+
+namespace {
+ProgressWidget* Bar(const CWnd* w) { return dynamic_cast<ProgressWidget*>(w->GetWidget()); }
+}  // namespace
+
+BOOL CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::Progress, style, "", rect, parent, id);
+}
+
+void CProgressCtrl::SetRange32(int lower, int upper) {
+  if (ProgressWidget* bar = Bar(this)) {
+    bar->lower = lower;
+    bar->upper = upper;
+    bar->Show();
+  }
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const {
+  if (ProgressWidget* bar = Bar(this)) {
+    lower = bar->lower;
+    upper = bar->upper;
+  }
+}
+
+int CProgressCtrl::SetPos(int pos) {
+  ProgressWidget* bar = Bar(this);
+  if (!bar) return 0;
+  const int previous = bar->pos;
+  bar->pos = bar->upper > bar->lower ? std::clamp(pos, bar->lower, bar->upper) : bar->lower;
+  bar->Show();
+  return previous;
+}
+
+int CProgressCtrl::GetPos() const { return Bar(this) ? Bar(this)->pos : 0; }
+
+int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }
+
+int CProgressCtrl::SetStep(int step) {
+  ProgressWidget* bar = Bar(this);
+  if (!bar) return 0;
+  const int previous = bar->step;
+  bar->step = step;
+  return previous;
+}
+
+int CProgressCtrl::StepIt() {
+  ProgressWidget* bar = Bar(this);
+  if (!bar) return 0;
+  int next = bar->pos + bar->step;
+  if (bar->upper > bar->lower && next > bar->upper) next = bar->lower + (next - bar->upper);
+  const int previous = bar->pos;
+  SetPos(next);
+  return previous;
+}
+
+// ---- sliders ----
+
+namespace {
+QSlider* Slider(const CWnd* w) { return dynamic_cast<QSlider*>(w->GetWidget()); }
+
+UINT ScrollCode(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return TB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return TB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return TB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return TB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return TB_TOP;
+    case QAbstractSlider::SliderToMaximum: return TB_BOTTOM;
+    default: return TB_THUMBTRACK;
+  }
+}
+}  // namespace
+
+BOOL CSliderCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::Slider, style, "", rect, parent, id);
+}
+
+void CSliderCtrl::OnAttached() {
+  QSlider* slider = Slider(this);
+  if (!slider) return;
+  const auto notify = [this, slider](UINT code) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    const UINT message = slider->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
+    parent->SendMessage(message, MAKEWPARAM(WORD(code), WORD(GetPos())), LPARAM(m_hWnd));
+  };
+  QObject::connect(slider, &QAbstractSlider::actionTriggered, SignalContext(), [notify](int action) {
+    if (action == QAbstractSlider::SliderNoAction) return;
+    const UINT code = ScrollCode(action);
+    notify(code);
+    if (code != TB_THUMBTRACK) notify(TB_ENDTRACK);
+  });
+  QObject::connect(slider, &QAbstractSlider::sliderReleased, SignalContext(), [notify] {
+    notify(TB_THUMBPOSITION);
+    notify(TB_ENDTRACK);
+  });
+}
+
+void CSliderCtrl::SetRange(int minimum, int maximum, BOOL) {
+  if (QSlider* slider = Slider(this)) {
+    const QSignalBlocker quiet(slider);
+    slider->setRange(minimum, maximum);
+    slider->setPageStep(std::max(1, (maximum - minimum) / 5));
+  }
+}
+
+void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw) { SetRange(minimum, GetRangeMax(), redraw); }
+void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw) { SetRange(GetRangeMin(), maximum, redraw); }
+int CSliderCtrl::GetRangeMin() const { return Slider(this) ? Slider(this)->minimum() : 0; }
+int CSliderCtrl::GetRangeMax() const { return Slider(this) ? Slider(this)->maximum() : 0; }
+
+void CSliderCtrl::GetRange(int& minimum, int& maximum) const {
+  minimum = GetRangeMin();
+  maximum = GetRangeMax();
+}
+
+void CSliderCtrl::SetPos(int pos) {
+  if (QSlider* slider = Slider(this)) {
+    const QSignalBlocker quiet(slider);
+    slider->setValue(pos);
+  }
+}
+
+// During an operator's action the thumb has moved before the value follows: report the thumb.
+int CSliderCtrl::GetPos() const { return Slider(this) ? Slider(this)->sliderPosition() : 0; }
+
+int CSliderCtrl::SetPageSize(int size) {
+  QSlider* slider = Slider(this);
+  if (!slider) return 0;
+  const int previous = slider->pageStep();
+  slider->setPageStep(size);
+  return previous;
+}
+
+int CSliderCtrl::GetPageSize() const { return Slider(this) ? Slider(this)->pageStep() : 0; }
+
+int CSliderCtrl::SetLineSize(int size) {
+  QSlider* slider = Slider(this);
+  if (!slider) return 0;
+  const int previous = slider->singleStep();
+  slider->setSingleStep(size);
+  return previous;
+}
+
+int CSliderCtrl::GetLineSize() const { return Slider(this) ? Slider(this)->singleStep() : 0; }
+
+void CSliderCtrl::SetTicFreq(int frequency) {
+  if (QSlider* slider = Slider(this)) {
+    slider->setTickInterval(frequency);
+    slider->setTickPosition(QSlider::TicksBelow);
+  }
+}

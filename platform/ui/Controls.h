@@ -1,0 +1,142 @@
+#pragma once
+// The controls of dialogs and windows. Each control notifies its parent window the way
+// the programs expect: on the operator's action only, never when the program changes it
+// (an edit's text is the one exception: EN_CHANGE follows every change of the text,
+// also SetWindowText, which the programs rely on).
+//
+// Kinds: push buttons, check boxes (two- and three-state; a three-state box cycles
+// unchecked -> checked -> indeterminate -> unchecked), radio buttons in groups (a group
+// starts at a control with WS_GROUP), group boxes, edits, statics, combo boxes with
+// item data, list boxes, progress bars and sliders (a vertical slider has its minimum at
+// the top and sends WM_VSCROLL; a horizontal one WM_HSCROLL).
+
+#include "platform/ui/Wnd.h"
+
+#include <vector>
+
+// The kinds of control a dialog template can hold.
+enum class ControlKind {
+  PushButton,
+  DefPushButton,
+  CheckBox,        // two-state, toggles itself
+  ThreeStateBox,   // three-state, cycles itself
+  RadioButton,     // checks itself and clears the others of its group
+  GroupBox,
+  Edit,            // ES_MULTILINE for several lines, ES_READONLY
+  Static,          // SS_CENTER, SS_RIGHT
+  Picture,         // an icon or bitmap place
+  ComboBox,        // drop-down list (CBS_SORT)
+  ComboEdit,       // drop-down with an edit field
+  ListBox,         // LBS_SORT, LBS_EXTENDEDSEL
+  Progress,
+  Slider,          // TBS_VERT
+  Custom,          // a window that paints itself (OnPaint of the class that subclasses it)
+};
+
+// Makes the widget of a control (used by dialog templates and the Create functions).
+QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QWidget* parent);
+
+class CButton : public CWnd {
+ public:
+  BOOL Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id,
+              ControlKind kind = ControlKind::PushButton);
+  int GetCheck() const;
+  void SetCheck(int check);
+
+ protected:
+  void OnAttached() override;
+};
+
+class CEdit : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  void SetReadOnly(BOOL readOnly = TRUE);
+  void LimitText(int maxChars);
+  void SetSel(int start, int end);
+  void ReplaceSel(const char* text);
+
+ protected:
+  void OnAttached() override;
+  bool OnWidgetEvent(QEvent* event) override;
+};
+
+class CStatic : public CWnd {
+ public:
+  BOOL Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id);
+};
+
+class CComboBox : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  int AddString(const char* text);
+  int InsertString(int index, const char* text);
+  int DeleteString(int index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  int GetLBText(int index, CString& text) const;
+  int FindStringExact(int startAfter, const char* text) const;
+  int SelectString(int startAfter, const char* text);
+  int SetItemData(int index, DWORD_PTR data);
+  DWORD_PTR GetItemData(int index) const;
+
+ protected:
+  void OnAttached() override;
+};
+
+class CListBox : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  int AddString(const char* text);
+  int InsertString(int index, const char* text);
+  int DeleteString(int index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  int GetText(int index, CString& text) const;
+  int SetItemData(int index, DWORD_PTR data);
+  DWORD_PTR GetItemData(int index) const;
+  int GetSel(int index) const;
+  int SetSel(int index, BOOL select = TRUE);
+  int GetSelCount() const;
+  std::vector<int> GetSelItems() const;
+
+ protected:
+  void OnAttached() override;
+};
+
+class CProgressCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+  void SetRange32(int lower, int upper);
+  void GetRange(int& lower, int& upper) const;
+  int SetPos(int pos);      // -> previous position
+  int GetPos() const;
+  int OffsetPos(int delta);  // -> previous position
+  int SetStep(int step);     // -> previous step
+  int StepIt();              // -> previous position; past the upper end it starts again at the lower
+};
+
+class CSliderCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
+  void SetRangeMin(int minimum, BOOL redraw = FALSE);
+  void SetRangeMax(int maximum, BOOL redraw = FALSE);
+  int GetRangeMin() const;
+  int GetRangeMax() const;
+  void GetRange(int& minimum, int& maximum) const;
+  void SetPos(int pos);
+  int GetPos() const;
+  int SetPageSize(int size);  // -> previous
+  int GetPageSize() const;
+  int SetLineSize(int size);  // -> previous
+  int GetLineSize() const;
+  void SetTicFreq(int frequency);
+
+ protected:
+  void OnAttached() override;
+};

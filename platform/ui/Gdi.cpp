@@ -1,0 +1,154 @@
+#include "platform/ui/Gdi.h"
+
+#include "platform/ui/Wnd.h"
+#include "platform/ui/detail/Bridge.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QImage* ImageOrScratch(CWnd* window) {
+  if (QImage* image = platform::ui::detail::PaintImageOf(window)) {
+    if (window->GetWidget() && image->size() != window->GetWidget()->size()) {
+      *image = QImage(window->GetWidget()->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+      image->fill(window->GetWidget()->palette().color(QPalette::Window));
+    }
+    return image;
+  }
+  // A window that does not paint itself: drawing goes nowhere visible.
+  static thread_local QImage scratch(1, 1, QImage::Format_RGB32);
+  return &scratch;
+}
+
+}  // namespace
+
+CDC::CDC(QImage* target) : target_(target), painter_(std::make_unique<QPainter>(target)) {
+  ApplyPen();
+  ApplyBrush();
+}
+
+CDC::~CDC() { painter_->end(); }
+
+void CDC::ApplyPen() {
+  if (pen_->style == PS_NULL) {
+    painter_->setPen(Qt::NoPen);
+    return;
+  }
+  QPen pen(Colour(pen_->color));
+  pen.setWidth(std::max(1, pen_->width));
+  pen.setStyle(pen_->style == PS_DASH ? Qt::DashLine : pen_->style == PS_DOT ? Qt::DotLine : Qt::SolidLine);
+  painter_->setPen(pen);
+}
+
+void CDC::ApplyBrush() {
+  painter_->setBrush(brush_->hollow ? QBrush(Qt::NoBrush) : QBrush(Colour(brush_->color)));
+}
+
+CPen* CDC::SelectObject(CPen* pen) {
+  CPen* previous = pen_;
+  pen_ = pen ? pen : &defaultPen_;
+  ApplyPen();
+  return previous;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+  CBrush* previous = brush_;
+  brush_ = brush ? brush : &defaultBrush_;
+  ApplyBrush();
+  return previous;
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(textColor_, color); }
+COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(backColor_, color); }
+int CDC::SetBkMode(int mode) { return std::exchange(backMode_, mode); }
+
+CPoint CDC::MoveTo(int x, int y) { return std::exchange(position_, CPoint(x, y)); }
+
+// Lines leave out their last point, as the programs' drawing expects.
+BOOL CDC::LineTo(int x, int y) {
+  if (position_ != CPoint(x, y)) {
+    const QPointF from(position_.x, position_.y), to(x, y);
+    const QLineF line(from, to);
+    painter_->drawLine(QLineF(from, line.pointAt(1.0 - 1.0 / std::max(1.0, line.length()))));
+  }
+  position_ = CPoint(x, y);
+  return TRUE;
+}
+
+BOOL CDC::Polyline(const CPoint* points, int count) {
+  if (count < 2) return FALSE;
+  MoveTo(points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
+  return TRUE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
+  painter_->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+  return TRUE;
+}
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
+  painter_->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+  return TRUE;
+}
+
+void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
+  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
+  backColor_ = color;
+}
+
+void CDC::FillRect(const CRect& rect, const CBrush* brush) {
+  if (brush && !brush->hollow) painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(brush->color));
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
+  if (!target_->valid(x, y)) return COLORREF(-1);
+  painter_->save();
+  painter_->setPen(Colour(color));
+  painter_->drawPoint(x, y);
+  painter_->restore();
+  return color;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+  if (!target_->valid(x, y)) return COLORREF(-1);
+  const QRgb pixel = target_->pixel(x, y);
+  return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& text) {
+  const QString q = QString::fromUtf8(text.c_str());
+  const QFontMetrics metrics = painter_->fontMetrics();
+  const QRect box(x, y, metrics.horizontalAdvance(q), metrics.height());
+  if (backMode_ == OPAQUE) painter_->fillRect(box, Colour(backColor_));
+  painter_->save();
+  painter_->setPen(Colour(textColor_));
+  painter_->drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
+  painter_->restore();
+  return TRUE;
+}
+
+int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
+  if (!rect) return 0;
+  int flags = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  const QRect box(rect->left, rect->top, rect->Width(), rect->Height());
+  painter_->save();
+  painter_->setPen(Colour(textColor_));
+  QRect used;
+  painter_->drawText(box, flags, QString::fromUtf8(text.c_str()), &used);
+  painter_->restore();
+  return used.height();
+}
+
+CSize CDC::GetTextExtent(const CString& text) const {
+  const QFontMetrics metrics = painter_->fontMetrics();
+  return CSize(metrics.horizontalAdvance(QString::fromUtf8(text.c_str())), metrics.height());
+}
+
+CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window)) {}
+CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window)) {}

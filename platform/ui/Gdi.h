@@ -1,0 +1,109 @@
+#pragma once
+// Drawing in the shape the programs describe it (device contexts, pens, brushes), done
+// with QPainter. A window that paints itself keeps the image it painted, so what it
+// shows can be read back pixel by pixel.
+
+#include "platform/ui/String.h"
+#include "platform/ui/Types.h"
+
+#include <memory>
+
+class CWnd;
+class QImage;
+class QPainter;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_NULL = 5;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOPREFIX = 0x0800;
+
+class CPen {
+ public:
+  CPen() = default;
+  CPen(int style, int width, COLORREF color) : style(style), width(width), color(color) {}
+  BOOL CreatePen(int s, int w, COLORREF c) {
+    style = s;
+    width = w;
+    color = c;
+    return TRUE;
+  }
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = RGB(0, 0, 0);
+};
+
+class CBrush {
+ public:
+  CBrush() = default;
+  explicit CBrush(COLORREF color) : color(color), hollow(false) {}
+  BOOL CreateSolidBrush(COLORREF c) {
+    color = c;
+    hollow = false;
+    return TRUE;
+  }
+  COLORREF color = RGB(255, 255, 255);
+  bool hollow = true;
+};
+
+// A device context drawing into an image.
+class CDC {
+ public:
+  explicit CDC(QImage* target);
+  virtual ~CDC();
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
+
+  CPen* SelectObject(CPen* pen);
+  CBrush* SelectObject(CBrush* brush);
+  COLORREF SetTextColor(COLORREF color);
+  COLORREF SetBkColor(COLORREF color);
+  int SetBkMode(int mode);
+
+  CPoint MoveTo(int x, int y);
+  BOOL LineTo(int x, int y);
+  BOOL Polyline(const CPoint* points, int count);
+  BOOL Rectangle(int left, int top, int right, int bottom);
+  BOOL Rectangle(const CRect& rect) { return Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
+  BOOL Ellipse(int left, int top, int right, int bottom);
+  void FillSolidRect(const CRect& rect, COLORREF color);
+  void FillRect(const CRect& rect, const CBrush* brush);
+  COLORREF SetPixel(int x, int y, COLORREF color);
+  COLORREF GetPixel(int x, int y) const;
+  BOOL TextOut(int x, int y, const CString& text);
+  int DrawText(const CString& text, CRect* rect, UINT format);
+  CSize GetTextExtent(const CString& text) const;
+
+ private:
+  void ApplyPen();
+  void ApplyBrush();
+  QImage* target_;
+  std::unique_ptr<QPainter> painter_;
+  CPen defaultPen_;
+  CBrush defaultBrush_;
+  CPen* pen_ = &defaultPen_;
+  CBrush* brush_ = &defaultBrush_;
+  COLORREF textColor_ = RGB(0, 0, 0);
+  COLORREF backColor_ = RGB(255, 255, 255);
+  int backMode_ = OPAQUE;
+  CPoint position_;
+};
+
+// Drawing of a window's OnPaint, and at any other time, into the window's kept image.
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* window);
+};
+
+class CClientDC : public CDC {
+ public:
+  explicit CClientDC(CWnd* window);
+};

@@ -1,0 +1,183 @@
+#include "platform/ui/MessageBox.h"
+
+#include "platform/ui/App.h"
+#include "platform/ui/Wnd.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex responderMutex;
+MessageBoxResponder messageBoxResponder;
+FileDialogResponder fileDialogResponder;
+
+bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
+
+QWidget* OwnerWidget(CWnd* owner) {
+  if (!owner) owner = AfxGetMainWnd();
+  return owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+}
+
+struct ButtonChoice {
+  QMessageBox::StandardButton button;
+  int answer;
+};
+
+std::vector<ButtonChoice> ButtonsOf(UINT type) {
+  switch (type & kMessageBoxButtonsMask) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+      return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+// "Name (*.a;*.b)|*.a;*.b|...||" -> "Name (*.a *.b);;..."
+QString QtFilter(const std::string& filter) {
+  QStringList parts = QString::fromUtf8(filter.c_str()).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    QString name = parts[i];
+    const int paren = name.indexOf('(');
+    if (paren >= 0) name = name.left(paren).trimmed();
+    out << QStringLiteral("%1 (%2)").arg(name, patterns);
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
+  std::lock_guard lock(responderMutex);
+  std::swap(messageBoxResponder, responder);
+  return responder;
+}
+
+FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
+  std::lock_guard lock(responderMutex);
+  std::swap(fileDialogResponder, responder);
+  return responder;
+}
+
+int DefaultMessageBoxAnswer(UINT type) {
+  const std::vector<ButtonChoice> buttons = ButtonsOf(type);
+  const size_t index = (type & kMessageBoxDefaultMask) == MB_DEFBUTTON3   ? 2
+                       : (type & kMessageBoxDefaultMask) == MB_DEFBUTTON2 ? 1
+                                                                          : 0;
+  return buttons[std::min(index, buttons.size() - 1)].answer;
+}
+
+int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type) {
+  MessageBoxRequest request;
+  request.text = text ? text : "";
+  if (caption) request.caption = caption;
+  else if (CWinApp* app = AfxGetApp()) request.caption = app->m_pszAppName;
+  request.type = type;
+
+  MessageBoxResponder responder;
+  {
+    std::lock_guard lock(responderMutex);
+    responder = messageBoxResponder;
+  }
+  if (responder) return responder(request);
+  if (Headless()) {
+    std::fprintf(stderr, "[message box] %s: %s\n", request.caption.c_str(), request.text.c_str());
+    return DefaultMessageBoxAnswer(type);
+  }
+
+  QMessageBox box(OwnerWidget(owner));
+  box.setWindowTitle(QString::fromUtf8(request.caption.c_str()));
+  box.setText(QString::fromUtf8(request.text.c_str()));
+  switch (type & kMessageBoxIconMask) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  const std::vector<ButtonChoice> buttons = ButtonsOf(type);
+  QMessageBox::StandardButtons all;
+  for (const ButtonChoice& choice : buttons) all |= choice.button;
+  box.setStandardButtons(all);
+  const int defaultAnswer = DefaultMessageBoxAnswer(type);
+  for (const ButtonChoice& choice : buttons)
+    if (choice.answer == defaultAnswer) box.setDefaultButton(choice.button);
+  const int pressed = box.exec();
+  for (const ButtonChoice& choice : buttons)
+    if (choice.button == pressed) return choice.answer;
+  return buttons.size() == 1 ? IDOK : IDCANCEL;
+}
+
+int AfxMessageBox(const char* text, UINT type, UINT) { return ShowMessageBox(nullptr, text, nullptr, type); }
+
+std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& request) {
+  FileDialogResponder responder;
+  {
+    std::lock_guard lock(responderMutex);
+    responder = fileDialogResponder;
+  }
+  if (responder) return responder(request);
+  if (Headless()) {
+    std::fprintf(stderr, "[file dialog] %s cancelled (no display)\n", request.title.c_str());
+    return std::nullopt;
+  }
+  QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
+                     QString::fromUtf8(request.initialFolder.c_str()), QtFilter(request.filter));
+  dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                          : QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+  if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName.c_str()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toUtf8().toStdString();
+}
+
+CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,
+                         const char* filter, CWnd* parent)
+    : parent_(parent) {
+  m_request.open = openFileDialog != FALSE;
+  m_request.defaultExtension = defaultExtension ? defaultExtension : "";
+  m_request.fileName = fileName ? fileName : "";
+  m_request.flags = flags;
+  m_request.filter = filter ? filter : "";
+}
+
+INT_PTR CFileDialog::DoModal() {
+  const std::optional<std::string> chosen = ShowFileDialog(parent_, m_request);
+  if (!chosen) return IDCANCEL;
+  path_ = *chosen;
+  if (!m_request.defaultExtension.empty() && GetFileExt().IsEmpty()) path_ += "." + m_request.defaultExtension;
+  return IDOK;
+}
+
+CString CFileDialog::GetFileName() const { return path_.Mid(path_.ReverseFind('/') + 1); }
+
+CString CFileDialog::GetFileExt() const {
+  const CString name = GetFileName();
+  const int dot = name.ReverseFind('.');
+  return dot < 0 ? CString() : name.Mid(dot + 1);
+}
+
+CString CFileDialog::GetFileTitle() const {
+  const CString name = GetFileName();
+  const int dot = name.ReverseFind('.');
+  return dot < 0 ? name : name.Left(dot);
+}
+
+CString CFileDialog::GetFolderPath() const {
+  const int slash = path_.ReverseFind('/');
+  return slash < 0 ? CString() : path_.Left(slash);
+}

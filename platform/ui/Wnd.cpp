@@ -1,0 +1,643 @@
+#include "platform/ui/Wnd.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/detail/Bridge.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QThread>
+#include <QTimerEvent>
+
+#include <mutex>
+#include <unistd.h>
+#include <unordered_map>
+
+using platform::ui::detail::MessageEvent;
+using platform::ui::detail::PaintSurface;
+using platform::ui::detail::WindowBridge;
+
+namespace platform::ui::detail {
+namespace {
+
+// The windows of this process by number; posting threads look them up under the lock.
+struct WindowTable {
+  std::mutex mutex;
+  std::unordered_map<std::uint32_t, WindowBridge*> byNumber;
+  std::uint32_t next = 1;
+};
+
+WindowTable& Windows() {
+  static WindowTable table;
+  return table;
+}
+
+std::mutex hooksMutex;
+RemotePoster remotePoster;
+TopLevelObserver topLevelObserver;
+
+std::uint32_t OwnPid() { return static_cast<std::uint32_t>(getpid()); }
+std::uint32_t PidOf(HWND h) { return static_cast<std::uint32_t>(h >> 32); }
+std::uint32_t NumberOf(HWND h) { return static_cast<std::uint32_t>(h & 0xFFFFFFFFu); }
+
+}  // namespace
+
+QEvent::Type MessageEvent::EventType() {
+  static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+bool WindowBridge::event(QEvent* event) {
+  if (event->type() == MessageEvent::EventType()) {
+    const auto* message = static_cast<MessageEvent*>(event);
+    owner_->WindowProc(message->message, message->wParam, message->lParam);
+    return true;
+  }
+  return QObject::event(event);
+}
+
+void WindowBridge::timerEvent(QTimerEvent* event) {
+  for (const auto& [id, qtId] : owner_->timers_) {
+    if (qtId == event->timerId()) {
+      owner_->WindowProc(WM_TIMER, id, 0);
+      return;
+    }
+  }
+}
+
+bool WindowBridge::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != owner_->widget_) return false;
+  if (owner_->OnWidgetEvent(event)) return true;
+  switch (event->type()) {
+    case QEvent::Close:
+      // The window decides in OnClose whether it goes (the default destroys it).
+      event->ignore();
+      owner_->SendMessage(WM_CLOSE);
+      return true;
+    case QEvent::Resize: {
+      const QSize size = owner_->widget_->size();
+      owner_->SendMessage(WM_SIZE, 0, MAKELONG(WORD(size.width()), WORD(size.height())));
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void PaintSurface::Render() {
+  CWnd* owner = CWnd::FromWidget(this);
+  if (!owner || rendering_) return;
+  if (image_.size() != size()) {
+    image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image_.fill(palette().color(QPalette::Window));
+  }
+  rendering_ = true;
+  owner->SendMessage(WM_PAINT);
+  rendering_ = false;
+}
+
+void PaintSurface::paintEvent(QPaintEvent*) {
+  Render();
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+QImage* PaintImageOf(CWnd* window) {
+  auto* surface = window ? dynamic_cast<PaintSurface*>(window->GetWidget()) : nullptr;
+  return surface ? &surface->Image() : nullptr;
+}
+
+void SetRemotePoster(RemotePoster poster) {
+  std::lock_guard lock(hooksMutex);
+  remotePoster = std::move(poster);
+}
+
+void SetTopLevelObserver(TopLevelObserver observer) {
+  std::lock_guard lock(hooksMutex);
+  topLevelObserver = std::move(observer);
+}
+
+void NotifyTopLevel(CWnd* window, bool alive) {
+  if (!window->GetWidget() || !window->GetWidget()->isWindow()) return;
+  TopLevelObserver observer;
+  {
+    std::lock_guard lock(hooksMutex);
+    observer = topLevelObserver;
+  }
+  if (observer) observer(window->m_hWnd, window->GetWindowText(), alive);
+}
+
+bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (PidOf(hWnd) != OwnPid()) return false;
+  WindowTable& table = Windows();
+  std::lock_guard lock(table.mutex);
+  const auto found = table.byNumber.find(NumberOf(hWnd));
+  if (found == table.byNumber.end()) return false;
+  QCoreApplication::postEvent(found->second, new MessageEvent(message, wParam, lParam));
+  return true;
+}
+
+CString WidgetText(const QWidget* widget) {
+  QString text;
+  if (auto* edit = dynamic_cast<const QLineEdit*>(widget)) text = edit->text();
+  else if (auto* multi = dynamic_cast<const QPlainTextEdit*>(widget)) text = multi->toPlainText().replace("\n", "\r\n");
+  else if (auto* button = dynamic_cast<const QAbstractButton*>(widget)) text = button->text();
+  else if (auto* label = dynamic_cast<const QLabel*>(widget)) text = label->text();
+  else if (auto* group = dynamic_cast<const QGroupBox*>(widget)) text = group->title();
+  else if (auto* combo = dynamic_cast<const QComboBox*>(widget)) text = combo->currentText();
+  else if (widget) text = widget->windowTitle();
+  return CString(text.toUtf8().toStdString());
+}
+
+void SetWidgetText(QWidget* widget, const CString& value) {
+  const QString text = QString::fromUtf8(value.c_str());
+  if (auto* edit = dynamic_cast<QLineEdit*>(widget)) edit->setText(text);
+  else if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) multi->setPlainText(QString(text).replace("\r\n", "\n"));
+  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) button->setText(text);
+  else if (auto* label = dynamic_cast<QLabel*>(widget)) label->setText(text);
+  else if (auto* group = dynamic_cast<QGroupBox*>(widget)) group->setTitle(text);
+  else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
+    if (combo->isEditable()) combo->setEditText(text);
+  } else if (widget) {
+    widget->setWindowTitle(text);
+  }
+}
+
+}  // namespace platform::ui::detail
+
+namespace ui = platform::ui::detail;
+
+const CWnd CWnd::wndTopMost;
+const CWnd CWnd::wndNoTopMost;
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  if (widget_) ReleaseWidget(true);
+}
+
+const MessageMap* CWnd::GetThisMessageMap() {
+  static const MessageEntry entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
+  static const MessageMap map{nullptr, entries};
+  return &map;
+}
+
+const MessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+  if (ui::PidOf(hWnd) != ui::OwnPid()) return nullptr;
+  ui::WindowTable& table = ui::Windows();
+  std::lock_guard lock(table.mutex);
+  const auto found = table.byNumber.find(ui::NumberOf(hWnd));
+  return found == table.byNumber.end() ? nullptr : found->second->Owner();
+}
+
+CWnd* CWnd::FromWidget(const QWidget* widget, bool searchAncestors) {
+  for (; widget; widget = searchAncestors ? widget->parentWidget() : nullptr) {
+    const QVariant stored = widget->property(ui::kWndProperty);
+    if (stored.isValid()) return reinterpret_cast<CWnd*>(stored.value<qulonglong>());
+  }
+  return nullptr;
+}
+
+CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget(), true); }
+
+void CWnd::Attach(QWidget* widget, bool owned) {
+  if (widget_) ReleaseWidget(true);
+  widget_ = widget;
+  ownsWidget_ = owned;
+  bridge_ = new WindowBridge(this);
+  bridge_->moveToThread(widget->thread());
+  widget->setProperty(ui::kWndProperty, QVariant::fromValue(qulonglong(reinterpret_cast<quintptr>(this))));
+  widget->installEventFilter(bridge_);
+  QObject::connect(widget, &QObject::destroyed, bridge_, [this] {
+    // The widget went with its parent: the window no longer exists.
+    widget_ = nullptr;
+    ReleaseWidget(false);
+  });
+  {
+    ui::WindowTable& table = ui::Windows();
+    std::lock_guard lock(table.mutex);
+    const std::uint32_t number = table.next++;
+    table.byNumber[number] = bridge_;
+    m_hWnd = (HWND(ui::OwnPid()) << 32) | number;
+  }
+  OnAttached();
+  ui::NotifyTopLevel(this, true);
+}
+
+QWidget* CWnd::Detach() {
+  QWidget* widget = widget_;
+  if (widget) {
+    widget->setProperty(ui::kWndProperty, QVariant());
+    widget->removeEventFilter(bridge_);
+    ownsWidget_ = false;
+    ReleaseWidget(false);
+  }
+  return widget;
+}
+
+void CWnd::ReleaseWidget(bool destroyWidget) {
+  if (m_hWnd) {
+    if (widget_) ui::NotifyTopLevel(this, false);
+    ui::WindowTable& table = ui::Windows();
+    std::lock_guard lock(table.mutex);
+    table.byNumber.erase(ui::NumberOf(m_hWnd));
+  }
+  m_hWnd = 0;
+  timers_.clear();
+  WindowBridge* bridge = bridge_;
+  bridge_ = nullptr;
+  QWidget* widget = widget_;
+  widget_ = nullptr;
+  delete bridge;  // drops the messages still queued for this window
+  if (widget) {
+    widget->setProperty(ui::kWndProperty, QVariant());
+    if (destroyWidget && ownsWidget_) delete widget;
+  }
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  const bool popup = !parent || (style & WS_POPUP);
+  auto* surface = new PaintSurface(popup ? nullptr : parent->GetWidget());
+  if (popup) {
+    Qt::WindowFlags flags = (style & WS_CAPTION) ? Qt::Dialog : Qt::Tool | Qt::FramelessWindowHint;
+    if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    surface->setWindowFlags(flags);
+  }
+  surface->setProperty(ui::kCtrlIdProperty, int(id));
+  surface->setGeometry(rect.left, rect.top, std::max(1, int(rect.Width())), std::max(1, int(rect.Height())));
+  surface->setWindowTitle(QString::fromUtf8(title ? title : ""));
+  surface->setEnabled(!(style & WS_DISABLED));
+  Attach(surface, true);
+  if (style & WS_VISIBLE) surface->show();
+  return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (!widget_) return FALSE;
+  SendMessage(WM_DESTROY);
+  ReleaseWidget(true);
+  return TRUE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!bridge_) return 0;
+  if (QThread::currentThread() == bridge_->thread()) return WindowProc(message, wParam, lParam);
+  LRESULT result = 0;
+  QMetaObject::invokeMethod(
+      bridge_, [&] { result = WindowProc(message, wParam, lParam); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+bool CWnd::DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  for (const MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
+    for (const MessageEntry* entry = map->entries; entry->call; ++entry) {
+      const UINT wanted = entry->registered ? *entry->registered : entry->message;
+      if (wanted != message || wanted == 0) continue;
+      if (message == WM_COMMAND) {
+        const UINT id = LOWORD(wParam);
+        if (HIWORD(wParam) != entry->code || id < entry->idFirst || id > entry->idLast) continue;
+      }
+      result = entry->call(this, *entry, wParam, lParam);
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (DispatchFromMap(message, wParam, lParam, result)) return result;
+  switch (message) {
+    case WM_COMMAND:
+      return OnCommand(wParam, lParam);
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_SIZE:
+      OnSize(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam)));
+      return 0;
+    case WM_HSCROLL:
+      OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(HWND(lParam)));
+      return 0;
+    case WM_VSCROLL:
+      OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(HWND(lParam)));
+      return 0;
+    default:
+      return DefWindowProc(message, wParam, lParam);
+  }
+}
+
+LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+
+BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+void CWnd::OnTimer(UINT_PTR) {}
+void CWnd::OnPaint() {}
+void CWnd::OnClose() { DestroyWindow(); }
+void CWnd::OnDestroy() {}
+void CWnd::OnSize(UINT, int, int) {}
+void CWnd::OnHScroll(UINT, UINT, CWnd*) {}
+void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
+bool CWnd::OnWidgetEvent(QEvent*) { return false; }
+
+QObject* CWnd::SignalContext() const { return bridge_; }
+
+void CWnd::NotifyParent(WORD code) {
+  if (CWnd* parent = GetParent())
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), code), LPARAM(m_hWnd));
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void*) {
+  if (!bridge_) return 0;
+  KillTimer(id);
+  const int qtId = bridge_->startTimer(int(elapseMs));
+  if (qtId == 0) return 0;
+  timers_[id] = qtId;
+  return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+  const auto found = timers_.find(id);
+  if (found == timers_.end() || !bridge_) return FALSE;
+  bridge_->killTimer(found->second);
+  timers_.erase(found);
+  return TRUE;
+}
+
+void CWnd::SetWindowText(const char* text) {
+  if (!widget_) return;
+  ui::SetWidgetText(widget_, text);
+  ui::NotifyTopLevel(this, true);
+}
+
+void CWnd::GetWindowText(CString& text) const { text = GetWindowText(); }
+
+CString CWnd::GetWindowText() const { return widget_ ? ui::WidgetText(widget_) : CString(); }
+
+BOOL CWnd::ShowWindow(int showCommand) {
+  if (!widget_) return FALSE;
+  const BOOL wasVisible = widget_->isVisible();
+  const bool topLevel = widget_->isWindow();
+  switch (showCommand) {
+    case SW_HIDE:
+      widget_->hide();
+      break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      topLevel ? widget_->showMinimized() : widget_->show();
+      break;
+    case SW_SHOWMAXIMIZED:
+      topLevel ? widget_->showMaximized() : widget_->show();
+      break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+      topLevel ? widget_->showNormal() : widget_->show();
+      break;
+    default:
+      widget_->setAttribute(Qt::WA_ShowWithoutActivating,
+                            showCommand == SW_SHOWNA || showCommand == SW_SHOWNOACTIVATE);
+      widget_->show();
+      break;
+  }
+  return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return widget_ && widget_->isVisible(); }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  if (!widget_) return FALSE;
+  const BOOL wasDisabled = !widget_->isEnabled();
+  widget_->setEnabled(enable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return widget_ && widget_->isEnabled(); }
+
+CWnd* CWnd::SetFocus() {
+  CWnd* previous = GetFocus();
+  if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+  return previous;
+}
+
+BOOL CWnd::SetForegroundWindow() {
+  if (!widget_) return FALSE;
+  QWidget* window = widget_->window();
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
+  return TRUE;
+}
+
+BOOL CWnd::IsIconic() const { return widget_ && widget_->isMinimized(); }
+BOOL CWnd::IsZoomed() const { return widget_ && widget_->isMaximized(); }
+
+void CWnd::GetWindowRect(CRect* rect) const {
+  if (!widget_ || !rect) return;
+  if (widget_->isWindow()) {
+    const QRect frame = widget_->frameGeometry();
+    *rect = CRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height());
+  } else {
+    const QPoint origin = widget_->mapToGlobal(QPoint(0, 0));
+    *rect = CRect(origin.x(), origin.y(), origin.x() + widget_->width(), origin.y() + widget_->height());
+  }
+}
+
+void CWnd::GetClientRect(CRect* rect) const {
+  if (widget_ && rect) *rect = CRect(0, 0, widget_->width(), widget_->height());
+}
+
+void CWnd::ClientToScreen(CPoint* point) const {
+  if (!widget_ || !point) return;
+  const QPoint global = widget_->mapToGlobal(QPoint(point->x, point->y));
+  *point = CPoint(global.x(), global.y());
+}
+
+void CWnd::ScreenToClient(CPoint* point) const {
+  if (!widget_ || !point) return;
+  const QPoint local = widget_->mapFromGlobal(QPoint(point->x, point->y));
+  *point = CPoint(local.x(), local.y());
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+  if (!widget_) return;
+  widget_->move(x, y);
+  widget_->resize(std::max(0, width), std::max(0, height));
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  if (!widget_) return FALSE;
+  if (!(flags & SWP_NOZORDER) && widget_->isWindow() && (insertAfter == &wndTopMost || insertAfter == &wndNoTopMost)) {
+    const bool visible = widget_->isVisible();
+    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, insertAfter == &wndTopMost);
+    if (visible) widget_->show();
+  }
+  if (!(flags & SWP_NOMOVE)) widget_->move(x, y);
+  if (!(flags & SWP_NOSIZE)) widget_->resize(std::max(0, cx), std::max(0, cy));
+  if (flags & SWP_SHOWWINDOW) widget_->show();
+  if (flags & SWP_HIDEWINDOW) widget_->hide();
+  return TRUE;
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+  if (!widget_) return;
+  CWnd* owner = alternateOwner ? alternateOwner : GetParent();
+  QRect area;
+  if (owner && owner->widget_ && owner->widget_->isVisible()) {
+    area = owner->widget_->window()->frameGeometry();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  const QSize size = widget_->frameGeometry().size();
+  widget_->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  if (!widget_) return nullptr;
+  for (QWidget* child : widget_->findChildren<QWidget*>()) {
+    const QVariant stored = child->property(ui::kCtrlIdProperty);
+    if (stored.isValid() && stored.toInt() == id) {
+      if (CWnd* wrapper = FromWidget(child)) return wrapper;
+    }
+  }
+  return nullptr;
+}
+
+int CWnd::GetDlgCtrlID() const {
+  return widget_ ? widget_->property(ui::kCtrlIdProperty).toInt() : 0;
+}
+
+CWnd* CWnd::GetParent() const {
+  return widget_ && !widget_->isWindow() ? FromWidget(widget_->parentWidget(), true) : nullptr;
+}
+
+void CWnd::SetDlgItemText(int id, const char* text) {
+  if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+UINT CWnd::GetDlgItemText(int id, CString& text) const {
+  CWnd* item = GetDlgItem(id);
+  text = item ? item->GetWindowText() : CString();
+  return UINT(text.GetLength());
+}
+
+void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
+  CString text;
+  if (isSigned) text.Format("%d", int(value));
+  else text.Format("%u", value);
+  SetDlgItemText(id, text);
+}
+
+UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+  CString text;
+  GetDlgItemText(id, text);
+  text.Trim();
+  bool ok = false;
+  const QString q = QString::fromUtf8(text.c_str());
+  const UINT value = isSigned ? UINT(q.toInt(&ok)) : q.toUInt(&ok);
+  if (translated) *translated = ok;
+  return ok ? value : 0;
+}
+
+void CWnd::CheckDlgButton(int id, UINT check) {
+  if (auto* button = GetDlgItem(id) ? dynamic_cast<QAbstractButton*>(GetDlgItem(id)->GetWidget()) : nullptr) {
+    if (auto* box = dynamic_cast<QCheckBox*>(button)) {
+      box->setCheckState(check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                    : check ? Qt::Checked : Qt::Unchecked);
+    } else {
+      button->setChecked(check != 0);
+    }
+  }
+}
+
+UINT CWnd::IsDlgButtonChecked(int id) const {
+  auto* button = GetDlgItem(id) ? dynamic_cast<QAbstractButton*>(GetDlgItem(id)->GetWidget()) : nullptr;
+  if (!button) return BST_UNCHECKED;
+  if (auto* box = dynamic_cast<QCheckBox*>(button)) {
+    switch (box->checkState()) {
+      case Qt::Checked: return BST_CHECKED;
+      case Qt::PartiallyChecked: return BST_INDETERMINATE;
+      default: return BST_UNCHECKED;
+    }
+  }
+  return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CWnd::CheckRadioButton(int firstId, int lastId, int checkId) {
+  for (int id = firstId; id <= lastId; ++id) CheckDlgButton(id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int CWnd::GetCheckedRadioButton(int firstId, int lastId) const {
+  for (int id = firstId; id <= lastId; ++id)
+    if (IsDlgButtonChecked(id) == BST_CHECKED) return id;
+  return 0;
+}
+
+void CWnd::Invalidate(BOOL) {
+  if (widget_) widget_->update();
+}
+
+void CWnd::UpdateWindow() {
+  if (auto* surface = dynamic_cast<PaintSurface*>(widget_)) surface->Render();
+  if (widget_) widget_->update();
+}
+
+QImage CWnd::GetPaintedImage() const {
+  auto* surface = dynamic_cast<PaintSurface*>(widget_);
+  return surface ? surface->Image() : QImage();
+}
+
+int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
+  return ShowMessageBox(this, text, caption, type);
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  CWnd* current = parent ? parent->GetDlgItem(int(id)) : nullptr;
+  if (!current || current == this) return current != nullptr;
+  QWidget* widget = current->GetWidget();
+  current->Detach();
+  Attach(widget, false);
+  return TRUE;
+}
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hWnd == 0) return FALSE;
+  if (ui::PidOf(hWnd) == ui::OwnPid()) return ui::PostLocal(hWnd, message, wParam, lParam);
+  ui::RemotePoster poster;
+  {
+    std::lock_guard lock(ui::hooksMutex);
+    poster = ui::remotePoster;
+  }
+  return poster && poster(hWnd, message, wParam, lParam);
+}
+
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* window = CWnd::FromHandle(hWnd);
+  return window ? window->SendMessage(message, wParam, lParam) : 0;
+}
+
+BOOL IsWindow(HWND hWnd) { return CWnd::FromHandle(hWnd) != nullptr; }
+
+void PostQuitMessage(int exitCode) { QCoreApplication::exit(exitCode); }

@@ -1,0 +1,170 @@
+#pragma once
+// CWnd: a window of the suite, wrapping one Qt widget.
+//
+// A window has a handle that is valid on the whole machine (HWND). Messages posted to
+// it from any thread, or from another process of the same user, arrive on the window's
+// thread in order and go through WindowProc: first the class's message map, then the
+// virtual handlers below. Controls notify their parent window as the programs expect:
+// WM_COMMAND with the control id and a notification code, WM_HSCROLL/WM_VSCROLL for
+// sliders; only the operator's actions notify, programmatic changes never do (except
+// an edit's text, which notifies EN_CHANGE however it changes).
+
+#include "platform/ui/MessageMap.h"
+#include "platform/ui/String.h"
+#include "platform/ui/Types.h"
+
+#include <map>
+#include <memory>
+
+class QEvent;
+class QObject;
+class QImage;
+class QWidget;
+
+namespace platform::ui::detail {
+class WindowBridge;
+class PaintSurface;
+}
+
+class CWnd {
+ public:
+  CWnd();
+  virtual ~CWnd();
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  // The handle of the window; 0 while the window does not exist.
+  HWND m_hWnd = 0;
+  HWND GetSafeHwnd() const { return m_hWnd; }
+
+  // The window of a handle, when it lives in this process.
+  static CWnd* FromHandle(HWND hWnd);
+  // The window that wraps a widget (or its nearest wrapped ancestor when asked).
+  static CWnd* FromWidget(const QWidget* widget, bool searchAncestors = false);
+  // The window that has the keyboard focus in this process.
+  static CWnd* GetFocus();
+
+  // A plain window that draws itself (OnPaint) into an image it keeps: a pop-up or
+  // top-level window when parent is null or the style has WS_POPUP, else a child.
+  virtual BOOL CreateEx(DWORD exStyle, const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  BOOL Create(const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    return CreateEx(0, title, style, rect, parent, id);
+  }
+  virtual BOOL DestroyWindow();
+  BOOL IsWindow() const { return m_hWnd != 0; }
+
+  QWidget* GetWidget() const { return widget_; }
+  // Makes this object the window of an existing widget (owned: destroyed with the window).
+  void Attach(QWidget* widget, bool owned);
+  // Lets the widget go on without this object.
+  QWidget* Detach();
+
+  // Messages.
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Timers by id; OnTimer receives the id.
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, void* unused = nullptr);
+  BOOL KillTimer(UINT_PTR id);
+
+  // Text, state and visibility.
+  void SetWindowText(const char* text);
+  void GetWindowText(CString& text) const;
+  CString GetWindowText() const;
+  int GetWindowTextLength() const { return GetWindowText().GetLength(); }
+  BOOL ShowWindow(int showCommand);
+  BOOL IsWindowVisible() const;
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+  CWnd* SetFocus();
+  BOOL SetForegroundWindow();
+  BOOL IsIconic() const;
+  BOOL IsZoomed() const;
+
+  // Place and size (screen coordinates for top-level windows, parent client coordinates
+  // for child windows).
+  void GetWindowRect(CRect* rect) const;
+  void GetClientRect(CRect* rect) const;
+  void ClientToScreen(CPoint* point) const;
+  void ScreenToClient(CPoint* point) const;
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  void MoveWindow(const CRect& rect, BOOL repaint = TRUE) {
+    MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
+  }
+  // insertAfter: &CWnd::wndTopMost, &CWnd::wndNoTopMost or null.
+  BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  void CenterWindow(CWnd* alternateOwner = nullptr);
+  static const CWnd wndTopMost;
+  static const CWnd wndNoTopMost;
+
+  // Children by control id.
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const;
+  CWnd* GetParent() const;
+  void SetDlgItemText(int id, const char* text);
+  UINT GetDlgItemText(int id, CString& text) const;
+  void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+  UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+  void CheckDlgButton(int id, UINT check);
+  UINT IsDlgButtonChecked(int id) const;
+  void CheckRadioButton(int firstId, int lastId, int checkId);
+  int GetCheckedRadioButton(int firstId, int lastId) const;
+
+  // Drawing: Invalidate asks for a repaint; UpdateWindow paints at once into the kept image.
+  void Invalidate(BOOL erase = TRUE);
+  void UpdateWindow();
+  // The image the window last painted (empty for windows that do not paint themselves).
+  QImage GetPaintedImage() const;
+
+  int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
+
+  // Control windows are created by their owner's template or Create functions: this
+  // object becomes the control's window, replacing the one its dialog made.
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+
+ protected:
+  virtual const MessageMap* GetMessageMap() const;
+
+  // Handlers for what no message map entry takes.
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual void OnTimer(UINT_PTR id);
+  virtual void OnPaint();
+  virtual void OnClose();
+  virtual void OnDestroy();
+  virtual void OnSize(UINT type, int cx, int cy);
+  virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
+  virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
+
+  // Called once the window's widget exists (controls connect their signals here).
+  virtual void OnAttached() {}
+  // Sees every event of the widget first; true swallows it.
+  virtual bool OnWidgetEvent(QEvent* event);
+  // Sends a control notification (WM_COMMAND) to the parent window.
+  void NotifyParent(WORD code);
+  // The object that widget signal connections hang on: dropped with the window.
+  QObject* SignalContext() const;
+
+ public:
+  static const MessageMap* GetThisMessageMap();
+
+ private:
+  friend class platform::ui::detail::WindowBridge;
+  friend class platform::ui::detail::PaintSurface;
+  bool DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void ReleaseWidget(bool destroyWidget);
+
+  QWidget* widget_ = nullptr;
+  bool ownsWidget_ = false;
+  platform::ui::detail::WindowBridge* bridge_ = nullptr;
+  std::map<UINT_PTR, int> timers_;  // our id -> Qt timer id
+};
+
+// Posts or sends to any window on the machine by handle. Posting to a window of another
+// process reaches it only when that process belongs to the same user.
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsWindow(HWND hWnd);
+// Ends the event loop of the application with the exit code.
+void PostQuitMessage(int exitCode);

@@ -1,0 +1,81 @@
+#pragma once
+// Inside the window layer: the Qt objects that carry a CWnd's messages, timers and
+// painting. Programs never include this.
+
+#include "platform/ui/Wnd.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+namespace platform::ui::detail {
+
+// A posted message on its way to a window.
+class MessageEvent : public QEvent {
+ public:
+  static QEvent::Type EventType();
+  MessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
+      : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// Lives beside the widget on the window's thread: receives posted messages and timer
+// ticks for the window, and watches the widget's events.
+class WindowBridge : public QObject {
+ public:
+  explicit WindowBridge(CWnd* owner) : owner_(owner) {}
+  CWnd* Owner() const { return owner_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  CWnd* owner_;
+};
+
+// A widget that a window paints itself: OnPaint draws into the kept image, which is then
+// shown; tests read its pixels.
+class PaintSurface : public QWidget {
+ public:
+  explicit PaintSurface(QWidget* parent) : QWidget(parent) {}
+  QImage& Image() { return image_; }
+  // Paints the window into the image now.
+  void Render();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage image_;
+  bool rendering_ = false;
+};
+
+// The image a CPaintDC or CClientDC of the window draws into, or null.
+QImage* PaintImageOf(CWnd* window);
+
+// Cross-process delivery, installed by the window-message service of the process.
+using RemotePoster = std::function<bool(HWND, UINT, WPARAM, LPARAM)>;
+void SetRemotePoster(RemotePoster poster);
+// Hands a message that arrived from another process to the local window of the handle.
+bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Called when a top-level window is created, renamed or destroyed (for the machine's window table).
+using TopLevelObserver = std::function<void(HWND, const CString& title, bool alive)>;
+void SetTopLevelObserver(TopLevelObserver observer);
+void NotifyTopLevel(CWnd* window, bool alive);
+
+// Text of a widget the way its control kind holds it ("\r\n" line breaks in multi-line edits).
+CString WidgetText(const QWidget* widget);
+void SetWidgetText(QWidget* widget, const CString& text);
+
+constexpr const char* kCtrlIdProperty = "veltraneCtrlId";
+constexpr const char* kWndProperty = "veltraneWnd";
+constexpr const char* kRadioGroupProperty = "veltraneRadioGroup";
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,57 @@
+#pragma once
+// Helpers for widget tests of the window layer: one Qt application per test process,
+// pumping events until something happened, and a responder that records message boxes.
+
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <vector>
+
+namespace platform::ui::testing {
+
+// The test process's Qt application (made on first use; widget tests run offscreen).
+inline QApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "ui-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qApp ? static_cast<QApplication*>(QCoreApplication::instance())
+                                  : new QApplication(argc, argv);
+  return *app;
+}
+
+// Runs the event loop until the condition holds; false if it never does. The limit only
+// keeps a broken test from hanging: nothing here depends on how long things take.
+inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Records every message box and answers each with the next prepared answer (or the
+// box's default button when none is left). Removes itself when it goes.
+class MessageBoxRecorder {
+ public:
+  explicit MessageBoxRecorder(std::vector<int> answers = {}) : answers_(std::move(answers)) {
+    previous_ = SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+      boxes.push_back(request);
+      if (next_ < answers_.size()) return answers_[next_++];
+      return DefaultMessageBoxAnswer(request.type);
+    });
+  }
+  ~MessageBoxRecorder() { SetMessageBoxResponder(previous_); }
+  std::vector<MessageBoxRequest> boxes;
+
+ private:
+  std::vector<int> answers_;
+  size_t next_ = 0;
+  MessageBoxResponder previous_;
+};
+
+}  // namespace platform::ui::testing

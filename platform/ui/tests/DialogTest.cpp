@@ -1,0 +1,255 @@
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+using platform::ui::testing::MessageBoxRecorder;
+using platform::ui::testing::TestApplication;
+
+enum : int {
+  IDC_COUNT = 1001, IDC_NAME, IDC_ENABLE, IDC_MODE3, IDC_RADIO_A, IDC_RADIO_B, IDC_RADIO_C,
+  IDC_KIND, IDC_LIST, IDC_HSLIDER, IDC_VSLIDER, IDC_BAR, IDC_APPLY,
+};
+
+const DialogTemplate kSettingsTemplate{500, "Settings", 200, 180, {
+    {IDC_COUNT, ControlKind::Edit, "", 10, 10, 60, 12, WS_TABSTOP},
+    {IDC_NAME, ControlKind::Edit, "", 80, 10, 80, 12, WS_TABSTOP},
+    {IDC_ENABLE, ControlKind::CheckBox, "Enable", 10, 30, 60, 10},
+    {IDC_MODE3, ControlKind::ThreeStateBox, "Mode", 80, 30, 60, 10},
+    {IDC_RADIO_A, ControlKind::RadioButton, "A", 10, 45, 30, 10, WS_GROUP},
+    {IDC_RADIO_B, ControlKind::RadioButton, "B", 45, 45, 30, 10},
+    {IDC_RADIO_C, ControlKind::RadioButton, "C", 80, 45, 30, 10},
+    {IDC_KIND, ControlKind::ComboBox, "", 10, 60, 80, 60, WS_GROUP},
+    {IDC_LIST, ControlKind::ListBox, "", 100, 60, 80, 40},
+    {IDC_HSLIDER, ControlKind::Slider, "", 10, 110, 100, 15},
+    {IDC_VSLIDER, ControlKind::Slider, "", 170, 105, 15, 60, TBS_VERT},
+    {IDC_BAR, ControlKind::Progress, "", 10, 130, 100, 8},
+    {IDC_APPLY, ControlKind::PushButton, "Apply", 10, 160, 40, 14},
+    {IDOK, ControlKind::DefPushButton, "OK", 60, 160, 40, 14},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 110, 160, 40, 14},
+}};
+
+struct Notification {
+  UINT message;
+  int id;
+  UINT code;
+  bool operator==(const Notification&) const = default;
+};
+
+class CSettingsDlg : public CDialog {
+ public:
+  CSettingsDlg() : CDialog(kSettingsTemplate) {}
+  int m_nCount = 12;
+  CString m_strName = "unit";
+  int m_bEnable = 1;
+  int m_nMode = BST_INDETERMINATE;
+  int m_nRadio = 2;
+  int m_nKind = 1;
+  int m_nLevel = 30;
+  std::vector<Notification> notes;
+  int applied = 0;
+  CComboBox m_comboKind;
+
+  Notification Last() const { return notes.empty() ? Notification{} : notes.back(); }
+
+ protected:
+  BOOL OnInitDialog() override {
+    CComboBox* kind = static_cast<CComboBox*>(GetDlgItem(IDC_KIND));
+    for (const char* text : {"Alpha", "Beta", "Gamma"}) {
+      const int index = kind->AddString(text);
+      kind->SetItemData(index, 101 + index);
+    }
+    static_cast<CListBox*>(GetDlgItem(IDC_LIST))->AddString("one");
+    static_cast<CListBox*>(GetDlgItem(IDC_LIST))->AddString("two");
+    static_cast<CSliderCtrl*>(GetDlgItem(IDC_VSLIDER))->SetRange(0, 100);
+    return CDialog::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, IDC_KIND, m_comboKind);
+    DDX_Text(pDX, IDC_COUNT, m_nCount);
+    DDV_MinMaxInt(pDX, m_nCount, 0, 100);
+    DDX_Text(pDX, IDC_NAME, m_strName);
+    DDX_Check(pDX, IDC_ENABLE, m_bEnable);
+    DDX_Check(pDX, IDC_MODE3, m_nMode);
+    DDX_Radio(pDX, IDC_RADIO_A, m_nRadio);
+    DDX_CBIndex(pDX, IDC_KIND, m_nKind);
+    DDX_Slider(pDX, IDC_HSLIDER, m_nLevel);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) notes.push_back({message, LOWORD(wParam), HIWORD(wParam)});
+    if (message == WM_HSCROLL || message == WM_VSCROLL)
+      notes.push_back({message, CWnd::FromHandle(HWND(lParam))->GetDlgCtrlID(), LOWORD(wParam)});
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  void OnApply() { ++applied; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
+  ON_BN_CLICKED(IDC_APPLY, &CSettingsDlg::OnApply)
+END_MESSAGE_MAP()
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApplication(); }
+  QWidget* W(int id) { return dlg.GetDlgItem(id)->GetWidget(); }
+  platform::testing::TestEnvironment env;
+  CSettingsDlg dlg;
+};
+
+TEST_F(DialogTest, OperatorActionsNotifyTheParentAndProgrammaticChangesDoNot) {
+  ASSERT_TRUE(dlg.Create());
+  dlg.notes.clear();
+
+  // Programmatic changes: silent (an edit's text is the exception the programs rely on).
+  static_cast<CButton*>(dlg.GetDlgItem(IDC_ENABLE))->SetCheck(BST_UNCHECKED);
+  dlg.CheckRadioButton(IDC_RADIO_A, IDC_RADIO_C, IDC_RADIO_A);
+  dlg.m_comboKind.SetCurSel(2);
+  static_cast<CListBox*>(dlg.GetDlgItem(IDC_LIST))->SetCurSel(1);
+  static_cast<CSliderCtrl*>(dlg.GetDlgItem(IDC_HSLIDER))->SetPos(70);
+  static_cast<CProgressCtrl*>(dlg.GetDlgItem(IDC_BAR))->SetPos(50);
+  EXPECT_TRUE(dlg.notes.empty());
+  dlg.SetDlgItemText(IDC_NAME, "probe");
+  EXPECT_EQ(dlg.notes, (std::vector<Notification>{{WM_COMMAND, IDC_NAME, EN_CHANGE}}));
+
+  struct Action {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Notification> expected;
+  };
+  const std::vector<Action> actions = {
+      {"click check", [&] { QTest::mouseClick(W(IDC_ENABLE), Qt::LeftButton); }, {{WM_COMMAND, IDC_ENABLE, BN_CLICKED}}},
+      {"click radio", [&] { QTest::mouseClick(W(IDC_RADIO_B), Qt::LeftButton); }, {{WM_COMMAND, IDC_RADIO_B, BN_CLICKED}}},
+      {"type", [&] { QTest::keyClicks(W(IDC_COUNT), "7"); }, {{WM_COMMAND, IDC_COUNT, EN_CHANGE}}},
+      {"choose item", [&] { QTest::keyClick(W(IDC_KIND), Qt::Key_Up); }, {{WM_COMMAND, IDC_KIND, CBN_SELCHANGE}}},
+      {"click list", [&] {
+         QTest::mouseClick(W(IDC_LIST)->findChild<QWidget*>("qt_scrollarea_viewport"), Qt::LeftButton, {}, QPoint(5, 5));
+       }, {{WM_COMMAND, IDC_LIST, LBN_SELCHANGE}}},
+      {"slider key", [&] { QTest::keyClick(W(IDC_HSLIDER), Qt::Key_Right); },
+       {{WM_HSCROLL, IDC_HSLIDER, TB_LINEDOWN}, {WM_HSCROLL, IDC_HSLIDER, TB_ENDTRACK}}},
+      {"apply", [&] { QTest::mouseClick(W(IDC_APPLY), Qt::LeftButton); }, {{WM_COMMAND, IDC_APPLY, BN_CLICKED}}},
+  };
+  for (const Action& action : actions) {
+    dlg.notes.clear();
+    action.act();
+    EXPECT_EQ(dlg.notes, action.expected) << action.what;
+  }
+  EXPECT_EQ(dlg.applied, 1);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_ENABLE), unsigned(BST_CHECKED));
+  EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_RADIO_A, IDC_RADIO_C), IDC_RADIO_B);  // A was cleared by the click
+  EXPECT_EQ(dlg.m_comboKind.GetCurSel(), 1);
+  EXPECT_EQ(dlg.m_comboKind.GetItemData(1), DWORD_PTR(102));
+  EXPECT_EQ(static_cast<CSliderCtrl*>(dlg.GetDlgItem(IDC_HSLIDER))->GetPos(), 71);
+}
+
+TEST_F(DialogTest, AThreeStateBoxCyclesUncheckedCheckedIndeterminate) {
+  ASSERT_TRUE(dlg.Create());
+  dlg.CheckDlgButton(IDC_MODE3, BST_UNCHECKED);
+  std::vector<UINT> states;
+  for (int i = 0; i < 4; ++i) {
+    QTest::mouseClick(W(IDC_MODE3), Qt::LeftButton);
+    states.push_back(dlg.IsDlgButtonChecked(IDC_MODE3));
+  }
+  EXPECT_EQ(states, (std::vector<UINT>{BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED, BST_CHECKED}));
+}
+
+TEST_F(DialogTest, AVerticalSliderHasItsMinimumAtTheTop) {
+  ASSERT_TRUE(dlg.Create());
+  auto* slider = static_cast<CSliderCtrl*>(dlg.GetDlgItem(IDC_VSLIDER));
+  slider->SetPos(50);
+  dlg.notes.clear();
+  QTest::keyClick(W(IDC_VSLIDER), Qt::Key_Up);
+  EXPECT_EQ(dlg.notes.front(), (Notification{WM_VSCROLL, IDC_VSLIDER, TB_LINEUP}));
+  EXPECT_EQ(slider->GetPos(), 49);
+  // A click on the track above the thumb pages towards the minimum.
+  dlg.notes.clear();
+  QTest::mouseClick(W(IDC_VSLIDER), Qt::LeftButton, {}, QPoint(W(IDC_VSLIDER)->width() / 2, 2));
+  ASSERT_FALSE(dlg.notes.empty());
+  EXPECT_EQ(dlg.notes.front(), (Notification{WM_VSCROLL, IDC_VSLIDER, TB_PAGEUP}));
+  EXPECT_LT(slider->GetPos(), 49);
+}
+
+TEST_F(DialogTest, DataExchangeFillsControlsAndRefusesBadNumbersThroughAMessageBox) {
+  MessageBoxRecorder boxes;
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.GetWindowText(), "Settings");
+  CString text;
+  dlg.GetDlgItemText(IDC_COUNT, text);
+  EXPECT_EQ(text, "12");
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_MODE3), unsigned(BST_INDETERMINATE));
+  EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_RADIO_A, IDC_RADIO_C), IDC_RADIO_C);
+  EXPECT_EQ(dlg.m_comboKind.GetCurSel(), 1);
+
+  struct Case {
+    const char* typed;
+    const char* refusal;  // null: accepted
+  };
+  for (const Case& c : {Case{"12x", "Please enter an integer."}, Case{"", "Please enter an integer."},
+                        Case{"101", "Please enter an integer between 0 and 100."}, Case{" 42 ", nullptr}}) {
+    boxes.boxes.clear();
+    dlg.SetDlgItemText(IDC_COUNT, c.typed);
+    const BOOL accepted = dlg.UpdateData(TRUE);
+    EXPECT_EQ(accepted, c.refusal == nullptr) << c.typed;
+    if (c.refusal) {
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text, c.refusal);
+    } else {
+      EXPECT_TRUE(boxes.boxes.empty());
+      EXPECT_EQ(dlg.m_nCount, 42);
+    }
+  }
+}
+
+TEST_F(DialogTest, AModalDialogEndsWithOkAfterSavingItsDataOrWithEscape) {
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(W(IDC_NAME), "-2");
+    QTest::mouseClick(W(IDC_RADIO_A), Qt::LeftButton);
+    QTest::mouseClick(W(IDOK), Qt::LeftButton);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_strName, "unit-2");
+  EXPECT_EQ(dlg.m_nRadio, 0);
+  EXPECT_FALSE(dlg.IsWindow());
+
+  CSettingsDlg second;
+  QTimer::singleShot(0, [&] { QTest::keyClick(second.GetWidget(), Qt::Key_Escape); });
+  EXPECT_EQ(second.DoModal(), IDCANCEL);
+}
+
+TEST(MessageBoxes, TheResponderSeesEveryBoxAndAnswersIt) {
+  TestApplication();
+  {
+    MessageBoxRecorder boxes({IDNO});
+    EXPECT_EQ(AfxMessageBox("Save changes?", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(ShowMessageBox(nullptr, "Done", "Caption", MB_OK), IDOK);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Save changes?");
+    EXPECT_EQ(boxes.boxes[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(boxes.boxes[1].caption, "Caption");
+  }
+  // Without a responder, an offscreen run answers with the default button.
+  EXPECT_EQ(AfxMessageBox("Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+
+  FileDialogRequest seen;
+  const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+    seen = request;
+    return std::optional<std::string>("/data/run/config");
+  });
+  CFileDialog save(FALSE, "tcf", "last.tcf", OFN_OVERWRITEPROMPT, "Configuration (*.tcf)|*.tcf||");
+  EXPECT_EQ(save.DoModal(), IDOK);
+  EXPECT_EQ(save.GetPathName(), "/data/run/config.tcf");
+  EXPECT_EQ(save.GetFileTitle(), "config");
+  EXPECT_FALSE(seen.open);
+  EXPECT_EQ(seen.fileName, "last.tcf");
+  SetFileDialogResponder(previous);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <thread>
+
+namespace {
+
+using platform::ui::testing::PumpUntil;
+using platform::ui::testing::TestApplication;
+
+constexpr UINT WM_PACKET_COUNT = WM_USER + 34;
+UINT g_nFiltersUpdateMsg = RegisterWindowMessage("DIGITAL_FILTERS_UPDATE");
+
+class CChartWnd : public CWnd {
+ public:
+  std::vector<std::pair<WPARAM, LPARAM>> counts;
+  int filterUpdates = 0;
+  std::vector<UINT_PTR> ticks;
+
+ protected:
+  LRESULT OnPacketCount(WPARAM wParam, LPARAM lParam) {
+    counts.emplace_back(wParam, lParam);
+    return LRESULT(wParam * 2);
+  }
+  LRESULT OnFiltersUpdate(WPARAM, LPARAM) {
+    ++filterUpdates;
+    return 0;
+  }
+  void OnTimer(UINT_PTR id) override { ticks.push_back(id); }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(client, RGB(255, 255, 255));
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* old = dc.SelectObject(&red);
+    dc.MoveTo(0, 10);
+    dc.LineTo(client.right, 10);
+    dc.SelectObject(old);
+    dc.FillSolidRect(CRect(20, 20, 30, 30), RGB(0, 0, 255));
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CChartWnd, CWnd)
+  ON_MESSAGE(WM_PACKET_COUNT, &CChartWnd::OnPacketCount)
+  ON_REGISTERED_MESSAGE(g_nFiltersUpdateMsg, &CChartWnd::OnFiltersUpdate)
+END_MESSAGE_MAP()
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    ASSERT_TRUE(wnd.CreateEx(0, "Chart", WS_POPUP | WS_CAPTION, CRect(0, 0, 120, 80), nullptr, 0));
+  }
+  platform::testing::TestEnvironment env;
+  CChartWnd wnd;
+};
+
+TEST_F(WindowTest, MessagesPostedFromOtherThreadsArriveInOrderOnTheWindowThread) {
+  constexpr int kEach = 200;
+  const HWND target = wnd.m_hWnd;
+  std::thread a([&] { for (int i = 0; i < kEach; ++i) PostMessage(target, WM_PACKET_COUNT, 1, i); });
+  std::thread b([&] { for (int i = 0; i < kEach; ++i) PostMessage(target, WM_PACKET_COUNT, 2, i); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(PumpUntil([&] { return wnd.counts.size() == 2 * kEach; }));
+  LPARAM next[3] = {0, 0, 0};
+  for (const auto& [sender, sequence] : wnd.counts) EXPECT_EQ(sequence, next[sender]++);
+
+  // Sent from another thread: handled on the window's thread, the result comes back.
+  LRESULT sent = 0;
+  std::thread c([&] { sent = SendMessage(target, WM_PACKET_COUNT, 21, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return sent != 0; }));
+  c.join();
+  EXPECT_EQ(sent, 42);
+}
+
+TEST_F(WindowTest, RegisteredMessagesAreOneNumberPerNameInAnyCase) {
+  EXPECT_EQ(RegisterWindowMessage("digital_filters_update"), g_nFiltersUpdateMsg);
+  EXPECT_GE(g_nFiltersUpdateMsg, kFirstRegisteredMessage);
+  EXPECT_NE(RegisterWindowMessage("ANOTHER_MESSAGE"), g_nFiltersUpdateMsg);
+  wnd.SendMessage(g_nFiltersUpdateMsg);
+  EXPECT_EQ(wnd.filterUpdates, 1);
+}
+
+TEST_F(WindowTest, AMessageForAWindowThatIsGoneIsDropped) {
+  const HWND gone = wnd.m_hWnd;
+  ASSERT_TRUE(wnd.PostMessage(WM_PACKET_COUNT, 1, 1));
+  wnd.DestroyWindow();
+  EXPECT_FALSE(IsWindow(gone));
+  EXPECT_FALSE(PostMessage(gone, WM_PACKET_COUNT, 1, 2));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wnd.counts.empty());
+}
+
+TEST_F(WindowTest, TimersTickByIdUntilKilled) {
+  EXPECT_EQ(wnd.SetTimer(7, 1), UINT_PTR(7));
+  ASSERT_TRUE(PumpUntil([&] { return wnd.ticks.size() >= 2; }));
+  EXPECT_EQ(wnd.ticks[0], UINT_PTR(7));
+  EXPECT_TRUE(wnd.KillTimer(7));
+  EXPECT_FALSE(wnd.KillTimer(7));
+  const size_t seen = wnd.ticks.size();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wnd.ticks.size(), seen);
+}
+
+TEST_F(WindowTest, APaintedWindowKeepsItsImage) {
+  wnd.ShowWindow(SW_SHOW);
+  wnd.UpdateWindow();
+  const QImage image = wnd.GetPaintedImage();
+  ASSERT_EQ(image.size(), QSize(120, 80));
+  EXPECT_EQ(image.pixelColor(5, 10), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(25, 25), QColor(0, 0, 255));
+  EXPECT_EQ(image.pixelColor(50, 50), QColor(255, 255, 255));
+}
+
+TEST(Monitors, APointOffEveryMonitorBelongsToTheNearestOne) {
+  const std::vector<MonitorInfo> monitors = {
+      {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},
+      {CRect(1920, 0, 3200, 1024), CRect(1920, 0, 3200, 1024), false},
+  };
+  struct Case {
+    CPoint point;
+    LONG expectedLeft;
+  };
+  for (const Case& c : {Case{{100, 100}, 0}, Case{{1920, 10}, 1920}, Case{{5000, 500}, 1920},
+                        Case{{-300, 2000}, 0}, Case{{1919, 1079}, 0}}) {
+    const auto monitor = MonitorFromPoint(c.point, monitors);
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->rcMonitor.left, c.expectedLeft) << c.point.x << "," << c.point.y;
+  }
+  EXPECT_FALSE(MonitorFromPoint({0, 0}, {}));
+}
+
+}  // namespace
