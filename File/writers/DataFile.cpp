@@ -99,6 +99,11 @@ bool DataFile::Patch(uint64_t position, const void* data, size_t n) {
   return true;
 }
 
+bool DataFile::PatchWritten(uint64_t position, const void* data, size_t n) {
+  if (fd_ < 0 || position + n > flushed_) return false;
+  return ::pwrite(fd_, data, n, static_cast<off_t>(position)) == static_cast<ssize_t>(n);
+}
+
 bool DataFile::Commit() {
   if (!Flush()) return false;
   // Descriptors that cannot be synchronised (pipes, character devices) have nothing to commit.

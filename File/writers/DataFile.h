@@ -31,6 +31,9 @@ class DataFile {
   bool AppendZeros(size_t n);
   // Writes n bytes at an earlier position of the file (flushes first).
   bool Patch(uint64_t position, const void* data, size_t n);
+  // After a failure: rewrites bytes that already reached the file (position + n within
+  // BytesWritten()), so a count can still be made to match what is really there.
+  bool PatchWritten(uint64_t position, const void* data, size_t n);
   // Hands the buffered bytes to the system.
   bool Flush();
   // Flushes and commits the file to the disk.

@@ -259,6 +259,7 @@ void NsxWriter::BeginDataPacket(unsigned index, uint64_t time) {
   gf.countPosition = gf.file.Position() + header.size();
   w.U32(MultiFramePackets() ? 1 : 0);
   gf.file.Append(header.data(), header.size());
+  gf.framesStart = gf.file.Position();
   gf.points = 0;
   gf.packetOpen = true;
 }
@@ -269,8 +270,19 @@ void NsxWriter::EndDataPacket(unsigned index) {
   gf.packetOpen = false;
   if (!gf.file.IsOpen() || MultiFramePackets()) return;
   uint8_t count[4];
-  for (int b = 0; b < 4; ++b) count[b] = static_cast<uint8_t>(gf.points >> (8 * b));
-  if (gf.file.Patch(gf.countPosition, count, 4)) gf.file.Commit();
+  auto encode = [&count](uint32_t v) {
+    for (int b = 0; b < 4; ++b) count[b] = static_cast<uint8_t>(v >> (8 * b));
+  };
+  if (!gf.file.Failed()) {
+    encode(gf.points);
+    if (gf.file.Patch(gf.countPosition, count, 4)) gf.file.Commit();
+    return;
+  }
+  // The disk refused some frames: count only the whole frames that reached the file, so
+  // what was written stays readable.
+  const uint64_t written = gf.file.BytesWritten();
+  encode(written > gf.framesStart ? static_cast<uint32_t>((written - gf.framesStart) / gf.frameBytes) : 0);
+  gf.file.PatchWritten(gf.countPosition, count, 4);
 }
 
 void NsxWriter::EndAllDataPackets() {

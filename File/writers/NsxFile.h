@@ -88,6 +88,7 @@ class NsxWriter {
     uint32_t frameBytes = 0;
     uint32_t period = 0;
     uint64_t countPosition = 0;
+    uint64_t framesStart = 0;  // file position of the open packet's first frame
     uint32_t points = 0;
     bool packetOpen = false;
     bool haveLast = false;
