@@ -1,0 +1,92 @@
+// Views of an open instance and small shared helpers of the getters and setters.
+
+#include "instlib/qzLibAccess.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "instlib/qzInstance.h"
+#include "instlib/qzRecordText.h"
+#include "instlib/qzSlot.h"
+#include "instlib/qzRings.h"
+
+namespace qzlib {
+
+const qzCFGBUFF* ConfigImage(unsigned instance) {
+  const qzSlotViews* views = qzGetSlotViews(instance);
+  return views ? reinterpret_cast<const qzCFGBUFF*>(views->cfg) : nullptr;
+}
+
+qzSTATUSBUFF* StatusBuffer(unsigned instance) {
+  const qzSlotViews* views = qzGetSlotViews(instance);
+  return views ? reinterpret_cast<qzSTATUSBUFF*>(views->status) : nullptr;
+}
+
+uint32_t TotalChanCount(unsigned instance) {
+  const qzSTATUSBUFF* status = StatusBuffer(instance);
+  return status ? status->counts.total : 0;
+}
+
+bool IsInstrumentRunning(const qzSTATUSBUFF* status, uint32_t instrument) {
+  return status && instrument >= 1 && instrument <= qzMAX_INSTRUMENTS &&
+         status->instrumentState[instrument - 1] == qzINSTRUMENT_RUNNING;
+}
+
+int LoadChan(uint32_t chan, qzPKT_CHANINFO* record, unsigned instance) {
+  const qzCFGBUFF* cfg = ConfigImage(instance);
+  if (!cfg) return qzRESULT_NOT_OPEN;
+  if (chan < 1 || chan > qzMAX_CHANS) return qzRESULT_BAD_CHANNEL;
+  // A whole copy: the pump may replace the record while it is read.
+  std::memcpy(record, &cfg->chaninfo[chan - 1], sizeof *record);
+  return IsPresent(record->header) ? qzRESULT_OK : qzRESULT_BAD_CHANNEL;
+}
+
+uint32_t SystemChanOf(uint32_t proc, uint32_t localChan, unsigned instance) {
+  if (localChan < 1 || localChan > qzMAX_CHANS) return 0;
+  if (proc < 1 || proc > qzMAX_INSTRUMENTS) return localChan;
+  const qzCFGBUFF* cfg = ConfigImage(instance);
+  uint32_t base = 0;
+  for (uint32_t p = 1; cfg && p < proc; ++p)
+    if (IsPresent(cfg->procinfo[p - 1].header)) base += cfg->procinfo[p - 1].chancount;
+  return localChan + base;
+}
+
+int Send(void* packet, unsigned instance) { return qzSendPacket(static_cast<qzPKT_HEADER*>(packet), instance); }
+
+int SendToAll(void* packet, unsigned instance) {
+  return qzSendPacketToAllInstruments(static_cast<qzPKT_HEADER*>(packet), instance);
+}
+
+bool IsCreatorAlive(unsigned instance) {
+  const qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return false;
+  if (slot->creator) return true;
+  char name[64];
+  if (slot->instance == 0)
+    std::snprintf(name, sizeof name, "qzSharedDataMutex");
+  else
+    std::snprintf(name, sizeof name, "qzSharedDataMutex%u", slot->instance);
+  return qzCheckMutex(name) == qzRESULT_OK;
+}
+
+bool IsCreator(unsigned instance) {
+  const qzSlotViews* views = qzGetSlotViews(instance);
+  return views && views->creator;
+}
+
+bool IsPlaybackServerRunning() { return qzCheckMutex("qzTavrelMutex") == qzRESULT_OK; }
+
+void WriteRmsMultiplier(float multiplier, unsigned instance) {
+  const qzSlotViews* views = qzGetSlotViews(instance);
+  if (views && views->creator) reinterpret_cast<qzCFGBUFF*>(views->cfg)->rmsMultiplier = multiplier;
+}
+
+void CopyTextOut(char* dst, size_t dstSize, const char* field, size_t fieldSize) {
+  if (dstSize == 0) return;
+  size_t n = strnlen(field, fieldSize);
+  if (n > dstSize - 1) n = qzUtf8PrefixLength(std::string_view(field, n), dstSize - 1);
+  std::memcpy(dst, field, n);
+  dst[n] = '\0';
+}
+
+}  // namespace qzlib

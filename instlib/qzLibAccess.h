@@ -1,0 +1,57 @@
+#pragma once
+// Shared plumbing of the getters, setters and channel operations: the views of an open
+// instance, bounded text copies, and the stored channel record with the family checks.
+// Not part of the library's public interface.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "instlib/qzConfigImage.h"
+#include "instlib/qzRecords.h"
+
+namespace qzlib {
+
+// Configuration image of an open instance; null when the instance is not open.
+const qzCFGBUFF* ConfigImage(unsigned instance);
+// Status buffer of an open instance (read and written by every program); null when not open.
+qzSTATUSBUFF* StatusBuffer(unsigned instance);
+// Status buffer of the slot that instance 0 reaches (operations without an instance).
+inline qzSTATUSBUFF* DefaultStatusBuffer() { return StatusBuffer(0); }
+
+// Total channel count of the status buffer (0 when not open).
+uint32_t TotalChanCount(unsigned instance);
+// Whether the instrument (1..3) is running.
+bool IsInstrumentRunning(const qzSTATUSBUFF* status, uint32_t instrument);
+// Whether a packet record is present (its channel-id field is not 0).
+inline bool IsPresent(const qzPKT_HEADER& header) { return header.chid != 0; }
+
+// Copies the stored record of a system-wide channel after the family checks:
+// 1 not open, 6 channel outside 1..596 or record absent, else 0.
+int LoadChan(uint32_t chan, qzPKT_CHANINFO* record, unsigned instance);
+
+// System-wide channel of (processor 1..3, channel within it) in the given instance's image.
+uint32_t SystemChanOf(uint32_t proc, uint32_t localChan, unsigned instance);
+// Processor 1..3 of a stored channel record (its instrument byte + 1, 1 when out of range).
+inline uint32_t ProcOfRecord(const qzPKT_HEADER& header) {
+  return header.instrument < qzMAX_INSTRUMENTS ? header.instrument + 1u : 1u;
+}
+
+// Queue a packet into the global transmit ring: to the instrument of its header, or to
+// every running instrument (the instrument byte is then set per send).
+int Send(void* packet, unsigned instance);
+int SendToAll(void* packet, unsigned instance);
+
+// Whether the program that created the instance still holds its creator lock.
+bool IsCreatorAlive(unsigned instance);
+// Whether this process created the instance (only it may write the configuration image).
+bool IsCreator(unsigned instance);
+// Whether the playback server announces itself.
+bool IsPlaybackServerRunning();
+// Writes the RMS threshold multiplier; only the creator's image is writable.
+void WriteRmsMultiplier(float multiplier, unsigned instance);
+
+// Copies a text field of a record (which may lack its NUL) into dst of dstSize bytes,
+// always terminated.
+void CopyTextOut(char* dst, size_t dstSize, const char* field, size_t fieldSize);
+
+}  // namespace qzlib
