@@ -21,6 +21,8 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+// Asks a window (of any process) to come to the front.
+constexpr UINT kBringToFrontMessage = 0x03F0;
 constexpr UINT WM_USER = 0x0400;
 // Registered messages take numbers from here on; see RegisterWindowMessage.
 constexpr UINT kFirstRegisteredMessage = 0xC000;

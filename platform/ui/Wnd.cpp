@@ -1,5 +1,6 @@
 #include "platform/ui/Wnd.h"
 
+#include "platform/kernel/WindowMessages.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/detail/Bridge.h"
 
@@ -40,9 +41,6 @@ WindowTable& Windows() {
   return table;
 }
 
-std::mutex hooksMutex;
-RemotePoster remotePoster;
-TopLevelObserver topLevelObserver;
 
 std::uint32_t OwnPid() { return static_cast<std::uint32_t>(getpid()); }
 std::uint32_t PidOf(HWND h) { return static_cast<std::uint32_t>(h >> 32); }
@@ -115,24 +113,14 @@ QImage* PaintImageOf(CWnd* window) {
   return surface ? &surface->Image() : nullptr;
 }
 
-void SetRemotePoster(RemotePoster poster) {
-  std::lock_guard lock(hooksMutex);
-  remotePoster = std::move(poster);
-}
-
-void SetTopLevelObserver(TopLevelObserver observer) {
-  std::lock_guard lock(hooksMutex);
-  topLevelObserver = std::move(observer);
-}
-
 void NotifyTopLevel(CWnd* window, bool alive) {
-  if (!window->GetWidget() || !window->GetWidget()->isWindow()) return;
-  TopLevelObserver observer;
-  {
-    std::lock_guard lock(hooksMutex);
-    observer = topLevelObserver;
+  if (!window->GetWidget() || !window->GetWidget()->isWindow() || !window->m_hWnd) return;
+  if (alive) {
+    StartWindowService();
+    platform::RegisterTopLevelWindow(window->m_hWnd, window->GetWindowText().c_str());
+  } else {
+    platform::UnregisterTopLevelWindow(window->m_hWnd);
   }
-  if (observer) observer(window->m_hWnd, window->GetWindowText(), alive);
 }
 
 bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -344,6 +332,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_VSCROLL:
       OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(HWND(lParam)));
+      return 0;
+    case kBringToFrontMessage:
+      SetForegroundWindow();
       return 0;
     default:
       return DefWindowProc(message, wParam, lParam);
@@ -625,12 +616,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hWnd == 0) return FALSE;
   if (ui::PidOf(hWnd) == ui::OwnPid()) return ui::PostLocal(hWnd, message, wParam, lParam);
-  ui::RemotePoster poster;
-  {
-    std::lock_guard lock(ui::hooksMutex);
-    poster = ui::remotePoster;
-  }
-  return poster && poster(hWnd, message, wParam, lParam);
+  return platform::PostWindowMessage(hWnd, message, wParam, std::int64_t(lParam));
 }
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -638,6 +624,31 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return window ? window->SendMessage(message, wParam, lParam) : 0;
 }
 
-BOOL IsWindow(HWND hWnd) { return CWnd::FromHandle(hWnd) != nullptr; }
+BOOL IsWindow(HWND hWnd) {
+  if (ui::PidOf(hWnd) == ui::OwnPid()) return CWnd::FromHandle(hWnd) != nullptr;
+  for (const platform::TopLevelWindow& window : platform::ListTopLevelWindows())
+    if (window.handle == hWnd) return TRUE;
+  return FALSE;
+}
+
+HWND FindWindow(const char*, const char* title) {
+  return title ? platform::FindTopLevelWindow(title).value_or(0) : 0;
+}
+
+int GetWindowText(HWND hWnd, CString& text) {
+  if (CWnd* local = CWnd::FromHandle(hWnd)) {
+    text = local->GetWindowText();
+    return text.GetLength();
+  }
+  text.Empty();
+  for (const platform::TopLevelWindow& window : platform::ListTopLevelWindows())
+    if (window.handle == hWnd) text = window.title;
+  return text.GetLength();
+}
+
+BOOL SetForegroundWindow(HWND hWnd) {
+  if (CWnd* local = CWnd::FromHandle(hWnd)) return local->SetForegroundWindow();
+  return PostMessage(hWnd, kBringToFrontMessage, 0, 0);
+}
 
 void PostQuitMessage(int exitCode) { QCoreApplication::exit(exitCode); }

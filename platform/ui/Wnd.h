@@ -165,6 +165,14 @@ class CWnd {
 // process reaches it only when that process belongs to the same user.
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A window of this process, or a top-level window of another running one.
 BOOL IsWindow(HWND hWnd);
+// The top-level window of any process of the user whose title is this (without regard
+// to case); 0 when there is none. The class name plays no part.
+HWND FindWindow(const char* className, const char* title);
+// The title of any top-level window (or the text of a window of this process).
+int GetWindowText(HWND hWnd, CString& text);
+// Brings a window of this or another process to the front.
+BOOL SetForegroundWindow(HWND hWnd);
 // Ends the event loop of the application with the exit code.
 void PostQuitMessage(int exitCode);

@@ -60,15 +60,13 @@ class PaintSurface : public QWidget {
 // The image a CPaintDC or CClientDC of the window draws into, or null.
 QImage* PaintImageOf(CWnd* window);
 
-// Cross-process delivery, installed by the window-message service of the process.
-using RemotePoster = std::function<bool(HWND, UINT, WPARAM, LPARAM)>;
-void SetRemotePoster(RemotePoster poster);
-// Hands a message that arrived from another process to the local window of the handle.
+// Hands a message to the window of the handle when it lives in this process.
 bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Called when a top-level window is created, renamed or destroyed (for the machine's window table).
-using TopLevelObserver = std::function<void(HWND, const CString& title, bool alive)>;
-void SetTopLevelObserver(TopLevelObserver observer);
+// Keeps the machine's table of top-level windows up to date when a top-level window is
+// created, renamed or destroyed.
 void NotifyTopLevel(CWnd* window, bool alive);
+// Starts taking messages from other processes (once; needs the Qt application).
+void StartWindowService();
 
 // Text of a widget the way its control kind holds it ("\r\n" line breaks in multi-line edits).
 CString WidgetText(const QWidget* widget);

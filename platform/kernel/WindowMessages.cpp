@@ -1,0 +1,208 @@
+#include "platform/kernel/WindowMessages.h"
+
+#include "platform/kernel/Names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kWireMagic = 0x574D5347;  // "WMSG"
+
+struct WireMessage {
+  std::uint32_t magic;
+  std::uint32_t windowNumber;
+  std::uint32_t message;
+  std::uint32_t reserved;
+  std::uint64_t wParam;
+  std::int64_t lParam;
+};
+static_assert(sizeof(WireMessage) == 32);
+
+constexpr std::size_t kTitleBytes = 240;
+constexpr std::size_t kTableEntries = 256;
+
+struct TableEntry {
+  std::uint64_t handle;  // 0: free
+  std::int32_t pid;
+  std::uint32_t reserved;
+  char title[kTitleBytes];
+};
+static_assert(sizeof(TableEntry) == 256);
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// The table file, opened and locked for the life of the object.
+class LockedTable {
+ public:
+  explicit LockedTable(bool forWriting) {
+    const std::string folder = RuntimeFolder();
+    if (folder.empty()) return;
+    const std::string path = folder + "/" + ObjectNamespace() + ".windows";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    if (flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+    entries_.resize(kTableEntries);
+    const ssize_t got = pread(fd_, entries_.data(), kTableEntries * sizeof(TableEntry), 0);
+    const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / sizeof(TableEntry) : 0;
+    std::memset(entries_.data() + whole, 0, (kTableEntries - whole) * sizeof(TableEntry));
+  }
+  ~LockedTable() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  bool Ok() const { return fd_ >= 0; }
+  std::vector<TableEntry>& Entries() { return entries_; }
+  bool Store() {
+    const std::size_t bytes = kTableEntries * sizeof(TableEntry);
+    return pwrite(fd_, entries_.data(), bytes, 0) == static_cast<ssize_t>(bytes);
+  }
+
+ private:
+  int fd_ = -1;
+  std::vector<TableEntry> entries_;
+};
+
+std::string BoundedTitle(const TableEntry& entry) { return std::string(entry.title, strnlen(entry.title, kTitleBytes)); }
+
+}  // namespace
+
+std::string WindowEndpointPath(pid_t pid) {
+  const std::string folder = RuntimeFolder();
+  return folder.empty() ? std::string() : folder + "/" + ObjectNamespace() + ".w" + std::to_string(pid);
+}
+
+WindowMessageEndpoint::~WindowMessageEndpoint() { Close(); }
+
+bool WindowMessageEndpoint::Open() {
+  if (listener_ >= 0) return true;
+  if (expectedUid_ == static_cast<uid_t>(-1)) expectedUid_ = getuid();
+  path_ = WindowEndpointPath(getpid());
+  sockaddr_un address;
+  if (!FillAddress(path_, address)) return false;
+  listener_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) return false;
+  unlink(path_.c_str());  // left by an earlier process with our id
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0) {
+    close(listener_);
+    listener_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void WindowMessageEndpoint::Close() {
+  if (listener_ < 0) return;
+  close(listener_);
+  listener_ = -1;
+  unlink(path_.c_str());
+}
+
+int WindowMessageEndpoint::Receive(const std::function<void(const WindowMessage&)>& deliver) {
+  int delivered = 0;
+  while (listener_ >= 0) {
+    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) break;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool trusted = getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == expectedUid_;
+    // A sender writes its message right after connecting and then closes: read up to
+    // its end, waiting a moment for a sender that is still between the two.
+    const timeval patience{1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    WireMessage wire{};
+    while (trusted && recv(connection, &wire, sizeof wire, 0) == static_cast<ssize_t>(sizeof wire)) {
+      if (wire.magic != kWireMagic) break;
+      deliver(WindowMessage{wire.windowNumber, wire.message, wire.wParam, wire.lParam});
+      ++delivered;
+    }
+    close(connection);
+  }
+  return delivered;
+}
+
+bool PostWindowMessage(WindowHandle target, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+  sockaddr_un address;
+  if (!FillAddress(WindowEndpointPath(ProcessOfWindow(target)), address)) return false;
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const WireMessage wire{kWireMagic, NumberOfWindow(target), message, 0, wParam, lParam};
+  const bool sent = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    send(fd, &wire, sizeof wire, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof wire);
+  close(fd);
+  return sent;
+}
+
+bool RegisterTopLevelWindow(WindowHandle handle, std::string_view title) {
+  LockedTable table(true);
+  if (!table.Ok()) return false;
+  TableEntry* slot = nullptr;
+  for (TableEntry& entry : table.Entries()) {
+    if (entry.handle == handle) {
+      slot = &entry;
+      break;
+    }
+    if (!slot && (entry.handle == 0 || !ProcessAlive(entry.pid))) slot = &entry;
+  }
+  if (!slot) return false;
+  std::memset(slot, 0, sizeof *slot);
+  slot->handle = handle;
+  slot->pid = ProcessOfWindow(handle);
+  std::size_t length = std::min(title.size(), kTitleBytes - 1);
+  // A cut title ends on a whole character.
+  while (length < title.size() && length > 0 && (static_cast<unsigned char>(title[length]) & 0xC0) == 0x80) --length;
+  std::memcpy(slot->title, title.data(), length);
+  return table.Store();
+}
+
+void UnregisterTopLevelWindow(WindowHandle handle) {
+  LockedTable table(true);
+  if (!table.Ok()) return;
+  bool changed = false;
+  for (TableEntry& entry : table.Entries()) {
+    if (entry.handle == handle) {
+      std::memset(&entry, 0, sizeof entry);
+      changed = true;
+    }
+  }
+  if (changed) table.Store();
+}
+
+std::vector<TopLevelWindow> ListTopLevelWindows() {
+  std::vector<TopLevelWindow> windows;
+  LockedTable table(false);
+  if (!table.Ok()) return windows;
+  for (const TableEntry& entry : table.Entries())
+    if (entry.handle != 0 && ProcessAlive(entry.pid)) windows.push_back({entry.handle, BoundedTitle(entry)});
+  return windows;
+}
+
+std::optional<WindowHandle> FindTopLevelWindow(std::string_view title) {
+  const std::string wanted(title);
+  for (const TopLevelWindow& window : ListTopLevelWindows())
+    if (strcasecmp(window.title.c_str(), wanted.c_str()) == 0) return window.handle;
+  return std::nullopt;
+}
+
+}  // namespace platform
