@@ -11,11 +11,11 @@ namespace {
 std::atomic<unsigned> g_serial{0};
 }  // namespace
 
-ReplacingFileWriter::ReplacingFileWriter(const std::string& path) : path_(path) {
+ReplacingFileWriter::ReplacingFileWriter(const std::string& path, mode_t mode) : path_(path) {
   for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
     temporary_ = path_ + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_serial++);
-    // The usual mode of a new file (the umask applies), never through an existing name.
-    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Never through an existing name.
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       break;

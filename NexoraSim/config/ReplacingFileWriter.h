@@ -4,12 +4,15 @@
 // the old one was.
 
 #include <cstddef>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
 class ReplacingFileWriter {
 public:
-  explicit ReplacingFileWriter(const std::string& path);
+  // `mode` is that of the new file (the umask applies); 0600 keeps it to its owner.
+  explicit ReplacingFileWriter(const std::string& path, mode_t mode = 0666);
   ~ReplacingFileWriter();  // a writer that was not committed removes its temporary file
   ReplacingFileWriter(const ReplacingFileWriter&) = delete;
   ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;

@@ -160,9 +160,9 @@ bool XmlParamFile::Load(const char* path) {
   return true;
 }
 
-bool XmlParamFile::Save(const char* path) const {
+bool XmlParamFile::Save(const char* path, mode_t mode) const {
   if (path == nullptr) return false;
-  ReplacingFileWriter file(path);
+  ReplacingFileWriter file(path, mode);
   if (!file.IsOpen()) return false;
   WriteNode(file, params.Root());
   return file.Commit();

@@ -2,6 +2,8 @@
 // Parameter files: XML files whose leaf elements hold parameter values, held as a tree
 // of named nodes and addressed by ":"-separated paths such as "Filter:SOS_1:a1".
 
+#include <sys/types.h>
+
 #include <list>
 #include <map>
 #include <string>
@@ -67,7 +69,8 @@ public:
   bool Load(const char* path);
   // Writes the tree one item per line; the old file is replaced only by a complete new
   // one. False when the file could not be written.
-  bool Save(const char* path) const;
+  // `mode` is that of the new file (the umask applies).
+  bool Save(const char* path, mode_t mode = 0666) const;
   // Sets one value, creating the nodes on its way. A path of one component sets an
   // entry of the root; an empty path sets nothing and gives false.
   bool SetValue(const char* path, const std::string& value);
