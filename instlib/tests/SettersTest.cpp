@@ -492,25 +492,29 @@ const SetterCase kCompositeSets[] = {
 INSTANTIATE_TEST_SUITE_P(Composite, Setter, ::testing::ValuesIn(kCompositeSets), RowName());
 
 TEST_F(ConfigWorld, NoiseBoundaryByAnglesComesBackAsTheSameAngles) {
-  const float centre[3] = {1, 2, 3}, lengths[3] = {40, 20, 10}, angles[3] = {0.3f, 0.2f, 0.1f};
-  ASSERT_EQ(qzSetSSNoiseBoundaryByAngles(9, centre, lengths, angles), 0);
-  const auto sent = TakeSent();
-  ASSERT_EQ(sent.size(), 1u);
-  qzPKT_SS_NOISE_BOUNDARY nb;
-  std::memcpy(&nb, sent[0].data(), sizeof nb);
-  EXPECT_EQ(nb.header.type, qzTYPE_SS_NOISE_BOUNDARY_SET);
-  EXPECT_EQ(nb.header.dlen, 13);
-  EXPECT_EQ(nb.header.instrument, 1);
-  EXPECT_EQ(nb.chan, 1u);  // processor 2's first channel
-  // The instrument reports it back; the pump stores the report.
-  nb.header.type = qzTYPE_SS_NOISE_BOUNDARY_REPORT;
-  cfg->noiseBoundary[8] = nb;
-  float c[3], l[3], a[3];
-  ASSERT_EQ(qzGetSSNoiseBoundaryByAngles(9, c, l, a), 0);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(c[i], centre[i]);
-    EXPECT_NEAR(l[i], lengths[i], 1e-4);
-    EXPECT_NEAR(a[i], angles[i], 1e-5) << "angle " << i;
+  const float centre[3] = {1, 2, 3}, lengths[3] = {40, 20, 10};
+  const float angleSets[][3] = {{0.3f, 0.2f, 0.1f}, {-1.2f, 0.9f, 2.5f}, {0, 0, 0}, {3.0f, -1.4f, -3.0f}};
+  for (const auto& angles : angleSets) {
+    ASSERT_EQ(qzSetSSNoiseBoundaryByAngles(9, centre, lengths, angles), 0);
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    qzPKT_SS_NOISE_BOUNDARY nb;
+    std::memcpy(&nb, sent[0].data(), sizeof nb);
+    EXPECT_EQ(nb.header.type, qzTYPE_SS_NOISE_BOUNDARY_SET);
+    EXPECT_EQ(nb.header.dlen, 13);
+    EXPECT_EQ(nb.header.instrument, 1);
+    EXPECT_EQ(nb.chan, 1u);  // processor 2's first channel
+    // The instrument reports it back; the pump stores the report.
+    nb.header.type = qzTYPE_SS_NOISE_BOUNDARY_REPORT;
+    cfg->noiseBoundary[8] = nb;
+    float c[3], l[3], a[3];
+    ASSERT_EQ(qzGetSSNoiseBoundaryByAngles(9, c, l, a), 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(c[i], centre[i]);
+      EXPECT_NEAR(l[i], lengths[i], 1e-4);
+      EXPECT_NEAR(a[i], angles[i], 1e-5) << "angle " << i << " of " << angles[0] << " " << angles[1] << " "
+                                         << angles[2];
+    }
   }
 }
 
