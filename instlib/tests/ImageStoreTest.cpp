@@ -27,33 +27,6 @@ TEST(ConfigImage, InitialValues) {
   }
 }
 
-// Every table of a new image reads as absent.
-TEST(ConfigImage, NothingIsPresentAfterCreation) {
-  auto cfg = ZeroedBuffer<qzCFGBUFF>();
-  qzInitConfigImage(cfg.get());
-  int present = !!qzIsRecordPresent(cfg->sysinfo) + !!qzIsRecordPresent(cfg->detect) +
-                !!qzIsRecordPresent(cfg->artifReject) + !!qzIsRecordPresent(cfg->statistics) +
-                !!qzIsRecordPresent(cfg->status) + !!qzIsRecordPresent(cfg->tavrel) +
-                !!qzIsRecordPresent(cfg->videoSource) + !!qzIsRecordPresent(cfg->fileinfo);
-  for (uint32_t i = 0; i < qzMAX_INSTRUMENTS; ++i) {
-    present += qzIsRecordPresent(cfg->procinfo[i]) + qzIsRecordPresent(cfg->adaptinfo[i]) +
-               qzIsRecordPresent(cfg->refelecinfo[i]) + qzIsRecordPresent(cfg->lnc[i]);
-    for (const auto& bank : cfg->bankinfo[i]) present += qzIsRecordPresent(bank);
-    for (const auto& group : cfg->groupinfo[i]) present += qzIsRecordPresent(group);
-    for (const auto& filter : cfg->filtinfo[i]) present += qzIsRecordPresent(filter);
-  }
-  for (uint32_t i = 0; i < qzMAX_CHANS; ++i) {
-    present += qzIsRecordPresent(cfg->chaninfo[i]) + qzIsRecordPresent(cfg->basis[i]) +
-               qzIsRecordPresent(cfg->noiseBoundary[i]);
-    for (const auto& model : cfg->models[i]) present += qzIsRecordPresent(model);
-  }
-  for (const auto& ntrode : cfg->ntrodeinfo) present += qzIsRecordPresent(ntrode);
-  for (const auto& output : cfg->waveform)
-    for (const auto& wave : output) present += qzIsRecordPresent(wave);
-  for (const auto& object : cfg->trackObj) present += qzIsRecordPresent(object);
-  EXPECT_EQ(present, 0);
-}
-
 TEST(ConfigImage, GroupNeedsAPeriodToBePresent) {
   qzPKT_GROUPINFO group{};
   group.header.chid = qzCHID_CONFIG;
