@@ -209,9 +209,12 @@ bool qzIsRecording(unsigned instance) {
 }
 
 bool qzIsSimulator(unsigned instance) {
-  // The main program of this suite always hosts the simulated instrument, so the
-  // instance's instrument is simulated exactly while its creator lives.
-  return ConfigImage(instance) && IsCreatorAlive(instance);
+  if (!ConfigImage(instance)) return false;
+  // The main program names the simulated instrument in its window title.
+  if (std::optional<std::string> title = MainWindowTitle(instance)) return title->find("SIM") != std::string::npos;
+  // Before its main window is known: the main program of this suite always hosts the
+  // simulated instrument, so it is simulated exactly while its creator lives.
+  return IsCreatorAlive(instance);
 }
 
 bool qzIsChanEnabled(uint32_t chan, unsigned instance) {

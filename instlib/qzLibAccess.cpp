@@ -9,6 +9,7 @@
 #include "instlib/qzRecordText.h"
 #include "instlib/qzSlot.h"
 #include "instlib/qzRings.h"
+#include "platform/kernel/WindowMessages.h"
 
 namespace qzlib {
 
@@ -67,6 +68,15 @@ bool IsCreatorAlive(unsigned instance) {
   else
     std::snprintf(name, sizeof name, "qzSharedDataMutex%u", slot->instance);
   return qzCheckMutex(name) == qzRESULT_OK;
+}
+
+std::optional<std::string> MainWindowTitle(unsigned instance) {
+  const qzCFGBUFF* cfg = ConfigImage(instance);
+  const uint64_t handle = cfg ? cfg->mainWindow : 0;
+  if (handle == 0) return std::nullopt;
+  for (const platform::TopLevelWindow& window : platform::ListTopLevelWindows())
+    if (window.handle == handle) return window.title.substr(0, qzUtf8PrefixLength(window.title, 255));
+  return std::string();
 }
 
 bool IsCreator(unsigned instance) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzRecords.h"
@@ -43,6 +45,10 @@ int SendToAll(void* packet, unsigned instance);
 
 // Whether the program that created the instance still holds its creator lock.
 bool IsCreatorAlive(unsigned instance);
+// The title of the main program's main window, whose handle the image holds (at most
+// 255 characters); nothing while no main window has registered its handle, "" when that
+// window is gone.
+std::optional<std::string> MainWindowTitle(unsigned instance);
 // Whether this process created the instance (only it may write the configuration image).
 bool IsCreator(unsigned instance);
 // Whether the playback server announces itself.

@@ -7,6 +7,9 @@
 #include "instlib/qzChannels.h"
 #include "instlib/tests/ConfigWorld.h"
 #include "instlib/testing/ChildProcess.h"
+#include "platform/kernel/WindowMessages.h"
+
+#include <unistd.h>
 
 namespace getset_test {
 namespace {
@@ -255,6 +258,17 @@ TEST_F(Channels, TheInstrumentIsSimulatedWhileItsCreatorLives) {
     return rc;
   });
   EXPECT_EQ(child, 0);
+}
+
+TEST_F(Channels, TheMainWindowsTitleTellsASimulatedInstrument) {
+  const platform::WindowHandle handle = (uint64_t(getpid()) << 32) | 7;
+  cfg->mainWindow = handle;
+  EXPECT_FALSE(qzIsSimulator());  // the handle names no window
+  ASSERT_TRUE(platform::RegisterTopLevelWindow(handle, "Nexora - SIM - Instance 0"));
+  EXPECT_TRUE(qzIsSimulator());
+  ASSERT_TRUE(platform::RegisterTopLevelWindow(handle, "Nexora"));
+  EXPECT_FALSE(qzIsSimulator());
+  platform::UnregisterTopLevelWindow(handle);
 }
 
 TEST_F(Channels, InstrumentZeroIsNeitherReadNorWritten) {
