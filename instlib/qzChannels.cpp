@@ -3,6 +3,7 @@
 #include "instlib/qzChannels.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -320,7 +321,9 @@ int qzGetAinpDisplaySteps(uint32_t chan, int32_t steps23[23], int32_t stepsA[17]
   if (int rc = qzGetAinpScaling(chan, &scaling, instance)) return rc;
   // A gain of 0 (an old file, a forged report) counts as 1 rather than dividing by zero.
   const int64_t gain = scaling.anagain != 0 ? scaling.anagain : 1;
-  const double r = double(int64_t(scaling.anamax) / gain);
+  int64_t ratio = int64_t(scaling.anamax) / gain;
+  if (ratio > INT32_MAX) ratio = INT32_MAX;  // only INT32_MIN / -1 gets here
+  const double r = double(ratio);
   for (int k = 0; k <= 16; ++k) {
     const int32_t step = int32_t(std::trunc(r * std::exp(-0.3467 * k)));
     if (stepsA) stepsA[16 - k] = step;

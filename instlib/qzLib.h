@@ -3,6 +3,7 @@
 // read the configuration through the getters, change it through the setters, number
 // and classify channels.
 
+#include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzGetters.h"
