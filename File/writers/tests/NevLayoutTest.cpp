@@ -20,7 +20,7 @@ std::unique_ptr<CNevFile> MakeWriter(FileVersion v, const RecorderState& r, cons
 }
 
 // A configuration with two spike channels, a channel without spike processing, a digital
-// and a serial input that capture, a digital input that does not, a video source and a
+// input that does not capture followed by one that does, a serial input that captures, a video source and a
 // tracked object.
 void FillEventConfig(TableConfig& config) {
   config.instance = 3;
@@ -33,13 +33,14 @@ void FillEventConfig(TableConfig& config) {
   two.spikeFilter = 2;
   config.filters[{1, 2}] = {250000, 4, 2, 0, 0, 0};  // high-pass only
   config.AddSpikeChannel(3).spikeCaps = 0;
-  ChannelView& dig = config.channels[4];
+  // The first digital input does not capture; the header names the one that does.
+  config.channels[4].label = Chars<16>("idle-in");
+  ChannelView& dig = config.channels[6];
   dig.label = Chars<16>("digital-in");
   dig.dinpOptions = 0x2000;
   ChannelView& ser = config.channels[5];
   ser.label = Chars<16>("serial-in");
   ser.dinpOptions = 0x1;
-  config.channels[6].label = Chars<16>("idle-in");
   config.digitalInputs = {4, 6};
   config.serialInputs = {5};
   config.video = VideoSource{Chars<16>("camera"), 29.97f};
