@@ -1,25 +1,11 @@
 #pragma once
-// The loaders of sorting-rule, PCA-basis and digital-filter files show their own
-// messages. They go through one handler, which the program points at its message
-// boxes and tests point at a recorder; the file layer itself never opens a window.
+// The message boxes of the sorting-rule, PCA-basis and digital-filter loaders, which
+// show their own messages (the other file operations leave that to their callers).
 
-#include <functional>
 #include <string>
 
 enum class ConfigMessageIcon { None, Warning };
 
-struct ConfigMessage {
-  std::string text;
-  std::string caption;
-  ConfigMessageIcon icon = ConfigMessageIcon::None;
-};
-
-using ConfigMessageHandler = std::function<void(const ConfigMessage&)>;
-
-// Installs the handler and returns the one it replaces. With none installed, messages
-// go to the standard error stream.
-ConfigMessageHandler SetConfigMessageHandler(ConfigMessageHandler handler);
-
-// Shows one message (an OK box) and returns when it has been answered.
-void ShowConfigMessage(const std::string& text, const std::string& caption = {},
+// An OK box; without a caption it carries the application's name.
+void ShowConfigMessage(const std::string& text, const char* caption = nullptr,
                        ConfigMessageIcon icon = ConfigMessageIcon::None);

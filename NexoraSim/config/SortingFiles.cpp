@@ -1,0 +1,165 @@
+#include "NexoraSim/config/SortingFiles.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "NexoraSim/config/ConfigMessages.h"
+#include "NexoraSim/config/ReplacingFileWriter.h"
+#include "instlib/qzConfigImage.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzInstance.h"
+#include "instlib/qzRings.h"
+#include "instlib/qzSetters.h"
+
+namespace {
+
+constexpr char kLegacyRulesMagic[] = "csr 2005";
+constexpr char kLegacyRulesVersion[] = "1.00";
+constexpr uint16_t kBasisMaxDlen = (sizeof(qzPKT_FS_BASIS) - qzPKT_HEADER_SIZE) / 4;
+constexpr uint16_t kModelDlen = (sizeof(qzPKT_SS_MODEL) - qzPKT_HEADER_SIZE) / 4;
+constexpr uint32_t kModelValid = 1;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The magic and version of a file, each NUL-terminated inside a zero-filled buffer.
+struct FileHeader {
+  char magic[9] = {};
+  char version[11] = {};
+};
+
+FileHeader ReadHeader(FILE* file) {
+  FileHeader header;
+  if (std::fread(header.magic, 1, 8, file) == 8) {
+    if (std::fread(header.version, 1, 10, file) != 10) std::memset(header.version, 0, sizeof header.version);
+  } else {
+    std::memset(header.magic, 0, sizeof header.magic);
+  }
+  return header;
+}
+
+bool HeaderIs(const FileHeader& header, const char* magic) {
+  return std::strcmp(header.magic, magic) == 0 && std::strcmp(header.version, kSortingFilesVersion) == 0;
+}
+
+void WriteHeader(ReplacingFileWriter& out, const char* magic) {
+  char version[10] = {};
+  std::snprintf(version, sizeof version, "%d.%d", 4, 1);
+  out.Write(magic, 8);
+  out.Write(version, sizeof version);
+}
+
+// The configuration image of instance 0, or null when it is not open.
+const qzCFGBUFF* ConfigImage() {
+  const qzSlotViews* views = qzGetSlotViews(0);
+  return views == nullptr ? nullptr : reinterpret_cast<const qzCFGBUFF*>(views->cfg);
+}
+
+// Saves the magic, the version and every record `forEach` hands out; true on failure.
+template <typename ForEach>
+bool SaveRecords(const char* path, const char* magic, const char* failureText, ForEach forEach) {
+  ReplacingFileWriter out(path == nullptr ? std::string() : std::string(path));
+  bool failed = !out.IsOpen();
+  if (!failed) {
+    WriteHeader(out, magic);
+    forEach([&out](const void* record, size_t size) { out.Write(record, size); });
+    failed = !out.Commit();
+  }
+  if (failed) ShowConfigMessage(failureText, "File Error", ConfigMessageIcon::Warning);
+  return failed;
+}
+
+}  // namespace
+
+bool SavePcaBasis(const char* path) {
+  return SaveRecords(path, kPcaBasisMagic, "Unable to open CFSD file, please check Disk - may not be enough room",
+                     [](auto write) {
+                       const qzCFGBUFF* cfg = ConfigImage();
+                       if (cfg == nullptr) return;
+                       for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan) {
+                         // A copy first: the pump may store a newer report meanwhile.
+                         qzPKT_FS_BASIS record;
+                         std::memcpy(&record, &cfg->basis[chan], sizeof record);
+                         if (record.header.chid != 0) write(&record, sizeof record);
+                       }
+                     });
+}
+
+bool SaveSortingRules(const char* path) {
+  return SaveRecords(path, kSortingRulesMagic, "Unable to open CSR file, please check Disk - may not be enough room",
+                     [](auto write) {
+                       const qzCFGBUFF* cfg = ConfigImage();
+                       if (cfg == nullptr) return;
+                       for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan) {
+                         for (uint32_t row = 0; row < qzMAX_UNIT_ROWS; ++row) {
+                           qzPKT_SS_MODEL record;
+                           std::memcpy(&record, &cfg->models[chan][row], sizeof record);
+                           if (record.header.chid != 0) write(&record, sizeof record);
+                         }
+                       }
+                     });
+}
+
+bool LoadPcaBasis(const char* path) {
+  File file(path == nullptr ? nullptr : std::fopen(path, "rb"));
+  if (!file) {
+    ShowConfigMessage("Error opening the PCA basis file!");
+    return false;
+  }
+  if (!HeaderIs(ReadHeader(file.get()), kPcaBasisMagic)) {
+    ShowConfigMessage("File is not a valid PCA basis file or it has the wrong version number");
+    return false;
+  }
+  qzPKT_FS_BASIS record;
+  while (std::fread(&record, sizeof record, 1, file.get()) == 1) {
+    if (record.chan == 0) continue;
+    // The packet sent is 16 + 4 x dlen bytes: it must lie inside the record read.
+    if (record.header.dlen < 3 || record.header.dlen > kBasisMaxDlen) continue;
+    record.header.type = qzTYPE_FS_BASIS_SET;
+    record.mode = qzFS_BASIS_ALL_MODE;
+    record.fs = qzFS_BASIS_ALL_FS;
+    qzSendPacket(&record.header, 0);
+  }
+  return true;
+}
+
+bool LoadSortingRules(const char* path) {
+  File file(path == nullptr ? nullptr : std::fopen(path, "rb"));
+  if (!file) {
+    ShowConfigMessage("Error opening the sorting rules file!");
+    return false;
+  }
+  const FileHeader header = ReadHeader(file.get());
+  // An old-format file changes nothing: the instruments keep their unit models.
+  if (std::memcmp(header.magic, kLegacyRulesMagic, 8) == 0 &&
+      std::strncmp(header.version, kLegacyRulesVersion, std::strlen(kLegacyRulesVersion)) == 0) {
+    ShowConfigMessage("This Sorting Rules file is incompatible with this version");
+    return false;
+  }
+  if (!HeaderIs(header, kSortingRulesMagic)) {
+    ShowConfigMessage("File is not a valid sorting rules file or it has the wrong version number");
+    return false;
+  }
+
+  qzPKT_HEADER reset{};
+  reset.chid = qzCHID_CONFIG;
+  reset.type = qzTYPE_SS_RESET_MODEL_SET;
+  qzSendPacketToAllInstruments(&reset, 0);
+  qzAdaptControl unitStats{}, numUnits{};
+  qzGetSSStatus(&unitStats, &numUnits, 0);
+  unitStats.mode = 0;
+  numUnits.mode = 0;
+  qzSetSSStatus(&unitStats, &numUnits, 0);
+
+  qzPKT_SS_MODEL record;
+  while (std::fread(&record, sizeof record, 1, file.get()) == 1) {
+    if (record.valid != kModelValid || record.header.dlen != kModelDlen) continue;
+    record.header.type = qzTYPE_SS_MODEL_SET;
+    qzSendPacket(&record.header, 0);
+  }
+  return true;
+}
