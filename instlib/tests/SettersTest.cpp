@@ -544,6 +544,22 @@ TEST_F(ConfigWorld, OnlyTheCreatorWritesTheRmsMultiplier) {
   EXPECT_EQ(cfg->rmsMultiplier, -3.5f);
 }
 
+TEST_F(ConfigWorld, AnAttachedProgramReadsTheImageAndItsRequestsReachTheRing) {
+  const int child = instlib::testing::RunInChild([] {
+    if (qzOpen(0, 0) != 0) return 10;
+    char label[16] = "";
+    int32_t level = 0;
+    const bool read = qzGetChanLabel(9, label, nullptr, nullptr) == 0 && std::string(label) == "P2FE1" &&
+                      qzGetAinpSpikeThreshold(1, &level) == 0 && level == -250;
+    const int sent = qzSetAinpSpikeThreshold(1, -300);
+    qzClose(0, 0);
+    return read && sent == 0 ? 0 : 11;
+  });
+  ASSERT_EQ(child, 0);
+  ExpectSame(TakeSent(), ChanSet(1, 0xCA, [](qzPKT_CHANINFO& p) { p.spkthrlevel = -300; })(*this),
+             "threshold from an attached program");
+}
+
 TEST(SettersClosed, NothingIsSentWithoutAnOpenInstance) {
   platform::testing::TestEnvironment env;
   EXPECT_EQ(qzSetChanLabel(1, "x", 0, nullptr), 1);
