@@ -11,7 +11,9 @@
 #include "NexoraSim/engine/SimRandom.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzRecords.h"
+#include "instlib/qzXmtRing.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +46,14 @@ class Instrument {
   // ---- Output ring ----
   bool PushOutput(const void* packet) { return m_output.Push(packet); }
   uint32_t PopOutput(void* destination) { return m_output.Pop(destination); }
+
+  // Loop-back of the local transmit ring, for when the output is empty: takes the packet
+  // at the ring's tail by the consumer rule (zeroed, counted, tail advanced and wrapped)
+  // and copies it to `destination`, which holds qzMAX_PACKET_BYTES. Returns its size;
+  // 0 when nothing is published at the tail. A damaged span is dropped by the consumer.
+  static uint32_t LoopBackLocal(void* destination, uint8_t* ring, size_t ringBytes, qzXmtConsumer& consumer);
+  // The same on the local transmit ring of an open instance.
+  static uint32_t LoopBackLocal(void* destination, unsigned instance);
 
 
   // ---- Requests ----
