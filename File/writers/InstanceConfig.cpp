@@ -41,6 +41,12 @@ void CopyText(std::array<char, N>& out, const char* text) {
 
 }  // namespace
 
+std::string InstanceConfig::PcaRuleKeyPath(unsigned programInstance) {
+  std::string section = "Settings";
+  if (programInstance != 0) section += "\\Instance" + std::to_string(programInstance);
+  return "Software\\Veltrane\\Nexora\\" + section;
+}
+
 bool InstanceConfig::InstrumentRunning(unsigned instrument) const {
   return qzGetInstrumentState(instrument) == qzINSTRUMENT_RUNNING;
 }

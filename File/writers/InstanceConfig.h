@@ -2,6 +2,8 @@
 // The writers' view of the configuration of the attached instance, read through the
 // instrument library's getters and status buffer at the moment each file is created.
 
+#include <string>
+
 #include "File/writers/WriterSources.h"
 
 namespace filewriters {
@@ -30,6 +32,9 @@ class InstanceConfig : public InstrumentConfig {
   std::optional<VideoSource> Video() const override;
   std::optional<TrackObject> Track(unsigned id) const override;
   bool PcaEnabled() const override { return pcaEnabled_; }
+
+  // Where the user's "PCARule" DWORD lives (per-user tree; 1 switches the side files on).
+  static std::string PcaRuleKeyPath(unsigned programInstance);
 
  private:
   const unsigned programInstance_;

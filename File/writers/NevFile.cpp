@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "File/writers/DigitalScaling.h"
 #include "File/writers/FieldWriter.h"
 #include "File/writers/FileNaming.h"
 
@@ -178,8 +179,7 @@ uint16_t CNevFile::DigitisationFactor(const ChannelView& view) const {
   if (StartsWith(unit, "mV")) {
     // Nanovolts per unit of a millivolt scaling rarely fit 16 bits: saturated, never wrapped.
     constexpr int64_t kNanoPerMilli = 1000000;
-    if (s.anagain == 0 || s.digmax == 0) return Saturate16(kNanoPerMilli);
-    return Saturate16(kNanoPerMilli * (static_cast<int64_t>(s.anamax) / s.anagain) / s.digmax);
+    return Saturate16(ScaleDigitalToAnalog(s, kNanoPerMilli));
   }
   return 1000;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "File/writers/DigitalScaling.h"
 #include "File/writers/InstanceConfig.h"
 #include "File/writers/NevFile.h"
 #include "File/writers/tests/WriterTestSupport.h"
@@ -100,6 +101,20 @@ TEST(InstanceConfig, WritersReadTheAttachedInstance) {
                         Num(22, 2, uint16_t(-32764)), Num(24, 2, 32764), Num(26, 2, uint16_t(-8191)),
                         Num(28, 2, 8191), Txt(30, 16, "uV"), Num(46, 4, 300), Num(50, 4, 1), Num(54, 2, 1),
                         Num(56, 4, 7500000), Num(60, 4, 3), Num(64, 2, 1)}));
+
+  // Scaling with the channel's user scaling; no overflow, absent channels unscaled.
+  EXPECT_EQ(ScaleDigitalToAnalog(1, 32764, 0), 8191);
+  EXPECT_EQ(ScaleDigitalToAnalog(1, -3, 0), 0);  // -3 x 8191 / 32764 truncates toward 0
+  EXPECT_EQ(ScaleDigitalToAnalog(9, 1234, 0), 1234);
+  fe.scalin = {-1, 1, -5000, 5000, 1, "mV"};
+  EXPECT_EQ(ScaleDigitalToAnalog(1, 1000000, 0), INT32_MAX);
+  fe.scalin.anagain = 0;
+  EXPECT_EQ(ScaleDigitalToAnalog(1, 77, 0), 77);
+}
+
+TEST(InstanceConfig, PcaRuleKeyPerInstance) {
+  EXPECT_EQ(InstanceConfig::PcaRuleKeyPath(0), "Software\\Veltrane\\Nexora\\Settings");
+  EXPECT_EQ(InstanceConfig::PcaRuleKeyPath(2), "Software\\Veltrane\\Nexora\\Settings\\Instance2");
 }
 
 }  // namespace
