@@ -58,7 +58,9 @@ qzCHANCOUNTS qzCountChanKinds(const qzCFGBUFF& cfg, uint32_t chanTotal) {
   qzCHANCOUNTS counts{};
   const uint32_t last = std::min(chanTotal, qzMAX_CHANS);
   for (uint32_t i = 0; i < last; ++i) {
-    switch (qzChanKindOf(cfg.chaninfo[i])) {
+    const qzPKT_CHANINFO& rec = cfg.chaninfo[i];
+    if (!qzIsRecordPresent(rec)) continue;
+    switch (qzChanKindOf(rec)) {
       case qzChanKind::FrontEnd: ++counts.frontEnd; break;
       case qzChanKind::AnalogIn: ++counts.analogIn; break;
       case qzChanKind::AnalogOut: ++counts.analogOut; break;

@@ -133,6 +133,6 @@ bool qzStoreRecord(Record& slot, const void* packet) {
 // the image changed.
 bool qzStoreKinetra(qzCFGBUFF* cfg, const qzPKT_KINETRA& report);
 
-// Counts channels 1..chanTotal of the image by kind (records that are no channel count
-// nowhere); every channel counts once, so total is the number of channels of a kind.
+// Counts the present records of channels 1..chanTotal by kind (qzChanKindOf); every
+// channel counts once, so total is the number of channels that have a kind.
 qzCHANCOUNTS qzCountChanKinds(const qzCFGBUFF& cfg, uint32_t chanTotal);

@@ -101,7 +101,7 @@ TEST(ConfigImage, ChannelKindCountsAddUpToTheChannels) {
     uint32_t chancaps, dinpcaps, aoutcaps, howMany;
   } layout[] = {
       {0x107, 0, 0, 4},     {0x103, 0, 0, 2},      {0x203, 0, 0xC4, 2}, {0x203, 0, 0xC7, 1},
-      {0x403, 0x1400, 0, 1}, {0x403, 0x403F, 0, 1}, {0x803, 0, 0, 1},
+      {0x403, 0x1400, 0, 1}, {0x403, 0x403F, 0, 1}, {0x803, 0, 0, 2},
   };
   uint32_t chan = 0;
   for (const auto& kind : layout) {
@@ -113,6 +113,7 @@ TEST(ConfigImage, ChannelKindCountsAddUpToTheChannels) {
       rec.aoutcaps = kind.aoutcaps;
     }
   }
+  cfg->chaninfo[chan - 1].header.chid = 0;  // absent: not counted, whatever its bits
   cfg->chaninfo[chan + 1].chancaps = 0x107;  // beyond the total: not counted
 
   const qzCHANCOUNTS counts = qzCountChanKinds(*cfg, chan);
@@ -125,7 +126,7 @@ TEST(ConfigImage, ChannelKindCountsAddUpToTheChannels) {
   EXPECT_EQ(counts.digitalIn, 1u);
   EXPECT_EQ(counts.serial, 1u);  // the serial port's digital-input bits do not count twice
   EXPECT_EQ(counts.digitalOut, 1u);
-  EXPECT_EQ(counts.total, chan);
+  EXPECT_EQ(counts.total, chan - 1);
 }
 
 TEST(SpikeCache, InitialHeaders) {
