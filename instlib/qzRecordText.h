@@ -44,3 +44,13 @@ inline std::string_view qzLogText(const qzPKT_LOG& log) {
   const std::size_t room = std::min(packetBytes - textAt, sizeof log.desc);
   return std::string_view(log.desc, strnlen(log.desc, room));
 }
+
+// The program file name of a program query, when it is a plain file name: the query
+// comes from outside, and its name is tested for existence beside the main program, so
+// a path (a separator, "." or "..") is refused and yields "".
+inline std::string_view qzAppQueryFileName(const qzPKT_APP_QUERY& query) {
+  const std::string_view name = qzFieldText(query.appname);
+  if (name.empty() || name == "." || name == "..") return {};
+  if (name.find_first_of("/\\") != std::string_view::npos) return {};
+  return name;
+}

@@ -106,6 +106,24 @@ TEST(RecordText, LogTextEndsWithThePacket) {
   EXPECT_EQ(qzLogText(log), "");
 }
 
+TEST(RecordText, ProgramQueryTakesOnlyAPlainFileName) {
+  struct Case {
+    const char* name;
+    const char* accepted;
+  };
+  const Case cases[] = {
+      {"Pulsewire", "Pulsewire"}, {"File.exe", "File.exe"}, {"", ""},
+      {"..", ""}, {".", ""}, {"../secret", ""}, {"/etc/passwd", ""}, {"a\\b", ""},
+  };
+  qzPKT_APP_QUERY query{};
+  for (const Case& c : cases) {
+    qzSetFieldText(query.appname, c.name);
+    EXPECT_EQ(qzAppQueryFileName(query), c.accepted) << c.name;
+  }
+  std::memset(query.appname, 'x', sizeof query.appname);  // no NUL: bounded by the field
+  EXPECT_EQ(qzAppQueryFileName(query).size(), sizeof query.appname);
+}
+
 TEST(Waveform, PhaseCountIsClampedToTheTables) {
   qzWaveformData wave{};
   wave.parameters.phases = 12;
