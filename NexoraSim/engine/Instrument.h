@@ -55,7 +55,6 @@ class Instrument {
   // The same on the local transmit ring of an open instance.
   static uint32_t LoopBackLocal(void* destination, unsigned instance);
 
-
   // ---- Requests ----
   // Applies one request packet (16 + 4 x dlen bytes) from the global transmit ring.
   void HandleRequest(const void* packet);

@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kSamplesPerTick = 300;  // 10 ms at 30 kHz
 constexpr uint32_t kFirstDetectSample = 12;
 constexpr uint32_t kLastDetectSample = 31;
+constexpr uint32_t kRunLevelStandby = 30;  // silent after a hardware reset
 
 // Feature-space places of the units 1 to 5 (the lower corner of a 256 x 256 square).
 constexpr float kFeatureX[qzMAX_UNITS] = {300, 600, 900, 1200, 1500};
@@ -53,7 +54,7 @@ void Instrument::GenerateTick() {
       // A reset restarts the clock: the report carries time 0, the next tick is tick 1.
       m_ticks = 0;
       m_time = 0;
-      sys.runlevel = sys.runlevel == qzRUNLEVEL_HARDRESET ? 30 : qzRUNLEVEL_RUNNING;
+      sys.runlevel = sys.runlevel == qzRUNLEVEL_HARDRESET ? kRunLevelStandby : qzRUNLEVEL_RUNNING;
       sys.header.time = 0;
       PushOutput(&sys);
       return;

@@ -4,6 +4,7 @@
 #include "NexoraSim/engine/Instrument.h"
 
 #include "NexoraSim/engine/RecordHeader.h"
+#include "instlib/qzRecordText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,11 @@ constexpr bool IsPreviewChannelId(uint16_t chid) { return chid > qzCHID_CONFIG; 
 void Instrument::HandleRequest(const void* packet) {
   qzPKT_HEADER header;
   std::memcpy(&header, packet, sizeof header);
-  // Nothing that the instrument stores or echoes is longer than a packet of its output.
-  if (qzPacketBytes(header) > OutputRing::kMaxPacket) return;
-  // Work on a copy: an echo turns the type around, and a short request reads as zero-filled.
+  // Work on a copy: an echo turns the type around, and a short request reads as
+  // zero-filled. No record is longer than a packet of the output, so that much is kept;
+  // the echo of a longer packet cannot be queued and is dropped by the output ring.
   alignas(8) uint8_t request[OutputRing::kMaxPacket] = {};
-  std::memcpy(request, packet, qzPacketBytes(header));
+  std::memcpy(request, packet, std::min<uint32_t>(qzPacketBytes(header), sizeof request));
   if (header.chid == qzCHID_CONFIG) {
     HandleConfigRequest(request);
   } else if (IsPreviewChannelId(header.chid)) {
@@ -99,7 +100,7 @@ void Instrument::HandleConfigRequest(uint8_t* request) {
       filter.proc = set.proc;
       filter.filter = set.filter;
       filter.desc = set.desc;
-      filter.desc.label[sizeof filter.desc.label - 1] = '\0';
+      qzSetFieldText(filter.desc.label, qzFieldText(set.desc.label));
       Echo(request, qzTYPE_FILTINFO_REPORT);
       return;
     }
@@ -297,7 +298,7 @@ void Instrument::PushLineNoisePreview(uint16_t chid) {
   preview.header.chid = chid;
   preview.header.type = qzTYPE_LNC_PREVIEW_REPORT;
   preview.header.dlen = static_cast<uint16_t>((4 + 2 * kSamples) / 4);
-  preview.freq = Lnc().frequency;
+  preview.freq = 0;  // a fixed waveform, not a measured line frequency
   for (uint32_t i = 0; i < kSamples; ++i)
     preview.wave[i] = static_cast<int16_t>(250.0 * std::sin(0.07539 * i) + 500.0 * std::sin(0.02513 * i));
   PushOutput(&preview);

@@ -420,3 +420,28 @@ TEST_F(InstrumentRequest, PreviewRequests) {
   EXPECT_EQ(instrument.PreviewCountdown(528), 50);
   EXPECT_EQ(instrument.PreviewCountdown(529), 0);
 }
+
+// A request longer than any record is applied from the bytes a record takes; only an
+// echo of it would be too long for the output and is dropped.
+TEST_F(InstrumentRequest, OverlongRequestsApplyTheirRecord) {
+  auto set = ChannelSet(instrument, qzTYPE_CHANINFO_LABEL_SET, 2);
+  std::strcpy(set.label, "long");
+  set.header.dlen = 400;
+  std::vector<uint8_t> packet(qzPacketBytes(set.header), 0);
+  std::memcpy(packet.data(), &set, sizeof set);
+  instrument.HandleRequest(packet.data());
+  const auto out = Drain(instrument);
+  ASSERT_EQ(Types(out), std::vector<uint16_t>{0x41});
+  EXPECT_EQ(out[0].bytes.size(), 680u);
+  EXPECT_STREQ(chan(2).label, "long");
+
+  auto lnc = MakeRequest<qzPKT_LNC>(qzTYPE_LNC_SET);
+  lnc.header.dlen = 400;
+  lnc.frequency = 50;
+  std::vector<uint8_t> longLnc(qzPacketBytes(lnc.header), 0);
+  std::memcpy(longLnc.data(), &lnc, sizeof lnc);
+  instrument.HandleRequest(longLnc.data());
+  EXPECT_TRUE(Drain(instrument).empty());
+  EXPECT_EQ(image().lnc[0].frequency, 50u);
+  EXPECT_EQ(image().lnc[0].header.dlen, 3);
+}
