@@ -4,6 +4,7 @@
 #include "platform/ui/detail/Bridge.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QGroupBox>
 #include <QVariant>
 
@@ -19,6 +20,7 @@ namespace {
 // The average character of the dialog font is 6 x 13 pixels.
 constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
+constexpr int kDialogFontPoints = 8;
 
 // Escape goes to the dialog's window like any other cancel.
 class DialogWidget : public QDialog {
@@ -77,6 +79,10 @@ bool CDialog::Build(CWnd* parent) {
   QWidget* owner = parent_ && parent_->GetWidget() ? parent_->GetWidget()->window() : nullptr;
   auto* dialog = new DialogWidget(owner);
   dialog->setWindowTitle(QString::fromUtf8(template_.caption ? template_.caption : ""));
+  // Templates are laid out for an 8-point dialog font.
+  QFont font = dialog->font();
+  font.setPointSize(kDialogFontPoints);
+  dialog->setFont(font);
   const CRect size = MapDialogRect(CRect(0, 0, template_.cx, template_.cy));
   dialog->setFixedSize(size.Width(), size.Height());
   Attach(dialog, true);

@@ -37,3 +37,15 @@ class CString : public std::string {
   CString& Trim();
   int Replace(const char* from, const char* to);
 };
+
+inline CString operator+(const CString& a, const CString& b) {
+  return CString(static_cast<const std::string&>(a) + static_cast<const std::string&>(b));
+}
+inline CString operator+(const CString& a, const char* b) { return CString(static_cast<const std::string&>(a) + (b ? b : "")); }
+inline CString operator+(const char* a, const CString& b) { return CString((a ? a : "") + static_cast<const std::string&>(b)); }
+inline CString operator+(const CString& a, char b) { return CString(static_cast<const std::string&>(a) + b); }
+inline CString operator+(const std::string& a, const CString& b) { return CString(a + static_cast<const std::string&>(b)); }
+inline CString operator+(const CString& a, const std::string& b) { return CString(static_cast<const std::string&>(a) + b); }
+inline CString operator+(std::string&& a, const CString& b) { return CString(std::move(a) + static_cast<const std::string&>(b)); }
+inline CString operator+(CString&& a, const CString& b) { return CString(static_cast<std::string&&>(a) + static_cast<const std::string&>(b)); }
+inline CString operator+(CString&& a, const char* b) { return CString(static_cast<std::string&&>(a) + (b ? b : "")); }

@@ -1,0 +1,49 @@
+#pragma once
+// The about box of every program, and the version of a program file.
+
+#include "platform/ui/Dialog.h"
+
+// The three numbers of a program's version. The running program's version is compiled in
+// from the project's version; another program file's is read from the version mark that
+// every program of the suite carries.
+class CFileVersion {
+ public:
+  // fileName null: the running program.
+  explicit CFileVersion(const char* fileName = nullptr);
+  void Format(CString& out) const;       // "%i.%i Build %i"
+  void FormatBuild(CString& out) const;  // "%i"
+  static void LoadNotice(CString& out);
+  static void LoadBuildDate(CString& out);
+
+  int m_nMajor = 0;
+  int m_nMinor = 0;
+  int m_nBuild = 0;
+  bool m_bValid = false;
+
+  // Reads "major.minor.build[.more]"; false leaves the version invalid.
+  bool ParseVersionText(const char* text);
+};
+
+constexpr UINT IDD_ABOUTBOX = 100;
+constexpr int IDC_ABOUT_SUITE = 989;
+constexpr int IDC_ABOUT_APPLICATION = 997;
+constexpr int IDC_ABOUT_PROTOCOL = 998;
+constexpr int IDC_ABOUT_BUILD_DATE = 991;
+constexpr int IDC_ABOUT_NOTICE = 993;
+constexpr int IDC_ABOUT_INSTRUMENTS = 999;
+constexpr int IDC_ABOUT_PICTURE = 987;
+constexpr const char* kSuiteRelease = "7.7.0";
+
+extern const DialogTemplate kAboutBoxTemplate;
+
+class CDlgAbout : public CDialog {
+ public:
+  explicit CDlgAbout(CWnd* parent = nullptr) : CDialog(kAboutBoxTemplate, parent) {}
+  BOOL OnInitDialog() override;
+};
+
+// One text block per running instrument of the instance (instruments 1 to 3 in order;
+// the list ends at the first whose processor record cannot be read).
+CString FormatInstrumentLines(unsigned instance = 0);
+// The suite line for a cart type: the long line for "meridane" in any letter case.
+CString FormatSuiteLine(const char* cartType, bool* longForm = nullptr);

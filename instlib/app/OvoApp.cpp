@@ -1,0 +1,157 @@
+#include "instlib/app/OvoApp.h"
+
+#include "instlib/qzInstance.h"
+#include "platform/kernel/Registry.h"
+#include "platform/ui/MessageBox.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+// The version mark that CFileVersion finds in a program file: every program links this.
+extern "C" __attribute__((used)) const char veltrane_file_version_mark[] = "\x7fVFVMARK:" VELTRANE_VERSION;
+
+namespace {
+
+constexpr const char* kGlobalSettingsKey = "Software\\Veltrane\\GlobalSettings";
+
+bool IsMachineWide(const char* entry) {
+  return entry && (strcasecmp(entry, "CartType") == 0 || strcasecmp(entry, "SystemType") == 0);
+}
+
+bool IsCommonToAllInstances(const char* entry) {
+  return entry && (strcasecmp(entry, "AnainUI") == 0 || strcasecmp(entry, "FileUI") == 0 ||
+                   strcasecmp(entry, "SingleUI") == 0);
+}
+
+std::string GlobalKey(const CString& section) {
+  return section.IsEmpty() ? std::string(kGlobalSettingsKey) : std::string(kGlobalSettingsKey) + "\\" + section;
+}
+
+std::optional<int> ParseInstanceNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || number < 0 || number >= long(qzMAX_INSTANCES)) return std::nullopt;
+  return static_cast<int>(number);
+}
+
+}  // namespace
+
+COvoApp* GetOvoApp() { return dynamic_cast<COvoApp*>(AfxGetApp()); }
+
+std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv) {
+  std::optional<int> instance;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
+    if (strcasecmp(arg.c_str(), "--instance") == 0) {
+      if (i + 1 >= argv.size()) break;
+      if (const auto number = ParseInstanceNumber(argv[i + 1])) {
+        instance = number;
+        ++i;
+      }
+    } else if (arg.size() > 11 && strncasecmp(arg.c_str(), "--instance=", 11) == 0) {
+      if (const auto number = ParseInstanceNumber(arg.substr(11))) instance = number;
+    }
+  }
+  return instance;
+}
+
+BOOL COvoApp::InitApp(const char* appName) {
+  SetRegistryKey("Veltrane");
+  m_strAppName = appName ? appName : "Ovo";
+  if (m_pszAppName.IsEmpty()) m_pszAppName = m_strAppName;
+  if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
+  ParseInstanceArg();
+  return TRUE;
+}
+
+void COvoApp::ParseInstanceArg() {
+  if (const auto instance = ParseInstanceArgument(Arguments())) m_nInstance = *instance;
+}
+
+CString& COvoApp::GetAppName(CString& out) const {
+  out = m_strAppName;
+  return out;
+}
+
+CString& COvoApp::GetInstanceSection(CString& out, const char* section) const {
+  out = section ? section : "";
+  if (m_nInstance != 0) out.AppendFormat("\\Instance%d", m_nInstance);
+  return out;
+}
+
+CString& COvoApp::GetAppMutexName(CString& out, int instance) const {
+  if (instance < 0) instance = m_nInstance;
+  out = "qz" + m_strAppName + "AppMutex";
+  if (instance >= 1) out.AppendFormat("%d", instance);
+  return out;
+}
+
+UINT COvoApp::GetGlobalProfileInt(const char* section, const char* entry, int defaultValue) const {
+  const auto value = platform::RegistryTree::CurrentUser().QueryDword(GlobalKey(section), entry ? entry : "");
+  return value ? *value : UINT(defaultValue);
+}
+
+BOOL COvoApp::WriteGlobalProfileInt(const char* section, const char* entry, int value) const {
+  return platform::RegistryTree::CurrentUser().SetDword(GlobalKey(section), entry ? entry : "", std::uint32_t(value));
+}
+
+CString& COvoApp::GetGlobalProfileString(CString& out, const char* section, const char* entry,
+                                         const char* defaultValue) const {
+  out = defaultValue;
+  if (IsMachineWide(entry)) {
+    const auto value = platform::RegistryTree::LocalMachine().Query(CString(section) + kGlobalSettingsKey, entry);
+    // Taken only as a terminated, non-empty text that fits 16 bytes.
+    if (value && (value->type == platform::kRegSz || value->type == platform::kRegExpandSz) &&
+        value->data.size() >= 2 && value->data.size() <= 16 && value->data.back() == 0 &&
+        std::strlen(reinterpret_cast<const char*>(value->data.data())) > 0) {
+      out = reinterpret_cast<const char*>(value->data.data());
+    }
+    return out;
+  }
+  CString sectionName(section), entryName(entry);
+  if (m_nInstance != 0 && !IsCommonToAllInstances(entry)) {
+    if (!sectionName.IsEmpty()) sectionName.AppendFormat("\\Instance%d", m_nInstance);
+    else entryName.AppendFormat("\\Instance%d", m_nInstance);
+  }
+  if (const auto value = platform::RegistryTree::CurrentUser().QueryString(GlobalKey(sectionName), entryName))
+    out = *value;
+  return out;
+}
+
+BOOL COvoApp::WriteGlobalProfileString(const char* section, const char* entry, const char* value) const {
+  CString sectionName(section), entryName(entry);
+  if (m_nInstance != 0 && !IsCommonToAllInstances(entry)) {
+    if (!sectionName.IsEmpty()) sectionName.AppendFormat("\\Instance%d", m_nInstance);
+    else entryName.AppendFormat("\\Instance%d", m_nInstance);
+  }
+  return platform::RegistryTree::CurrentUser().SetString(GlobalKey(sectionName), entryName, value ? value : "");
+}
+
+std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<MonitorInfo>& monitors) {
+  const std::optional<MonitorInfo> monitor = MonitorFromPoint(saved, monitors);
+  if (!monitor) return std::nullopt;
+  const CPoint place(saved.x + (monitor->rcWork.left - monitor->rcMonitor.left),
+                     saved.y + (monitor->rcWork.top - monitor->rcMonitor.top));
+  return monitor->rcWork.PtInRect(place) ? place : monitor->rcWork.TopLeft();
+}
+
+void RestoreWindowPosition(CWnd* mainWindow) {
+  COvoApp* app = GetOvoApp();
+  if (!app || !mainWindow) return;
+  CString section;
+  app->GetInstanceSection(section, "Window");
+  const int show = int(app->GetProfileInt(section, "Show", -1));
+  if (show == -1) return;
+  app->m_nCmdShow = show;
+  const CPoint saved(int(app->GetProfileInt(section, "Left", 0)), int(app->GetProfileInt(section, "Top", 0)));
+  const std::optional<CPoint> place = RestoredWindowCorner(saved, EnumMonitors());
+  if (!place) {
+    AfxMessageBox("GetMonitorInfo failed", MB_OK);
+    return;
+  }
+  mainWindow->SetWindowPos(nullptr, place->x, place->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}

@@ -1,0 +1,170 @@
+#include "instlib/app/OvoApp.h"
+#include "instlib/app/RegistryValues.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(OvoApp, TheInstanceComesOnlyFromItsOwnArgument) {
+  struct Case {
+    Args args;
+    std::optional<int> instance;
+  };
+  const std::vector<Case> cases = {
+      {{"--instance", "2"}, 2},
+      {{"--Instance", "3"}, 3},
+      {{"--INSTANCE=1"}, 1},
+      {{"--instance"}, std::nullopt},
+      {{"--instance", "x"}, std::nullopt},
+      {{"--instance", "1", "--instance", "3"}, 3},
+      {{"--instance=1", "2"}, 1},
+      {{"--instance", "-1"}, std::nullopt},
+      {{"--instance", "4"}, std::nullopt},
+      {{"--instance", "99999999999999999999"}, std::nullopt},
+      {{"--instances", "2"}, std::nullopt},
+      {{"--comment", "see --instance 2"}, std::nullopt},
+      {{"--start", "--comment", "--instance=3 please"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Args argv{"/opt/suite/File"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(ParseInstanceArgument(argv), c.instance) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(OvoApp, SectionMutexAndNameFormsFollowTheInstance) {
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  app.SetArguments({"Nexora", "--instance", "3"});
+  ASSERT_TRUE(app.InitApp("Nexora"));
+  CString out;
+  EXPECT_EQ(app.GetInstance(), 3);
+  EXPECT_EQ(app.GetInstanceSection(out, "Window"), "Window\\Instance3");
+  EXPECT_EQ(app.GetAppMutexName(out), "qzNexoraAppMutex3");
+  EXPECT_EQ(app.GetAppMutexName(out, 0), "qzNexoraAppMutex");
+  EXPECT_EQ(app.GetAppName(out), "Nexora");
+
+  COvoApp unnamed;
+  unnamed.SetArguments({"x"});
+  unnamed.InitApp(nullptr);
+  EXPECT_EQ(unnamed.GetAppName(out), "Ovo");
+  EXPECT_EQ(unnamed.GetInstanceSection(out, "Window"), "Window");
+}
+
+TEST(OvoApp, SharedSettingsGetThePerInstanceSuffixOnlyWhereTheyShould) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  const std::string global = "Software\\Veltrane\\GlobalSettings";
+  ASSERT_TRUE(user.SetString(global, "FileUI", "common"));
+  ASSERT_TRUE(user.SetString(global, "Log File Name\\Instance1", "/logs/NexoraLogFile-Instance1.log"));
+  ASSERT_TRUE(user.SetString(global + "\\SpikeSorting\\Instance1", "NbrGroups", "four"));
+  ASSERT_TRUE(user.SetDword(global + "\\SpikeSorting", "Mode", 9));
+
+  COvoApp app;
+  app.SetArguments({"Single", "--instance=1"});
+  app.InitApp("Single");
+  CString out;
+  EXPECT_EQ(app.GetGlobalProfileString(out, "", "FileUI", "-"), "common");
+  EXPECT_EQ(app.GetGlobalProfileString(out, "", "Log File Name", "-"), "/logs/NexoraLogFile-Instance1.log");
+  EXPECT_EQ(app.GetGlobalProfileString(out, "SpikeSorting", "NbrGroups", "-"), "four");
+  EXPECT_EQ(app.GetGlobalProfileInt("SpikeSorting", "Mode", 0), 9u);
+
+  ASSERT_TRUE(app.WriteGlobalProfileString("", "Comment", "x"));
+  EXPECT_EQ(user.QueryString(global, "comment\\instance1"), "x");
+  ASSERT_TRUE(app.WriteGlobalProfileInt("", "Count", 5));
+  EXPECT_EQ(user.QueryDword(global, "Count"), 5u);
+
+  // The program's own profile and the registry-value classes see one store, in any case.
+  ASSERT_TRUE(app.WriteProfileInt("Window", "Show", 3));
+  CRegistryDword show("\\software\\veltrane\\SINGLE\\window\\SHOW", 0);
+  EXPECT_EQ(show.GetValue(), 3u);
+  CRegistryString title("Software\\Veltrane\\Single\\Options\\Title", "");
+  title.SetValue("Spikes");
+  EXPECT_EQ(app.GetProfileString("options", "title", ""), "Spikes");
+}
+
+TEST(OvoApp, CartTypeComesFromTheMachineTreeWhenItFits) {
+  platform::testing::TestEnvironment env;
+  const std::string machine = env.folder() + "/machine";
+  setenv("VELTRANE_MACHINE_CONFIG", machine.c_str(), 1);
+  const platform::RegistryTree writer(machine, false);
+  const std::string key = "Software\\Veltrane\\GlobalSettings";
+  COvoApp app;
+  app.SetArguments({"Nexora", "--instance", "2"});
+  app.InitApp("Nexora");
+  // Also in the user tree, where it must not be read from.
+  ASSERT_TRUE(platform::RegistryTree::CurrentUser().SetString(key, "CartType", "user-tree"));
+
+  struct Case {
+    std::uint32_t type;
+    std::string bytes;  // as stored
+    const char* expected;
+  };
+  const std::string fifteen = "ABCDEFGHIJKLMNO";
+  const std::vector<Case> cases = {
+      {platform::kRegSz, std::string("MERIDANE\0", 9), "MERIDANE"},
+      {platform::kRegExpandSz, fifteen + '\0', fifteen.c_str()},
+      {platform::kRegSz, fifteen + "P" + '\0', "default"},
+      {platform::kRegSz, std::string("\0", 1), "default"},
+      {platform::kRegSz, "NOTERMINATED", "default"},
+      {platform::kRegDword, std::string("\1\0\0\0", 4), "default"},
+  };
+  CString out;
+  EXPECT_EQ(app.GetGlobalProfileString(out, "", "CartType", "default"), "default");  // absent
+  for (const Case& c : cases) {
+    ASSERT_TRUE(writer.Set(key, "CartType", c.type, c.bytes.data(), c.bytes.size()));
+    EXPECT_EQ(app.GetGlobalProfileString(out, "", "CartType", "default"), c.expected) << c.bytes;
+  }
+  unsetenv("VELTRANE_MACHINE_CONFIG");
+}
+
+TEST(OvoApp, ASavedCornerOnAVanishedMonitorGoesToTheNearestWorkArea) {
+  const std::vector<MonitorInfo> monitors = {
+      {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},
+      {CRect(1920, 0, 3200, 1024), CRect(1920, 30, 3200, 1024), false},
+  };
+  struct Case {
+    CPoint saved;
+    CPoint expected;
+  };
+  for (const Case& c : {Case{{100, 200}, {100, 200}},       // still there
+                        Case{{2000, 100}, {2000, 130}},     // work area below a top panel
+                        Case{{5000, 300}, {1920, 30}},      // right monitor gone: its nearest
+                        Case{{-1500, 400}, {0, 0}},         // left monitor gone
+                        Case{{1910, 1035}, {1910, 1035}},
+                        Case{{1919, 1050}, {0, 0}}}) {      // below the work area
+    EXPECT_EQ(RestoredWindowCorner(c.saved, monitors), c.expected) << c.saved.x << "," << c.saved.y;
+  }
+  EXPECT_FALSE(RestoredWindowCorner({0, 0}, {}));
+}
+
+TEST(OvoApp, TheMainWindowIsRestoredWhereItWasSaved) {
+  platform::ui::testing::TestApplication();
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  app.SetArguments({"Raster", "--instance", "1"});
+  app.InitApp("Raster");
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "Raster", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  RestoreWindowPosition(&window);  // never saved: stays
+  EXPECT_EQ(window.GetWidget()->pos(), QPoint(300, 300));
+  EXPECT_EQ(app.m_nCmdShow, SW_SHOWNORMAL);
+
+  app.WriteProfileInt("Window\\Instance1", "Show", SW_SHOWMAXIMIZED);
+  app.WriteProfileInt("Window\\Instance1", "Left", 40);
+  app.WriteProfileInt("Window\\Instance1", "Top", 50);
+  RestoreWindowPosition(&window);
+  EXPECT_EQ(app.m_nCmdShow, SW_SHOWMAXIMIZED);
+  const MonitorInfo primary = EnumMonitors().front();
+  EXPECT_EQ(window.GetWidget()->pos(),
+            QPoint(40 + primary.rcWork.left - primary.rcMonitor.left, 50 + primary.rcWork.top - primary.rcMonitor.top));
+}
+
+}  // namespace
