@@ -29,6 +29,7 @@ class CNevFile : public NsxWriter {
   uint32_t WriteDigital(uint64_t time, const qzPKT_HEADER& packet);
   void WriteSpike(const qzPKT_HEADER& packet);
   bool WriteContinuous(const qzPKT_HEADER& packet) { return NsxWriter::WriteContinuous(packet); }
+  // Bytes of the set's files that the system has taken (buffered bytes count once flushed).
   uint64_t GetBytesWritten() const { return BytesWritten(); }
   uint64_t GetSectionCount() const { return SectionCount(); }
   const std::string& GetFileName() const { return fileName_; }

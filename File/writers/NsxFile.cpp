@@ -176,9 +176,11 @@ void NsxWriter::WriteChannelHeader(std::vector<uint8_t>& out, unsigned g, unsign
 }
 
 bool NsxWriter::WriteContinuous(const qzPKT_HEADER& packet) {
+  // Types other than groups 1..8 and instrument bytes of 3 or more are dropped.
+  const int index = FileIndexOf(packet);
+  if (index < 0) return false;
   if (version_ == FileVersion::V21) {
-    int index = FileIndexOf(packet);
-    if (index < 0 || !files_[index].file.IsOpen() || files_[index].frameBytes == 0) return false;
+    if (!files_[index].file.IsOpen() || files_[index].frameBytes == 0) return false;
     AppendFrame(files_[index], packet);
     return true;
   }

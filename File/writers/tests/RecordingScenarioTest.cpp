@@ -188,6 +188,8 @@ TEST_F(Scenario, ShortPayloadsAreZeroPaddedAndForeignInstrumentsDropped) {
   {
     CNevFile22 w(recorder, config);
     ASSERT_TRUE(w.Open(folder / "run"));
+    EXPECT_FALSE(w.WriteContinuous(GroupPacket(10, 9, 1, 0)));  // no such group: not a start
+    EXPECT_EQ(w.GetSectionCount(), 0u);
     TestPacket shortOne(30, 0, 2, 2);  // one sample for a two-channel group
     shortOne.Put<int16_t>(0, 5);
     shortOne.Header().dlen = 0;  // and a length that covers none of it
