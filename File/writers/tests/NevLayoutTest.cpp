@@ -145,6 +145,35 @@ TEST(NevHeaders, PacketSizeForEventsOnlyAndMultiInstrumentResolution) {
   }
 }
 
+TEST(NevHeaders, DigitisationFactorPerUnit) {
+  struct Case {
+    const char* unit;
+    int32_t anamax, gain;
+    int16_t digmax;
+    uint16_t factor;
+  };
+  const Case cases[] = {
+      {"uV", 8191, 1, 32764, 250},          // the front end's default: readers recognise 250
+      {"\xB5V", 8191, 1, 32764, 250},       // micro sign of the older character set
+      {"\xC2\xB5V", 8191, 1, 32764, 250},   // the same in UTF-8
+      {"uV", 8191, 0, 32764, 1000},         // no gain: never divides
+      {"uV", 8191, 1, 0, 1000},             // no digital maximum
+      {"mV", 5, 1, 32767, 152},             // 1,000,000 x 5 / 32767 nV
+      {"mV", 5000, 1, 32767, 65535},        // 152,590 nV saturates, never wraps
+      {"mV", 5000, 0, 32767, 65535},        // unscaled 1,000,000 saturates
+      {"V", 5, 1, 32767, 1000},             // any other unit
+  };
+  TableConfig config;
+  unsigned chan = 1;
+  for (const Case& c : cases) config.AddSpikeChannel(chan++).user = {0, c.digmax, 0, c.anamax, c.gain, Chars<8>(c.unit)};
+  RecorderState recorder;
+  TempFolder folder;
+  { ASSERT_TRUE(CNevFile21(recorder, config).Open(folder / "run")); }
+  Bytes nev{ReadFile(folder / "run.nev")};
+  ASSERT_EQ(nev.U32(332), std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(nev.U16(336 + 32 * k + 12), cases[k].factor) << k;
+}
+
 TEST(NevHeaders, NoEventFileWithoutSpikesOrEvents) {
   TableConfig config;
   RecorderState recorder;

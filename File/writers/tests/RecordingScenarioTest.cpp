@@ -90,6 +90,25 @@ TEST_F(Scenario, PauseAndResumeStartNewDataPacketsAtTheFirstWrittenSample) {
   }
 }
 
+TEST_F(Scenario, OpenPacketCountIsZeroOnDiskUntilThePacketEnds) {
+  std::vector<uint16_t> list(32);
+  for (unsigned c = 0; c < list.size(); ++c) list[c] = static_cast<uint16_t>(c + 1);
+  config.AddGroup(1, 5, 1, list);
+  const unsigned frames = 20000;  // 1.28 MB: the header has long left the buffer
+  CNevFile23 w(recorder, config);
+  ASSERT_TRUE(w.Open(folder / "run"));
+  for (uint64_t t = 1; t <= frames; ++t) w.WriteContinuous(GroupPacket(t, 5, 32, 0));
+  const size_t headers = 314 + 66 * 32;
+  Bytes open{ReadFile(folder / "run.ns5")};
+  ASSERT_GT(open.data.size(), headers + 9);
+  EXPECT_EQ(open.U32(headers + 5), 0u);
+  w.Pause();
+  Bytes ended{ReadFile(folder / "run.ns5")};
+  EXPECT_EQ(ended.U32(headers + 5), frames);
+  EXPECT_EQ(ended.data.size(), headers + 9 + 64 * frames);
+  EXPECT_EQ(w.GetBytesWritten(), ended.data.size() + ReadFile(folder / "run.nev").size());
+}
+
 TEST_F(Scenario, GapsSplitDataPacketsFrom23On) {
   struct Case {
     FileVersion version;
