@@ -23,13 +23,24 @@ const uint32_t* DataWord(const uint8_t* ring, uint32_t index) {
 
 int qzRecRingWrite(uint8_t* ring, uint32_t dataWords, const qzPKT_HEADER* packet) {
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
-  const uint32_t n = packet->dlen + qzPKT_HEADER_WORDS;
+  std::memcpy(qzRecRingWritePosition(ring, dataWords), packet, qzPacketBytes(*packet));
+  return qzRecRingPublish(ring, dataWords);
+}
+
+uint8_t* qzRecRingWritePosition(uint8_t* ring, uint32_t dataWords) {
   uint32_t index = LoadRelaxed(WordAt(ring, qzREC_INDEX));
   if (index > LastStart(dataWords)) index = 0;  // only this writer moves it; never trust it blindly
-  std::memcpy(const_cast<uint32_t*>(DataWord(ring, index)), packet, size_t(n) * 4);
+  return ring + qzREC_DATA + size_t(index) * 4;
+}
+
+int qzRecRingPublish(uint8_t* ring, uint32_t dataWords) {
+  uint8_t* at = qzRecRingWritePosition(ring, dataWords);
+  const auto* packet = reinterpret_cast<const qzPKT_HEADER*>(at);
+  if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
+  uint32_t index = static_cast<uint32_t>((at - ring - qzREC_DATA) / 4);
   StoreRelease(WordAt(ring, qzREC_TIME_LOW), static_cast<uint32_t>(packet->time));
   StoreRelease(WordAt(ring, qzREC_TIME_HIGH), static_cast<uint32_t>(packet->time >> 32));
-  index += n;
+  index += packet->dlen + qzPKT_HEADER_WORDS;
   if (index > LastStart(dataWords)) {
     // Index first, then the wrap count: a reader that sees the new lap sees index 0.
     StoreRelease(WordAt(ring, qzREC_INDEX), 0);

@@ -49,6 +49,12 @@ struct qzRecReader {
 // Writer: appends one packet and publishes it. 0, or 7 when its length is not valid.
 int qzRecRingWrite(uint8_t* ring, uint32_t dataWords, const qzPKT_HEADER* packet);
 
+// The same in two steps, for a writer that builds the packet in place: where the next
+// packet goes (the margin behind it holds qzMAX_PACKET_WORDS), then the publication of
+// the packet written there, its length from its own dlen: 0, or 7 (nothing published).
+uint8_t* qzRecRingWritePosition(uint8_t* ring, uint32_t dataWords);
+int qzRecRingPublish(uint8_t* ring, uint32_t dataWords);
+
 // The newest time stamp written (re-read until both halves belong together).
 uint64_t qzRecRingTime(const uint8_t* ring);
 

@@ -1,0 +1,39 @@
+#pragma once
+// Runs a pump every 10 ms on a thread of its own, on absolute deadlines (a late tick is
+// skipped, never run in a burst), with real-time priority where the system grants it.
+
+#include "platform/kernel/PeriodicTimer.h"
+
+#include <atomic>
+
+namespace nexora {
+
+class Pump;
+
+class PumpThread {
+ public:
+  static constexpr unsigned kPeriodMs = 10;
+
+  explicit PumpThread(Pump& pump) : m_pump(pump) {}
+  ~PumpThread() { Stop(); }
+  PumpThread(const PumpThread&) = delete;
+  PumpThread& operator=(const PumpThread&) = delete;
+
+  // `settleMs`: how long to wait first, for the window to finish showing. False when the
+  // thread could not be started.
+  bool Start(unsigned settleMs = 250);
+  void Stop();
+  bool Running() const { return m_timer.running(); }
+  bool RealTime() const { return m_realTime.load(); }
+  uint64_t SkippedTicks() const { return m_timer.skipped(); }
+
+ private:
+  void TickOnThread();
+
+  Pump& m_pump;
+  platform::PeriodicTimer m_timer;
+  bool m_prioritySet = false;
+  std::atomic<bool> m_realTime{false};
+};
+
+}  // namespace nexora

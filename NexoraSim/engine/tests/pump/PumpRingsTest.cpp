@@ -1,0 +1,91 @@
+// The receive loop and the transmit rings: loop-back timing, the per-turn limits,
+// requests for instruments that cannot take them, and a damaged transmit ring.
+#include "NexoraSim/engine/tests/pump/PumpTesting.h"
+
+#include "platform/kernel/Atomics.h"
+
+namespace {
+
+using namespace pumptest;
+using instlib::testing::Header;
+using instlib::testing::MakePacket;
+using instlib::testing::Packet;
+
+constexpr uint16_t kPcMessage = 0x6A;  // a message between programs the pump only publishes
+
+uint32_t LocalConsumed(PumpBench& bench) {
+  return platform::LoadAcquire(platform::WordAt(bench.instance.views().xmtLocal, qzXMT_CONSUMED));
+}
+
+TEST(PumpRings, LoopedBackPacketsCarryTheNewestTimeAndWaitBehindAFullTurn) {
+  PumpBench bench;
+  bench.BringUp();
+  uint64_t newest = 0;
+  qzGetRecBufferTime(&newest, 0);
+
+  // A local packet alone is looped back at once, stamped with the ring's newest time.
+  bench.SendLocal(MakePacket(qzCHID_CONFIG, kPcMessage, 1, {}, 0));
+  bench.Tick();
+  std::vector<Packet> published = bench.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(Header(published[0])->time, newest);
+
+  // 800 instrument packets fill a whole turn: the 20 local ones wait, 16 of them are
+  // dropped at the end of the turn, and the rest come after the instrument's packets.
+  for (uint32_t k = 0; k < 800; ++k) bench.FromInstrument(MakePacket(qzCHID_GROUP, 1, 1, {k}, 9000 + k));
+  const uint32_t consumed = LocalConsumed(bench);
+  for (uint32_t k = 0; k < 20; ++k) bench.SendLocal(MakePacket(qzCHID_CONFIG, kPcMessage, 1, {k}));
+  bench.Tick();
+  published = bench.Published();
+  ASSERT_EQ(published.size(), nexora::Pump::kReceivePasses);
+  for (const Packet& p : published) EXPECT_EQ(Header(p)->chid, qzCHID_GROUP);
+  EXPECT_EQ(LocalConsumed(bench), consumed + nexora::Pump::kLocalDropsPerTurn);
+
+  bench.Tick();
+  published = bench.Published();
+  ASSERT_EQ(published.size(), 32u + 4u);
+  EXPECT_EQ(Header(published[31])->time, 9000u + 799u);
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(Header(published[32 + k])->type, kPcMessage);
+    EXPECT_EQ(published[32 + k][4], 16 + k);
+    EXPECT_EQ(Header(published[32 + k])->time, 9000u + 799u);
+  }
+}
+
+// Requests for instruments that are absent, silent, out of range or have no simulated
+// instrument are taken out and dropped; the requests behind them are served.
+TEST(PumpRings, RequestsForInstrumentsThatCannotTakeThemAreDropped) {
+  PumpBench bench;
+  bench.BringUp();
+  bench.instance.SetInstrumentState(2, qzINSTRUMENT_RUNNING);  // a state word with no instrument behind it
+  bench.instance.SetInstrumentState(3, qzINSTRUMENT_SILENT);
+  for (uint8_t target : {1, 2, 5}) bench.SendGlobal(MakePacket(qzCHID_CONFIG, 0xEA, 1, {target}, 0, target));
+  bench.SendGlobal(MakePacket(qzCHID_CONFIG, 0xEB, 1, {7}, 0, 0));  // instrument 1 echoes it
+  bench.Tick();  // four requests per turn: all four taken
+  bench.Tick();
+  const std::vector<Packet> published = bench.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(Header(published[0])->type, 0x6B);
+  EXPECT_EQ(published[0][4], 7u);
+  EXPECT_EQ(qzTakeGlobalPacket(0), nullptr);
+}
+
+TEST(PumpRings, ADamagedLocalSlotIsDroppedAndTheRingStaysUsable) {
+  PumpBench bench;
+  bench.BringUp();
+  bench.SendLocal(MakePacket(qzCHID_CONFIG, kPcMessage, 1, {1}));
+  // Another program overwrites the length of the queued packet with an impossible one.
+  uint8_t* ring = bench.instance.views().xmtLocal;
+  const uint32_t tail = platform::LoadAcquire(platform::WordAt(ring, qzXMT_TAIL));
+  reinterpret_cast<qzPKT_HEADER*>(ring + qzXMT_DATA + size_t(tail) * 4)->dlen = 60000;
+  bench.Tick();
+  EXPECT_TRUE(bench.Published().empty());
+
+  bench.SendLocal(MakePacket(qzCHID_CONFIG, kPcMessage, 1, {2}));
+  bench.Tick();
+  const std::vector<Packet> published = bench.Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0][4], 2u);
+}
+
+}  // namespace

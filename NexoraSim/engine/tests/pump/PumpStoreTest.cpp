@@ -1,0 +1,158 @@
+// What the pump keeps of each report: stored only when it fits its slot and every index
+// lies inside its table, published in every case.
+#include "NexoraSim/engine/tests/pump/PumpTesting.h"
+
+#include <cstring>
+#include <functional>
+#include <span>
+
+namespace {
+
+using namespace pumptest;
+using instlib::testing::Packet;
+
+template <class T>
+std::span<uint8_t> Bytes(T& object) {
+  return {reinterpret_cast<uint8_t*>(&object), sizeof object};
+}
+
+template <class R>
+Packet Report(uint16_t type, std::function<void(R&)> fill, uint16_t chid = qzCHID_CONFIG) {
+  R record{};
+  fill(record);
+  return RecordPacket(record, type, chid);
+}
+
+Packet WithDlen(Packet packet, uint16_t dlen) {
+  packet.resize(4 + dlen, 0x11111111);
+  instlib::testing::Header(packet)->dlen = dlen;
+  return packet;
+}
+
+struct StoreCase {
+  const char* name;
+  Packet packet;
+  // The slot it lands in when stored, or the table it must leave alone.
+  std::function<std::span<uint8_t>(qzCFGBUFF&)> place;
+  bool stored;
+};
+
+std::vector<StoreCase> StoreCases() {
+  auto filter = [](uint32_t n) {
+    return Report<qzPKT_FILTINFO>(qzTYPE_FILTINFO_REPORT, [n](auto& r) { r.filter = n; r.desc.hpfreq = 7; });
+  };
+  auto model = [](uint32_t chan, uint32_t unit) {
+    return Report<qzPKT_SS_MODEL>(qzTYPE_SS_MODEL_REPORT, [=](auto& r) { r.chan = chan; r.unit = unit; r.valid = 1; });
+  };
+  auto noise = [](uint32_t chan) {
+    return Report<qzPKT_SS_NOISE_BOUNDARY>(qzTYPE_SS_NOISE_BOUNDARY_REPORT, [=](auto& r) { r.chan = chan; });
+  };
+  auto bank = [](uint32_t n) { return Report<qzPKT_BANKINFO>(qzTYPE_BANKINFO_REPORT, [=](auto& r) { r.bank = n; }); };
+  auto ntrode = [](uint32_t n) {
+    return Report<qzPKT_NTRODEINFO>(qzTYPE_NTRODEINFO_REPORT, [=](auto& r) { r.ntrode = n; r.site = 1; });
+  };
+  auto group = [](uint32_t n) {
+    return Report<qzPKT_GROUPINFO>(qzTYPE_GROUPINFO_REPORT, [=](auto& r) { r.group = n; r.period = 30; });
+  };
+  auto channel = [](uint32_t chan, uint16_t dlen) {
+    Packet p = Report<qzPKT_CHANINFO>(qzTYPE_CHANINFO_LABEL_REPORT, [=](auto& r) { r.chan = chan; r.userflags = 9; });
+    return WithDlen(p, dlen);
+  };
+  const uint16_t chanDlen = (sizeof(qzPKT_CHANINFO) - 16) / 4;
+  return {
+      {"Filter5", filter(5), [](qzCFGBUFF& c) { return Bytes(c.filtinfo[0][4]); }, true},
+      {"Filter0", filter(0), [](qzCFGBUFF& c) { return Bytes(c.filtinfo); }, false},
+      {"Filter33", filter(33), [](qzCFGBUFF& c) { return Bytes(c.filtinfo); }, false},
+      {"NoiseUnitInRow6", model(3, 255), [](qzCFGBUFF& c) { return Bytes(c.models[3][6]); }, true},
+      {"LastRunningChannelModel", model(539, 2), [](qzCFGBUFF& c) { return Bytes(c.models[539][2]); }, true},
+      {"ModelBeyondRunningChannels", model(540, 2), [](qzCFGBUFF& c) { return Bytes(c.models); }, false},
+      {"ModelOfUnit7", model(3, 7), [](qzCFGBUFF& c) { return Bytes(c.models); }, false},
+      {"NoiseBoundaryChannel0", noise(0), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"NoiseBoundaryLastChannel", noise(540), [](qzCFGBUFF& c) { return Bytes(c.noiseBoundary[539]); }, true},
+      {"NoiseBoundaryPastRunning", noise(541), [](qzCFGBUFF& c) { return Bytes(c.noiseBoundary); }, false},
+      {"Bank0", bank(0), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"Bank23", bank(23), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"Bank22", bank(22), [](qzCFGBUFF& c) { return Bytes(c.bankinfo[0][21]); }, true},
+      {"NTrode0", ntrode(0), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"NTrode257", ntrode(257), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"NTrode256", ntrode(256), [](qzCFGBUFF& c) { return Bytes(c.ntrodeinfo[255]); }, true},
+      {"Group0", group(0), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"Group8", group(8), [](qzCFGBUFF& c) { return Bytes(c.groupinfo[0][7]); }, true},
+      {"Channel540", channel(540, chanDlen), [](qzCFGBUFF& c) { return Bytes(c.chaninfo[539]); }, true},
+      {"Channel0", channel(0, chanDlen), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"Channel597", channel(597, chanDlen), [](qzCFGBUFF& c) { return Bytes(c); }, false},
+      {"ChannelLongerThanItsSlot", channel(7, 252), [](qzCFGBUFF& c) { return Bytes(c.chaninfo); }, false},
+  };
+}
+
+TEST(PumpStore, ReportsAreStoredOnlyInsideTheirTablesAndAlwaysPublished) {
+  PumpBench bench;
+  bench.BringUp();
+  for (const StoreCase& c : StoreCases()) {
+    SCOPED_TRACE(c.name);
+    const std::span<uint8_t> place = c.place(bench.Image());
+    std::vector<uint8_t> before(place.begin(), place.end());
+    if (c.stored) std::memset(place.data(), 0, place.size());
+    bench.FromInstrument(c.packet);
+    bench.Tick();
+    const std::vector<Packet> published = bench.Published();
+    ASSERT_EQ(published.size(), 1u);
+    Packet expected = published[0];
+    if (c.stored) {
+      ASSERT_LE(expected.size() * 4, place.size());
+      EXPECT_EQ(std::memcmp(place.data(), expected.data(), expected.size() * 4), 0);
+    } else {
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), place.begin()));
+    }
+  }
+}
+
+TEST(PumpStore, SpikesGoToTheCacheOfTheirChannelWhenTheyFitASlot) {
+  PumpBench bench;
+  bench.BringUp();
+  qzSPKCACHE* cache596 = nullptr;
+  qzSPKCACHE* cache7 = nullptr;
+  ASSERT_EQ(qzGetSpikeCache(596, &cache596, 0), 0);
+  ASSERT_EQ(qzGetSpikeCache(7, &cache7, 0), 0);
+  const uint32_t written596 = cache596->spikesWritten;
+  const uint32_t written7 = cache7->spikesWritten;
+
+  bench.FromInstrument(instlib::testing::MakePacket(596, 0, 20, {1, 2, 3}));
+  bench.FromInstrument(instlib::testing::MakePacket(qzCHID_GROUP, 5, 3, {4, 5, 6}));
+  bench.FromInstrument(instlib::testing::MakePacket(7, 0, 100));  // 416 bytes: longer than a slot
+  bench.Tick();
+  const std::vector<Packet> published = bench.Published();
+  ASSERT_EQ(published.size(), 3u);
+  EXPECT_EQ(instlib::testing::Header(published[0])->chid, 596);
+  EXPECT_EQ(instlib::testing::Header(published[1])->chid, qzCHID_GROUP);
+  EXPECT_EQ(instlib::testing::Header(published[2])->chid, 7);
+  EXPECT_EQ(cache596->spikesWritten, written596 + 1);
+  const uint32_t slot = (cache596->nextSlot + qzSPIKE_SLOTS - 1) % qzSPIKE_SLOTS;
+  EXPECT_EQ(std::memcmp(&cache596->spikes[slot], published[0].data(), published[0].size() * 4), 0);
+  EXPECT_EQ(cache7->spikesWritten, written7);
+}
+
+// Packets from the instrument belong to the instrument that serves them, whatever their
+// byte says; packets of the PC keep a valid instrument byte.
+TEST(PumpStore, InstrumentByteOfInstrumentAndLoopedBackPackets) {
+  PumpBench bench;
+  bench.BringUp();
+  struct Case {
+    bool fromInstrument;
+    uint8_t sent;
+    uint8_t published;
+  };
+  for (const Case c : {Case{true, 2, 0}, Case{true, 7, 0}, Case{false, 2, 2}, Case{false, 7, 0}}) {
+    Packet p = instlib::testing::MakePacket(qzCHID_CONFIG, 0x6A, 2, {}, 0, c.sent);
+    if (c.fromInstrument)
+      bench.FromInstrument(p);
+    else
+      bench.SendLocal(p);
+    bench.Tick();
+    const std::vector<Packet> published = bench.Published();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(instlib::testing::Header(published[0])->instrument, c.published);
+  }
+}
+
+}  // namespace
