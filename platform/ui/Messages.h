@@ -27,6 +27,9 @@ constexpr UINT WM_USER = 0x0400;
 // Registered messages take numbers from here on; see RegisterWindowMessage.
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 
+// System commands (WM_SYSCOMMAND).
+constexpr UINT SC_CLOSE = 0xF060;
+
 // Dialog answers and standard command ids.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

@@ -1,12 +1,14 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/kernel/WindowMessages.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/detail/Bridge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <mutex>
@@ -242,6 +245,13 @@ void CWnd::ReleaseWidget(bool destroyWidget) {
   }
   m_hWnd = 0;
   timers_.clear();
+  menu_ = nullptr;
+  if (systemMenu_) {
+    // Its own item may be closing the window: let the menu finish before it goes.
+    CMenu* menu = systemMenu_.release();
+    menu->AttachTo(nullptr, 0);
+    QTimer::singleShot(0, [menu] { delete menu; });
+  }
   WindowBridge* bridge = bridge_;
   bridge_ = nullptr;
   QWidget* widget = widget_;
@@ -333,6 +343,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(HWND(lParam)));
       return 0;
+    case WM_SYSCOMMAND:
+      OnSysCommand(UINT(wParam), lParam);
+      return 0;
     case kBringToFrontMessage:
       SetForegroundWindow();
       return 0;
@@ -352,6 +365,42 @@ void CWnd::OnSize(UINT, int, int) {}
 void CWnd::OnHScroll(UINT, UINT, CWnd*) {}
 void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
 bool CWnd::OnWidgetEvent(QEvent*) { return false; }
+
+void CWnd::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
+}
+
+BOOL CWnd::FlashWindow(BOOL) {
+  if (!widget_) return FALSE;
+  QApplication::alert(widget_->window());
+  return TRUE;
+}
+
+BOOL CWnd::SetMenu(CMenu* menu) {
+  if (!widget_) return FALSE;
+  menu_ = menu;
+  if (menu) menu->AttachTo(this, WM_COMMAND);
+  return TRUE;
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
+  if (!widget_) return nullptr;
+  if (revert) {
+    systemMenu_.reset();
+    return nullptr;
+  }
+  if (!systemMenu_) {
+    systemMenu_ = std::make_unique<CMenu>();
+    systemMenu_->CreatePopupMenu();
+    systemMenu_->AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    systemMenu_->AttachTo(this, WM_SYSCOMMAND);
+    widget_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget_, &QWidget::customContextMenuRequested, bridge_, [this](const QPoint& at) {
+      if (systemMenu_ && widget_) systemMenu_->GetQMenu()->popup(widget_->mapToGlobal(at));
+    });
+  }
+  return systemMenu_.get();
+}
 
 QObject* CWnd::SignalContext() const { return bridge_; }
 

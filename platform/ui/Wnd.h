@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+class CMenu;
 class QEvent;
 class QObject;
 class QImage;
@@ -119,6 +120,14 @@ class CWnd {
   QImage GetPaintedImage() const;
 
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
+  // Flashes the window's task-bar entry to draw the operator's attention.
+  BOOL FlashWindow(BOOL invert);
+
+  // The window's menu bar (the window does not own it) and its system menu (opened from
+  // the window's context menu; its items send WM_SYSCOMMAND).
+  BOOL SetMenu(CMenu* menu);
+  CMenu* GetMenu() const { return menu_; }
+  CMenu* GetSystemMenu(BOOL revert);
 
   // Control windows are created by their owner's template or Create functions: this
   // object becomes the control's window, replacing the one its dialog made.
@@ -136,6 +145,8 @@ class CWnd {
   virtual void OnSize(UINT type, int cx, int cy);
   virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
   virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
+  // SC_CLOSE closes the window; other system commands do nothing.
+  virtual void OnSysCommand(UINT id, LPARAM lParam);
 
   // Called once the window's widget exists (controls connect their signals here).
   virtual void OnAttached() {}
@@ -159,6 +170,8 @@ class CWnd {
   bool ownsWidget_ = false;
   platform::ui::detail::WindowBridge* bridge_ = nullptr;
   std::map<UINT_PTR, int> timers_;  // our id -> Qt timer id
+  CMenu* menu_ = nullptr;
+  std::unique_ptr<CMenu> systemMenu_;
 };
 
 // Posts or sends to any window on the machine by handle. Posting to a window of another

@@ -22,6 +22,8 @@ class CChartWnd : public CWnd {
   std::vector<std::pair<WPARAM, LPARAM>> counts;
   int filterUpdates = 0;
   std::vector<UINT_PTR> ticks;
+  std::vector<UINT> commands;
+  std::vector<UINT> systemCommands;
 
  protected:
   LRESULT OnPacketCount(WPARAM wParam, LPARAM lParam) {
@@ -33,6 +35,11 @@ class CChartWnd : public CWnd {
     return 0;
   }
   void OnTimer(UINT_PTR id) override { ticks.push_back(id); }
+  void OnAbout() { commands.push_back(32776); }
+  void OnSysCommand(UINT id, LPARAM lParam) override {
+    systemCommands.push_back(id);
+    CWnd::OnSysCommand(id, lParam);
+  }
   void OnPaint() override {
     CPaintDC dc(this);
     CRect client;
@@ -51,6 +58,7 @@ class CChartWnd : public CWnd {
 BEGIN_MESSAGE_MAP(CChartWnd, CWnd)
   ON_MESSAGE(WM_PACKET_COUNT, &CChartWnd::OnPacketCount)
   ON_REGISTERED_MESSAGE(g_nFiltersUpdateMsg, &CChartWnd::OnFiltersUpdate)
+  ON_COMMAND(32776, &CChartWnd::OnAbout)
 END_MESSAGE_MAP()
 
 class WindowTest : public ::testing::Test {
@@ -119,6 +127,35 @@ TEST_F(WindowTest, APaintedWindowKeepsItsImage) {
   EXPECT_EQ(image.pixelColor(5, 10), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(25, 25), QColor(0, 0, 255));
   EXPECT_EQ(image.pixelColor(50, 50), QColor(255, 255, 255));
+}
+
+TEST_F(WindowTest, MenuItemsSendTheirCommandsToTheWindow) {
+  CStatic label;
+  ASSERT_TRUE(label.Create("Rate", WS_CHILD | WS_VISIBLE, CRect(5, 5, 60, 20), &wnd, 1001));
+  CMenu menu;
+  menu.LoadMenu({{0, "&File", {{32776, "&About Nexora"}, {0, nullptr}, {32787, "Open Nev File..."}}},
+                 {0, "&Windows", {{1003, "Raster"}}}});
+  ASSERT_TRUE(wnd.SetMenu(&menu));
+  // The bar sits above the contents, which keep their client layout below it.
+  EXPECT_GT(label.GetWidget()->y(), 5);
+
+  EXPECT_TRUE(menu.RemoveMenu(32787, MF_BYCOMMAND));
+  EXPECT_EQ(menu.GetSubMenu(0)->GetMenuItemCount(), 2);
+  EXPECT_EQ(menu.GetSubMenu(0)->GetMenuItemID(1), 0u);  // the separator
+  EXPECT_EQ(menu.EnableMenuItem(1003, MF_GRAYED), MF_ENABLED);
+  EXPECT_FALSE(menu.Choose(1003));
+  EXPECT_TRUE(menu.Choose(32776));
+  EXPECT_EQ(wnd.commands, (std::vector<UINT>{32776}));
+
+  CMenu* system = wnd.GetSystemMenu(FALSE);
+  ASSERT_TRUE(system);
+  system->AppendMenu(MF_SEPARATOR);
+  system->AppendMenu(MF_STRING, 16, "&About Nexora Sim...");
+  EXPECT_TRUE(system->Choose(16));
+  EXPECT_EQ(wnd.systemCommands, (std::vector<UINT>{16}));
+  EXPECT_EQ(wnd.commands.size(), 1u);  // a system command is no WM_COMMAND
+  EXPECT_TRUE(system->Choose(SC_CLOSE));
+  EXPECT_FALSE(wnd.IsWindow());
 }
 
 TEST(Monitors, APointOffEveryMonitorBelongsToTheNearestOne) {

@@ -1,0 +1,190 @@
+#include "platform/ui/Menu.h"
+
+#include "platform/ui/Messages.h"
+#include "platform/ui/Wnd.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+
+CMenu::CMenu() = default;
+
+CMenu::~CMenu() {
+  items_.clear();
+  if (bar_) delete bar_;
+}
+
+BOOL CMenu::CreateMenu() {
+  menu_ = std::make_unique<QMenu>();
+  isBar_ = true;
+  return TRUE;
+}
+
+BOOL CMenu::CreatePopupMenu() {
+  menu_ = std::make_unique<QMenu>();
+  isBar_ = false;
+  return TRUE;
+}
+
+namespace {
+void Fill(CMenu& menu, const std::vector<MenuTemplate>& items) {
+  for (const MenuTemplate& item : items) {
+    if (!item.items.empty()) {
+      auto popup = std::make_unique<CMenu>();
+      popup->CreatePopupMenu();
+      Fill(*popup, item.items);
+      menu.AppendMenu(MF_POPUP, std::move(popup), item.text);
+    } else if (!item.text) {
+      menu.AppendMenu(MF_SEPARATOR);
+    } else {
+      menu.AppendMenu(MF_STRING, item.id, item.text);
+    }
+  }
+}
+}  // namespace
+
+BOOL CMenu::LoadMenu(const std::vector<MenuTemplate>& bar) {
+  CreateMenu();
+  Fill(*this, bar);
+  return TRUE;
+}
+
+BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) {
+  if (!menu_ || (flags & MF_POPUP)) return FALSE;
+  QAction* action = nullptr;
+  if (flags & MF_SEPARATOR) {
+    action = menu_->addSeparator();
+    id = 0;
+  } else {
+    action = menu_->addAction(QString::fromUtf8(text ? text : ""));
+    action->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+    action->setCheckable(true);
+    action->setChecked(flags & MF_CHECKED);
+    const UINT command = UINT(id);
+    QObject::connect(action, &QAction::triggered, menu_.get(), [this, command] { Dispatch(command); });
+  }
+  items_.push_back({UINT(id), action, nullptr});
+  ShowBar();
+  return TRUE;
+}
+
+BOOL CMenu::AppendMenu(UINT, std::unique_ptr<CMenu> popup, const char* text) {
+  if (!menu_ || !popup || !popup->menu_) return FALSE;
+  popup->parent_ = this;
+  popup->menu_->setTitle(QString::fromUtf8(text ? text : ""));
+  QAction* action = menu_->addMenu(popup->menu_.get());
+  items_.push_back({kMenuNotFound, action, std::move(popup)});
+  ShowBar();
+  return TRUE;
+}
+
+int CMenu::IndexOf(UINT item, UINT flags) const {
+  if (flags & MF_BYPOSITION) return item < items_.size() ? int(item) : -1;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].id == item && !items_[i].popup && items_[i].id != 0) return int(i);
+  return -1;
+}
+
+QAction* CMenu::FindAction(UINT id) const {
+  for (const Item& item : items_) {
+    if (item.popup) {
+      if (QAction* inner = item.popup->FindAction(id)) return inner;
+    } else if (item.id == id && id != 0) {
+      return item.action;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CMenu::RemoveMenu(UINT item, UINT flags) {
+  const int index = IndexOf(item, flags);
+  if (index < 0) {
+    // By command the item may sit in a pop-up.
+    if (!(flags & MF_BYPOSITION))
+      for (Item& entry : items_)
+        if (entry.popup && entry.popup->RemoveMenu(item, flags)) return TRUE;
+    return FALSE;
+  }
+  Item& entry = items_[size_t(index)];
+  menu_->removeAction(entry.action);
+  if (bar_) bar_->removeAction(entry.action);
+  if (!entry.popup) delete entry.action;
+  items_.erase(items_.begin() + index);
+  return TRUE;
+}
+
+CMenu* CMenu::GetSubMenu(int position) const {
+  return position >= 0 && size_t(position) < items_.size() ? items_[size_t(position)].popup.get() : nullptr;
+}
+
+UINT CMenu::GetMenuItemID(int position) const {
+  if (position < 0 || size_t(position) >= items_.size() || items_[size_t(position)].popup) return kMenuNotFound;
+  return items_[size_t(position)].id;
+}
+
+int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const {
+  const int index = IndexOf(item, flags);
+  QAction* action = index >= 0 ? items_[size_t(index)].action : (flags & MF_BYPOSITION) ? nullptr : FindAction(item);
+  text = action ? CString(action->text().toUtf8().toStdString()) : CString();
+  return text.GetLength();
+}
+
+UINT CMenu::EnableMenuItem(UINT item, UINT flags) {
+  const int index = IndexOf(item, flags);
+  QAction* action = index >= 0 ? items_[size_t(index)].action : (flags & MF_BYPOSITION) ? nullptr : FindAction(item);
+  if (!action) return kMenuNotFound;
+  const UINT previous = action->isEnabled() ? MF_ENABLED : MF_GRAYED;
+  action->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+  return previous;
+}
+
+UINT CMenu::CheckMenuItem(UINT item, UINT flags) {
+  const int index = IndexOf(item, flags);
+  QAction* action = index >= 0 ? items_[size_t(index)].action : (flags & MF_BYPOSITION) ? nullptr : FindAction(item);
+  if (!action) return kMenuNotFound;
+  const UINT previous = action->isChecked() ? MF_CHECKED : MF_UNCHECKED;
+  action->setChecked(flags & MF_CHECKED);
+  return previous;
+}
+
+BOOL CMenu::Choose(UINT id) {
+  QAction* action = FindAction(id);
+  if (!action || !action->isEnabled()) return FALSE;
+  action->trigger();
+  return TRUE;
+}
+
+void CMenu::Dispatch(UINT id) const {
+  const CMenu* root = Root();
+  if (root->window_ && root->window_->IsWindow()) root->window_->SendMessage(root->commandMessage_, id, 0);
+}
+
+void CMenu::AttachTo(CWnd* window, UINT commandMessage) {
+  window_ = window;
+  commandMessage_ = commandMessage;
+  ShowBar();
+}
+
+// A bar shows above the window's contents, which move down by its height.
+void CMenu::ShowBar() {
+  if (!isBar_ || !window_ || !window_->GetWidget()) return;
+  QWidget* widget = window_->GetWidget();
+  if (!bar_) {
+    bar_ = new QMenuBar(widget);
+    bar_->setNativeMenuBar(false);
+  }
+  bar_->clear();
+  for (QAction* action : menu_->actions()) bar_->addAction(action);
+  const int height = bar_->sizeHint().height();
+  if (bar_->height() != height || !bar_->isVisible()) {
+    const int shift = height - (bar_->isVisible() ? bar_->height() : 0);
+    for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (child != bar_) child->move(child->x(), child->y() + shift);
+    if (widget->minimumHeight() == widget->maximumHeight()) widget->setFixedHeight(widget->height() + shift);
+    else widget->resize(widget->width(), widget->height() + shift);
+  }
+  bar_->setGeometry(0, 0, widget->width(), height);
+  bar_->show();
+}

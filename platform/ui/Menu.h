@@ -1,0 +1,93 @@
+#pragma once
+// Menus: a window's menu bar and its pop-ups, and the window's system menu. Choosing an
+// item sends WM_COMMAND (code 0, the item's id) to the window; an item of the system menu
+// sends WM_SYSCOMMAND with its id. The system menu opens from the window's context menu
+// (right click on the window itself).
+
+#include "platform/ui/String.h"
+#include "platform/ui/Types.h"
+
+#include <QMenuBar>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class CWnd;
+class QMenu;
+class QAction;
+class QWidget;
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT kMenuNotFound = 0xFFFFFFFF;
+
+// A menu declared in code: items with an id and a text ("&File"), pop-ups with items,
+// separators as {0, nullptr}.
+struct MenuTemplate {
+  UINT id;
+  const char* text;
+  std::vector<MenuTemplate> items;
+};
+
+class CMenu {
+ public:
+  CMenu();
+  ~CMenu();
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
+  BOOL CreateMenu();       // a menu bar
+  BOOL CreatePopupMenu();  // a pop-up
+  // A menu bar from a template.
+  BOOL LoadMenu(const std::vector<MenuTemplate>& bar);
+
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr);
+  // MF_POPUP: this menu takes the pop-up over.
+  BOOL AppendMenu(UINT flags, std::unique_ptr<CMenu> popup, const char* text);
+  BOOL RemoveMenu(UINT item, UINT flags);
+  BOOL DeleteMenu(UINT item, UINT flags) { return RemoveMenu(item, flags); }
+  CMenu* GetSubMenu(int position) const;
+  int GetMenuItemCount() const { return static_cast<int>(items_.size()); }
+  // The id at a position: 0 for a separator, kMenuNotFound for a pop-up or a bad position.
+  UINT GetMenuItemID(int position) const;
+  int GetMenuString(UINT item, CString& text, UINT flags) const;
+  // -> the previous state (MF_ENABLED or MF_GRAYED, MF_CHECKED or MF_UNCHECKED), or kMenuNotFound.
+  UINT EnableMenuItem(UINT item, UINT flags);
+  UINT CheckMenuItem(UINT item, UINT flags);
+
+  // Chooses an item as the operator would (what a click on it does).
+  BOOL Choose(UINT id);
+
+  // The window whose menu this is (set by CWnd::SetMenu and CWnd::GetSystemMenu).
+  void AttachTo(CWnd* window, UINT commandMessage);
+  QMenu* GetQMenu() const { return menu_.get(); }
+
+ private:
+  struct Item {
+    UINT id;
+    QAction* action;
+    std::unique_ptr<CMenu> popup;
+  };
+  int IndexOf(UINT item, UINT flags) const;
+  QAction* FindAction(UINT id) const;
+  const CMenu* Root() const { return parent_ ? parent_->Root() : this; }
+  void Dispatch(UINT id) const;
+  void ShowBar();
+
+  std::unique_ptr<QMenu> menu_;
+  QPointer<QMenuBar> bar_;  // shown in the window, owned by it
+  bool isBar_ = false;
+  std::vector<Item> items_;
+  CMenu* parent_ = nullptr;
+  CWnd* window_ = nullptr;
+  UINT commandMessage_ = 0;
+};
