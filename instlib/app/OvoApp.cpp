@@ -62,8 +62,8 @@ std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv) {
 BOOL COvoApp::InitApp(const char* appName) {
   SetRegistryKey("Veltrane");
   m_strAppName = appName ? appName : "Ovo";
-  if (m_pszAppName.IsEmpty()) m_pszAppName = m_strAppName;
-  if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
+  // The program's own settings live under its name: Software\Veltrane\<name>.
+  if (appName || m_pszAppName.IsEmpty()) m_pszAppName = m_pszProfileName = m_strAppName;
   ParseInstanceArg();
   return TRUE;
 }

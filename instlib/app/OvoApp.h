@@ -16,7 +16,8 @@ class COvoApp : public CWinApp {
  public:
   COvoApp() = default;
 
-  // Registry key "Veltrane", the application name (or "Ovo"), then ParseInstanceArg.
+  // Registry key "Veltrane", the application name (or "Ovo"; the profile is named after a
+  // given name), then ParseInstanceArg.
   virtual BOOL InitApp(const char* appName);
   // Takes the instance number from the command line (see ParseInstanceArgument).
   void ParseInstanceArg();
