@@ -79,6 +79,30 @@ INSTANTIATE_TEST_SUITE_P(Pump, StartupScript,
                                            StartupCase{"AfterInstrumentReset", true, 50, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PumpStartup, AnInstrumentThatNeverAnswersIsGivenUpAtItsDeadline) {
+  PumpBench bench;
+  bench.pump->Window().instrumentsExpected = 2;
+  // Nothing the instrument sends ever arrives.
+  std::vector<uint8_t> lost(OutputRing::kMaxPacket);
+  for (uint32_t tick = 1; tick <= 99; ++tick) {
+    bench.Tick(1);
+    while (bench.sim.PopOutput(lost.data())) {
+    }
+    bench.Silence();  // whatever run level was asked for
+  }
+  EXPECT_EQ(bench.Status().instrumentState[0], qzINSTRUMENT_UNANSWERED);
+  bench.Tick(1);  // tick 100
+  EXPECT_EQ(bench.Status().instrumentState[0], qzINSTRUMENT_SILENT);
+  EXPECT_EQ(bench.pump->Window().instrumentsExpected.load(), 1u);
+  EXPECT_EQ(TickOf(bench.host, "Retreiving Config Inst 1..."), 0u);
+  // From now on it gets no generator call and no start-up step.
+  const uint64_t simTicks = bench.sim.TickCounter();
+  bench.Tick(150);
+  EXPECT_EQ(bench.sim.TickCounter(), simTicks);
+  EXPECT_EQ(TickOf(bench.host, "Running"), 0u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 1u);
+}
+
 TEST(PumpSupervision, HeartbeatsWatchdogAndTheNoInstrumentNotice) {
   PumpBench bench;
   bench.BringUp();  // tick 203
@@ -91,15 +115,20 @@ TEST(PumpSupervision, HeartbeatsWatchdogAndTheNoInstrumentNotice) {
   EXPECT_EQ(bench.host.PostTicks(nexora::kMsgInstrumentSilent), std::vector<uint32_t>{512});
   EXPECT_EQ(bench.host.rates.size(), 51u);
   EXPECT_EQ(bench.host.rates.back().tick, 510u);
+  // A playback instrument pauses on purpose: it is never reported silent.
+  bench.pump->SetKindFlags(qzINSTTYPE_PLAYER);
+  bench.Tick(256);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgInstrumentSilent).size(), 1u);
 
+  bench.pump->SetKindFlags(0);
   // With no instrument answering or running: one notice until the window has handled it.
   bench.instance.SetInstrumentState(1, qzINSTRUMENT_ABSENT);
   bench.Tick(3);
   EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 1u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument)[0].wParam, 4u);
   bench.pump->Window().noInstrumentPending = false;
   bench.Tick(1);
-  ASSERT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 2u);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument)[1].wParam, 4u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 2u);
 }
 
 }  // namespace
