@@ -1,6 +1,7 @@
 #include "instlib/qzRecRing.h"
 
 #include "instlib/qzInstance.h"
+#include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 
 #include <cstring>
@@ -23,7 +24,8 @@ const uint32_t* DataWord(const uint8_t* ring, uint32_t index) {
 
 int qzRecRingWrite(uint8_t* ring, uint32_t dataWords, const qzPKT_HEADER* packet) {
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
-  std::memcpy(qzRecRingWritePosition(ring, dataWords), packet, qzPacketBytes(*packet));
+  qzCopyWords(reinterpret_cast<uint32_t*>(qzRecRingWritePosition(ring, dataWords)),
+              reinterpret_cast<const uint32_t*>(packet), packet->dlen + qzPKT_HEADER_WORDS);
   return qzRecRingPublish(ring, dataWords);
 }
 

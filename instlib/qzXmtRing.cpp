@@ -1,6 +1,7 @@
 #include "instlib/qzXmtRing.h"
 
 #include "instlib/qzInstance.h"
+#include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ struct Geometry {
 
 // The ring's length and last start index, when they fit the mapping and leave room for
 // the longest packet behind the last start index.
-bool ReadGeometry(const uint8_t* ring, size_t ringBytes, Geometry* g) {
+[[gnu::always_inline]] inline bool ReadGeometry(const uint8_t* ring, size_t ringBytes, Geometry* g) {
   if (ringBytes < qzXMT_DATA) return false;
   g->length = LoadRelaxed(WordAt(ring, qzXMT_LENGTH));
   g->lastStart = LoadRelaxed(WordAt(ring, qzXMT_LAST_START));
@@ -101,7 +102,7 @@ qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet
   }
   uint32_t* slot = DataWord(ring, head);
   const auto* words = reinterpret_cast<const uint32_t*>(packet);
-  std::memcpy(slot + 2, words + 2, size_t(n - 2) * 4);
+  qzCopyWords(slot + 2, words + 2, n - 2);
   uint32_t low = static_cast<uint32_t>(stamp);
   if (low == 0) low = 1;  // a zero first word means "not published"
   StoreRelaxed(slot + 1, static_cast<uint32_t>(stamp >> 32));
@@ -149,8 +150,8 @@ const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* co
     DropReserved(ring, g, tail, consumer, "a slot carries an impossible length");
     return nullptr;
   }
-  std::memcpy(consumer->packet, slot, size_t(n) * 4);
-  std::memset(slot, 0, size_t(n) * 4);
+  qzCopyWords(reinterpret_cast<uint32_t*>(consumer->packet), slot, n);
+  qzClearWords(slot, n);
   StoreRelaxed(WordAt(ring, qzXMT_CONSUMED), LoadRelaxed(WordAt(ring, qzXMT_CONSUMED)) + 1);
   uint32_t next = tail + n;
   if (next > g.lastStart) next = 0;  // where the writer moved the head back to 0
