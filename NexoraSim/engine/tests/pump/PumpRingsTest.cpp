@@ -70,6 +70,17 @@ TEST(PumpRings, RequestsForInstrumentsThatCannotTakeThemAreDropped) {
   EXPECT_EQ(qzTakeGlobalPacket(0), nullptr);
 }
 
+// After a failed protocol check the main window stops the pump: nothing more is published.
+TEST(PumpRings, TheStopFlagEndsEveryTickAtItsFirstPacket) {
+  PumpBench bench;
+  bench.BringUp();
+  bench.pump->Window().stop = true;
+  bench.FromInstrument(MakePacket(qzCHID_GROUP, 1, 1));
+  bench.SendLocal(MakePacket(qzCHID_CONFIG, kPcMessage, 1));
+  bench.Tick(3);
+  EXPECT_TRUE(bench.Published().empty());
+}
+
 TEST(PumpRings, ADamagedLocalSlotIsDroppedAndTheRingStaysUsable) {
   PumpBench bench;
   bench.BringUp();

@@ -3,6 +3,8 @@
 #include "NexoraSim/engine/tests/pump/PumpTesting.h"
 
 #include <cstring>
+#include "instlib/qzRecordText.h"
+
 #include <functional>
 #include <span>
 
@@ -153,6 +155,97 @@ TEST(PumpStore, InstrumentByteOfInstrumentAndLoopedBackPackets) {
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(instlib::testing::Header(published[0])->instrument, c.published);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pumptest;
+using instlib::testing::Header;
+using instlib::testing::Packet;
+
+TEST(PumpStore, ReportsThatTheMainWindowHearsOf) {
+  PumpBench bench;
+  bench.BringUp();
+  qzCFGBUFF& image = bench.Image();
+
+  // A basis of a channel is stored; mode 3 hands the channel to the ellipsoid worker.
+  // (A basis is longer than what the instrument side sends; programs send them.)
+  qzPKT_FS_BASIS basis{};
+  basis.chan = 5;
+  basis.mode = 3;
+  bench.SendLocal(RecordPacket(basis, qzTYPE_FS_BASIS_REPORT));
+  basis.chan = 0;  // names no channel
+  bench.SendLocal(RecordPacket(basis, qzTYPE_FS_BASIS_REPORT));
+  // A waveform of the first analog output (channel 529), trigger 2.
+  image.chaninfo[528].aoutcaps |= qzAOUT_WAVEFORMS;
+  qzPKT_AOUT_WAVEFORM wave{};
+  wave.chan = 529;
+  wave.trigNum = 2;
+  bench.FromInstrument(RecordPacket(wave, qzTYPE_AOUT_WAVEFORM_REPORT));
+  wave.trigNum = 5;
+  bench.FromInstrument(RecordPacket(wave, qzTYPE_AOUT_WAVEFORM_REPORT));
+  // A channel selection of instrument 2, looped back from another program.
+  qzPKT_CHAN_SELECTION selection{};
+  selection.focus = 17;
+  Packet selectionPacket = RecordPacket(selection, qzTYPE_CHAN_SELECTION);
+  Header(selectionPacket)->instrument = 1;
+  bench.SendLocal(selectionPacket);
+  bench.Tick();
+
+  EXPECT_EQ(image.basis[4].chan, 5u);
+  EXPECT_EQ(bench.host.pcaChannels, std::vector<uint32_t>{5});
+  EXPECT_EQ(image.waveform[0][2].chan, 529);
+  EXPECT_FALSE(qzIsRecordPresent(image.waveform[0][4]));
+  EXPECT_EQ(bench.host.kindCounts, 1u);
+  EXPECT_EQ(bench.Status().selection[1].focus, 17u);
+
+  // A playback report: the main configuration is stored and, on a player, the playback
+  // control program is started once; an open report is posted.
+  bench.pump->SetKindFlags(qzINSTTYPE_PLAYER);
+  qzPKT_TAVREL playback{};
+  playback.flags = qzTAVREL_KIND_MAIN_CONFIG;
+  playback.mode = qzTAVREL_MODE_OPEN;
+  for (int k = 0; k < 2; ++k) bench.FromInstrument(RecordPacket(playback, qzTYPE_TAVREL_REPORT));
+  bench.Tick();
+  EXPECT_TRUE(qzIsRecordPresent(image.tavrel));
+  ASSERT_EQ(bench.host.launches.size(), 1u);
+  EXPECT_EQ(bench.host.launches[0].program, nexora::kProgramPlayback);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgPlaybackOpened).size(), 2u);
+
+  // A channel report with another sorting method than the stored one.
+  bench.pump->Window().sortingModeChanged = false;
+  bench.pump->Window().sortingModeConfirmed = true;
+  qzPKT_CHANINFO channel = bench.sim.Image().chaninfo[0];
+  channel.spkopts = (channel.spkopts & ~qzSPKOPT_SORT_MASK) | qzSPKOPT_SORT_KMEANS;
+  bench.FromInstrument(RecordPacket(channel, qzTYPE_CHANINFO_SPIKE_REPORT));
+  bench.Tick();
+  EXPECT_TRUE(bench.pump->Window().sortingModeChanged);
+  EXPECT_FALSE(bench.pump->Window().sortingModeConfirmed);
+
+  // A system report in the older header format, from an instrument of an older protocol.
+  const Packet older = instlib::testing::MakePacket(30000, 0, 2, {}, 0x0612800000000000ull);
+  bench.FromInstrument(older);
+  bench.Tick();
+  const auto posts = bench.host.Posts(nexora::kMsgOldSystemReport);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].wParam, 0u);
+  EXPECT_EQ(posts[0].data.size(), older.size() * 4);
+}
+
+// After a power-up of the hardware, in a system of several instruments, short labels
+// are marked with their instrument, and the end of the start-up is posted.
+TEST(PumpStore, LabelsAfterAPowerUpInASystemOfSeveralInstruments) {
+  PumpBench bench;
+  bench.Tick(49);
+  bench.pump->Window().lastRunLevel[0] = qzRUNLEVEL_STARTUP;  // as reported from power-up
+  bench.instance.SetInstrumentState(2, qzINSTRUMENT_RUNNING);
+  bench.Tick(152);
+  EXPECT_EQ(bench.host.PostTicks(nexora::kMsgStartupAfterPowerUp), std::vector<uint32_t>{200});
+  EXPECT_EQ(qzFieldText(bench.Image().chaninfo[0].label), "NSP1-chan1");
+  EXPECT_EQ(qzFieldText(bench.Image().chaninfo[528].label), "NSP1-aout1");
+  EXPECT_EQ(bench.Image().chaninfo[0].proc, 1u);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ void RecordingHost::LaunchProgram(int program, std::vector<std::string> argument
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto child = platform::SpawnProgram(VELTRANE_TEST_DIR "/pump_recording_standin", argv);
     EXPECT_TRUE(child) << "the stand-in did not start";
-    if (child) EXPECT_EQ(child->Wait(), 0);
+    if (child) {
+      EXPECT_EQ(child->Wait(), 0);
+    }
     std::ifstream in(output, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t start = 0;
