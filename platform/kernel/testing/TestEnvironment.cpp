@@ -1,6 +1,9 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <string_view>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -19,9 +22,26 @@ std::string TempBase() {
   return (tmp && *tmp) ? tmp : "/tmp";
 }
 
+// Objects of test namespaces whose process is gone (a test killed by a time-out never
+// ran its clean-up). Namespaces look like "vt-test-<pid>-...".
+void RemoveObjectsOfDeadTests() {
+  DIR* dir = opendir("/dev/shm");
+  if (!dir) return;
+  static constexpr std::string_view kPrefix = "vt-test-";
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.substr(0, kPrefix.size()) != kPrefix) continue;
+    const long pid = std::strtol(entry->d_name + kPrefix.size(), nullptr, 10);
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    shm_unlink(("/" + std::string(name)).c_str());
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 TestEnvironment::TestEnvironment() {
+  RemoveObjectsOfDeadTests();
   std::string pattern = TempBase() + "/veltrane-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
   folder_ = pattern;
