@@ -1,0 +1,34 @@
+#include "NexoraSim/NexoraApp.h"
+
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/ProgramLog.h"
+#include "instlib/qzInstance.h"
+#include "platform/ui/TerminationSignals.h"
+
+#include <sys/resource.h>
+
+namespace nexora {
+
+BOOL CNexoraApp::InitInstance() {
+  InitApp("Nexora");
+  CString mutexName;
+  GetAppMutexName(mutexName);
+  int mutexHandle = 0;
+  if (qzCreateMutex(mutexName.c_str(), &mutexHandle) != 0) return FALSE;  // this instance runs already
+
+  WriteGlobalProfileString("", "Log File Name", LogFileNameFor(unsigned(GetInstance())).c_str());
+  {
+    CNexoraDlg window;
+    m_pMainWnd = &window;
+    // Above the other programs when the system allows it; nothing changes otherwise.
+    setpriority(PRIO_PROCESS, 0, -5);
+    CloseOnTerminationSignals([&window] { window.CloseWithoutQuestions(); });
+    window.DoModal();
+    CloseOnTerminationSignals({});
+    m_pMainWnd = nullptr;
+  }
+  qzCloseMutex(mutexName.c_str(), &mutexHandle);
+  return FALSE;
+}
+
+}  // namespace nexora

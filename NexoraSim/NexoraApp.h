@@ -1,0 +1,13 @@
+#pragma once
+// The main program's application object: one main window per instance number.
+
+#include "instlib/app/OvoApp.h"
+
+namespace nexora {
+
+class CNexoraApp : public COvoApp {
+ public:
+  BOOL InitInstance() override;
+};
+
+}  // namespace nexora

@@ -1,0 +1,143 @@
+#pragma once
+// The main window of the main program: it creates the instance, runs the simulated
+// instrument and the packet pump, shows the instruments' state and the packet rate,
+// raises the alerts, and closes everything in order.
+
+#include "NexoraSim/MainMenu.h"
+#include "NexoraSim/RateChart.h"
+#include "NexoraSim/engine/CommandLine.h"
+#include "platform/ui/Dialog.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Instrument;
+class QObject;
+
+namespace platform {
+class ChildProcess;
+}
+
+namespace nexora {
+
+class DlgMessageBox;
+class Pump;
+class PumpBridge;
+class PumpThread;
+class KeyFilter;
+
+extern const DialogTemplate kNexoraTemplate;
+
+class CNexoraDlg : public CDialog {
+ public:
+  explicit CNexoraDlg(CWnd* parent = nullptr);
+  ~CNexoraDlg() override;
+
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  void OnOK() override {}  // Enter never closes the main window
+
+  // Stops the pump and everything that uses the instance, releases the instance and
+  // ends the dialog. Safe to call more than once.
+  void Shutdown();
+  // The close of a termination signal or a failed version check: no questions asked.
+  void CloseWithoutQuestions();
+
+  // Status line, rate chart, channel counts, reset.
+  void SetStatusText(const std::string& text);
+  void UpdateRateChart(uint32_t received, uint32_t sent, uint32_t loadKBps, uint32_t tick);
+  void CountChannelKinds(uint32_t instrument);
+  void ResetInstruments();
+
+  // A key typed into the main window: true when it was taken.
+  bool PreTranslateKey(int key);
+  // Opens the comment dialog with its first character.
+  void OpenComment(char first);
+
+  // Launches a program of the launcher table with its extra arguments.
+  void Launch(int program, const std::vector<std::string>& arguments);
+
+  unsigned Instance() const { return m_nInstance; }
+  bool IsShutDown() const { return m_bShutDown; }
+  Pump* GetPump() const { return m_pump.get(); }
+  CRateChart& RateChart() { return m_rateChart; }
+  MainMenu& Menu() { return m_menu; }
+  uint32_t RateFullScale() const { return m_nRateFullScale; }
+  const NetworkSettings& Network() const { return m_network; }
+
+  // Shown texts of the version checks (tests read them through the message boxes).
+  static std::string VersionMismatchText(uint32_t libraryVersion, uint32_t instrumentVersion);
+  static std::string IdCodeMismatchText(uint32_t idcode);
+
+ protected:
+  void OnTimer(UINT_PTR id) override;
+
+ private:
+  // Start-up steps.
+  bool OpenInstance();
+  void ApplyColourTable();
+  void PruneMenus();
+  void HidePlaybackControls();
+  bool StartPump();
+  void ShowLaunchButton(int program, int control, bool hide);
+  void InsertButtonRow(int control);
+  int MoveControlDown(int control, int dy);
+  void GrowWindow(int dy);
+
+  // Closing.
+  bool ConfirmClose();
+  void SaveWindowPlacement();
+  void StopPump();
+
+  // Messages and commands.
+  LRESULT OnDataLoss(WPARAM instrument, LPARAM lost);
+  LRESULT OnCriticalLog(WPARAM instrument, LPARAM);
+  LRESULT OnInstrumentSilent(WPARAM instrument, LPARAM);
+  LRESULT OnNetworkFailed(WPARAM instrument, LPARAM);
+  LRESULT OnProcessorReport(WPARAM instrument, LPARAM);
+  LRESULT OnOldSystemReport(WPARAM, LPARAM);
+  LRESULT OnConfigurationComplete(WPARAM instrument, LPARAM);
+  LRESULT OnResetMessage(WPARAM, LPARAM);
+  LRESULT OnCloseMessage(WPARAM, LPARAM);
+  LRESULT OnNothing(WPARAM, LPARAM) { return 0; }
+  LRESULT OnSetRmsMultiplier(WPARAM bits, LPARAM);
+  void OnResetButton();
+  void OnAbout();
+  void OnHardwareClose();
+  void OnCloseCommand();
+
+  void RaiseNotice(uint32_t instrument, uint32_t lost, uint32_t kind, bool resetOffered, const std::string& text,
+                   bool updateOpenNotice);
+  void FailVersionCheck(const std::string& text);
+  void RecordingWatchExpired();
+
+  friend class PumpBridge;
+  DECLARE_MESSAGE_MAP()
+
+  unsigned m_nInstance = 0;
+  std::array<std::unique_ptr<Instrument>, 3> m_pInstruments;
+  uint32_t m_nOpenedInstruments = 0;
+  std::array<bool, 3> m_bConfigSeen{};
+  bool m_bButtonsArranged = false;
+  CRateChart m_rateChart;
+  uint32_t m_nRateFullScale = 24;
+  NetworkSettings m_network;
+  std::unique_ptr<DlgMessageBox> m_pNoSortNotice;
+  MainMenu m_menu;
+
+  std::unique_ptr<PumpBridge> m_bridge;
+  std::unique_ptr<Pump> m_pump;
+  std::unique_ptr<PumpThread> m_pumpThread;
+  std::unique_ptr<KeyFilter> m_keyFilter;
+  std::vector<std::unique_ptr<platform::ChildProcess>> m_children;
+  bool m_bInstanceOpen = false;
+  bool m_bShutDown = false;
+  uint32_t m_nConfigurationsCounted = 0;
+  bool m_bWorkspaceRestored = false;
+  bool m_bOldVersionAlertShown = false;
+};
+
+}  // namespace nexora

@@ -1,0 +1,60 @@
+#include "NexoraSim/PumpBridge.h"
+
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/NexoraResource.h"
+
+#include <QObject>
+
+namespace nexora {
+
+PumpBridge::PumpBridge(CNexoraDlg& window) : window_(window), context_(std::make_unique<QObject>()) {}
+
+PumpBridge::~PumpBridge() = default;
+
+template <class Work>
+void PumpBridge::OnWindowThread(Work work) {
+  // The context lives on the window's thread and goes with the bridge, taking the
+  // requests still queued with it.
+  QMetaObject::invokeMethod(
+      context_.get(), [this, work = std::move(work)]() mutable {
+        if (!window_.IsShutDown()) work();
+      },
+      Qt::QueuedConnection);
+}
+
+void PumpBridge::Post(PumpMessage message) {
+  OnWindowThread([this, id = message.id, wParam = message.wParam, lParam = message.lParam] {
+    window_.SendMessage(id, wParam, LPARAM(lParam));
+  });
+}
+
+void PumpBridge::SetStatusText(uint32_t, std::string text) {
+  OnWindowThread([this, text = std::move(text)] { window_.SetStatusText(text); });
+}
+
+void PumpBridge::UpdateRateChart(const RateSample& sample) {
+  OnWindowThread([this, sample] {
+    window_.UpdateRateChart(sample.packetsWritten, sample.globalConsumed, sample.wordLoad, sample.tick);
+  });
+}
+
+void PumpBridge::CountChannelKinds(uint32_t instrument) {
+  OnWindowThread([this, instrument] { window_.CountChannelKinds(instrument); });
+}
+
+void PumpBridge::LaunchProgram(int program, std::vector<std::string> arguments) {
+  OnWindowThread([this, program, arguments = std::move(arguments)] { window_.Launch(program, arguments); });
+}
+
+void PumpBridge::StartImpedanceTest() {}
+
+void PumpBridge::SetRecordingWatch(bool running) {
+  OnWindowThread([this, running] {
+    if (running) window_.SetTimer(kTimerRecordingWatch, kRecordingWatchPeriodMs);
+    else window_.KillTimer(kTimerRecordingWatch);
+  });
+}
+
+void PumpBridge::HandOverPcaBasis(uint32_t) {}
+
+}  // namespace nexora
