@@ -9,6 +9,10 @@
 
 namespace nexora {
 
+void CNexoraApp::StoreLogFileName() const {
+  WriteGlobalProfileString("", "Log File Name", LogFileNameFor(unsigned(GetInstance())).c_str());
+}
+
 BOOL CNexoraApp::InitInstance() {
   InitApp("Nexora");
   CString mutexName;
@@ -16,7 +20,7 @@ BOOL CNexoraApp::InitInstance() {
   int mutexHandle = 0;
   if (qzCreateMutex(mutexName.c_str(), &mutexHandle) != 0) return FALSE;  // this instance runs already
 
-  WriteGlobalProfileString("", "Log File Name", LogFileNameFor(unsigned(GetInstance())).c_str());
+  StoreLogFileName();
   {
     CNexoraDlg window;
     m_pMainWnd = &window;

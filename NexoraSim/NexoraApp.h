@@ -8,6 +8,8 @@ namespace nexora {
 class CNexoraApp : public COvoApp {
  public:
   BOOL InitInstance() override;
+  // Names this instance's log file in the shared settings, for every program of it.
+  void StoreLogFileName() const;
 };
 
 }  // namespace nexora

@@ -11,8 +11,10 @@ constexpr short kColumnX = 7;
 constexpr short kButtonWidth = 130;
 constexpr short kButtonHeight = 14;
 constexpr short kRow = 16;
-constexpr short kOptionalY = 7 + 8 * kRow;  // every optional button starts here, hidden
-constexpr short kBelowY = kOptionalY + 4;
+// Every optional button starts hidden just under the last permanent one; each one shown
+// moves down by its own height and opens a row.
+constexpr short kOptionalY = 7 + 7 * kRow + 2;
+constexpr short kBelowY = kOptionalY + kRow;
 }  // namespace
 
 const DialogTemplate kNexoraTemplate{IDD_NEXORA_DIALOG, "Nexora", 144, kBelowY + 134, {
@@ -37,9 +39,9 @@ const DialogTemplate kNexoraTemplate{IDD_NEXORA_DIALOG, "Nexora", 144, kBelowY +
     {IDC_ADD_COMMENT, ControlKind::PushButton, "Add Comment", kColumnX, kOptionalY, kButtonWidth, kButtonHeight, 0, true},
     {IDC_TAVREL, ControlKind::PushButton, "Tavrel", kColumnX, kOptionalY, kButtonWidth, kButtonHeight, 0, true},
     // The packet rate and the instruments' state.
-    {IDC_RATE_LABEL, ControlKind::Static, "Data Rate:", kColumnX, kBelowY, 40, 10},
-    {IDC_DATA_RATE, ControlKind::Static, "0.000", 50, kBelowY, 40, 10, SS_RIGHT},
-    {IDC_RATE_UNIT, ControlKind::Static, "MB/s", 94, kBelowY, 30, 10},
+    {IDC_RATE_LABEL, ControlKind::Static, "Data Rate:", kColumnX, kBelowY, 44, 10},
+    {IDC_DATA_RATE, ControlKind::Static, "0.000", 52, kBelowY, 36, 10, SS_RIGHT},
+    {IDC_RATE_UNIT, ControlKind::Static, "MB/s", 92, kBelowY, 30, 10},
     {IDC_RATE_CHART, ControlKind::Custom, "", kColumnX, kBelowY + 12, 110, 48},
     {IDC_FULL_SCALE, ControlKind::Static, "24", 120, kBelowY + 12, 20, 10},
     {IDC_HALF_SCALE, ControlKind::Static, "12", 120, kBelowY + 31, 20, 10},
@@ -47,10 +49,10 @@ const DialogTemplate kNexoraTemplate{IDD_NEXORA_DIALOG, "Nexora", 144, kBelowY +
     {IDC_STATUS, ControlKind::Static, "Initializing", kColumnX, kBelowY + 64, kButtonWidth, 10},
     {IDC_SORT_PROGRESS, ControlKind::Progress, "", kColumnX, kBelowY + 76, kButtonWidth, 8},
     {IDC_RESET, ControlKind::PushButton, "Reset", kColumnX, kBelowY + 88, 40, kButtonHeight},
-    {IDC_SENT_LABEL, ControlKind::Static, "Sent:", 52, kBelowY + 87, 24, 8},
-    {IDC_SENT, ControlKind::Static, "0", 78, kBelowY + 87, 59, 8},
-    {IDC_RECEIVED_LABEL, ControlKind::Static, "Received:", 52, kBelowY + 96, 24, 8},
-    {IDC_RECEIVED, ControlKind::Static, "0", 78, kBelowY + 96, 59, 8},
+    {IDC_SENT_LABEL, ControlKind::Static, "Sent:", 52, kBelowY + 87, 34, 8},
+    {IDC_SENT, ControlKind::Static, "0", 88, kBelowY + 87, 49, 8},
+    {IDC_RECEIVED_LABEL, ControlKind::Static, "Received:", 52, kBelowY + 96, 34, 8},
+    {IDC_RECEIVED, ControlKind::Static, "0", 88, kBelowY + 96, 49, 8},
     // Playback controls (hidden by the simulated instrument's window).
     {IDC_PLAYBACK, ControlKind::PushButton, "Playback", kColumnX, kBelowY + 106, 40, kButtonHeight},
     {IDC_PLAY_SLIDER, ControlKind::Slider, "", 50, kBelowY + 106, 87, kButtonHeight},

@@ -20,7 +20,7 @@ std::string ProgramLogFileName() {
   if (!app) return LogFolder();
   CString name;
   app->GetGlobalProfileString(name, "", "Log File Name", LogFolder().c_str());
-  return name.c_str();
+  return name.IsEmpty() ? LogFolder() : std::string(name.c_str());
 }
 
 std::string LogTimeStamp(std::time_t when, const char* separator) {

@@ -9,8 +9,4 @@ build=${VELTRANE_BUILD_DIR:-$root/build}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 fi
-if [ -x "$build/bin/Nexora" ]; then
-  exec "$build/bin/Nexora" "$@"
-fi
-echo "The main program is not built yet; the build and its tests are all there is to run."
-exit 0
+exec "$build/bin/Nexora" "$@"

@@ -1,0 +1,94 @@
+// The program as the desktop starts it: one per instance, the simulated instrument
+// running, message 1124 from another program, and a clean end on SIGTERM.
+
+#include "NexoraSim/ProgramLog.h"
+#include "instlib/qzLib.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace nexora {
+namespace {
+
+// Waits for a condition another process brings about; the limit only keeps a broken
+// test from hanging.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int k = 0; k < 3000; ++k) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::unique_ptr<platform::ChildProcess> StartNexora(std::vector<std::string> arguments = {}) {
+  arguments.insert(arguments.begin(), "Nexora");
+  return platform::SpawnProgram(VELTRANE_BIN_DIR "/Nexora", arguments);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
+  platform::testing::TestEnvironment env;
+  auto first = StartNexora();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+  EXPECT_EQ(qzGetInstrumentState(1), qzINSTRUMENT_RUNNING);
+  EXPECT_TRUE(qzIsSimulator(0));  // the main window's title says so
+  uint64_t time = 0;
+  ASSERT_TRUE(WaitFor([&] { return qzGetRecBufferTime(&time, 0) == 0 && time > 0; }));
+
+  // A second one for the same instance ends at once, without a window.
+  auto second = StartNexora({"--instance", "0"});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_TRUE(first->IsRunning());
+
+  // Another instance runs beside it.
+  auto other = StartNexora({"--instance", "1"});
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 1) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(1)->counts.total == 541; }));
+
+  // Another program sets the RMS multiplier through the main window.
+  const float multiplier = -4.75f;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &multiplier, sizeof bits);
+  ASSERT_TRUE(PostMessage(qzGetCfgBuffer(0)->mainWindow, WM_USER + 100, bits, 0));
+  EXPECT_TRUE(WaitFor([] { return qzGetRmsMultiplier(0) == -4.75f; }));
+  EXPECT_FLOAT_EQ(qzGetRmsMultiplier(1), -6.25f);
+
+  // SIGTERM closes them as their close command does.
+  for (auto* program : {first.get(), other.get()}) {
+    kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(program->Wait(), 0);
+  }
+  EXPECT_EQ(qzGetCfgBuffer(0)->running, 0u);
+  qzClose(0, 1);
+  qzClose(0, 0);
+  EXPECT_TRUE(env.SharedObjects().empty());
+  EXPECT_EQ(qzOpen(0, 0), qzRESULT_NO_MAIN_PROGRAM);
+
+  for (unsigned instance : {0u, 1u}) {
+    const std::string log = ReadFile(LogFileNameFor(instance));
+    const std::string id = "Instance " + std::to_string(instance);
+    EXPECT_NE(log.find("\tNexora: " + id + " started with the simulated instrument.\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tNexora: " + id + " shut down.\r\n"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace nexora

@@ -1,0 +1,56 @@
+// The main window on a real X display: once the instrument runs, a screenshot shows
+// "Running" and the drawn rate chart (written to the tests folder for a look).
+
+#include "NexoraSim/NexoraApp.h"
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/engine/Pump.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace nexora {
+namespace {
+
+using platform::ui::testing::PumpUntil;
+using platform::ui::testing::TestApplication;
+
+TEST(NexoraScreenshot, ShowsRunningAndTheRateChart) {
+  platform::testing::TestEnvironment env;
+  TestApplication();
+  CNexoraApp app;
+  app.InitApp("Nexora");
+  CNexoraDlg window;
+  ASSERT_TRUE(window.Create(nullptr));
+  // Long enough for the chart to fill with the second marks.
+  ASSERT_TRUE(PumpUntil([&] {
+    return window.GetDlgItem(IDC_STATUS)->GetWindowText() == "Running" && window.GetPump()->TickCount() > 400;
+  }));
+  QWidget* widget = window.GetWidget();
+  widget->repaint();
+  const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/nexora_main_window.png"));
+
+  const QWidget* chart = window.GetDlgItem(IDC_RATE_CHART)->GetWidget();
+  const QRect area(chart->mapTo(widget, QPoint(0, 0)), chart->size());
+  int dots = 0, grid = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb pixel = shot.pixel(x, y) & 0xFFFFFF;
+      if (pixel == 0x60FFFF) ++dots;  // the load dots (red 0x60, green and blue 0xFF)
+      if (pixel == 0x606060) ++grid;
+    }
+  EXPECT_GT(dots, 0);
+  EXPECT_GT(grid, area.height());  // at least one whole second mark
+  const QWidget* status = window.GetDlgItem(IDC_STATUS)->GetWidget();
+  EXPECT_TRUE(status->isVisible());
+  window.Shutdown();
+}
+
+}  // namespace
+}  // namespace nexora
