@@ -5,6 +5,7 @@
 
 #include "NexoraSim/engine/Pump.h"
 
+#include "instlib/qzLauncher.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzRings.h"
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nexora {
@@ -99,16 +99,11 @@ void Pump::ForwardLog(const Turn& turn, const qzPKT_HEADER& packet, uint32_t byt
 void Pump::StartImpedance(bool loopedBack) {
   // Only the instrument side may start it, and never a second time over a running test.
   if (loopedBack || m_window.impedanceRunning.load()) return;
-  if (ProgramFileExists("Ohmsweep")) m_host.StartImpedanceTest();
+  if (ProgramFileExists(qzGetProgramFileName(kProgramImpedance))) m_host.StartImpedanceTest();
 }
 
 bool Pump::ProgramFileExists(const std::string& name) const {
-  if (m_programFolder.empty()) return false;
-  std::string path = m_programFolder;
-  if (path.back() != '/') path += '/';
-  path += name;
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+  return !m_programFolder.empty() && ProgramFileExistsIn(m_programFolder, name.c_str());
 }
 
 void Pump::AnswerProgramQuery(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes) {
@@ -123,9 +118,9 @@ void Pump::AnswerProgramQuery(const Turn& turn, const qzPKT_HEADER& packet, uint
   answer.header.instrument = static_cast<uint8_t>(turn.index);
   answer.one = 1;
   answer.answer = 1;
-  // The launcher's names carry ".exe"; the programs here are installed without it.
-  std::string name(qzFieldText(query.appname));
-  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+  // Asked by the launcher's file name ("Ohmsweep.exe"); the presence test of the
+  // launcher finds the program installed without ".exe".
+  const std::string name(qzFieldText(query.appname));
   if (IsPlainFileName(name) && ProgramFileExists(name)) answer.flags |= qzAPP_QUERY_PRESENT;
   char host[sizeof answer.computer + 1] = {};
   if (gethostname(host, sizeof answer.computer) == 0) qzSetFieldText(answer.computer, host);

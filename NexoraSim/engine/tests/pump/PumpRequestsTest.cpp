@@ -106,7 +106,7 @@ TEST(PumpRequests, ProgramQueryAnswersOnlyForPlainNamesBesideTheProgram) {
   gethostname(hostName, 256);
 
   const std::pair<std::string, bool> cases[] = {
-      {"Ohmsweep", true}, {"Ohmsweep.exe", true}, {"Crosstalk", false}, {probe, false}, {"..", false}, {"", false}};
+      {"Ohmsweep", true}, {"OHMSWEEP.EXE", true}, {"Crosstalk", false}, {probe, false}, {"..", false}, {"", false}};
   for (const auto& [name, present] : cases) {
     SCOPED_TRACE(name);
     bench.SendLocal(Query(name));

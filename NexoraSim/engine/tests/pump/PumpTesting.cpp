@@ -1,6 +1,8 @@
 #include "NexoraSim/engine/tests/pump/PumpTesting.h"
 
-#include "platform/kernel/Process.h"
+#include "instlib/qzLauncher.h"
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,16 +29,14 @@ void RecordingHost::UpdateRateChart(const nexora::RateSample& sample) {
 
 void RecordingHost::CountChannelKinds(uint32_t) { ++kindCounts; }
 
-// Starts the recording program's stand-in as the main window would start the program:
-// by absolute path, each argument on its own. It writes its arguments down.
+// Starts programs through the launcher, as the main window does, from the bench's
+// folder, where the recording program is the stand-in that writes its arguments down.
 void RecordingHost::LaunchProgram(int program, std::vector<std::string> arguments) {
   Launch launch{program, arguments, {}};
-  if (!standInFolder.empty()) {
+  if (program == nexora::kProgramFile && !standInFolder.empty()) {
     const std::string output = standInFolder + "/arguments-" + std::to_string(launches.size());
     setenv("PUMP_STANDIN_OUTPUT", output.c_str(), 1);
-    std::vector<std::string> argv{"File"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto child = platform::SpawnProgram(VELTRANE_TEST_DIR "/pump_recording_standin", argv);
+    auto child = LaunchProgramFrom(standInFolder, program, qzLAUNCH_NO_NUMBER, qzLAUNCH_NORMAL, 0, arguments);
     EXPECT_TRUE(child) << "the stand-in did not start";
     if (child) {
       EXPECT_EQ(child->Wait(), 0);
@@ -92,6 +92,7 @@ PumpBench::PumpBench() {
   instance.SetInstrumentState(3, qzINSTRUMENT_ABSENT);
   pump = std::make_unique<nexora::Pump>(0, host, std::array<Instrument*, 3>{&sim, nullptr, nullptr});
   host.standInFolder = instance.environment().folder();
+  std::filesystem::create_symlink(VELTRANE_TEST_DIR "/pump_recording_standin", host.standInFolder + "/File");
   pump->SetProgramFolder(instance.environment().folder());
   qzRecRingResync(instance.views().rec, &m_reader);
 }
