@@ -1,0 +1,95 @@
+#include "Optiform/tests/OptiformWorld.h"
+
+#include "Optiform/Optiform.h"
+#include "instlib/qzRecordText.h"
+
+#include <cstring>
+
+namespace optiform_test {
+
+namespace {
+template <typename Record>
+void SetConfigHeader(Record& rec, uint16_t type, uint8_t instrument) {
+  rec.header.chid = qzCHID_CONFIG;
+  rec.header.type = type;
+  rec.header.dlen = uint16_t((sizeof(Record) - qzPKT_HEADER_SIZE) / 4);
+  rec.header.instrument = instrument;
+}
+}  // namespace
+
+void OptiformWorld::SetUp() {
+  platform::ui::testing::TestApplication();
+  instance = std::make_unique<instlib::testing::TestInstance>(0);
+  cfg = reinterpret_cast<qzCFGBUFF*>(instance->views().cfg);
+  status = reinterpret_cast<qzSTATUSBUFF*>(instance->views().status);
+  instance->SetInstrumentState(1, qzINSTRUMENT_RUNNING);
+  AddProcessor(1, "Test Processor One", 8);
+  AddProcessor(2, "Test Processor Two", 2);
+  AddBank(1, 1, "A");
+  AddBank(1, 2, "B");
+  AddBank(1, 5, "AIN");
+  AddBank(1, 6, "DIN");
+  AddBank(2, 1, "C");
+  const uint32_t frontEnd = qzCHAN_EXISTS | qzCHAN_CONNECTED | qzCHAN_AINP | qzCHAN_FRONTEND;
+  AddChannel(1, 1, 1, 1, 5, "elec1", frontEnd);
+  AddChannel(2, 1, 2, 1, 6, "elec2", frontEnd);
+  AddChannel(3, 1, 3, 2, 1, "elec3", frontEnd);
+  AddChannel(4, 1, 4, 5, 1, "ainp1", qzCHAN_EXISTS | qzCHAN_CONNECTED | qzCHAN_AINP);
+  AddChannel(5, 1, 5, 6, 1, "din1", qzCHAN_EXISTS | qzCHAN_CONNECTED | qzCHAN_DINP);
+  AddChannel(9, 2, 1, 1, 1, "far1", frontEnd);
+  AddChannel(10, 2, 2, 1, 2, "far2", frontEnd);
+  status->counts.total = 10;
+  Optiform::Initialize(0);
+}
+
+void OptiformWorld::TearDown() {
+  // The instance goes with the test; the library's attach stays for the process's life.
+  instance.reset();
+}
+
+void OptiformWorld::AddChannel(uint32_t sysChan, uint32_t proc, uint32_t localChan, uint32_t bank, uint32_t term,
+                               const char* label, uint32_t chancaps) {
+  qzPKT_CHANINFO& rec = Chan(sysChan);
+  std::memset(&rec, 0, sizeof rec);
+  SetConfigHeader(rec, qzTYPE_CHANINFO_REPORT, uint8_t(proc - 1));
+  rec.chan = localChan;
+  rec.proc = proc;
+  rec.bank = bank;
+  rec.term = term;
+  rec.chancaps = chancaps;
+  qzSetFieldText(rec.label, label);
+}
+
+void OptiformWorld::AddBank(uint32_t proc, uint32_t bank, const char* label) {
+  qzPKT_BANKINFO& rec = cfg->bankinfo[proc - 1][bank - 1];
+  SetConfigHeader(rec, qzTYPE_BANKINFO_REPORT, uint8_t(proc - 1));
+  rec.proc = proc;
+  rec.bank = bank;
+  qzSetFieldText(rec.label, label);
+}
+
+void OptiformWorld::AddProcessor(uint32_t proc, const char* ident, uint32_t chanCount) {
+  qzPKT_PROCINFO& rec = cfg->procinfo[proc - 1];
+  SetConfigHeader(rec, qzTYPE_PROCINFO_REPORT, uint8_t(proc - 1));
+  rec.proc = proc;
+  rec.chanbase = 1;
+  rec.chancount = chanCount;
+  qzSetFieldText(rec.ident, ident);
+}
+
+void OptiformWorld::SetSpikeLength(uint32_t samples) {
+  SetConfigHeader(cfg->sysinfo, qzTYPE_SYSINFO_REPORT, 0);
+  cfg->sysinfo.sysfreq = 30000;
+  cfg->sysinfo.spikelen = samples;
+  cfg->sysinfo.runlevel = 50;
+}
+
+Packet OptiformWorld::ChanReport(uint32_t sysChan, uint16_t type) const {
+  const qzPKT_CHANINFO& rec = cfg->chaninfo[sysChan - 1];
+  Packet packet(sizeof rec / 4);
+  std::memcpy(packet.data(), &rec, sizeof rec);
+  instlib::testing::Header(packet)->type = type;
+  return packet;
+}
+
+}  // namespace optiform_test

@@ -1,0 +1,56 @@
+#pragma once
+// A real instance for the dialogs library's tests. The test program plays the host: its
+// own build of the instrument library creates the instance, writes the configuration
+// image as the pump stores reports, injects packets and ends ticks, and drains what the
+// dialogs send. libOptiform.so attaches to the same instance with its own build.
+//
+// Processor 1 ("Test Processor One", 8 channels) and processor 2 (2 channels):
+//   1 front end, bank 1 ("A"), pin 5      2 front end, bank 1, pin 6
+//   3 front end, bank 2 ("B"), pin 1      4 analog input, bank 5 ("AIN"), pin 1
+//   5 digital input, bank 6 ("DIN")       9, 10 front ends of processor 2, bank 1 ("C")
+
+#include "instlib/qzConfigImage.h"
+#include "instlib/qzStatusBuffer.h"
+#include "instlib/testing/TestInstance.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace optiform_test {
+
+using instlib::testing::Packet;
+
+class OptiformWorld : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  qzPKT_CHANINFO& Chan(uint32_t sysChan) { return cfg->chaninfo[sysChan - 1]; }
+  // Writes a channel record (system-wide number; processor 1..3 and number within it).
+  void AddChannel(uint32_t sysChan, uint32_t proc, uint32_t localChan, uint32_t bank, uint32_t term,
+                  const char* label, uint32_t chancaps);
+  void AddBank(uint32_t proc, uint32_t bank, const char* label);
+  void AddProcessor(uint32_t proc, const char* ident, uint32_t chanCount);
+  void SetSpikeLength(uint32_t samples);
+
+  // A whole channel report of the stored record, with another type.
+  Packet ChanReport(uint32_t sysChan, uint16_t type) const;
+  void Send(const Packet& packet) { instance->Inject(packet); }
+  void Tick() { instance->Tick(); }
+  // What the dialogs queued for the instruments since the last call.
+  std::vector<Packet> TakeSent() { return instance->DrainGlobal(); }
+
+  static bool PumpUntil(const std::function<bool()>& condition) {
+    return platform::ui::testing::PumpUntil(condition);
+  }
+
+  std::unique_ptr<instlib::testing::TestInstance> instance;
+  qzCFGBUFF* cfg = nullptr;
+  qzSTATUSBUFF* status = nullptr;
+};
+
+}  // namespace optiform_test
