@@ -1,0 +1,61 @@
+#include "NexoraSim/services/DiagnosticsChain.h"
+
+#include "instlib/qzLauncher.h"
+
+namespace nexora {
+
+void DiagnosticsChain::StartDiagnostics() {
+  state_ |= kDiagSortingDone;
+  summaryDismissed_ = false;
+  StartSignalToNoise();
+}
+
+void DiagnosticsChain::StartSignalToNoise() {
+  Start(tests_[kSnr]);
+  host_.UpdateSystemSummary();
+}
+
+void DiagnosticsChain::StartCrosstalkTest() {
+  if (!crosstalkPending_) return;
+  crosstalkPending_ = false;
+  Start(tests_[kCrosstalk]);
+  host_.UpdateSystemSummary();
+}
+
+void DiagnosticsChain::StartImpedanceTest() { Start(tests_[kImpedance]); }
+
+void DiagnosticsChain::CheckImpedanceSwitches() {
+  // Dropping the handle hands a running program to the reaper.
+  host_.LaunchTest(kProgramImpedanceTest, qzLAUNCH_SPECIAL);
+}
+
+// A test started again while it runs gets a new process; the old one is left to finish
+// on its own (and is reaped).
+void DiagnosticsChain::Start(Test& test) {
+  state_ &= ~(test.runningBit | test.doneBit | test.failedBit);
+  test.process = host_.LaunchTest(test.program, qzLAUNCH_BACKGROUND);
+  if (test.process) {
+    test.seconds = 0;
+    host_.SetTimer(test.timer, kPollPeriodMs);
+    state_ |= test.runningBit;
+  } else {
+    state_ |= test.failedBit;
+  }
+}
+
+bool DiagnosticsChain::OnPollTimer(unsigned id) {
+  for (Test& test : tests_) {
+    if (test.timer != id) continue;
+    ++test.seconds;
+    if (!test.process || !test.process->IsRunning()) {
+      host_.KillTimer(test.timer);
+      test.process.reset();
+      state_ = (state_ & ~test.runningBit) | test.doneBit;
+    }
+    host_.UpdateSystemSummary();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace nexora

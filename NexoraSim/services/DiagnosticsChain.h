@@ -1,0 +1,104 @@
+#pragma once
+// The unattended test chain of the main window: signal-to-noise, crosstalk and impedance
+// tests started in the background, their processes polled once a second, and the
+// periodic check of the impedance switches. The window supplies the launcher, the timers
+// and the system summary; everything here runs on the window's thread.
+
+#include "platform/kernel/Process.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace nexora {
+
+// Bits of the chain's state.
+enum DiagnosticsBit : uint32_t {
+  kDiagSortingDone = 0x2,  // the sorting summary is to be shown
+  kDiagCrosstalkRunning = 0x4,
+  kDiagCrosstalkDone = 0x8,
+  kDiagCrosstalkFailed = 0x10,
+  kDiagSnrRunning = 0x20,
+  kDiagSnrDone = 0x40,
+  kDiagSnrFailed = 0x80,
+  kDiagImpedanceRunning = 0x100,
+  kDiagImpedanceDone = 0x200,
+  kDiagImpedanceFailed = 0x400,
+};
+
+// Timer ids of the main window used by the chain.
+enum DiagnosticsTimer : unsigned {
+  kTimerSnrPoll = 1,
+  kTimerCrosstalkPoll = 2,
+  kTimerImpedancePoll = 3,
+  kTimerSwitchCheck = 4,
+};
+constexpr unsigned kPollPeriodMs = 1000;
+constexpr unsigned kSwitchCheckPeriodMs = 300000;
+
+// Launcher program numbers of the tests.
+constexpr int kProgramSignalToNoise = 9;
+constexpr int kProgramImpedanceTest = 10;
+constexpr int kProgramCrosstalkTest = 11;
+
+class IDiagnosticsHost {
+ public:
+  virtual ~IDiagnosticsHost() = default;
+  // The main window's launch with no number: null when it refused or the program did
+  // not start.
+  virtual std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode) = 0;
+  virtual void SetTimer(unsigned id, unsigned periodMs) = 0;
+  virtual void KillTimer(unsigned id) = 0;
+  virtual void UpdateSystemSummary() = 0;
+};
+
+class DiagnosticsChain {
+ public:
+  explicit DiagnosticsChain(IDiagnosticsHost& host) : host_(host) {}
+
+  // After a sorting phase: its summary is due, the summary shows again, and the
+  // signal-to-noise test starts.
+  void StartDiagnostics();
+  void StartSignalToNoise();
+  // Only while a crosstalk test is pending.
+  void StartCrosstalkTest();
+  // Leaves the summary alone: the callers that want it updated do so.
+  void StartImpedanceTest();
+  // The periodic " --special" run of the impedance test; its result is not awaited.
+  void CheckImpedanceSwitches();
+  // One second of a poll timer (1 to 3): false for any other timer.
+  bool OnPollTimer(unsigned id);
+
+  uint32_t State() const { return state_; }
+  unsigned SnrSeconds() const { return tests_[kSnr].seconds; }
+  unsigned CrosstalkSeconds() const { return tests_[kCrosstalk].seconds; }
+  unsigned ImpedanceSeconds() const { return tests_[kImpedance].seconds; }
+
+  bool CrosstalkPending() const { return crosstalkPending_; }
+  void SetCrosstalkPending(bool pending) { crosstalkPending_ = pending; }
+  bool SummaryDismissed() const { return summaryDismissed_; }
+  void SetSummaryDismissed(bool dismissed) { summaryDismissed_ = dismissed; }
+
+ private:
+  enum TestIndex { kSnr, kCrosstalk, kImpedance };
+  struct Test {
+    int program;
+    unsigned timer;
+    uint32_t runningBit, doneBit, failedBit;
+    unsigned seconds = 0;
+    std::unique_ptr<platform::ChildProcess> process;
+  };
+  void Start(Test& test);
+
+  IDiagnosticsHost& host_;
+  uint32_t state_ = 0;
+  bool crosstalkPending_ = false;
+  bool summaryDismissed_ = true;
+  std::array<Test, 3> tests_{{
+      {kProgramSignalToNoise, kTimerSnrPoll, kDiagSnrRunning, kDiagSnrDone, kDiagSnrFailed},
+      {kProgramCrosstalkTest, kTimerCrosstalkPoll, kDiagCrosstalkRunning, kDiagCrosstalkDone, kDiagCrosstalkFailed},
+      {kProgramImpedanceTest, kTimerImpedancePoll, kDiagImpedanceRunning, kDiagImpedanceDone, kDiagImpedanceFailed},
+  }};
+};
+
+}  // namespace nexora

@@ -1,0 +1,63 @@
+#pragma once
+// A test's own program folder with stand-in programs under the real programs' names,
+// and what they recorded of their command lines.
+
+#include "platform/kernel/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nexora::testing {
+
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const platform::testing::TestEnvironment& env)
+      : folder_(env.folder() + "/bin"), record_(env.folder() + "/launched.txt"), gate_(env.folder() + "/gate") {
+    mkdir(folder_.c_str(), 0700);
+    setenv("STANDIN_RECORD", record_.c_str(), 1);
+    unsetenv("STANDIN_GATE");
+  }
+  ~ProgramFolder() { unsetenv("STANDIN_GATE"); }
+
+  const std::string& folder() const { return folder_; }
+
+  void Install(const std::string& name) const {
+    ASSERT_EQ(symlink(VELTRANE_TEST_DIR "/nexora_standin_tool", (folder_ + "/" + name).c_str()), 0);
+  }
+  // Stand-ins started from now on wait until OpenGate.
+  void CloseGate() const { setenv("STANDIN_GATE", gate_.c_str(), 1); }
+  void OpenGate() const { std::ofstream(gate_.c_str()) << "open"; }
+
+  // For programs whose handle the test does not hold: waits (bounded) until `count`
+  // starts are recorded.
+  std::vector<std::string> AwaitLaunched(size_t count) const {
+    for (int i = 0; i < 1000 && Launched().size() < count; ++i) usleep(10000);
+    return Launched();
+  }
+
+  // One line per start: the program's name and its arguments.
+  std::vector<std::string> Launched() const {
+    std::vector<std::string> lines;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::string folder_, record_, gate_;
+};
+
+// Blocks until the child has ended, leaving it for its owner to reap.
+inline void AwaitEnd(pid_t pid) {
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+}
+
+}  // namespace nexora::testing

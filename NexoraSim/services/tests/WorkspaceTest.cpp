@@ -1,0 +1,90 @@
+#include "NexoraSim/services/Workspace.h"
+#include "NexoraSim/services/tests/ProgramFolder.h"
+#include "instlib/app/OvoApp.h"
+#include "instlib/qzLauncher.h"
+#include "instlib/qzStatusBuffer.h"
+#include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Registry.h"
+#include "platform/ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace nexora {
+namespace {
+
+class WorkspaceWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.SetArguments({"Nexora", "--instance", "2"});
+    app.InitApp("Nexora");
+    status = reinterpret_cast<qzSTATUSBUFF*>(instance.views().status);
+  }
+  void TearDown() override { SetMessageBoxResponder({}); }
+
+  instlib::testing::TestInstance instance;
+  testing::ProgramFolder programs{instance.environment()};
+  COvoApp app;
+  qzSTATUSBUFF* status = nullptr;
+};
+
+TEST_F(WorkspaceWorld, SavedWindowsAreReopenedWithTheirChannelsOneByOne) {
+  qzSetWorkspaceWindow(status, 3, 3, 5, 10, 20, 110, 220);  // Single on channel 5
+  qzSetWorkspaceWindow(status, 7, 2, 0, 1, 2, 3, 4);        // Raster
+  SaveWorkspace(status, app);
+
+  // Shared by all instances: no per-instance suffix.
+  const auto tree = platform::RegistryTree::CurrentUser();
+  EXPECT_EQ(tree.QueryDword("Software\\Veltrane\\GlobalSettings\\Workspace\\Workspace03", "Valid"), 1u);
+  EXPECT_EQ(tree.QueryDword("Software\\Veltrane\\GlobalSettings\\Workspace\\Workspace03", "Bottom"), 220u);
+  EXPECT_EQ(tree.QueryDword("Software\\Veltrane\\GlobalSettings\\Workspace\\Workspace10", "Valid"), 0u);
+
+  programs.Install("Single");
+  programs.Install("Raster");
+  std::vector<std::unique_ptr<platform::ChildProcess>> children;
+  std::deque<std::function<void()>> timers;
+  std::vector<unsigned> delays;
+  WorkspaceRestorer restorer(
+      [&](const WorkspaceLaunch& w) {
+        if (auto child = LaunchProgramFrom(programs.folder(), w.program, w.channel, qzLAUNCH_NORMAL,
+                                           app.GetInstance(), {w.argument}))
+          children.push_back(std::move(child));
+      },
+      [&](unsigned delay, std::function<void()> next) {
+        delays.push_back(delay);
+        timers.push_back(std::move(next));
+      });
+  restorer.Start(ReadWorkspace(app));
+  EXPECT_EQ(children.size(), 1u);  // the next one waits for the timer
+  ASSERT_EQ(timers.size(), 1u);
+  timers.front()();
+  EXPECT_FALSE(restorer.Busy());
+  EXPECT_EQ(delays, std::vector<unsigned>{kWorkspaceLaunchGapMs});
+  ASSERT_EQ(children.size(), 2u);
+  for (auto& child : children) child->Wait();
+  EXPECT_EQ(programs.Launched(),
+            (std::vector<std::string>{"Single 5 --instance 2 --workspace=3", "Raster 0 --instance 2 --workspace=7"}));
+}
+
+TEST_F(WorkspaceWorld, TheRuleDecidesWhetherToAsk) {
+  int asked = 0;
+  int answer = IDNO;
+  SetMessageBoxResponder([&](const MessageBoxRequest& r) {
+    ++asked;
+    EXPECT_EQ(r.text,
+              "Would you like to reload your previous workspace?\nNote: To change your settings go to "
+              "Tools\\Options.");
+    return answer;
+  });
+  EXPECT_TRUE(WorkspaceRestoreWanted(0, nullptr));
+  EXPECT_FALSE(WorkspaceRestoreWanted(2, nullptr));
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(WorkspaceRestoreWanted(1, nullptr));
+  answer = IDYES;
+  EXPECT_TRUE(WorkspaceRestoreWanted(1, nullptr));
+  EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
+}  // namespace nexora
