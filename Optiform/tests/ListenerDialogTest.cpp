@@ -4,6 +4,7 @@
 #include "Optiform/CCtrlManyChanListenerDialog.h"
 #include "Optiform/tests/OptiformWorld.h"
 #include "instlib/qzRings.h"
+#include "platform/kernel/Atomics.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ TEST_F(ListenerDialogTest, ClosesWhenTheMainProgramGoes) {
   ASSERT_TRUE(dialog.Create());
   ASSERT_TRUE(dialog.IsWindowVisible());
   const auto start = std::chrono::steady_clock::now();
-  cfg->running = 0;
+  platform::StoreRelease(&cfg->running, 0);  // as the main program does when it closes
   ASSERT_TRUE(PumpUntil([&] { return !dialog.IsListening() && !dialog.IsWindowVisible(); }));
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   RecordProperty("closed_after_ms", int(elapsed.count()));

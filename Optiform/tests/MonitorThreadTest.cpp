@@ -5,6 +5,7 @@
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzInstance.h"
 #include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Atomics.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/testing/UiTest.h"
 
@@ -53,7 +54,7 @@ TEST(MonitorThreadTest, PostsOneDataMessageUntilTheWindowHasHandledIt) {
   ASSERT_TRUE(PumpUntil([&] { return window.Count(0) == 2; }));
 
   // The main program goes.
-  reinterpret_cast<qzCFGBUFF*>(instance.views().cfg)->running = 0;
+  platform::StoreRelease(&reinterpret_cast<qzCFGBUFF*>(instance.views().cfg)->running, 0);
   ASSERT_TRUE(PumpUntil([&] { return window.Count(2) >= 1; }));
   monitor.Stop();
   EXPECT_FALSE(monitor.IsRunning());

@@ -90,7 +90,8 @@ TEST_F(SmallDialogsTest, ModelessCommentSendsTheTextWithTheTimeItOpenedAndGoes) 
   const std::vector<qzPKT_COMMENT> comments = SentComments();
   ASSERT_EQ(comments.size(), 1u);
   const qzPKT_COMMENT& comment = comments[0];
-  EXPECT_EQ(comment.timeStarted, 1000u);
+  const uint64_t opened = comment.timeStarted;  // a packed field: read it by value
+  EXPECT_EQ(opened, 1000u);
   EXPECT_EQ(comment.charset, 0);
   EXPECT_EQ(comment.rgba, 0u);
   EXPECT_STREQ(comment.comment, "first line\nsecond");
