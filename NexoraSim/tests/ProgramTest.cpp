@@ -90,5 +90,24 @@ TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
   }
 }
 
+TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {
+  platform::testing::TestEnvironment env;
+  auto crashed = StartNexora();
+  ASSERT_TRUE(crashed);
+  ASSERT_TRUE(WaitFor([&] { return env.SharedObjects().size() >= 6; }));
+  kill(crashed->Pid(), SIGKILL);
+  EXPECT_EQ(crashed->Wait(), 128 + SIGKILL);
+  EXPECT_FALSE(env.SharedObjects().empty());  // nobody removed them
+
+  auto next = StartNexora();
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  EXPECT_TRUE(WaitFor([] { return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING; }));
+  kill(next->Pid(), SIGTERM);
+  EXPECT_EQ(next->Wait(), 0);
+  qzClose(0, 0);
+  EXPECT_TRUE(env.SharedObjects().empty());
+}
+
 }  // namespace
 }  // namespace nexora
