@@ -55,25 +55,6 @@ namespace {
 constexpr int kMaxErrorText = 55;
 constexpr auto kShutdownGrace = std::chrono::milliseconds(500);
 
-std::string OpenErrorText(int result, unsigned instance) {
-  const char* format = nullptr;
-  int value = result;
-  switch (result) {
-    case qzRESULT_REC_BUFFER: format = "Receive buffer handle: %-20d"; value = -1; break;
-    case qzRESULT_XMT_GLOBAL: format = "Global transmit buffer handle: %-20d"; value = -1; break;
-    case qzRESULT_XMT_LOCAL: format = "Local transmit buffer handle: %-20d"; value = -1; break;
-    case qzRESULT_CFG_BUFFER: format = "Shared config buffer handle: %-20d"; value = -1; break;
-    case qzRESULT_STATUS_BUFFER: format = "Shared pc status buffer handle: %-20d"; value = -1; break;
-    case qzRESULT_SPK_BUFFER: format = "Shared spike cache buffer handle: %-20d"; value = -1; break;
-    case qzRESULT_SIGNAL_EVENT: return "Couldn't create shared event signal.";
-    case qzRESULT_MUTEX: format = "Cannot open instance %-20d"; value = int(instance); break;
-    default: format = "Unknown qzopen error: %-20d"; break;
-  }
-  char text[kMaxErrorText + 1];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 bool EqualsNoCase(const CString& text, const char* other) { return strcasecmp(text.c_str(), other) == 0; }
 
 }  // namespace
@@ -272,6 +253,25 @@ LRESULT CNexoraDlg::OnConfigurationComplete(WPARAM instrument, LPARAM) {
   }
   CountChannelKinds(uint32_t(instrument));
   return 0;
+}
+
+std::string CNexoraDlg::OpenErrorText(int result, unsigned instance) {
+  const char* format = nullptr;
+  int value = result;
+  switch (result) {
+    case qzRESULT_REC_BUFFER: format = "Receive buffer handle: %-20d"; value = 0; break;
+    case qzRESULT_XMT_GLOBAL: format = "Global transmit buffer handle: %-20d"; value = 0; break;
+    case qzRESULT_XMT_LOCAL: format = "Local transmit buffer handle: %-20d"; value = 0; break;
+    case qzRESULT_CFG_BUFFER: format = "Shared config buffer handle: %-20d"; value = 0; break;
+    case qzRESULT_STATUS_BUFFER: format = "Shared pc status buffer handle: %-20d"; value = 0; break;
+    case qzRESULT_SPK_BUFFER: format = "Shared spike cache buffer handle: %-20d"; value = 0; break;
+    case qzRESULT_SIGNAL_EVENT: return "Couldn't create shared event signal.";
+    case qzRESULT_MUTEX: format = "Cannot open instance %-20d"; value = int(instance); break;
+    default: format = "Unknown qzopen error: %-20d"; break;
+  }
+  char text[kMaxErrorText + 1];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
 // ---- closing ----

@@ -71,6 +71,8 @@ class CNexoraDlg : public CDialog {
   // Shown texts of the version checks (tests read them through the message boxes).
   static std::string VersionMismatchText(uint32_t libraryVersion, uint32_t instrumentVersion);
   static std::string IdCodeMismatchText(uint32_t idcode);
+  // The first box when the instance cannot be created (at most 55 characters).
+  static std::string OpenErrorText(int result, unsigned instance);
 
  protected:
   void OnTimer(UINT_PTR id) override;

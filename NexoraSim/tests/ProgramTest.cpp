@@ -90,6 +90,16 @@ TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
   }
 }
 
+TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
+  platform::testing::TestEnvironment env;
+  ASSERT_EQ(qzOpen(1, 2), 0);  // this test holds instance 2 as its creator
+  auto refused = StartNexora({"--instance", "2"});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Wait(), 0);  // after its two boxes, answered on the offscreen platform
+  EXPECT_EQ(qzGetCfgBuffer(2)->running, qzRUNNING_MARKER);  // the instance is untouched
+  qzClose(1, 2);
+}
+
 TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {
   platform::testing::TestEnvironment env;
   auto crashed = StartNexora();

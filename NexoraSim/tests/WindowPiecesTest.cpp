@@ -4,6 +4,7 @@
 #include "NexoraSim/ColourTable.h"
 #include "NexoraSim/DlgDataLost.h"
 #include "NexoraSim/FolderPath.h"
+#include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/RateChart.h"
 #include "NexoraSim/StatusText.h"
@@ -129,6 +130,22 @@ TEST(DataLostNotice, LogLineByKind) {
   EXPECT_EQ(CDlgDataLost::FormatLogLine(4, 1, 0, when), "");
   EXPECT_EQ(CDlgDataLost::CommentText(0), "Data Loss. Information Possibly Lost On The NSP!");
   EXPECT_EQ(CDlgDataLost::CommentText(12), "Data Loss, 12 packet discrepancy.");
+}
+
+TEST(InstanceCreation, ErrorTextsFitTheirBox) {
+  struct Case {
+    int result;
+    unsigned instance;
+    std::string text;
+  } cases[] = {
+      {26, 2, "Cannot open instance 2                   "},
+      {14, 0, "Receive buffer handle: 0                   "},
+      {19, 0, "Shared spike cache buffer handle: 0                   "},
+      {20, 0, "Couldn't create shared event signal."},
+      {3, 0, "Unknown qzopen error: 3                   "},
+      {18, 0, std::string("Shared pc status buffer handle: 0                   ").substr(0, 55)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CNexoraDlg::OpenErrorText(c.result, c.instance), c.text);
 }
 
 }  // namespace
