@@ -1,10 +1,5 @@
 #include "NexoraSim/ColourTable.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
-
 namespace nexora {
 
 const ColourTableEntry kColourTableEntries[14] = {
@@ -23,39 +18,5 @@ const ColourTableEntry kColourTableEntries[14] = {
     {"Selected Channel Text", "0xC0C0C0", 75},
     {"Selected Channel Background", "0xFFFF00", 76},
 };
-
-namespace {
-
-constexpr uint32_t kGrey = 0x808080;
-
-uint32_t ParseRgb(const char* text) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char* p = text;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      parts.push_back(part);
-      part.clear();
-      if (*p == '\0') break;
-    } else {
-      part += *p;
-    }
-  }
-  if (parts.size() < 3) return kGrey;
-  uint32_t value = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int component = std::atoi(parts[size_t(k)].c_str());
-    if (component < 0 || component > 255) return kGrey;
-    value = value * 256 + uint32_t(component);
-  }
-  return value;
-}
-
-}  // namespace
-
-COLORREF ParseColor(const char* text) {
-  if (!text) return kGrey;
-  const uint32_t rgb = std::strncmp(text, "0x", 2) == 0 ? uint32_t(std::strtol(text, nullptr, 16)) : ParseRgb(text);
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
 
 }  // namespace nexora

@@ -2,7 +2,7 @@
 // The display colours every program of the instance shares, as the operator set them in
 // the main program's profile (section "ColorTable").
 
-#include "platform/ui/Types.h"
+#include "NexoraSim/services/ColorValue.h"
 
 #include <cstdint>
 
@@ -15,9 +15,5 @@ struct ColourTableEntry {
 };
 
 extern const ColourTableEntry kColourTableEntries[14];
-
-// "0xRRGGBB" (hexadecimal, lower-case x) or "r,g,b" (each below 256) -> 0x00BBGGRR;
-// anything else gives grey.
-COLORREF ParseColor(const char* text);
 
 }  // namespace nexora

@@ -13,6 +13,9 @@
 #include "NexoraSim/engine/Instrument.h"
 #include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/engine/PumpThread.h"
+#include "NexoraSim/services/CloseQuestions.h"
+#include "NexoraSim/services/Workspace.h"
+#include "Optiform/Optiform.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLauncher.h"
@@ -72,6 +75,7 @@ BEGIN_MESSAGE_MAP(CNexoraDlg, CDialog)
   ON_MESSAGE(WM_NOTHING, &CNexoraDlg::OnNothing)
   ON_MESSAGE(WM_SET_RMS_MULTIPLIER, &CNexoraDlg::OnSetRmsMultiplier)
   ON_BN_CLICKED(IDC_RESET, &CNexoraDlg::OnResetButton)
+  ON_BN_CLICKED(IDC_ADD_COMMENT, &CNexoraDlg::OnAddComment)
   ON_COMMAND(ID_ABOUT_NEXORA, &CNexoraDlg::OnAbout)
   ON_COMMAND(IDM_ABOUTBOX, &CNexoraDlg::OnAbout)
   ON_COMMAND(ID_HARDWARE_SHUTDOWN_CLOSE, &CNexoraDlg::OnHardwareClose)
@@ -82,6 +86,7 @@ END_MESSAGE_MAP()
 
 CNexoraDlg::CNexoraDlg(CWnd* parent) : CDialog(kNexoraTemplate, parent) {
   if (const COvoApp* app = GetOvoApp()) m_nInstance = unsigned(app->GetInstance());
+  Optiform::Initialize(m_nInstance);  // before any shared dialog can exist
 }
 
 CNexoraDlg::~CNexoraDlg() {
@@ -293,9 +298,11 @@ void CNexoraDlg::SaveWindowPlacement() {
 }
 
 bool CNexoraDlg::ConfirmClose() {
-  if (!qzIsRecording(m_nInstance)) return true;
-  return MessageBox("Files are currently being recorded.  Do you want to stop recording and close the app?", "Nexora",
-                    MB_YESNO) == IDYES;
+  return nexora::ConfirmClose(m_bInstanceOpen && qzIsRecording(m_nInstance), false, this);
+}
+
+void CNexoraDlg::SaveWorkspace() {
+  if (const COvoApp* app = GetOvoApp(); app && m_bInstanceOpen) nexora::SaveWorkspace(qzGetStatusBuffer(m_nInstance), *app);
 }
 
 void CNexoraDlg::OnCancel() {
@@ -306,12 +313,14 @@ void CNexoraDlg::OnCancel() {
     return;
   }
   SaveWindowPlacement();
+  SaveWorkspace();
   if (!ConfirmClose()) return;
   Shutdown();
 }
 
 void CNexoraDlg::OnHardwareClose() {
   SaveWindowPlacement();
+  SaveWorkspace();
   if (!ConfirmClose()) return;
   Shutdown();
 }
@@ -325,6 +334,7 @@ LRESULT CNexoraDlg::OnCloseMessage(WPARAM, LPARAM) {
 
 void CNexoraDlg::CloseWithoutQuestions() {
   SaveWindowPlacement();
+  SaveWorkspace();
   Shutdown();
 }
 
@@ -360,7 +370,7 @@ bool CNexoraDlg::PreTranslateKey(int key) {
   const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
   const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
   if (!digit && !letter) return false;
-  OpenComment(char(key));  // Qt's key codes of letters are the upper-case characters
+  OpenCommentDialog(char(key));  // Qt's key codes of letters are the upper-case characters
   return true;
 }
 

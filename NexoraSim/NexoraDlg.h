@@ -54,8 +54,8 @@ class CNexoraDlg : public CDialog {
 
   // A key typed into the main window: true when it was taken.
   bool PreTranslateKey(int key);
-  // Opens the comment dialog with its first character.
-  void OpenComment(char first);
+  // Opens the comment dialog with its first character (none for 0).
+  void OpenCommentDialog(char first);
 
   // Launches a program of the launcher table with its extra arguments.
   void Launch(int program, const std::vector<std::string>& arguments);
@@ -92,6 +92,7 @@ class CNexoraDlg : public CDialog {
   // Closing.
   bool ConfirmClose();
   void SaveWindowPlacement();
+  void SaveWorkspace();
   void StopPump();
 
   // Messages and commands.
@@ -107,6 +108,7 @@ class CNexoraDlg : public CDialog {
   LRESULT OnNothing(WPARAM, LPARAM) { return 0; }
   LRESULT OnSetRmsMultiplier(WPARAM bits, LPARAM);
   void OnResetButton();
+  void OnAddComment() { OpenCommentDialog(0); }
   void OnAbout();
   void OnHardwareClose();
   void OnCloseCommand();

@@ -10,6 +10,7 @@
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/engine/Pump.h"
+#include "Optiform/CDlgComment.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -186,7 +187,20 @@ TEST_F(MainWindowTest, ResetReplaysTheStartupWithoutRewindingTheReceiveRing) {
   EXPECT_EQ(qzGetStatusBuffer(0)->counts.total, 541u);
 }
 
-TEST_F(MainWindowTest, EscapeAndEnterNeverCloseTheWindow) {
+// The texts of the comment dialogs that are open.
+std::vector<std::string> OpenComments() {
+  std::vector<std::string> texts;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->windowTitle() == "Comment")
+      if (CWnd* dialog = CWnd::FromWidget(widget)) {
+        CString text;
+        dialog->GetDlgItemText(CDlgComment::kCommentEditId, text);
+        texts.push_back(text);
+      }
+  return texts;
+}
+
+TEST_F(MainWindowTest, KeysOpenCommentsAndEscapeAndEnterDoNothing) {
   ASSERT_TRUE(WaitForRunning());
   QWidget* target = window->GetDlgItem(IDC_RESET)->GetWidget();
   for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
@@ -196,6 +210,11 @@ TEST_F(MainWindowTest, EscapeAndEnterNeverCloseTheWindow) {
   QApplication::processEvents();
   EXPECT_FALSE(window->IsShutDown());
   EXPECT_TRUE(window->IsWindowVisible());
+  EXPECT_TRUE(OpenComments().empty());
+
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(target, &letter);
+  EXPECT_EQ(OpenComments(), std::vector<std::string>{"A"});
 }
 
 }  // namespace
