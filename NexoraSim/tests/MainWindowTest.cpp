@@ -187,6 +187,34 @@ TEST_F(MainWindowTest, ResetReplaysTheStartupWithoutRewindingTheReceiveRing) {
   EXPECT_EQ(qzGetStatusBuffer(0)->counts.total, 541u);
 }
 
+TEST_F(MainWindowTest, ARecordingWithoutKeepAliveIsStoppedOnEveryRunningInstrument) {
+  ASSERT_TRUE(WaitForRunning());
+  // Stopped delivery leaves the global ring to this test.
+  window->GetPump()->Window().stop.store(true);
+  const uint32_t tick = window->GetPump()->TickCount();
+  ASSERT_TRUE(PumpUntil([&] { return window->GetPump()->TickCount() > tick + 1; }));
+  while (qzTakeGlobalPacket(0)) {
+  }
+  qzCFGBUFF* cfg = qzGetWritableCfgBuffer(0);
+  for (bool recording : {false, true}) {
+    cfg->fileinfo.header.chid = 0x8000;
+    cfg->fileinfo.options = recording ? 2 : 3;
+    window->SendMessage(WM_TIMER, kTimerRecordingWatch, 0);  // the watch expired
+    EXPECT_EQ(Text(IDC_STATUS) == "Running - Timed Out", recording);
+    std::vector<qzPKT_FILECFG> sent;
+    while (const qzPKT_HEADER* packet = qzTakeGlobalPacket(0))
+      if (packet->type == qzTYPE_FILECFG_SET) sent.push_back(*reinterpret_cast<const qzPKT_FILECFG*>(packet));
+    ASSERT_EQ(sent.size(), recording ? 1u : 0u);
+    if (recording) {
+      EXPECT_EQ(sent[0].header.chid, 0x8000);
+      EXPECT_EQ(sent[0].header.dlen, 196);
+      EXPECT_EQ(sent[0].header.instrument, 0);
+      EXPECT_EQ(sent[0].options, 8u);
+      EXPECT_EQ(sent[0].recording, 0u);
+    }
+  }
+}
+
 // The texts of the comment dialogs that are open.
 std::vector<std::string> OpenComments() {
   std::vector<std::string> texts;
