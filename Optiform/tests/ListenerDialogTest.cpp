@@ -180,6 +180,9 @@ TEST_F(ListenerDialogTest, OkValidatesBeforeAnythingIsSent) {
   QTest::keyClicks(label, "renamed");
 
   dialog.refuse = 1;
+  // Apply sends without asking Validate; OK asks first.
+  QTest::mouseClick(dialog.Item(900), Qt::LeftButton);
+  EXPECT_EQ(TakeSent().size(), 1u);
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
   EXPECT_TRUE(TakeSent().empty());
   EXPECT_TRUE(dialog.IsListening());
