@@ -290,7 +290,7 @@ void CNexoraDlg::SaveWindowPlacement() {
   GetWindowRect(&rect);
   CPoint corner = rect.TopLeft();
   if (const auto monitor = MonitorFromPoint(corner)) corner = CPoint(corner.x - monitor->rcWork.left, corner.y - monitor->rcWork.top);
-  app->WriteProfileInt(section, "Show", IsIconic() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+  app->WriteProfileInt(section, "Show", IsIconic() ? SW_SHOWMINIMIZED : IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   app->WriteProfileInt(section, "Left", corner.x);
   app->WriteProfileInt(section, "Top", corner.y);
   app->WriteProfileInt(section, "Right", corner.x + rect.Width());

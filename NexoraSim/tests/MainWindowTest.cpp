@@ -105,10 +105,29 @@ TEST_F(MainWindowTest, StartsTheInstanceAndRunsTheSimulatedInstrument) {
   window->SendMessage(WM_SET_RMS_MULTIPLIER, bits, 0);
   EXPECT_FLOAT_EQ(qzGetRmsMultiplier(0), -3.5f);
 
-  window->Shutdown();
+  // The close message of the notice's "Exit Nexora": no recording, so no question.
+  MessageBoxRecorder boxes;
+  window->SendMessage(WM_CLOSE_PROGRAM, 0, 0);
+  EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(window->IsShutDown());
   EXPECT_FALSE(window->IsWindowVisible());
   EXPECT_TRUE(env.SharedObjects().empty());
+  EXPECT_EQ(app.GetProfileInt("Window", "Show", -1), UINT(SW_SHOWNORMAL));
+}
+
+TEST_F(MainWindowTest, ClosingDuringARecordingAsksFirst) {
+  ASSERT_TRUE(WaitForRunning());
+  qzCFGBUFF* cfg = qzGetWritableCfgBuffer(0);
+  cfg->fileinfo.header.chid = 0x8000;
+  cfg->fileinfo.options = 2;
+  MessageBoxRecorder boxes({IDNO, IDYES});
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HARDWARE_STANDBY_CLOSE, 0), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Files are currently being recorded.  Do you want to stop recording and close the app?");
+  EXPECT_FALSE(window->IsShutDown());
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HARDWARE_STANDBY_CLOSE, 0), 0);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_TRUE(window->IsShutDown());
 }
 
 TEST_F(MainWindowTest, AlertsOpenOneNoticeAndUpdateIt) {
