@@ -11,11 +11,32 @@
 //   Array2D(path, T* first, int rows, int cols, rowName)
 //   Wave(path, qzWaveformData& wave, uint16_t mode)
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "instlib/qzRecords.h"
 
 namespace tcfxml {
+
+// A field that its packed record may place off its natural alignment (the doubles of a
+// filter record inside the whole-configuration record): reached by copies only.
+template <class T>
+struct Unaligned {
+  unsigned char* at;
+  T Get() const {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  }
+  void Set(T value) const { std::memcpy(at, &value, sizeof value); }
+};
+
+#define TCF_UNALIGNED(record, field)                                                                    \
+  ::tcfxml::Unaligned<decltype(std::remove_reference_t<decltype(record)>::field)> {                    \
+    reinterpret_cast<unsigned char*>(&(record)) + offsetof(std::remove_reference_t<decltype(record)>, field) \
+  }
 
 // Type name, presence rule and label field of each record type.
 template <class Record>
@@ -129,15 +150,15 @@ void VisitFields(V& v, qzPKT_FILTINFO& r) {
   v.Field("filterdesc/digfilt/lpfreq", r.desc.lpfreq);
   v.Field("filterdesc/digfilt/lporder", r.desc.lporder);
   v.Field("filterdesc/digfilt/lptype", r.desc.lptype);
-  v.Field("filterdesc/digfilt/sos1/a1", r.sos1a1);
-  v.Field("filterdesc/digfilt/sos1/a2", r.sos1a2);
-  v.Field("filterdesc/digfilt/sos1/b1", r.sos1b1);
-  v.Field("filterdesc/digfilt/sos1/b2", r.sos1b2);
-  v.Field("filterdesc/digfilt/sos2/a1", r.sos2a1);
-  v.Field("filterdesc/digfilt/sos2/a2", r.sos2a2);
-  v.Field("filterdesc/digfilt/sos2/b1", r.sos2b1);
-  v.Field("filterdesc/digfilt/sos2/b2", r.sos2b2);
-  v.Field("filterdesc/digfilt/gain", r.gain);
+  v.Field("filterdesc/digfilt/sos1/a1", TCF_UNALIGNED(r, sos1a1));
+  v.Field("filterdesc/digfilt/sos1/a2", TCF_UNALIGNED(r, sos1a2));
+  v.Field("filterdesc/digfilt/sos1/b1", TCF_UNALIGNED(r, sos1b1));
+  v.Field("filterdesc/digfilt/sos1/b2", TCF_UNALIGNED(r, sos1b2));
+  v.Field("filterdesc/digfilt/sos2/a1", TCF_UNALIGNED(r, sos2a1));
+  v.Field("filterdesc/digfilt/sos2/a2", TCF_UNALIGNED(r, sos2a2));
+  v.Field("filterdesc/digfilt/sos2/b1", TCF_UNALIGNED(r, sos2b1));
+  v.Field("filterdesc/digfilt/sos2/b2", TCF_UNALIGNED(r, sos2b2));
+  v.Field("filterdesc/digfilt/gain", TCF_UNALIGNED(r, gain));
 }
 
 template <class V>

@@ -17,6 +17,11 @@ struct ItemWriter {
     QVariant item;
     children.append(tcfxml::MakeItem(item, field, QString::fromLatin1(path)));
   }
+  template <class T>
+  void Field(const char* path, tcfxml::Unaligned<T> field) {
+    T value = field.Get();
+    Field(path, value);
+  }
   void Text(const char* path, char* field, int width) {
     QVariant item;
     children.append(MakeTextItem(item, field, width, QString::fromLatin1(path)));

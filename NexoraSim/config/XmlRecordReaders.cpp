@@ -70,6 +70,12 @@ struct RecordReader {
   void Field(const char* path, T& field) {
     ReadNumber(doc, field, Path(path));
   }
+  template <class T>
+  void Field(const char* path, tcfxml::Unaligned<T> field) {
+    T value = field.Get();
+    ReadNumber(doc, value, Path(path));
+    field.Set(value);
+  }
   void Text(const char* path, char* field, int width) { ReadText(doc, field, width, Path(path)); }
   template <class Sub>
   void Record(const char* path, Sub& record) {

@@ -11,7 +11,7 @@ jobs=${VELTRANE_JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BUILD_TESTS=OFF -DVELTRANE_BUILD_BENCH=OFF \
   -DVELTRANE_SANITIZE="address;undefined" >/dev/null
-targets=(xmlstream:xmlstream:4096 filter:filter:4096 legacy_tcf:legacy-tcf:140000)
+targets=(xmlstream:xmlstream:4096 filter:filter:4096 legacy_tcf:legacy-tcf:140000 xml_tcf:xml-tcf:65536)
 cmake --build "$build" -j "$jobs" --target $(for t in "${targets[@]}"; do echo "nexora_config_${t%%:*}_fuzz"; done)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
