@@ -196,8 +196,8 @@ void XmlDocument::WriteText(QDomElement& element, const QString& text, Text kind
   element.appendChild(document_.createTextNode(text));
 }
 
-QDomDocumentFragment XmlDocument::ContentFragment() const {
-  QDomDocumentFragment fragment = const_cast<QDomDocument&>(document_).createDocumentFragment();
+QDomDocumentFragment XmlDocument::ContentFragment() {
+  QDomDocumentFragment fragment = document_.createDocumentFragment();
   const QDomNode source = elements_.isEmpty() ? QDomNode(document_.documentElement()) : QDomNode(elements_.last());
   for (QDomNode child = source.firstChild(); !child.isNull(); child = child.nextSibling())
     fragment.appendChild(child.cloneNode(true));

@@ -66,7 +66,7 @@ class XmlDocument {
   void StartEmpty();
   QDomNode CurrentParent() const;
   QString FirstChildName() const;
-  QDomDocumentFragment ContentFragment() const;
+  QDomDocumentFragment ContentFragment();
   bool WriteList(const QVariantList& list, const QString& listName);
   void WriteValue(QDomElement& element, const QString& lastName, const QVariant& value, Text text);
   void WriteText(QDomElement& element, const QString& text, Text kind);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NexoraSim/config/TCFLegacyReader.h"
 #include "NexoraSim/config/TCFUtilsXml_v1.h"
 #include "NexoraSim/config/tests/TCFWorld.h"
 #include "NexoraSim/config/tests/TempDir.h"
@@ -283,6 +284,75 @@ TEST_F(TCFFile, ABackgroundSaveGivesThePoolThreadItsPriorityBack) {
   TCFUtils load(false, false, record.get(), nullptr, 0);
   EXPECT_EQ(load.ReadTCF(path.c_str(), false), tcf::Success);
   EXPECT_EQ(record->chaninfo[10].chancaps, kDO);
+}
+
+TEST(TCFConvert, LegacyAreasReplaceOnlyWhatTheyHold) {
+  TCFLegacyReader legacy(0);
+  TCFUtilsBinary& areas = legacy.Areas();
+  areas.chaninfo[0].header.chid = qzCHID_CONFIG;
+  areas.chaninfo[0].chan = 1;
+  areas.chaninfo[0].spkthrlevel = -42;
+  areas.status.header = {1234, qzCHID_CONFIG, qzTYPE_SS_STATUS_SET, 6};
+  areas.status.cntlUnitStats.elapsedMinutes = 99.0f;
+  qzOLD_PKT_HEADER ntrodeHeader{5, qzCHID_CONFIG, qzTYPE_NTRODEINFO_SET, 248};
+  std::memcpy(&areas.ntrodeinfo[2], &ntrodeHeader, sizeof ntrodeHeader);
+  const uint32_t ntrodeNumber = 3;
+  std::memcpy(areas.ntrodeinfo[2].payload, &ntrodeNumber, sizeof ntrodeNumber);
+
+  TCFUtilsXml_v1 format(0);
+  qzTCF& r = format.Record();
+  r.chaninfo[0].chan = 77;
+  r.chaninfo[160].chan = 161;
+  r.chaninfo[595].chan = 596;
+  r.filtinfo[0].filter = 13;
+  r.lnc[2].frequency = 50;
+  r.waveform[17][4].chan = 3;
+  r.ntrodeinfo[100].ntrode = 101;
+  EXPECT_EQ(format.Convert(&legacy), &format);
+
+  EXPECT_EQ(r.chaninfo[0].chan, 1u);
+  EXPECT_EQ(r.chaninfo[0].spkthrlevel, -42);
+  EXPECT_EQ(r.chaninfo[1].chan, 0u);  // converted as the file had it: absent
+  EXPECT_EQ(r.chaninfo[160].chan, 161u);
+  EXPECT_EQ(r.chaninfo[595].chan, 596u);
+  EXPECT_EQ(r.filtinfo[0].filter, 13u);
+  EXPECT_EQ(r.lnc[2].frequency, 50u);
+  EXPECT_EQ(r.waveform[17][4].chan, 3);
+  EXPECT_EQ(r.ntrodeinfo[100].ntrode, 101u);  // beyond the 72 of the older files
+  EXPECT_EQ(r.ntrodeinfo[2].ntrode, 3u);
+  EXPECT_EQ(r.ntrodeinfo[2].header.type, qzTYPE_NTRODEINFO_SET);
+  EXPECT_EQ(r.ntrodeinfo[2].header.instrument, 0);
+  const uint64_t time = r.status.header.time;  // a copy: the packed field is not 8-aligned
+  EXPECT_EQ(time, 1234u);
+  EXPECT_EQ(r.status.cntlUnitStats.elapsedMinutes, 99.0f);
+
+  TCFUtilsXml_v1 copy(0);
+  copy.Convert(&format);
+  EXPECT_EQ(std::memcmp(&copy.Record(), &r, sizeof(qzTCF)), 0);
+  TCFUtils other(false, false, nullptr, nullptr, 0);
+  format.Convert(&other);  // no reader: nothing changes
+  EXPECT_EQ(std::memcmp(&copy.Record(), &r, sizeof(qzTCF)), 0);
+}
+
+TEST_F(TCFFile, ALegacyFileIsConvertedAndSent) {
+  std::string file("qzTCF " "3.10\0\0\0\0\0\0", 16);
+  qzPKT_CHANINFO stored = tcftest::Image(instance_)->chaninfo[1];
+  stored.spkthrlevel = -77;
+  file.append(reinterpret_cast<const char*>(&stored), sizeof stored);
+  const std::string path = dir_.File("legacy.tcf");
+  TempDir::Write(path, file);
+
+  TCFUtils refused(true, false, nullptr, nullptr, 0);
+  EXPECT_EQ(refused.ReadTCF(path.c_str(), false), tcf::NeedsConversion);
+  EXPECT_TRUE(refused.IsBinary());
+  EXPECT_TRUE(Sent().empty());
+  TCFUtils converted(true, false, nullptr, nullptr, 0);
+  ASSERT_EQ(converted.ReadTCF(path.c_str(), true), tcf::Success);
+  const std::vector<Packet> sent = Sent();
+  ASSERT_EQ(CountByType(sent)[qzTYPE_CHANINFO_SET], 1);
+  const auto* chan = reinterpret_cast<const qzPKT_CHANINFO*>(sent.at(0).data());
+  EXPECT_EQ(chan->chan, 2u);
+  EXPECT_EQ(chan->spkthrlevel, -77);
 }
 
 }  // namespace
