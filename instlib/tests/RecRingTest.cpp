@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -124,6 +125,30 @@ TEST(RecRing, TooLongPacketsAreRefusedByTheWriterAndImpossibleOnesSkippedByReade
   EXPECT_EQ(ring.reader.packetsRead, 1u);  // resynchronised to the writer
   ring.Write(2);
   EXPECT_EQ(ring.Next(), 2);
+}
+
+// Readers take the writer's words as they find them, overwritten or not: random
+// damage never leads a reader outside the ring.
+TEST(RecRing, RandomDamageStaysInsideTheRing) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 2000; ++round) {
+    SmallRecRing ring;
+    for (uint32_t seq = 0; seq < 20; ++seq) ring.Write(seq, static_cast<uint16_t>(random() % 50));
+    for (int i = 0; i < 6; ++i) {
+      const uint32_t value = (random() % 3 == 0) ? random() : random() % (kDataWords + 8);
+      if (random() % 3 == 0)
+        ring.words[random() % 5] = value;  // header words
+      else
+        ring.words[qzREC_DATA / 4 + random() % 2000] = value;
+    }
+    unsigned level = 0, pending = 0;
+    for (int i = 0; i < 40; ++i) {
+      qzRecRingCheck(ring.base(), kDataWords, &ring.reader, &level, &pending);
+      ring.Next();
+      if (random() % 5 == 0) ring.Write(100 + i, static_cast<uint16_t>(random() % 50));
+      EXPECT_LE(level, 3u);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -155,6 +156,30 @@ TEST(XmtRing, ASlotLeftUnpublishedIsDroppedAfterAboutASecond) {
   const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->dlen, 2);
+}
+
+// Any attached program can write anything into a ring: random header words and slots
+// must never make a writer or the consumer step outside the ring (the address
+// sanitizer build checks every access).
+TEST(XmtRing, RandomDamageStaysInsideTheRing) {
+  std::mt19937 random(20240611);
+  const size_t headerWords[] = {qzXMT_HEAD / 4, qzXMT_TAIL / 4, qzXMT_LAST_START / 4, qzXMT_LENGTH / 4};
+  for (int round = 0; round < 3000; ++round) {
+    SmallRing ring;
+    for (int i = 0; i < 4; ++i) ring.Put(static_cast<uint16_t>(random() % 40));
+    for (int i = 0; i < 6; ++i) {
+      const uint32_t value = (random() % 3 == 0) ? random() : random() % (kLastStart + qzXMT_MARGIN_WORDS + 8);
+      if (random() % 2)
+        ring.words[headerWords[random() % 4]] = value;
+      else
+        ring.data(random() % (kLastStart + 200)) = value;
+    }
+    for (int i = 0; i < 8; ++i) {
+      qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+      ring.Put(static_cast<uint16_t>(random() % 60));
+      if (random() % 4 == 0) ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;
+    }
+  }
 }
 
 }  // namespace
