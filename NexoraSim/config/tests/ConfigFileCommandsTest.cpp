@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "NexoraSim/config/ConfigFileWindowUi.h"
 #include "NexoraSim/config/TCFUtils.h"
 #include "NexoraSim/config/tests/TCFWorld.h"
 #include "NexoraSim/config/tests/TempDir.h"
 #include "platform/kernel/Registry.h"
+#include "platform/ui/testing/UiTest.h"
 
 namespace {
 
@@ -200,6 +202,45 @@ TEST_F(Commands, SortingFilesAskForFreshDataBeforeTheDialog) {
   EXPECT_EQ(ui.dialogs[1].defaultExtension, "cfsd");
   EXPECT_EQ(ui.dialogs[2].filter, configcmd::kCsrFilter);
   EXPECT_EQ(ui.dialogs[3].filter, configcmd::kCfsdFilter);
+}
+
+// The same commands through the window layer's dialogs and boxes and the event loop.
+TEST_F(Commands, TheWindowLayerShowsQuestionsMessagesAndLateFailures) {
+  platform::ui::testing::TestApplication();
+  std::vector<FileDialogRequest> dialogs;
+  std::deque<std::string> paths;
+  const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    std::optional<std::string> path;
+    if (!paths.empty()) path = paths.front();
+    if (!paths.empty()) paths.pop_front();
+    return path;
+  });
+  platform::ui::testing::MessageBoxRecorder boxes({IDNO});
+  ConfigFileWindowUi ui;
+
+  paths = {Write("legacy.tcf", std::string("qzTCF " "3.10\0\0\0\0\0\0", 16)), dir_.File("missing.tcf"),
+           dir_.File("no-folder/x.tcf")};
+  configcmd::LoadSystemSettings(ui);
+  configcmd::LoadSystemSettings(ui);
+  configcmd::SaveSystemSettings(ui);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return boxes.boxes.size() == 3; }));
+  SetFileDialogResponder(previous);
+
+  EXPECT_EQ(boxes.boxes[0].text, configcmd::kConverting);
+  EXPECT_EQ(boxes.boxes[0].type, MB_YESNO);
+  EXPECT_EQ(boxes.boxes[1].text, configcmd::kCannotOpen);
+  EXPECT_EQ(boxes.boxes[1].type, MB_OK);
+  EXPECT_EQ(boxes.boxes[2].text, configcmd::kCannotWrite);
+  EXPECT_EQ(boxes.boxes[2].caption, "File Error");
+  EXPECT_EQ(boxes.boxes[2].type, MB_OK | MB_ICONEXCLAMATION);
+  ASSERT_EQ(dialogs.size(), 3u);
+  EXPECT_TRUE(dialogs[0].open);
+  EXPECT_EQ(dialogs[0].flags, OFN_FILEMUSTEXIST);
+  EXPECT_EQ(dialogs[0].filter, configcmd::kTcfFilter);
+  EXPECT_FALSE(dialogs[2].open);
+  EXPECT_EQ(dialogs[2].defaultExtension, "tcf");
+  EXPECT_EQ(dialogs[2].flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
 }
 
 }  // namespace

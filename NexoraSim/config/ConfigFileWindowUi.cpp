@@ -1,0 +1,33 @@
+#include "NexoraSim/config/ConfigFileWindowUi.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/ui/MessageBox.h"
+
+std::vector<std::string> ConfigFileWindowUi::ChooseFiles(const FileDialogSpec& spec) {
+  FileDialogRequest request;
+  request.open = spec.kind != FileDialogSpec::Kind::Save;
+  request.title = spec.title;
+  request.defaultExtension = spec.defaultExtension;
+  request.filter = spec.filter;
+  request.flags = request.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+  const std::optional<std::string> path = ShowFileDialog(nullptr, request);
+  if (!path || path->empty()) return {};
+  return {*path};
+}
+
+bool ConfigFileWindowUi::Ask(const std::string& text) {
+  return ShowMessageBox(owner_, text.c_str(), nullptr, MB_YESNO) == IDYES;
+}
+
+void ConfigFileWindowUi::Tell(const std::string& text) { ShowMessageBox(owner_, text.c_str(), nullptr, MB_OK); }
+
+void ConfigFileWindowUi::FileError(const std::string& text) {
+  ShowMessageBox(nullptr, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void ConfigFileWindowUi::PostToGui(std::function<void()> work) {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
