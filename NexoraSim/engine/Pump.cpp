@@ -133,7 +133,9 @@ bool Pump::ReceiveLoop(const Turn& turn, Instrument& sim) {
     Dispatch(turn, packet, bytes, loopedBack);
     const uint32_t words = qzPacketBytes(packet) / 4;
     qzRecRingPublish(m_rec, qzREC_DATA_WORDS);
-    ++m_moved[turn.index];
+    // The watchdog counts what the instrument sent: local packets looped back in its
+    // turn must not make a silent instrument look alive.
+    if (!loopedBack) ++m_moved[turn.index];
     m_words += words;
   }
   return true;

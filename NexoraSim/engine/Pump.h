@@ -45,6 +45,7 @@ class Pump {
   void SetKindFlags(uint32_t flags) { m_kindFlags = flags; }
 
   uint32_t TickCount() const { return m_tick; }
+  // Packets moved from the instrument's output since the start (or the last reset).
   uint32_t PacketsMoved(uint32_t instrument) const { return m_moved[instrument - 1]; }
 
  private:

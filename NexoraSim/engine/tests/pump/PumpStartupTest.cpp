@@ -111,7 +111,11 @@ TEST(PumpSupervision, HeartbeatsWatchdogAndTheNoInstrumentNotice) {
   EXPECT_EQ(keepAwake, 4u);
   EXPECT_TRUE(bench.host.Posts(nexora::kMsgInstrumentSilent).empty());
   // Silent from tick 201 on: the check at tick 256 still saw packets, the one at 512 none.
-  bench.Tick(512 - 203);
+  // Other programs' packets looped back meanwhile do not count for the instrument.
+  for (uint32_t tick = 204; tick <= 512; ++tick) {
+    if (tick % 50 == 0) bench.SendLocal(instlib::testing::MakePacket(qzCHID_CONFIG, 0x6A, 1));
+    bench.Tick();
+  }
   EXPECT_EQ(bench.host.PostTicks(nexora::kMsgInstrumentSilent), std::vector<uint32_t>{512});
   EXPECT_EQ(bench.host.rates.size(), 51u);
   EXPECT_EQ(bench.host.rates.back().tick, 510u);
