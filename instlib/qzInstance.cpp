@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ObjectSpec {
+struct SharedObject {
   const char* base;
   size_t bytes;
   bool attachReadOnly;
@@ -21,7 +21,7 @@ struct ObjectSpec {
 };
 
 // The instance's mappings in creation order.
-constexpr ObjectSpec kMappings[] = {
+constexpr SharedObject kMappings[] = {
     {"qzRECbuffer", qzREC_BUFFER_BYTES, true, qzRESULT_REC_BUFFER, &qzSlot::rec},
     {"XmtGlobal", qzXMT_GLOBAL_BYTES, false, qzRESULT_XMT_GLOBAL, &qzSlot::xmtGlobal},
     {"XmtLocal", qzXMT_LOCAL_BYTES, false, qzRESULT_XMT_LOCAL, &qzSlot::xmtLocal},
@@ -46,7 +46,7 @@ platform::ProcessLock gNamedLocks[kMaxNamedLocks];
 std::string Name(const char* base, unsigned instance) { return platform::InstanceName(base, instance); }
 
 void RemoveInstanceObjects(unsigned instance) {
-  for (const ObjectSpec& spec : kMappings) platform::RemoveSharedMemory(Name(spec.base, instance));
+  for (const SharedObject& object : kMappings) platform::RemoveSharedMemory(Name(object.base, instance));
   platform::RemoveSharedMemory(Name(kEventBase, instance));
 }
 
@@ -69,15 +69,15 @@ void FillViews(qzSlot& slot, bool creator) {
 int CheckRoom() {
   const uint64_t room = platform::SharedMemoryRoom();
   uint64_t needed = 0;
-  for (const ObjectSpec& spec : kMappings) {
-    needed += spec.bytes;
+  for (const SharedObject& object : kMappings) {
+    needed += object.bytes;
     if (needed > room) {
       std::fprintf(stderr,
                    "instlib: not enough room for the instance's shared memory in /dev/shm: "
                    "%llu MiB needed, %llu MiB free (%s cannot be created)\n",
                    static_cast<unsigned long long>((needed >> 20) + 1),
-                   static_cast<unsigned long long>(room >> 20), spec.base);
-      return spec.failure;
+                   static_cast<unsigned long long>(room >> 20), object.base);
+      return object.failure;
     }
   }
   return 0;
@@ -97,10 +97,10 @@ int CreateSharedBuffers(qzSlot& slot, unsigned instance) {
   // creator that died, and must not survive into this run.
   RemoveInstanceObjects(instance);
   int failure = CheckRoom();
-  for (const ObjectSpec& spec : kMappings) {
+  for (const SharedObject& object : kMappings) {
     if (failure) break;
-    slot.*spec.mapping = platform::SharedMapping::Create(Name(spec.base, instance), spec.bytes);
-    if (!(slot.*spec.mapping)) failure = spec.failure;
+    slot.*object.mapping = platform::SharedMapping::Create(Name(object.base, instance), object.bytes);
+    if (!(slot.*object.mapping)) failure = object.failure;
   }
   if (!failure) {
     slot.event = platform::SharedEvent::Create(Name(kEventBase, instance));
@@ -117,9 +117,9 @@ int CreateSharedBuffers(qzSlot& slot, unsigned instance) {
 }
 
 bool AttachSharedBuffers(qzSlot& slot, unsigned instance) {
-  for (const ObjectSpec& spec : kMappings) {
-    slot.*spec.mapping = platform::SharedMapping::Open(Name(spec.base, instance), spec.attachReadOnly, spec.bytes);
-    if (!(slot.*spec.mapping)) return false;
+  for (const SharedObject& object : kMappings) {
+    slot.*object.mapping = platform::SharedMapping::Open(Name(object.base, instance), object.attachReadOnly, object.bytes);
+    if (!(slot.*object.mapping)) return false;
   }
   slot.event = platform::SharedEvent::Open(Name(kEventBase, instance));
   if (!slot.event) return false;

@@ -3,6 +3,8 @@
 // its result. The child shares nothing with the test but what it inherits at the fork
 // (the environment of the test's TestEnvironment included); it must open instances
 // itself. Children exit with _exit, so the test's own state is never torn down twice.
+// A child reports through its exit status: test assertions inside the body are not
+// seen by the parent.
 
 #include <functional>
 #include <sys/types.h>
