@@ -95,4 +95,32 @@ bool MainMenu::Trigger(UINT id) {
   return false;
 }
 
+QAction* MainMenu::ActionOf(UINT id) const {
+  for (QMenu* menu : menus_)
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator() && CommandOf(action) == id) return action;
+  return nullptr;
+}
+
+void MainMenu::SetChecked(UINT id, bool checked) {
+  if (QAction* action = ActionOf(id)) {
+    action->setCheckable(true);
+    action->setChecked(checked);
+  }
+}
+
+void MainMenu::SetEnabled(UINT id, bool enabled) {
+  if (QAction* action = ActionOf(id)) action->setEnabled(enabled);
+}
+
+bool MainMenu::IsChecked(UINT id) const {
+  const QAction* action = ActionOf(id);
+  return action && action->isChecked();
+}
+
+bool MainMenu::IsEnabled(UINT id) const {
+  const QAction* action = ActionOf(id);
+  return action && action->isEnabled();
+}
+
 }  // namespace nexora

@@ -8,6 +8,7 @@
 
 class QMenuBar;
 class QMenu;
+class QAction;
 
 namespace nexora {
 
@@ -34,12 +35,18 @@ class MainMenu {
   bool HasCommand(int menu, UINT id) const;
   // The items of a menu as shown: command ids, 0 for separators.
   std::vector<UINT> Items(int menu) const;
+  // Check mark and enabled state of a command's item (nothing when no menu holds it).
+  void SetChecked(UINT id, bool checked);
+  void SetEnabled(UINT id, bool enabled);
+  bool IsChecked(UINT id) const;
+  bool IsEnabled(UINT id) const;
   // Chooses the item as the operator would; false when no menu holds it.
   bool Trigger(UINT id);
   int Height() const;
 
  private:
   QMenu* MenuAt(int menu) const;
+  QAction* ActionOf(UINT id) const;
   CWnd* window_ = nullptr;
   QMenuBar* bar_ = nullptr;
   std::vector<QMenu*> menus_;

@@ -10,9 +10,11 @@
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/PumpBridge.h"
+#include "NexoraSim/SortingController.h"
 #include "NexoraSim/engine/Instrument.h"
 #include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/engine/PumpThread.h"
+#include "NexoraSim/engine/SortingControl.h"
 #include "NexoraSim/services/CloseQuestions.h"
 #include "NexoraSim/services/Workspace.h"
 #include "Optiform/Optiform.h"
@@ -82,6 +84,12 @@ BEGIN_MESSAGE_MAP(CNexoraDlg, CDialog)
   ON_COMMAND(ID_HARDWARE_STANDBY_CLOSE, &CNexoraDlg::OnHardwareClose)
   ON_COMMAND(IDC_CLOSE_APPS, &CNexoraDlg::OnCloseCommand)
   ON_COMMAND(ID_CLOSE_APPLICATIONS, &CNexoraDlg::OnCloseCommand)
+  ON_MESSAGE(WM_SORTING_STATUS, &CNexoraDlg::OnSorterStatus)
+  ON_MESSAGE(WM_SORTING_STATISTICS, &CNexoraDlg::OnNothing)
+  ON_MESSAGE(WM_PCA_PROGRESS, &CNexoraDlg::OnPcaProgressStep)
+  ON_COMMAND_RANGE(ID_REBUILD_SORTING_MODEL, ID_REBUILD_SORTING_MODEL, &CNexoraDlg::OnSortingCommand)
+  ON_COMMAND_RANGE(ID_LOCK_UNIT_STATISTICS, ID_CONTINUOUS_SORTING, &CNexoraDlg::OnSortingCommand)
+  ON_COMMAND_RANGE(ID_BUILD_PCA, ID_ALL_PCA_SORTING, &CNexoraDlg::OnSortingCommand)
 END_MESSAGE_MAP()
 
 CNexoraDlg::CNexoraDlg(CWnd* parent) : CDialog(kNexoraTemplate, parent) {
@@ -130,6 +138,7 @@ BOOL CNexoraDlg::OnInitDialog() {
   if (m_pInstruments[0]->Open(qzGetWritableCfgBuffer(m_nInstance), m_network.networkMode) == 0)
     m_nOpenedInstruments = 1;
 
+  CreateSorting();
   m_bridge = std::make_unique<PumpBridge>(*this);
   m_pump = std::make_unique<Pump>(m_nInstance, *m_bridge,
                                   std::array<Instrument*, 3>{m_pInstruments[0].get(), nullptr, nullptr});
@@ -346,6 +355,7 @@ void CNexoraDlg::StopPump() {
 void CNexoraDlg::Shutdown() {
   if (m_bShutDown) return;
   StopPump();
+  StopSorting();
   if (m_bInstanceOpen) {
     SetStatusText("Shutting Down");
     // Background file work may still read the instance.
@@ -376,6 +386,7 @@ bool CNexoraDlg::PreTranslateKey(int key) {
 
 void CNexoraDlg::OnTimer(UINT_PTR id) {
   if (id == kTimerRecordingWatch) RecordingWatchExpired();
+  if (m_sorting && m_bInstanceOpen) m_sorting->OnTimer(id);
   CDialog::OnTimer(id);
 }
 
@@ -401,7 +412,7 @@ LRESULT CNexoraDlg::OnSetRmsMultiplier(WPARAM bits, LPARAM) {
   const uint32_t word = uint32_t(bits & 0xFFFFFFFFu);
   float multiplier = 0;
   std::memcpy(&multiplier, &word, sizeof multiplier);
-  if (m_bInstanceOpen) qzSetRmsMultiplier(multiplier, m_nInstance);
+  if (m_bInstanceOpen && AcceptableRmsMultiplier(multiplier)) qzSetRmsMultiplier(multiplier, m_nInstance);
   return 0;
 }
 

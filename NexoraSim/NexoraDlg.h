@@ -27,6 +27,7 @@ class DlgMessageBox;
 class Pump;
 class PumpBridge;
 class PumpThread;
+class SortingController;
 class KeyFilter;
 
 extern const DialogTemplate kNexoraTemplate;
@@ -65,6 +66,7 @@ class CNexoraDlg : public CDialog {
   Pump* GetPump() const { return m_pump.get(); }
   CRateChart& RateChart() { return m_rateChart; }
   MainMenu& Menu() { return m_menu; }
+  SortingController* Sorting() const { return m_sorting.get(); }
   uint32_t RateFullScale() const { return m_nRateFullScale; }
   const NetworkSettings& Network() const { return m_network; }
 
@@ -112,6 +114,12 @@ class CNexoraDlg : public CDialog {
   void OnAbout();
   void OnHardwareClose();
   void OnCloseCommand();
+  // Spike sorting (NexoraDlgSorting.cpp).
+  void CreateSorting();
+  void StopSorting();
+  void OnSortingCommand(UINT id);
+  LRESULT OnSorterStatus(WPARAM, LPARAM);
+  LRESULT OnPcaProgressStep(WPARAM, LPARAM);
 
   void RaiseNotice(uint32_t instrument, uint32_t lost, uint32_t kind, bool resetOffered, const std::string& text,
                    bool updateOpenNotice);
@@ -132,6 +140,7 @@ class CNexoraDlg : public CDialog {
   std::unique_ptr<DlgMessageBox> m_pNoSortNotice;
   MainMenu m_menu;
 
+  std::unique_ptr<SortingController> m_sorting;  // before the pump, which hands it new bases
   std::unique_ptr<PumpBridge> m_bridge;
   std::unique_ptr<Pump> m_pump;
   std::unique_ptr<PumpThread> m_pumpThread;

@@ -95,6 +95,7 @@ constexpr UINT WM_SORTING_STATISTICS = 1047;
 constexpr UINT WM_RESET_INSTRUMENTS = 1048;
 constexpr UINT WM_STARTUP_AFTER_POWERUP = 1049;
 constexpr UINT WM_CLOSE_PROGRAM = 1050;
+constexpr UINT WM_PCA_PROGRESS = 1051;  // wParam 1: one step of the PCA sorting
 constexpr UINT WM_OLD_SYSTEM_REPORT = 1052;
 constexpr UINT WM_SET_RMS_MULTIPLIER = WM_USER + 100;  // 1124, from other programs
 
@@ -121,5 +122,6 @@ constexpr int IDC_DISABLE_CROSSTALK = 1028;
 constexpr int IDC_SUMMARY_TEXT = 1030;
 constexpr int IDC_LAUNCH_IMPEDANCE = 1031;
 constexpr UINT IDD_NO_SORT_NOTICE = 147;
+constexpr UINT IDD_CONTINUE_SORT = 140;
 
 }  // namespace nexora

@@ -2,6 +2,7 @@
 
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/SortingController.h"
 
 #include <QObject>
 
@@ -55,6 +56,10 @@ void PumpBridge::SetRecordingWatch(bool running) {
   });
 }
 
-void PumpBridge::HandOverPcaBasis(uint32_t) {}
+// Straight on the pump's thread: the worker takes the basis under its own lock and
+// restarts the channel's spike count before the next spikes are stored.
+void PumpBridge::HandOverPcaBasis(uint32_t chan) {
+  if (SortingController* sorting = window_.Sorting()) sorting->HandOverPcaBasis(chan);
+}
 
 }  // namespace nexora

@@ -1,0 +1,31 @@
+// The main window's spike-sorting entries: they hand the commands, messages and timers
+// to its SortingController.
+
+#include "NexoraSim/NexoraDlg.h"
+
+#include "NexoraSim/SortingController.h"
+
+namespace nexora {
+
+void CNexoraDlg::CreateSorting() { m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance); }
+
+// The worker reads the instance: it ends before the instance is closed.
+void CNexoraDlg::StopSorting() {
+  if (m_sorting) m_sorting->StopWorker();
+}
+
+void CNexoraDlg::OnSortingCommand(UINT id) {
+  if (m_sorting && m_bInstanceOpen) m_sorting->OnCommand(id);
+}
+
+LRESULT CNexoraDlg::OnSorterStatus(WPARAM, LPARAM) {
+  if (m_sorting && m_bInstanceOpen) m_sorting->OnSorterStatus();
+  return 0;
+}
+
+LRESULT CNexoraDlg::OnPcaProgressStep(WPARAM, LPARAM) {
+  if (m_sorting) m_sorting->OnPcaProgressStep();
+  return 0;
+}
+
+}  // namespace nexora
