@@ -15,9 +15,9 @@
 #include "platform/kernel/Atomics.h"
 #include "platform/ui/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QWidget>
 
 namespace nexora {
 
@@ -64,8 +64,9 @@ bool SortingProgressWnd::OnWidgetEvent(QEvent* event) {
 
 void SortingProgressWnd::TellIfCancelled() {
   if (!Cancelled() || !onCancelled) return;
-  // The choices are offered from the event loop, not inside the button's handler.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), onCancelled, Qt::QueuedConnection);
+  // The choices are offered from the event loop, not inside the button's handler; a
+  // window that is gone by then offers nothing.
+  if (QWidget* widget = GetWidget()) QMetaObject::invokeMethod(widget, onCancelled, Qt::QueuedConnection);
 }
 
 // ---- life ----

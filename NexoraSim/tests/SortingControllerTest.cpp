@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -361,6 +363,21 @@ TEST_F(SortingControllerTest, CancelChoicesAndWhatTheyLeave) {
     }
   }
   EXPECT_EQ(app.GetProfileInt("Summary", "SpikeSort", -1), 0u);
+}
+
+TEST_F(SortingControllerTest, EscapeInTheProgressWindowCancelsToo) {
+  sorting->Progress().m_bSortProgress = true;
+  SetStatus(1, 2, 5.0f, 1.0f);
+  sorting->OnSorterStatus();
+  ASSERT_TRUE(sorting->ProgressWindow().IsWindowVisible());
+  answer = IDCANCEL;  // the choices are dismissed: nothing is done
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(sorting->ProgressWindow().GetWidget(), &escape);
+  ASSERT_TRUE(PumpUntil([&] { return !modalTemplates.empty(); }));
+  EXPECT_EQ(modalTemplates[0], IDD_SS_CANCEL_OPTIONS);
+  EXPECT_EQ(RecordingBlock(), 0);
+  EXPECT_TRUE(instance.DrainGlobal().empty());
 }
 
 TEST_F(SortingControllerTest, ACompletedPhaseWritesTheSummaryAndTheLogLine) {
