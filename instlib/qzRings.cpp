@@ -2,6 +2,7 @@
 
 #include "instlib/qzInstance.h"
 #include "instlib/qzSlot.h"
+#include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
@@ -41,6 +42,14 @@ int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance) { return Send(&qz
 int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
+  if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
+  // The instrument byte is written for each send: a packet that lies in the receive
+  // ring is sent from a private copy.
+  alignas(8) uint32_t copy[qzMAX_PACKET_WORDS];
+  if (qzInsideAnyRecRing(packet)) {
+    qzCopyWords(copy, reinterpret_cast<const uint32_t*>(packet), packet->dlen + qzPKT_HEADER_WORDS);
+    packet = reinterpret_cast<qzPKT_HEADER*>(copy);
+  }
   int result = 0;
   for (uint32_t instrument = 1; instrument <= 3 && result == 0; ++instrument) {
     const uint32_t state = platform::LoadAcquire(platform::WordAt(slot->status.data(), kInstrumentStates + 4 * (instrument - 1)));

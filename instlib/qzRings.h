@@ -25,7 +25,7 @@ int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance);
 
 // Sends the packet to every running instrument (1, 2, 3 in order; instrument byte set
 // to instrument - 1), stopping at the first failure. The result of the last send, and
-// 0 when no instrument runs (nothing is sent then).
+// 0 when no instrument runs (nothing is sent then); 1 not open; 7 packet too long.
 int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance);
 
 // The next unread packet inside the receive ring, or null (none, or not open). Valid

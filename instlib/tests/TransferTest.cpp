@@ -121,17 +121,24 @@ TEST(Transfer, AClientSendsAPacketStraightFromTheReceiveRing) {
       if (qzWaitForData(0) == qzRESULT_NO_MAIN_PROGRAM) return 2;
       p = qzGetNextRecPacket(0);
     }
-    // The packet lies in this program's read-only view: the stamp goes into the slot only.
-    return qzSendPacket(const_cast<qzPKT_HEADER*>(p), 0);
+    // The packet lies in this program's read-only view: nothing is written into it.
+    auto* inRing = const_cast<qzPKT_HEADER*>(p);
+    const int toOne = qzSendPacket(inRing, 0);
+    return toOne != 0 ? 10 + toOne : qzSendPacketToAllInstruments(inRing, 0);
   });
   ASSERT_TRUE(client.WaitReady());
+  instance.SetInstrumentState(2, 3);
   instance.Inject(MakePacket(0x8000, qzTYPE_COMMENT_REPORT, 3, {1, 2, 3}, 500));
   instance.Tick();
   EXPECT_EQ(client.Wait(), 0);
   auto sent = instance.DrainGlobal();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(Header(sent[0])->type, qzTYPE_COMMENT_REPORT);
-  EXPECT_EQ(Payload(sent[0], 2), 3u);
+  ASSERT_EQ(sent.size(), 2u);
+  for (const Packet& p : sent) {
+    EXPECT_EQ(Header(p)->type, qzTYPE_COMMENT_REPORT);
+    EXPECT_EQ(Header(p)->time, 500u);
+    EXPECT_EQ(Payload(p, 2), 3u);
+  }
+  EXPECT_EQ(Header(sent[1])->instrument, 1);
 }
 
 TEST(Transfer, TheWaitTellsTimeOutFromAMainProgramThatClosedOrDied) {
