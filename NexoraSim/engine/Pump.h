@@ -76,7 +76,7 @@ class Pump {
   void StoreNTrode(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes);
   void StoreWaveform(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes);
   void StoreChannel(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes);
-  void StoreUnitModel(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes);
+  void StoreUnitModel(const qzPKT_HEADER& packet, uint32_t bytes);
   void StoreNoiseBoundary(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes);
   void StoreBasis(const qzPKT_HEADER& packet, uint32_t bytes);
   void StorePlayback(const qzPKT_HEADER& packet, uint32_t bytes);

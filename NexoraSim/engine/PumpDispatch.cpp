@@ -108,7 +108,7 @@ void Pump::DispatchConfig(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes
       StoreWaveform(turn, packet, bytes);
       break;
     case qzTYPE_SS_MODEL_REPORT:
-      StoreUnitModel(turn, packet, bytes);
+      StoreUnitModel(packet, bytes);
       break;
     case qzTYPE_SS_DETECT_REPORT:
       qzStoreRecord(cfg.detect, &packet);
@@ -231,7 +231,7 @@ void Pump::RunningSpan(uint32_t index, uint32_t* offset, uint32_t* total) const 
   *total = sum;
 }
 
-void Pump::StoreUnitModel(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes) {
+void Pump::StoreUnitModel(const qzPKT_HEADER& packet, uint32_t bytes) {
   const auto model = ReadAs<qzPKT_SS_MODEL>(packet, bytes);
   uint32_t offset = 0, total = 0;
   RunningSpan(packet.instrument, &offset, &total);
@@ -245,7 +245,6 @@ void Pump::StoreUnitModel(const Turn& turn, const qzPKT_HEADER& packet, uint32_t
                 model.chan + 1, model.unit, model.mean[0], model.mean[1], model.sigma[0], model.sigma[1],
                 model.sigma[2], model.sigma[3]);
   m_sortLog->Append(line);
-  (void)turn;
 }
 
 void Pump::StoreNoiseBoundary(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes) {
