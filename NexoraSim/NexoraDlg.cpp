@@ -6,6 +6,7 @@
 #include "NexoraSim/ColourTable.h"
 #include "NexoraSim/DlgDataLost.h"
 #include "NexoraSim/DlgMessageBox.h"
+#include "NexoraSim/NexoraDlgLaunch.h"
 #include "NexoraSim/NexoraMenus.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
@@ -22,6 +23,7 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
+#include "Optiform/Optiform.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -90,11 +92,13 @@ BEGIN_MESSAGE_MAP(CNexoraDlg, CDialog)
   ON_COMMAND_RANGE(ID_REBUILD_SORTING_MODEL, ID_REBUILD_SORTING_MODEL, &CNexoraDlg::OnSortingCommand)
   ON_COMMAND_RANGE(ID_LOCK_UNIT_STATISTICS, ID_CONTINUOUS_SORTING, &CNexoraDlg::OnSortingCommand)
   ON_COMMAND_RANGE(ID_BUILD_PCA, ID_ALL_PCA_SORTING, &CNexoraDlg::OnSortingCommand)
+  NEXORA_LAUNCH_MESSAGE_ENTRIES
 END_MESSAGE_MAP()
 
 CNexoraDlg::CNexoraDlg(CWnd* parent) : CDialog(kNexoraTemplate, parent) {
   if (const COvoApp* app = GetOvoApp()) m_nInstance = unsigned(app->GetInstance());
   Optiform::Initialize(m_nInstance);  // before any shared dialog can exist
+  CreateLaunchState();
 }
 
 CNexoraDlg::~CNexoraDlg() {
@@ -105,6 +109,7 @@ CNexoraDlg::~CNexoraDlg() {
 
 BOOL CNexoraDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  CreateSettings();
   SetWindowText("Nexora SIM");  // "SIM" tells the other programs the instrument is simulated
   if (const CWinApp* app = AfxGetApp()) ParseCommandLine(app->Arguments(), m_network);
   m_menu.Attach(this, NexoraMenus());
@@ -306,14 +311,6 @@ void CNexoraDlg::SaveWindowPlacement() {
   app->WriteProfileInt(section, "Bottom", corner.y + rect.Height());
 }
 
-bool CNexoraDlg::ConfirmClose() {
-  return nexora::ConfirmClose(m_bInstanceOpen && qzIsRecording(m_nInstance), false, this);
-}
-
-void CNexoraDlg::SaveWorkspace() {
-  if (const COvoApp* app = GetOvoApp(); app && m_bInstanceOpen) nexora::SaveWorkspace(qzGetStatusBuffer(m_nInstance), *app);
-}
-
 void CNexoraDlg::OnCancel() {
   uint32_t kindFlags = 0;
   if (m_bInstanceOpen && qzGetInstrumentType(1, &kindFlags, m_nInstance) == 0 &&
@@ -385,6 +382,7 @@ bool CNexoraDlg::PreTranslateKey(int key) {
 }
 
 void CNexoraDlg::OnTimer(UINT_PTR id) {
+  if (OnLaunchTimer(id)) return;
   if (id == kTimerRecordingWatch) RecordingWatchExpired();
   if (m_sorting && m_bInstanceOpen) m_sorting->OnTimer(id);
   CDialog::OnTimer(id);
@@ -421,9 +419,5 @@ void CNexoraDlg::OnAbout() {
   about.DoModal();
 }
 
-void CNexoraDlg::Launch(int program, const std::vector<std::string>& arguments) {
-  if (auto child = LaunchProgram(program, qzLAUNCH_NO_NUMBER, qzLAUNCH_NORMAL, int(m_nInstance), arguments))
-    m_children.push_back(std::move(child));
-}
 
 }  // namespace nexora

@@ -10,12 +10,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Instrument;
 class QObject;
+class CRegistryDword;
 
 namespace platform {
 class ChildProcess;
@@ -23,12 +25,19 @@ class ChildProcess;
 
 namespace nexora {
 
+class CDlgSystemSummary;
+class CSievecraftSplashDlg;
+class DiagnosticsChain;
 class DlgMessageBox;
+class FilterEditor;
+class LaunchHost;
 class Pump;
 class PumpBridge;
 class PumpThread;
 class SortingController;
 class KeyFilter;
+class WorkspaceRestorer;
+struct NexoraSettings;
 
 extern const DialogTemplate kNexoraTemplate;
 
@@ -55,11 +64,51 @@ class CNexoraDlg : public CDialog {
 
   // A key typed into the main window: true when it was taken.
   bool PreTranslateKey(int key);
-  // Opens the comment dialog with its first character (none for 0).
-  void OpenCommentDialog(char first);
 
-  // Launches a program of the launcher table with its extra arguments.
+  // ---- Launching, diagnostics chain, filter editor (NexoraDlgLaunch.cpp) ----
+  // Starts a program of the launcher table for this instance; refused with a message
+  // until the first packet has arrived. number: qzLAUNCH_NO_NUMBER for none.
+  std::unique_ptr<platform::ChildProcess> Launch(int program, unsigned number, int mode,
+                                                 const std::vector<std::string>& arguments = {});
+  // A start the window keeps watching until the program ends (the pump's starts).
   void Launch(int program, const std::vector<std::string>& arguments);
+  bool HasReceivedPackets() const;
+  void StartDiagnostics();
+  void StartSignalToNoise();
+  void StartCrosstalkTest();
+  void StartImpedanceTest();
+  void CheckImpedanceSwitches();
+  void UpdateSystemSummary();
+  void DisableCrosstalkChannels();
+  void SetCrosstalkPending(bool pending);
+  // The sorting's rebuild: the signal-to-noise and impedance seconds start again.
+  void ResetTestSeconds();
+  DiagnosticsChain& Diagnostics() { return *m_diagnostics; }
+  // Where the programs it starts are: its own folder (tests point it elsewhere).
+  std::string m_strProgramFolder;
+  CDlgSystemSummary* SummaryDialog() const { return m_pSummaryDlg.get(); }
+  CSievecraftSplashDlg* Splash() const { return m_splash.get(); }
+
+  // ---- Settings, autoload, workspaces (NexoraDlgSettings.cpp) ----
+  void CreateSettings();
+  void OnOptions();
+  LRESULT OnAutoload(WPARAM, LPARAM);
+  void RestoreWorkspace();
+  NexoraSettings& Settings() { return *m_pSettings; }
+  uint32_t m_nWorkspaceRule = 1;
+  uint32_t m_nSortLogRule = 0;
+  bool m_bSortLogRuleChanged = false;
+  bool m_bPcaLogRule = false;
+  // Runs a modal dialog of the window's own (replaceable in tests): -> IDOK, IDCANCEL.
+  std::function<int(CDialog&)> m_runModal = [](CDialog& dialog) { return int(dialog.DoModal()); };
+  // The "Load System Settings..." command and the configuration-file load, until the
+  // file commands are in place.
+  std::function<void()> m_loadSystemSettings;
+  std::function<void(const std::string&)> m_loadConfigurationFile;
+
+  // ---- Comments and research session folders (NexoraComment.cpp) ----
+  void OpenCommentDialog(char first);
+  void OnSessionOptions();
 
   unsigned Instance() const { return m_nInstance; }
   bool IsShutDown() const { return m_bShutDown; }
@@ -90,6 +139,19 @@ class CNexoraDlg : public CDialog {
   void InsertButtonRow(int control);
   int MoveControlDown(int control, int dy);
   void GrowWindow(int dy);
+
+  // Launch buttons and commands, the summary's messages, the chain's timers.
+  void CreateLaunchState();
+  // The sorting's turns that start the chain's tests.
+  void ConnectSortingToDiagnostics();
+  void OnLaunchControl(UINT id);
+  void OnFilterEditor();
+  void ShowSplash();
+  void OnSystemSummary();
+  LRESULT OnDisableCrosstalkMessage(WPARAM, LPARAM);
+  LRESULT OnSummaryDismissed(WPARAM, LPARAM);
+  LRESULT OnLaunchImpedanceMessage(WPARAM, LPARAM);
+  bool OnLaunchTimer(UINT_PTR id);
 
   // Closing.
   bool ConfirmClose();
@@ -150,6 +212,14 @@ class CNexoraDlg : public CDialog {
   bool m_bShutDown = false;
   uint32_t m_nConfigurationsCounted = 0;
   bool m_bWorkspaceRestored = false;
+
+  std::unique_ptr<LaunchHost> m_launchHost;
+  std::unique_ptr<DiagnosticsChain> m_diagnostics;
+  std::unique_ptr<CDlgSystemSummary> m_pSummaryDlg;
+  std::unique_ptr<FilterEditor> m_filterEditor;
+  std::unique_ptr<CSievecraftSplashDlg> m_splash;
+  std::unique_ptr<NexoraSettings> m_pSettings;
+  std::unique_ptr<WorkspaceRestorer> m_workspaceRestorer;
   bool m_bOldVersionAlertShown = false;
 };
 

@@ -7,7 +7,10 @@
 
 namespace nexora {
 
-void CNexoraDlg::CreateSorting() { m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance); }
+void CNexoraDlg::CreateSorting() {
+  m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance);
+  ConnectSortingToDiagnostics();
+}
 
 // The worker reads the instance: it ends before the instance is closed.
 void CNexoraDlg::StopSorting() {

@@ -101,7 +101,10 @@ void CNexoraDlg::CountChannelKinds(uint32_t instrument) {
     SetDlgItemInt(IDC_HALF_SCALE, m_nRateFullScale / 2000);
   }
   const uint32_t before = m_nConfigurationsCounted++;
-  if (before + 1 == qzCountRunningInstruments() && !m_bWorkspaceRestored) m_bWorkspaceRestored = true;
+  if (before + 1 == qzCountRunningInstruments() && !m_bWorkspaceRestored) {
+    m_bWorkspaceRestored = true;
+    RestoreWorkspace();
+  }
 }
 
 void CNexoraDlg::ResetInstruments() {

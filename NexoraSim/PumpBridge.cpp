@@ -47,7 +47,9 @@ void PumpBridge::LaunchProgram(int program, std::vector<std::string> arguments) 
   OnWindowThread([this, program, arguments = std::move(arguments)] { window_.Launch(program, arguments); });
 }
 
-void PumpBridge::StartImpedanceTest() {}
+void PumpBridge::StartImpedanceTest() {
+  OnWindowThread([this] { window_.StartImpedanceTest(); });
+}
 
 void PumpBridge::SetRecordingWatch(bool running) {
   OnWindowThread([this, running] {

@@ -66,6 +66,12 @@ class DiagnosticsChain {
   void StartImpedanceTest();
   // The periodic " --special" run of the impedance test; its result is not awaited.
   void CheckImpedanceSwitches();
+  // The sorting's rebuild stops the signal-to-noise and impedance polls: their seconds
+  // start again.
+  void ResetTestSeconds() {
+    tests_[kSnr].seconds = 0;
+    tests_[kImpedance].seconds = 0;
+  }
   // One second of a poll timer (1 to 3): false for any other timer.
   bool OnPollTimer(unsigned id);
 

@@ -1,0 +1,47 @@
+#pragma once
+// The main window's launch buttons and commands, the diagnostics chain, the filter
+// editor, settings, workspaces and comments: the pieces CNexoraDlg holds for them and
+// the entries of its message map.
+
+#include "NexoraSim/DlgSystemSummary.h"
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/SievecraftSplashDlg.h"
+#include "NexoraSim/services/DiagnosticsChain.h"
+#include "NexoraSim/services/FilterEditor.h"
+#include "NexoraSim/services/NexoraSettings.h"
+#include "NexoraSim/services/Workspace.h"
+
+namespace nexora {
+
+// The chain's view of the main window.
+class LaunchHost : public IDiagnosticsHost {
+ public:
+  explicit LaunchHost(CNexoraDlg& window) : window_(window) {}
+  std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode) override;
+  void SetTimer(unsigned id, unsigned periodMs) override { window_.SetTimer(id, periodMs); }
+  void KillTimer(unsigned id) override { window_.KillTimer(id); }
+  void UpdateSystemSummary() override { window_.UpdateSystemSummary(); }
+
+ private:
+  CNexoraDlg& window_;
+};
+
+// The launcher program of a launch button or menu command; -1 for none.
+int ProgramOfLaunchControl(UINT id);
+
+}  // namespace nexora
+
+// Inside CNexoraDlg's message map, after the entries of the window's other parts.
+#define NEXORA_LAUNCH_MESSAGE_ENTRIES                                                     \
+  ON_MESSAGE(WM_DISABLE_CROSSTALK, &CNexoraDlg::OnDisableCrosstalkMessage)                \
+  ON_MESSAGE(WM_SUMMARY_DISMISSED, &CNexoraDlg::OnSummaryDismissed)                       \
+  ON_MESSAGE(WM_LAUNCH_IMPEDANCE, &CNexoraDlg::OnLaunchImpedanceMessage)                  \
+  ON_MESSAGE(WM_STARTUP_AFTER_POWERUP, &CNexoraDlg::OnAutoload)                           \
+  ON_COMMAND(ID_SYSTEM_SUMMARY, &CNexoraDlg::OnSystemSummary)                             \
+  ON_COMMAND(ID_OPTIONS, &CNexoraDlg::OnOptions)                                          \
+  ON_COMMAND(ID_MINDARA_OPTIONS, &CNexoraDlg::OnSessionOptions)                           \
+  ON_BN_CLICKED(IDC_FILTER_EDITOR, &CNexoraDlg::OnFilterEditor)                           \
+  ON_COMMAND_RANGE(IDC_HEATGRID, IDC_OSCILLOSCOPE, &CNexoraDlg::OnLaunchControl)          \
+  ON_COMMAND_RANGE(ID_THRESHOLDING, ID_THRESHOLDING, &CNexoraDlg::OnLaunchControl)        \
+  ON_COMMAND_RANGE(ID_IMPEDANCE_TESTER, ID_IMPEDANCE_TESTER, &CNexoraDlg::OnLaunchControl)

@@ -1,0 +1,72 @@
+// The main window's settings: its registry values, the "Window Options" dialog, autoload
+// after an instrument reset, and the workspace saved at close and reopened at start.
+
+#include "NexoraSim/NexoraDlgLaunch.h"
+#include "NexoraSim/WindowOptions.h"
+#include "NexoraSim/services/Autoload.h"
+#include "instlib/app/OvoApp.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzLauncher.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace nexora {
+
+void CNexoraDlg::CreateSettings() {
+  CString section = "Settings";
+  if (const COvoApp* app = GetOvoApp()) app->GetInstanceSection(section, "Settings");
+  m_pSettings = std::make_unique<NexoraSettings>(std::string(section));
+  m_nWorkspaceRule = m_pSettings->workspaceRule.GetValue();
+  m_nSortLogRule = m_pSettings->sortLogRule.GetValue();
+  m_bPcaLogRule = m_pSettings->pcaLogRule.GetValue() == 1;
+}
+
+void CNexoraDlg::OnOptions() {
+  const COvoApp* app = GetOvoApp();
+  if (!app || !m_pSettings) return;
+  CWindowOptions dialog(this);
+  static_cast<WindowOptionsValues&>(dialog) = LoadWindowOptions(*m_pSettings, *app);
+  if (m_runModal(dialog) != IDOK) return;
+  const SwitchCheckTimer timer = StoreWindowOptions(dialog, *m_pSettings, *app);
+  m_nSortLogRule = uint32_t(dialog.m_nSortLogRule);
+  m_bSortLogRuleChanged = true;
+  m_nWorkspaceRule = uint32_t(dialog.m_nWorkspaceRule);
+  m_bPcaLogRule = dialog.m_bPcaLog != 0;
+  if (timer == SwitchCheckTimer::kStart) SetTimer(kTimerSwitchCheck, kSwitchCheckPeriodMs);
+  if (timer == SwitchCheckTimer::kStop) KillTimer(kTimerSwitchCheck);
+}
+
+LRESULT CNexoraDlg::OnAutoload(WPARAM, LPARAM) {
+  if (!m_pSettings) return 0;
+  RunAutoload(
+      *m_pSettings, this, [this] { if (m_loadSystemSettings) m_loadSystemSettings(); },
+      [this](const std::string& file) { if (m_loadConfigurationFile) m_loadConfigurationFile(file); });
+  return 0;
+}
+
+void CNexoraDlg::SaveWorkspace() {
+  const COvoApp* app = GetOvoApp();
+  const qzSTATUSBUFF* status = m_bInstanceOpen ? qzGetStatusBuffer(m_nInstance) : nullptr;
+  if (app && status) nexora::SaveWorkspace(status, *app);
+}
+
+// The programs start one by one from the window's timer; the window never sleeps. With
+// nothing saved there is nothing to ask about.
+void CNexoraDlg::RestoreWorkspace() {
+  const COvoApp* app = GetOvoApp();
+  if (!app) return;
+  std::vector<WorkspaceLaunch> launches = ReadWorkspace(*app);
+  if (launches.empty() || !WorkspaceRestoreWanted(m_nWorkspaceRule, this)) return;
+  QWidget* widget = GetWidget();
+  m_workspaceRestorer = std::make_unique<WorkspaceRestorer>(
+      [this](const WorkspaceLaunch& entry) {
+        std::erase_if(m_children, [](const auto& child) { return !child->IsRunning(); });
+        if (auto child = Launch(entry.program, entry.channel, qzLAUNCH_NORMAL, {entry.argument}))
+          m_children.push_back(std::move(child));
+      },
+      [widget](unsigned delayMs, std::function<void()> next) { QTimer::singleShot(int(delayMs), widget, next); });
+  m_workspaceRestorer->Start(std::move(launches));
+}
+
+}  // namespace nexora

@@ -1,0 +1,312 @@
+// The main window's launch buttons, diagnostics chain, filter editor, options, workspace,
+// comments and session folders, with stand-in programs in the test's own program folder
+// and the simulated instrument running.
+
+#include "NexoraSim/NexoraApp.h"
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/NexoraDlgLaunch.h"
+#include "NexoraSim/WindowOptions.h"
+#include "NexoraSim/services/SessionFolders.h"
+#include "NexoraSim/services/tests/ProgramFolder.h"
+#include "Optiform/CDlgComment.h"
+#include "Optiform/CDlgMindaraSession.h"
+#include "instlib/qzLib.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/WindowMessages.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace nexora {
+namespace {
+
+using platform::ui::testing::MessageBoxRecorder;
+using platform::ui::testing::PumpUntil;
+using platform::ui::testing::TestApplication;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kGlobalKey = "Software\\Veltrane\\GlobalSettings";
+
+class LaunchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    machine = env.folder() + "/machine";
+    setenv("VELTRANE_MACHINE_CONFIG", machine.c_str(), 1);
+  }
+  void TearDown() override {
+    window.reset();
+    unsetenv("VELTRANE_MACHINE_CONFIG");
+  }
+  void Start() {
+    app.InitApp("Nexora");
+    app.StoreLogFileName();
+    window = std::make_unique<CNexoraDlg>();
+    window->m_strProgramFolder = programs.folder();
+    ASSERT_TRUE(window->Create(nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(IDC_STATUS)->GetWindowText() == "Running"; }));
+  }
+  void Command(UINT id) { window->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  void SetCartType(const char* kind) {
+    platform::RegistryTree(machine, false).SetString(kGlobalKey, "CartType", kind);
+  }
+  static std::vector<QWidget*> VisibleWindows(const char* title) {
+    std::vector<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == title) found.push_back(w);
+    return found;
+  }
+
+  platform::testing::TestEnvironment env;
+  testing::ProgramFolder programs{env};
+  std::string machine;
+  CNexoraApp app;
+  std::unique_ptr<CNexoraDlg> window;
+};
+
+TEST_F(LaunchWindowTest, NothingStartsBeforeTheFirstPacket) {
+  app.InitApp("Nexora");
+  programs.Install("Single");
+  CNexoraDlg idle;
+  idle.m_strProgramFolder = programs.folder();
+  MessageBoxRecorder boxes;
+  EXPECT_FALSE(idle.Launch(3, 7, 0));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Error: No packets have been received\n\nIs the instrument turned on?\nHave you pressed 'reset'?");
+  EXPECT_EQ(boxes.boxes[0].type & 0xF0, MB_ICONEXCLAMATION);
+}
+
+TEST_F(LaunchWindowTest, EveryButtonAndCommandStartsItsProgram) {
+  struct Case {
+    UINT id;
+    const char* program;
+  };
+  const Case cases[] = {
+      {IDC_HARDWARE_CONFIG, "Rigtree"}, {IDC_SPIKE_PANEL, "Panel"},     {IDC_RASTER, "Raster"},
+      {IDC_SINGLE, "Single"},           {IDC_HEATGRID, "Heatgrid"},     {IDC_FILE_STORAGE, "File"},
+      {IDC_THRESHOLDING, "Levelgate"},  {ID_THRESHOLDING, "Levelgate"}, {IDC_MODULATION, "Modulation"},
+      {IDC_SNR, "Clarimeter"},          {IDC_IMPEDANCE, "Ohmsweep"},    {ID_IMPEDANCE_TESTER, "Ohmsweep"},
+      {IDC_CROSSTALK, "Crosstalk"},     {IDC_NTRODE, "NTrode"},         {IDC_TAVREL, "TavrelGui"},
+      {IDC_PULSEWIRE, "Pulsewire"},     {IDC_OSCILLOSCOPE, "Oscilloscope"},
+  };
+  Lines expected;
+  for (const Case& c : cases) {
+    if (std::find(expected.begin(), expected.end(), c.program) == expected.end()) programs.Install(c.program);
+    expected.push_back(c.program);
+  }
+  programs.Install("lumivo");
+  app.SetArguments({"Nexora", "--instance", "2"});
+  Start();
+  for (const Case& c : cases) Command(c.id);
+  Command(IDC_LUMIVO);  // no command of its own
+  Lines launched = programs.AwaitLaunched(expected.size());
+  for (std::string& line : expected) line += " --instance 2";
+  std::sort(expected.begin(), expected.end());
+  std::sort(launched.begin(), launched.end());
+  EXPECT_EQ(launched, expected);
+}
+
+TEST_F(LaunchWindowTest, TheChainShowsItsProgressAndResultsInTheSummary) {
+  Start();
+  programs.Install("Clarimeter");
+  programs.CloseGate();
+  platform::RegistryTree::CurrentUser().SetString(std::string(kGlobalKey) + "\\Summary", "SpikeSort", "Sorted.");
+  window->StartDiagnostics();
+  CDlgSystemSummary* summary = window->SummaryDialog();
+  ASSERT_TRUE(summary);
+  EXPECT_TRUE(summary->IsWindowVisible());
+  EXPECT_FALSE(summary->GetDlgItem(IDC_LAUNCH_IMPEDANCE)->IsWindowVisible());  // no impedance tester here
+  EXPECT_EQ(summary->GetDlgItem(IDC_SUMMARY_TEXT)->GetWindowText(),
+            "Sorted.\r\n\r\nSignal to Noise calculation is in process, approximately 70 seconds remain\r\n\r\n");
+
+  window->SendMessage(WM_TIMER, kTimerSnrPoll, 0);
+  EXPECT_NE(summary->GetDlgItem(IDC_SUMMARY_TEXT)->GetWindowText().find("approximately 69 seconds"),
+            std::string::npos);
+  programs.OpenGate();
+  ASSERT_TRUE(PumpUntil([&] {
+    window->SendMessage(WM_TIMER, kTimerSnrPoll, 0);
+    return window->Diagnostics().State() & kDiagSnrDone;
+  }));
+  EXPECT_EQ(summary->GetDlgItem(IDC_SUMMARY_TEXT)->GetWindowText(), "Sorted.\r\n\r\nClarimeter result\r\n\r\n");
+
+  // "Close" dismisses it until the command asks for it again.
+  summary->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpUntil([&] { return window->Diagnostics().SummaryDismissed(); }));
+  EXPECT_FALSE(summary->IsWindowVisible());
+  window->UpdateSystemSummary();
+  EXPECT_FALSE(summary->IsWindowVisible());
+  Command(ID_SYSTEM_SUMMARY);
+  EXPECT_TRUE(summary->IsWindowVisible());
+}
+
+TEST_F(LaunchWindowTest, TheFilterEditorStartsOnceWithASplashAndItsUnsavedFiltersAreAskedAbout) {
+  programs.Install("Sievecraft");
+  programs.CloseGate();
+  Start();
+  Command(IDC_FILTER_EDITOR);
+  ASSERT_TRUE(window->Splash());
+  EXPECT_TRUE(window->Splash()->IsWindowVisible());
+  Command(IDC_FILTER_EDITOR);  // still running: nothing
+  EXPECT_EQ(programs.AwaitLaunched(1), Lines{"Sievecraft"});
+
+  // The editor's window comes up: the splash goes at its next tick.
+  const platform::WindowHandle editorWindow = (platform::WindowHandle(getpid()) << 32) | 0x7FFFFFF0u;
+  ASSERT_TRUE(platform::RegisterTopLevelWindow(editorWindow, "Digital Filter Editor"));
+  ASSERT_TRUE(PumpUntil([&] { return window->Splash()->Finished(); }));
+  EXPECT_FALSE(window->Splash()->IsWindowVisible());
+
+  // A title without the asterisk asks nothing; with it, closing asks first.
+  {
+    MessageBoxRecorder boxes({IDNO});
+    platform::RegisterTopLevelWindow(editorWindow, "Digital Filter Editor - notch.xml*");
+    Command(IDC_CLOSE_APPS);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "A filter has been changed and not saved.  Do you want to close the app without saving your filter "
+              "changes?");
+    EXPECT_FALSE(window->IsShutDown());
+  }
+  platform::UnregisterTopLevelWindow(editorWindow);
+  programs.OpenGate();
+  MessageBoxRecorder none;
+  Command(IDC_CLOSE_APPS);
+  EXPECT_TRUE(none.boxes.empty());
+  EXPECT_TRUE(window->IsShutDown());
+}
+
+TEST_F(LaunchWindowTest, OptionsDialogBindsEveryValueAndAutoloadFollowsIt) {
+  SetCartType("research");
+  Start();
+  window->m_runModal = [&](CDialog& dialog) {
+    auto& options = dynamic_cast<CWindowOptions&>(dialog);
+    EXPECT_TRUE(options.Create(window.get()));
+    EXPECT_EQ(options.IsDlgButtonChecked(IDC_MULTI_SINGLE), UINT(BST_CHECKED));
+    EXPECT_EQ(options.IsDlgButtonChecked(IDC_WORKSPACE_PROMPT), UINT(BST_CHECKED));
+    EXPECT_TRUE(options.GetDlgItem(IDC_FILE_UI_BOX)->IsWindowVisible());  // not a "meridane" cart
+    EXPECT_FALSE(options.GetDlgItem(IDC_AUTOLOAD_FILE)->IsWindowEnabled());
+    options.CheckDlgButton(IDC_MULTI_RASTER, BST_CHECKED);
+    // The radio buttons as a click leaves them: the one checked, the others of its group not.
+    for (auto [off, on] : {std::pair{IDC_SORT_LOG_NEVER, IDC_SORT_LOG_RECORD},
+                           std::pair{IDC_FILE_UI_RESEARCH, IDC_FILE_UI_TOC},
+                           std::pair{IDC_WORKSPACE_PROMPT, IDC_WORKSPACE_NEVER}}) {
+      options.CheckDlgButton(off, BST_UNCHECKED);
+      options.CheckDlgButton(on, BST_CHECKED);
+    }
+    options.CheckDlgButton(IDC_IMPEDANCE_SWITCH_CHECK, BST_CHECKED);
+    options.CheckDlgButton(IDC_AUTOLOAD_ENABLED, BST_CHECKED);
+    options.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AUTOLOAD_ENABLED, BN_CLICKED), 0);
+    EXPECT_TRUE(options.GetDlgItem(IDC_AUTOLOAD_FILE)->IsWindowEnabled());
+    options.SetDlgItemText(IDC_AUTOLOAD_FILE, "/rigs/a.tcf");
+    EXPECT_TRUE(options.UpdateData(TRUE));
+    options.DestroyWindow();
+    return IDOK;
+  };
+  Command(ID_OPTIONS);
+  const auto user = platform::RegistryTree::CurrentUser();
+  EXPECT_EQ(user.QueryDword("Software\\Veltrane\\Raster\\Window", "MultiWnd"), 1u);
+  EXPECT_EQ(user.QueryDword("Software\\Veltrane\\Nexora\\Settings", "SrtChngRule"), 1u);
+  EXPECT_EQ(user.QueryDword("Software\\Veltrane\\Nexora\\Settings", "WorkspaceRule"), 2u);
+  EXPECT_EQ(user.QueryDword("Software\\Veltrane\\Nexora\\Settings", "AutoloadEnabled"), 1u);
+  EXPECT_EQ(user.QueryString("Software\\Veltrane\\Nexora\\Settings", "AutoloadFilename"), "/rigs/a.tcf");
+  EXPECT_EQ(user.QueryString(kGlobalKey, "FileUI"), "TOC");
+  EXPECT_EQ(user.QueryString(kGlobalKey, "ImpedanceSwitchCheck"), "1");
+  EXPECT_EQ(window->m_nSortLogRule, 1u);
+  EXPECT_TRUE(window->m_bSortLogRuleChanged);
+  EXPECT_EQ(window->m_nWorkspaceRule, 2u);
+
+  // Autoload now asks before it loads the file.
+  std::string loaded;
+  window->m_loadConfigurationFile = [&](const std::string& file) { loaded = file; };
+  MessageBoxRecorder boxes({IDYES});
+  window->SendMessage(WM_STARTUP_AFTER_POWERUP, 1, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "AutoLoad /rigs/a.tcf?");
+  EXPECT_EQ(loaded, "/rigs/a.tcf");
+}
+
+TEST_F(LaunchWindowTest, TheWorkspaceIsSavedAtCloseAndReopenedAtTheNextStart) {
+  programs.Install("Single");
+  programs.Install("Heatgrid");
+  Start();
+  qzSTATUSBUFF* status = qzGetStatusBuffer(0);
+  qzSetWorkspaceWindow(status, 2, 3, 12, 0, 0, 100, 100);
+  qzSetWorkspaceWindow(status, 5, 4, 0, 0, 0, 100, 100);
+  window->SendMessage(WM_CLOSE_PROGRAM, 0, 0);
+  ASSERT_TRUE(window->IsShutDown());
+  window.reset();
+
+  platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Nexora\\Settings", "WorkspaceRule", 0);
+  MessageBoxRecorder boxes;
+  Start();
+  const Lines launched = programs.AwaitLaunched(2);
+  EXPECT_EQ(launched, (Lines{"Single 12 --workspace=2", "Heatgrid 0 --workspace=5"}));
+  EXPECT_TRUE(boxes.boxes.empty());  // rule 0: no question
+}
+
+TEST_F(LaunchWindowTest, CommentDialogOpensUnlessTheRecordingProgramWritesNoComments) {
+  struct Case {
+    const char* cart;
+    std::optional<uint32_t> fileType;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"meridane", 0, true}, {"research", 0, false},          {"research", 1, false},
+      {"research", 2, true}, {"research", std::nullopt, true},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SetCartType(c.cart);
+    const auto user = platform::RegistryTree::CurrentUser();
+    if (c.fileType) user.SetDword("software\\veltrane\\file\\options", "filetype", *c.fileType);
+    else user.Delete("software\\veltrane\\file\\options", "filetype");
+    ASSERT_TRUE(window->PreTranslateKey(Qt::Key_7));
+    const auto open = VisibleWindows("Comment");
+    EXPECT_EQ(open.size(), c.opens ? 1u : 0u) << c.cart;
+    for (QWidget* dialog : open) {
+      auto* text = dialog->findChild<QPlainTextEdit*>();
+      if (text) {
+        EXPECT_EQ(text->toPlainText().toStdString(), "7");
+      }
+      QMetaObject::invokeMethod(dialog, "reject");
+    }
+    PumpUntil([] { return VisibleWindows("Comment").empty(); });
+  }
+}
+
+TEST_F(LaunchWindowTest, SessionFoldersAreMadeForSafeIdentifiersOnly) {
+  Start();
+  std::string patient = "P7", cable = "C-1";
+  window->m_runModal = [&](CDialog& dialog) {
+    auto& session = dynamic_cast<CDlgMindaraSession&>(dialog);
+    session.m_strPatientId = patient;
+    session.m_strCableSN = cable;
+    return IDOK;
+  };
+  window->OnSessionOptions();
+  const std::string base = platform::MapFixedFolder(SessionFolder("P7", LocalDate()));
+  struct stat info {};
+  EXPECT_EQ(stat((base + "/Data").c_str(), &info), 0);
+  EXPECT_EQ(stat((base + "/Documents").c_str(), &info), 0);
+  EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryString(kGlobalKey, "PatientId"), "P7");
+  struct stat settings {};
+  ASSERT_EQ(stat((env.configFolder() + "/Veltrane/globalsettings.ini").c_str(), &settings), 0);
+  EXPECT_EQ(settings.st_mode & 0777, 0600u);
+
+  patient = "../../escape";
+  window->OnSessionOptions();
+  EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryString(kGlobalKey, "PatientId"), "P7");
+  EXPECT_NE(stat((env.rootFolder() + "/escape").c_str(), &info), 0);
+}
+
+}  // namespace
+}  // namespace nexora
