@@ -18,6 +18,7 @@
 class Instrument;
 class QObject;
 class CRegistryDword;
+class ConfigFileUi;
 
 namespace platform {
 class ChildProcess;
@@ -101,10 +102,23 @@ class CNexoraDlg : public CDialog {
   bool m_bPcaLogRule = false;
   // Runs a modal dialog of the window's own (replaceable in tests): -> IDOK, IDCANCEL.
   std::function<int(CDialog&)> m_runModal = [](CDialog& dialog) { return int(dialog.DoModal()); };
-  // The "Load System Settings..." command and the configuration-file load, until the
-  // file commands are in place.
-  std::function<void()> m_loadSystemSettings;
-  std::function<void(const std::string&)> m_loadConfigurationFile;
+  // What autoload runs: the "Load System Settings..." command and the load of a file
+  // (replaceable in tests).
+  std::function<void()> m_loadSystemSettings = [this] { OnLoadSystemSettings(); };
+  std::function<void(const std::string&)> m_loadConfigurationFile = [this](const std::string& path) {
+    LoadConfigurationFile(path.c_str(), false);
+  };
+
+  // ---- "File" commands (NexoraDlgFiles.cpp) ----
+  void OnLoadSystemSettings();
+  void OnSaveSystemSettings();
+  void OnLoadSortingRules();
+  void OnSaveSortingRules();
+  void OnLoadPcaBasis();
+  void OnSavePcaBasis();
+  void OnLoadFilterFiles();
+  void LoadConfigurationFile(const char* path, bool convert);
+  ConfigFileUi& FileUi();
 
   // ---- Comments and research session folders (NexoraComment.cpp) ----
   void OpenCommentDialog(char first);
@@ -220,6 +234,7 @@ class CNexoraDlg : public CDialog {
   std::unique_ptr<CSievecraftSplashDlg> m_splash;
   std::unique_ptr<NexoraSettings> m_pSettings;
   std::unique_ptr<WorkspaceRestorer> m_workspaceRestorer;
+  std::unique_ptr<ConfigFileUi> m_fileUi;
   bool m_bOldVersionAlertShown = false;
 };
 

@@ -7,6 +7,7 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/SievecraftSplashDlg.h"
+#include "NexoraSim/config/ConfigFileWindowUi.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/services/FilterEditor.h"
 #include "NexoraSim/services/NexoraSettings.h"
@@ -39,6 +40,13 @@ int ProgramOfLaunchControl(UINT id);
   ON_MESSAGE(WM_LAUNCH_IMPEDANCE, &CNexoraDlg::OnLaunchImpedanceMessage)                  \
   ON_MESSAGE(WM_STARTUP_AFTER_POWERUP, &CNexoraDlg::OnAutoload)                           \
   ON_COMMAND(ID_SYSTEM_SUMMARY, &CNexoraDlg::OnSystemSummary)                             \
+  ON_COMMAND(ID_LOAD_SYSTEM_SETTINGS, &CNexoraDlg::OnLoadSystemSettings)                  \
+  ON_COMMAND(ID_SAVE_SYSTEM_SETTINGS, &CNexoraDlg::OnSaveSystemSettings)                  \
+  ON_COMMAND(ID_LOAD_SORTING_RULES, &CNexoraDlg::OnLoadSortingRules)                      \
+  ON_COMMAND(ID_SAVE_SORTING_RULES, &CNexoraDlg::OnSaveSortingRules)                      \
+  ON_COMMAND(ID_LOAD_PCA_BASIS, &CNexoraDlg::OnLoadPcaBasis)                              \
+  ON_COMMAND(ID_SAVE_PCA_BASIS, &CNexoraDlg::OnSavePcaBasis)                              \
+  ON_COMMAND(ID_LOAD_FILTER_FILES, &CNexoraDlg::OnLoadFilterFiles)                        \
   ON_COMMAND(ID_OPTIONS, &CNexoraDlg::OnOptions)                                          \
   ON_COMMAND(ID_MINDARA_OPTIONS, &CNexoraDlg::OnSessionOptions)                           \
   ON_BN_CLICKED(IDC_FILTER_EDITOR, &CNexoraDlg::OnFilterEditor)                           \

@@ -234,6 +234,26 @@ TEST_F(LaunchWindowTest, OptionsDialogBindsEveryValueAndAutoloadFollowsIt) {
   EXPECT_EQ(loaded, "/rigs/a.tcf");
 }
 
+TEST_F(LaunchWindowTest, AutoloadWithoutAFileNameOpensTheLoadDialog) {
+  platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Nexora\\Settings", "AutoloadEnabled", 1);
+  Start();
+  std::vector<FileDialogRequest> dialogs;
+  const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    return std::optional<std::string>();
+  });
+  MessageBoxRecorder boxes;
+  window->SendMessage(WM_STARTUP_AFTER_POWERUP, 1, 0);
+  Command(ID_LOAD_SYSTEM_SETTINGS);  // the menu's command opens the same dialog
+  SetFileDialogResponder(previous);
+  ASSERT_EQ(dialogs.size(), 2u);
+  for (const FileDialogRequest& dialog : dialogs) {
+    EXPECT_TRUE(dialog.open);
+    EXPECT_EQ(dialog.filter, "Configuration File (*.tcf)|*.tcf||");
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(LaunchWindowTest, TheWorkspaceIsSavedAtCloseAndReopenedAtTheNextStart) {
   programs.Install("Single");
   programs.Install("Heatgrid");
