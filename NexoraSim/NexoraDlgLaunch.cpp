@@ -77,8 +77,7 @@ bool CNexoraDlg::HasReceivedPackets() const {
 std::unique_ptr<platform::ChildProcess> CNexoraDlg::Launch(int program, unsigned number, int mode,
                                                            const std::vector<std::string>& arguments) {
   if (!HasReceivedPackets()) {
-    AfxMessageBox("Error: No packets have been received\n\nIs the instrument turned on?\nHave you pressed 'reset'?",
-                  MB_ICONEXCLAMATION);
+    AfxMessageBox(kNoPacketsText, MB_ICONEXCLAMATION);
     return nullptr;
   }
   return LaunchProgramFrom(m_strProgramFolder, program, number, mode, int(m_nInstance), arguments);

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's launch buttons and commands, the diagnostics chain, the filter
-// editor, settings, workspaces and comments: the pieces CNexoraDlg holds for them and
+// editor, settings, workspaces and comments: what CNexoraDlg holds for them and
 // the entries of its message map.
 
 #include "NexoraSim/DlgSystemSummary.h"
