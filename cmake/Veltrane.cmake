@@ -64,3 +64,37 @@ function(veltrane_sanitizer_test name)
     add_dependencies(sanitizer_tests ${name})
   endif()
 endfunction()
+
+# veltrane_fuzz_target(<name> SOURCES ... LIBS ... [CORPUS <dir>] [MAX_LEN <bytes>])
+# A libFuzzer target of a reader of outside input, built only with -DVELTRANE_FUZZ=ON and
+# clang (scripts/fuzz.sh configures that build). Each target is listed in
+# build/fuzz/targets.txt with its seed corpus and input size limit, so scripts/fuzz.sh
+# runs every one of them for a bounded time.
+if(VELTRANE_FUZZ AND NOT TARGET fuzz_targets)
+  add_custom_target(fuzz_targets)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "")
+endif()
+function(veltrane_fuzz_target name)
+  if(NOT VELTRANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_include_directories(${name} PRIVATE ${VELTRANE_INCLUDE_ROOT})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(fuzz_targets ${name})
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name} ${F_MAX_LEN} ${F_CORPUS}\n")
+endfunction()
+
+# Libraries that read outside input carry the fuzzer's coverage in a fuzzing build.
+function(veltrane_fuzz_coverage target)
+  if(VELTRANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()

@@ -9,6 +9,7 @@ packages=(
   qtbase5-dev libqt5opengl5-dev libqt5xml5 qtbase5-dev-tools
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   portaudio19-dev libboost-dev
+  clang libclang-rt-14-dev
   xvfb xauth
 )
 

@@ -19,5 +19,8 @@ for san in thread "address;undefined"; do
   (cd "$dir" && ctest --output-on-failure -L sanitize --no-tests=ignore -j "$test_jobs" --timeout 900)
 done
 
+# Every reader of outside input under the fuzzer for a bounded time.
+"$root/scripts/fuzz.sh" "${VELTRANE_FUZZ_SECONDS:-20}"
+
 # The whole suite last, so its summary closes the output.
 (cd "$build" && ctest --output-on-failure -j "$test_jobs" --timeout 600)
