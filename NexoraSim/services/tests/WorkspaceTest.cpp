@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace nexora {
@@ -63,8 +64,11 @@ TEST_F(WorkspaceWorld, SavedWindowsAreReopenedWithTheirChannelsOneByOne) {
   EXPECT_EQ(delays, std::vector<unsigned>{kWorkspaceLaunchGapMs});
   ASSERT_EQ(children.size(), 2u);
   for (auto& child : children) child->Wait();
-  EXPECT_EQ(programs.Launched(),
-            (std::vector<std::string>{"Single 5 --instance 2 --workspace=3", "Raster 0 --instance 2 --workspace=7"}));
+  // The stand-ins record themselves in the order they happen to run, not the order started.
+  std::vector<std::string> launched = programs.Launched();
+  std::sort(launched.begin(), launched.end());
+  EXPECT_EQ(launched,
+            (std::vector<std::string>{"Raster 0 --instance 2 --workspace=7", "Single 5 --instance 2 --workspace=3"}));
 }
 
 TEST_F(WorkspaceWorld, TheRuleDecidesWhetherToAsk) {
