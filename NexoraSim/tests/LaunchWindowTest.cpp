@@ -234,6 +234,30 @@ TEST_F(LaunchWindowTest, OptionsDialogBindsEveryValueAndAutoloadFollowsIt) {
   EXPECT_EQ(loaded, "/rigs/a.tcf");
 }
 
+TEST_F(LaunchWindowTest, OnAMeridaneCartTheOptionsShowTheAnalogInputChoiceWhichRulesTheSingleChoice) {
+  platform::RegistryTree::CurrentUser().SetString(kGlobalKey, "SingleUI", "On Window");
+  Start();
+  window->m_runModal = [&](CDialog& dialog) {
+    auto& options = dynamic_cast<CWindowOptions&>(dialog);
+    EXPECT_TRUE(options.Create(window.get()));
+    for (int id : {IDC_FILE_UI_BOX, IDC_FILE_UI_RESEARCH, IDC_IMPEDANCE_SWITCH_CHECK})
+      EXPECT_FALSE(options.GetDlgItem(id)->IsWindowVisible()) << id;
+    EXPECT_TRUE(options.GetDlgItem(IDC_ANAIN_UI_BOX)->IsWindowVisible());
+    // By acquisition group (the default): Single keeps its properties dialog.
+    EXPECT_EQ(options.IsDlgButtonChecked(IDC_ANAIN_UI_GROUP), UINT(BST_CHECKED));
+    EXPECT_EQ(options.IsDlgButtonChecked(IDC_SINGLE_UI_PROPERTIES), UINT(BST_CHECKED));
+    EXPECT_FALSE(options.GetDlgItem(IDC_SINGLE_UI_WINDOW)->IsWindowEnabled());
+    options.CheckDlgButton(IDC_ANAIN_UI_GROUP, BST_UNCHECKED);
+    options.CheckDlgButton(IDC_ANAIN_UI_FILTER_RATE, BST_CHECKED);
+    options.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ANAIN_UI_FILTER_RATE, BN_CLICKED), 0);
+    EXPECT_TRUE(options.GetDlgItem(IDC_SINGLE_UI_WINDOW)->IsWindowEnabled());
+    options.DestroyWindow();
+    return IDCANCEL;
+  };
+  Command(ID_OPTIONS);
+  EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryString(kGlobalKey, "AnainUI"), std::nullopt);  // cancelled
+}
+
 TEST_F(LaunchWindowTest, AutoloadWithoutAFileNameOpensTheLoadDialog) {
   platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Nexora\\Settings", "AutoloadEnabled", 1);
   Start();
