@@ -292,8 +292,9 @@ TEST_F(LaunchWindowTest, TheWorkspaceIsSavedAtCloseAndReopenedAtTheNextStart) {
   platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Nexora\\Settings", "WorkspaceRule", 0);
   MessageBoxRecorder boxes;
   Start();
-  const Lines launched = programs.AwaitLaunched(2);
-  EXPECT_EQ(launched, (Lines{"Single 12 --workspace=2", "Heatgrid 0 --workspace=5"}));
+  Lines launched = programs.AwaitLaunched(2);
+  std::sort(launched.begin(), launched.end());  // started in entry order, recorded as they run
+  EXPECT_EQ(launched, (Lines{"Heatgrid 0 --workspace=5", "Single 12 --workspace=2"}));
   EXPECT_TRUE(boxes.boxes.empty());  // rule 0: no question
 }
 

@@ -57,7 +57,8 @@ TEST_F(WorkspaceWorld, SavedWindowsAreReopenedWithTheirChannelsOneByOne) {
         timers.push_back(std::move(next));
       });
   restorer.Start(ReadWorkspace(app));
-  EXPECT_EQ(children.size(), 1u);  // the next one waits for the timer
+  ASSERT_EQ(children.size(), 1u);  // the next one waits for the timer
+  children[0]->Wait();
   ASSERT_EQ(timers.size(), 1u);
   timers.front()();
   EXPECT_FALSE(restorer.Busy());
