@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QPointer>
 #include <QSlider>
+#include <QToolButton>
 
 #include <algorithm>
 #include <strings.h>
@@ -69,6 +71,29 @@ class ProgressWidget : public QProgressBar {
 };
 
 constexpr const char* kSortedProperty = "veltraneSorted";
+
+// Two arrows, up above down, that keep the range, position, step and buddy.
+class SpinWidget : public QWidget {
+ public:
+  SpinWidget(DWORD style, QWidget* parent) : QWidget(parent), setsBuddy(style & UDS_SETBUDDYINT) {
+    up = new QToolButton(this);
+    down = new QToolButton(this);
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    for (QToolButton* arrow : {up, down}) arrow->setFocusPolicy(Qt::NoFocus);
+  }
+  QToolButton* up;
+  QToolButton* down;
+  int lower = 0, upper = 100, pos = 0, step = 1;
+  bool setsBuddy;
+  QPointer<QWidget> buddy;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    up->setGeometry(0, 0, width(), height() / 2);
+    down->setGeometry(0, height() / 2, width(), height() - height() / 2);
+  }
+};
 constexpr int kItemDataRole = Qt::UserRole + 1;
 
 QString Q(const char* text) { return QString::fromUtf8(text ? text : ""); }
@@ -174,6 +199,9 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       widget = slider;
       break;
     }
+    case ControlKind::Spin:
+      widget = new SpinWidget(style, parent);
+      break;
     case ControlKind::Custom:
       widget = new ui::PaintSurface(parent);
       break;
@@ -644,4 +672,77 @@ void CSliderCtrl::SetTicFreq(int frequency) {
     slider->setTickInterval(frequency);
     slider->setTickPosition(QSlider::TicksBelow);
   }
+}
+
+// ---- up-down arrows ----
+
+namespace {
+SpinWidget* Spin(const CWnd* w) { return dynamic_cast<SpinWidget*>(w->GetWidget()); }
+}  // namespace
+
+BOOL CSpinButtonCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  return CreateChild(this, ControlKind::Spin, style, "", rect, parent, id);
+}
+
+void CSpinButtonCtrl::OnAttached() {
+  SpinWidget* spin = Spin(this);
+  if (!spin) return;
+  QObject::connect(spin->up, &QToolButton::clicked, SignalContext(), [this] { Step(+1); });
+  QObject::connect(spin->down, &QToolButton::clicked, SignalContext(), [this] { Step(-1); });
+}
+
+void CSpinButtonCtrl::Step(int direction) {
+  SpinWidget* spin = Spin(this);
+  CWnd* parent = GetParent();
+  if (!spin || !parent) return;
+  // The up arrow moves towards the upper end of the range, whichever way round it is.
+  const int delta = direction * spin->step * (spin->upper >= spin->lower ? 1 : -1);
+  NMUPDOWN change{{m_hWnd, UINT_PTR(GetDlgCtrlID()), UDN_DELTAPOS}, spin->pos, delta};
+  if (parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&change)) != 0) return;
+  SetPos32(spin->pos + change.iDelta);
+}
+
+void CSpinButtonCtrl::SetRange32(int lower, int upper) {
+  if (SpinWidget* spin = Spin(this)) {
+    spin->lower = lower;
+    spin->upper = upper;
+  }
+}
+
+void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const {
+  if (SpinWidget* spin = Spin(this)) {
+    lower = spin->lower;
+    upper = spin->upper;
+  }
+}
+
+int CSpinButtonCtrl::SetPos32(int pos) {
+  SpinWidget* spin = Spin(this);
+  if (!spin) return 0;
+  const int previous = spin->pos;
+  spin->pos = std::clamp(pos, std::min(spin->lower, spin->upper), std::max(spin->lower, spin->upper));
+  if (spin->setsBuddy && spin->buddy) ui::SetWidgetText(spin->buddy, CString(std::to_string(spin->pos)));
+  return previous;
+}
+
+int CSpinButtonCtrl::GetPos32() const { return Spin(this) ? Spin(this)->pos : 0; }
+
+BOOL CSpinButtonCtrl::SetAccel(int count, const UDACCEL* accel) {
+  SpinWidget* spin = Spin(this);
+  if (!spin || count < 1 || !accel) return FALSE;
+  spin->step = int(std::max(1u, accel[0].nInc));
+  return TRUE;
+}
+
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
+  SpinWidget* spin = Spin(this);
+  if (!spin) return nullptr;
+  CWnd* previous = GetBuddy();
+  spin->buddy = buddy ? buddy->GetWidget() : nullptr;
+  return previous;
+}
+
+CWnd* CSpinButtonCtrl::GetBuddy() const {
+  SpinWidget* spin = Spin(this);
+  return spin && spin->buddy ? CWnd::FromWidget(spin->buddy) : nullptr;
 }

@@ -30,6 +30,8 @@ enum class ControlKind {
   ListBox,         // LBS_SORT, LBS_EXTENDEDSEL
   Progress,
   Slider,          // TBS_VERT
+  Spin,            // up-down arrows (UDS_AUTOBUDDY: the control before it is its buddy;
+                   // UDS_SETBUDDYINT: the buddy shows the position)
   Custom,          // a window that paints itself (OnPaint of the class that subclasses it)
 };
 
@@ -139,4 +141,29 @@ class CSliderCtrl : public CWnd {
 
  protected:
   void OnAttached() override;
+};
+
+// Up-down arrows. A click asks the parent first (WM_NOTIFY UDN_DELTAPOS with NMUPDOWN);
+// unless the parent's handler answers non-zero, the position moves by the step (the first
+// acceleration entry's increment, else 1) within the range, and a buddy that shows the
+// position gets the new number.
+class CSpinButtonCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  void SetRange32(int lower, int upper);
+  void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+  void GetRange32(int& lower, int& upper) const;
+  int SetPos32(int pos);  // -> previous
+  int SetPos(int pos) { return SetPos32(pos); }
+  int GetPos32() const;
+  int GetPos() const { return GetPos32(); }
+  BOOL SetAccel(int count, const UDACCEL* accel);
+  CWnd* SetBuddy(CWnd* buddy);  // -> previous
+  CWnd* GetBuddy() const;
+
+ protected:
+  void OnAttached() override;
+
+ private:
+  void Step(int direction);
 };

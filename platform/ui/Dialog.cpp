@@ -54,6 +54,8 @@ std::unique_ptr<CWnd> WrapperFor(ControlKind kind) {
       return std::make_unique<CProgressCtrl>();
     case ControlKind::Slider:
       return std::make_unique<CSliderCtrl>();
+    case ControlKind::Spin:
+      return std::make_unique<CSpinButtonCtrl>();
     case ControlKind::Custom:
       break;
   }
@@ -100,6 +102,8 @@ bool CDialog::Build(CWnd* parent) {
     if (item.kind == ControlKind::GroupBox) widget->lower();
     std::unique_ptr<CWnd> wrapper = WrapperFor(item.kind);
     wrapper->Attach(widget, false);
+    if (item.kind == ControlKind::Spin && (item.style & UDS_AUTOBUDDY) && !controls_.empty())
+      static_cast<CSpinButtonCtrl*>(wrapper.get())->SetBuddy(controls_.back().get());
     controls_.push_back(std::move(wrapper));
   }
   return true;

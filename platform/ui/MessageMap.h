@@ -91,3 +91,12 @@ struct MessageMap {
 #define ON_CBN_EDITCHANGE(id, memberFn) ON_CONTROL(CBN_EDITCHANGE, id, memberFn)
 #define ON_LBN_SELCHANGE(id, memberFn) ON_CONTROL(LBN_SELCHANGE, id, memberFn)
 #define ON_LBN_DBLCLK(id, memberFn) ON_CONTROL(LBN_DBLCLK, id, memberFn)
+
+// void Handler(NMHDR*, LRESULT*) for a WM_NOTIFY code of one control
+#define ON_NOTIFY(notifyCode, id, memberFn)                                                      \
+  {WM_NOTIFY, UINT(notifyCode), UINT(id), UINT(id), nullptr,                                     \
+   [](CWnd* w, const MessageEntry&, WPARAM, LPARAM b) -> LRESULT {                               \
+     LRESULT result = 0;                                                                         \
+     (static_cast<ThisClass*>(w)->*(memberFn))(reinterpret_cast<NMHDR*>(b), &result);            \
+     return result;                                                                              \
+   }},

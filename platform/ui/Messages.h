@@ -23,6 +23,7 @@ constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 // Asks a window (of any process) to come to the front.
 constexpr UINT kBringToFrontMessage = 0x03F0;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_USER = 0x0400;
 // Registered messages take numbers from here on; see RegisterWindowMessage.
 constexpr UINT kFirstRegisteredMessage = 0xC000;
@@ -73,6 +74,30 @@ constexpr UINT TB_THUMBTRACK = 5;
 constexpr UINT TB_TOP = 6;
 constexpr UINT TB_BOTTOM = 7;
 constexpr UINT TB_ENDTRACK = 8;
+
+// The head of every WM_NOTIFY notification (lParam points to it, within one process).
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+
+// Up-down (spin) controls: UDN_DELTAPOS comes before the position changes; a handler
+// result other than 0 keeps the position.
+constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos;
+  int iDelta;
+};
+struct UDACCEL {
+  UINT nSec;
+  UINT nInc;
+};
+constexpr DWORD UDS_SETBUDDYINT = 0x0002;
+constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
+constexpr DWORD UDS_AUTOBUDDY = 0x0010;
+constexpr DWORD UDS_ARROWKEYS = 0x0020;
 
 // Window styles used by templates and created windows.
 constexpr DWORD WS_POPUP = 0x80000000;

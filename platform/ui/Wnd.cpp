@@ -309,6 +309,11 @@ bool CWnd::DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         const UINT id = LOWORD(wParam);
         if (HIWORD(wParam) != entry->code || id < entry->idFirst || id > entry->idLast) continue;
       }
+      if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!header || header->code != entry->code || header->idFrom < entry->idFirst || header->idFrom > entry->idLast)
+          continue;
+      }
       result = entry->call(this, *entry, wParam, lParam);
       return true;
     }

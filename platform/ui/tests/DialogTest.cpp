@@ -16,7 +16,7 @@ using platform::ui::testing::TestApplication;
 
 enum : int {
   IDC_COUNT = 1001, IDC_NAME, IDC_ENABLE, IDC_MODE3, IDC_RADIO_A, IDC_RADIO_B, IDC_RADIO_C,
-  IDC_KIND, IDC_LIST, IDC_HSLIDER, IDC_VSLIDER, IDC_BAR, IDC_APPLY,
+  IDC_KIND, IDC_LIST, IDC_HSLIDER, IDC_VSLIDER, IDC_BAR, IDC_APPLY, IDC_WIDTH, IDC_WIDTH_SPIN,
 };
 
 const DialogTemplate kSettingsTemplate{500, "Settings", 200, 180, {
@@ -33,6 +33,8 @@ const DialogTemplate kSettingsTemplate{500, "Settings", 200, 180, {
     {IDC_VSLIDER, ControlKind::Slider, "", 170, 105, 15, 60, TBS_VERT},
     {IDC_BAR, ControlKind::Progress, "", 10, 130, 100, 8},
     {IDC_APPLY, ControlKind::PushButton, "Apply", 10, 160, 40, 14},
+    {IDC_WIDTH, ControlKind::Edit, "", 120, 130, 30, 12},
+    {IDC_WIDTH_SPIN, ControlKind::Spin, "", 150, 130, 10, 12, UDS_AUTOBUDDY | UDS_SETBUDDYINT},
     {IDOK, ControlKind::DefPushButton, "OK", 60, 160, 40, 14},
     {IDCANCEL, ControlKind::PushButton, "Cancel", 110, 160, 40, 14},
 }};
@@ -90,11 +92,23 @@ class CSettingsDlg : public CDialog {
     return CDialog::WindowProc(message, wParam, lParam);
   }
   void OnApply() { ++applied; }
+  void OnDeltaPosWidth(NMHDR* header, LRESULT* result) {
+    const auto* change = reinterpret_cast<NMUPDOWN*>(header);
+    deltas.emplace_back(change->iPos, change->iDelta);
+    *result = refuseDelta ? 1 : 0;
+  }
+
+ public:
+  std::vector<std::pair<int, int>> deltas;
+  bool refuseDelta = false;
+
+ protected:
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
   ON_BN_CLICKED(IDC_APPLY, &CSettingsDlg::OnApply)
+  ON_NOTIFY(UDN_DELTAPOS, IDC_WIDTH_SPIN, &CSettingsDlg::OnDeltaPosWidth)
 END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
@@ -175,6 +189,28 @@ TEST_F(DialogTest, AVerticalSliderHasItsMinimumAtTheTop) {
   ASSERT_FALSE(dlg.notes.empty());
   EXPECT_EQ(dlg.notes.front(), (Notification{WM_VSCROLL, IDC_VSLIDER, TB_PAGEUP}));
   EXPECT_LT(slider->GetPos(), 49);
+}
+
+TEST_F(DialogTest, UpDownArrowsAskTheParentBeforeTheyMoveAndShowThePositionInTheirBuddy) {
+  ASSERT_TRUE(dlg.Create());
+  auto* spin = static_cast<CSpinButtonCtrl*>(dlg.GetDlgItem(IDC_WIDTH_SPIN));
+  EXPECT_EQ(spin->GetBuddy(), dlg.GetDlgItem(IDC_WIDTH));
+  spin->SetRange32(30, 128);
+  const UDACCEL step{0, 2};
+  spin->SetAccel(1, &step);
+  spin->SetPos32(126);
+  QWidget* up = W(IDC_WIDTH_SPIN)->findChildren<QWidget*>()[0];
+  QWidget* down = W(IDC_WIDTH_SPIN)->findChildren<QWidget*>()[1];
+
+  QTest::mouseClick(up, Qt::LeftButton);
+  QTest::mouseClick(up, Qt::LeftButton);  // stops at the upper end
+  dlg.refuseDelta = true;
+  QTest::mouseClick(down, Qt::LeftButton);  // refused: stays
+  EXPECT_EQ(dlg.deltas, (std::vector<std::pair<int, int>>{{126, 2}, {128, 2}, {128, -2}}));
+  EXPECT_EQ(spin->GetPos32(), 128);
+  CString text;
+  dlg.GetDlgItemText(IDC_WIDTH, text);
+  EXPECT_EQ(text, "128");
 }
 
 TEST_F(DialogTest, DataExchangeFillsControlsAndRefusesBadNumbersThroughAMessageBox) {
