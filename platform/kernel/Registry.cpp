@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,40 @@ bool EnsurePrivateFile(const std::string& path) {
   return true;
 }
 
+long long ModifiedMs(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+// Readers in other processes notice a changed file by its modification time, to the
+// millisecond, and its size. Writers of a file take turns, and each leaves the file a
+// time later than the one before, so no change hides behind an unchanged time and size.
+class WriterTurn {
+ public:
+  explicit WriterTurn(std::string file) : file_(std::move(file)) {
+    fd_ = open((file_ + ".writer").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+    before_ = ModifiedMs(file_);
+  }
+  ~WriterTurn() {
+    const long long after = ModifiedMs(file_);
+    if (after >= 0 && after <= before_) {
+      const long long later = before_ + 1;
+      const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
+      utimensat(AT_FDCWD, file_.c_str(), times, 0);
+    }
+    if (fd_ >= 0) close(fd_);  // ends the turn
+  }
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+
+ private:
+  std::string file_;
+  int fd_ = -1;
+  long long before_ = -1;
+};
+
 QString EncodeValue(std::uint32_t type, const void* data, std::size_t size) {
   const QByteArray bytes(static_cast<const char*>(data), static_cast<int>(size));
   return QStringLiteral("t%1:").arg(type) + QString::fromLatin1(bytes.toHex());
@@ -147,6 +182,7 @@ bool RegistryTree::Set(std::string_view keyPath, std::string_view valueName, std
   if (readOnly_ || (size > 0 && data == nullptr)) return false;
   const Location where = Locate(folder_, keyPath, valueName);
   if (!EnsureFolder(folder_) || !EnsurePrivateFile(where.file)) return false;
+  const WriterTurn turn(where.file);
   QSettings settings(QString::fromStdString(where.file), QSettings::IniFormat);
   settings.setValue(where.key, EncodeValue(type, data, size));
   settings.sync();
@@ -157,6 +193,7 @@ bool RegistryTree::Delete(std::string_view keyPath, std::string_view valueName) 
   if (readOnly_) return false;
   const Location where = Locate(folder_, keyPath, valueName);
   if (access(where.file.c_str(), F_OK) != 0) return false;
+  const WriterTurn turn(where.file);
   QSettings settings(QString::fromStdString(where.file), QSettings::IniFormat);
   if (!settings.contains(where.key)) return false;
   settings.remove(where.key);
