@@ -1,9 +1,13 @@
 #include "NexoraSim/config/ConfigFileWindowUi.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 
 #include "platform/ui/MessageBox.h"
+
+ConfigFileWindowUi::ConfigFileWindowUi(CWnd* owner) : owner_(owner), context_(std::make_unique<QObject>()) {}
+
+ConfigFileWindowUi::~ConfigFileWindowUi() = default;
 
 std::vector<std::string> ConfigFileWindowUi::ChooseFiles(const FileDialogSpec& spec) {
   FileDialogRequest request;
@@ -12,6 +16,10 @@ std::vector<std::string> ConfigFileWindowUi::ChooseFiles(const FileDialogSpec& s
   request.defaultExtension = spec.defaultExtension;
   request.filter = spec.filter;
   request.flags = request.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+  if (spec.kind == FileDialogSpec::Kind::OpenMany) {
+    request.flags |= OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING;
+    return ShowFilesDialog(nullptr, request);
+  }
   const std::optional<std::string> path = ShowFileDialog(nullptr, request);
   if (!path || path->empty()) return {};
   return {*path};
@@ -28,6 +36,5 @@ void ConfigFileWindowUi::FileError(const std::string& text) {
 }
 
 void ConfigFileWindowUi::PostToGui(std::function<void()> work) {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
 }

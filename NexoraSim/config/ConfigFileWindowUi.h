@@ -6,21 +6,27 @@
 
 #include "NexoraSim/config/ConfigFileCommands.h"
 
+#include <memory>
+
 class CWnd;
+class QObject;
 
 class ConfigFileWindowUi : public ConfigFileUi {
  public:
   // Questions and plain messages belong to `owner` (may be null); file errors have none.
-  explicit ConfigFileWindowUi(CWnd* owner = nullptr) : owner_(owner) {}
+  // Made on the GUI thread.
+  explicit ConfigFileWindowUi(CWnd* owner = nullptr);
+  ~ConfigFileWindowUi() override;
 
-  // The window layer's dialog chooses one file; a multiple choice returns that one.
+  // The window layer's file dialogs; OpenMany lets several existing files be chosen.
   std::vector<std::string> ChooseFiles(const FileDialogSpec& spec) override;
   bool Ask(const std::string& text) override;
   void Tell(const std::string& text) override;
   void FileError(const std::string& text) override;
-  // Queued to the thread of the application object.
+  // Queued to the GUI thread; what has not run yet when this object goes is dropped.
   void PostToGui(std::function<void()> work) override;
 
  private:
   CWnd* owner_;
+  std::unique_ptr<QObject> context_;
 };

@@ -15,6 +15,7 @@ namespace {
 std::mutex responderMutex;
 MessageBoxResponder messageBoxResponder;
 FileDialogResponder fileDialogResponder;
+FilesDialogResponder filesDialogResponder;
 
 bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
 
@@ -67,6 +68,12 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
   std::lock_guard lock(responderMutex);
   std::swap(fileDialogResponder, responder);
+  return responder;
+}
+
+FilesDialogResponder SetFilesDialogResponder(FilesDialogResponder responder) {
+  std::lock_guard lock(responderMutex);
+  std::swap(filesDialogResponder, responder);
   return responder;
 }
 
@@ -143,6 +150,29 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
   if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first().toUtf8().toStdString();
+}
+
+std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& request) {
+  FilesDialogResponder responder;
+  bool single = false;
+  {
+    std::lock_guard lock(responderMutex);
+    responder = filesDialogResponder;
+    single = bool(fileDialogResponder);
+  }
+  if (responder) return responder(request);
+  if (single || Headless()) {
+    const std::optional<std::string> path = ShowFileDialog(owner, request);
+    return path ? std::vector<std::string>{*path} : std::vector<std::string>{};
+  }
+  QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
+                     QString::fromUtf8(request.initialFolder.c_str()), QtFilter(request.filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  std::vector<std::string> paths;
+  if (dialog.exec() != QDialog::Accepted) return paths;
+  for (const QString& path : dialog.selectedFiles()) paths.push_back(path.toUtf8().toStdString());
+  return paths;
 }
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CWnd;
 
@@ -42,12 +43,21 @@ struct FileDialogRequest {
 using FileDialogResponder = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& request);
+// An open dialog where several existing files may be chosen: the chosen paths in the
+// dialog's order, empty for cancel. Its own responder answers first; without one the
+// single-file responder answers with its one path.
+using FilesDialogResponder = std::function<std::vector<std::string>(const FileDialogRequest&)>;
+FilesDialogResponder SetFilesDialogResponder(FilesDialogResponder responder);
+std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& request);
 
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
 class CFileDialog {
  public:
