@@ -3,6 +3,7 @@
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
+#include "instlib/qzStatusBuffer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -91,8 +92,8 @@ void SmartComboBox::FillAnalogInputs(unsigned char processor) {
   ResetContent();
   SetItemData(AddString("<none>"), 0);
   const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
-  const uint32_t total = status ? std::min<uint32_t>(status->counts.total, qzMAX_CHANS) : 0;
-  const bool allProcessors = status && status->multiInstrument == 1;
+  const uint32_t total = status ? std::min<uint32_t>(qzReadChanCounts(status).total, qzMAX_CHANS) : 0;
+  const bool allProcessors = status && qzIsMultiInstrument(status);
   for (uint32_t chan = 1; chan <= total; ++chan) {
     if (!qzIsChanAinp(chan, 0)) continue;
     if (!allProcessors && qzGetChanProc(chan, 0) != processor) continue;

@@ -78,6 +78,14 @@ void qzWriteChanCounts(qzSTATUSBUFF* status, const qzCHANCOUNTS& counts) {
   }
 }
 
+qzCHANCOUNTS qzReadChanCounts(const qzSTATUSBUFF* status) {
+  const qzCHANCOUNTS& c = status->counts;
+  return {Read(c.frontEnd),  Read(c.analogIn), Read(c.allAnalogIn), Read(c.analogOut),  Read(c.audioOut),
+          Read(c.allOut),    Read(c.digitalIn), Read(c.serial),     Read(c.digitalOut), Read(c.total)};
+}
+
+bool qzIsMultiInstrument(const qzSTATUSBUFF* status) { return Read(status->multiInstrument) == 1; }
+
 uint32_t qzSetWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n, uint32_t app, uint32_t chan,
                               int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (n == 0) {

@@ -84,6 +84,11 @@ uint32_t qzGetSystemFlags(const qzSTATUSBUFF* status);
 
 // Writes the channel-kind counts (the running instruments' channels).
 void qzWriteChanCounts(qzSTATUSBUFF* status, const qzCHANCOUNTS& counts);
+// Reads them, each word as the main program last wrote it.
+qzCHANCOUNTS qzReadChanCounts(const qzSTATUSBUFF* status);
+
+// Whether the channels of every instrument are offered and sent together (the word is 1).
+bool qzIsMultiInstrument(const qzSTATUSBUFF* status);
 
 // Workspace window table. Entry numbers are 1..10; n = 0 claims the first free entry
 // (atomically, so two programs starting at once never share one). Returns the entry

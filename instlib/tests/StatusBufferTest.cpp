@@ -118,6 +118,19 @@ TEST(StatusWords, SystemFlagsChangeBitByBit) {
   EXPECT_EQ(qzGetSystemFlags(status.get()), qzSYSFLAG_RAWSTREAM_OFF);
 }
 
+TEST(StatusWords, ChannelCountsAndTheMultiInstrumentWordReadBack) {
+  auto status = ZeroedBuffer<qzSTATUSBUFF>();
+  const qzCHANCOUNTS written{96, 16, 112, 4, 2, 6, 1, 1, 1, 121};
+  qzWriteChanCounts(status.get(), written);
+  const qzCHANCOUNTS read = qzReadChanCounts(status.get());
+  EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
+  EXPECT_FALSE(qzIsMultiInstrument(status.get()));
+  status->multiInstrument = 1;
+  EXPECT_TRUE(qzIsMultiInstrument(status.get()));
+  status->multiInstrument = 2;  // only 1 means "together"
+  EXPECT_FALSE(qzIsMultiInstrument(status.get()));
+}
+
 TEST(ChanSelection, KeptPerInstrument) {
   auto status = ZeroedBuffer<qzSTATUSBUFF>();
   qzPKT_CHAN_SELECTION sel{};
