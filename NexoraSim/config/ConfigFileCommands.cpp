@@ -54,14 +54,14 @@ TCFUtils::Callback ClosingResultTo(ConfigFileUi& ui, qzStateTCF task, void (*sho
   };
 }
 
-std::string ChooseOne(ConfigFileUi& ui, FileDialogSpec spec) {
-  const std::vector<std::string> chosen = ui.ChooseFiles(spec);
+std::string ChooseOne(ConfigFileUi& ui, FileDialogOptions options) {
+  const std::vector<std::string> chosen = ui.ChooseFiles(options);
   return chosen.empty() ? std::string() : chosen.front();
 }
 
-FileDialogSpec OpenSpec(const char* filter) { return {FileDialogSpec::Kind::Open, {}, {}, filter}; }
-FileDialogSpec SaveSpec(const char* extension, const char* filter) {
-  return {FileDialogSpec::Kind::Save, {}, extension, filter};
+FileDialogOptions OpenOptions(const char* filter) { return {FileDialogOptions::Kind::Open, {}, {}, filter}; }
+FileDialogOptions SaveOptions(const char* extension, const char* filter) {
+  return {FileDialogOptions::Kind::Save, {}, extension, filter};
 }
 
 }  // namespace
@@ -82,37 +82,37 @@ void LoadConfigurationFile(ConfigFileUi& ui, const char* path, bool convert) {
 }
 
 void LoadSystemSettings(ConfigFileUi& ui) {
-  const std::string path = ChooseOne(ui, OpenSpec(kTcfFilter));
+  const std::string path = ChooseOne(ui, OpenOptions(kTcfFilter));
   if (!path.empty()) LoadConfigurationFile(ui, path.c_str(), false);
 }
 
 void SaveSystemSettings(ConfigFileUi& ui) {
-  const std::string path = ChooseOne(ui, SaveSpec("tcf", kTcfFilter));
+  const std::string path = ChooseOne(ui, SaveOptions("tcf", kTcfFilter));
   if (path.empty()) return;
   TCFUtils utils(false, true, nullptr, ClosingResultTo(ui, qzSTATE_TCF_WRITE_TASK, ShowSaveResult), 0);
   ShowSaveResult(ui, utils.WriteTCF(path.c_str()));
 }
 
 void LoadSortingRules(ConfigFileUi& ui, const Loaders& loaders) {
-  const std::string path = ChooseOne(ui, OpenSpec(kCsrFilter));
+  const std::string path = ChooseOne(ui, OpenOptions(kCsrFilter));
   if (!path.empty()) loaders.loadSortingRules(path.c_str());
 }
 
 // The fresh rules are asked for first, so the reports arrive while the user chooses.
 void SaveSortingRules(ConfigFileUi& ui, const Loaders& loaders) {
   loaders.requestSortingRules();
-  const std::string path = ChooseOne(ui, SaveSpec("csr", kCsrFilter));
+  const std::string path = ChooseOne(ui, SaveOptions("csr", kCsrFilter));
   if (!path.empty()) loaders.saveSortingRules(path.c_str());
 }
 
 void LoadPcaBasis(ConfigFileUi& ui, const Loaders& loaders) {
-  const std::string path = ChooseOne(ui, OpenSpec(kCfsdFilter));
+  const std::string path = ChooseOne(ui, OpenOptions(kCfsdFilter));
   if (!path.empty()) loaders.loadPcaBasis(path.c_str());
 }
 
 void SavePcaBasis(ConfigFileUi& ui, const Loaders& loaders) {
   loaders.requestPcaBasis();
-  const std::string path = ChooseOne(ui, SaveSpec("cfsd", kCfsdFilter));
+  const std::string path = ChooseOne(ui, SaveOptions("cfsd", kCfsdFilter));
   if (!path.empty()) loaders.savePcaBasis(path.c_str());
 }
 
@@ -127,7 +127,7 @@ void LoadFilterFiles(ConfigFileUi& ui, const Loaders& loaders) {
   char title[80];
   std::snprintf(title, sizeof title, "Load a Digital Filter - Please select up to %u files", most);
   const std::vector<std::string> paths =
-      ui.ChooseFiles({FileDialogSpec::Kind::OpenMany, title, {}, kFilterFileFilter});
+      ui.ChooseFiles({FileDialogOptions::Kind::OpenMany, title, {}, kFilterFileFilter});
   unsigned slot = 0;
   for (const std::string& path : paths) {
     if (slot >= most) break;

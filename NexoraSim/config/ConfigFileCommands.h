@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct FileDialogSpec {
+struct FileDialogOptions {
   enum class Kind { Open, Save, OpenMany };
   Kind kind = Kind::Open;
   std::string title;             // empty: the dialog's own
@@ -24,7 +24,7 @@ class ConfigFileUi {
   virtual ~ConfigFileUi() = default;
   // The chosen path(s); empty when the dialog was cancelled. OpenMany returns the
   // selection in the dialog's order.
-  virtual std::vector<std::string> ChooseFiles(const FileDialogSpec& spec) = 0;
+  virtual std::vector<std::string> ChooseFiles(const FileDialogOptions& options) = 0;
   // A Yes/No question; true for Yes.
   virtual bool Ask(const std::string& text) = 0;
   // A message with an OK button.

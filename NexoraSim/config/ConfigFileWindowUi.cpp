@@ -9,14 +9,14 @@ ConfigFileWindowUi::ConfigFileWindowUi(CWnd* owner) : owner_(owner), context_(st
 
 ConfigFileWindowUi::~ConfigFileWindowUi() = default;
 
-std::vector<std::string> ConfigFileWindowUi::ChooseFiles(const FileDialogSpec& spec) {
+std::vector<std::string> ConfigFileWindowUi::ChooseFiles(const FileDialogOptions& options) {
   FileDialogRequest request;
-  request.open = spec.kind != FileDialogSpec::Kind::Save;
-  request.title = spec.title;
-  request.defaultExtension = spec.defaultExtension;
-  request.filter = spec.filter;
+  request.open = options.kind != FileDialogOptions::Kind::Save;
+  request.title = options.title;
+  request.defaultExtension = options.defaultExtension;
+  request.filter = options.filter;
   request.flags = request.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (spec.kind == FileDialogSpec::Kind::OpenMany) {
+  if (options.kind == FileDialogOptions::Kind::OpenMany) {
     request.flags |= OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING;
     return ShowFilesDialog(nullptr, request);
   }

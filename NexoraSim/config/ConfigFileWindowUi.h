@@ -19,7 +19,7 @@ class ConfigFileWindowUi : public ConfigFileUi {
   ~ConfigFileWindowUi() override;
 
   // The window layer's file dialogs; OpenMany lets several existing files be chosen.
-  std::vector<std::string> ChooseFiles(const FileDialogSpec& spec) override;
+  std::vector<std::string> ChooseFiles(const FileDialogOptions& options) override;
   bool Ask(const std::string& text) override;
   void Tell(const std::string& text) override;
   void FileError(const std::string& text) override;

@@ -26,12 +26,12 @@ struct ScriptedUi : ConfigFileUi {
   std::vector<std::string> files;
   std::deque<bool> answers;
   std::vector<std::string> shown;  // "ask:", "tell:", "error:" + text
-  std::vector<FileDialogSpec> dialogs;
+  std::vector<FileDialogOptions> dialogs;
   std::mutex mutex;
   std::vector<std::function<void()>> posted;
 
-  std::vector<std::string> ChooseFiles(const FileDialogSpec& spec) override {
-    dialogs.push_back(spec);
+  std::vector<std::string> ChooseFiles(const FileDialogOptions& options) override {
+    dialogs.push_back(options);
     shown.push_back("dialog");
     return files;
   }
@@ -173,7 +173,7 @@ TEST_F(Commands, FilterFilesTakeSlotsOnlyWhenAccepted) {
     ui.files = c.files;
     configcmd::LoadFilterFiles(ui, loaders);
     EXPECT_EQ(loaded, c.loaded) << c.what;
-    EXPECT_EQ(ui.dialogs.at(0).kind, FileDialogSpec::Kind::OpenMany);
+    EXPECT_EQ(ui.dialogs.at(0).kind, FileDialogOptions::Kind::OpenMany);
     if (c.title) {
       EXPECT_EQ(ui.dialogs.at(0).title, c.title) << c.what;
     }

@@ -22,7 +22,7 @@ using instlib::testing::Header;
 using instlib::testing::Packet;
 using namespace tcftest;
 
-const std::initializer_list<ChanSpec> kOneProcessor = {
+const std::initializer_list<ChanCaps> kOneProcessor = {
     {kFE}, {kFE}, {kFE}, {kFE}, {kAI}, {kAI}, {kAO}, {kAO, qzAOUT_AUDIO}, {kDI}, {kDI, 0, 1}, {kDO},
 };
 

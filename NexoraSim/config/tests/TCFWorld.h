@@ -12,7 +12,7 @@
 
 namespace tcftest {
 
-struct ChanSpec {
+struct ChanCaps {
   uint32_t chancaps;
   uint32_t aoutcaps = 0;
   uint32_t dinpcaps = 0;
@@ -36,18 +36,18 @@ inline void Header(qzPKT_HEADER& h, uint16_t type, uint32_t bytes, uint8_t instr
 
 // Channels of processor `proc` starting at system channel `first`; recounts the kinds.
 inline void AddChannels(instlib::testing::TestInstance& instance, uint32_t proc, uint32_t first,
-                        std::initializer_list<ChanSpec> specs) {
+                        std::initializer_list<ChanCaps> channels) {
   qzCFGBUFF* cfg = Image(instance);
   uint32_t local = 1;
-  for (const ChanSpec& spec : specs) {
+  for (const ChanCaps& caps : channels) {
     qzPKT_CHANINFO& c = cfg->chaninfo[first - 1 + local - 1];
     std::memset(&c, 0, sizeof c);
     Header(c.header, qzTYPE_CHANINFO_REPORT, sizeof c, static_cast<uint8_t>(proc - 1));
     c.chan = local++;
     c.proc = proc;
-    c.chancaps = spec.chancaps;
-    c.aoutcaps = spec.aoutcaps;
-    c.dinpcaps = spec.dinpcaps;
+    c.chancaps = caps.chancaps;
+    c.aoutcaps = caps.aoutcaps;
+    c.dinpcaps = caps.dinpcaps;
     c.spkthrlevel = -static_cast<int32_t>(c.chan);
     std::snprintf(c.label, sizeof c.label, "p%uc%u", proc, c.chan);
   }
