@@ -3,6 +3,7 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 using platform::CompareExchange;
 using platform::LoadAcquire;
 using platform::LoadRelaxed;
+using platform::MonotonicNs;
 using platform::StoreRelaxed;
 using platform::StoreRelease;
 using platform::WordAt;
@@ -33,12 +35,6 @@ struct Geometry {
 }
 
 uint32_t* DataWord(uint8_t* ring, uint32_t index) { return WordAt(ring, qzXMT_DATA + size_t(index) * 4); }
-
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 void Sleep10ms() {
   timespec ts{0, 10000000};
@@ -133,7 +129,7 @@ const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* co
       consumer->watching = false;
       return nullptr;
     }
-    const int64_t now = NowNs();
+    const int64_t now = MonotonicNs();
     if (!consumer->watching || consumer->watchedTail != tail) {
       consumer->watching = true;
       consumer->watchedTail = tail;

@@ -1,19 +1,15 @@
 #include "platform/kernel/PeriodicTimer.h"
 
+#include "platform/kernel/Clock.h"
+
 #include <cerrno>
 #include <ctime>
 
 namespace platform {
 namespace {
 
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 void SleepUntil(int64_t deadlineNs) {
-  timespec ts{static_cast<time_t>(deadlineNs / 1000000000), static_cast<long>(deadlineNs % 1000000000)};
+  const timespec ts = ToTimespec(deadlineNs);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
 }
@@ -35,13 +31,13 @@ void PeriodicTimer::Stop() {
 }
 
 void PeriodicTimer::Run(int64_t periodNs) {
-  int64_t deadline = NowNs() + periodNs;
+  int64_t deadline = MonotonicNs() + periodNs;
   while (true) {
     SleepUntil(deadline);
     if (stop_.load()) return;
     tick_();
     deadline += periodNs;
-    const int64_t now = NowNs();
+    const int64_t now = MonotonicNs();
     if (now >= deadline) {
       const int64_t missed = (now - deadline) / periodNs + 1;
       skipped_.fetch_add(static_cast<uint64_t>(missed), std::memory_order_relaxed);

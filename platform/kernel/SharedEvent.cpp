@@ -1,6 +1,7 @@
 #include "platform/kernel/SharedEvent.h"
 
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Clock.h"
 
 #include <climits>
 #include <ctime>
@@ -11,15 +12,9 @@
 namespace platform {
 namespace {
 
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // Sleeps while *word == expected, at most `ns`. The word is shared between processes.
 void FutexWait(const uint32_t* word, uint32_t expected, int64_t ns) {
-  timespec relative{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const timespec relative = ToTimespec(ns);
   syscall(SYS_futex, word, FUTEX_WAIT, expected, &relative, nullptr, 0);
 }
 
@@ -54,7 +49,7 @@ uint32_t SharedEvent::Generation() const { return mapping_ ? LoadAcquire(generat
 
 WaitResult SharedEvent::Wait(uint32_t& seen, unsigned timeoutMs) const {
   if (!mapping_) return WaitResult::TimedOut;
-  const int64_t deadline = NowNs() + int64_t(timeoutMs) * 1000000;
+  const int64_t deadline = MonotonicNs() + int64_t(timeoutMs) * 1000000;
   for (;;) {
     const uint32_t now = LoadAcquire(generation());
     if (now != seen) {
@@ -62,7 +57,7 @@ WaitResult SharedEvent::Wait(uint32_t& seen, unsigned timeoutMs) const {
       return WaitResult::Signalled;
     }
     if (LoadAcquire(state()) != 0) return WaitResult::Signalled;
-    const int64_t left = deadline - NowNs();
+    const int64_t left = deadline - MonotonicNs();
     if (left <= 0) return WaitResult::TimedOut;
     // Returns on a pulse, a time-out, a signal or a generation that moved meanwhile.
     FutexWait(generation(), seen, left);
