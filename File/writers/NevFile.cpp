@@ -206,14 +206,9 @@ void CNevFile::WriteLabelHeader(FieldWriter& w, unsigned chan, const ChannelView
 }
 
 void CNevFile::WriteFilterHeader(FieldWriter& w, unsigned chan, const ChannelView& view) {
-  std::optional<FilterDesc> spike;
-  if (view.spikeFilter != 0) spike = config_.Filter(1, view.spikeFilter);
-  const FilterDesc& hw = view.hardwareFilter;
-  const FilterDesc& hp = spike && spike->hporder ? *spike : hw;
-  const FilterDesc& lp = spike && spike->lporder ? *spike : hw;
   w.Tag("NEUEVFLT").U16(static_cast<uint16_t>(chan));
-  w.U32(hp.hpfreq).U32(hp.hporder).U16(hp.hptype ? 1 : 0);
-  w.U32(lp.lpfreq).U32(lp.lporder).U16(lp.lptype ? 1 : 0).U16(0);
+  WriteFilterFields(w, view.hardwareFilter, view.spikeFilter);
+  w.U16(0);
 }
 
 FieldWriter* CNevFile::BeginPacket(unsigned instrument, uint64_t time, uint16_t id) {

@@ -166,11 +166,14 @@ void NsxWriter::WriteChannelHeader(std::vector<uint8_t>& out, unsigned g, unsign
   w.I16(s.digmin).I16(s.digmax);
   w.I16(AnalogLimit(s.anamin, s.anagain)).I16(AnalogLimit(s.anamax, s.anagain));
   w.Text(FixedText(s.unit.data(), s.unit.size()), 16, 15);
-  std::optional<FilterDesc> continuous;
-  if (g != kRawGroup && chan->sampleFilter != 0) continuous = config_.Filter(1, chan->sampleFilter);
-  const FilterDesc& hw = chan->hardwareFilter;
-  const FilterDesc& hp = continuous && continuous->hporder ? *continuous : hw;
-  const FilterDesc& lp = continuous && continuous->lporder ? *continuous : hw;
+  WriteFilterFields(w, chan->hardwareFilter, g != kRawGroup ? chan->sampleFilter : 0);
+}
+
+void NsxWriter::WriteFilterFields(FieldWriter& w, const FilterDesc& hardware, uint32_t filterId) const {
+  std::optional<FilterDesc> digital;
+  if (filterId != 0) digital = config_.Filter(1, filterId);
+  const FilterDesc& hp = digital && digital->hporder ? *digital : hardware;
+  const FilterDesc& lp = digital && digital->lporder ? *digital : hardware;
   w.U32(hp.hpfreq).U32(hp.hporder).U16(hp.hptype ? 1 : 0);
   w.U32(lp.lpfreq).U32(lp.lporder).U16(lp.lptype ? 1 : 0);
 }

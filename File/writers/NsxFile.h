@@ -15,6 +15,7 @@
 #include <string>
 
 #include "File/writers/DataFile.h"
+#include "File/writers/FieldWriter.h"
 #include "File/writers/WriterSources.h"
 #include "instlib/qzPacket.h"
 
@@ -101,6 +102,9 @@ class NsxWriter {
   void WriteHeader(GroupFile& gf, unsigned group, const GroupView& group_view, uint32_t offset,
                    uint32_t clock);
   void WriteChannelHeader(std::vector<uint8_t>& out, unsigned group, unsigned channel);
+  // The high- and low-pass fields of a channel header: each side from the digital filter
+  // `filterId` (0: none) where that filter sets its order, otherwise from the hardware.
+  void WriteFilterFields(FieldWriter& w, const FilterDesc& hardware, uint32_t filterId) const;
   bool WriteStart(const qzPKT_HEADER& packet);
   bool WriteAppend(const qzPKT_HEADER& packet);
   void WriteSamples(const qzPKT_HEADER& packet);
