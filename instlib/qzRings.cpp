@@ -2,15 +2,13 @@
 
 #include "instlib/qzInstance.h"
 #include "instlib/qzSlot.h"
+#include "instlib/qzStatusBuffer.h"
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
 namespace {
-
-constexpr size_t kInstrumentStates = 6132;  // status buffer: state of instruments 1..3
-constexpr uint32_t kInstrumentRunning = 3;
 
 int Send(platform::SharedMapping qzSlot::*ring, qzPKT_HEADER* packet, unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
@@ -51,9 +49,9 @@ int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance) {
     packet = reinterpret_cast<qzPKT_HEADER*>(copy);
   }
   int result = 0;
-  for (uint32_t instrument = 1; instrument <= 3 && result == 0; ++instrument) {
-    const uint32_t state = platform::LoadAcquire(platform::WordAt(slot->status.data(), kInstrumentStates + 4 * (instrument - 1)));
-    if (state != kInstrumentRunning) continue;
+  const auto* status = reinterpret_cast<const qzSTATUSBUFF*>(slot->status.data());
+  for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS && result == 0; ++instrument) {
+    if (platform::LoadAcquire(&status->instrumentState[instrument - 1]) != qzINSTRUMENT_RUNNING) continue;
     packet->instrument = static_cast<uint8_t>(instrument - 1);
     result = qzSendPacket(packet, instance);
   }

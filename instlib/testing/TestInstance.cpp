@@ -1,6 +1,7 @@
 #include "instlib/testing/TestInstance.h"
 
 #include "instlib/qzRings.h"
+#include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Atomics.h"
 
 #include <cstdlib>
@@ -59,7 +60,8 @@ std::vector<Packet> TestInstance::DrainLocal() {
 }
 
 void TestInstance::SetInstrumentState(unsigned instrument, uint32_t state) {
-  platform::StoreRelease(platform::WordAt(views_->status, 6132 + 4 * (instrument - 1)), state);
+  auto* status = reinterpret_cast<qzSTATUSBUFF*>(views_->status);
+  platform::StoreRelease(&status->instrumentState[instrument - 1], state);
 }
 
 }  // namespace instlib::testing
