@@ -11,13 +11,8 @@
 namespace platform {
 namespace {
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return (value && *value) ? std::string(value) : fallback;
-}
-
 std::string HomeFolder() {
-  return EnvOr("HOME", "/tmp");
+  return EnvironmentOr("HOME", "/tmp");
 }
 
 // A folder we own with mode 0700, created if missing.
@@ -30,8 +25,13 @@ bool EnsurePrivateFolder(const std::string& path) {
 
 }  // namespace
 
+std::string EnvironmentOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return (value && *value) ? std::string(value) : fallback;
+}
+
 std::string ObjectNamespace() {
-  return EnvOr("VELTRANE_NAMESPACE", "veltrane-" + std::to_string(getuid()));
+  return EnvironmentOr("VELTRANE_NAMESPACE", "veltrane-" + std::to_string(getuid()));
 }
 
 std::string SharedMemoryName(std::string_view name) {
@@ -39,9 +39,8 @@ std::string SharedMemoryName(std::string_view name) {
 }
 
 std::string RuntimeFolder() {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = (xdg && *xdg) ? std::string(xdg) + "/veltrane"
-                                     : "/tmp/veltrane-" + std::to_string(getuid());
+  const std::string xdg = EnvironmentOr("XDG_RUNTIME_DIR", "");
+  const std::string folder = !xdg.empty() ? xdg + "/veltrane" : "/tmp/veltrane-" + std::to_string(getuid());
   return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
@@ -56,7 +55,7 @@ std::string InstanceName(std::string_view base, unsigned instance) {
 }
 
 std::string VeltraneRoot() {
-  return EnvOr("VELTRANE_ROOT", HomeFolder() + "/Veltrane");
+  return EnvironmentOr("VELTRANE_ROOT", HomeFolder() + "/Veltrane");
 }
 
 std::string MapFixedFolder(std::string_view windowsPath) {

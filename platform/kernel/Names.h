@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The value of an environment variable; `fallback` when it is unset or empty.
+std::string EnvironmentOr(const char* name, const std::string& fallback);
+
 // The namespace of every named object: $VELTRANE_NAMESPACE, else "veltrane-<uid>".
 std::string ObjectNamespace();
 

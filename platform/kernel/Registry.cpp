@@ -1,11 +1,12 @@
 #include "platform/kernel/Registry.h"
 
+#include "platform/kernel/Names.h"
+
 #include <QSettings>
 #include <QString>
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,11 +15,6 @@
 
 namespace platform {
 namespace {
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return (value && *value) ? std::string(value) : fallback;
-}
 
 // Names fold to lower case; everything but letters, digits, '-', '_' and '.' is written
 // as %XX, so a backslash inside a value name ("Log File Name\\Instance1") stays part of it.
@@ -160,12 +156,12 @@ RegistryTree::RegistryTree(std::string folder, bool readOnly)
     : folder_(std::move(folder)), readOnly_(readOnly) {}
 
 RegistryTree RegistryTree::CurrentUser() {
-  const std::string config = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "/tmp") + "/.config");
+  const std::string config = EnvironmentOr("XDG_CONFIG_HOME", EnvironmentOr("HOME", "/tmp") + "/.config");
   return RegistryTree(config + "/Veltrane", false);
 }
 
 RegistryTree RegistryTree::LocalMachine() {
-  return RegistryTree(EnvOr("VELTRANE_MACHINE_CONFIG", "/etc/xdg/Veltrane"), true);
+  return RegistryTree(EnvironmentOr("VELTRANE_MACHINE_CONFIG", "/etc/xdg/Veltrane"), true);
 }
 
 std::optional<RegistryValue> RegistryTree::Query(std::string_view keyPath, std::string_view valueName) const {
