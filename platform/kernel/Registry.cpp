@@ -208,6 +208,7 @@ std::optional<std::uint32_t> RegistryTree::QueryDword(std::string_view keyPath, 
 std::optional<std::string> RegistryTree::QueryString(std::string_view keyPath, std::string_view valueName) const {
   const auto value = Query(keyPath, valueName);
   if (!value) return std::nullopt;
+  if (value->data.empty()) return std::string();  // a stored value without bytes
   const char* text = reinterpret_cast<const char*>(value->data.data());
   return std::string(text, strnlen(text, value->data.size()));
 }

@@ -40,6 +40,9 @@ TEST_F(Registry, TypedValuesRoundTripWithTheirSizesAndAnyLetterCase) {
   ASSERT_TRUE(user.Set("Software\\Veltrane\\Rigtree", "Wide", platform::kRegDword, rect, 8));
   EXPECT_FALSE(user.QueryDword("Software\\Veltrane\\Rigtree", "Wide"));
   EXPECT_FALSE(user.Query("Software\\Veltrane\\Rigtree", "Missing"));
+  // A value stored without any bytes reads as an empty text.
+  ASSERT_TRUE(user.Set("Software\\Veltrane\\Rigtree", "Empty", platform::kRegSz, nullptr, 0));
+  EXPECT_EQ(user.QueryString("Software\\Veltrane\\Rigtree", "Empty"), "");
 
   struct stat st {};
   ASSERT_EQ(stat((env.configFolder() + "/Veltrane/file.ini").c_str(), &st), 0);
