@@ -147,15 +147,20 @@ int FreeSlot() {
   return -1;
 }
 
+// Marks `slot` (number `index`) as holding `instance`, its event seen as it stands now.
+void Occupy(qzSlot& slot, unsigned index, unsigned instance) {
+  slot.inUse = true;
+  slot.instance = instance;
+  slot.eventSeen = slot.event.Generation();
+  gInstanceSlot[instance] = index;
+}
+
 int OpenAsCreator(qzSlot& slot, unsigned index, unsigned instance) {
   platform::ProcessLock lock = platform::ProcessLock::Acquire(Name(kMutexBase, instance));
   if (!lock) return qzRESULT_MUTEX;  // another main program holds this instance
   if (int failure = CreateSharedBuffers(slot, instance)) return failure;  // the lock goes with `lock`
   gCreatorLock[instance] = std::move(lock);
-  slot.inUse = true;
-  slot.instance = instance;
-  slot.eventSeen = slot.event.Generation();
-  gInstanceSlot[instance] = index;
+  Occupy(slot, index, instance);
   return 0;
 }
 
@@ -165,10 +170,7 @@ int OpenAsClient(qzSlot& slot, unsigned index, unsigned instance) {
     ReleaseSlot(slot);
     return qzRESULT_ATTACH_FAILED;
   }
-  slot.inUse = true;
-  slot.instance = instance;
-  slot.eventSeen = slot.event.Generation();
-  gInstanceSlot[instance] = index;
+  Occupy(slot, index, instance);
   // A program that attaches reads only packets written from now on.
   qzRecRingResync(slot.rec.data(), &slot.reader);
   return 0;
