@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace filewriters {
+#include "instlib/qzRecordText.h"
 
-// Length of the longest prefix of `text` that is at most `limit` bytes and does not end
-// inside a UTF-8 character.
-size_t Utf8PrefixLength(std::string_view text, size_t limit);
+namespace filewriters {
 
 // Bounded view of a fixed text field that may lack its NUL.
 inline std::string_view FixedText(const char* field, size_t size) {
@@ -49,7 +47,7 @@ class FieldWriter {
   // A text in a field of `size` bytes: cut at a character boundary to at most `room` bytes
   // (size for a field that may be full, size - 1 for one that keeps its NUL), NUL-padded.
   FieldWriter& Text(std::string_view text, size_t size, size_t room) {
-    size_t n = Utf8PrefixLength(text, room < size ? room : size);
+    size_t n = qzUtf8PrefixLength(text, room < size ? room : size);
     Bytes(text.data(), n);
     return Zeros(size - n);
   }

@@ -10,14 +10,6 @@
 
 namespace filewriters {
 
-size_t Utf8PrefixLength(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return text.size();
-  size_t n = limit;
-  // Step back over continuation bytes so the cut falls before a lead byte.
-  while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   if (cut == std::string::npos) return {std::string(), path};

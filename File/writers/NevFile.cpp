@@ -271,7 +271,7 @@ void CNevFile::WriteComment(const qzPKT_HEADER& packet) {
   std::string_view text = payload.Text(16, 128);
   const size_t textOffset = Is30() ? 16 : 12;
   const size_t room = packetBytes_ > textOffset ? packetBytes_ - textOffset : 0;
-  text = text.substr(0, Utf8PrefixLength(text, room));
+  text = text.substr(0, qzUtf8PrefixLength(text, room));
   const uint32_t elapsed =
       multi_ ? static_cast<uint32_t>((packet.time - start) / 1000)
              : static_cast<uint32_t>(packet.time) - static_cast<uint32_t>(start);
@@ -323,7 +323,7 @@ void CNevFile::WriteLog(const qzPKT_HEADER& packet) {
   const size_t textOffset = Is30() ? 28 : 24;
   const size_t room = packetBytes_ > textOffset ? packetBytes_ - textOffset : 0;
   std::string_view text = p.Text(18, 128);
-  w->Bytes(text.data(), Utf8PrefixLength(text, room));
+  w->Bytes(text.data(), qzUtf8PrefixLength(text, room));
   FinishPacket(packet.instrument);
 }
 
