@@ -1,6 +1,7 @@
 #include "instlib/qzPacket.h"
 
 #include "instlib/qzMessageRecords.h"
+#include "instlib/qzRecordText.h"
 
 #include <cstring>
 
@@ -19,13 +20,6 @@ int qzInitMapFilePacket(qzPKT_MAPFILE* packet, const char* filename) {
   packet->header.chid = qzCHID_CONFIG;
   packet->header.type = qzTYPE_MAPFILE;
   packet->header.dlen = (sizeof *packet - qzPKT_HEADER_SIZE) / 4;
-  if (!filename) return 0;
-  size_t length = strnlen(filename, sizeof packet->filename);
-  if (length == sizeof packet->filename) {
-    length = sizeof packet->filename - 1;
-    // Step back over UTF-8 continuation bytes so no character is cut in two.
-    while (length > 0 && (static_cast<unsigned char>(filename[length]) & 0xC0) == 0x80) --length;
-  }
-  std::memcpy(packet->filename, filename, length);
+  if (filename) qzSetFieldText(packet->filename, std::string_view(filename, strnlen(filename, sizeof packet->filename)));
   return 0;
 }
