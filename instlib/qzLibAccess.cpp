@@ -2,26 +2,16 @@
 
 #include "instlib/qzLibAccess.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "instlib/qzInstance.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzSlot.h"
 #include "instlib/qzRings.h"
+#include "platform/kernel/Names.h"
 #include "platform/kernel/WindowMessages.h"
 
 namespace qzlib {
-
-const qzCFGBUFF* ConfigImage(unsigned instance) {
-  const qzSlotViews* views = qzGetSlotViews(instance);
-  return views ? reinterpret_cast<const qzCFGBUFF*>(views->cfg) : nullptr;
-}
-
-qzSTATUSBUFF* StatusBuffer(unsigned instance) {
-  const qzSlotViews* views = qzGetSlotViews(instance);
-  return views ? reinterpret_cast<qzSTATUSBUFF*>(views->status) : nullptr;
-}
 
 uint32_t TotalChanCount(unsigned instance) {
   const qzSTATUSBUFF* status = StatusBuffer(instance);
@@ -62,12 +52,7 @@ bool IsCreatorAlive(unsigned instance) {
   const qzSlot* slot = qzSlotOf(instance);
   if (!slot) return false;
   if (slot->creator) return true;
-  char name[64];
-  if (slot->instance == 0)
-    std::snprintf(name, sizeof name, "qzSharedDataMutex");
-  else
-    std::snprintf(name, sizeof name, "qzSharedDataMutex%u", slot->instance);
-  return qzCheckMutex(name) == qzRESULT_OK;
+  return qzCheckMutex(platform::InstanceName("qzSharedDataMutex", slot->instance).c_str()) == qzRESULT_OK;
 }
 
 std::optional<std::string> MainWindowTitle(unsigned instance) {
@@ -87,8 +72,7 @@ bool IsCreator(unsigned instance) {
 bool IsPlaybackServerRunning() { return qzCheckMutex("qzTavrelMutex") == qzRESULT_OK; }
 
 void WriteRmsMultiplier(float multiplier, unsigned instance) {
-  const qzSlotViews* views = qzGetSlotViews(instance);
-  if (views && views->creator) reinterpret_cast<qzCFGBUFF*>(views->cfg)->rmsMultiplier = multiplier;
+  if (qzCFGBUFF* cfg = qzGetWritableCfgBuffer(instance)) cfg->rmsMultiplier = multiplier;
 }
 
 void CopyTextOut(char* dst, size_t dstSize, const char* field, size_t fieldSize) {

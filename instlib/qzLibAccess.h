@@ -8,15 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "instlib/qzBuffers.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzRecords.h"
 
 namespace qzlib {
 
 // Configuration image of an open instance; null when the instance is not open.
-const qzCFGBUFF* ConfigImage(unsigned instance);
+inline const qzCFGBUFF* ConfigImage(unsigned instance) { return qzGetCfgBuffer(instance); }
 // Status buffer of an open instance (read and written by every program); null when not open.
-qzSTATUSBUFF* StatusBuffer(unsigned instance);
+inline qzSTATUSBUFF* StatusBuffer(unsigned instance) { return qzGetStatusBuffer(instance); }
 // Status buffer of the slot that instance 0 reaches (operations without an instance).
 inline qzSTATUSBUFF* DefaultStatusBuffer() { return StatusBuffer(0); }
 

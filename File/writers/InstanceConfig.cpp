@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
@@ -11,10 +12,7 @@ namespace filewriters {
 
 namespace {
 
-const qzSTATUSBUFF* Status() {
-  const qzSlotViews* views = qzGetSlotViews(0);
-  return views ? reinterpret_cast<const qzSTATUSBUFF*>(views->status) : nullptr;
-}
+const qzSTATUSBUFF* Status() { return qzGetStatusBuffer(0); }
 
 // Other programs change the status buffer's words while we read them.
 uint32_t Load(const uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_ACQUIRE); }

@@ -7,6 +7,7 @@
 
 #include "NexoraSim/config/ConfigMessages.h"
 #include "NexoraSim/config/ReplacingFileWriter.h"
+#include "instlib/qzBuffers.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
@@ -53,12 +54,6 @@ void WriteHeader(ReplacingFileWriter& out, const char* magic) {
   out.Write(version, sizeof version);
 }
 
-// The configuration image of instance 0, or null when it is not open.
-const qzCFGBUFF* ConfigImage() {
-  const qzSlotViews* views = qzGetSlotViews(0);
-  return views == nullptr ? nullptr : reinterpret_cast<const qzCFGBUFF*>(views->cfg);
-}
-
 // Saves the magic, the version and every record `forEach` hands out; true on failure.
 template <typename ForEach>
 bool SaveRecords(const char* path, const char* magic, const char* failureText, ForEach forEach) {
@@ -78,7 +73,7 @@ bool SaveRecords(const char* path, const char* magic, const char* failureText, F
 bool SavePcaBasis(const char* path) {
   return SaveRecords(path, kPcaBasisMagic, "Unable to open CFSD file, please check Disk - may not be enough room",
                      [](auto write) {
-                       const qzCFGBUFF* cfg = ConfigImage();
+                       const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
                        if (cfg == nullptr) return;
                        for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan) {
                          // A copy first: the pump may store a newer report meanwhile.
@@ -92,7 +87,7 @@ bool SavePcaBasis(const char* path) {
 bool SaveSortingRules(const char* path) {
   return SaveRecords(path, kSortingRulesMagic, "Unable to open CSR file, please check Disk - may not be enough room",
                      [](auto write) {
-                       const qzCFGBUFF* cfg = ConfigImage();
+                       const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
                        if (cfg == nullptr) return;
                        for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan) {
                          for (uint32_t row = 0; row < qzMAX_UNIT_ROWS; ++row) {

@@ -8,6 +8,7 @@
 
 #include "NexoraSim/config/TCFLegacyReader.h"
 #include "NexoraSim/config/TCFUtilsXml_v1.h"
+#include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzGetters.h"
@@ -16,15 +17,9 @@
 
 namespace {
 
-const qzCFGBUFF* ConfigImageOf(unsigned instance) {
-  const qzSlotViews* views = qzGetSlotViews(instance);
-  return views ? reinterpret_cast<const qzCFGBUFF*>(views->cfg) : nullptr;
-}
-
 qzCHANCOUNTS CountsOf(unsigned instance) {
-  const qzSlotViews* views = qzGetSlotViews(instance);
-  if (!views) return {};
-  return reinterpret_cast<const qzSTATUSBUFF*>(views->status)->counts;
+  const qzSTATUSBUFF* status = qzGetStatusBuffer(instance);
+  return status ? status->counts : qzCHANCOUNTS{};
 }
 
 // Loops over the noise-boundary and waveform tables stop at the tables' ends, whatever
@@ -135,7 +130,7 @@ tcf::tcfResult TCFUtils::ReadTCF(const char* file, bool convert) {
   tcf::tcfResult result = ReadVersion(file);
   if (result != tcf::Success) return result;
   if (!file) {
-    const qzCFGBUFF* cfg = ConfigImageOf(instance_);
+    const qzCFGBUFF* cfg = qzGetCfgBuffer(instance_);
     if (!cfg || !qzIsRecordPresent(cfg->sysinfo)) return tcf::NoLiveConfiguration;
     CaptureTCF();
     return tcf::Success;
@@ -183,7 +178,7 @@ tcf::tcfResult TCFUtils::WriteTCF(const char* file) {
 }
 
 void TCFUtils::CaptureTCF() {
-  const qzCFGBUFF* cfg = ConfigImageOf(instance_);
+  const qzCFGBUFF* cfg = qzGetCfgBuffer(instance_);
   if (!cfg) return;
   EnsureFormat();
   qzTCF& r = format_->Record();
