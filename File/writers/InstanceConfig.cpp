@@ -37,6 +37,16 @@ void CopyText(std::array<char, N>& out, const char* text) {
   std::memcpy(out.data(), text, N);
 }
 
+// The channels of one kind, as many as the status buffer counts of it.
+std::vector<unsigned> ChannelsOfKind(uint32_t qzCHANCOUNTS::*count, uint32_t (*nth)(uint32_t, unsigned)) {
+  std::vector<unsigned> out;
+  const qzSTATUSBUFF* status = Status();
+  const uint32_t total = status ? Load(status->counts.*count) : 0;
+  for (uint32_t n = 1; n <= total; ++n)
+    if (uint32_t chan = nth(n, 0)) out.push_back(chan);
+  return out;
+}
+
 }  // namespace
 
 std::string InstanceConfig::PcaRuleKeyPath(unsigned programInstance) {
@@ -136,21 +146,11 @@ std::optional<uint32_t> InstanceConfig::ProcessorChannelCount(unsigned proc) con
 }
 
 std::vector<unsigned> InstanceConfig::DigitalInputs() const {
-  std::vector<unsigned> out;
-  const qzSTATUSBUFF* status = Status();
-  const uint32_t count = status ? Load(status->counts.digitalIn) : 0;
-  for (uint32_t n = 1; n <= count; ++n)
-    if (uint32_t chan = qzGetNthDigitalInChan(n)) out.push_back(chan);
-  return out;
+  return ChannelsOfKind(&qzCHANCOUNTS::digitalIn, qzGetNthDigitalInChan);
 }
 
 std::vector<unsigned> InstanceConfig::SerialInputs() const {
-  std::vector<unsigned> out;
-  const qzSTATUSBUFF* status = Status();
-  const uint32_t count = status ? Load(status->counts.serial) : 0;
-  for (uint32_t n = 1; n <= count; ++n)
-    if (uint32_t chan = qzGetNthSerialChan(n)) out.push_back(chan);
-  return out;
+  return ChannelsOfKind(&qzCHANCOUNTS::serial, qzGetNthSerialChan);
 }
 
 std::optional<VideoSource> InstanceConfig::Video() const {
