@@ -270,7 +270,7 @@ void CNevFile::WriteComment(const qzPKT_HEADER& packet) {
   const uint64_t start = payload.U64(4);
   std::string_view text = payload.Text(16, 128);
   const size_t textOffset = Is30() ? 16 : 12;
-  const size_t room = packetBytes_ > textOffset ? packetBytes_ - textOffset : 0;
+  const size_t room = RoomFrom(textOffset);
   text = text.substr(0, qzUtf8PrefixLength(text, room));
   const uint32_t elapsed =
       multi_ ? static_cast<uint32_t>((packet.time - start) / 1000)
@@ -300,7 +300,7 @@ void CNevFile::WriteTracking(const qzPKT_HEADER& packet) {
   Payload p(packet);
   w->U16(p.U16(0)).U16(p.U16(2)).U16(p.U16(4)).U16(p.U16(6));
   const size_t coordinatesOffset = Is30() ? 18 : 14;
-  size_t fit = packetBytes_ > coordinatesOffset ? (packetBytes_ - coordinatesOffset) / 2 : 0;
+  size_t fit = RoomFrom(coordinatesOffset) / 2;
   if (fit > kTrackingCoordinates) fit = kTrackingCoordinates;
   for (size_t k = 0; k < fit; ++k) w->U16(p.U16(8 + 2 * k));
   FinishPacket(packet.instrument);
@@ -321,7 +321,7 @@ void CNevFile::WriteLog(const qzPKT_HEADER& packet) {
   Payload p(packet);
   w->U16(p.U16(0)).Label(p.Text(2, 16), 16);
   const size_t textOffset = Is30() ? 28 : 24;
-  const size_t room = packetBytes_ > textOffset ? packetBytes_ - textOffset : 0;
+  const size_t room = RoomFrom(textOffset);
   std::string_view text = p.Text(18, 128);
   w->Bytes(text.data(), qzUtf8PrefixLength(text, room));
   FinishPacket(packet.instrument);

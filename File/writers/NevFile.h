@@ -75,6 +75,8 @@ class CNevFile : public NsxWriter {
   // Starts an event packet for an instrument; null when it has no open file.
   FieldWriter* BeginPacket(unsigned instrument, uint64_t time, uint16_t id);
   uint32_t FinishPacket(unsigned instrument);
+  // Bytes of a packet left from `offset` to its fixed end (0 past it).
+  size_t RoomFrom(size_t offset) const { return packetBytes_ > offset ? packetBytes_ - offset : 0; }
   bool Is30() const { return version_ == FileVersion::V30; }
   bool HasEventPackets() const { return version_ == FileVersion::V23 || Is30(); }
   size_t PacketHeaderBytes() const { return Is30() ? 10 : 6; }
