@@ -131,7 +131,7 @@ void TocWriter::Pause() {
 }
 
 void TocWriter::Resume() {
-  if (!NextPiece()) RaiseError("the next piece of " + basePath_ + " could not be opened");
+  Split();  // a resumed recording goes on in a new piece
   paused_ = false;
 }
 
