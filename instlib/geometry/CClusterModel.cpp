@@ -45,7 +45,6 @@ void CClusterModel::RunDbscan(std::span<const qzPcaPoint> points, double radius,
       m_working.ResetVisitFlags();
     }
   }
-  ComputeCentroids(kMaxGroups);
   m_groupCount = formed;
   DropSmallGroups(minimumGroupSize);
   MergeGroups(mergeFactor);
