@@ -70,10 +70,7 @@ tcf::tcfResult CheckOpenDocument(XmlDocument& doc) {
   return protocol == ProtocolText() ? tcf::Success : tcf::ProtocolDiffers;
 }
 
-template <class Record, size_t AreaBytes>
-void ConvertPacket(const qzOLD_PACKET<AreaBytes>& area, Record& record) {
-  ConvertLegacyPacket(&area, sizeof area, &record, sizeof record);
-}
+// An old stored packet (header and area) into the current record, cut to what both hold.
 template <class Old, class Record>
 void ConvertPacket(const Old& area, Record& record) {
   ConvertLegacyPacket(&area, sizeof area, &record, sizeof record);
