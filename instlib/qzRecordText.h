@@ -25,14 +25,18 @@ inline std::size_t qzUtf8PrefixLength(std::string_view text, std::size_t limit) 
   return cut;
 }
 
-// Writes text into a fixed field: cut at a character boundary so that it and its NUL
-// fit, the rest of the field zeroed. Returns the bytes of text kept.
+// Writes text into a fixed field of `size` bytes (at least 1): cut at a character
+// boundary so that it and its NUL fit, the rest of the field zeroed. Returns the bytes
+// of text kept.
+inline std::size_t qzSetFieldText(char* field, std::size_t size, std::string_view text) {
+  const std::size_t kept = qzUtf8PrefixLength(text, size - 1);
+  std::memcpy(field, text.data(), kept);
+  std::memset(field + kept, 0, size - kept);
+  return kept;
+}
 template <std::size_t N>
 std::size_t qzSetFieldText(char (&field)[N], std::string_view text) {
-  const std::size_t kept = qzUtf8PrefixLength(text, N - 1);
-  std::memcpy(field, text.data(), kept);
-  std::memset(field + kept, 0, N - kept);
-  return kept;
+  return qzSetFieldText(field, N, text);
 }
 
 // The text of a log packet as far as the packet reaches: only part of the field travels,

@@ -196,10 +196,8 @@ void ReadDouble(XmlDocument& doc, double& f, const QString& path) { ReadNumber(d
 void ReadText(XmlDocument& doc, char* field, int width, const QString& path) {
   if (!doc.BeginGroup(path) && width > 0) {
     const QByteArray bytes = doc.ReadValue(QVariant()).toString().toUtf8();
-    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-    const size_t kept = qzUtf8PrefixLength(text, static_cast<size_t>(width - 1));
-    std::memcpy(field, text.data(), kept);
-    std::memset(field + kept, 0, static_cast<size_t>(width) - kept);
+    qzSetFieldText(field, static_cast<size_t>(width),
+                   std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   }
   doc.EndGroup(true);
 }
