@@ -7,15 +7,13 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/kernel/Atomics.h"
 
 namespace filewriters {
 
 namespace {
 
 const qzSTATUSBUFF* Status() { return qzGetStatusBuffer(0); }
-
-// Other programs change the status buffer's words while we read them.
-uint32_t Load(const uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_ACQUIRE); }
 
 Scaling ToScaling(const qzSCALING& s) {
   Scaling out;
@@ -41,7 +39,7 @@ void CopyText(std::array<char, N>& out, const char* text) {
 std::vector<unsigned> ChannelsOfKind(uint32_t qzCHANCOUNTS::*count, uint32_t (*nth)(uint32_t, unsigned)) {
   std::vector<unsigned> out;
   const qzSTATUSBUFF* status = Status();
-  const uint32_t total = status ? Load(status->counts.*count) : 0;
+  const uint32_t total = status ? qzReadChanCounts(status).*count : 0;
   for (uint32_t n = 1; n <= total; ++n)
     if (uint32_t chan = nth(n, 0)) out.push_back(chan);
   return out;
@@ -61,7 +59,7 @@ bool InstanceConfig::InstrumentRunning(unsigned instrument) const {
 
 bool InstanceConfig::MultiInstrument() const {
   const qzSTATUSBUFF* status = Status();
-  return status && Load(status->multiInstrument) != 0;
+  return status && platform::LoadAcquire(&status->multiInstrument) != 0;
 }
 
 uint32_t InstanceConfig::SystemFlags() const {
@@ -82,7 +80,7 @@ uint32_t InstanceConfig::SpikeLength() const {
 
 unsigned InstanceConfig::ChannelTotal() const {
   const qzSTATUSBUFF* status = Status();
-  return status ? Load(status->counts.total) : 0;
+  return status ? qzReadChanCounts(status).total : 0;
 }
 
 std::optional<ChannelView> InstanceConfig::Channel(unsigned chan) const {
