@@ -61,7 +61,6 @@ void ReleaseSlot(qzSlot& slot) {
 void FillViews(qzSlot& slot, bool creator) {
   slot.views = {slot.rec.data(), slot.xmtGlobal.data(), slot.xmtLocal.data(), slot.cfg.data(),
                 slot.status.data(), slot.spk.data(), creator};
-  slot.creator = creator;
 }
 
 // The first object for which the shared-memory file system lacks room (its failure
@@ -207,7 +206,7 @@ int qzClose(int creator, unsigned instance) {
   if (!slot.inUse || slot.instance != instance) return 0;
   // Only the process holding the creator lock may clear the marker: a client's view of
   // the configuration image is read-only.
-  const bool actAsCreator = creator && slot.creator && gCreatorLock[instance].held();
+  const bool actAsCreator = creator && slot.views.creator && gCreatorLock[instance].held();
   if (actAsCreator) platform::StoreRelease(platform::WordAt(slot.cfg.data(), 0), 0);
   ReleaseSlot(slot);
   gInstanceSlot[instance] = 0;

@@ -51,7 +51,7 @@ int SendToAll(void* packet, unsigned instance) {
 bool IsCreatorAlive(unsigned instance) {
   const qzSlot* slot = qzSlotOf(instance);
   if (!slot) return false;
-  if (slot->creator) return true;
+  if (slot->views.creator) return true;
   return qzCheckMutex(platform::InstanceName("qzSharedDataMutex", slot->instance).c_str()) == qzRESULT_OK;
 }
 

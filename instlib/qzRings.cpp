@@ -25,7 +25,7 @@ int Send(platform::SharedMapping qzSlot::*ring, qzPKT_HEADER* packet, unsigned i
 const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* qzSlot::*consumer,
                          unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
-  if (!slot || !slot->creator) return nullptr;
+  if (!slot || !slot->views.creator) return nullptr;
   if (!(slot->*consumer)) slot->*consumer = new qzXmtConsumer{};
   const platform::SharedMapping& mapping = slot->*ring;
   return qzXmtTake(mapping.data(), mapping.size(), slot->*consumer);
@@ -95,13 +95,13 @@ int qzWaitForData(unsigned instance) {
 
 int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
-  if (!slot || !slot->creator) return qzRESULT_NOT_OPEN;
+  if (!slot || !slot->views.creator) return qzRESULT_NOT_OPEN;
   return qzRecRingWrite(slot->rec.data(), qzREC_DATA_WORDS, packet);
 }
 
 int qzPulseSignalEvent(unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
-  if (!slot || !slot->creator) return qzRESULT_NOT_OPEN;
+  if (!slot || !slot->views.creator) return qzRESULT_NOT_OPEN;
   slot->event.Pulse();
   return 0;
 }

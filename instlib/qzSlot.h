@@ -10,7 +10,6 @@
 struct qzSlot {
   bool inUse = false;
   unsigned instance = 0;
-  bool creator = false;
   platform::SharedMapping rec, xmtGlobal, xmtLocal, cfg, status, spk;
   platform::SharedEvent event;
   uint32_t eventSeen = 0;
