@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NexoraSim/config/ConfigMessages.h"
+#include "NexoraSim/config/ReadOnlyFile.h"
 #include "NexoraSim/config/ReplacingFileWriter.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzConfigImage.h"
@@ -21,11 +22,6 @@ constexpr char kLegacyRulesVersion[] = "1.00";
 constexpr uint16_t kBasisMaxDlen = (sizeof(qzPKT_FS_BASIS) - qzPKT_HEADER_SIZE) / 4;
 constexpr uint16_t kModelDlen = (sizeof(qzPKT_SS_MODEL) - qzPKT_HEADER_SIZE) / 4;
 constexpr uint32_t kModelValid = 1;
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 // The magic and version of a file, each NUL-terminated inside a zero-filled buffer.
 struct FileHeader {
@@ -100,7 +96,7 @@ bool SaveSortingRules(const char* path) {
 }
 
 bool LoadPcaBasis(const char* path) {
-  File file(path == nullptr ? nullptr : std::fopen(path, "rb"));
+  StdioFile file = OpenForReading(path);
   if (!file) {
     ShowConfigMessage("Error opening the PCA basis file!");
     return false;
@@ -123,7 +119,7 @@ bool LoadPcaBasis(const char* path) {
 }
 
 bool LoadSortingRules(const char* path) {
-  File file(path == nullptr ? nullptr : std::fopen(path, "rb"));
+  StdioFile file = OpenForReading(path);
   if (!file) {
     ShowConfigMessage("Error opening the sorting rules file!");
     return false;

@@ -1,5 +1,7 @@
 #include "NexoraSim/config/TCFUtilsBinary.h"
 
+#include "NexoraSim/config/ReadOnlyFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,11 +9,6 @@
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 constexpr uint16_t kConfigChid = 0x8000;
 constexpr uint8_t kChanInfoType = 0xC0;
@@ -260,7 +257,7 @@ uint32_t TCFUtilsBinary::MapOldFilter(uint32_t oldFilter) {
 int TCFUtilsBinary::ReadVersion(const char* file) {
   fileName_ = file == nullptr ? "" : file;
   fileVersion_ = 0;
-  File f(file == nullptr ? nullptr : std::fopen(file, "rb"));
+  StdioFile f = OpenForReading(file);
   if (!f) return kCannotOpen;
   char magic[7] = {};
   char version[11] = {};
@@ -288,7 +285,7 @@ int TCFUtilsBinary::ReadVersion(const char* file) {
 int TCFUtilsBinary::ReadTCF(const char* file, bool convert) {
   const int probe = ReadVersion(file);
   if (probe != kOk) return probe;
-  File f(std::fopen(file, "rb"));
+  StdioFile f = OpenForReading(file);
   if (!f) return kCannotOpen;
   if (fileVersion_ >= 1 && fileVersion_ <= 11 && !convert) return kNeedsConversion;
 
