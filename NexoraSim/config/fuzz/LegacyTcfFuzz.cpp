@@ -1,33 +1,22 @@
 // Feeds arbitrary files to the reader of the older binary configuration files.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "NexoraSim/config/TCFUtilsBinary.h"
+#include "NexoraSim/config/fuzz/FuzzInputFile.h"
 
 namespace {
 std::string g_path;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/legacy-tcf-fuzz-XXXXXX";
-  const int fd = mkstemp(pattern);
-  if (fd < 0) std::abort();
-  close(fd);
-  g_path = pattern;
-  std::atexit([] { unlink(g_path.c_str()); });
+  g_path = MakeFuzzFile("legacy-tcf-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(g_path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (!WriteFuzzInput(g_path, data, size)) return 0;
   static TCFUtilsBinary reader;
   reader.ReadTCF(g_path.c_str(), true);
   // What the configuration layer does next with the stored packets.
