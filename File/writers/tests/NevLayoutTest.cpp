@@ -9,16 +9,6 @@
 namespace filewriters::testing {
 namespace {
 
-std::unique_ptr<CNevFile> MakeWriter(FileVersion v, const RecorderState& r, const InstrumentConfig& c) {
-  switch (v) {
-    case FileVersion::V21: return std::make_unique<CNevFile21>(r, c);
-    case FileVersion::V22: return std::make_unique<CNevFile22>(r, c);
-    case FileVersion::V23: return std::make_unique<CNevFile23>(r, c);
-    case FileVersion::V30: return std::make_unique<CNevFile30>(r, c);
-  }
-  return nullptr;
-}
-
 // A configuration with two spike channels, a channel without spike processing, a digital
 // input that does not capture followed by one that does, a serial input that captures, a video source and a
 // tracked object.

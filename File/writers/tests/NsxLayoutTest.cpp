@@ -52,16 +52,6 @@ class NsxLayout : public ::testing::TestWithParam<NsxVersionCase> {
   TempFolder folder;
 };
 
-std::unique_ptr<CNevFile> MakeWriter(FileVersion v, const RecorderState& r, const InstrumentConfig& c) {
-  switch (v) {
-    case FileVersion::V21: return std::make_unique<CNevFile21>(r, c);
-    case FileVersion::V22: return std::make_unique<CNevFile22>(r, c);
-    case FileVersion::V23: return std::make_unique<CNevFile23>(r, c);
-    case FileVersion::V30: return std::make_unique<CNevFile30>(r, c);
-  }
-  return nullptr;
-}
-
 TEST_P(NsxLayout, HeadersChannelHeadersAndDataPackets) {
   const std::string base = folder / "run";
   {

@@ -40,16 +40,6 @@ std::vector<DataPacket> ReadDataPackets(const std::string& path) {
   return packets;
 }
 
-std::unique_ptr<CNevFile> MakeWriter(FileVersion v, const RecorderState& r, const InstrumentConfig& c) {
-  switch (v) {
-    case FileVersion::V21: return std::make_unique<CNevFile21>(r, c);
-    case FileVersion::V22: return std::make_unique<CNevFile22>(r, c);
-    case FileVersion::V23: return std::make_unique<CNevFile23>(r, c);
-    case FileVersion::V30: return std::make_unique<CNevFile30>(r, c);
-  }
-  return nullptr;
-}
-
 class Scenario : public ::testing::Test {
  protected:
   // Groups 2 (period 30, channels 1 and 2) and 5 (period 1, channel 3) of instrument 1.

@@ -12,9 +12,11 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "File/writers/NevFile.h"
 #include "File/writers/WriterSources.h"
 #include "instlib/qzPacket.h"
 
@@ -201,5 +203,16 @@ struct Bytes {
     return std::vector<uint8_t>(data.begin() + offset, data.begin() + offset + size);
   }
 };
+
+// The plain (no table of contents) writer of a file version.
+inline std::unique_ptr<CNevFile> MakeWriter(FileVersion v, const RecorderState& r, const InstrumentConfig& c) {
+  switch (v) {
+    case FileVersion::V21: return std::make_unique<CNevFile21>(r, c);
+    case FileVersion::V22: return std::make_unique<CNevFile22>(r, c);
+    case FileVersion::V23: return std::make_unique<CNevFile23>(r, c);
+    case FileVersion::V30: return std::make_unique<CNevFile30>(r, c);
+  }
+  return nullptr;
+}
 
 }  // namespace filewriters::testing
