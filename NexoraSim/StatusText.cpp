@@ -49,7 +49,7 @@ std::string StatusTextFor(const std::string& text, unsigned instance, uint32_t o
   for (uint32_t k = 0; k < qzMAX_INSTRUMENTS; ++k)
     if (status->instrumentState[k] == qzINSTRUMENT_RUNNING)
       counts.push_back(qzIsRecordPresent(cfg->procinfo[k]) ? cfg->procinfo[k].chancount : 0);
-  return ComposeStatusText(text, status->multiInstrument != 0, counts, openedInstruments);
+  return ComposeStatusText(text, qzIsMultiInstrument(status), counts, openedInstruments);
 }
 
 }  // namespace nexora

@@ -17,6 +17,7 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzLibAccess.h"
 #include "instlib/qzRecordText.h"
+#include "instlib/qzStatusBuffer.h"
 
 using namespace qzlib;
 
@@ -55,7 +56,7 @@ int StartChanSetWithCap(uint32_t chan, uint16_t type, qzPKT_CHANINFO* pkt, uint3
 // channel sets, else to the channel's own instrument.
 int SendChanSet(qzPKT_CHANINFO* pkt, unsigned instance) {
   const qzSTATUSBUFF* status = StatusBuffer(instance);
-  if (status && status->multiInstrument) return SendToAll(pkt, instance);
+  if (status && qzIsMultiInstrument(status)) return SendToAll(pkt, instance);
   return Send(pkt, instance);
 }
 
@@ -639,7 +640,7 @@ int qzSetMonitorChan(uint32_t chan, unsigned instance) {
   // The outputs of the channel's own instrument, or of every instrument when channel
   // sets go to all of them.
   uint32_t first = 1, last = TotalChanCount(instance);
-  if (!status->multiInstrument) {
+  if (!qzIsMultiInstrument(status)) {
     const uint32_t proc = ProcOfRecord(monitored.header);
     uint32_t base = 0;
     for (uint32_t p = 1; p < proc; ++p)

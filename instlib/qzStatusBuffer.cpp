@@ -84,7 +84,7 @@ qzCHANCOUNTS qzReadChanCounts(const qzSTATUSBUFF* status) {
           Read(c.allOut),    Read(c.digitalIn), Read(c.serial),     Read(c.digitalOut), Read(c.total)};
 }
 
-bool qzIsMultiInstrument(const qzSTATUSBUFF* status) { return Read(status->multiInstrument) == 1; }
+bool qzIsMultiInstrument(const qzSTATUSBUFF* status) { return Read(status->multiInstrument) != 0; }
 
 uint32_t qzSetWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n, uint32_t app, uint32_t chan,
                               int32_t left, int32_t top, int32_t right, int32_t bottom) {

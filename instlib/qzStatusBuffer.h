@@ -87,7 +87,7 @@ void qzWriteChanCounts(qzSTATUSBUFF* status, const qzCHANCOUNTS& counts);
 // Reads them, each word as the main program last wrote it.
 qzCHANCOUNTS qzReadChanCounts(const qzSTATUSBUFF* status);
 
-// Whether the channels of every instrument are offered and sent together (the word is 1).
+// Whether the channels of every instrument are offered and sent together (the word is set).
 bool qzIsMultiInstrument(const qzSTATUSBUFF* status);
 
 // Workspace window table. Entry numbers are 1..10; n = 0 claims the first free entry

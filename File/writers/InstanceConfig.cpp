@@ -7,7 +7,6 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
-#include "platform/kernel/Atomics.h"
 
 namespace filewriters {
 
@@ -59,7 +58,7 @@ bool InstanceConfig::InstrumentRunning(unsigned instrument) const {
 
 bool InstanceConfig::MultiInstrument() const {
   const qzSTATUSBUFF* status = Status();
-  return status && platform::LoadAcquire(&status->multiInstrument) != 0;
+  return status && qzIsMultiInstrument(status);
 }
 
 uint32_t InstanceConfig::SystemFlags() const {

@@ -127,8 +127,8 @@ TEST(StatusWords, ChannelCountsAndTheMultiInstrumentWordReadBack) {
   EXPECT_FALSE(qzIsMultiInstrument(status.get()));
   status->multiInstrument = 1;
   EXPECT_TRUE(qzIsMultiInstrument(status.get()));
-  status->multiInstrument = 2;  // only 1 means "together"
-  EXPECT_FALSE(qzIsMultiInstrument(status.get()));
+  status->multiInstrument = 2;  // any value set counts, as for every reader of the word
+  EXPECT_TRUE(qzIsMultiInstrument(status.get()));
 }
 
 TEST(ChanSelection, KeptPerInstrument) {
