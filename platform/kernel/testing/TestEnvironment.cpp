@@ -48,11 +48,14 @@ TestEnvironment::TestEnvironment() {
   // The folder's random part keeps namespaces unique across processes and machines' runs.
   namespace_ = "vt-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
                folder_.substr(folder_.size() - 6);
-  for (const std::string& sub : {runtimeFolder(), configFolder(), rootFolder()}) mkdir(sub.c_str(), 0700);
+  for (const std::string& sub : {runtimeFolder(), configFolder(), rootFolder(), machineConfigFolder()})
+    mkdir(sub.c_str(), 0700);
   SetVariable("VELTRANE_NAMESPACE", namespace_);
   SetVariable("XDG_RUNTIME_DIR", runtimeFolder());
   SetVariable("XDG_CONFIG_HOME", configFolder());
   SetVariable("VELTRANE_ROOT", rootFolder());
+  // Machine-wide settings of the test machine itself must not leak into a test.
+  SetVariable("VELTRANE_MACHINE_CONFIG", machineConfigFolder());
 }
 
 TestEnvironment::~TestEnvironment() {

@@ -26,6 +26,7 @@ class TestEnvironment {
   std::string runtimeFolder() const { return folder_ + "/run"; }
   std::string configFolder() const { return folder_ + "/config"; }
   std::string rootFolder() const { return folder_ + "/root"; }
+  std::string machineConfigFolder() const { return folder_ + "/machine"; }
 
   // Names (without the namespace prefix) of the shared-memory objects that exist in
   // this namespace right now.
