@@ -1,6 +1,5 @@
 #include "NexoraSim/DlgDataLost.h"
 
-#include "NexoraSim/FolderPath.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
 #include "instlib/qzChannels.h"

@@ -1,6 +1,6 @@
 #include "NexoraSim/ProgramLog.h"
 
-#include "NexoraSim/FolderPath.h"
+#include "NexoraSim/engine/FolderPath.h"
 #include "instlib/app/OvoApp.h"
 #include "platform/kernel/Names.h"
 

@@ -1,11 +1,11 @@
 #include "NexoraSim/engine/SortChangeLog.h"
 
+#include "NexoraSim/engine/FolderPath.h"
 #include "instlib/qzChannels.h"
 #include "platform/kernel/Names.h"
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 namespace nexora {
 
@@ -77,8 +77,7 @@ void SortChangeLog::Run() {
 }
 
 void SortChangeLog::Write(const Entry& entry) {
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ignored);
+  CreateDirectoryPath(m_path);
   FILE* file = std::fopen(m_path.c_str(), "a+");
   if (!file) return;
   std::string text;

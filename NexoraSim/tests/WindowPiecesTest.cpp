@@ -3,7 +3,7 @@
 
 #include "NexoraSim/ColourTable.h"
 #include "NexoraSim/DlgDataLost.h"
-#include "NexoraSim/FolderPath.h"
+#include "NexoraSim/engine/FolderPath.h"
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/RateChart.h"

@@ -1,3 +1,4 @@
+#include "NexoraSim/engine/FolderPath.h"
 #include "NexoraSim/services/SessionFolders.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -25,7 +26,7 @@ class Folders : public ::testing::Test {
   platform::testing::TestEnvironment env;
 };
 
-TEST_F(Folders, CreateFolderPathLeavesOutTrailingFileNames) {
+TEST_F(Folders, CreateDirectoryPathLeavesOutOneFileName) {
   struct Case {
     std::string path;
     bool isFolder;
@@ -37,7 +38,7 @@ TEST_F(Folders, CreateFolderPathLeavesOutTrailingFileNames) {
   const Case cases[] = {
       {"Veltrane/Log/SpikeSortLog.log", false, 0, "Veltrane/Log", "Veltrane/Log/SpikeSortLog.log"},
       {"logs.old/day/", false, 0, "logs.old/day", ""},
-      {"x.y/z.log", false, 0, "", "x.y"},
+      {"x.y/z.log", false, 0, "x.y", "x.y/z.log"},
       {"a\\b.c\\d", false, 0, "a/b.c/d", ""},
       {"dotted.name", true, 0, "dotted.name", ""},
       {"taken", false, 1, "", ""},
@@ -45,7 +46,7 @@ TEST_F(Folders, CreateFolderPathLeavesOutTrailingFileNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(CreateFolderPath(Path(c.path), c.isFolder), c.result);
+    EXPECT_EQ(CreateDirectoryPath(Path(c.path), c.isFolder), c.result);
     if (!c.made.empty()) {
       EXPECT_TRUE(IsFolder(Path(c.made)));
     }
@@ -53,15 +54,15 @@ TEST_F(Folders, CreateFolderPathLeavesOutTrailingFileNames) {
       EXPECT_FALSE(Exists(Path(c.notMade)));
     }
     if (c.result) {
-      EXPECT_EQ(LastFolderPathError(), kFolderPathExists);
+      EXPECT_EQ(LastFolderError(), kFolderErrorNotAFolder);
     }
   }
 }
 
 TEST_F(Folders, PathsWithoutAFolderToCreateFail) {
-  for (const char* path : {"", "name.ext", "a.b/c.d"}) {
-    EXPECT_EQ(CreateFolderPath(path, false), 1) << path;
-    EXPECT_EQ(LastFolderPathError(), kFolderPathCannotMake);
+  for (const char* path : {"", "name.ext"}) {
+    EXPECT_EQ(CreateDirectoryPath(path, false), 1) << path;
+    EXPECT_EQ(LastFolderError(), kFolderErrorCannotCreate);
   }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Creating the folder of a path with all its parents: the one helper behind the log
+// files and the session folders.
+
+#include <string>
+
+namespace nexora {
+
+// Error codes left by CreateDirectoryPath (see LastFolderError).
+constexpr int kFolderErrorNotAFolder = 80;    // the path exists and is not a folder
+constexpr int kFolderErrorCannotCreate = 82;  // the folder could not be made
+
+// Creates the folder a path names, parents first ("\" and "/" both separate). A path
+// that ends in a separator, or isFolder, names a folder; otherwise, when its last
+// component contains a ".", that one component is the name of a file and is left out
+// (a folder such as "logs.old" above it is still made). 0 when the folder exists
+// afterwards, 1 otherwise; a path that leaves no folder to create (empty, or a bare
+// file name) fails with kFolderErrorCannotCreate.
+int CreateDirectoryPath(std::string path, bool isFolder = false);
+
+// The error of this thread's last failed CreateDirectoryPath.
+int LastFolderError();
+
+}  // namespace nexora
