@@ -4,12 +4,15 @@
 #include "NexoraSim/NexoraDlg.h"
 
 #include "NexoraSim/SortingController.h"
+#include "NexoraSim/config/ConfigFileCommands.h"
 
 namespace nexora {
 
 void CNexoraDlg::CreateSorting() {
   m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance);
   ConnectSortingToDiagnostics();
+  // The cancel choice "load rules" is the File command itself.
+  m_sorting->hooks.loadSortingRules = [this] { return configcmd::LoadSortingRules(FileUi()); };
 }
 
 // The worker reads the instance: it ends before the instance is closed.

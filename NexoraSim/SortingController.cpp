@@ -7,7 +7,6 @@
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/config/ConfigFileCommands.h"
-#include "NexoraSim/config/SortingFiles.h"
 #include "NexoraSim/engine/SortingParameters.h"
 #include "NexoraSim/engine/SortingSummary.h"
 #include "instlib/app/OvoApp.h"
@@ -285,13 +284,7 @@ void SortingController::ShowCancelOptions() {
 }
 
 bool SortingController::LoadSortingRulesFromFile() {
-  if (hooks.loadSortingRules) return hooks.loadSortingRules();
-  FileDialogRequest request;
-  request.open = true;
-  request.filter = configcmd::kCsrFilter;
-  request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
-  const std::optional<std::string> path = ShowFileDialog(&m_window, request);
-  return path && ::LoadSortingRules(path->c_str());
+  return hooks.loadSortingRules && hooks.loadSortingRules();
 }
 
 void SortingController::DisableSpikeExtraction() {

@@ -40,7 +40,7 @@ class SortingController : private ISortingProgressHost, private ISortingProgress
   struct Hooks {
     // Runs a dialog modally: -> IDOK, IDCANCEL.
     std::function<int(CDialog&)> runModal = [](CDialog& dialog) { return int(dialog.DoModal()); };
-    // The "Load Sorting Rules..." command: true when a file was loaded.
+    // The main window's "Load Sorting Rules..." command: true when a file was loaded.
     std::function<bool()> loadSortingRules;
     std::function<void()> startDiagnostics;    // the diagnostics chain
     std::function<void()> startCrosstalkTest;  // the background crosstalk test, when due

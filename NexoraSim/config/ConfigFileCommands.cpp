@@ -93,9 +93,9 @@ void SaveSystemSettings(ConfigFileUi& ui) {
   ShowSaveResult(ui, utils.WriteTCF(path.c_str()));
 }
 
-void LoadSortingRules(ConfigFileUi& ui, const Loaders& loaders) {
+bool LoadSortingRules(ConfigFileUi& ui, const Loaders& loaders) {
   const std::string path = ChooseOne(ui, OpenOptions(kCsrFilter));
-  if (!path.empty()) loaders.loadSortingRules(path.c_str());
+  return !path.empty() && loaders.loadSortingRules(path.c_str());
 }
 
 // The fresh rules are asked for first, so the reports arrive while the user chooses.

@@ -66,7 +66,8 @@ void LoadConfigurationFile(ConfigFileUi& ui, const char* path, bool convert);
 
 void LoadSystemSettings(ConfigFileUi& ui);
 void SaveSystemSettings(ConfigFileUi& ui);
-void LoadSortingRules(ConfigFileUi& ui, const Loaders& loaders = DefaultLoaders());
+// True when a chosen file was loaded.
+bool LoadSortingRules(ConfigFileUi& ui, const Loaders& loaders = DefaultLoaders());
 void SaveSortingRules(ConfigFileUi& ui, const Loaders& loaders = DefaultLoaders());
 void LoadPcaBasis(ConfigFileUi& ui, const Loaders& loaders = DefaultLoaders());
 void SavePcaBasis(ConfigFileUi& ui, const Loaders& loaders = DefaultLoaders());
