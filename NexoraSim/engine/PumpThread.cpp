@@ -5,13 +5,13 @@
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
-#include <thread>
 
 namespace nexora {
 
 bool PumpThread::Start(unsigned settleMs) {
   if (m_timer.running()) return false;
-  if (settleMs) std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+  // The wait is the pump thread's: the caller's event loop goes on showing the window.
+  m_firstTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleMs);
   m_prioritySet = false;
   return m_timer.Start(kPeriodMs, [this] { TickOnThread(); });
 }
@@ -19,6 +19,7 @@ bool PumpThread::Start(unsigned settleMs) {
 void PumpThread::Stop() { m_timer.Stop(); }
 
 void PumpThread::TickOnThread() {
+  if (std::chrono::steady_clock::now() < m_firstTick) return;
   if (!m_prioritySet) {
     // Real-time priority only when the system allows it; otherwise the thread stays normal.
     m_prioritySet = true;

@@ -5,6 +5,7 @@
 #include "platform/kernel/PeriodicTimer.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace nexora {
 
@@ -19,8 +20,8 @@ class PumpThread {
   PumpThread(const PumpThread&) = delete;
   PumpThread& operator=(const PumpThread&) = delete;
 
-  // `settleMs`: how long to wait first, for the window to finish showing. False when the
-  // thread could not be started.
+  // `settleMs`: how long the first tick waits, for the window to finish showing; Start
+  // itself returns at once. False when the thread could not be started.
   bool Start(unsigned settleMs = 250);
   void Stop();
   bool Running() const { return m_timer.running(); }
@@ -32,6 +33,7 @@ class PumpThread {
 
   Pump& m_pump;
   platform::PeriodicTimer m_timer;
+  std::chrono::steady_clock::time_point m_firstTick;  // written before the thread starts
   bool m_prioritySet = false;
   std::atomic<bool> m_realTime{false};
 };
