@@ -5,7 +5,6 @@
 
 #include "NexoraSim/ColourTable.h"
 #include "NexoraSim/DlgDataLost.h"
-#include "NexoraSim/DlgMessageBox.h"
 #include "NexoraSim/NexoraDlgLaunch.h"
 #include "NexoraSim/NexoraMenus.h"
 #include "NexoraSim/NexoraResource.h"
@@ -23,7 +22,6 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
-#include "Optiform/Optiform.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -104,7 +102,6 @@ CNexoraDlg::CNexoraDlg(CWnd* parent) : CDialog(kNexoraTemplate, parent) {
 CNexoraDlg::~CNexoraDlg() {
   Shutdown();
   CDlgDataLost::DeleteAll();
-  m_pNoSortNotice.reset();
 }
 
 BOOL CNexoraDlg::OnInitDialog() {

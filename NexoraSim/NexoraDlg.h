@@ -29,7 +29,6 @@ namespace nexora {
 class CDlgSystemSummary;
 class CSievecraftSplashDlg;
 class DiagnosticsChain;
-class DlgMessageBox;
 class FilterEditor;
 class LaunchHost;
 class Pump;
@@ -213,7 +212,6 @@ class CNexoraDlg : public CDialog {
   CRateChart m_rateChart;
   uint32_t m_nRateFullScale = 24;
   NetworkSettings m_network;
-  std::unique_ptr<DlgMessageBox> m_pNoSortNotice;
   MainMenu m_menu;
 
   std::unique_ptr<SortingController> m_sorting;  // before the pump, which hands it new bases
