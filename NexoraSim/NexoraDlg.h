@@ -6,6 +6,7 @@
 #include "NexoraSim/MainMenu.h"
 #include "NexoraSim/RateChart.h"
 #include "NexoraSim/engine/CommandLine.h"
+#include "instlib/qzLauncher.h"
 #include "platform/ui/Dialog.h"
 
 #include <array>
@@ -70,8 +71,9 @@ class CNexoraDlg : public CDialog {
   // until the first packet has arrived. number: qzLAUNCH_NO_NUMBER for none.
   std::unique_ptr<platform::ChildProcess> Launch(int program, unsigned number, int mode,
                                                  const std::vector<std::string>& arguments = {});
-  // A start the window keeps watching until the program ends (the pump's starts).
-  void Launch(int program, const std::vector<std::string>& arguments);
+  // A start the window keeps watching until the program ends (the pump's starts, the
+  // workspace's); number as above.
+  void Launch(int program, const std::vector<std::string>& arguments, unsigned number = qzLAUNCH_NO_NUMBER);
   bool HasReceivedPackets() const;
   void StartDiagnostics();
   void StartSignalToNoise();

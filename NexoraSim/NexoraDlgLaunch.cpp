@@ -83,9 +83,9 @@ std::unique_ptr<platform::ChildProcess> CNexoraDlg::Launch(int program, unsigned
   return LaunchProgramFrom(m_strProgramFolder, program, number, mode, int(m_nInstance), arguments);
 }
 
-void CNexoraDlg::Launch(int program, const std::vector<std::string>& arguments) {
+void CNexoraDlg::Launch(int program, const std::vector<std::string>& arguments, unsigned number) {
   std::erase_if(m_children, [](const auto& child) { return !child->IsRunning(); });
-  if (auto child = Launch(program, qzLAUNCH_NO_NUMBER, qzLAUNCH_NORMAL, arguments))
+  if (auto child = Launch(program, number, qzLAUNCH_NORMAL, arguments))
     m_children.push_back(std::move(child));
 }
 

@@ -60,11 +60,7 @@ void CNexoraDlg::RestoreWorkspace() {
   if (launches.empty() || !WorkspaceRestoreWanted(m_nWorkspaceRule, this)) return;
   QWidget* widget = GetWidget();
   m_workspaceRestorer = std::make_unique<WorkspaceRestorer>(
-      [this](const WorkspaceLaunch& entry) {
-        std::erase_if(m_children, [](const auto& child) { return !child->IsRunning(); });
-        if (auto child = Launch(entry.program, entry.channel, qzLAUNCH_NORMAL, {entry.argument}))
-          m_children.push_back(std::move(child));
-      },
+      [this](const WorkspaceLaunch& entry) { Launch(entry.program, {entry.argument}, entry.channel); },
       [widget](unsigned delayMs, std::function<void()> next) { QTimer::singleShot(int(delayMs), widget, next); });
   m_workspaceRestorer->Start(std::move(launches));
 }
