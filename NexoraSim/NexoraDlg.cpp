@@ -14,6 +14,7 @@
 #include "NexoraSim/engine/Instrument.h"
 #include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/engine/PumpThread.h"
+#include "NexoraSim/engine/SortChangeLog.h"
 #include "NexoraSim/engine/SortingControl.h"
 #include "NexoraSim/services/CloseQuestions.h"
 #include "NexoraSim/services/Workspace.h"
@@ -145,6 +146,9 @@ BOOL CNexoraDlg::OnInitDialog() {
   m_pump = std::make_unique<Pump>(m_nInstance, *m_bridge,
                                   std::array<Instrument*, 3>{m_pInstruments[0].get(), nullptr, nullptr});
   m_pump->SetKindFlags(kindFlags);
+  m_sortLog = std::make_unique<SortChangeLog>(SortChangeLog::DefaultPath(), m_nInstance);
+  m_sortLog->SetRule(m_nSortLogRule);
+  m_pump->SetSortChangeLog(m_sortLog.get());
   if (!StartPump()) {
     MessageBox("Unable to Create MMTimer", "Error", MB_OK | MB_ICONSTOP);
   } else {

@@ -35,6 +35,7 @@ class LaunchHost;
 class Pump;
 class PumpBridge;
 class PumpThread;
+class SortChangeLog;
 class SortingController;
 class KeyFilter;
 class WorkspaceRestorer;
@@ -89,6 +90,7 @@ class CNexoraDlg : public CDialog {
   // Where the programs it starts are: its own folder (tests point it elsewhere).
   std::string m_strProgramFolder;
   CDlgSystemSummary* SummaryDialog() const { return m_pSummaryDlg.get(); }
+  SortChangeLog* SortLog() const { return m_sortLog.get(); }
   CSievecraftSplashDlg* Splash() const { return m_splash.get(); }
 
   // ---- Settings, autoload, workspaces (NexoraDlgSettings.cpp) ----
@@ -217,6 +219,7 @@ class CNexoraDlg : public CDialog {
   MainMenu m_menu;
 
   std::unique_ptr<SortingController> m_sorting;  // before the pump, which hands it new bases
+  std::unique_ptr<SortChangeLog> m_sortLog;      // before the pump, which writes to it
   std::unique_ptr<PumpBridge> m_bridge;
   std::unique_ptr<Pump> m_pump;
   std::unique_ptr<PumpThread> m_pumpThread;

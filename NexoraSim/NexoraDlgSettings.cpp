@@ -3,6 +3,7 @@
 
 #include "NexoraSim/NexoraDlgLaunch.h"
 #include "NexoraSim/WindowOptions.h"
+#include "NexoraSim/engine/SortChangeLog.h"
 #include "NexoraSim/services/Autoload.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
@@ -31,6 +32,7 @@ void CNexoraDlg::OnOptions() {
   const SwitchCheckTimer timer = StoreWindowOptions(dialog, *m_pSettings, *app);
   m_nSortLogRule = uint32_t(dialog.m_nSortLogRule);
   m_bSortLogRuleChanged = true;
+  if (m_sortLog) m_sortLog->SetRule(m_nSortLogRule);  // the next line says the rule changed
   m_nWorkspaceRule = uint32_t(dialog.m_nWorkspaceRule);
   m_bPcaLogRule = dialog.m_bPcaLog != 0;
   if (timer == SwitchCheckTimer::kStart) SetTimer(kTimerSwitchCheck, kSwitchCheckPeriodMs);

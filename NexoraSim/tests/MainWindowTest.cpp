@@ -10,8 +10,10 @@
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/engine/Pump.h"
+#include "NexoraSim/engine/SortChangeLog.h"
 #include "Optiform/CDlgComment.h"
 #include "instlib/qzLib.h"
+#include "instlib/qzRings.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
@@ -113,6 +115,42 @@ TEST_F(MainWindowTest, StartsTheInstanceAndRunsTheSimulatedInstrument) {
   EXPECT_FALSE(window->IsWindowVisible());
   EXPECT_TRUE(env.SharedObjects().empty());
   EXPECT_EQ(app.GetProfileInt("Window", "Show", -1), UINT(SW_SHOWNORMAL));
+}
+
+// Unit models the pump stores reach the sorting-change log by the window's rule.
+TEST_F(MainWindowTest, UnitModelsReachTheSortingChangeLogByTheRule) {
+  ASSERT_TRUE(WaitForRunning());
+  SortChangeLog* log = window->SortLog();
+  ASSERT_NE(log, nullptr);
+  const auto sendModel = [](uint32_t chan) {
+    qzPKT_SS_MODEL model{};
+    model.header.chid = qzCHID_CONFIG;
+    model.header.type = qzTYPE_SS_MODEL_REPORT;
+    model.header.dlen = (sizeof model - qzPKT_HEADER_SIZE) / 4;
+    model.chan = chan;
+    model.unit = 1;
+    ASSERT_EQ(qzSendLocalPacket(&model.header, 0), qzRESULT_OK);
+  };
+  const auto logText = [] {
+    std::ifstream file(SortChangeLog::DefaultPath());
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  sendModel(2);  // rule 0 from the settings: only the rule is logged
+  ASSERT_TRUE(PumpUntil([&] {
+    log->Flush();
+    return logText().find("Sorting Changes logging turned off") != std::string::npos;
+  }));
+  const std::string text = logText();
+  EXPECT_EQ(text.rfind("-- Sorting Rules Changes Log File --", 0), 0u) << text;
+  EXPECT_EQ(text.find("Channel"), std::string::npos) << text;
+
+  log->SetRule(2);
+  sendModel(6);
+  ASSERT_TRUE(PumpUntil([&] {
+    log->Flush();
+    return logText().find("Channel   7  Unit 1 now") != std::string::npos;
+  }));
+  EXPECT_NE(logText().find("Sorting Changes now logged  ALWAYS"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ClosingDuringARecordingAsksFirst) {
