@@ -110,12 +110,9 @@ void CNexoraDlg::CountChannelKinds(uint32_t instrument) {
 void CNexoraDlg::ResetInstruments() {
   if (!m_bInstanceOpen || !m_pump) return;
   m_bConfigSeen.fill(false);
-  // The channel records come again with the configuration the start-up asks for.
-  qzCFGBUFF* cfg = qzGetWritableCfgBuffer(m_nInstance);
-  std::fill(std::begin(cfg->chaninfo), std::end(cfg->chaninfo), qzPKT_CHANINFO{});
-  // The pump restarts the start-up at its next tick: instrument states, tick and
-  // counters, the global ring. The receive ring's packet count keeps running, so no
-  // attached program stalls.
+  // The pump restarts the start-up at its next tick: channel records, instrument states,
+  // tick and counters, the global ring. The receive ring's packet count keeps running,
+  // so no attached program stalls.
   m_pump->Window().resetRequested.store(true);
 }
 

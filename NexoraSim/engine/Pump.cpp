@@ -10,7 +10,9 @@
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Names.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace nexora {
@@ -50,6 +52,9 @@ void Pump::SetState(uint32_t instrument, uint32_t state) {
 }
 
 void Pump::ReplayStartup() {
+  // The channel records come again with the configuration the start-up asks for; only
+  // this thread stores them, so only this thread clears them.
+  std::fill(std::begin(m_cfg->chaninfo), std::end(m_cfg->chaninfo), qzPKT_CHANINFO{});
   m_tick = 0;
   for (uint32_t k = 0; k < 3; ++k) {
     m_moved[k] = m_sinceMonitor[k] = 0;

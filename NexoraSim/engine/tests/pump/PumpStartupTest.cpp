@@ -79,6 +79,20 @@ INSTANTIATE_TEST_SUITE_P(Pump, StartupScript,
                                            StartupCase{"AfterInstrumentReset", true, 50, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The channel records are cleared by the pump itself, at the tick that starts the
+// replay, and come again with the configuration.
+TEST(PumpStartup, AResetClearsTheChannelRecordsOnThePumpsTickAndTheyComeAgain) {
+  PumpBench bench;
+  bench.Tick(201);
+  const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
+  ASSERT_TRUE(qzIsRecordPresent(cfg->chaninfo[0]));
+  bench.pump->Window().resetRequested = true;
+  bench.Tick(1);
+  EXPECT_FALSE(qzIsRecordPresent(cfg->chaninfo[0]));
+  bench.Tick(200);
+  EXPECT_TRUE(qzIsRecordPresent(cfg->chaninfo[0]));
+}
+
 TEST(PumpStartup, AnInstrumentThatNeverAnswersIsGivenUpAtItsDeadline) {
   PumpBench bench;
   bench.pump->Window().instrumentsExpected = 2;
