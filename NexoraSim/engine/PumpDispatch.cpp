@@ -181,7 +181,7 @@ void Pump::StoreNTrode(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes) {
   auto& record = reinterpret_cast<qzPKT_NTRODEINFO&>(packet);
   if (!Covers(bytes, offsetof(qzPKT_NTRODEINFO, label), sizeof record.label)) return;
   FixLabel(turn, record.label);
-  const uint32_t ntrode = turn.ntrodeOffset + record.ntrode;
+  const uint64_t ntrode = uint64_t(turn.ntrodeOffset) + record.ntrode;  // no wrap back into the table
   if (record.ntrode >= 1 && ntrode <= qzMAX_NTRODES) qzStoreRecord(m_cfg->ntrodeinfo[ntrode - 1], &packet);
 }
 
@@ -203,8 +203,9 @@ void Pump::StoreChannel(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes) 
   record.proc = turn.instrument;
   record.bank += turn.bankOffset;
   FixLabel(turn, record.label);
-  const uint32_t chan = turn.chanOffset + record.chan;
-  if (record.chan < 1 || chan > qzMAX_CHANS) return;
+  const uint64_t wideChan = uint64_t(turn.chanOffset) + record.chan;  // no wrap back into the table
+  if (record.chan < 1 || wideChan > qzMAX_CHANS) return;
+  const auto chan = static_cast<uint32_t>(wideChan);
   qzPKT_CHANINFO& stored = m_cfg->chaninfo[chan - 1];
   const uint32_t method = record.spkopts & kSortingMethodBits;
   if (method != 0 && method != (stored.spkopts & kSortingMethodBits)) {
