@@ -102,7 +102,6 @@ class CNexoraDlg : public CDialog {
   uint32_t m_nWorkspaceRule = 1;
   uint32_t m_nSortLogRule = 0;
   bool m_bSortLogRuleChanged = false;
-  bool m_bPcaLogRule = false;
   // Runs a modal dialog of the window's own (replaceable in tests): -> IDOK, IDCANCEL.
   std::function<int(CDialog&)> m_runModal = [](CDialog& dialog) { return int(dialog.DoModal()); };
   // What autoload runs: the "Load System Settings..." command and the load of a file

@@ -20,7 +20,6 @@ void CNexoraDlg::CreateSettings() {
   m_pSettings = std::make_unique<NexoraSettings>(std::string(section));
   m_nWorkspaceRule = m_pSettings->workspaceRule.GetValue();
   m_nSortLogRule = m_pSettings->sortLogRule.GetValue();
-  m_bPcaLogRule = m_pSettings->pcaLogRule.GetValue() == 1;
 }
 
 void CNexoraDlg::OnOptions() {
@@ -34,7 +33,6 @@ void CNexoraDlg::OnOptions() {
   m_bSortLogRuleChanged = true;
   if (m_sortLog) m_sortLog->SetRule(m_nSortLogRule);  // the next line says the rule changed
   m_nWorkspaceRule = uint32_t(dialog.m_nWorkspaceRule);
-  m_bPcaLogRule = dialog.m_bPcaLog != 0;
   if (timer == SwitchCheckTimer::kStart) SetTimer(kTimerSwitchCheck, kSwitchCheckPeriodMs);
   if (timer == SwitchCheckTimer::kStop) KillTimer(kTimerSwitchCheck);
 }
