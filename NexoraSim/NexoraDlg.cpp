@@ -12,6 +12,7 @@
 #include "NexoraSim/PumpBridge.h"
 #include "NexoraSim/SortingController.h"
 #include "NexoraSim/engine/Instrument.h"
+#include "NexoraSim/engine/InstrumentStates.h"
 #include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/engine/PumpThread.h"
 #include "NexoraSim/engine/SortChangeLog.h"
@@ -133,8 +134,8 @@ BOOL CNexoraDlg::OnInitDialog() {
   qzSetRmsMultiplier(qzDEFAULT_RMS_MULTIPLIER, m_nInstance);
   qzGetWritableCfgBuffer(m_nInstance)->mainWindow = m_hWnd;
   SetStatusText("Initializing Zephon Network");
-  qzSetInstrumentState(2, qzINSTRUMENT_ABSENT);
-  qzSetInstrumentState(3, qzINSTRUMENT_ABSENT);
+  SetInstrumentState(m_nInstance, 2, qzINSTRUMENT_ABSENT);
+  SetInstrumentState(m_nInstance, 3, qzINSTRUMENT_ABSENT);
 
   SetStatusText("Initializing Instrument Network");
   m_pInstruments[0] = std::make_unique<Instrument>();
@@ -395,7 +396,7 @@ void CNexoraDlg::RecordingWatchExpired() {
   KillTimer(kTimerRecordingWatch);
   if (!m_bInstanceOpen || !qzIsRecording(m_nInstance)) return;
   for (uint32_t instrument = 1; instrument <= 3; ++instrument) {
-    if (qzGetInstrumentState(instrument) != qzINSTRUMENT_RUNNING) continue;
+    if (!IsInstrumentRunning(m_nInstance, instrument)) continue;
     qzPKT_FILECFG request{};
     request.header.chid = 0x8000;
     request.header.type = qzTYPE_FILECFG_SET;

@@ -5,6 +5,7 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/StatusText.h"
+#include "NexoraSim/engine/InstrumentStates.h"
 #include "NexoraSim/engine/Pump.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
@@ -88,7 +89,7 @@ void CNexoraDlg::CountChannelKinds(uint32_t instrument) {
     const qzCFGBUFF* cfg = qzGetCfgBuffer(m_nInstance);
     uint32_t total = 0;
     for (uint32_t i = 1; i <= 3; ++i)
-      if (qzGetInstrumentState(i) == qzINSTRUMENT_RUNNING && qzIsRecordPresent(cfg->procinfo[i - 1]))
+      if (IsInstrumentRunning(m_nInstance, i) && qzIsRecordPresent(cfg->procinfo[i - 1]))
         total += cfg->procinfo[i - 1].chancount;
     // A serial input is also a digital input: the sum of the kinds may exceed the
     // channels, so the walk itself stays within the table.
@@ -101,7 +102,7 @@ void CNexoraDlg::CountChannelKinds(uint32_t instrument) {
     SetDlgItemInt(IDC_HALF_SCALE, m_nRateFullScale / 2000);
   }
   const uint32_t before = m_nConfigurationsCounted++;
-  if (before + 1 == qzCountRunningInstruments() && !m_bWorkspaceRestored) {
+  if (before + 1 == CountRunningInstruments(m_nInstance) && !m_bWorkspaceRestored) {
     m_bWorkspaceRestored = true;
     RestoreWorkspace();
   }

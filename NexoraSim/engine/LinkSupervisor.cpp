@@ -1,5 +1,6 @@
 #include "NexoraSim/engine/LinkSupervisor.h"
 
+#include "NexoraSim/engine/InstrumentStates.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzRings.h"
@@ -28,14 +29,10 @@ void KeepSystemAwake() {}
 LinkSupervisor::LinkSupervisor(unsigned instance, IPumpHost& host, PumpWindowState& window)
     : m_instance(instance), m_host(host), m_window(window) {}
 
-uint32_t LinkSupervisor::State(uint32_t instrument) const {
-  const qzSTATUSBUFF* status = qzGetStatusBuffer(m_instance);
-  return status ? platform::LoadAcquire(&status->instrumentState[instrument - 1]) : qzINSTRUMENT_ABSENT;
-}
+uint32_t LinkSupervisor::State(uint32_t instrument) const { return InstrumentState(m_instance, instrument); }
 
 void LinkSupervisor::SetState(uint32_t instrument, uint32_t state) {
-  if (qzSTATUSBUFF* status = qzGetStatusBuffer(m_instance))
-    platform::StoreRelease(&status->instrumentState[instrument - 1], state);
+  SetInstrumentState(m_instance, instrument, state);
 }
 
 void LinkSupervisor::ReplayStartup() {

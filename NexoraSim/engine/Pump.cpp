@@ -4,6 +4,7 @@
 #include "NexoraSim/engine/Pump.h"
 
 #include "NexoraSim/engine/Instrument.h"
+#include "NexoraSim/engine/InstrumentStates.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzRings.h"
@@ -42,14 +43,9 @@ Pump::Pump(unsigned instance, IPumpHost& host, std::array<Instrument*, 3> instru
   m_cfg = qzGetWritableCfgBuffer(instance);
 }
 
-uint32_t Pump::State(uint32_t instrument) const {
-  const qzSTATUSBUFF* status = qzGetStatusBuffer(m_instance);
-  return platform::LoadAcquire(&status->instrumentState[instrument - 1]);
-}
+uint32_t Pump::State(uint32_t instrument) const { return InstrumentState(m_instance, instrument); }
 
-void Pump::SetState(uint32_t instrument, uint32_t state) {
-  platform::StoreRelease(&qzGetStatusBuffer(m_instance)->instrumentState[instrument - 1], state);
-}
+void Pump::SetState(uint32_t instrument, uint32_t state) { SetInstrumentState(m_instance, instrument, state); }
 
 void Pump::ReplayStartup() {
   // The channel records come again with the configuration the start-up asks for; only

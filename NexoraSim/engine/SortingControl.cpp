@@ -1,5 +1,6 @@
 #include "NexoraSim/engine/SortingControl.h"
 
+#include "NexoraSim/engine/InstrumentStates.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzLimits.h"
@@ -99,12 +100,12 @@ uint32_t RequestPcaRecalculation(uint32_t methodMask, unsigned instance) {
 
 void RequestPcaRecalculationEverywhere(unsigned instance) {
   for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument)
-    if (qzGetInstrumentState(instrument) == qzINSTRUMENT_RUNNING) qzRecalcPca(instrument, 0, 0, instance);
+    if (IsInstrumentRunning(instance, instrument)) qzRecalcPca(instrument, 0, 0, instance);
 }
 
 void SendStopRecording(unsigned instance) {
   for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument) {
-    if (qzGetInstrumentState(instrument) != qzINSTRUMENT_RUNNING) continue;
+    if (!IsInstrumentRunning(instance, instrument)) continue;
     qzPKT_FILECFG stop{};
     stop.header.chid = qzCHID_CONFIG;
     stop.header.type = qzTYPE_FILECFG_SET;

@@ -164,4 +164,23 @@ TEST_F(SortingRequests, StopRecordingAndBuildPcaGoOnlyToRunningInstruments) {
   EXPECT_EQ(sent[1][4], 0u);  // all channels
 }
 
+// A second instance reads its own instrument states, not those of instance 0.
+TEST(SortingRequestsOfAnInstance, GoToTheRunningInstrumentsOfThatInstance) {
+  TestInstance first(0);
+  TestInstance second(1);
+  for (unsigned instrument = 1; instrument <= 3; ++instrument) first.SetInstrumentState(instrument, qzINSTRUMENT_RUNNING);
+  second.SetInstrumentState(1, qzINSTRUMENT_ABSENT);
+  second.SetInstrumentState(2, qzINSTRUMENT_RUNNING);
+  second.SetInstrumentState(3, qzINSTRUMENT_ABSENT);
+
+  SendStopRecording(1);
+  RequestPcaRecalculationEverywhere(1);
+  const auto sent = second.DrainGlobal();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Header(sent[0])->type, qzTYPE_FILECFG_SET);
+  EXPECT_EQ(Header(sent[1])->type, qzTYPE_SS_RECALC_SET);
+  for (const auto& packet : sent) EXPECT_EQ(Header(packet)->instrument, 1);
+  EXPECT_TRUE(first.DrainGlobal().empty());
+}
+
 }  // namespace
