@@ -116,14 +116,14 @@ void CDlgDataLost::WriteLogLine() {
 }
 
 void CDlgDataLost::InsertRecordingComment() {
-  if (!qzIsRecording()) return;
+  if (!qzIsRecording(m_nInstance)) return;
   uint64_t now = 0;
-  qzGetRecBufferTime(&now, 0);
-  qzSetComment(0, kCommentColour, now, CommentText(m_nLost).c_str());
+  qzGetRecBufferTime(&now, m_nInstance);
+  qzSetComment(0, kCommentColour, now, CommentText(m_nLost).c_str(), m_nInstance);
 }
 
 void CDlgDataLost::OnOK() {
-  if (m_bResetOffered && qzIsRecording()) CloseWith(WM_RESET_INSTRUMENTS);
+  if (m_bResetOffered && qzIsRecording(m_nInstance)) CloseWith(WM_RESET_INSTRUMENTS);
   else CloseWith(0);
 }
 

@@ -46,6 +46,7 @@ class CDlgDataLost : public CDialog {
   uint32_t m_nLost = 0;
   uint32_t m_nInstrument = 0;
   uint32_t m_nKind = kLinkBroken;
+  unsigned m_nInstance = 0;  // whose recording the notice marks
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -142,6 +142,7 @@ void CNexoraDlg::RaiseNotice(uint32_t instrument, uint32_t lost, uint32_t kind, 
   notice->m_nLost = lost;
   notice->m_nInstrument = instrument;
   notice->m_nKind = kind;
+  notice->m_nInstance = m_nInstance;
   notice->Create(this);
 }
 

@@ -6,6 +6,7 @@
 #include "NexoraSim/DlgSystemSummary.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/ProgramLog.h"
+#include "NexoraSim/engine/InstrumentStates.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -61,16 +62,16 @@ class DialogsTest : public ::testing::Test {
     CDlgDataLost::DeleteAll();
     qzClose(1, 0);
   }
-  void SetRecording(bool recording) {
-    qzCFGBUFF* cfg = qzGetWritableCfgBuffer(0);
+  void SetRecording(bool recording, unsigned instance = 0) {
+    qzCFGBUFF* cfg = qzGetWritableCfgBuffer(instance);
     cfg->fileinfo.header.chid = 0x8000;
     cfg->fileinfo.options = recording ? 2 : 3;
-    qzSetInstrumentState(1, qzINSTRUMENT_RUNNING);  // comments go to the running instruments
+    SetInstrumentState(instance, 1, qzINSTRUMENT_RUNNING);  // comments go to the running instruments
   }
   // Comments queued for the instruments since the last call.
-  std::vector<std::string> TakeComments() {
+  std::vector<std::string> TakeComments(unsigned instance = 0) {
     std::vector<std::string> texts;
-    while (const qzPKT_HEADER* packet = qzTakeGlobalPacket(0))
+    while (const qzPKT_HEADER* packet = qzTakeGlobalPacket(instance))
       if (packet->type == 0xB1) {
         const auto* comment = reinterpret_cast<const qzPKT_COMMENT*>(packet);
         texts.emplace_back(comment->comment, strnlen(comment->comment, sizeof comment->comment));
@@ -133,6 +134,22 @@ TEST_F(DialogsTest, DataLostWritesItsLogLineAndMarksOnlyARunningRecording) {
       << log;
   EXPECT_NE(log.find("DlgDataLost: Not all data sent from NSP or Hub 1 was received. 5 packet discrepancy.\r\n"),
             std::string::npos);
+}
+
+// The notice of a second instance marks that instance's recording, not instance 0's.
+TEST_F(DialogsTest, DataLostMarksTheRecordingOfItsOwnInstance) {
+  ASSERT_EQ(qzOpen(1, 1), 0);
+  SetRecording(false, 0);
+  SetRecording(true, 1);
+  auto* notice = new CDlgDataLost();
+  notice->m_nKind = kDataNotReceived;
+  notice->m_nInstance = 1;
+  notice->m_nLost = 5;
+  ASSERT_TRUE(notice->Create(nullptr));
+  EXPECT_EQ(TakeComments(1), std::vector<std::string>{"Data Loss, 5 packet discrepancy."});
+  EXPECT_TRUE(TakeComments(0).empty());
+  delete notice;
+  qzClose(1, 1);
 }
 
 TEST_F(DialogsTest, DataLostWithTheDefaultLogNameWritesNothing) {
