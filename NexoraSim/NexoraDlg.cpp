@@ -395,16 +395,7 @@ void CNexoraDlg::OnTimer(UINT_PTR id) {
 void CNexoraDlg::RecordingWatchExpired() {
   KillTimer(kTimerRecordingWatch);
   if (!m_bInstanceOpen || !qzIsRecording(m_nInstance)) return;
-  for (uint32_t instrument = 1; instrument <= 3; ++instrument) {
-    if (!IsInstrumentRunning(m_nInstance, instrument)) continue;
-    qzPKT_FILECFG request{};
-    request.header.chid = 0x8000;
-    request.header.type = qzTYPE_FILECFG_SET;
-    request.header.dlen = (sizeof request - sizeof request.header) / 4;
-    request.header.instrument = uint8_t(instrument - 1);
-    request.options = 8;
-    qzSendPacket(&request.header, m_nInstance);
-  }
+  SendStopRecording(m_nInstance, qzFILECFG_TIMEDOUT);
   SetStatusText("Running - Timed Out");
 }
 

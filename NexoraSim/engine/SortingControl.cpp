@@ -103,7 +103,7 @@ void RequestPcaRecalculationEverywhere(unsigned instance) {
     if (IsInstrumentRunning(instance, instrument)) qzRecalcPca(instrument, 0, 0, instance);
 }
 
-void SendStopRecording(unsigned instance) {
+void SendStopRecording(unsigned instance, uint32_t options) {
   for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument) {
     if (!IsInstrumentRunning(instance, instrument)) continue;
     qzPKT_FILECFG stop{};
@@ -111,6 +111,7 @@ void SendStopRecording(unsigned instance) {
     stop.header.type = qzTYPE_FILECFG_SET;
     stop.header.dlen = static_cast<uint16_t>((sizeof stop - qzPKT_HEADER_SIZE) / 4);
     stop.header.instrument = static_cast<uint8_t>(instrument - 1);
+    stop.options = options;
     qzSendPacket(&stop.header, instance);
   }
 }

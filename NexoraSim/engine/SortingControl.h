@@ -7,6 +7,7 @@
 // Sorter modes are state of the instrument: every change reads the stored status first
 // and writes both steps back together.
 
+#include "instlib/qzMessageRecords.h"
 #include "instlib/qzSortingRecords.h"
 
 #include <cstdint>
@@ -59,8 +60,9 @@ bool EndsOpenSortQuestion(const qzAdaptControl& numUnits);
 uint32_t RequestPcaRecalculation(uint32_t methodMask, unsigned instance);
 // Asks every running instrument to recalculate all its channels.
 void RequestPcaRecalculationEverywhere(unsigned instance);
-// Asks every running instrument to stop recording.
-void SendStopRecording(unsigned instance);
+// Asks every running instrument to stop recording; `options` says why
+// (qzFILECFG_TIMEDOUT when the recording program went quiet).
+void SendStopRecording(unsigned instance, uint32_t options = qzFILECFG_COMMAND);
 
 // The RMS multiplier another program sends: a number that is not finite is refused.
 bool AcceptableRmsMultiplier(float multiplier);
