@@ -10,8 +10,6 @@ namespace {
 
 thread_local int lastError = 0;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 int Fail(int code) {
   lastError = code;
   return 1;
@@ -39,7 +37,7 @@ int CreateFolder(const std::string& path) {
 
 int CreateDirectoryPath(std::string path, bool isFolder) {
   if (path.empty()) return Fail(kFolderErrorCannotCreate);
-  if (IsSeparator(path.back())) {
+  if (IsPathSeparator(path.back())) {
     path.pop_back();
     return CreateFolder(path);  // empty now only for the root itself
   }

@@ -21,4 +21,7 @@ int CreateDirectoryPath(std::string path, bool isFolder = false);
 // The error of this thread's last failed CreateDirectoryPath.
 int LastFolderError();
 
+// "\" and "/" both separate the components of a path.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 }  // namespace nexora

@@ -8,16 +8,10 @@
 
 namespace nexora {
 
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
 bool IsSafeSessionText(const std::string& text) {
   if (text.empty() || text.find("..") != std::string::npos) return false;
   for (unsigned char c : text)
-    if (IsSeparator(char(c)) || c < 0x20 || c == 0x7F) return false;
+    if (IsPathSeparator(char(c)) || c < 0x20 || c == 0x7F) return false;
   return true;
 }
 
