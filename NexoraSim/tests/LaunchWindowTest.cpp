@@ -5,7 +5,9 @@
 #include "NexoraSim/NexoraApp.h"
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraDlgLaunch.h"
+#include "NexoraSim/SortingController.h"
 #include "NexoraSim/WindowOptions.h"
+#include "NexoraSim/config/ConfigFileCommands.h"
 #include "NexoraSim/services/SessionFolders.h"
 #include "NexoraSim/services/tests/ProgramFolder.h"
 #include "Optiform/CDlgComment.h"
@@ -274,6 +276,30 @@ TEST_F(LaunchWindowTest, AutoloadWithoutAFileNameOpensTheLoadDialog) {
   for (const FileDialogRequest& dialog : dialogs) {
     EXPECT_TRUE(dialog.open);
     EXPECT_EQ(dialog.filter, "Configuration File (*.tcf)|*.tcf||");
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The sorting's "load rules" choice and the File command are one: the same dialog, and a
+// cancelled dialog loads nothing.
+TEST_F(LaunchWindowTest, TheSortingLoadsRulesThroughTheFileCommand) {
+  Start();
+  std::vector<FileDialogRequest> dialogs;
+  const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    return std::optional<std::string>();
+  });
+  MessageBoxRecorder boxes;
+  Command(ID_LOAD_SORTING_RULES);
+  ASSERT_NE(window->Sorting(), nullptr);
+  ASSERT_TRUE(window->Sorting()->hooks.loadSortingRules);
+  const bool loaded = window->Sorting()->hooks.loadSortingRules();
+  SetFileDialogResponder(previous);
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(dialogs.size(), 2u);
+  for (const FileDialogRequest& dialog : dialogs) {
+    EXPECT_TRUE(dialog.open);
+    EXPECT_EQ(dialog.filter, configcmd::kCsrFilter);
   }
   EXPECT_TRUE(boxes.boxes.empty());
 }
