@@ -83,7 +83,11 @@ struct PackedRect {
 // ---- DWORD ----
 
 CRegistryDword::CRegistryDword(CString path, DWORD defaultValue, BOOL force, HKEY base)
-    : where_(MakeLocation(path, force, base, false)), default_(defaultValue) {
+    : CRegistryDword(path, defaultValue, force, base, false) {}
+
+CRegistryDword::CRegistryDword(const std::string& path, DWORD defaultValue, BOOL force, HKEY base,
+                               bool standardSplit)
+    : where_(MakeLocation(path, force, base, standardSplit)), default_(defaultValue) {
   Read();
 }
 
@@ -220,24 +224,4 @@ LONG CRegistryStdString::Write() { return where_.Store(platform::kRegSz, value_.
 // ---- standard DWORD ----
 
 CRegistryStdDword::CRegistryStdDword(std::string path, DWORD defaultValue, BOOL force, HKEY base)
-    : where_(MakeLocation(path, force, base, true)), default_(defaultValue) {
-  Read();
-}
-
-DWORD CRegistryStdDword::GetValue() { return where_.UseCache() ? value_ : Read(); }
-
-void CRegistryStdDword::SetValue(DWORD value) {
-  if (where_.UseCache() && value == value_) return;
-  value_ = value;
-  Write();
-}
-
-DWORD CRegistryStdDword::Read() {
-  const auto stored = where_.Query();
-  if (!stored || stored->data.size() != sizeof(DWORD)) return default_;
-  std::memcpy(&value_, stored->data.data(), sizeof value_);
-  where_.MarkRead();
-  return value_;
-}
-
-LONG CRegistryStdDword::Write() { return where_.Store(platform::kRegDword, &value_, sizeof value_); }
+    : CRegistryDword(path, defaultValue, force, base, true) {}

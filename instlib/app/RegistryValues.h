@@ -66,6 +66,10 @@ class CRegistryDword {
   DWORD Read();
   LONG Write();
 
+ protected:
+  // standardSplit: the path rule of the standard-string classes.
+  CRegistryDword(const std::string& path, DWORD defaultValue, BOOL force, HKEY base, bool standardSplit);
+
  private:
   registry_values::Location where_;
   DWORD value_ = 0;
@@ -135,17 +139,9 @@ class CRegistryStdString {
   std::string default_;
 };
 
-class CRegistryStdDword {
+// The DWORD value addressed with the standard-string classes' path rule.
+class CRegistryStdDword : public CRegistryDword {
  public:
   CRegistryStdDword() = default;
   CRegistryStdDword(std::string path, DWORD defaultValue, BOOL force = FALSE, HKEY base = HKEY_CURRENT_USER);
-  DWORD GetValue();
-  void SetValue(DWORD value);
-  DWORD Read();
-  LONG Write();
-
- private:
-  registry_values::Location where_;
-  DWORD value_ = 0;
-  DWORD default_ = 0;
 };
