@@ -219,7 +219,7 @@ TEST_F(SortingControllerTest, FirstStatusAsksAndTheAnswerSetsTheModes) {
 
     sorting->OnSorterStatus();
     EXPECT_EQ(modalTemplates.size(), c.asked ? 1u : 0u);
-    if (c.asked) EXPECT_EQ(modalTemplates[0], IDD_CONTINUE_SORT);
+    if (c.asked) { EXPECT_EQ(modalTemplates[0], IDD_CONTINUE_SORT); }
     EXPECT_EQ(sorting->Progress().m_bSortProgress, c.sortProgress);
     EXPECT_EQ(SentModes(instance.DrainGlobal()).second, c.sentUnitsMode);
 

@@ -115,7 +115,7 @@ TEST_F(Generator, ThousandTicks) {
         EXPECT_EQ(p.header().time, now + groupPackets[p.type()]++ * period);
         const auto group = p.as<qzPKT_GROUP>();
         for (uint32_t k = 0; k < count; ++k) EXPECT_EQ(group.data[k], instrument.ContinuousValue(k));
-        if (count % 2) EXPECT_EQ(group.data[count], 0);
+        if (count % 2) { EXPECT_EQ(group.data[count], 0); }
       } else if (p.chid() <= 512) {
         ++spikes;
         ASSERT_EQ(p.bytes.size(), 16u + 4u * 28u);  // 48 samples
@@ -164,7 +164,7 @@ TEST_F(Generator, ThousandTicks) {
     EXPECT_EQ(groupPackets[2], 10u);
     EXPECT_EQ(groupPackets[5], 300u);
     // The spike rate sweeps: its centre is 3 at the ends of a 1,000-tick period, 28 mid-way.
-    if (tick == 100) EXPECT_EQ(instrument.RateLimit(8), 10000);
+    if (tick == 100) { EXPECT_EQ(instrument.RateLimit(8), 10000); }
     if (tick == 500) {
       EXPECT_EQ(instrument.RateLimit(8), 500);
       EXPECT_EQ(instrument.RateLimit(28), 10000);
@@ -252,7 +252,7 @@ TEST_F(Generator, NoiseBoundaryAndUnitEllipsoidsOverruleHoops) {
     for (const Packet& p : Tick()) {
       if (p.chid() == 1 && p.type() != 0) noise += p.type() == 255;
       if (p.chid() == (qzCHID_CONFIG | 1)) mask |= p.as<qzPKT_PREVIEW>().unitMask;
-      if (p.chid() == 1) EXPECT_TRUE(p.type() == 0 || p.type() == 255);
+      if (p.chid() == 1) { EXPECT_TRUE(p.type() == 0 || p.type() == 255); }
     }
   }
   EXPECT_GT(noise, 5u);
