@@ -6,6 +6,7 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzRings.h"
 #include "instlib/qzSetters.h"
+#include "platform/ui/WindowThread.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -145,11 +146,9 @@ void CDlgDataLost::CloseWith(UINT parentMessage) {
 
 LRESULT CDlgDataLost::OnCloseNotice(WPARAM, LPARAM) {
   // Runs from the posted message, never inside the button's own click.
-  QMetaObject::invokeMethod(
-      qApp, [this] {
-        if (liveNotices.count(this)) delete this;
-      },
-      Qt::QueuedConnection);
+  RunOnWindowThread([this] {
+    if (liveNotices.count(this)) delete this;
+  });
   return 0;
 }
 

@@ -8,9 +8,8 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzLauncher.h"
+#include "platform/ui/WindowThread.h"
 
-#include <QTimer>
-#include <QWidget>
 
 namespace nexora {
 
@@ -58,10 +57,9 @@ void CNexoraDlg::RestoreWorkspace() {
   if (!app) return;
   std::vector<WorkspaceLaunch> launches = ReadWorkspace(*app);
   if (launches.empty() || !WorkspaceRestoreWanted(m_nWorkspaceRule, this)) return;
-  QWidget* widget = GetWidget();
   m_workspaceRestorer = std::make_unique<WorkspaceRestorer>(
       [this](const WorkspaceLaunch& entry) { Launch(entry.program, {entry.argument}, entry.channel); },
-      [widget](unsigned delayMs, std::function<void()> next) { QTimer::singleShot(int(delayMs), widget, next); });
+      [this](unsigned delayMs, std::function<void()> next) { RunOnWindowThread(*this, std::move(next), delayMs); });
   m_workspaceRestorer->Start(std::move(launches));
 }
 

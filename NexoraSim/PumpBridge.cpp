@@ -4,23 +4,18 @@
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/SortingController.h"
 
-#include <QObject>
-
 namespace nexora {
 
-PumpBridge::PumpBridge(CNexoraDlg& window) : window_(window), context_(std::make_unique<QObject>()) {}
+PumpBridge::PumpBridge(CNexoraDlg& window) : window_(window) {}
 
 PumpBridge::~PumpBridge() = default;
 
 template <class Work>
 void PumpBridge::OnWindowThread(Work work) {
-  // The context lives on the window's thread and goes with the bridge, taking the
-  // requests still queued with it.
-  QMetaObject::invokeMethod(
-      context_.get(), [this, work = std::move(work)]() mutable {
-        if (!window_.IsShutDown()) work();
-      },
-      Qt::QueuedConnection);
+  // Requests still queued when the bridge goes are dropped with its queue.
+  queue_.Post([this, work = std::move(work)]() mutable {
+    if (!window_.IsShutDown()) work();
+  });
 }
 
 void PumpBridge::Post(PumpMessage message) {

@@ -4,10 +4,7 @@
 // arrive after the window went are dropped.
 
 #include "NexoraSim/engine/PumpHost.h"
-
-#include <memory>
-
-class QObject;
+#include "platform/ui/WindowThread.h"
 
 namespace nexora {
 
@@ -33,7 +30,7 @@ class PumpBridge : public IPumpHost {
   void OnWindowThread(Work work);
 
   CNexoraDlg& window_;
-  std::unique_ptr<QObject> context_;
+  WindowThreadQueue queue_;
 };
 
 }  // namespace nexora

@@ -13,9 +13,9 @@
 #include "instlib/qzLib.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowThread.h"
 
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QWidget>
 
 namespace nexora {
@@ -65,7 +65,7 @@ void SortingProgressWnd::TellIfCancelled() {
   if (!Cancelled() || !onCancelled) return;
   // The choices are offered from the event loop, not inside the button's handler; a
   // window that is gone by then offers nothing.
-  if (QWidget* widget = GetWidget()) QMetaObject::invokeMethod(widget, onCancelled, Qt::QueuedConnection);
+  RunOnWindowThread(*this, onCancelled);
 }
 
 // ---- life ----

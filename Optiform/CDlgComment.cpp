@@ -4,8 +4,8 @@
 #include "instlib/qzRecordText.h"
 #include "instlib/qzRings.h"
 #include "instlib/qzSetters.h"
+#include "platform/ui/WindowThread.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -139,5 +139,5 @@ void CDlgComment::Finish(int result) {
   if (!m_bDeleteWhenDone) return;
   m_bFinished = true;
   // A modeless comment belongs to nobody: it goes once the current message is handled.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { delete this; }, Qt::QueuedConnection);
+  RunOnWindowThread([this] { delete this; });
 }

@@ -4,9 +4,9 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzSystemRecords.h"
+#include "platform/kernel/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -42,7 +42,7 @@ CManyChanListenerDialog::~CManyChanListenerDialog() = default;
 
 INT_PTR CManyChanListenerDialog::DoModal() {
   if (m_vChannels.empty()) {
-    std::fprintf(stderr, "Optiform: dialog %u was given no channels; it does not open\n", GetTemplateId());
+    platform::LogWarning("Optiform", "dialog %u was given no channels; it does not open", GetTemplateId());
     return -1;
   }
   return CListenerDialog::DoModal();
@@ -51,7 +51,7 @@ INT_PTR CManyChanListenerDialog::DoModal() {
 BOOL CManyChanListenerDialog::OnInitDialog() {
   if (m_vChannels.empty()) {
     // Also a modeless dialog opens nothing over an empty list.
-    std::fprintf(stderr, "Optiform: dialog %u was given no channels; it does not open\n", GetTemplateId());
+    platform::LogWarning("Optiform", "dialog %u was given no channels; it does not open", GetTemplateId());
     EndDialog(IDCANCEL);
     return TRUE;
   }

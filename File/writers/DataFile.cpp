@@ -1,10 +1,11 @@
 #include "File/writers/DataFile.h"
 
+#include "platform/kernel/Log.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace filewriters {
@@ -29,7 +30,7 @@ bool DataFile::Fail(const char* what) {
     int err = errno;
     failed_ = true;
     error_ = path_ + ": " + what + ": " + std::strerror(err);
-    std::fprintf(stderr, "%s\n", error_.c_str());
+    platform::LogError(nullptr, "%s", error_.c_str());
   }
   return false;
 }

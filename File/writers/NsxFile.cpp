@@ -1,10 +1,10 @@
 #include "File/writers/NsxFile.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "File/writers/FieldWriter.h"
 #include "File/writers/FileNaming.h"
+#include "platform/kernel/Log.h"
 
 namespace filewriters {
 
@@ -95,7 +95,7 @@ bool NsxWriter::OpenGroupFile(unsigned g, unsigned i, const std::string& basePat
   auto procChannels = config_.ProcessorChannelCount(i);
   if (!group || !clock || !procChannels) {
     if (version_ == FileVersion::V21) return true;  // 2.1 skips the instrument
-    std::fprintf(stderr, "group %u of instrument %u cannot be read\n", g, i);
+    platform::LogError(nullptr, "group %u of instrument %u cannot be read", g, i);
     return false;
   }
   if (group->channels.empty()) return true;

@@ -5,6 +5,7 @@
 
 #include "File/writers/FileNaming.h"
 #include "NexoraSim/config/XmlParamFile.h"
+#include "platform/kernel/Log.h"
 
 namespace filewriters {
 
@@ -19,7 +20,7 @@ std::string RelativeName(std::string path) {
 
 bool SaveReported(const XmlParamFile& file, const std::string& path, mode_t mode = 0666) {
   if (file.Save(path.c_str(), mode)) return true;
-  std::fprintf(stderr, "%s could not be saved\n", path.c_str());
+  platform::LogError(nullptr, "%s could not be saved", path.c_str());
   return false;
 }
 

@@ -1,11 +1,8 @@
 #include "NexoraSim/config/ConfigFileWindowUi.h"
 
-#include <QMetaObject>
-#include <QObject>
-
 #include "platform/ui/MessageBox.h"
 
-ConfigFileWindowUi::ConfigFileWindowUi(CWnd* owner) : owner_(owner), context_(std::make_unique<QObject>()) {}
+ConfigFileWindowUi::ConfigFileWindowUi(CWnd* owner) : owner_(owner) {}
 
 ConfigFileWindowUi::~ConfigFileWindowUi() = default;
 
@@ -36,5 +33,5 @@ void ConfigFileWindowUi::FileError(const std::string& text) {
 }
 
 void ConfigFileWindowUi::PostToGui(std::function<void()> work) {
-  QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
+  queue_.Post(std::move(work));
 }

@@ -5,11 +5,9 @@
 // ConfigFileCommands.h.
 
 #include "NexoraSim/config/ConfigFileCommands.h"
-
-#include <memory>
+#include "platform/ui/WindowThread.h"
 
 class CWnd;
-class QObject;
 
 class ConfigFileWindowUi : public ConfigFileUi {
  public:
@@ -28,5 +26,5 @@ class ConfigFileWindowUi : public ConfigFileUi {
 
  private:
   CWnd* owner_;
-  std::unique_ptr<QObject> context_;
+  WindowThreadQueue queue_;
 };

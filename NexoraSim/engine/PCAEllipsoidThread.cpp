@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 
 namespace {
 
@@ -94,8 +93,7 @@ void CPCAEllipsoidThread::Stop() {
     std::lock_guard lock(m_cs);
     m_bStop = true;
   }
-  m_wake.notify_all();
-  if (m_thread.joinable()) m_thread.join();
+  m_worker.Stop();
   std::lock_guard lock(m_cs);
   m_nWorker = kNoWorker;
 }
@@ -113,19 +111,15 @@ bool CPCAEllipsoidThread::WorkerRunning() const {
 
 bool CPCAEllipsoidThread::Start() {
   // A worker that ended has already given up the state; it only has to return.
-  if (m_thread.joinable()) m_thread.join();
+  m_worker.Join();
   uint32_t waveBasisSize = 0;
   qzGetSSStatistics(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     &waveBasisSize, nullptr, m_instance);
   m_nMinPoints = MinPointsFor(waveBasisSize);
-  try {
-    m_thread = std::thread([this] { Run(); });
-    return true;
-  } catch (const std::system_error&) {
-    std::lock_guard lock(m_cs);
-    m_nWorker = kNoWorker;  // a later request may try again
-    return false;
-  }
+  if (m_worker.Start([this] { Run(); })) return true;
+  std::lock_guard lock(m_cs);
+  m_nWorker = kNoWorker;  // a later request may try again
+  return false;
 }
 
 void CPCAEllipsoidThread::Run() {
@@ -243,10 +237,7 @@ void CPCAEllipsoidThread::SendUnitMapping(uint32_t chan) {
   qzSetChanUnitMapping(chan, entries, m_instance);
 }
 
-bool CPCAEllipsoidThread::Pause() {
-  std::unique_lock lock(m_cs);
-  return !m_wake.wait_for(lock, kPassInterval, [this] { return m_bStop; });
-}
+bool CPCAEllipsoidThread::Pause() { return m_worker.SleepFor(kPassInterval); }
 
 void CPCAEllipsoidThread::ProgressStep() {
   if (m_progressStep) m_progressStep();

@@ -16,13 +16,12 @@
 #include "instlib/geometry/CEllipsoid.h"
 #include "instlib/geometry/CPointList.h"
 #include "instlib/qzLimits.h"
+#include "platform/kernel/WorkerThread.h"
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class CPCAEllipsoidThread {
@@ -93,14 +92,13 @@ class CPCAEllipsoidThread {
   const unsigned m_instance;
   const std::function<void()> m_progressStep;
 
-  mutable std::mutex m_cs;  // guards everything up to m_thread
-  std::condition_variable m_wake;
+  mutable std::mutex m_cs;  // guards everything up to m_worker
   nexora::SortingParameters m_parameters = nexora::kWorkerStartParameters;
   std::array<uint16_t, kChannels> m_state{};
   int32_t m_nWorker = kNoWorker;
   uint32_t m_nAbandonRound = 0;  // counts AbandonWaitingChannels calls
   bool m_bStop = false;
-  std::thread m_thread;
+  platform::WorkerThread m_worker;
 
   // The worker's own.
   uint32_t m_nMinPoints = 0;

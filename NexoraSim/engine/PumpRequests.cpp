@@ -8,9 +8,9 @@
 #include "instlib/qzLauncher.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzRings.h"
+#include "platform/kernel/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
@@ -52,7 +52,7 @@ void Pump::RecordingControl(const Turn& turn, const qzPKT_HEADER& packet, uint32
       const std::string_view name = qzFieldText(record.filename);
       const std::string_view comment = qzFieldText(record.comment);
       if (HasControlCharacters(name) || HasControlCharacters(comment)) {
-        std::fprintf(stderr, "Nexora: a recording request with control characters in its file name or comment was refused\n");
+        platform::LogWarning("Nexora", "a recording request with control characters in its file name or comment was refused");
         return;
       }
       m_host.LaunchProgram(kProgramFile, {"--start", "--filename", std::string(name), "--comment", std::string(comment)});

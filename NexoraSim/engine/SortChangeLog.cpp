@@ -25,16 +25,16 @@ std::string LocalTime(const char* format) {
 }  // namespace
 
 SortChangeLog::SortChangeLog(std::string path, unsigned instance)
-    : m_path(std::move(path)), m_instance(instance), m_thread([this] { Run(); }) {}
-
-SortChangeLog::~SortChangeLog() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop = true;
-  }
-  m_wake.notify_all();
-  m_thread.join();
+    : m_path(std::move(path)), m_instance(instance) {
+  m_worker.Start([this] { Run(); },
+                 [this] {
+                   std::lock_guard<std::mutex> lock(m_mutex);
+                   m_wake.notify_all();
+                 });
 }
+
+// The lines still queued are written before the thread ends.
+SortChangeLog::~SortChangeLog() { m_worker.Stop(); }
 
 std::string SortChangeLog::DefaultPath() {
   return platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "SpikeSortLog.log";
@@ -57,13 +57,13 @@ void SortChangeLog::Append(std::string unitLine) {
 
 void SortChangeLog::Flush() {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+  m_idle.wait(lock, [this] { return (m_queue.empty() && !m_busy) || !m_worker.Running(); });
 }
 
 void SortChangeLog::Run() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+    m_wake.wait(lock, [this] { return m_worker.StopRequested() || !m_queue.empty(); });
     if (m_queue.empty()) return;  // stopping with nothing left
     Entry entry = std::move(m_queue.front());
     m_queue.pop_front();

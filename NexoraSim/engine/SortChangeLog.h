@@ -4,13 +4,14 @@
 // file. The main window sets the rule (0 off, 1 only while recording, 2 always) and
 // marks it changed; the first line after a change says so in the log.
 
+#include "platform/kernel/WorkerThread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace nexora {
 
@@ -50,8 +51,7 @@ class SortChangeLog {
   std::condition_variable m_idle;
   std::deque<Entry> m_queue;
   bool m_busy = false;
-  bool m_stop = false;
-  std::thread m_thread;
+  platform::WorkerThread m_worker;
 };
 
 }  // namespace nexora

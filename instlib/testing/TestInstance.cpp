@@ -3,9 +3,9 @@
 #include "instlib/qzRings.h"
 #include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Log.h"
 
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 
 namespace instlib::testing {
@@ -34,7 +34,7 @@ TestInstance::TestInstance(unsigned instance) : instance_(instance) {
   const int result = qzOpen(1, instance);
   views_ = qzGetSlotViews(instance);
   if (result != 0 || !views_) {
-    std::fprintf(stderr, "TestInstance: qzOpen(1, %u) failed with %d\n", instance, result);
+    platform::LogError("TestInstance", "qzOpen(1, %u) failed with %d", instance, result);
     std::abort();
   }
 }

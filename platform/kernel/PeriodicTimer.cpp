@@ -17,24 +17,18 @@ void SleepUntil(int64_t deadlineNs) {
 }  // namespace
 
 bool PeriodicTimer::Start(unsigned periodMs, std::function<void()> tick) {
-  if (thread_.joinable() || periodMs == 0 || !tick) return false;
+  if (worker_.Joinable() || periodMs == 0 || !tick) return false;
   tick_ = std::move(tick);
-  stop_.store(false);
-  thread_ = std::thread(&PeriodicTimer::Run, this, int64_t(periodMs) * 1000000);
-  return true;
+  return worker_.Start([this, periodNs = int64_t(periodMs) * 1000000] { Run(periodNs); });
 }
 
-void PeriodicTimer::Stop() {
-  if (!thread_.joinable()) return;
-  stop_.store(true);
-  thread_.join();
-}
+void PeriodicTimer::Stop() { worker_.Stop(); }
 
 void PeriodicTimer::Run(int64_t periodNs) {
   int64_t deadline = MonotonicNs() + periodNs;
   while (true) {
     SleepUntil(deadline);
-    if (stop_.load()) return;
+    if (worker_.StopRequested()) return;
     tick_();
     deadline += periodNs;
     const int64_t now = MonotonicNs();

@@ -2,12 +2,12 @@
 
 #include "platform/ui/App.h"
 #include "platform/ui/Wnd.h"
+#include "platform/kernel/Log.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -99,7 +99,7 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
   }
   if (responder) return responder(request);
   if (Headless()) {
-    std::fprintf(stderr, "[message box] %s: %s\n", request.caption.c_str(), request.text.c_str());
+    platform::LogInfo(nullptr, "[message box] %s: %s", request.caption.c_str(), request.text.c_str());
     return DefaultMessageBoxAnswer(type);
   }
 
@@ -137,7 +137,7 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
   }
   if (responder) return responder(request);
   if (Headless()) {
-    std::fprintf(stderr, "[file dialog] %s cancelled (no display)\n", request.title.c_str());
+    platform::LogInfo(nullptr, "[file dialog] %s cancelled (no display)", request.title.c_str());
     return std::nullopt;
   }
   QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),

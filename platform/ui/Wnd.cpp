@@ -3,6 +3,7 @@
 #include "platform/kernel/WindowMessages.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowThread.h"
 #include "platform/ui/detail/Bridge.h"
 
 #include <QAbstractButton>
@@ -250,7 +251,7 @@ void CWnd::ReleaseWidget(bool destroyWidget) {
     // Its own item may be closing the window: let the menu finish before it goes.
     CMenu* menu = systemMenu_.release();
     menu->AttachTo(nullptr, 0);
-    QTimer::singleShot(0, [menu] { delete menu; });
+    RunOnWindowThread([menu] { delete menu; });
   }
   WindowBridge* bridge = bridge_;
   bridge_ = nullptr;
