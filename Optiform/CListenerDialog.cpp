@@ -1,7 +1,7 @@
 #include "Optiform/CListenerDialog.h"
 
+#include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzInstance.h"
-#include "instlib/qzRings.h"
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
@@ -22,13 +22,11 @@ std::vector<HWND>& ListenerWindows() {
   return windows;
 }
 
-constexpr unsigned kMaxPacketsPerMessage = 5000;
-constexpr uint16_t kFirstChanReport = 0x40;
-constexpr uint16_t kLastChanReport = 0x4F;
-constexpr uint16_t kNoiseBoundaryReport = 0x54;
-constexpr uint16_t kStatisticsReport = 0x55;
-constexpr uint16_t kFilterReport = 0x23;
-constexpr uint16_t kFileConfigReport = 0x61;
+// The listener windows read at any ring level; after an overrun they read on from the
+// writer's position (the packets in between are lost to them).
+constexpr instlib::client::DrainRules kListenerDrain{.resyncAtCriticalLevel = false,
+                                                    .resyncWhenShort = false,
+                                                    .readOnAfterOverrun = true};
 // The short file-configuration report carries the header and four words.
 constexpr uint32_t kShortFileConfigBytes = 32;
 
@@ -51,19 +49,16 @@ const char* SkipBlanks(const char* text) {
 }  // namespace
 
 // Reads the receive ring for the process and hands each report to the dialogs.
-class ListenerPump {
+class ListenerPump : public instlib::client::IPacketSink {
  public:
   static void Run() {
-    unsigned level = 0;
-    unsigned pending = kMaxPacketsPerMessage;
-    // After an overrun the reader stands at the writer: read what comes, within the budget.
-    if (qzCheckRecBuffer(&level, &pending, 0) == qzRESULT_OVERRUN) pending = kMaxPacketsPerMessage;
-    const unsigned budget = std::min(pending, kMaxPacketsPerMessage);
-    for (unsigned n = 0; n < budget; ++n) {
-      const qzPKT_HEADER* packet = qzGetNextRecPacket(0);
-      if (!packet) break;
-      if (packet->chid & qzCHID_CONFIG) Dispatch(*packet);
-    }
+    ListenerPump pump;
+    instlib::client::ReceiveRingReader(kListenerDrain).Drain(pump);
+  }
+
+  bool OnPacket(const qzPKT_HEADER& packet) override {
+    if (packet.chid & qzCHID_CONFIG) Dispatch(packet);
+    return true;
   }
 
  private:
@@ -77,27 +72,27 @@ class ListenerPump {
   }
 
   static void Dispatch(const qzPKT_HEADER& packet) {
-    if (packet.type >= kFirstChanReport && packet.type <= kLastChanReport) {
+    if (qzIsChanReport(packet.type)) {
       qzPKT_CHANINFO report;
       if (CopyReport(packet, report)) ForEachListener([&](CListenerDialog& d) { d.ProcessPktConfig(report); });
       return;
     }
     switch (packet.type) {
-      case kNoiseBoundaryReport: {
+      case qzTYPE_SS_NOISE_BOUNDARY_REPORT: {
         qzPKT_SS_NOISE_BOUNDARY report;
         if (CopyReport(packet, report))
           ForEachListener([&](CListenerDialog& d) { d.ProcessPktSSNoiseBoundary(report); });
         break;
       }
-      case kStatisticsReport: {
+      case qzTYPE_SS_STATISTICS_REPORT: {
         qzPKT_SS_STATISTICS report;
         if (CopyReport(packet, report)) ForEachListener([&](CListenerDialog& d) { d.ProcessPktSSStatistics(report); });
         break;
       }
-      case kFilterReport:
+      case qzTYPE_FILTINFO_REPORT:
         for (HWND hWnd : ListenerWindows()) ::PostMessage(hWnd, g_nFiltersUpdateMsg, 0, 0);
         break;
-      case kFileConfigReport: {
+      case qzTYPE_FILECFG_REPORT: {
         qzPKT_FILECFG report;
         if (CopyReport(packet, report, kShortFileConfigBytes))
           ForEachListener([&](CListenerDialog& d) { d.ProcessPktFileConfig(report); });

@@ -1,18 +1,13 @@
 #pragma once
-// CMonitorThread: a worker that waits for the main program's end-of-tick signal and
-// tells a window about it with WM_USER, wParam = the wait's code: 0 new packets, 11 a
-// quiet quarter second, 2 the main program has gone. At most one data message waits in
-// the window's queue: the window calls ClearPending once it has handled a message.
-//
-// The worker only waits and posts; the window reads the packets on its own thread.
-// Stop (also run by the destructor) ends the worker and joins it.
+// CMonitorThread: the data thread embedded in a listener window, as the hosts know it:
+// Start(window) posts WM_USER with the wait's code (0 new packets, 11 a quiet quarter
+// second, 2 the main program has gone), at most one data message waiting at a time; the
+// window calls ClearPending once it has handled a message. Stop (also run by the
+// destructor) ends the thread and joins it. It is the suite's window data thread
+// (instlib/app/WindowDataThread.h) on the instance the process attached.
 
+#include "instlib/app/WindowDataThread.h"
 #include "platform/ui/Types.h"
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 class CMonitorThread {
  public:
@@ -25,24 +20,11 @@ class CMonitorThread {
   bool Start(HWND hWnd);
   // Ends the worker and waits for it (at most one wait of 250 ms).
   void Stop();
-  bool IsRunning() const { return worker_.joinable(); }
+  bool IsRunning() const { return m_thread.IsRunning(); }
 
   // The window handled a message: the next signal may post data again.
-  void ClearPending() { pending_.store(false, std::memory_order_release); }
-
-  // The instance whose signal the worker waits for (0 reaches the one the process opened).
-  void SetInstance(unsigned instance) { instance_ = instance; }
+  void ClearPending() { m_thread.ClearPending(); }
 
  private:
-  void ThreadProc();
-  void Post(int code);
-
-  std::atomic<bool> run_{true};
-  std::atomic<bool> pending_{false};
-  std::atomic<HWND> window_{0};
-  unsigned instance_ = 0;
-  std::thread worker_;
-  // Lets Stop cut short the pause that follows a wait that could not wait.
-  std::mutex pauseMutex_;
-  std::condition_variable pauseWake_;
+  CWindowDataThread m_thread;
 };

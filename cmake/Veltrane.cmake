@@ -48,6 +48,26 @@ function(veltrane_library name kind)
   target_compile_definitions(${name} PUBLIC VELTRANE_VERSION="${PROJECT_VERSION}")
 endfunction()
 
+# veltrane_program(<Name> SOURCES <window sources...> [MAIN <file>] [LIBS <libraries...>])
+# A program of the suite, every one written the same way (instlib/client/README.md):
+# its window code becomes the static library <name>_window (lower case), which the
+# program and the program's window tests link; the program <Name> in build/bin is MAIN
+# (default main.cpp) over that library. LIBS are what the window code uses beyond the
+# client pieces every program gets (attach box, data thread, ring reader, application
+# base, window layer): its window-free core first.
+function(veltrane_program name)
+  cmake_parse_arguments(P "" "MAIN" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_MAIN)
+    set(P_MAIN main.cpp)
+  endif()
+  string(TOLOWER ${name} lower)
+  veltrane_library(${lower}_window STATIC
+    SOURCES ${P_SOURCES}
+    LIBS ${P_LIBS} instlib_app instlib_client instlib platform_ui Qt5::Widgets)
+  add_executable(${name} ${P_MAIN})
+  target_link_libraries(${name} PRIVATE ${lower}_window)
+endfunction()
+
 # veltrane_sanitizer_test(<name> SANITIZER thread|address SOURCES ... [LIBS ...])
 # A test that also runs in the sanitizer builds of scripts/test.sh: in a build configured
 # with a matching VELTRANE_SANITIZE it is labelled "sanitize" and built by the target

@@ -124,6 +124,13 @@ constexpr uint16_t qzTYPE_CHANINFO_AMPLREJ_SET = 0xCE;
 constexpr uint16_t qzTYPE_CHANINFO_AUTOTHRESHOLD_REPORT = 0x4F;
 constexpr uint16_t qzTYPE_CHANINFO_AUTOTHRESHOLD_SET = 0xCF;
 
+// The report families a reader dispatches as a whole: the system record (0x10..0x1F)
+// and the channel record (0x40..0x4F).
+constexpr bool qzIsSystemReport(uint16_t type) { return (type & 0xFFF0) == qzTYPE_SYSINFO_REPORT; }
+constexpr bool qzIsChanReport(uint16_t type) {
+  return type >= qzTYPE_CHANINFO_REPORT && type <= qzTYPE_CHANINFO_AUTOTHRESHOLD_REPORT;
+}
+
 // Spike sorting.
 constexpr uint16_t qzTYPE_SS_MODEL_ALL_REPORT = 0x50;
 constexpr uint16_t qzTYPE_SS_MODEL_ALL_REQUEST = 0xD0;

@@ -1,5 +1,5 @@
 # The application base: COvoApp, registry-backed values, the about box, the progress
-# window (widget tests, offscreen) and the launcher (real processes).
+# window, the attach box (widget tests, offscreen) and the launcher (real processes).
 if(TARGET instlib_app)
   veltrane_add_test(instlib_app_tests
     SOURCES
@@ -7,6 +7,7 @@ if(TARGET instlib_app)
       ${CMAKE_CURRENT_LIST_DIR}/app/RegistryValuesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/app/DlgAboutTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/app/ProgressWndTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/app/AttachBoxTest.cpp
     LIBS instlib_app instlib_testing platform_ui_testing platform_testing)
 endif()
 

@@ -1,0 +1,22 @@
+#pragma once
+// The data thread of a window: the client data thread (instlib/client/DataThread.h)
+// posting WM_USER to the window with the wait's code in wParam (0 new packets, 11 a
+// quiet quarter second, 2 the main program has gone) and lParam 0. The window's WM_USER
+// handler drains the ring and calls ClearPending at the end of every message it handles.
+
+#include "instlib/client/DataThread.h"
+#include "platform/ui/Types.h"
+
+class CWindowDataThread {
+ public:
+  // Starts posting to `window` (once; false when it runs already or `window` is 0).
+  bool Start(HWND window, unsigned instance = 0);
+  // Ends the thread and waits for it (at most one wait of 250 ms).
+  void Stop() { thread_.Stop(); }
+  bool IsRunning() const { return thread_.IsRunning(); }
+  void ClearPending() { thread_.ClearPending(); }
+  void MarkPending() { thread_.MarkPending(); }
+
+ private:
+  instlib::client::DataThread thread_;
+};
