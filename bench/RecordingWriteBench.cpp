@@ -1,5 +1,6 @@
 // Recording throughput: one second of a full three-instrument system (596 channels at
 // 30 kS/s in continuous files, 30,000 spikes per second in event files) written to tmpfs,
+// with the time-driven write-out asked for after every tick on the recording's own clock,
 // beside a plain 1 MiB-block write of the same number of bytes to the same place.
 // Counter "x_realtime": recorded seconds per second of wall time.
 
@@ -72,6 +73,7 @@ void BM_RecordOneSecond(benchmark::State& state) {
       spike.Header().time = t;
       spike.Header().instrument = static_cast<uint8_t>(t % 3);
       writer->WriteSpike(spike);
+      writer->FlushIfDue(static_cast<int64_t>(t * 1000000000 / kTicksPerSecond));
     }
     writer.reset();  // ends the data packets and flushes: part of the cost
     state.PauseTiming();

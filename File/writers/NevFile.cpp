@@ -25,6 +25,7 @@ constexpr uint16_t kButtonId = 0xFFFC;
 constexpr uint16_t kLogId = 0xFFFB;
 constexpr uint16_t kRecordingStateId = 0xFFF9;
 constexpr size_t kTrackingCoordinates = 128;
+constexpr uint32_t kFeatureBytes = 12;  // three f32 per spike in the side file
 
 uint16_t Saturate16(int64_t v) {
   return static_cast<uint16_t>(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v);
@@ -45,8 +46,8 @@ unsigned ProcessorOf(const ChannelView& view) { return view.instrument >= 3 ? 1 
 CNevFile::CNevFile(FileVersion version, const RecorderState& recorder,
                    const InstrumentConfig& config)
     : NsxWriter(version, recorder, config), pcaEnabled_(config.PcaEnabled()) {
-  for (auto& f : nev_) f.SetByteCounter(&bytesWritten_);
-  for (auto& f : pca_) f.SetByteCounter(&bytesWritten_);
+  for (auto& f : nev_) f.SetByteCounter(&bytesAccepted_);
+  for (auto& f : pca_) f.SetByteCounter(&bytesAccepted_);
 }
 
 CNevFile::~CNevFile() {
@@ -56,7 +57,7 @@ CNevFile::~CNevFile() {
 
 void CNevFile::Reset(const std::string& basePath) {
   CloseAll();
-  bytesWritten_ = 0;
+  bytesAccepted_ = 0;
   paused_ = false;
   fileName_ = basePath;
 }
@@ -86,7 +87,10 @@ bool CNevFile::OpenEventFiles(const std::string& path, std::vector<std::string>*
     if (!file.Create(PerInstrumentPath(path, i, config_))) return false;
     if (created) created->push_back(file.Path());
     std::vector<uint8_t> headers = Headers(i);
+    file.SetRecords(0, headers.size(), packetBytes_);
     file.Append(headers.data(), headers.size());
+    // The headers go out at once: the file is readable from its creation on.
+    file.Flush();
   }
   return true;
 }
@@ -97,6 +101,7 @@ bool CNevFile::OpenPcaFiles(const std::string& path) {
   for (unsigned i = 1; i <= kInstruments; ++i) {
     if (!config_.InstrumentRunning(i)) continue;
     if (!pca_[i - 1].Create(PerInstrumentPath(path, i, config_))) return false;
+    pca_[i - 1].SetRecords(0, 0, kFeatureBytes);
   }
   return true;
 }
@@ -239,7 +244,7 @@ void CNevFile::WriteSpike(const qzPKT_HEADER& packet) {
   FinishPacket(packet.instrument);
   DataFile& pca = pca_[packet.instrument];
   if (pca.IsOpen()) {
-    uint8_t features[12] = {};
+    uint8_t features[kFeatureBytes] = {};
     size_t n = payload.Available(0, sizeof features);
     if (n) std::copy(payload.Data(), payload.Data() + n, features);
     pca.Append(features, sizeof features);
@@ -340,6 +345,21 @@ void CNevFile::WriteRecordingState(uint64_t time, int state) {
 
 void CNevFile::Pause() {
   if (version_ != FileVersion::V21) PauseGroups();
+  FlushFiles();
+}
+
+void CNevFile::FlushIfDue(int64_t monotonicNs) {
+  if (flushedOnce_ && monotonicNs - lastFlushNs_ < kFlushPeriodNs) return;
+  flushedOnce_ = true;
+  lastFlushNs_ = monotonicNs;
+  FlushFiles();
+}
+
+void CNevFile::FlushFiles() {
+  for (auto* files : {&nev_, &pca_})
+    for (auto& f : *files)
+      if (f.IsOpen() && !f.Failed()) f.Flush();
+  FlushGroupFiles();
 }
 
 void CNevFile::Resume() {

@@ -29,8 +29,9 @@ class CNevFile : public NsxWriter {
   uint32_t WriteDigital(uint64_t time, const qzPKT_HEADER& packet);
   void WriteSpike(const qzPKT_HEADER& packet);
   bool WriteContinuous(const qzPKT_HEADER& packet) { return NsxWriter::WriteContinuous(packet); }
-  // Bytes of the set's files that the system has taken (buffered bytes count once flushed).
-  uint64_t GetBytesWritten() const { return BytesWritten(); }
+  // Bytes the writer has accepted for the set's files, headers included, whether still
+  // buffered or already on disk; bytes that a failed write lost are taken back.
+  uint64_t GetBytesWritten() const { return BytesAccepted(); }
   uint64_t GetSectionCount() const { return SectionCount(); }
   const std::string& GetFileName() const { return fileName_; }
   virtual void Pause();
@@ -41,9 +42,22 @@ class CNevFile : public NsxWriter {
   void WriteButtonTrigger(const qzPKT_HEADER& packet);
   void WriteLog(const qzPKT_HEADER& packet);
   void WriteRecordingState(uint64_t time, int state);
-  virtual bool Split() { return true; }
+  // A plain set is not split; its files are still written out.
+  virtual bool Split() {
+    FlushFiles();
+    return true;
+  }
   virtual uint32_t GetSplitNumber() const { return 0; }
   virtual void AddTocEntry(const std::string& /*name*/, int /*kind*/) {}
+
+  // The writer has no thread of its own: the recording's pump calls this often (every
+  // pass) with the monotonic clock in nanoseconds, and every file of the set goes out
+  // when the last write-out is kFlushPeriodNs old, so a killed or failing recording
+  // loses at most about a second. Pause, split and close write the files out as well.
+  void FlushIfDue(int64_t monotonicNs);
+  static constexpr int64_t kFlushPeriodNs = 500'000'000;
+  // Hands what every file of the set holds to the system.
+  void FlushFiles();
 
   // A file of the set could not be written: the recording must stop or pause as on a
   // full disk. Stays set for the writer's life.
@@ -87,6 +101,8 @@ class CNevFile : public NsxWriter {
   uint32_t packetBytes_ = 0;
   std::string fileName_;
   std::string error_;
+  bool flushedOnce_ = false;
+  int64_t lastFlushNs_ = 0;
   std::vector<uint8_t> packet_;
   FieldWriter packetWriter_{packet_};
 };

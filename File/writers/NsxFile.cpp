@@ -1,5 +1,6 @@
 #include "File/writers/NsxFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "File/writers/FieldWriter.h"
@@ -15,6 +16,8 @@ constexpr uint32_t kChannelHeaderBytes = 66;
 constexpr unsigned kRawGroup = 6;  // its times lag the spike stage by 2L + 6 samples
 // With the multi-instrument flag, 2.3 tolerates clock steps of this many periods.
 constexpr uint64_t kMultiInstrumentTolerancePeriods = 35000;
+// A 3.0 data packet's header: the marker, the time of its first frame and its frame count.
+constexpr uint32_t kPacketHeaderBytes30 = 1 + 8 + 4;
 
 // Analog limit over gain, cut to 16 bits; a zero gain leaves the value unscaled.
 int16_t AnalogLimit(int32_t value, int32_t gain) {
@@ -50,7 +53,7 @@ NsxWriter::NsxWriter(FileVersion version, const RecorderState& recorder,
       config_(config),
       multi_(config.MultiInstrument()),
       spikeLength_(config.SpikeLength()) {
-  for (auto& gf : files_) gf.file.SetByteCounter(&bytesWritten_);
+  for (auto& gf : files_) gf.file.SetByteCounter(&bytesAccepted_);
   if (version_ == FileVersion::V23) {
     for (unsigned g = 1; g <= kGroups; ++g) {
       auto group = config.Group(1, g);
@@ -108,16 +111,27 @@ bool NsxWriter::OpenGroupFile(unsigned g, unsigned i, const std::string& basePat
   if (!gf.file.Create(path)) return false;
   if (onFileCreated) onFileCreated(path, fileIndex);
   ++fileIndex;
+  gf.frameBytes = 2u * static_cast<uint32_t>(group->channels.size());
+  gf.period = group->period;
+  gf.packetOpen = false;
+  gf.haveLast = false;
   if (version_ == FileVersion::V21)
     WriteHeader21(gf, *group, offset);
   else
     WriteHeader(gf, g, *group, offset, *clock);
-  gf.frameBytes = 2u * static_cast<uint32_t>(group->channels.size());
-  gf.period = group->period;
-  gf.points = 0;
-  gf.packetOpen = false;
-  gf.haveLast = false;
-  return !gf.file.Failed();
+  SetGroupRecords(gf);
+  // The headers go out at once: the file is readable from its creation on.
+  return gf.file.Flush();
+}
+
+void NsxWriter::SetGroupRecords(GroupFile& gf) {
+  const uint64_t headers = gf.file.Position();
+  if (version_ == FileVersion::V21)
+    gf.file.SetRecords(0, headers, gf.frameBytes);
+  else if (MultiFramePackets())
+    gf.file.SetRecords(0, headers, kPacketHeaderBytes30 + gf.frameBytes);
+  else
+    gf.file.SetRecords(0, headers, 0);  // data packets set their own records
 }
 
 void NsxWriter::WriteHeader21(GroupFile& gf, const GroupView& group, uint32_t offset) {
@@ -238,35 +252,49 @@ void NsxWriter::WriteSamples(const qzPKT_HEADER& packet) {
   gf.haveLast = true;
   if (!gf.file.IsOpen() || gf.frameBytes == 0) return;
   if (!gf.packetOpen) BeginDataPacket(index, packet.time);
-  ++gf.points;
   AppendFrame(gf, packet);
 }
 
 void NsxWriter::AppendFrame(GroupFile& gf, const qzPKT_HEADER& packet) {
-  // A payload shorter than a frame (the group changed since the header) is zero-padded.
   Payload payload(packet);
-  size_t have = payload.Available(0, gf.frameBytes);
-  gf.file.Append(payload.Data(), have);
-  if (have < gf.frameBytes) gf.file.AppendZeros(gf.frameBytes - have);
+  const size_t have = payload.Available(0, gf.frameBytes);
+  if (have == gf.frameBytes && pendingHeader_.empty()) {
+    gf.file.Append(payload.Data(), have);
+    return;
+  }
+  // A one-frame packet's header goes out with its frame, and a payload shorter than a
+  // frame (the group changed since the header) is zero-padded: one whole piece either way.
+  std::vector<uint8_t>& piece = pendingHeader_;
+  const size_t frameStart = piece.size();
+  piece.insert(piece.end(), payload.Data(), payload.Data() + have);
+  piece.resize(frameStart + gf.frameBytes, 0);
+  gf.file.Append(piece.data(), piece.size());
+  piece.clear();
 }
 
 void NsxWriter::BeginDataPacket(unsigned index, uint64_t time) {
   GroupFile& gf = files_[index];
   if (!gf.file.IsOpen()) return;
   if (index % kGroups == kRawGroup - 1) time += 2ull * spikeLength_ + 6;
-  std::vector<uint8_t> header;
+  std::vector<uint8_t>& header = pendingHeader_;
+  header.clear();
   FieldWriter w(header);
   w.U8(1);
   if (version_ == FileVersion::V30)
     w.U64(time);
   else
     w.U32(static_cast<uint32_t>(time));
-  gf.countPosition = gf.file.Position() + header.size();
   w.U32(MultiFramePackets() ? 1 : 0);
-  gf.file.Append(header.data(), header.size());
-  gf.framesStart = gf.file.Position();
-  gf.points = 0;
   gf.packetOpen = true;
+  if (MultiFramePackets()) return;  // the header waits for its one frame
+  // The packet starts on a file whose bytes are all out, so a failure inside it can cut
+  // back to its start; its count follows the frames that go out.
+  gf.file.Flush();
+  const uint64_t start = gf.file.Position();
+  gf.file.SetRecords(start, start + header.size(), gf.frameBytes);
+  gf.file.CountRecordsAt(start + header.size() - 4);
+  gf.file.Append(header.data(), header.size());
+  header.clear();
 }
 
 void NsxWriter::EndDataPacket(unsigned index) {
@@ -274,20 +302,10 @@ void NsxWriter::EndDataPacket(unsigned index) {
   if (!gf.packetOpen) return;
   gf.packetOpen = false;
   if (!gf.file.IsOpen() || MultiFramePackets()) return;
-  uint8_t count[4];
-  auto encode = [&count](uint32_t v) {
-    for (int b = 0; b < 4; ++b) count[b] = static_cast<uint8_t>(v >> (8 * b));
-  };
-  if (!gf.file.Failed()) {
-    encode(gf.points);
-    if (gf.file.Patch(gf.countPosition, count, 4)) gf.file.Commit();
-    return;
-  }
-  // The disk refused some frames: count only the whole frames that reached the file, so
-  // what was written stays readable.
-  const uint64_t written = gf.file.BytesWritten();
-  encode(written > gf.framesStart ? static_cast<uint32_t>((written - gf.framesStart) / gf.frameBytes) : 0);
-  gf.file.PatchWritten(gf.countPosition, count, 4);
+  // The flush brings the count up to the last frame; after a failure the file already
+  // counts exactly the whole frames that reached it.
+  gf.file.Commit();
+  gf.file.StopCounting();
 }
 
 void NsxWriter::EndAllDataPackets() {
@@ -316,6 +334,11 @@ void NsxWriter::SetWriteState(int request) {
     state_ = WriteState::Start;
   else
     state_ = state_ == WriteState::Paused ? WriteState::Start : WriteState::Append;
+}
+
+void NsxWriter::FlushGroupFiles() {
+  for (auto& gf : files_)
+    if (gf.file.IsOpen() && !gf.file.Failed()) gf.file.Flush();
 }
 
 void NsxWriter::CloseGroupFiles(std::string* error) {

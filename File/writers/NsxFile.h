@@ -69,6 +69,9 @@ class NsxWriter {
   void ClearLastTimes();
   // Closes every group file; the first failure seen on the way is kept in *error.
   void CloseGroupFiles(std::string* error);
+  // Hands what every group file holds to the system; an open data packet's count on
+  // disk names the frames that went out.
+  void FlushGroupFiles();
 
   FileVersion Version() const { return version_; }
   uint64_t SectionCount() const { return sections_; }
@@ -76,7 +79,8 @@ class NsxWriter {
   // An open group file of the instrument (1..3) is in error.
   bool GroupFileFailed(unsigned instrument) const;
   std::string FirstGroupFileError() const;
-  uint64_t BytesWritten() const { return bytesWritten_; }
+  // Bytes of the set's files taken so far, less what a failed write lost.
+  uint64_t BytesAccepted() const { return bytesAccepted_; }
 
   // Called for each created file with its running index within the piece.
   std::function<void(const std::string& path, unsigned index)> onFileCreated;
@@ -88,9 +92,6 @@ class NsxWriter {
     DataFile file;
     uint32_t frameBytes = 0;
     uint32_t period = 0;
-    uint64_t countPosition = 0;
-    uint64_t framesStart = 0;  // file position of the open packet's first frame
-    uint32_t points = 0;
     bool packetOpen = false;
     bool haveLast = false;
     uint64_t lastTime = 0;
@@ -109,6 +110,8 @@ class NsxWriter {
   bool WriteAppend(const qzPKT_HEADER& packet);
   void WriteSamples(const qzPKT_HEADER& packet);
   void AppendFrame(GroupFile& gf, const qzPKT_HEADER& packet);
+  // Where records begin after a group file's headers, and which are whole.
+  void SetGroupRecords(GroupFile& gf);
   void BeginDataPacket(unsigned index, uint64_t time);
   void EndDataPacket(unsigned index);
   uint64_t ForwardTolerance(unsigned index) const;
@@ -120,7 +123,7 @@ class NsxWriter {
   const InstrumentConfig& config_;
   const bool multi_;
   const uint32_t spikeLength_;
-  uint64_t bytesWritten_ = 0;
+  uint64_t bytesAccepted_ = 0;
   uint64_t sections_ = 0;
   bool paused_ = false;
   // A table-of-contents 3.0 piece counts its section when it opens, not at its first frame.
@@ -129,6 +132,8 @@ class NsxWriter {
   std::array<uint64_t, kGroups> forward_{};
   std::array<uint64_t, kGroups> backward_{};
   std::array<GroupFile, kGroupFiles> files_;
+  // A data packet header not yet appended (one-frame packets), then its frame.
+  std::vector<uint8_t> pendingHeader_;
 };
 
 // The continuous writers of each file version.

@@ -35,7 +35,7 @@ std::string AppVersion() {
 
 }  // namespace
 
-void CTocBase::AddEntry(const std::string& path, int kind, unsigned index) {
+bool CTocBase::AddEntry(const std::string& path, int kind, unsigned index) {
   // Keys of NS files (NS%1d%03d) are ambiguous past 9 files and 999 pieces (index 1 of
   // piece 1001 and index 11 of piece 1 both read NS11001); readers rely on this form.
   char key[64];
@@ -51,14 +51,18 @@ void CTocBase::AddEntry(const std::string& path, int kind, unsigned index) {
   XmlParamFile toc;
   toc.Load(tocPath.c_str());  // a missing file starts an empty tree
   toc.SetValue(key, RelativeName(path));
-  SaveReported(toc, tocPath);
+  return SaveReported(toc, tocPath);
 }
 
 TocWriter::TocWriter(FileVersion version, const RecorderState& recorder, const InstrumentConfig& config)
     : CNevFile(version, recorder, config) {
   // A 3.0 piece counts its section when it opens.
   startCountsSection_ = version != FileVersion::V30;
-  onFileCreated = [this](const std::string& path, unsigned index) { AddEntry(path, 1, index); };
+  onFileCreated = [this](const std::string& path, unsigned index) { AddIndexEntry(path, 1, index); };
+}
+
+void TocWriter::AddIndexEntry(const std::string& path, int kind, unsigned index) {
+  if (!AddEntry(path, kind, index)) RaiseError(basePath_ + ".toc: the entry of " + path + " could not be saved");
 }
 
 bool TocWriter::Open(const std::string& basePath) {
@@ -113,8 +117,8 @@ bool TocWriter::OpenPiece(const std::string& name) {
   const bool eventsOk = OpenEventFiles(name + ".nev", &created);
   // The index lists every event file by the name it really has, and names the piece's
   // event file even when none is created.
-  if (created.empty()) AddEntry(name + ".nev", 0, 1);
-  for (size_t k = 0; k < created.size(); ++k) AddEntry(created[k], 0, static_cast<unsigned>(k + 1));
+  if (created.empty()) AddIndexEntry(name + ".nev", 0, 1);
+  for (size_t k = 0; k < created.size(); ++k) AddIndexEntry(created[k], 0, static_cast<unsigned>(k + 1));
   if (config_.PcaEnabled() && !OpenPcaFiles(name + ".pca")) return false;
   if (!OpenGroupFiles(name)) return false;
   if (Is30() && sections_ == 0) {
@@ -144,7 +148,7 @@ bool TocWriter::Split() {
 
 uint32_t TocWriter::GetSplitNumber() const { return Is30() ? 0 : piece_; }
 
-void TocWriter::AddTocEntry(const std::string& name, int kind) { AddEntry(name, kind, 1); }
+void TocWriter::AddTocEntry(const std::string& name, int kind) { AddIndexEntry(name, kind, 1); }
 
 bool WriteSessionFiles(const std::string& basePath, int tocType, const SessionInfo& session) {
   const std::string tocPath = basePath + ".toc";

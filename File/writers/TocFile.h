@@ -19,8 +19,9 @@ class CTocBase {
  protected:
   // Adds one file to the set's `.toc`: kind 0 event file, 1 continuous file, 2 the
   // video-tracking program's file. `index` numbers the continuous files of a piece and
-  // the event files of the instruments after the first.
-  void AddEntry(const std::string& path, int kind, unsigned index);
+  // the event files of the instruments after the first. False when the index could not
+  // be saved (the earlier index stays as it was).
+  bool AddEntry(const std::string& path, int kind, unsigned index);
 
   std::string basePath_;
   uint32_t piece_ = 0;
@@ -43,6 +44,8 @@ class TocWriter : public CNevFile, public CTocBase {
  private:
   bool Is30() const { return Version() == FileVersion::V30; }
   std::string PieceName();
+  // A file missing from the index is lost to its readers: the set goes into error.
+  void AddIndexEntry(const std::string& path, int kind, unsigned index);
   bool OpenPiece(const std::string& name);
 
   std::set<std::string> usedNames_;

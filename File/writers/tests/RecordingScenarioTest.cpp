@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "File/writers/NevFile.h"
 #include "File/writers/tests/WriterTestSupport.h"
 
@@ -80,23 +82,66 @@ TEST_F(Scenario, PauseAndResumeStartNewDataPacketsAtTheFirstWrittenSample) {
   }
 }
 
-TEST_F(Scenario, OpenPacketCountIsZeroOnDiskUntilThePacketEnds) {
+TEST_F(Scenario, OpenPacketCountNamesTheFramesOnDisk) {
   std::vector<uint16_t> list(32);
   for (unsigned c = 0; c < list.size(); ++c) list[c] = static_cast<uint16_t>(c + 1);
   config.AddGroup(1, 5, 1, list);
-  const unsigned frames = 20000;  // 1.28 MB: the header has long left the buffer
+  const unsigned frames = 20000;  // 1.28 MB: one buffer has gone out on its own
   CNevFile23 w(recorder, config);
   ASSERT_TRUE(w.Open(folder / "run"));
   for (uint64_t t = 1; t <= frames; ++t) w.WriteContinuous(GroupPacket(t, 5, 32, 0));
   const size_t headers = 314 + 66 * 32;
+  const size_t nevBytes = ReadFile(folder / "run.nev").size();
+  const size_t ns2Bytes = ReadFile(folder / "run.ns2").size();
+  EXPECT_GE(nevBytes, 336u);  // the headers went out at the opening
+  EXPECT_EQ(ns2Bytes, 314u + 2 * 66);
+  // Bytes accepted count at once, whether they are on disk yet or not.
+  EXPECT_EQ(w.GetBytesWritten(), headers + 9 + 64 * frames + nevBytes + ns2Bytes);
   Bytes open{ReadFile(folder / "run.ns5")};
   ASSERT_GT(open.data.size(), headers + 9);
-  EXPECT_EQ(open.U32(headers + 5), 0u);
+  EXPECT_LT(open.data.size(), headers + 9 + 64 * frames);
+  EXPECT_EQ((open.data.size() - headers - 9) % 64, 0u) << "only whole frames go out";
+  EXPECT_EQ(open.U32(headers + 5), (open.data.size() - headers - 9) / 64);
+  w.FlushIfDue(0);
+  Bytes flushed{ReadFile(folder / "run.ns5")};
+  EXPECT_EQ(flushed.data.size(), headers + 9 + 64 * frames);
+  EXPECT_EQ(flushed.U32(headers + 5), frames);
   w.Pause();
   Bytes ended{ReadFile(folder / "run.ns5")};
   EXPECT_EQ(ended.U32(headers + 5), frames);
   EXPECT_EQ(ended.data.size(), headers + 9 + 64 * frames);
-  EXPECT_EQ(w.GetBytesWritten(), ended.data.size() + ReadFile(folder / "run.nev").size());
+  EXPECT_EQ(w.GetBytesWritten(), ended.data.size() + nevBytes + ns2Bytes);
+}
+
+TEST_F(Scenario, FlushIfDueWritesEveryFileOutOnItsPeriod) {
+  config.pca = true;
+  config.AddSpikeChannel(1);
+  const std::string base = folder / "run";
+  CNevFile30 w(recorder, config);
+  ASSERT_TRUE(w.Open(base));
+  const std::string names[] = {".nev", ".pca", ".ns2", ".ns5"};
+  std::map<std::string, size_t> opened;
+  for (const auto& n : names) opened[n] = ReadFile(base + n).size();
+  EXPECT_GE(opened[".nev"], 336u);
+  EXPECT_EQ(opened[".ns5"], 314u + 66);
+  auto writeSome = [&](uint64_t k) {
+    w.WriteContinuous(GroupPacket(100 + k, 5, 1, 1));
+    w.WriteContinuous(GroupPacket(30 * k, 2, 2, 1));
+    w.WriteSpike(TestPacket(30 * k, 1, 1, 16 + 96));
+  };
+  constexpr int64_t kSecond = 1000000000;
+  writeSome(1);
+  w.FlushIfDue(5 * kSecond);  // the first call writes out
+  for (const auto& n : names) EXPECT_GT(ReadFile(base + n).size(), opened[n]) << n;
+  std::map<std::string, size_t> first;
+  for (const auto& n : names) first[n] = ReadFile(base + n).size();
+  writeSome(2);
+  w.FlushIfDue(5 * kSecond + CNevFile::kFlushPeriodNs - 1);  // not yet due
+  for (const auto& n : names) EXPECT_EQ(ReadFile(base + n).size(), first[n]) << n;
+  w.FlushIfDue(5 * kSecond + CNevFile::kFlushPeriodNs);
+  for (const auto& n : names) EXPECT_GT(ReadFile(base + n).size(), first[n]) << n;
+  EXPECT_LE(CNevFile::kFlushPeriodNs, kSecond);
+  EXPECT_EQ(ReadDataPackets(base + ".ns5"), (std::vector<DataPacket>{{101, 2, {1, 1}}}));
 }
 
 TEST_F(Scenario, GapsSplitDataPacketsFrom23On) {

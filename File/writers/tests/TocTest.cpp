@@ -128,6 +128,16 @@ TEST_F(TocSet, PieceThatCannotOpenWholeIsClosed) {
   EXPECT_EQ(ReadFile(folder / "run-001.nev").size(), 336u);
 }
 
+TEST_F(TocSet, IndexThatCannotBeSavedPutsTheSetInError) {
+  // A folder where the index should be: no entry can be saved, and a file missing from
+  // the index would be lost to its readers.
+  std::filesystem::create_directory(folder / "run.toc");
+  auto writer = CreateWriter(FileLayout::TableOfContents, 0, recorder, config, folder / "run");
+  ASSERT_TRUE(writer);
+  EXPECT_TRUE(writer->InError());
+  EXPECT_NE(writer->ErrorText().find("run-001.nev"), std::string::npos) << writer->ErrorText();
+}
+
 TEST_F(TocSet, SessionFileKeysAndOwnerOnlyMode) {
   recorder.session = {"ID-7", "Ada", "", "Byron", "12", "10", "1815", "Institute"};
   ASSERT_TRUE(CreateWriter(FileLayout::TableOfContents, 0, recorder, config, folder / "run"));

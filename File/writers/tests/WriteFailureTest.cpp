@@ -22,28 +22,37 @@ TEST(DataFile, FullDeviceFailsAtFlushAndRefusesEverythingAfter) {
   EXPECT_TRUE(file.Failed());
   EXPECT_NE(file.ErrorText().find("/dev/full"), std::string::npos);
   EXPECT_FALSE(file.Append("d", 1));
-  EXPECT_EQ(file.BytesWritten(), 0u);
+  EXPECT_EQ(file.BytesOnDisk(), 0u);
+  EXPECT_EQ(file.Position(), 0u);  // what the device refused is no longer counted
   EXPECT_FALSE(file.Close());
 }
 
-TEST(DataFile, LargeAppendsPatchesAndCounts) {
+TEST(DataFile, LargeAppendsGoThroughAndTheCountFollowsTheRecords) {
   TempFolder folder;
   uint64_t total = 0;
   DataFile file;
   file.SetByteCounter(&total);
   ASSERT_TRUE(file.Create(folder / "f"));
-  std::vector<uint8_t> big(DataFile::kBufferBytes + 17, 0xAB);
-  ASSERT_TRUE(file.Append("head", 4));
+  // A lead-in whose first four bytes count the 3-byte records after it.
+  file.SetRecords(0, 8, 3);
+  file.CountRecordsAt(0);
+  std::vector<uint8_t> big(3 * (DataFile::kBufferBytes / 3 + 1), 0xAB);
+  ASSERT_TRUE(file.Append("\0\0\0\0head", 8));
+  ASSERT_TRUE(file.Append("abc", 3));
   ASSERT_TRUE(file.Append(big.data(), big.size()));  // larger than the buffer: written through
-  ASSERT_TRUE(file.Append("tail", 4));
-  EXPECT_EQ(file.Position(), 8 + big.size());
-  ASSERT_TRUE(file.Patch(1, "EA", 2));  // a patch lands after the buffered bytes went out
+  Bytes through{ReadFile(folder / "f")};
+  ASSERT_EQ(through.data.size(), 11 + big.size());
+  EXPECT_EQ(through.U32(0), 1 + big.size() / 3);  // the count went out before the records
+  ASSERT_TRUE(file.Append("end", 3));
+  EXPECT_EQ(file.Position(), 14 + big.size());
+  EXPECT_EQ(total, file.Position());  // accepted bytes count before they reach the disk
+  EXPECT_EQ(file.BytesOnDisk(), 11 + big.size());
   ASSERT_TRUE(file.Close());
-  EXPECT_EQ(total, 8 + big.size());
-  auto bytes = ReadFile(folder / "f");
-  ASSERT_EQ(bytes.size(), 8 + big.size());
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "hEAd");
-  EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "tail");
+  Bytes closed{ReadFile(folder / "f")};
+  ASSERT_EQ(closed.data.size(), 14 + big.size());
+  EXPECT_EQ(closed.U32(0), 2 + big.size() / 3);
+  EXPECT_EQ(std::string(closed.data.begin() + 4, closed.data.begin() + 11), "headabc");
+  EXPECT_EQ(std::string(closed.data.end() - 3, closed.data.end()), "end");
 }
 
 TEST(DataFile, CreateInMissingFolderFails) {
@@ -59,12 +68,10 @@ TEST(WriterFailure, EventFileOnARefusingDeviceRaisesTheErrorState) {
   TableConfig config;
   RecorderState recorder;
   CNevFile30 writer(recorder, config);
-  ASSERT_TRUE(writer.Open(folder / "run"));  // the header is still in the buffer
-  TestPacket digital(0, 1, 0, 12);
-  unsigned accepted = 0;
-  while (!writer.InError() && accepted < 100000) accepted += writer.WriteDigital(accepted, digital) ? 1 : 0;
+  EXPECT_FALSE(writer.Open(folder / "run"));  // the headers go out at the opening
   ASSERT_TRUE(writer.InError());
   EXPECT_NE(writer.ErrorText().find("run.nev"), std::string::npos);
+  TestPacket digital(0, 1, 0, 12);
   EXPECT_EQ(writer.WriteDigital(1, digital), 0u);  // nothing more is taken
   EXPECT_EQ(writer.GetBytesWritten(), 0u);
 }
@@ -94,8 +101,9 @@ TEST(WriterFailure, FullDiskMidRecordingIsDetectedAndEarlierDataStaysReadable) {
       for (uint64_t t = 1; t < 200000 && !writer.InError(); ++t)
         writer.WriteContinuous(GroupPacket(t, 5, kChannels, static_cast<int16_t>(t)));
       if (writer.InError() && writer.ErrorText().find("run.ns5") != std::string::npos) code = 0;
-      // Bytes counted are bytes the system took.
-      if (writer.GetBytesWritten() > kLimit) code = 4;
+      // After the failure the bytes counted are exactly those the files keep.
+      namespace fs = std::filesystem;
+      if (writer.GetBytesWritten() != fs::file_size(base + ".ns5") + fs::file_size(base + ".nev")) code = 4;
     }
     _exit(code);
   }
@@ -105,15 +113,16 @@ TEST(WriterFailure, FullDiskMidRecordingIsDetectedAndEarlierDataStaysReadable) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
   Bytes f{ReadFile(base + ".ns5")};
-  ASSERT_EQ(f.data.size(), kLimit);
   const size_t headers = f.U32(10);
   ASSERT_EQ(headers, 314u + 66 * kChannels);
   ASSERT_EQ(f.data[headers], 1);
   EXPECT_EQ(f.U32(headers + 1), 1u);
-  // The count names exactly the whole frames on disk, each as it was written.
+  // The file is cut back to its last whole frame; the count names exactly those frames,
+  // each as it was written.
   const uint32_t frames = f.U32(headers + 5);
   const size_t frameBytes = 2 * kChannels;
   EXPECT_EQ(frames, (kLimit - headers - 9) / frameBytes);
+  EXPECT_EQ(f.data.size(), headers + 9 + frames * frameBytes);
   for (uint32_t k = 0; k < frames; k += 997)
     EXPECT_EQ(static_cast<int16_t>(f.U16(headers + 9 + k * frameBytes)), static_cast<int16_t>(k + 1));
 }
