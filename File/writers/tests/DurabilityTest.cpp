@@ -13,10 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 
 #include "File/writers/TocFile.h"
 #include "File/writers/tests/LayoutReader.h"
@@ -169,8 +170,12 @@ class SetReader {
   uint64_t Tick(uint64_t time) const { return scenario_.multi ? time / kMultiTimeScale : time; }
 
   // "NSP2-run-003.ns5" and "NSP2-run.ns5" are the same stream.
-  static std::string StreamName(const std::string& file) {
-    return std::regex_replace(file, std::regex("-[0-9]{3}\\."), ".");
+  static std::string StreamName(std::string file) {
+    const size_t dot = file.rfind('.');
+    const bool numbered = dot != std::string::npos && dot >= 4 && file[dot - 4] == '-' &&
+                          std::all_of(file.begin() + dot - 3, file.begin() + dot, ::isdigit);
+    if (numbered) file.erase(dot - 4, 4);
+    return file;
   }
 
   void ReadOne(const std::filesystem::path& path) {
