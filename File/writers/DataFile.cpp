@@ -87,17 +87,25 @@ uint64_t DataFile::WholeLength(uint64_t length) const {
   return recordsStart_ + (length - recordsStart_) / recordBytes_ * recordBytes_;
 }
 
-bool DataFile::WriteCount(uint64_t end) {
+uint32_t DataFile::CountValue(uint64_t end) const {
   const uint64_t records = RecordsBefore(end);
-  const uint32_t value = records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records);
+  return records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records);
+}
+
+bool DataFile::PatchCountOnDisk(uint32_t value) {
+  uint8_t bytes[4];
+  EncodeU32(bytes, value);
+  return PositionedWrite(fd_, bytes, 4, countPosition_);
+}
+
+bool DataFile::WriteCount(uint64_t end) {
+  const uint32_t value = CountValue(end);
   if (value == countOnDisk_) return true;
   if (countPosition_ >= onDisk_ && countPosition_ + 4 <= onDisk_ + used_) {
     // The field has not gone out yet: it goes out with the records it counts.
     EncodeU32(buffer_.get() + (countPosition_ - onDisk_), value);
   } else if (countPosition_ + 4 <= onDisk_) {
-    uint8_t bytes[4];
-    EncodeU32(bytes, value);
-    if (!PositionedWrite(fd_, bytes, 4, countPosition_)) return false;
+    if (!PatchCountOnDisk(value)) return false;
   } else {
     return true;  // not a field of this file's bytes
   }
@@ -139,10 +147,9 @@ void DataFile::CutBackToWholeRecords() {
   if (!counting_) return;
   counting_ = false;
   if (countPosition_ + 4 > onDisk_) return;  // the packet's header went too
-  uint8_t bytes[4];
-  const uint64_t records = RecordsBefore(onDisk_);
-  EncodeU32(bytes, records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records));
-  PositionedWrite(fd_, bytes, 4, countPosition_);
+  // Best effort: the file is in error already, and an earlier count never names more
+  // than one buffer beyond what is there.
+  PatchCountOnDisk(CountValue(onDisk_));
 }
 
 bool DataFile::Append(const void* data, size_t n) {

@@ -63,7 +63,10 @@ class DataFile {
 
  private:
   bool WriteOut(const uint8_t* data, size_t n);
+  // Brings the count up to the records before `end`, in the buffer or on disk.
   bool WriteCount(uint64_t end);
+  bool PatchCountOnDisk(uint32_t value);
+  uint32_t CountValue(uint64_t end) const;
   uint64_t RecordsBefore(uint64_t end) const;
   uint64_t WholeLength(uint64_t length) const;
   void CutBackToWholeRecords();

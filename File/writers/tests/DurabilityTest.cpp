@@ -10,7 +10,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "File/writers/TocFile.h"
 #include "File/writers/tests/LayoutReader.h"
 #include "File/writers/tests/WriterTestSupport.h"
+#include "instlib/testing/ChildProcess.h"
 
 namespace filewriters::testing {
 namespace {
@@ -266,41 +266,57 @@ void CheckSet(const std::filesystem::path& folder, const Scenario& s, Ending end
 // ---------------------------------------------------------------------------------------
 // A recording process killed with SIGKILL at a moment of chance, a few seconds in.
 
+// Both ends of a pipe between the test and its child, closed with the test.
+class ReportPipe {
+ public:
+  ReportPipe() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~ReportPipe() {
+    for (int fd : fds_)
+      if (fd >= 0) close(fd);
+  }
+  bool Open() const { return fds_[0] >= 0; }
+  // In the parent once the child runs, so that reading ends when the child does.
+  void CloseWriteEnd() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+  bool Write(uint64_t value) { return write(fds_[1], &value, sizeof value) == sizeof value; }
+  bool Read(uint64_t& value) { return read(fds_[0], &value, sizeof value) == sizeof value; }
+
+ private:
+  int fds_[2];
+};
+
 class KilledRecording : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(KilledRecording, LeavesWholeFilesWithAllButTheLastSecond) {
   TempFolder folder;
-  int report[2];
-  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(report[0]);
+  ReportPipe report;
+  ASSERT_TRUE(report.Open());
+  instlib::testing::ChildProcess child([&] {
     Recording recording(GetParam(), folder / "run");
-    if (!recording.Opened()) _exit(2);
-    // Paced a few times faster than real time; the parent ends it.
+    if (!recording.Opened()) return 2;
+    // Paced a few times faster than real time; the test ends it.
     for (;;) {
       recording.Pass();
-      const uint64_t ticks = recording.Ticks();
-      if (write(report[1], &ticks, sizeof ticks) != sizeof ticks) _exit(3);
+      if (!report.Write(recording.Ticks())) return 3;
       usleep(1000);
     }
-  }
-  close(report[1]);
+  });
+  report.CloseWriteEnd();
   uint64_t handed = 0, value = 0;
   while (handed < 4 * kTicksPerSecond) {
-    ASSERT_EQ(read(report[0], &value, sizeof value), static_cast<ssize_t>(sizeof value)) << "the recording died";
+    ASSERT_TRUE(report.Read(value)) << "the recording ended by itself: " << child.Wait();
     handed = value;
   }
   std::random_device entropy;
   usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(entropy));
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  child.Kill(SIGKILL);
+  ASSERT_EQ(child.Wait(), 128 + SIGKILL);
   // What the recording reported last before it died: at least that much was handed over.
-  while (read(report[0], &value, sizeof value) == sizeof value) handed = value;
-  close(report[0]);
+  while (report.Read(value)) handed = value;
   CheckSet(folder.Path(), GetParam(), Ending::Killed, handed);
 }
 
@@ -345,40 +361,31 @@ TEST_P(FullDisk, EveryFileIsCutBackToWholeDataWithAllButTheLastSecond) {
   const std::filesystem::path disk = folder.Path() / "disk", copy = folder.Path() / "copy";
   std::filesystem::create_directory(disk);
   std::filesystem::create_directory(copy);
-  int result[2];
-  ASSERT_EQ(pipe2(result, O_CLOEXEC), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(result[0]);
-    if (!MountPrivateDisk(disk.string(), 3 << 20)) _exit(kNoPrivateDisk);
+  ReportPipe result;
+  ASSERT_TRUE(result.Open());
+  instlib::testing::ChildProcess child([&] {
+    if (!MountPrivateDisk(disk.string(), 3 << 20)) return kNoPrivateDisk;
     uint64_t handed = 0;
     {
       Recording recording(GetParam(), (disk / "run").string());
-      if (!recording.Opened()) _exit(2);
+      if (!recording.Opened()) return 2;
       while (!recording.Writer().InError() && recording.Ticks() < 60 * kTicksPerSecond) recording.Pass();
-      if (!recording.Writer().InError()) _exit(3);
+      if (!recording.Writer().InError()) return 3;
       handed = recording.Ticks();
       recording.Stop();
     }
     // The disk lives only in this process's namespace: the files go where the test reads.
     std::error_code failed;
     std::filesystem::copy(disk, copy, failed);
-    if (failed) _exit(4);
-    _exit(write(result[1], &handed, sizeof handed) == sizeof handed ? 0 : 5);
-  }
-  close(result[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kNoPrivateDisk) {
-    close(result[0]);
-    GTEST_SKIP() << "this system gives no private user and mount namespace for a small disk";
-  }
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    if (failed) return 4;
+    return result.Write(handed) ? 0 : 5;
+  });
+  result.CloseWriteEnd();
+  const int status = child.Wait();
+  if (status == kNoPrivateDisk) GTEST_SKIP() << "this system gives no private user and mount namespace for a small disk";
+  ASSERT_EQ(status, 0);
   uint64_t handed = 0;
-  ASSERT_EQ(read(result[0], &handed, sizeof handed), static_cast<ssize_t>(sizeof handed));
-  close(result[0]);
+  ASSERT_TRUE(result.Read(handed));
   CheckSet(copy, GetParam(), Ending::Stopped, handed);
 }
 
