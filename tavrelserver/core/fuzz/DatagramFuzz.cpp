@@ -1,0 +1,83 @@
+// Datagrams from anyone who reaches the emulator's socket: the input is a run level byte,
+// then datagrams, each as a 16-bit length and its bytes. Whatever arrives, the records the
+// server keeps stay within their bounds and every queued packet fits its datagram.
+
+#include "tavrelserver/core/nspDefaults.h"
+#include "tavrelserver/core/nspImage.h"
+#include "tavrelserver/core/nspLoop.h"
+#include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspServer.h"
+#include "tavrelserver/core/nspTransport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// An image with its default configuration, and uploads allowed from this machine into a
+// folder of the run's own.
+bool Setup() {
+  char folder[] = "tavrel_fuzz_root.XXXXXX";
+  if (!mkdtemp(folder)) std::abort();
+  char* absolute = realpath(folder, nullptr);
+  setenv("VELTRANE_ROOT", absolute, 1);
+  free(absolute);
+  g_params.uploadPeer = "127.0.0.1";
+  if (init_nspmem() != 0) std::abort();
+  init_nspconfig();
+  NspPrepareServer();
+  NspPrepareLoop();
+  return true;
+}
+
+void CheckInvariants() {
+  const NspMemory& m = *nspmem;
+  if (m.sysinfo.spikelen < 2 || m.sysinfo.spikelen > NSP_MAX_SPIKE_LENGTH) std::abort();
+  if (m.sysinfo.spikepre >= m.sysinfo.spikelen) std::abort();
+  if (g_PktQueueLen > NSP_QUEUE_BYTES) std::abort();
+  if (qzPacketBytes(fileCfgPkt.header) > sizeof fileCfgPkt) std::abort();
+  for (int g = 0; g < NSP_GROUPS; ++g) {
+    if (m.groupList[g].length > NSP_LANES) std::abort();
+    if (qzPacketBytes(m.group[g].header) > sizeof m.group[g]) std::abort();
+  }
+  for (const qzPKT_FILTINFO& filter : m.filter)
+    if (qzPacketBytes(filter.header) > sizeof filter) std::abort();
+  for (const qzPKT_CHANINFO& chan : m.chan)
+    if (chan.spkgroup > NSP_NTRODES || chan.smpgroup > NSP_GROUPS) std::abort();
+  for (int32_t offset : m.aoutSource)
+    if (offset < 0 || offset + 2 > int32_t(sizeof(NspSampleRecord))) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Setup();
+  (void)ready;
+  static const uint32_t kLevels[] = {10, 30, 50, 78};
+  if (size < 1) return 0;
+  nspmem->sysinfo.runlevel = kLevels[data[0] % 4];
+  ++data;
+  --size;
+  sockaddr_in sender{};
+  sender.sin_family = AF_INET;
+  sender.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  while (size >= 2) {
+    const size_t length = std::min<size_t>(size - 2, size_t(data[0] | (data[1] << 8)));
+    NspHandleDatagram(data + 2, length, sender);
+    // The loop would reset now; the next datagram meets the level the reset ends in.
+    uint32_t& level = nspmem->sysinfo.runlevel;
+    if (level == 20) level = 30;
+    else if (level == 40) level = 50;
+    else if (level >= 80) level = 10;
+    CheckInvariants();
+    data += 2 + length;
+    size -= 2 + length;
+  }
+  return 0;
+}

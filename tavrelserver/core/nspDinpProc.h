@@ -1,0 +1,12 @@
+#pragma once
+// The digital input: word events, edges and strobed words.
+
+#include <cstdint>
+
+struct NspSampleRecord;
+
+// Keeps the options' non-mode bits and their first mode bit; returns what is kept.
+uint32_t SetDinpProcOptions(uint32_t options);
+void ProcessDinpData(NspSampleRecord* record, uint64_t clock);
+// Back to the start of the clock handshake and the strobe read position (hard reset).
+void ClearDinpSynchState();

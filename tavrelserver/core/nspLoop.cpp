@@ -1,0 +1,243 @@
+// The processing loop: one thread, never blocking, driving the 30 kHz sample clock.
+
+#include "tavrelserver/core/nspLoop.h"
+
+#include "tavrelserver/core/nspAinpProc.h"
+#include "tavrelserver/core/nspAnalogOut.h"
+#include "tavrelserver/core/nspDigitalOut.h"
+#include "tavrelserver/core/nspDinpProc.h"
+#include "tavrelserver/core/nspImage.h"
+#include "tavrelserver/core/nspLog.h"
+#include "tavrelserver/core/nspNetwork.h"
+#include "tavrelserver/core/nspPCA.h"
+#include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspSerialProcFunc.h"
+#include "tavrelserver/core/nspServer.h"
+#include "tavrelserver/core/nspSpikeProc.h"
+#include "tavrelserver/core/nspTransport.h"
+#include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/os/osUtilities.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+std::atomic<bool> g_bStopRequested{false};
+
+namespace {
+
+constexpr uint32_t kRunLevelExit = 80;
+constexpr uint32_t kBacklogNotice = 7992;       // records: the ring is nearly full
+constexpr uint64_t kNoticeSpacing = 3996;       // samples between two notices at least
+constexpr uint64_t kContainerCheckSamples = 30000;
+constexpr uint32_t kFlushRealTimeTicks = 30;    // 1 ms of the 30 kHz real-time clock
+constexpr uint64_t kFlushNs = 1000000;          // or 1 ms of the monotonic clock
+
+// Timing statistics.
+uint32_t m_latencyMin, m_latencyMax, m_latencyAvg;
+uint32_t m_passMin, m_passMax, m_passAvg;
+uint16_t m_maxBacklog;
+uint64_t m_passSum, m_passSumOfAverages;
+uint32_t m_passCount, m_passAverageCount;
+
+qzPKT_LOG m_overflowNotice;
+uint64_t m_lastNoticeClock = 0;
+uint64_t m_lastContainerCheck = 0;
+uint32_t m_lastFlushTicks = 0;
+uint64_t m_lastFlushNs = 0;
+uint64_t m_lastStandbyCheckNs = 0;
+uint64_t m_receiveSliceNs = 125000;
+uint64_t m_pluginPeriodNs = 100000000;
+
+// The playback is seeking: no detection and no outputs.
+bool PlaybackSeeking() {
+  return g_params.deviceType == NSP_DEVICE_PLAYER && (g_params.preRollCount != 0 || g_params.settleCount != 0);
+}
+
+void ReceiveSlice() {
+  const uint64_t start = UtilHiResGetTicks();
+  for (int taken = 0; taken < NSP_DATAGRAMS_PER_PASS; ++taken) {
+    if (proc_recvpkt() != 0) return;
+    if (UtilHiResGetTicks() - start >= m_receiveSliceNs) return;
+  }
+}
+
+// The queue leaves at least once a millisecond while running.
+void FlushWhenDue(uint64_t now) {
+  if (g_params.realTimeTicks - m_lastFlushTicks < kFlushRealTimeTicks && now - m_lastFlushNs < kFlushNs) return;
+  FlushTesPktQueue();
+  m_lastFlushTicks = g_params.realTimeTicks;
+  m_lastFlushNs = now;
+}
+
+void NoteBacklog() {
+  const uint32_t backlog = NspRingDistance(nspmem->ring.output, NspLoadWriteIndex());
+  if (backlog <= m_maxBacklog) return;
+  m_maxBacklog = uint16_t(backlog);
+  const uint64_t clock = nspmem->clock;
+  if (backlog > kBacklogNotice && clock - m_lastNoticeClock > kNoticeSpacing) {
+    QueueTesPkt(&m_overflowNotice.header);
+    m_lastNoticeClock = clock;
+  }
+}
+
+void FilterStage() {
+  NspRingHeader& ring = nspmem->ring;
+  if (NspRingDistance(ring.filter, NspLoadWriteIndex()) <= 2) return;
+  ProcessPluginEvents();
+  if (nspmem->lncEnabled) proc_lnc();
+  NspSampleRecord& record = nspmem->records[ring.filter];
+  ProcessAinpSignals(&record, nspmem->lncHard[ring.lncPhase % NSP_LNC_ROWS], ring.filter);
+  NoteBacklog();
+  record.dout = 0;
+  ring.filter = (ring.filter + 1) & NSP_RING_MASK;
+}
+
+void DetectionStage() {
+  NspRingHeader& ring = nspmem->ring;
+  if (NspRingDistance(ring.detect, ring.filter) <= nspmem->sysinfo.spikelen) return;
+  if (!PlaybackSeeking()) FindSpikes(ring.detect);
+  ring.detect = (ring.detect + 1) & NSP_RING_MASK;
+}
+
+void NoteLatency(uint32_t latency) {
+  if (latency < m_latencyMin) m_latencyMin = latency;
+  if (latency > m_latencyMax) m_latencyMax = latency;
+  m_latencyAvg = (latency + 7 * m_latencyAvg) / 8;
+}
+
+void NotePassTime(uint64_t ticks) {
+  const uint32_t t = ticks > UINT32_MAX ? UINT32_MAX : uint32_t(ticks);
+  if (t < m_passMin) m_passMin = t;
+  if (t > m_passMax) m_passMax = t;
+  m_passSum += t;
+  if (++m_passCount < 128) return;
+  m_passSumOfAverages += m_passSum / 128;
+  m_passSum = 0;
+  m_passCount = 0;
+  if (++m_passAverageCount < 128) return;
+  m_passAvg = uint32_t(m_passSumOfAverages / 128);
+  m_passSumOfAverages = 0;
+  m_passAverageCount = 0;
+}
+
+void OutputStage(uint64_t passStart) {
+  NspRingHeader& ring = nspmem->ring;
+  if (NspRingDistance(ring.output, ring.detect) <= nspmem->sysinfo.spikelen + 6) return;
+  NoteLatency(NspRingDistance(ring.output, NspLoadWriteIndex()));
+  const uint64_t clock = nspmem->clock;
+  if (clock % 300 == 0) proc_heartbeat();
+  if (g_nTimestampDsiplayPeriod != 0 && clock % g_nTimestampDsiplayPeriod == 0) {
+    printf("                        %lu        \r", static_cast<unsigned long>(clock));
+    fflush(stdout);
+  }
+  if (clock - m_lastContainerCheck > kContainerCheckSamples) {
+    CheckPluginContainer();
+    m_lastContainerCheck = clock;
+  }
+  if (!PlaybackSeeking()) {
+    if (nspmem->pcaPending != 0) procPCABasisVectors(uint32_t(clock));
+    proc_protocol_monitor(clock);
+    proc_smpgroups();
+    proc_spikepkts(clock, ring.output);
+    proc_previewpkts();
+    NspSampleRecord* record = &nspmem->records[ring.output];
+    ProcessDinpData(record, clock);
+    ProcessSerialInputData(record, clock);
+    ProcessDigitalOutputs(record);
+    ProcessAnalogOut(record, nspmem->aoutSource);
+  }
+  nspmem->clock = clock + 1;
+  NspStoreOutputIndex((ring.output + 1) & NSP_RING_MASK);
+  NotePassTime(UtilHiResGetTicks() - passStart);
+}
+
+}  // namespace
+
+void NspResetTimingStatistics() {
+  m_latencyMin = m_passMin = UINT32_MAX;
+  m_latencyMax = m_latencyAvg = m_passMax = m_passAvg = 0;
+  m_maxBacklog = 0;
+  m_passSum = m_passSumOfAverages = 0;
+  m_passCount = m_passAverageCount = 0;
+}
+
+void NspPrintTimingStatistics() {
+  lprintf(false, "##### Timing Statistics #####\n");
+  if (m_latencyMax >= m_latencyMin) {
+    lprintf(false, "Time from end of interrupt to processing start in main (uproc_xxxlatency)\n");
+    lprintf(false, "    min = %u, ", m_latencyMin);
+    lprintf(false, "max = %u, ", m_latencyMax);
+    lprintf(false, "avg = %u\n", m_latencyAvg);
+    lprintf(false, "Time of a processing pass in main (uproc_xxxcomp)\n");
+    lprintf(false, "    min = %u, ", m_passMin);
+    lprintf(false, "max = %u, ", m_passMax);
+    lprintf(false, "avg = %u\n", m_passAvg);
+    lprintf(false, "Record buffer size (uproc_xxxbuff)\n");
+    lprintf(false, "    max = %u\n", unsigned(m_maxBacklog));
+  } else {
+    lprintf(false, "  < no interrupts occurred to collect statistics >\n");
+  }
+  lprintf(false, "Datagrams not sent: %u, packets too long to send: %u\n", g_nSendFailures, g_nOversizePackets);
+  lprintf(false, "Malformed datagrams: %u, refused requests: %u, records the source could not write: %u\n",
+          g_nMalformedDatagrams, g_nRefusedRequests, g_nRingOverruns);
+}
+
+void proc_lnc() {
+  uint32_t& phase = nspmem->ring.lncPhase;
+  if (phase < 500) {
+    ++phase;
+    return;
+  }
+  if (phase == 500)
+    for (int row = 501; row < NSP_LNC_ROWS; ++row)
+      memcpy(nspmem->lncHard[row], nspmem->lncHard[500], sizeof nspmem->lncHard[row]);
+  phase = 0;
+}
+
+bool NspLoopPass() {
+  qzPKT_SYSINFO& sys = nspmem->sysinfo;
+  if (g_bStopRequested.load()) {
+    printf("CTRL+C detected...stopping....\n");
+    sys.runlevel = kRunLevelExit;
+  }
+  if (sys.runlevel >= kRunLevelExit) return false;
+  nspmem->dinpSync = 0;
+  if (sys.runlevel == qzRUNLEVEL_HARDRESET) {
+    proc_hardreset();
+  } else if (sys.runlevel == qzRUNLEVEL_SOFTRESET) {
+    proc_softreset();
+    DeviceStart();
+  }
+  const bool sampleTick = DeviceOnIdle() != 0;
+  ReceiveSlice();
+  const uint32_t level = sys.runlevel;
+  const uint64_t now = UtilHiResGetTicks();
+  if ((level == qzRUNLEVEL_STARTUP || level == 30) && now - m_lastStandbyCheckNs >= m_pluginPeriodNs) {
+    CheckPluginContainer();
+    ProcessPluginEvents();
+    FlushTesPktQueue();
+    m_lastStandbyCheckNs = now;
+  }
+  const uint64_t passStart = UtilHiResGetTicks();
+  if (level != qzRUNLEVEL_RUNNING) return true;
+  FlushWhenDue(passStart);
+  if (NspIsLinkDevice(g_params.deviceType) && !sampleTick) return true;
+  FilterStage();
+  DetectionStage();
+  OutputStage(passStart);
+  return true;
+}
+
+void NspPrepareLoop() {
+  const double frequency = UtilHiResGetFreq();
+  m_receiveSliceNs = uint64_t(frequency / 1000 / 8);
+  m_pluginPeriodNs = uint64_t(frequency / 1000 * 100);
+  NspFillLogPacket(&m_overflowNotice, qzLOG_MODE_CRITICAL, "Buffer overflow!");
+  NspResetTimingStatistics();
+}
+
+void NspProcessingLoop() {
+  while (NspLoopPass()) {
+  }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The single processing loop: run levels, the data source, the receive slice, and the
+// three stages over the sample-record ring (filter; detection a spike length behind;
+// outputs a spike length + 6 further back), at most one record per stage and pass.
+
+#include <atomic>
+#include <cstdint>
+
+// Set by the interrupt and termination signals; the loop ends at its next pass.
+extern std::atomic<bool> g_bStopRequested;
+
+// Datagrams handled per pass at most: a flood of requests never starves the 30 kHz chain.
+constexpr int NSP_DATAGRAMS_PER_PASS = 4;
+
+// The receive slice and plug-in period from the tick rate, the buffer-overflow notice and
+// the statistics, before the first pass.
+void NspPrepareLoop();
+// Runs passes until the run level reaches 80 or a stop is requested.
+void NspProcessingLoop();
+// One pass; false when the loop should end.
+bool NspLoopPass();
+
+void NspResetTimingStatistics();
+// The statistics block of the shut-down.
+void NspPrintTimingStatistics();
+
+// Advances the line-noise phase index (0..500, then back to 0).
+void proc_lnc();

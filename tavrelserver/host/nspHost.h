@@ -1,0 +1,81 @@
+#pragma once
+// What the emulator's core uses of its host: the data sources and rate timers, the
+// playback, the audio output and the plug-in container. The core calls these and nothing
+// else of the host; the host's modules (or, until they exist, the stand-ins in standin/)
+// define them.
+
+#include "instlib/qzPacket.h"
+
+#include <cstdint>
+
+// ---- Data-source device layer (device) -----------------------------------------------
+
+// "Tavrel", "Halvix", "Emulator", "Skyvo" or "LSL" in any case: 0; else 1 with
+// "Device type %s not supported!\n" printed.
+int SetDevicePlay(const char* kind);
+// One `--route` value "ain<Y>=aout<X>" or "ain<Y>=audout<X>": 0, or 1 with its message.
+int DeviceRoute(char* route);
+// `--sleep`: 0..3 ms per played sample: 0, else -1 with its message.
+int SetSleepTime(uint32_t milliseconds);
+// Opens the source (file name or null): 1 on success, 0 on failure.
+int DeviceInit(const char* fileName);
+// Starts the source and its timers (after a soft reset); the running flag.
+int DeviceStart();
+// One pass of the source: 1 when a sample tick happened (a record may have been produced).
+int DeviceOnIdle();
+// Restarts the source; the link devices also reset their link when asked.
+void DeviceRestart(bool restartLink);
+void DeviceShutdown();
+// Selects the upsampling filter of a played channel (channel index, filter number).
+void SetUpsamplingFilter(int chanIndex, uint32_t filter);
+void TavrelStartSynchClock(uint32_t value1, uint32_t value2);
+
+// ---- Playback (file) -----------------------------------------------------------------
+
+// Front-end channels of the played file set.
+extern int32_t g_nMaxFileChans;
+// The last played file (settings): 0 when found and it opens (it becomes the file name), else 1.
+int FileLoad();
+// `-A`: speed 1 and play.
+void DeviceAutostart();
+// A playback-control request (0xDC) after its echo went out.
+void ProcTavrelPkt(const qzPKT_HEADER* request);
+// Queues the playback state report (0x5C) of the configuration dump.
+void TavrelSendMainConfigPkt();
+// Non-zero when continuous samples reach the analog-input chain.
+int TavrelHasNsx();
+// 1 when the played event file has a spike of the lane in the 6 samples from the clock;
+// its waveform then fills the lane's spike values from record `index` on, its unit `unit`.
+int TavrelNevFindSpikes(int lane, uint32_t index, int* unit);
+// Non-zero when the output stage classifies spikes.
+int TavrelSortEnabled();
+
+// ---- Live links (Halvix Direct, Skyvo) -----------------------------------------------
+
+extern int32_t g_nHalvixDirectChans;  // front-end channels of the headstage (96)
+extern int32_t g_nSkyvoChans;         // front-end channels of the Skyvo link (256)
+
+// ---- Audio output --------------------------------------------------------------------
+
+// "portaudio", "rtp" or "none": 0; else 1 with "Invalid audio format" printed.
+int InitAudioOut(const char* method);
+int OpenAudioOut();
+void CloseAudioOut();
+void AudioOutSample(int16_t left, int16_t right);
+void ProcessAudioOption(int chanIndex, bool enabled);
+
+// ---- Plug-in container ---------------------------------------------------------------
+
+// "noplugins", "nocontainer" or a plug-in base name: 0; else -1 with its message.
+int SetPluginPolicy(const char* policy);
+void InitPluginContainer();
+void CheckPluginContainer();
+void ProcessPluginEvents();
+void PluginShutdown();
+void PluginProcessAinp(const float* lanes);  // 272 working values of one sample
+void PluginProcessDinp(uint16_t word);
+void PluginProcessSpike(const qzPKT_HEADER* spike);
+void PluginProcessComment(const qzPKT_HEADER* comment);
+void PluginProcessRpcLog(const qzPKT_HEADER* log);
+void SendPluginInfo();
+void SendPluginSystemLatency(uint32_t spikeLength);

@@ -1,0 +1,286 @@
+#pragma once
+// The emulator as its users meet it: the real program in a process of its own, and a UDP
+// client on loopback that sends requests to its instrument port and listens where it
+// broadcasts. Each test picks its own ports, lock name and folders, so tests run side by side.
+
+#include "instlib/qzRecords.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace tavreltest {
+
+inline const std::string kServer = VELTRANE_BIN_DIR "/TavrelServer";
+
+inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A UDP port of the loopback address that nobody uses right now.
+inline uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// One run of the program, its standard output and error in a file.
+class Program {
+ public:
+  Program(const std::string& folder, std::vector<std::string> arguments, const std::string& image = kServer)
+      : outputPath_(folder + "/output." + std::to_string(counter_++) + ".txt") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    arguments.insert(arguments.begin(), "TavrelServer");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, image.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      Wait(10000);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool running() const { return pid_ > 0 && status_ < 0; }
+  std::string Output() const { return ReadFile(outputPath_); }
+
+  // The exit status, or -1 when it did not end within `ms`.
+  int Wait(int ms = 20000) {
+    for (int waited = 0; status_ < 0 && pid_ > 0; waited += 5) {
+      int raw = 0;
+      const pid_t got = waitpid(pid_, &raw, WNOHANG);
+      if (got == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      else if (waited >= ms) return -1;
+      else SleepMs(5);
+    }
+    return status_;
+  }
+  void Signal(int signal) {
+    if (running()) kill(pid_, signal);
+  }
+  // Whether the output came to hold `text` within `ms`.
+  bool WaitForOutput(const std::string& text, int ms = 20000) {
+    for (int waited = 0; waited <= ms; waited += 10) {
+      if (Output().find(text) != std::string::npos) return true;
+      if (!running() && Wait(0) >= 0 && Output().find(text) == std::string::npos) return false;
+      SleepMs(10);
+    }
+    return false;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::string outputPath_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Runs the program to its end: its exit status (-1 when it did not end) and output.
+inline std::pair<int, std::string> RunToEnd(const std::string& folder, const std::vector<std::string>& arguments) {
+  Program program(folder, arguments);
+  const int status = program.Wait();
+  return {status, program.Output()};
+}
+
+struct Packet {
+  qzPKT_HEADER header;
+  std::vector<uint8_t> bytes;  // the whole packet
+  template <typename Record>
+  Record As() const {
+    Record record{};
+    memcpy(&record, bytes.data(), std::min(sizeof record, bytes.size()));
+    return record;
+  }
+};
+
+// Splits a datagram into its packets (the old header form ends it: its bytes stay whole).
+inline std::vector<Packet> SplitDatagram(const uint8_t* data, size_t length) {
+  std::vector<Packet> packets;
+  size_t at = 0;
+  while (at + qzPKT_HEADER_SIZE <= length) {
+    Packet packet;
+    memcpy(&packet.header, data + at, sizeof packet.header);
+    const size_t bytes = qzPacketBytes(packet.header);
+    if (at + bytes > length) break;
+    packet.bytes.assign(data + at, data + at + bytes);
+    packets.push_back(std::move(packet));
+    at += bytes;
+  }
+  return packets;
+}
+
+// A record made a request of the new header form: chid, type, and dlen from its size.
+template <typename Record>
+Record AsRequest(Record record, uint16_t type, uint16_t chid = qzCHID_CONFIG) {
+  record.header.chid = chid;
+  record.header.type = type;
+  record.header.dlen = uint16_t((sizeof record - qzPKT_HEADER_SIZE) / 4);
+  return record;
+}
+
+// The PC side: listens on the broadcast port and sends to the instrument port.
+class Client {
+ public:
+  Client() : instPort(FreeUdpPort()) {
+    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int big = 8 << 20;
+    setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    listenPort = ntohs(address.sin_port);
+    timeval timeout{0, 20000};
+    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~Client() {
+    stop_ = true;
+    reader_.join();
+    close(socket_);
+  }
+
+  // The options that point the program at this client.
+  std::vector<std::string> NetworkOptions() const {
+    return {"--network", "inst=127.0.0.1:" + std::to_string(instPort), "--network",
+            "bcast=127.0.0.1:" + std::to_string(listenPort)};
+  }
+
+  void SendBytes(const void* bytes, size_t length) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(instPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(socket_, bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  template <typename Record>
+  void Send(const Record& record, uint16_t type, uint16_t chid = qzCHID_CONFIG) {
+    const Record request = AsRequest(record, type, chid);
+    SendBytes(&request, sizeof request);
+  }
+  void SendHeader(uint16_t type, uint16_t chid = qzCHID_CONFIG) {
+    struct {
+      qzPKT_HEADER header;
+    } empty{};
+    Send(empty, type, chid);
+  }
+  void SendSystem(uint16_t type, uint32_t runlevel, uint32_t spikelen = 0, uint32_t spikepre = 0) {
+    qzPKT_SYSINFO sys{};
+    sys.sysfreq = 30000;
+    sys.spikelen = spikelen;
+    sys.spikepre = spikepre;
+    sys.runlevel = runlevel;
+    Send(sys, type);
+  }
+
+  // Everything received so far, and forget it.
+  std::vector<Packet> Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(packets_, {});
+  }
+  std::vector<std::vector<uint8_t>> TakeDatagrams() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(datagrams_, {});
+  }
+  // Collects packets until one matches (it and those before it are returned, the rest
+  // kept); empty when none came within `ms`.
+  std::vector<Packet> CollectUntil(const std::function<bool(const Packet&)>& match, int ms = 20000) {
+    std::vector<Packet> collected;
+    for (int waited = 0; waited <= ms; waited += 5) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (size_t k = 0; k < packets_.size(); ++k) {
+          collected.push_back(packets_[k]);
+          if (match(packets_[k])) {
+            packets_.erase(packets_.begin(), packets_.begin() + long(k) + 1);
+            return collected;
+          }
+        }
+        packets_.clear();
+      }
+      SleepMs(5);
+    }
+    return {};
+  }
+  // The first packet of that chid and type within `ms`.
+  bool WaitFor(uint16_t chid, uint16_t type, Packet* found = nullptr, int ms = 20000) {
+    auto packets = CollectUntil([&](const Packet& p) { return p.header.chid == chid && p.header.type == type; }, ms);
+    if (packets.empty()) return false;
+    if (found) *found = packets.back();
+    return true;
+  }
+  // The next system report (0x10 to 0x12).
+  qzPKT_SYSINFO WaitForSystemReport(int ms = 20000) {
+    auto packets = CollectUntil(
+        [](const Packet& p) {
+          return p.header.chid == qzCHID_CONFIG && p.header.type >= qzTYPE_SYSINFO_REPORT &&
+                 p.header.type <= qzTYPE_SYSINFO_RUNLEVEL_REPORT;
+        },
+        ms);
+    return packets.empty() ? qzPKT_SYSINFO{} : packets.back().As<qzPKT_SYSINFO>();
+  }
+
+  uint16_t instPort;
+  uint16_t listenPort = 0;
+
+ private:
+  void Read() {
+    std::vector<uint8_t> buffer(65536);
+    while (!stop_) {
+      const ssize_t got = recv(socket_, buffer.data(), buffer.size(), 0);
+      if (got <= 0) continue;
+      std::lock_guard<std::mutex> hold(lock_);
+      datagrams_.emplace_back(buffer.begin(), buffer.begin() + got);
+      for (Packet& packet : SplitDatagram(buffer.data(), size_t(got))) packets_.push_back(std::move(packet));
+    }
+  }
+
+  int socket_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::vector<Packet> packets_;
+  std::vector<std::vector<uint8_t>> datagrams_;
+  std::thread reader_;
+};
+
+}  // namespace tavreltest
