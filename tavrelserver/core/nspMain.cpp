@@ -108,6 +108,7 @@ int initModules() {
 }
 
 void shutdown_nsp() {
+  NspAbandonUpload();
   PluginShutdown();
   TransportShutdown();
   if (nspmem) {

@@ -36,3 +36,6 @@ void proc_smpgroups();
 void updategroups();
 
 void ProcessPktFileCfg(const qzPKT_HEADER* request);
+
+// Gives up an upload that did not reach its last block (its temporary file goes).
+void NspAbandonUpload();

@@ -215,6 +215,8 @@ void TakeBlock(Form form, const Block& block, const std::function<void()>& ackno
 
 }  // namespace
 
+void NspAbandonUpload() { Discard(); }
+
 void ProcessPktUpdate(const qzPKT_HEADER* request, const sockaddr_in& sender) {
   if (!FromAllowedPeer(sender)) return Refuse(g_params.uploadPeer ? "not from the allowed peer" : "uploads are off");
   const auto* update = reinterpret_cast<const qzPKT_UPDATE*>(request);

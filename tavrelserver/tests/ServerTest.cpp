@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -320,6 +321,19 @@ TEST_F(Server, UploadsAreRefusedUnlessAllowedAndStayInTheUploadFolder) {
   struct stat st {};
   EXPECT_NE(stat((env.rootFolder() + "/escape.txt").c_str(), &st), 0);
   EXPECT_NE(stat((env.folder() + "/escape.txt").c_str(), &st), 0);
+
+  // An upload that never reached its last block leaves nothing behind when the program ends.
+  client.Send(UploadBlock("/unfinished.bin", 0, false, "part"), qzTYPE_UPDATE_SET);
+  ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, 0x71));
+  TearDown();
+  std::vector<std::string> left;
+  if (DIR* folder = opendir((env.rootFolder() + "/upload").c_str())) {
+    while (dirent* entry = readdir(folder))
+      if (entry->d_name[0] == '.' && strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+        left.push_back(entry->d_name);
+    closedir(folder);
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace
