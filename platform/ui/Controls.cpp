@@ -106,6 +106,18 @@ int SortedIndex(int count, const QString& text, TextAt textAt) {
   return index;
 }
 
+// Puts the second widget right after the first in the focus chain (Qt leaves widgets
+// that take no focus where they are, so both take it for the move).
+void FollowInTabOrder(QWidget* first, QWidget* second) {
+  const Qt::FocusPolicy firstPolicy = first->focusPolicy();
+  const Qt::FocusPolicy secondPolicy = second->focusPolicy();
+  if (firstPolicy == Qt::NoFocus) first->setFocusPolicy(Qt::TabFocus);
+  if (secondPolicy == Qt::NoFocus) second->setFocusPolicy(Qt::TabFocus);
+  QWidget::setTabOrder(first, second);
+  first->setFocusPolicy(firstPolicy);
+  second->setFocusPolicy(secondPolicy);
+}
+
 BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, const CRect& rect, CWnd* parent,
                  UINT id) {
   if (!parent || !parent->GetWidget()) return FALSE;
@@ -113,6 +125,15 @@ BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, co
   widget->setProperty(ui::kCtrlIdProperty, int(id));
   widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
   widget->setVisible(style & WS_VISIBLE);
+  if (!parent->GetWidget()->isWindow()) {
+    // A control made inside another control follows it and its earlier children in the
+    // tab order, as it would in the window's own.
+    QWidget* last = parent->GetWidget();
+    for (QWidget* next = last->nextInFocusChain(); next != widget && parent->GetWidget()->isAncestorOf(next);
+         next = next->nextInFocusChain())
+      last = next;
+    FollowInTabOrder(last, widget);
+  }
   self->Attach(widget, true);
   return TRUE;
 }
@@ -249,7 +270,10 @@ void CButton::SetCheck(int check) {
 // ---- edits ----
 
 BOOL CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  return CreateChild(this, ControlKind::Edit, style, "", rect, parent, id);
+  if (!CreateChild(this, ControlKind::Edit, style, "", rect, parent, id)) return FALSE;
+  // A created edit has a border only when asked for one (template edits always have it).
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->setFrame(style & WS_BORDER);
+  return TRUE;
 }
 
 void CEdit::OnAttached() {
@@ -259,11 +283,8 @@ void CEdit::OnAttached() {
     QObject::connect(multi, &QPlainTextEdit::textChanged, SignalContext(), [this] { NotifyParent(EN_CHANGE); });
 }
 
-bool CEdit::OnWidgetEvent(QEvent* event) {
-  if (event->type() == QEvent::FocusIn) NotifyParent(EN_SETFOCUS);
-  if (event->type() == QEvent::FocusOut) NotifyParent(EN_KILLFOCUS);
-  return false;
-}
+void CEdit::OnSetFocus(CWnd*) { NotifyParent(EN_SETFOCUS); }
+void CEdit::OnKillFocus(CWnd*) { NotifyParent(EN_KILLFOCUS); }
 
 void CEdit::SetReadOnly(BOOL readOnly) {
   if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->setReadOnly(readOnly);
@@ -284,6 +305,19 @@ void CEdit::SetSel(int start, int end) {
 void CEdit::ReplaceSel(const char* text) {
   if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->insert(Q(text));
   else if (auto* multi = dynamic_cast<QPlainTextEdit*>(GetWidget())) multi->insertPlainText(Q(text).replace("\r\n", "\n"));
+}
+
+void SetControlColors(CWnd& control, COLORREF text, COLORREF background) {
+  QWidget* widget = control.GetWidget();
+  if (!widget) return;
+  QPalette palette = widget->palette();
+  const QColor textColour(GetRValue(text), GetGValue(text), GetBValue(text));
+  const QColor backColour(GetRValue(background), GetGValue(background), GetBValue(background));
+  palette.setColor(QPalette::Text, textColour);
+  palette.setColor(QPalette::WindowText, textColour);
+  palette.setColor(QPalette::Base, backColour);
+  palette.setColor(QPalette::Window, backColour);
+  widget->setPalette(palette);
 }
 
 // ---- statics ----

@@ -51,6 +51,7 @@ class CButton : public CWnd {
 
 class CEdit : public CWnd {
  public:
+  // WS_BORDER gives the created edit its frame.
   BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
   void SetReadOnly(BOOL readOnly = TRUE);
   void LimitText(int maxChars);
@@ -59,8 +60,13 @@ class CEdit : public CWnd {
 
  protected:
   void OnAttached() override;
-  bool OnWidgetEvent(QEvent* event) override;
+  // The edit tells its parent EN_SETFOCUS and EN_KILLFOCUS from here.
+  void OnSetFocus(CWnd* oldWnd) override;
+  void OnKillFocus(CWnd* newWnd) override;
 };
+
+// The text and background colours of a control, in place of answering WM_CTLCOLOR for it.
+void SetControlColors(CWnd& control, COLORREF text, COLORREF background);
 
 class CStatic : public CWnd {
  public:

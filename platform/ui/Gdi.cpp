@@ -31,6 +31,10 @@ CDC::CDC(QImage* target) : target_(target), painter_(std::make_unique<QPainter>(
   ApplyBrush();
 }
 
+CDC::CDC(QImage* target, CWnd* window) : CDC(target) {
+  if (window && window->GetWidget()) painter_->setFont(window->GetWidget()->font());
+}
+
 CDC::~CDC() { painter_->end(); }
 
 void CDC::ApplyPen() {
@@ -65,6 +69,7 @@ CBrush* CDC::SelectObject(CBrush* brush) {
 COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(textColor_, color); }
 COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(backColor_, color); }
 int CDC::SetBkMode(int mode) { return std::exchange(backMode_, mode); }
+UINT CDC::SetTextAlign(UINT align) { return std::exchange(textAlign_, align); }
 
 CPoint CDC::MoveTo(int x, int y) { return std::exchange(position_, CPoint(x, y)); }
 
@@ -96,6 +101,26 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
   return TRUE;
 }
 
+BOOL CDC::Polygon(const CPoint* points, int count) {
+  if (!points || count < 2) return FALSE;
+  QPolygon polygon;
+  for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
+  painter_->drawPolygon(polygon);
+  return TRUE;
+}
+
+BOOL CDC::RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+  const QRectF box(left, top, right - left - 1, bottom - top - 1);
+  if (ellipseWidth <= 0 || ellipseHeight <= 0) painter_->drawRect(box);
+  else painter_->drawRoundedRect(box, ellipseWidth / 2.0, ellipseHeight / 2.0);
+  return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD) {
+  FillRect(CRect(x, y, x + width, y + height), brush_);
+  return TRUE;
+}
+
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
   painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
   backColor_ = color;
@@ -123,7 +148,12 @@ COLORREF CDC::GetPixel(int x, int y) const {
 BOOL CDC::TextOut(int x, int y, const CString& text) {
   const QString q = QString::fromUtf8(text.c_str());
   const QFontMetrics metrics = painter_->fontMetrics();
-  const QRect box(x, y, metrics.horizontalAdvance(q), metrics.height());
+  const int width = metrics.horizontalAdvance(q);
+  const UINT across = textAlign_ & TA_CENTER;
+  const UINT down = textAlign_ & TA_BASELINE;
+  const int left = across == TA_CENTER ? x - width / 2 : across == TA_RIGHT ? x - width : x;
+  const int top = down == TA_BASELINE ? y - metrics.ascent() : down == TA_BOTTOM ? y - metrics.height() : y;
+  const QRect box(left, top, width, metrics.height());
   if (backMode_ == OPAQUE) painter_->fillRect(box, Colour(backColor_));
   painter_->save();
   painter_->setPen(Colour(textColor_));
@@ -150,5 +180,5 @@ CSize CDC::GetTextExtent(const CString& text) const {
   return CSize(metrics.horizontalAdvance(QString::fromUtf8(text.c_str())), metrics.height());
 }
 
-CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window)) {}
-CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window)) {}
+CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}
+CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}

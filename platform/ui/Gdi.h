@@ -25,6 +25,15 @@ constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_BOTTOM = 0x0008;
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_NOPREFIX = 0x0800;
+// Where TextOut's point lies on the text (SetTextAlign).
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+// PatBlt: fill with the selected brush.
+constexpr DWORD PATCOPY = 0x00F00021;
 
 class CPen {
  public:
@@ -58,6 +67,8 @@ class CBrush {
 class CDC {
  public:
   explicit CDC(QImage* target);
+  // Drawing into a window's kept image writes its text in the window's font.
+  CDC(QImage* target, CWnd* window);
   virtual ~CDC();
   CDC(const CDC&) = delete;
   CDC& operator=(const CDC&) = delete;
@@ -67,6 +78,7 @@ class CDC {
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);
   int SetBkMode(int mode);
+  UINT SetTextAlign(UINT align);  // -> the previous alignment
 
   CPoint MoveTo(int x, int y);
   BOOL LineTo(int x, int y);
@@ -74,6 +86,14 @@ class CDC {
   BOOL Rectangle(int left, int top, int right, int bottom);
   BOOL Rectangle(const CRect& rect) { return Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
   BOOL Ellipse(int left, int top, int right, int bottom);
+  // Outlined with the pen and filled with the brush, like Rectangle.
+  BOOL Polygon(const CPoint* points, int count);
+  BOOL RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+  BOOL RoundRect(const CRect& rect, CPoint ellipse) {
+    return RoundRect(rect.left, rect.top, rect.right, rect.bottom, ellipse.x, ellipse.y);
+  }
+  // Fills the rectangle with the selected brush (PATCOPY).
+  BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
   void FillSolidRect(const CRect& rect, COLORREF color);
   void FillRect(const CRect& rect, const CBrush* brush);
   COLORREF SetPixel(int x, int y, COLORREF color);
@@ -94,6 +114,7 @@ class CDC {
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF backColor_ = RGB(255, 255, 255);
   int backMode_ = OPAQUE;
+  UINT textAlign_ = TA_LEFT | TA_TOP;
   CPoint position_;
 };
 

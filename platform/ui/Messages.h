@@ -172,3 +172,74 @@ constexpr UINT kMessageBoxDefaultMask = 0x0F00;
 // A message number for a name, the same in every process of the machine (names compare
 // without regard to case). 0 for an empty name.
 UINT RegisterWindowMessage(const char* name);
+
+// Keyboard, mouse and focus messages (Input.h). Mouse messages carry the MK_ flags in
+// wParam and the client point in lParam (x in the low word, y in the high, both signed).
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
+constexpr LPARAM MAKELPARAM(int x, int y) { return LPARAM(MAKELONG(WORD(x & 0xFFFF), WORD(y & 0xFFFF))); }
+constexpr int GET_X_LPARAM(LPARAM lParam) { return static_cast<short>(LOWORD(UINT_PTR(lParam))); }
+constexpr int GET_Y_LPARAM(LPARAM lParam) { return static_cast<short>(HIWORD(UINT_PTR(lParam))); }
+
+// Virtual-key codes of WM_KEYDOWN (letters and digits are their upper-case characters).
+constexpr UINT VK_LBUTTON = 0x01;
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F1 = 0x70;
+
+// A keyboard or mouse message on its way to a window (PreTranslateMessage).
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// More edit styles.
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_NOHIDESEL = 0x0100;
+
+// The end of an in-place label edit, as a list view reports it (WM_NOTIFY).
+constexpr UINT LVN_ENDLABELEDIT = static_cast<UINT>(-106);
+constexpr UINT LVIF_TEXT = 0x0001;
+struct LVITEM {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  char* pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+struct NMLVDISPINFO {
+  NMHDR hdr;
+  LVITEM item;
+};
+using LV_DISPINFO = NMLVDISPINFO;

@@ -78,6 +78,7 @@ void WindowBridge::timerEvent(QTimerEvent* event) {
 bool WindowBridge::eventFilter(QObject* watched, QEvent* event) {
   if (watched != owner_->widget_) return false;
   if (owner_->OnWidgetEvent(event)) return true;
+  if (TranslateInputEvent(owner_, event)) return true;
   switch (event->type()) {
     case QEvent::Close:
       // The window decides in OnClose whether it goes (the default destroys it).
@@ -355,12 +356,38 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kBringToFrontMessage:
       SetForegroundWindow();
       return 0;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(UINT(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp(UINT(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDblClk(UINT(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(UINT(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(UINT(wParam), UINT(lParam & 0xFFFF), UINT(HIWORD(UINT_PTR(lParam))));
+      return 0;
+    case WM_CHAR:
+      OnChar(UINT(wParam), UINT(lParam & 0xFFFF), UINT(HIWORD(UINT_PTR(lParam))));
+      return 0;
+    case WM_SETFOCUS:
+      OnSetFocus(FromHandle(HWND(wParam)));
+      return 0;
+    case WM_KILLFOCUS:
+      OnKillFocus(FromHandle(HWND(wParam)));
+      return 0;
     default:
       return DefWindowProc(message, wParam, lParam);
   }
 }
 
-LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ui::DefaultInputProcessing(this, message, wParam, lParam);
+}
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
 void CWnd::OnTimer(UINT_PTR) {}

@@ -70,6 +70,16 @@ class CWnd {
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, void* unused = nullptr);
   BOOL KillTimer(UINT_PTR id);
 
+  // Mouse capture (Input.h), taken when the left button goes down on the window: it gets
+  // every mouse message, also from outside it, until the button is released.
+  // -> the window that held the capture before, or null.
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+  // Sees each keyboard and mouse message aimed at this window or at one of its
+  // descendants before it is handled, the target first and then its parents up to the
+  // top-level window; TRUE consumes the message.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+
   // Text, state and visibility.
   void SetWindowText(const char* text);
   void GetWindowText(CString& text) const;
@@ -147,6 +157,17 @@ class CWnd {
   virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
   // SC_CLOSE closes the window; other system commands do nothing.
   virtual void OnSysCommand(UINT id, LPARAM lParam);
+  // Keyboard, mouse and focus (Input.h). These versions let the widget handle the event
+  // itself (an edit takes the character, a button is pressed); an override that does not
+  // call them consumes the event.
+  virtual void OnLButtonDown(UINT flags, CPoint point);
+  virtual void OnLButtonUp(UINT flags, CPoint point);
+  virtual void OnLButtonDblClk(UINT flags, CPoint point);
+  virtual void OnMouseMove(UINT flags, CPoint point);
+  virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  virtual void OnChar(UINT character, UINT repeat, UINT flags);
+  virtual void OnSetFocus(CWnd* oldWnd);
+  virtual void OnKillFocus(CWnd* newWnd);
 
   // Called once the window's widget exists (controls connect their signals here).
   virtual void OnAttached() {}

@@ -68,6 +68,13 @@ void NotifyTopLevel(CWnd* window, bool alive);
 // Starts taking messages from other processes (once; needs the Qt application).
 void StartWindowService();
 
+// Turns a widget's mouse, keyboard and focus events into the window's messages; true
+// when the window consumed the event (Input.cpp).
+bool TranslateInputEvent(CWnd* window, QEvent* event);
+// What DefWindowProc does: lets the widget handle the input event that brought the
+// message, and moves the focus for WM_NEXTDLGCTL.
+LRESULT DefaultInputProcessing(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Text of a widget the way its control kind holds it ("\r\n" line breaks in multi-line edits).
 CString WidgetText(const QWidget* widget);
 void SetWidgetText(QWidget* widget, const CString& text);
