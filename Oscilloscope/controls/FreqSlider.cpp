@@ -175,17 +175,21 @@ void CFreqSlider::DrawItem(LPDRAWITEMSTRUCT drawItem) {
 
 // ---- typed frequencies ----
 
-void CFreqSlider::OnUpperTyped(NMHDR* header, LRESULT*) {
+int CFreqSlider::TypedFrequency(const NMHDR* header) {
   const auto* info = reinterpret_cast<const NMLVDISPINFO*>(header);
-  high_ = info->item.pszText ? std::atoi(info->item.pszText) : 0;
+  return info->item.pszText ? std::atoi(info->item.pszText) : 0;
+}
+
+// A typed frequency is reported even when it is the one stored.
+void CFreqSlider::OnUpperTyped(NMHDR* header, LRESULT*) {
+  high_ = TypedFrequency(header);
   PlaceUpper();
   PostFrequencies();
   Invalidate();
 }
 
 void CFreqSlider::OnLowerTyped(NMHDR* header, LRESULT*) {
-  const auto* info = reinterpret_cast<const NMLVDISPINFO*>(header);
-  low_ = info->item.pszText ? std::atoi(info->item.pszText) : 0;
+  low_ = TypedFrequency(header);
   PlaceLower();
   PostFrequencies();
   Invalidate();

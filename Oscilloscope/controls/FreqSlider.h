@@ -59,6 +59,7 @@ class CFreqSlider : public COwnerDrawButton {
   void PostFrequencies();
   void PlaceEdits(CDC& dc);
   void SetEditText(CInPlaceEdit& edit, int frequency);
+  static int TypedFrequency(const NMHDR* header);
 
   int high_ = 15000;
   int low_ = 0;

@@ -51,9 +51,7 @@ void CNonLinearSlider::SetValues(float value, float upper, float lower) {
   rangeSpan_ = high - low;
   userChange_ = 0;
   if (LaidOut()) ShowNumbers();
-  PlaceRangeThumbs();
-  PlaceValueThumb();
-  PostValue();
+  PlaceThumbsAndPost();
 }
 
 void CNonLinearSlider::GetValues(float& value, float& upper, float& lower) const {
@@ -92,6 +90,12 @@ void CNonLinearSlider::PlaceValueThumb() {
     }
   }
   Invalidate();
+}
+
+void CNonLinearSlider::PlaceThumbsAndPost() {
+  PlaceRangeThumbs();
+  PlaceValueThumb();
+  PostValue();
 }
 
 void CNonLinearSlider::PostValue() {
@@ -178,9 +182,7 @@ void CNonLinearSlider::DrawItem(LPDRAWITEMSTRUCT drawItem) {
   CDC& dc = *drawItem->pDC;
   if (!LaidOut()) {
     if (!MakeLayout(dc, drawItem->rcItem)) return;
-    PlaceRangeThumbs();
-    PlaceValueThumb();
-    PostValue();
+    PlaceThumbsAndPost();
   }
   if (!valueEdit_) CreateEdits();
   if (!(absSpan_ > 0.0f)) return;
@@ -343,32 +345,25 @@ void CNonLinearSlider::OnValueTyped(NMHDR* header, LRESULT*) {
     lower_ = typed;
     ShowNumbers();
   }
-  PlaceRangeThumbs();
-  PlaceValueThumb();
-  PostValue();
+  PlaceThumbsAndPost();
 }
 
+// A typed end keeps one unit from the other end.
 void CNonLinearSlider::OnUpperTyped(NMHDR* header, LRESULT*) {
-  float typed = TypedNumber(header);
+  const float typed = TypedNumber(header);
   userChange_ = 1;
   if (typed == upper_) return;
-  if (typed < lower_ + 1.0f) typed = lower_ + 1.0f;
-  upper_ = typed;
-  PlaceRangeThumbs();
-  PlaceValueThumb();
-  PostValue();
+  upper_ = std::max(typed, lower_ + 1.0f);
+  PlaceThumbsAndPost();
   ShowNumbers();
 }
 
 void CNonLinearSlider::OnLowerTyped(NMHDR* header, LRESULT*) {
-  float typed = TypedNumber(header);
+  const float typed = TypedNumber(header);
   userChange_ = 1;
   if (typed == lower_) return;
-  if (typed > upper_ - 1.0f) typed = upper_ - 1.0f;
-  lower_ = typed;
-  PlaceRangeThumbs();
-  PlaceValueThumb();
-  PostValue();
+  lower_ = std::min(typed, upper_ - 1.0f);
+  PlaceThumbsAndPost();
   ShowNumbers();
 }
 

@@ -80,6 +80,7 @@ class CNonLinearSlider : public COwnerDrawButton {
   void PlaceRangeThumbs();
   void PlaceValueThumb();
   void PostValue();
+  void PlaceThumbsAndPost();
   void ShowNumbers();
   void ReadRangeFromThumbs();
   int Offset(float from, float span, float number) const;

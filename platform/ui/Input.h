@@ -1,7 +1,7 @@
 #pragma once
 // Keyboard, mouse and focus as the programs handle them.
 //
-// A widget's input events reach its window as messages, in the order Windows sends them:
+// A widget's input events reach its window as messages, in the order the programs expect:
 // WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONDBLCLK (the second press of a
 // double click), WM_KEYDOWN followed by one WM_CHAR per typed character (Enter "\r", Tab
 // "\t", Backspace 8), WM_SETFOCUS and WM_KILLFOCUS. Each keyboard and mouse message first

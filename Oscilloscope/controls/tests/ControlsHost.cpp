@@ -87,6 +87,11 @@ void ControlsTest::Forget() {
   host->notifications.clear();
 }
 
+std::vector<Message> ControlsTest::Received(UINT message) {
+  Settle();
+  return host->Of(message);
+}
+
 void ControlsTest::Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
@@ -137,6 +142,13 @@ void ControlsTest::Activate() {
 COLORREF PixelAt(const QImage& image, int x, int y) {
   const QRgb pixel = image.pixel(x, y);
   return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+}
+
+int CountPixels(const QImage& image, COLORREF colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += PixelAt(image, x, y) == colour;
+  return count;
 }
 
 CPoint Centre(const CRect& rect) { return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2); }

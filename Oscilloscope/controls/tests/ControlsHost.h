@@ -82,6 +82,8 @@ class ControlsTest : public ::testing::Test {
   void Settle();
   // Settles, then forgets every message and notification so far.
   void Forget();
+  // Settles and gives the messages of one kind that came so far.
+  std::vector<Message> Received(UINT message);
   // Paints the control now and gives its image.
   QImage Painted(CWnd& control);
   // The operator's left button at a point of the control (client coordinates).
@@ -100,6 +102,7 @@ class ControlsTest : public ::testing::Test {
 };
 
 COLORREF PixelAt(const QImage& image, int x, int y);
+int CountPixels(const QImage& image, COLORREF colour);
 CPoint Centre(const CRect& rect);
 // Saves a picture to the test folder's screenshots.
 void SaveScreenshot(const QImage& image, const char* name);

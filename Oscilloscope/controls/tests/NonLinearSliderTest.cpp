@@ -26,10 +26,7 @@ class NonLinearSliderTest : public ControlsTest {
     Painted(Slider());
     Forget();
   }
-  std::vector<Message> Posts() {
-    Settle();
-    return host->Of(kNonLinearSliderMessage);
-  }
+  std::vector<Message> Posts() { return Received(kNonLinearSliderMessage); }
   static Message Post(float value, bool byUser, int id = IDC_TIME_BASE) {
     return {kNonLinearSliderMessage, WPARAM(id) | (byUser ? kUserChangeFlag : 0), EncodeSliderValue(value)};
   }
@@ -214,13 +211,6 @@ TEST_F(NonLinearSliderTest, PaintsThumbsTrapezoidAndOutlinesADraggedThumb) {
   EXPECT_EQ(PixelAt(image, upper.left + 1, upper.top + 2), kRangeColour);
 }
 
-int CountPixels(const QImage& image, COLORREF colour) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) count += PixelAt(image, x, y) == colour;
-  return count;
-}
-
 TEST_F(NonLinearSliderTest, EqualLimitsOrAnEmptyRangeDrawNothingThatWouldNeedADivision) {
   Start();
   Slider().SetLimits(1000.0f, 0.1f);
@@ -262,27 +252,26 @@ TEST_F(NonLinearSliderTest, TabRunsThroughTheThreeEditsAndOnToTheFormsNeighbours
   Start();
   Activate();
   using S = CNonLinearSlider;
-  const auto focused = [] { return QApplication::focusWidget(); };
-  const auto tab = [&](bool back) {
-    QTest::keyClick(focused(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+  struct Step {
+    bool back;
+    QWidget* lands;
+    const char* why;
+  };
+  const Step steps[] = {
+      {false, Line(Slider(), S::IDC_LOWER_EDIT), "the slider hands its focus to the lower end"},
+      {false, Line(Slider(), S::IDC_VALUE_EDIT), ""},
+      {false, Line(Slider(), S::IDC_UPPER_EDIT), ""},
+      {false, Line(*host, IDC_AFTER), "past the upper end: the next control"},
+      {true, Line(Slider(), S::IDC_UPPER_EDIT), "coming back, the upper end first"},
+      {true, Line(Slider(), S::IDC_VALUE_EDIT), ""},
+      {true, Line(Slider(), S::IDC_LOWER_EDIT), ""},
+      {true, Line(*host, IDC_BEFORE), "before the lower end: the previous control"},
   };
   Line(*host, IDC_BEFORE)->setFocus();
-  tab(false);
-  EXPECT_EQ(focused(), Line(Slider(), S::IDC_LOWER_EDIT)) << "the slider hands its focus to the lower end";
-  tab(false);
-  EXPECT_EQ(focused(), Line(Slider(), S::IDC_VALUE_EDIT));
-  tab(false);
-  EXPECT_EQ(focused(), Line(Slider(), S::IDC_UPPER_EDIT));
-  tab(false);
-  EXPECT_EQ(focused(), Line(*host, IDC_AFTER));
-  tab(true);
-  EXPECT_EQ(focused(), Line(Slider(), S::IDC_UPPER_EDIT)) << "coming back, the upper end first";
-  tab(true);
-  EXPECT_EQ(focused(), Line(Slider(), S::IDC_VALUE_EDIT));
-  tab(true);
-  EXPECT_EQ(focused(), Line(Slider(), S::IDC_LOWER_EDIT));
-  tab(true);
-  EXPECT_EQ(focused(), Line(*host, IDC_BEFORE));
+  for (const Step& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, step.back ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), step.lands) << step.why;
+  }
 }
 
 }  // namespace

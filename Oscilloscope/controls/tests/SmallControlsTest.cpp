@@ -79,19 +79,15 @@ class OnOffButtonTest : public ControlsTest {
     const int lines[4] = {outermost, outermost + (150 - outermost) / 3, outermost + 2 * (150 - outermost) / 3, 150};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(edge[i], RGB(lines[i], lines[i], lines[i])) << "line " << i;
   }
-  void ExpectRaised(const QImage& image) {
+  // Raised: light (225) left and top, dark (75) right and bottom; sunken the other way.
+  void ExpectBevel(const QImage& image, bool raised) {
     const Bevel b = Read(image);
-    ExpectEdge(b.left, 225);
-    ExpectEdge(b.top, 225);
-    ExpectEdge(b.right, 75);
-    ExpectEdge(b.bottom, 75);
-  }
-  void ExpectSunken(const QImage& image) {
-    const Bevel b = Read(image);
-    ExpectEdge(b.left, 75);
-    ExpectEdge(b.top, 75);
-    ExpectEdge(b.right, 225);
-    ExpectEdge(b.bottom, 225);
+    const int topLeft = raised ? 225 : 75;
+    const int bottomRight = raised ? 75 : 225;
+    ExpectEdge(b.left, topLeft);
+    ExpectEdge(b.top, topLeft);
+    ExpectEdge(b.right, bottomRight);
+    ExpectEdge(b.bottom, bottomRight);
   }
   int Clicks() {
     int clicks = 0;
@@ -122,22 +118,22 @@ TEST_F(OnOffButtonTest, LitAndDimmedShiftTheFaceByFortyWithinTheColourRange) {
 
 TEST_F(OnOffButtonTest, TheBevelIsRaisedUntilTheButtonIsOnOrHeldDown) {
   Button().SetText("Auto");
-  ExpectRaised(Painted(Button()));
+  ExpectBevel(Painted(Button()), true);
   Button().m_bOn = 1;
-  ExpectSunken(Painted(Button()));
+  ExpectBevel(Painted(Button()), false);
   Button().m_bOn = 0;
 
   const CPoint middle = Centre(Client());
   Press(Button(), middle);
-  ExpectSunken(Painted(Button()));
+  ExpectBevel(Painted(Button()), false);
   Release(Button(), middle);
-  ExpectRaised(Painted(Button()));
+  ExpectBevel(Painted(Button()), true);
   EXPECT_EQ(Clicks(), 1);
 
   // Pressed, then let go elsewhere: no click.
   Press(Button(), middle);
   MoveTo(Button(), CPoint(-20, -20));
-  ExpectRaised(Painted(Button()));
+  ExpectBevel(Painted(Button()), true);
   Release(Button(), CPoint(-20, -20));
   EXPECT_EQ(Clicks(), 1);
 }

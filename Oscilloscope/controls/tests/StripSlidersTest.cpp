@@ -14,22 +14,12 @@ constexpr COLORREF kGreen = 0x00ff00;
 constexpr COLORREF kWhite = 0xffffff;
 constexpr COLORREF kDarkGrey = 0x646464;
 
-int CountPixels(const QImage& image, COLORREF colour) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) count += PixelAt(image, x, y) == colour;
-  return count;
-}
-
 // ---- delay ----
 
 class DelaySliderTest : public ControlsTest {
  protected:
   CDelaySlider& Delay() { return host->delay; }
-  std::vector<Message> Posts() {
-    Settle();
-    return host->Of(kDelaySliderMessage);
-  }
+  std::vector<Message> Posts() { return Received(kDelaySliderMessage); }
   // The strip is 225 x 13 pixels: the marker runs from x 6 to x 219.
   static constexpr int kLeft = 6;
   static constexpr int kRight = 219;
@@ -129,10 +119,7 @@ TEST_F(DelaySliderTest, WithoutASpanTheMarkerStaysAtTheLeftAndNothingIsDrawn) {
 class FreqSliderTest : public ControlsTest {
  protected:
   CFreqSlider& Frequency() { return host->frequency; }
-  std::vector<Message> Posts() {
-    Settle();
-    return host->Of(kFreqSliderMessage);
-  }
+  std::vector<Message> Posts() { return Received(kFreqSliderMessage); }
   static Message Post(int upper, int lower) { return {kFreqSliderMessage, WPARAM(upper), LPARAM(lower)}; }
   // The strip is 225 pixels wide: markers sit at x = 217 x f / 15000.
   static int MarkerX(int frequency) { return 217 * frequency / 15000; }
@@ -218,10 +205,7 @@ TEST_F(FreqSliderTest, WithoutAFullScaleTheMarkersStayAtTheLeftAndAreNotDrawn) {
 class HistorySliderTest : public ControlsTest {
  protected:
   CHistorySlider& History() { return host->history; }
-  std::vector<Message> Posts() {
-    Settle();
-    return host->Of(kHistorySliderMessage);
-  }
+  std::vector<Message> Posts() { return Received(kHistorySliderMessage); }
   static Message Post(int fromRight, bool byUser = true) {
     return {kHistorySliderMessage, WPARAM(byUser ? 1 : 0), LPARAM(fromRight)};
   }
