@@ -42,6 +42,13 @@ BOOL COwnerDrawButton::Create(const char* text, DWORD style, const CRect& rect, 
   return CButton::Create(text, style, rect, parent, id, ControlKind::Custom);
 }
 
+// The focus comes by the keyboard or through the press handling below, never from Qt's
+// own focus-on-click.
+void COwnerDrawButton::OnAttached() {
+  CButton::OnAttached();
+  if (GetWidget()->focusPolicy() & Qt::ClickFocus) GetWidget()->setFocusPolicy(Qt::TabFocus);
+}
+
 BOOL COwnerDrawButton::OnEraseBkgnd(CDC* dc) {
   CRect client;
   GetClientRect(&client);
@@ -66,6 +73,7 @@ void COwnerDrawButton::OnPaint() {
 }
 
 void COwnerDrawButton::OnLButtonDown(UINT, CPoint) {
+  SetFocus();
   pressed_ = true;
   pointerInside_ = true;
   SetCapture();

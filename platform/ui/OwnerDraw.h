@@ -8,9 +8,10 @@
 // whose DrawItem covers everything answers TRUE without erasing), then calls DrawItem
 // with a device context on the control's kept image, so tests read its pixels with
 // GetPaintedImage. While the left button is held down on it the control is drawn with
-// ODS_SELECTED; a press and release on it tells the parent BN_CLICKED. A class that
-// handles the mouse itself overrides OnLButtonDown/OnLButtonUp without calling these.
-// A double click counts as a second press.
+// ODS_SELECTED; a press and release on it tells the parent BN_CLICKED. A press gives it
+// the keyboard focus. A class that handles the mouse itself overrides
+// OnLButtonDown/OnLButtonUp without calling these, and then a click leaves the focus where
+// it was. A double click counts as a second press.
 //
 // COwnerDrawComboBox draws its items, in the list and in the closed box (itemState
 // ODS_COMBOBOXEDIT), with DrawItem; each item is drawn on its own background (the list's
@@ -52,6 +53,7 @@ class COwnerDrawButton : public CButton {
   virtual void DrawItem(LPDRAWITEMSTRUCT drawItem) = 0;
   // Erases the control to the background colour of its parent; TRUE when erased.
   virtual BOOL OnEraseBkgnd(CDC* dc);
+  void OnAttached() override;
   void OnPaint() override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;

@@ -154,11 +154,17 @@ TEST_F(NonLinearSliderTest, TheValueEditShowsItsCorrectedTextAndLosingTheFocusEn
 
 TEST_F(NonLinearSliderTest, DraggingMovesTheThumbsWithinTheirLimitsAndPostsWithTheUserFlag) {
   Start();
+  Activate();
+  Line(*host, IDC_AFTER)->setFocus();
   const CRect upper = Slider().UpperThumb();
   const CRect lower = Slider().LowerThumb();
 
-  // The lower thumb pushed onto the upper one stops one pixel short of it.
-  Drag(Slider(), Centre(lower), CPoint(Centre(upper).x + 50, Centre(lower).y));
+  // The lower thumb pushed onto the upper one stops one pixel short of it. (The press is
+  // the operator's own, which would give a control that takes focus on click the focus.)
+  QTest::mousePress(Slider().GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(Centre(lower).x, Centre(lower).y));
+  MoveTo(Slider(), CPoint(Centre(upper).x + 50, Centre(lower).y));
+  Release(Slider(), CPoint(Centre(upper).x + 50, Centre(lower).y));
+  EXPECT_EQ(QApplication::focusWidget(), Line(*host, IDC_AFTER)) << "dragging leaves the focus alone";
   EXPECT_EQ(Slider().LowerThumb().right, Slider().UpperThumb().left - 1);
   EXPECT_EQ(Slider().UpperThumb(), upper);
   ASSERT_FALSE(Posts().empty());

@@ -201,8 +201,10 @@ TEST_F(InputTest, AnOwnerDrawnButtonIsDrawnPressedWhileHeldAndClicksWhenReleased
   EXPECT_EQ(image.pixelColor(0, 0), background) << "erased to the parent's background";
   EXPECT_EQ(image.pixelColor(5, 5), QColor(0, 0, 255));
 
-  Mouse(button, QEvent::MouseButtonPress, CPoint(5, 5), Qt::LeftButton);
+  Widget(IDC_FIRST)->setFocus();
+  QTest::mousePress(button.GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(CWnd::GetCapture(), &button);
+  EXPECT_EQ(QApplication::focusWidget(), button.GetWidget());
   button.UpdateWindow();
   EXPECT_EQ(button.GetPaintedImage().pixelColor(5, 5), QColor(255, 0, 0));
   EXPECT_TRUE(button.states.back() & ODS_SELECTED);
