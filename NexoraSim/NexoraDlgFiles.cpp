@@ -1,8 +1,8 @@
 // The main window's "File" commands: whole configurations, sorting rules, PCA bases and
 // digital filters, through the file commands and the window layer's dialogs.
 
+#include "NexoraSim/ConfigFileWindowUi.h"
 #include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/config/ConfigFileWindowUi.h"
 
 namespace nexora {
 

@@ -4,6 +4,7 @@
 #include "NexoraSim/NexoraDlgLaunch.h"
 
 #include "NexoraSim/SortingController.h"
+#include "NexoraSim/WindowQuestions.h"
 #include "NexoraSim/services/CloseQuestions.h"
 #include "NexoraSim/services/CrosstalkChannels.h"
 #include "NexoraSim/services/SystemSummaryText.h"
@@ -176,7 +177,8 @@ void CNexoraDlg::ShowSplash() {
 bool CNexoraDlg::ConfirmClose() {
   const bool unsaved = m_filterEditor->HasUnsavedFilters(platform::ListTopLevelWindows());
   const bool recording = m_bInstanceOpen && qzIsRecording(m_nInstance);
-  return nexora::ConfirmClose(recording, unsaved, this);
+  WindowQuestions questions(this);
+  return nexora::ConfirmClose(recording, unsaved, questions);
 }
 
 }  // namespace nexora

@@ -3,11 +3,11 @@
 // editor, settings, workspaces and comments: what CNexoraDlg holds for them and
 // the entries of its message map.
 
+#include "NexoraSim/ConfigFileWindowUi.h"
 #include "NexoraSim/DlgSystemSummary.h"
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/SievecraftSplashDlg.h"
-#include "NexoraSim/config/ConfigFileWindowUi.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/services/FilterEditor.h"
 #include "NexoraSim/services/NexoraSettings.h"

@@ -3,6 +3,7 @@
 
 #include "NexoraSim/NexoraDlgLaunch.h"
 #include "NexoraSim/WindowOptions.h"
+#include "NexoraSim/WindowQuestions.h"
 #include "NexoraSim/engine/SortChangeLog.h"
 #include "NexoraSim/services/Autoload.h"
 #include "instlib/app/OvoApp.h"
@@ -38,8 +39,9 @@ void CNexoraDlg::OnOptions() {
 
 LRESULT CNexoraDlg::OnAutoload(WPARAM, LPARAM) {
   if (!m_pSettings) return 0;
+  WindowQuestions questions(this);
   RunAutoload(
-      *m_pSettings, this, [this] { if (m_loadSystemSettings) m_loadSystemSettings(); },
+      *m_pSettings, questions, [this] { if (m_loadSystemSettings) m_loadSystemSettings(); },
       [this](const std::string& file) { if (m_loadConfigurationFile) m_loadConfigurationFile(file); });
   return 0;
 }
@@ -56,7 +58,8 @@ void CNexoraDlg::RestoreWorkspace() {
   const COvoApp* app = GetOvoApp();
   if (!app) return;
   std::vector<WorkspaceLaunch> launches = ReadWorkspace(*app);
-  if (launches.empty() || !WorkspaceRestoreWanted(m_nWorkspaceRule, this)) return;
+  WindowQuestions questions(this);
+  if (launches.empty() || !WorkspaceRestoreWanted(m_nWorkspaceRule, questions)) return;
   m_workspaceRestorer = std::make_unique<WorkspaceRestorer>(
       [this](const WorkspaceLaunch& entry) { Launch(entry.program, {entry.argument}, entry.channel); },
       [this](unsigned delayMs, std::function<void()> next) { RunOnWindowThread(*this, std::move(next), delayMs); });

@@ -118,3 +118,6 @@ function(veltrane_fuzz_coverage target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+# Libraries that must never link the window layer (veltrane_window_free).
+include(${CMAKE_CURRENT_LIST_DIR}/WindowFree.cmake)

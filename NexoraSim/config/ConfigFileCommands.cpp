@@ -95,25 +95,25 @@ void SaveSystemSettings(ConfigFileUi& ui) {
 
 bool LoadSortingRules(ConfigFileUi& ui, const Loaders& loaders) {
   const std::string path = ChooseOne(ui, OpenOptions(kCsrFilter));
-  return !path.empty() && loaders.loadSortingRules(path.c_str());
+  return !path.empty() && loaders.loadSortingRules(path.c_str(), ui);
 }
 
 // The fresh rules are asked for first, so the reports arrive while the user chooses.
 void SaveSortingRules(ConfigFileUi& ui, const Loaders& loaders) {
   loaders.requestSortingRules();
   const std::string path = ChooseOne(ui, SaveOptions("csr", kCsrFilter));
-  if (!path.empty()) loaders.saveSortingRules(path.c_str());
+  if (!path.empty()) loaders.saveSortingRules(path.c_str(), ui);
 }
 
 void LoadPcaBasis(ConfigFileUi& ui, const Loaders& loaders) {
   const std::string path = ChooseOne(ui, OpenOptions(kCfsdFilter));
-  if (!path.empty()) loaders.loadPcaBasis(path.c_str());
+  if (!path.empty()) loaders.loadPcaBasis(path.c_str(), ui);
 }
 
 void SavePcaBasis(ConfigFileUi& ui, const Loaders& loaders) {
   loaders.requestPcaBasis();
   const std::string path = ChooseOne(ui, SaveOptions("cfsd", kCfsdFilter));
-  if (!path.empty()) loaders.savePcaBasis(path.c_str());
+  if (!path.empty()) loaders.savePcaBasis(path.c_str(), ui);
 }
 
 unsigned FilterMax() {
@@ -131,7 +131,7 @@ void LoadFilterFiles(ConfigFileUi& ui, const Loaders& loaders) {
   unsigned slot = 0;
   for (const std::string& path : paths) {
     if (slot >= most) break;
-    if (loaders.loadFilter(path.c_str(), slot)) ++slot;
+    if (loaders.loadFilter(path.c_str(), slot, ui)) ++slot;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "NexoraSim/config/ConfigMessages.h"
+
 struct FileDialogOptions {
   enum class Kind { Open, Save, OpenMany };
   Kind kind = Kind::Open;
@@ -19,9 +21,10 @@ struct FileDialogOptions {
   std::string filter;            // "Text (*.ext)|*.ext||"
 };
 
-class ConfigFileUi {
+// What the window shows for the commands. The loaders' reports (ConfigMessages) and the
+// file errors belong to no window; questions and plain messages to the window's own.
+class ConfigFileUi : public ConfigMessages {
  public:
-  virtual ~ConfigFileUi() = default;
   // The chosen path(s); empty when the dialog was cancelled. OpenMany returns the
   // selection in the dialog's order.
   virtual std::vector<std::string> ChooseFiles(const FileDialogOptions& options) = 0;
@@ -29,8 +32,6 @@ class ConfigFileUi {
   virtual bool Ask(const std::string& text) = 0;
   // A message with an OK button.
   virtual void Tell(const std::string& text) = 0;
-  // A message box without owner, caption "File Error", exclamation icon.
-  virtual void FileError(const std::string& text) = 0;
   // Runs `work` on the GUI thread (called from worker threads).
   virtual void PostToGui(std::function<void()> work) = 0;
 };
@@ -48,13 +49,13 @@ extern const char kCannotOpen[];
 extern const char kUnknownError[];
 extern const char kCannotWrite[];
 
-// Loaders of the auxiliary files, replaceable in tests.
+// Loaders of the auxiliary files, replaceable in tests. They report to the commands' ui.
 struct Loaders {
-  std::function<bool(const char*)> loadSortingRules;
-  std::function<bool(const char*)> saveSortingRules;
-  std::function<bool(const char*)> loadPcaBasis;
-  std::function<bool(const char*)> savePcaBasis;
-  std::function<bool(const char*, unsigned)> loadFilter;
+  std::function<bool(const char*, ConfigMessages&)> loadSortingRules;
+  std::function<bool(const char*, ConfigMessages&)> saveSortingRules;
+  std::function<bool(const char*, ConfigMessages&)> loadPcaBasis;
+  std::function<bool(const char*, ConfigMessages&)> savePcaBasis;
+  std::function<bool(const char*, unsigned, ConfigMessages&)> loadFilter;
   std::function<int()> requestSortingRules;
   std::function<int()> requestPcaBasis;
 };

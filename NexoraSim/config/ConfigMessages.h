@@ -1,11 +1,15 @@
 #pragma once
-// The message boxes of the sorting-rule, PCA-basis and digital-filter loaders, which
-// show their own messages (the other file operations leave that to their callers).
+// How the sorting-rule, PCA-basis and digital-filter loaders report a problem (the other
+// file operations leave that to their callers). The loaders need no window: the window
+// code shows each report as a message box that belongs to no window.
 
 #include <string>
 
-enum class ConfigMessageIcon { None, Warning };
-
-// An OK box; without a caption it carries the application's name.
-void ShowConfigMessage(const std::string& text, const char* caption = nullptr,
-                       ConfigMessageIcon icon = ConfigMessageIcon::None);
+class ConfigMessages {
+ public:
+  virtual ~ConfigMessages() = default;
+  // An OK box with the application's name as caption.
+  virtual void Notice(const std::string& text) = 0;
+  // An OK box, caption "File Error", exclamation icon.
+  virtual void FileError(const std::string& text) = 0;
+};

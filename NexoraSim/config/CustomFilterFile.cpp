@@ -124,7 +124,7 @@ BuildResult BuildPacket(const FilterFields& f, unsigned filterIndex, qzPKT_FILTI
 
 }  // namespace
 
-bool LoadCustomFilterXml(const char* path, unsigned filterIndex) {
+bool LoadCustomFilterXml(const char* path, unsigned filterIndex, ConfigMessages& messages) {
   XmlParamFile file;
   file.Load(path);
   const std::string prefix = std::string("Digital Filter XML File ") + (path ? path : "") + " is invalid: ";
@@ -132,7 +132,7 @@ bool LoadCustomFilterXml(const char* path, unsigned filterIndex) {
   FilterFields fields;
   const std::string reason = ReadFields(file, fields);
   if (!reason.empty()) {
-    ShowConfigMessage(prefix + reason);
+    messages.Notice(prefix + reason);
     return false;
   }
   qzPKT_FILTINFO packet;
@@ -140,13 +140,13 @@ bool LoadCustomFilterXml(const char* path, unsigned filterIndex) {
     case BuildResult::Ok:
       break;
     case BuildResult::InvalidType:
-      ShowConfigMessage("Invalid Filter Type!");
+      messages.Notice("Invalid Filter Type!");
       return false;
     case BuildResult::LowOutOfRange:
-      ShowConfigMessage(prefix + "Low frequency of filter must be above 0 and at most 15000 Hz.");
+      messages.Notice(prefix + "Low frequency of filter must be above 0 and at most 15000 Hz.");
       return false;
     case BuildResult::HighOutOfRange:
-      ShowConfigMessage(prefix + "High frequency of filter must be above 0 and at most 15000 Hz.");
+      messages.Notice(prefix + "High frequency of filter must be above 0 and at most 15000 Hz.");
       return false;
   }
   for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument) {

@@ -52,7 +52,8 @@ void WriteHeader(ReplacingFileWriter& out, const char* magic) {
 
 // Saves the magic, the version and every record `forEach` hands out; true on failure.
 template <typename ForEach>
-bool SaveRecords(const char* path, const char* magic, const char* failureText, ForEach forEach) {
+bool SaveRecords(const char* path, const char* magic, const char* failureText, ConfigMessages& messages,
+                 ForEach forEach) {
   ReplacingFileWriter out(path == nullptr ? std::string() : std::string(path));
   bool failed = !out.IsOpen();
   if (!failed) {
@@ -60,15 +61,15 @@ bool SaveRecords(const char* path, const char* magic, const char* failureText, F
     forEach([&out](const void* record, size_t size) { out.Write(record, size); });
     failed = !out.Commit();
   }
-  if (failed) ShowConfigMessage(failureText, "File Error", ConfigMessageIcon::Warning);
+  if (failed) messages.FileError(failureText);
   return failed;
 }
 
 }  // namespace
 
-bool SavePcaBasis(const char* path) {
+bool SavePcaBasis(const char* path, ConfigMessages& messages) {
   return SaveRecords(path, kPcaBasisMagic, "Unable to open CFSD file, please check Disk - may not be enough room",
-                     [](auto write) {
+                     messages, [](auto write) {
                        const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
                        if (cfg == nullptr) return;
                        for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan) {
@@ -80,9 +81,9 @@ bool SavePcaBasis(const char* path) {
                      });
 }
 
-bool SaveSortingRules(const char* path) {
+bool SaveSortingRules(const char* path, ConfigMessages& messages) {
   return SaveRecords(path, kSortingRulesMagic, "Unable to open CSR file, please check Disk - may not be enough room",
-                     [](auto write) {
+                     messages, [](auto write) {
                        const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
                        if (cfg == nullptr) return;
                        for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan) {
@@ -95,14 +96,14 @@ bool SaveSortingRules(const char* path) {
                      });
 }
 
-bool LoadPcaBasis(const char* path) {
+bool LoadPcaBasis(const char* path, ConfigMessages& messages) {
   StdioFile file = OpenForReading(path);
   if (!file) {
-    ShowConfigMessage("Error opening the PCA basis file!");
+    messages.Notice("Error opening the PCA basis file!");
     return false;
   }
   if (!HeaderIs(ReadHeader(file.get()), kPcaBasisMagic)) {
-    ShowConfigMessage("File is not a valid PCA basis file or it has the wrong version number");
+    messages.Notice("File is not a valid PCA basis file or it has the wrong version number");
     return false;
   }
   qzPKT_FS_BASIS record;
@@ -118,21 +119,21 @@ bool LoadPcaBasis(const char* path) {
   return true;
 }
 
-bool LoadSortingRules(const char* path) {
+bool LoadSortingRules(const char* path, ConfigMessages& messages) {
   StdioFile file = OpenForReading(path);
   if (!file) {
-    ShowConfigMessage("Error opening the sorting rules file!");
+    messages.Notice("Error opening the sorting rules file!");
     return false;
   }
   const FileHeader header = ReadHeader(file.get());
   // An old-format file changes nothing: the instruments keep their unit models.
   if (std::memcmp(header.magic, kLegacyRulesMagic, 8) == 0 &&
       std::strncmp(header.version, kLegacyRulesVersion, std::strlen(kLegacyRulesVersion)) == 0) {
-    ShowConfigMessage("This Sorting Rules file is incompatible with this version");
+    messages.Notice("This Sorting Rules file is incompatible with this version");
     return false;
   }
   if (!HeaderIs(header, kSortingRulesMagic)) {
-    ShowConfigMessage("File is not a valid sorting rules file or it has the wrong version number");
+    messages.Notice("File is not a valid sorting rules file or it has the wrong version number");
     return false;
   }
 

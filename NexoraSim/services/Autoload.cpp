@@ -1,11 +1,11 @@
 #include "NexoraSim/services/Autoload.h"
 
 #include "NexoraSim/services/NexoraSettings.h"
-#include "platform/ui/MessageBox.h"
+#include "NexoraSim/services/UserQuestions.h"
 
 namespace nexora {
 
-void RunAutoload(NexoraSettings& settings, CWnd* owner, const std::function<void()>& chooseFile,
+void RunAutoload(NexoraSettings& settings, UserQuestions& questions, const std::function<void()>& chooseFile,
                  const std::function<void(const std::string&)>& load) {
   if (settings.autoloadEnabled.GetValue() == 0) return;
   const std::string file = settings.autoloadFilename.GetValue();
@@ -13,9 +13,7 @@ void RunAutoload(NexoraSettings& settings, CWnd* owner, const std::function<void
     chooseFile();
     return;
   }
-  if (settings.autoloadPrompt.GetValue() != 0 &&
-      ShowMessageBox(owner, ("AutoLoad " + file + "?").c_str(), nullptr, MB_YESNO) != IDYES)
-    return;
+  if (settings.autoloadPrompt.GetValue() != 0 && !questions.AskYesNo("AutoLoad " + file + "?", nullptr)) return;
   load(file);
 }
 

@@ -4,15 +4,14 @@
 #include <functional>
 #include <string>
 
-class CWnd;
-
 namespace nexora {
 
 struct NexoraSettings;
+class UserQuestions;
 
 // Nothing unless autoload is on. Without a file name the user chooses a file
 // (chooseFile); otherwise, after "AutoLoad <file>?" when asking is on, load(file).
-void RunAutoload(NexoraSettings& settings, CWnd* owner, const std::function<void()>& chooseFile,
+void RunAutoload(NexoraSettings& settings, UserQuestions& questions, const std::function<void()>& chooseFile,
                  const std::function<void(const std::string&)>& load);
 
 }  // namespace nexora

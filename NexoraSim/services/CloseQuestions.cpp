@@ -1,6 +1,6 @@
 #include "NexoraSim/services/CloseQuestions.h"
 
-#include "platform/ui/MessageBox.h"
+#include "NexoraSim/services/UserQuestions.h"
 
 namespace nexora {
 
@@ -15,9 +15,9 @@ std::string CloseQuestion(bool recording, bool unsavedFilters) {
   return {};
 }
 
-bool ConfirmClose(bool recording, bool unsavedFilters, CWnd* owner) {
+bool ConfirmClose(bool recording, bool unsavedFilters, UserQuestions& questions) {
   const std::string question = CloseQuestion(recording, unsavedFilters);
-  return question.empty() || ShowMessageBox(owner, question.c_str(), "Nexora", MB_YESNO) == IDYES;
+  return question.empty() || questions.AskYesNo(question, "Nexora");
 }
 
 }  // namespace nexora

@@ -3,9 +3,9 @@
 
 #include <string>
 
-class CWnd;
-
 namespace nexora {
+
+class UserQuestions;
 
 constexpr const char* kNoPacketsText =
     "Error: No packets have been received\n\nIs the instrument turned on?\nHave you pressed 'reset'?";
@@ -14,6 +14,6 @@ constexpr const char* kNoPacketsText =
 std::string CloseQuestion(bool recording, bool unsavedFilters);
 // Asks it (Yes/No, caption "Nexora"): true to close, which is also the answer when
 // nothing is asked.
-bool ConfirmClose(bool recording, bool unsavedFilters, CWnd* owner);
+bool ConfirmClose(bool recording, bool unsavedFilters, UserQuestions& questions);
 
 }  // namespace nexora

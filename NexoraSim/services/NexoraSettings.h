@@ -8,7 +8,7 @@
 
 #include <string>
 
-class COvoApp;
+class COvoProfile;
 
 namespace nexora {
 
@@ -18,7 +18,7 @@ enum WorkspaceRule : DWORD { kWorkspaceAlways = 0, kWorkspacePrompt = 1, kWorksp
 struct NexoraSettings {
   // Reads every value at once. instanceSection: "Settings" or "Settings\\Instance<N>".
   explicit NexoraSettings(const std::string& instanceSection);
-  explicit NexoraSettings(const COvoApp& app);
+  explicit NexoraSettings(const COvoProfile& profile);
 
   CRegistryDword sortLogRule;      // SrtChngRule: 0, 1, 2
   CRegistryDword pcaLogRule;       // PCARule: 1 logs PCA coordinates on "Record"
@@ -32,8 +32,8 @@ struct NexoraSettings {
 CRegistryDword MultiWindowValue(const char* program, DWORD defaultValue);
 
 // The installation kind ("CartType", machine-wide), default "meridane".
-std::string CartType(const COvoApp& app);
-bool IsCartType(const COvoApp& app, const char* kind);
+std::string CartType(const COvoProfile& profile);
+bool IsCartType(const COvoProfile& profile, const char* kind);
 
 // The values the "Window Options" dialog edits, named as its members.
 struct WindowOptionsValues {
@@ -58,8 +58,9 @@ struct WindowOptionsValues {
 // What accepting the dialog does to the periodic impedance switch check (timer 4).
 enum class SwitchCheckTimer { kUntouched, kStart, kStop };
 
-WindowOptionsValues LoadWindowOptions(NexoraSettings& settings, const COvoApp& app);
+WindowOptionsValues LoadWindowOptions(NexoraSettings& settings, const COvoProfile& profile);
 // Stores the accepted values: registry values, global profile, "several windows" switches.
-SwitchCheckTimer StoreWindowOptions(const WindowOptionsValues& values, NexoraSettings& settings, const COvoApp& app);
+SwitchCheckTimer StoreWindowOptions(const WindowOptionsValues& values, NexoraSettings& settings,
+                                    const COvoProfile& profile);
 
 }  // namespace nexora

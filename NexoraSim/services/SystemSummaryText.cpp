@@ -1,7 +1,7 @@
 #include "NexoraSim/services/SystemSummaryText.h"
 
 #include "NexoraSim/services/DiagnosticsChain.h"
-#include "instlib/app/OvoApp.h"
+#include "instlib/app/OvoProfile.h"
 
 namespace nexora {
 
@@ -9,17 +9,17 @@ namespace {
 
 constexpr const char* kParagraphEnd = "\r\n\r\n";
 
-std::string Result(const COvoApp& app, const char* entry) {
+std::string Result(const COvoProfile& profile, const char* entry) {
   CString text;
-  app.GetGlobalProfileString(text, "Summary", entry, "");
+  profile.GetGlobalProfileString(text, "Summary", entry, "");
   return std::string(text);
 }
 
 }  // namespace
 
-SummaryResults ReadSummaryResults(const COvoApp& app) {
-  return {Result(app, "SpikeSort"), Result(app, "Crosstalk"), Result(app, "Signal To Noise"),
-          Result(app, "Impedance")};
+SummaryResults ReadSummaryResults(const COvoProfile& profile) {
+  return {Result(profile, "SpikeSort"), Result(profile, "Crosstalk"), Result(profile, "Signal To Noise"),
+          Result(profile, "Impedance")};
 }
 
 std::string SystemSummaryText(uint32_t state, unsigned snrSeconds, const SummaryResults& results) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class COvoApp;
+class COvoProfile;
 
 namespace nexora {
 
@@ -21,7 +21,7 @@ struct SummaryResults {
 constexpr int kSnrExpectedSeconds = 70;
 
 // The four results of the program's instance (per-instance "Summary" section).
-SummaryResults ReadSummaryResults(const COvoApp& app);
+SummaryResults ReadSummaryResults(const COvoProfile& profile);
 
 // The summary for a chain state (DiagnosticsBit) and the seconds the signal-to-noise
 // test has run.

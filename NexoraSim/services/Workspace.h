@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-class COvoApp;
-class CWnd;
+class COvoProfile;
 struct qzSTATUSBUFF;
 
 namespace nexora {
+
+class UserQuestions;
 
 constexpr uint32_t kWorkspaceEntries = 10;
 constexpr unsigned kWorkspaceLaunchGapMs = 100;
@@ -28,12 +29,12 @@ struct WorkspaceLaunch {
 std::string WorkspaceSection(uint32_t entry);
 
 // Writes all ten entries, also those not in use.
-void SaveWorkspace(const qzSTATUSBUFF* status, const COvoApp& app);
+void SaveWorkspace(const qzSTATUSBUFF* status, const COvoProfile& profile);
 // The programs of the entries in use, in entry order.
-std::vector<WorkspaceLaunch> ReadWorkspace(const COvoApp& app);
+std::vector<WorkspaceLaunch> ReadWorkspace(const COvoProfile& profile);
 
 // Whether the workspace is to be reopened: always, never, or as the user answers.
-bool WorkspaceRestoreWanted(uint32_t rule, CWnd* owner);
+bool WorkspaceRestoreWanted(uint32_t rule, UserQuestions& questions);
 
 // Reopens the programs one after the other with a pause between them; the pauses are
 // the caller's timer, so its thread never sleeps.

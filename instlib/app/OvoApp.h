@@ -1,10 +1,12 @@
 #pragma once
 // COvoApp: the application base of every GUI program of the suite. It points the
 // program's profile at the maker's key, records the program's name, takes the instance
-// number from the command line, and answers the questions every program asks alike:
-// which instance, which per-instance registry section, which single-instance mutex name,
-// and what the settings shared by all programs ("GlobalSettings") say.
+// number from the command line, and answers the questions every program asks alike
+// (COvoProfile): which instance, which per-instance registry section, which
+// single-instance mutex name, and what the settings shared by all programs
+// ("GlobalSettings") say.
 
+#include "instlib/app/OvoProfile.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Monitors.h"
 
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class COvoApp : public CWinApp {
+class COvoApp : public CWinApp, public COvoProfile {
  public:
   COvoApp() = default;
 
@@ -21,27 +23,6 @@ class COvoApp : public CWinApp {
   virtual BOOL InitApp(const char* appName);
   // Takes the instance number from the command line (see ParseInstanceArgument).
   void ParseInstanceArg();
-  int GetInstance() const { return m_nInstance; }
-  CString& GetAppName(CString& out) const;
-  // "section" for instance 0, else "section\\Instance<N>".
-  CString& GetInstanceSection(CString& out, const char* section) const;
-  // "qz<name>AppMutex", followed by the instance number for instances 1 to 3. A negative
-  // instance means the program's own.
-  CString& GetAppMutexName(CString& out, int instance = -1) const;
-
-  // Settings shared by all programs, under Software\Veltrane\GlobalSettings. Integers
-  // never get the per-instance suffix; strings do for instances 1 to 3 (on the section,
-  // or on the entry when the section is empty), except "AnainUI", "FileUI", "SingleUI".
-  // "CartType" and "SystemType" are read from the machine-wide tree only (at most 15
-  // characters; anything else gives the default).
-  UINT GetGlobalProfileInt(const char* section, const char* entry, int defaultValue) const;
-  BOOL WriteGlobalProfileInt(const char* section, const char* entry, int value) const;
-  CString& GetGlobalProfileString(CString& out, const char* section, const char* entry, const char* defaultValue) const;
-  BOOL WriteGlobalProfileString(const char* section, const char* entry, const char* value) const;
-
- protected:
-  int m_nInstance = 0;
-  CString m_strAppName;
 };
 
 // The application object as a COvoApp (null when the program's application is not one).

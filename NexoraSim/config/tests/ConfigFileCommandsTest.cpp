@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "NexoraSim/config/ConfigFileWindowUi.h"
 #include "NexoraSim/config/TCFUtils.h"
 #include "NexoraSim/config/tests/TCFWorld.h"
 #include "NexoraSim/config/tests/TempDir.h"
 #include "platform/kernel/Registry.h"
-#include "platform/ui/testing/UiTest.h"
 
 namespace {
 
@@ -25,7 +23,7 @@ using namespace tcftest;
 struct ScriptedUi : ConfigFileUi {
   std::vector<std::string> files;
   std::deque<bool> answers;
-  std::vector<std::string> shown;  // "ask:", "tell:", "error:" + text
+  std::vector<std::string> shown;  // "ask:", "tell:", "notice:", "error:" + text
   std::vector<FileDialogOptions> dialogs;
   std::mutex mutex;
   std::vector<std::function<void()>> posted;
@@ -42,6 +40,7 @@ struct ScriptedUi : ConfigFileUi {
     return answer;
   }
   void Tell(const std::string& text) override { shown.push_back("tell:" + text); }
+  void Notice(const std::string& text) override { shown.push_back("notice:" + text); }
   void FileError(const std::string& text) override { shown.push_back("error:" + text); }
   void PostToGui(std::function<void()> work) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -164,7 +163,7 @@ TEST_F(Commands, FilterFilesTakeSlotsOnlyWhenAccepted) {
     else user.SetDword("SOFTWARE\\Veltrane\\GlobalSettings", "FilterMax", static_cast<uint32_t>(c.filterMax));
     std::vector<std::pair<std::string, unsigned>> loaded;
     configcmd::Loaders loaders;
-    loaders.loadFilter = [&loaded](const char* path, unsigned slot) {
+    loaders.loadFilter = [&loaded](const char* path, unsigned slot, ConfigMessages&) {
       if (std::string(path) == "bad") return false;
       loaded.emplace_back(path, slot);
       return true;
@@ -185,11 +184,18 @@ TEST_F(Commands, SortingFilesAskForFreshDataBeforeTheDialog) {
   configcmd::Loaders loaders;
   loaders.requestSortingRules = [&] { order.push_back("request rules"); return 0; };
   loaders.requestPcaBasis = [&] { order.push_back("request basis"); return 0; };
-  loaders.saveSortingRules = [&](const char* path) { order.push_back(std::string("save rules ") + path); return true; };
-  loaders.savePcaBasis = [&](const char* path) { order.push_back(std::string("save basis ") + path); return true; };
-  loaders.loadSortingRules = [&](const char* path) { order.push_back(std::string("load rules ") + path); return true; };
-  loaders.loadPcaBasis = [&](const char* path) { order.push_back(std::string("load basis ") + path); return true; };
   ScriptedUi ui;
+  // Each loader records its call and whether it reports to the commands' ui.
+  auto recording = [&](const char* what) {
+    return [&order, &ui, what](const char* path, ConfigMessages& messages) {
+      order.push_back(std::string(what) + " " + path + (&messages == &ui ? "" : " elsewhere"));
+      return true;
+    };
+  };
+  loaders.saveSortingRules = recording("save rules");
+  loaders.savePcaBasis = recording("save basis");
+  loaders.loadSortingRules = recording("load rules");
+  loaders.loadPcaBasis = recording("load basis");
   ui.files = {"f"};
   configcmd::SaveSortingRules(ui, loaders);
   configcmd::SavePcaBasis(ui, loaders);
@@ -202,45 +208,6 @@ TEST_F(Commands, SortingFilesAskForFreshDataBeforeTheDialog) {
   EXPECT_EQ(ui.dialogs[1].defaultExtension, "cfsd");
   EXPECT_EQ(ui.dialogs[2].filter, configcmd::kCsrFilter);
   EXPECT_EQ(ui.dialogs[3].filter, configcmd::kCfsdFilter);
-}
-
-// The same commands through the window layer's dialogs and boxes and the event loop.
-TEST_F(Commands, TheWindowLayerShowsQuestionsMessagesAndLateFailures) {
-  platform::ui::testing::TestApplication();
-  std::vector<FileDialogRequest> dialogs;
-  std::deque<std::string> paths;
-  const FileDialogResponder previous = SetFileDialogResponder([&](const FileDialogRequest& request) {
-    dialogs.push_back(request);
-    std::optional<std::string> path;
-    if (!paths.empty()) path = paths.front();
-    if (!paths.empty()) paths.pop_front();
-    return path;
-  });
-  platform::ui::testing::MessageBoxRecorder boxes({IDNO});
-  ConfigFileWindowUi ui;
-
-  paths = {Write("legacy.tcf", std::string("qzTCF " "3.10\0\0\0\0\0\0", 16)), dir_.File("missing.tcf"),
-           dir_.File("no-folder/x.tcf")};
-  configcmd::LoadSystemSettings(ui);
-  configcmd::LoadSystemSettings(ui);
-  configcmd::SaveSystemSettings(ui);
-  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return boxes.boxes.size() == 3; }));
-  SetFileDialogResponder(previous);
-
-  EXPECT_EQ(boxes.boxes[0].text, configcmd::kConverting);
-  EXPECT_EQ(boxes.boxes[0].type, MB_YESNO);
-  EXPECT_EQ(boxes.boxes[1].text, configcmd::kCannotOpen);
-  EXPECT_EQ(boxes.boxes[1].type, MB_OK);
-  EXPECT_EQ(boxes.boxes[2].text, configcmd::kCannotWrite);
-  EXPECT_EQ(boxes.boxes[2].caption, "File Error");
-  EXPECT_EQ(boxes.boxes[2].type, MB_OK | MB_ICONEXCLAMATION);
-  ASSERT_EQ(dialogs.size(), 3u);
-  EXPECT_TRUE(dialogs[0].open);
-  EXPECT_EQ(dialogs[0].flags, OFN_FILEMUSTEXIST);
-  EXPECT_EQ(dialogs[0].filter, configcmd::kTcfFilter);
-  EXPECT_FALSE(dialogs[2].open);
-  EXPECT_EQ(dialogs[2].defaultExtension, "tcf");
-  EXPECT_EQ(dialogs[2].flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/testing/UiTest.h"
+#include "NexoraSim/config/tests/RecordedMessages.h"
 #include "NexoraSim/config/tests/TempDir.h"
 #include "instlib/qzSystemRecords.h"
 #include "instlib/testing/TestInstance.h"
@@ -58,7 +58,7 @@ protected:
   }
 
   instlib::testing::TestInstance instance;
-  platform::ui::testing::MessageBoxRecorder recorder;
+  RecordedMessages recorder;
 };
 
 TEST_F(CustomFilterFile, EachProblemIsNamedAndNothingIsSent) {
@@ -94,23 +94,25 @@ TEST_F(CustomFilterFile, EachProblemIsNamedAndNothingIsSent) {
       {{{"Low_frequency", "1e300"}}, "Low frequency of filter must be above 0 and at most 15000 Hz."},
   };
   for (const Case& c : cases) {
-    recorder.boxes.clear();
+    recorder.messages.clear();
     const std::string path = Write(FilterXml(c.changes));
-    EXPECT_FALSE(LoadCustomFilterXml(path.c_str(), 0)) << c.reason;
-    ASSERT_EQ(recorder.boxes.size(), 1u) << c.reason;
-    EXPECT_EQ(recorder.boxes[0].text, "Digital Filter XML File " + path + " is invalid: " + c.reason);
+    EXPECT_FALSE(LoadCustomFilterXml(path.c_str(), 0, recorder)) << c.reason;
+    ASSERT_EQ(recorder.messages.size(), 1u) << c.reason;
+    EXPECT_EQ(recorder.messages[0].text, "Digital Filter XML File " + path + " is invalid: " + c.reason);
+    EXPECT_FALSE(recorder.messages[0].fileError) << c.reason;
   }
   EXPECT_TRUE(instance.DrainGlobal().empty());
 }
 
 TEST_F(CustomFilterFile, UnknownTypeAndMissingFileAreRefused) {
   instance.SetInstrumentState(1, 3);
-  EXPECT_FALSE(LoadCustomFilterXml(Write(FilterXml({{"Filtertype", "band-pass"}})).c_str(), 0));
+  EXPECT_FALSE(LoadCustomFilterXml(Write(FilterXml({{"Filtertype", "band-pass"}})).c_str(), 0, recorder));
   const std::string missing = instance.environment().folder() + "/missing.xml";
-  EXPECT_FALSE(LoadCustomFilterXml(missing.c_str(), 0));
-  ASSERT_EQ(recorder.boxes.size(), 2u);
-  EXPECT_EQ(recorder.boxes[0].text, "Invalid Filter Type!");
-  EXPECT_EQ(recorder.boxes[1].text, "Digital Filter XML File " + missing + " is invalid: Unable to read filter label.");
+  EXPECT_FALSE(LoadCustomFilterXml(missing.c_str(), 0, recorder));
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[0].text, "Invalid Filter Type!");
+  EXPECT_EQ(recorder.messages[1].text,
+            "Digital Filter XML File " + missing + " is invalid: Unable to read filter label.");
   EXPECT_TRUE(instance.DrainGlobal().empty());
 }
 
@@ -119,8 +121,8 @@ TEST_F(CustomFilterFile, SendsTheFilterToEveryRunningInstrument) {
   instance.SetInstrumentState(2, 1);
   instance.SetInstrumentState(3, 3);
   const std::string label(15, 'L');
-  ASSERT_TRUE(LoadCustomFilterXml(Write(FilterXml({{"Filter_label", label}})).c_str(), 2));
-  EXPECT_TRUE(recorder.boxes.empty());
+  ASSERT_TRUE(LoadCustomFilterXml(Write(FilterXml({{"Filter_label", label}})).c_str(), 2, recorder));
+  EXPECT_TRUE(recorder.messages.empty());
   const std::vector<Packet> sent = instance.DrainGlobal();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(instlib::testing::Header(sent[0])->instrument, 0);
@@ -160,7 +162,8 @@ TEST_F(CustomFilterFile, FilterTypeChoosesTheCorners) {
       {"Band-reject", "Butterworth", 7500500, 2, 0x102, 250000, 2, 0x102},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(LoadCustomFilterXml(Write(FilterXml({{"Filtertype", c.type}, {"Calc_type", c.calc}})).c_str(), 0));
+    ASSERT_TRUE(
+        LoadCustomFilterXml(Write(FilterXml({{"Filtertype", c.type}, {"Calc_type", c.calc}})).c_str(), 0, recorder));
     const std::vector<Packet> sent = instance.DrainGlobal();
     ASSERT_EQ(sent.size(), 1u) << c.type;
     const qzFILTDESC d = AsFilter(sent[0]).desc;
@@ -169,14 +172,15 @@ TEST_F(CustomFilterFile, FilterTypeChoosesTheCorners) {
         << c.type;
   }
   // A high-pass file need not state a usable low frequency.
-  EXPECT_TRUE(LoadCustomFilterXml(Write(FilterXml({{"Filtertype", "High-pass"}, {"Low_frequency", "0"}})).c_str(), 0));
-  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_TRUE(LoadCustomFilterXml(Write(FilterXml({{"Filtertype", "High-pass"}, {"Low_frequency", "0"}})).c_str(), 0,
+                                  recorder));
+  EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST_F(CustomFilterFile, NoRunningInstrumentSendsNothingAndSucceeds) {
-  EXPECT_TRUE(LoadCustomFilterXml(Write(FilterXml()).c_str(), 0));
+  EXPECT_TRUE(LoadCustomFilterXml(Write(FilterXml()).c_str(), 0, recorder));
   EXPECT_TRUE(instance.DrainGlobal().empty());
-  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST_F(CustomFilterFile, FailedFilesLeaveNoGapInTheNumbers) {
@@ -185,12 +189,12 @@ TEST_F(CustomFilterFile, FailedFilesLeaveNoGapInTheNumbers) {
                                           Write(FilterXml(), "3.xml")};
   unsigned index = 0;
   for (const std::string& path : paths)
-    if (LoadCustomFilterXml(path.c_str(), index)) ++index;
+    if (LoadCustomFilterXml(path.c_str(), index, recorder)) ++index;
   const std::vector<Packet> sent = instance.DrainGlobal();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(AsFilter(sent[0]).filter, 13u);
   EXPECT_EQ(AsFilter(sent[1]).filter, 14u);
-  EXPECT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.messages.size(), 1u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/testing/UiTest.h"
+#include "NexoraSim/config/tests/RecordedMessages.h"
 #include "NexoraSim/config/tests/TempDir.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzInstance.h"
@@ -67,21 +67,21 @@ protected:
   }
 
   instlib::testing::TestInstance instance;
-  platform::ui::testing::MessageBoxRecorder recorder;
+  RecordedMessages recorder;
 };
 
 TEST_F(SortingFiles, PcaBasisRoundTrip) {
-  EXPECT_FALSE(SavePcaBasis(Path("empty.cfsd").c_str()));
+  EXPECT_FALSE(SavePcaBasis(Path("empty.cfsd").c_str(), recorder));
   EXPECT_EQ(TempDir::Read(Path("empty.cfsd")), FileHeader("qzCFSD  ", "4.1"));
 
   Image().basis[4] = Basis(5, 0, qzFsBasisDlen(48));
   Image().basis[99] = Basis(36, 1, qzFsBasisDlen(qzMAX_SPIKE_LENGTH));
-  ASSERT_FALSE(SavePcaBasis(Path("bases.cfsd").c_str()));
+  ASSERT_FALSE(SavePcaBasis(Path("bases.cfsd").c_str(), recorder));
   EXPECT_EQ(TempDir::Read(Path("bases.cfsd")),
             FileHeader("qzCFSD  ", "4.1") + Bytes(Image().basis[4]) + Bytes(Image().basis[99]));
 
   instance.SetInstrumentState(1, 3);
-  ASSERT_TRUE(LoadPcaBasis(Path("bases.cfsd").c_str()));
+  ASSERT_TRUE(LoadPcaBasis(Path("bases.cfsd").c_str(), recorder));
   const std::vector<Packet> sent = instance.DrainGlobal();
   ASSERT_EQ(sent.size(), 2u);
   const qzPKT_FS_BASIS stored[2] = {Image().basis[4], Image().basis[99]};
@@ -95,7 +95,7 @@ TEST_F(SortingFiles, PcaBasisRoundTrip) {
     EXPECT_EQ(sent[i][6], 5u);
     EXPECT_EQ(std::memcmp(&sent[i][7], stored[i].basis, 4u * (h->dlen - 3)), 0);
   }
-  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST_F(SortingFiles, PcaBasisLoadRefusesAndSkips) {
@@ -117,22 +117,22 @@ TEST_F(SortingFiles, PcaBasisLoadRefusesAndSkips) {
        true, 1},
   };
   for (const Case& c : cases) {
-    recorder.boxes.clear();
-    EXPECT_EQ(LoadPcaBasis(Write("p.cfsd", c.bytes).c_str()), c.accepted) << c.what;
+    recorder.messages.clear();
+    EXPECT_EQ(LoadPcaBasis(Write("p.cfsd", c.bytes).c_str(), recorder), c.accepted) << c.what;
     EXPECT_EQ(instance.DrainGlobal().size(), c.sent) << c.what;
-    EXPECT_EQ(recorder.boxes.size(), c.accepted ? 0u : 1u) << c.what;
+    EXPECT_EQ(recorder.messages.size(), c.accepted ? 0u : 1u) << c.what;
   }
-  EXPECT_FALSE(LoadPcaBasis(Path("missing.cfsd").c_str()));
+  EXPECT_FALSE(LoadPcaBasis(Path("missing.cfsd").c_str(), recorder));
 }
 
 TEST_F(SortingFiles, SortingRulesRoundTrip) {
-  EXPECT_FALSE(SaveSortingRules(Path("empty.csr").c_str()));
+  EXPECT_FALSE(SaveSortingRules(Path("empty.csr").c_str(), recorder));
   EXPECT_EQ(TempDir::Read(Path("empty.csr")), FileHeader("qzCSR   ", "4.1"));
 
   Image().models[0][1] = Model(0, 1, 1);
   Image().models[0][6] = Model(0, 255, 1);
   Image().models[7][0] = Model(7, 0, 2);  // saved, but not valid: never sent
-  ASSERT_FALSE(SaveSortingRules(Path("rules.csr").c_str()));
+  ASSERT_FALSE(SaveSortingRules(Path("rules.csr").c_str(), recorder));
   EXPECT_EQ(TempDir::Read(Path("rules.csr")), FileHeader("qzCSR   ", "4.1") + Bytes(Image().models[0][1]) +
                                                    Bytes(Image().models[0][6]) + Bytes(Image().models[7][0]));
 
@@ -140,7 +140,7 @@ TEST_F(SortingFiles, SortingRulesRoundTrip) {
   Image().status.cntlNumUnits = {1, 20.0f, 4.0f};
   instance.SetInstrumentState(1, 3);
   instance.SetInstrumentState(2, 3);
-  ASSERT_TRUE(LoadSortingRules(Path("rules.csr").c_str()));
+  ASSERT_TRUE(LoadSortingRules(Path("rules.csr").c_str(), recorder));
   const std::vector<Packet> sent = instance.DrainGlobal();
   std::vector<uint16_t> types;
   for (const Packet& p : sent) types.push_back(Header(p)->type);
@@ -156,7 +156,7 @@ TEST_F(SortingFiles, SortingRulesRoundTrip) {
   EXPECT_EQ(status.cntlNumUnits.elapsedMinutes, 4.0f);
   EXPECT_EQ(sent[5][5], 255u);
   EXPECT_EQ(sent[5].size(), 25u);
-  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST_F(SortingFiles, SortingRulesLoadRefusals) {
@@ -175,21 +175,21 @@ TEST_F(SortingFiles, SortingRulesLoadRefusals) {
        "File is not a valid sorting rules file or it has the wrong version number"},
   };
   for (const Case& c : cases) {
-    recorder.boxes.clear();
-    EXPECT_FALSE(LoadSortingRules(Write("r.csr", c.bytes).c_str())) << c.message;
-    ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].text, c.message);
+    recorder.messages.clear();
+    EXPECT_FALSE(LoadSortingRules(Write("r.csr", c.bytes).c_str(), recorder)) << c.message;
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, c.message);
     // A refused file leaves the instruments' unit models as they are.
     EXPECT_TRUE(instance.DrainGlobal().empty()) << c.message;
   }
-  recorder.boxes.clear();
-  EXPECT_FALSE(LoadSortingRules(Path("missing.csr").c_str()));
-  ASSERT_EQ(recorder.boxes.size(), 1u);
-  EXPECT_EQ(recorder.boxes[0].text, "Error opening the sorting rules file!");
+  recorder.messages.clear();
+  EXPECT_FALSE(LoadSortingRules(Path("missing.csr").c_str(), recorder));
+  ASSERT_EQ(recorder.messages.size(), 1u);
+  EXPECT_EQ(recorder.messages[0].text, "Error opening the sorting rules file!");
 
   // A model whose length is not the record's is not sent.
   ASSERT_TRUE(LoadSortingRules(
-      Write("r.csr", FileHeader("qzCSR   ", "4.1") + Bytes(Model(1, 0, 1, 250)) + model).c_str()));
+      Write("r.csr", FileHeader("qzCSR   ", "4.1") + Bytes(Model(1, 0, 1, 250)) + model).c_str(), recorder));
   EXPECT_EQ(instance.DrainGlobal().size(), 3u);
 }
 
@@ -204,10 +204,9 @@ TEST_F(SortingFiles, FailedSaveReportsAndKeepsTheOldFile) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    platform::ui::testing::MessageBoxRecorder childRecorder;
-    const bool result = SaveSortingRules(path.c_str());
-    const bool told = childRecorder.boxes.size() == 1 && childRecorder.boxes[0].caption == "File Error" &&
-                      (childRecorder.boxes[0].type & kMessageBoxIconMask) == MB_ICONWARNING;
+    RecordedMessages childRecorder;
+    const bool result = SaveSortingRules(path.c_str(), childRecorder);
+    const bool told = childRecorder.messages.size() == 1 && childRecorder.messages[0].fileError;
     return result && told ? 1 : 0;
   });
   EXPECT_EQ(failed, 1);
@@ -215,10 +214,10 @@ TEST_F(SortingFiles, FailedSaveReportsAndKeepsTheOldFile) {
   for (const auto& entry : std::filesystem::directory_iterator(instance.environment().folder()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 
-  EXPECT_TRUE(SavePcaBasis(Path("no-such-folder/bases.cfsd").c_str()));
-  ASSERT_EQ(recorder.boxes.size(), 1u);
-  EXPECT_EQ(recorder.boxes[0].text, "Unable to open CFSD file, please check Disk - may not be enough room");
-  EXPECT_EQ(recorder.boxes[0].caption, "File Error");
+  EXPECT_TRUE(SavePcaBasis(Path("no-such-folder/bases.cfsd").c_str(), recorder));
+  ASSERT_EQ(recorder.messages.size(), 1u);
+  EXPECT_EQ(recorder.messages[0].text, "Unable to open CFSD file, please check Disk - may not be enough room");
+  EXPECT_TRUE(recorder.messages[0].fileError);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "NexoraSim/services/CloseQuestions.h"
 #include "NexoraSim/services/FilterEditor.h"
-#include "platform/ui/MessageBox.h"
+#include "NexoraSim/services/tests/ScriptedQuestions.h"
 
 #include <gtest/gtest.h>
 
 namespace nexora {
 namespace {
 
-TEST(ConfirmClose, FourCombinationsThroughTheMessageBox) {
+TEST(ConfirmClose, FourCombinationsThroughTheQuestion) {
   struct Case {
     bool recording, unsaved;
     std::string question;
@@ -22,24 +22,18 @@ TEST(ConfirmClose, FourCombinationsThroughTheMessageBox) {
       {false, false, ""},
   };
   for (const Case& c : cases) {
-    for (int answer : {IDYES, IDNO}) {
-      std::vector<MessageBoxRequest> asked;
-      SetMessageBoxResponder([&](const MessageBoxRequest& r) {
-        asked.push_back(r);
-        return answer;
-      });
-      const bool close = ConfirmClose(c.recording, c.unsaved, nullptr);
-      SetMessageBoxResponder({});
+    for (bool answer : {true, false}) {
+      testing::ScriptedQuestions questions(answer);
+      const bool close = ConfirmClose(c.recording, c.unsaved, questions);
       if (c.question.empty()) {
         EXPECT_TRUE(close);
-        EXPECT_TRUE(asked.empty());
+        EXPECT_TRUE(questions.asked.empty());
         continue;
       }
-      EXPECT_EQ(close, answer == IDYES);
-      ASSERT_EQ(asked.size(), 1u);
-      EXPECT_EQ(asked[0].text, c.question);
-      EXPECT_EQ(asked[0].caption, "Nexora");
-      EXPECT_EQ(asked[0].type & 0xF, MB_YESNO);
+      EXPECT_EQ(close, answer);
+      ASSERT_EQ(questions.asked.size(), 1u);
+      EXPECT_EQ(questions.asked[0].text, c.question);
+      EXPECT_EQ(questions.asked[0].caption, "Nexora");
     }
   }
 }

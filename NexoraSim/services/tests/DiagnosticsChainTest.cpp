@@ -1,7 +1,7 @@
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/services/SystemSummaryText.h"
 #include "NexoraSim/services/tests/ProgramFolder.h"
-#include "instlib/app/OvoApp.h"
+#include "instlib/app/OvoProfile.h"
 #include "instlib/qzLauncher.h"
 #include "platform/kernel/Registry.h"
 
@@ -16,9 +16,9 @@ namespace {
 // The main window's side of the chain, with the launcher pointed at the test's folder.
 class Window : public IDiagnosticsHost {
  public:
-  Window(const std::string& folder, const COvoApp& app) : folder_(folder), app_(app) {}
+  Window(const std::string& folder, const COvoProfile& profile) : folder_(folder), profile_(profile) {}
   std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode) override {
-    auto child = LaunchProgramFrom(folder_, program, qzLAUNCH_NO_NUMBER, mode, app_.GetInstance());
+    auto child = LaunchProgramFrom(folder_, program, qzLAUNCH_NO_NUMBER, mode, profile_.GetInstance());
     if (child) pids.push_back(child->Pid());
     return child;
   }
@@ -28,7 +28,7 @@ class Window : public IDiagnosticsHost {
   }
   void KillTimer(unsigned id) override { timers.erase(id); }
   void UpdateSystemSummary() override {
-    summary = SystemSummaryText(chain->State(), chain->SnrSeconds(), ReadSummaryResults(app_));
+    summary = SystemSummaryText(chain->State(), chain->SnrSeconds(), ReadSummaryResults(profile_));
   }
 
   DiagnosticsChain* chain = nullptr;
@@ -38,20 +38,16 @@ class Window : public IDiagnosticsHost {
 
  private:
   std::string folder_;
-  const COvoApp& app_;
+  const COvoProfile& profile_;
 };
 
 class Diagnostics : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.SetArguments({"Nexora", "--instance", "2"});
-    app.InitApp("Nexora");
-    window.chain = &chain;
-  }
+  void SetUp() override { window.chain = &chain; }
   platform::testing::TestEnvironment env;
   testing::ProgramFolder programs{env};
-  COvoApp app;
-  Window window{programs.folder(), app};
+  COvoProfile profile{"Nexora", 2};
+  Window window{programs.folder(), profile};
   DiagnosticsChain chain{window};
 };
 

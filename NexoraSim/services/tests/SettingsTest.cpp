@@ -1,10 +1,10 @@
 #include "NexoraSim/services/Autoload.h"
 #include "NexoraSim/services/ColorValue.h"
 #include "NexoraSim/services/NexoraSettings.h"
-#include "instlib/app/OvoApp.h"
+#include "NexoraSim/services/tests/ScriptedQuestions.h"
+#include "instlib/app/OvoProfile.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
-#include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,10 @@ TEST(ParseColor, DecimalComponentsAndHexadecimal) {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.SetArguments({"Nexora", "--instance", "1"});
-    app.InitApp("Nexora");
     machine = env.folder() + "/machine";
     setenv("VELTRANE_MACHINE_CONFIG", machine.c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("VELTRANE_MACHINE_CONFIG");
-    SetMessageBoxResponder({});
-  }
+  void TearDown() override { unsetenv("VELTRANE_MACHINE_CONFIG"); }
   void SetCartType(const char* kind) {
     platform::RegistryTree(machine, false).SetString("Software\\Veltrane\\GlobalSettings", "CartType", kind);
   }
@@ -51,15 +46,15 @@ class Settings : public ::testing::Test {
 
   platform::testing::TestEnvironment env;
   std::string machine;
-  COvoApp app;
+  COvoProfile profile{"Nexora", 1};
 };
 
 TEST_F(Settings, DefaultsWhenNothingIsStored) {
-  NexoraSettings settings(app);
+  NexoraSettings settings(profile);
   EXPECT_EQ(settings.sortLogRule.GetValue(), 0u);
   EXPECT_EQ(settings.autoloadPrompt.GetValue(), 1u);
   EXPECT_EQ(settings.workspaceRule.GetValue(), uint32_t(kWorkspacePrompt));
-  const WindowOptionsValues v = LoadWindowOptions(settings, app);
+  const WindowOptionsValues v = LoadWindowOptions(settings, profile);
   EXPECT_EQ(v.m_bMultiSingle, 1);
   EXPECT_EQ(v.m_bMultiRigtree, 0);
   EXPECT_EQ(v.m_bMeridane, 1);  // the default installation
@@ -88,8 +83,8 @@ TEST_F(Settings, OptionsRoundTripThroughTheRegistry) {
   v.m_bAutoloadEnabled = 1;
   v.m_bAutoloadPrompt = 0;
   {
-    NexoraSettings settings(app);
-    EXPECT_EQ(StoreWindowOptions(v, settings, app), SwitchCheckTimer::kStart);
+    NexoraSettings settings(profile);
+    EXPECT_EQ(StoreWindowOptions(v, settings, profile), SwitchCheckTimer::kStart);
   }
   EXPECT_EQ(Own("SrtChngRule"), 2u);
   EXPECT_EQ(Own("WorkspaceRule"), 2u);
@@ -100,8 +95,8 @@ TEST_F(Settings, OptionsRoundTripThroughTheRegistry) {
   EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Panel\\Window", "MultiWnd"), 1u);
   EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Single\\Window", "MultiWnd"), 0u);
 
-  NexoraSettings again(app);
-  const WindowOptionsValues read = LoadWindowOptions(again, app);
+  NexoraSettings again(profile);
+  const WindowOptionsValues read = LoadWindowOptions(again, profile);
   EXPECT_EQ(read.m_bMultiRigtree, 1);
   EXPECT_EQ(read.m_bMultiPanel, 1);
   EXPECT_EQ(read.m_bMultiRaster, 0);
@@ -132,10 +127,10 @@ TEST_F(Settings, TheSwitchCheckTimerIsTouchedOnlyOnOtherInstallations) {
   };
   for (const Case& c : cases) {
     SetCartType(c.cart);
-    NexoraSettings settings(app);
-    WindowOptionsValues v = LoadWindowOptions(settings, app);
+    NexoraSettings settings(profile);
+    WindowOptionsValues v = LoadWindowOptions(settings, profile);
     v.m_bImpedanceSwitchCheck = c.check;
-    EXPECT_EQ(StoreWindowOptions(v, settings, app), c.timer) << c.cart << " " << c.check;
+    EXPECT_EQ(StoreWindowOptions(v, settings, profile), c.timer) << c.cart << " " << c.check;
   }
 }
 
@@ -143,31 +138,31 @@ TEST_F(Settings, AutoloadFollowsItsSwitches) {
   struct Case {
     DWORD enabled, prompt;
     const char* file;
-    int answer;
+    bool answer;
     std::vector<std::string> questions;
     std::string outcome;
   };
   const Case cases[] = {
-      {0, 1, "/a.tcf", IDYES, {}, ""},
-      {1, 1, "", IDYES, {}, "choose"},
-      {1, 1, "/a.tcf", IDNO, {"AutoLoad /a.tcf?"}, ""},
-      {1, 1, "/a.tcf", IDYES, {"AutoLoad /a.tcf?"}, "load /a.tcf"},
-      {1, 0, "/a.tcf", IDNO, {}, "load /a.tcf"},
+      {0, 1, "/a.tcf", true, {}, ""},
+      {1, 1, "", true, {}, "choose"},
+      {1, 1, "/a.tcf", false, {"AutoLoad /a.tcf?"}, ""},
+      {1, 1, "/a.tcf", true, {"AutoLoad /a.tcf?"}, "load /a.tcf"},
+      {1, 0, "/a.tcf", false, {}, "load /a.tcf"},
   };
   for (const Case& c : cases) {
-    NexoraSettings settings(app);
+    NexoraSettings settings(profile);
     settings.autoloadEnabled.SetValue(c.enabled);
     settings.autoloadPrompt.SetValue(c.prompt);
     settings.autoloadFilename.SetValue(c.file);
-    std::vector<std::string> questions;
-    SetMessageBoxResponder([&](const MessageBoxRequest& r) {
-      EXPECT_EQ(r.type & 0xF, MB_YESNO);
-      questions.push_back(r.text);
-      return c.answer;
-    });
+    testing::ScriptedQuestions questions(c.answer);
     std::string outcome;
-    RunAutoload(settings, nullptr, [&] { outcome = "choose"; }, [&](const std::string& f) { outcome = "load " + f; });
-    EXPECT_EQ(questions, c.questions);
+    RunAutoload(settings, questions, [&] { outcome = "choose"; }, [&](const std::string& f) { outcome = "load " + f; });
+    std::vector<std::string> asked;
+    for (const auto& question : questions.asked) {
+      asked.push_back(question.text);
+      EXPECT_FALSE(question.caption);
+    }
+    EXPECT_EQ(asked, c.questions);
     EXPECT_EQ(outcome, c.outcome);
   }
 }

@@ -1,11 +1,11 @@
 #include "NexoraSim/services/Workspace.h"
 #include "NexoraSim/services/tests/ProgramFolder.h"
-#include "instlib/app/OvoApp.h"
+#include "NexoraSim/services/tests/ScriptedQuestions.h"
+#include "instlib/app/OvoProfile.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzStatusBuffer.h"
 #include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Registry.h"
-#include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,18 @@ namespace {
 
 class WorkspaceWorld : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.SetArguments({"Nexora", "--instance", "2"});
-    app.InitApp("Nexora");
-    status = reinterpret_cast<qzSTATUSBUFF*>(instance.views().status);
-  }
-  void TearDown() override { SetMessageBoxResponder({}); }
+  void SetUp() override { status = reinterpret_cast<qzSTATUSBUFF*>(instance.views().status); }
 
   instlib::testing::TestInstance instance;
   testing::ProgramFolder programs{instance.environment()};
-  COvoApp app;
+  COvoProfile profile{"Nexora", 2};
   qzSTATUSBUFF* status = nullptr;
 };
 
 TEST_F(WorkspaceWorld, SavedWindowsAreReopenedWithTheirChannelsOneByOne) {
   qzSetWorkspaceWindow(status, 3, 3, 5, 10, 20, 110, 220);  // Single on channel 5
   qzSetWorkspaceWindow(status, 7, 2, 0, 1, 2, 3, 4);        // Raster
-  SaveWorkspace(status, app);
+  SaveWorkspace(status, profile);
 
   // Shared by all instances: no per-instance suffix.
   const auto tree = platform::RegistryTree::CurrentUser();
@@ -49,14 +44,14 @@ TEST_F(WorkspaceWorld, SavedWindowsAreReopenedWithTheirChannelsOneByOne) {
   WorkspaceRestorer restorer(
       [&](const WorkspaceLaunch& w) {
         if (auto child = LaunchProgramFrom(programs.folder(), w.program, w.channel, qzLAUNCH_NORMAL,
-                                           app.GetInstance(), {w.argument}))
+                                           profile.GetInstance(), {w.argument}))
           children.push_back(std::move(child));
       },
       [&](unsigned delay, std::function<void()> next) {
         delays.push_back(delay);
         timers.push_back(std::move(next));
       });
-  restorer.Start(ReadWorkspace(app));
+  restorer.Start(ReadWorkspace(profile));
   ASSERT_EQ(children.size(), 1u);  // the next one waits for the timer
   children[0]->Wait();
   ASSERT_EQ(timers.size(), 1u);
@@ -73,22 +68,20 @@ TEST_F(WorkspaceWorld, SavedWindowsAreReopenedWithTheirChannelsOneByOne) {
 }
 
 TEST_F(WorkspaceWorld, TheRuleDecidesWhetherToAsk) {
-  int asked = 0;
-  int answer = IDNO;
-  SetMessageBoxResponder([&](const MessageBoxRequest& r) {
-    ++asked;
-    EXPECT_EQ(r.text,
+  testing::ScriptedQuestions questions(false);
+  EXPECT_TRUE(WorkspaceRestoreWanted(0, questions));
+  EXPECT_FALSE(WorkspaceRestoreWanted(2, questions));
+  EXPECT_TRUE(questions.asked.empty());
+  EXPECT_FALSE(WorkspaceRestoreWanted(1, questions));
+  questions.answer = true;
+  EXPECT_TRUE(WorkspaceRestoreWanted(1, questions));
+  ASSERT_EQ(questions.asked.size(), 2u);
+  for (const auto& question : questions.asked) {
+    EXPECT_EQ(question.text,
               "Would you like to reload your previous workspace?\nNote: To change your settings go to "
               "Tools\\Options.");
-    return answer;
-  });
-  EXPECT_TRUE(WorkspaceRestoreWanted(0, nullptr));
-  EXPECT_FALSE(WorkspaceRestoreWanted(2, nullptr));
-  EXPECT_EQ(asked, 0);
-  EXPECT_FALSE(WorkspaceRestoreWanted(1, nullptr));
-  answer = IDYES;
-  EXPECT_TRUE(WorkspaceRestoreWanted(1, nullptr));
-  EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(question.caption);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "NexoraSim/config/ConfigFileWindowUi.h"
+#include "NexoraSim/ConfigFileWindowUi.h"
 
 #include "platform/ui/MessageBox.h"
 
@@ -27,6 +27,8 @@ bool ConfigFileWindowUi::Ask(const std::string& text) {
 }
 
 void ConfigFileWindowUi::Tell(const std::string& text) { ShowMessageBox(owner_, text.c_str(), nullptr, MB_OK); }
+
+void ConfigFileWindowUi::Notice(const std::string& text) { ShowMessageBox(nullptr, text.c_str(), nullptr, MB_OK); }
 
 void ConfigFileWindowUi::FileError(const std::string& text) {
   ShowMessageBox(nullptr, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);

@@ -1,0 +1,18 @@
+# Fails when the window-free report (cmake/WindowFree.cmake) names a library whose link
+# closure reaches the window layer. cmake -DREPORT=<file> -P CheckWindowFree.cmake
+if(NOT EXISTS "${REPORT}")
+  message(FATAL_ERROR "No window-free report at '${REPORT}': configure the build first")
+endif()
+file(STRINGS "${REPORT}" lines)
+set(leaks "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^leak: ")
+    list(APPEND leaks "${line}")
+  endif()
+endforeach()
+if(leaks)
+  list(JOIN leaks "\n" text)
+  message(FATAL_ERROR "Window-free libraries reach the window layer:\n${text}")
+endif()
+list(JOIN lines "\n" text)
+message(STATUS "No window-free library reaches the window layer:\n${text}")
