@@ -88,7 +88,7 @@ std::string CDlgDataLost::FormatLogLine(uint32_t kind, uint32_t instrument, uint
     case kDataNotReceived:
       std::snprintf(buffer, sizeof buffer, "Not all data sent from NSP or Hub %d was received.", int(instrument));
       text = buffer;
-      if (lost == 0x7FFFFFFF) {
+      if (lost == kSequenceGap) {
         text += " missing SysProtocol packet.";
       } else {
         std::snprintf(buffer, sizeof buffer, " %d packet discrepancy.", int(lost));
@@ -124,7 +124,7 @@ void CDlgDataLost::InsertRecordingComment() {
 }
 
 void CDlgDataLost::OnOK() {
-  if (m_bResetOffered && qzIsRecording(m_nInstance)) CloseWith(WM_RESET_INSTRUMENTS);
+  if (m_bResetOffered && qzIsRecording(m_nInstance)) CloseWith(kMsgResetInstruments);
   else CloseWith(0);
 }
 
@@ -132,7 +132,7 @@ void CDlgDataLost::OnOK() {
 // that offers no reset only closes.
 void CDlgDataLost::OnCancel() { OnResetInstruments(); }
 
-void CDlgDataLost::OnResetInstruments() { CloseWith(m_bResetOffered ? WM_RESET_INSTRUMENTS : 0); }
+void CDlgDataLost::OnResetInstruments() { CloseWith(m_bResetOffered ? UINT(kMsgResetInstruments) : 0); }
 
 void CDlgDataLost::OnExitProgram() { CloseWith(WM_CLOSE_PROGRAM); }
 

@@ -11,10 +11,8 @@
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/PumpBridge.h"
 #include "NexoraSim/SortingController.h"
-#include "NexoraSim/engine/Instrument.h"
-#include "NexoraSim/engine/InstrumentStates.h"
+#include "NexoraSim/engine/InstanceEngine.h"
 #include "NexoraSim/engine/Pump.h"
-#include "NexoraSim/engine/PumpThread.h"
 #include "NexoraSim/engine/SortChangeLog.h"
 #include "NexoraSim/engine/SortingControl.h"
 #include "NexoraSim/services/CloseQuestions.h"
@@ -32,11 +30,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <thread>
 
 namespace nexora {
 
@@ -60,21 +56,20 @@ class KeyFilter : public QObject {
 namespace {
 
 constexpr int kMaxErrorText = 55;
-constexpr auto kShutdownGrace = std::chrono::milliseconds(500);
 
 bool EqualsNoCase(const CString& text, const char* other) { return strcasecmp(text.c_str(), other) == 0; }
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CNexoraDlg, CDialog)
-  ON_MESSAGE(WM_DATA_LOSS, &CNexoraDlg::OnDataLoss)
-  ON_MESSAGE(WM_CRITICAL_LOG, &CNexoraDlg::OnCriticalLog)
-  ON_MESSAGE(WM_INSTRUMENT_SILENT, &CNexoraDlg::OnInstrumentSilent)
-  ON_MESSAGE(WM_NETWORK_FAILED, &CNexoraDlg::OnNetworkFailed)
-  ON_MESSAGE(WM_PROCESSOR_REPORT, &CNexoraDlg::OnProcessorReport)
-  ON_MESSAGE(WM_OLD_SYSTEM_REPORT, &CNexoraDlg::OnOldSystemReport)
-  ON_MESSAGE(WM_CONFIGURATION_COMPLETE, &CNexoraDlg::OnConfigurationComplete)
-  ON_MESSAGE(WM_RESET_INSTRUMENTS, &CNexoraDlg::OnResetMessage)
+  ON_MESSAGE(kMsgDataLoss, &CNexoraDlg::OnDataLoss)
+  ON_MESSAGE(kMsgCriticalLog, &CNexoraDlg::OnCriticalLog)
+  ON_MESSAGE(kMsgNoInstrumentRunning, &CNexoraDlg::OnInstrumentSilent)
+  ON_MESSAGE(kMsgNetworkSilent, &CNexoraDlg::OnNetworkFailed)
+  ON_MESSAGE(kMsgProcessorReport, &CNexoraDlg::OnProcessorReport)
+  ON_MESSAGE(kMsgOldSystemReport, &CNexoraDlg::OnOldSystemReport)
+  ON_MESSAGE(kMsgConfigurationComplete, &CNexoraDlg::OnConfigurationComplete)
+  ON_MESSAGE(kMsgResetInstruments, &CNexoraDlg::OnResetMessage)
   ON_MESSAGE(WM_CLOSE_PROGRAM, &CNexoraDlg::OnCloseMessage)
   ON_MESSAGE(WM_NOTHING, &CNexoraDlg::OnNothing)
   ON_MESSAGE(WM_SET_RMS_MULTIPLIER, &CNexoraDlg::OnSetRmsMultiplier)
@@ -86,8 +81,8 @@ BEGIN_MESSAGE_MAP(CNexoraDlg, CDialog)
   ON_COMMAND(ID_HARDWARE_STANDBY_CLOSE, &CNexoraDlg::OnHardwareClose)
   ON_COMMAND(IDC_CLOSE_APPS, &CNexoraDlg::OnCloseCommand)
   ON_COMMAND(ID_CLOSE_APPLICATIONS, &CNexoraDlg::OnCloseCommand)
-  ON_MESSAGE(WM_SORTING_STATUS, &CNexoraDlg::OnSorterStatus)
-  ON_MESSAGE(WM_SORTING_STATISTICS, &CNexoraDlg::OnNothing)
+  ON_MESSAGE(kMsgSortingStatus, &CNexoraDlg::OnSorterStatus)
+  ON_MESSAGE(kMsgSortingStatistics, &CNexoraDlg::OnNothing)
   ON_MESSAGE(WM_PCA_PROGRESS, &CNexoraDlg::OnPcaProgressStep)
   ON_COMMAND_RANGE(ID_REBUILD_SORTING_MODEL, ID_REBUILD_SORTING_MODEL, &CNexoraDlg::OnSortingCommand)
   ON_COMMAND_RANGE(ID_LOCK_UNIT_STATISTICS, ID_CONTINUOUS_SORTING, &CNexoraDlg::OnSortingCommand)
@@ -97,6 +92,7 @@ END_MESSAGE_MAP()
 
 CNexoraDlg::CNexoraDlg(CWnd* parent) : CDialog(kNexoraTemplate, parent) {
   if (const COvoApp* app = GetOvoApp()) m_nInstance = unsigned(app->GetInstance());
+  m_engine = std::make_unique<InstanceEngine>(m_nInstance);
   Optiform::Initialize(m_nInstance);  // before any shared dialog can exist
   CreateLaunchState();
 }
@@ -131,26 +127,15 @@ BOOL CNexoraDlg::OnInitDialog() {
   qzGetInstrumentType(1, &kindFlags, m_nInstance);
   ApplyNetworkDefaults(m_network, m_nInstance, (kindFlags & qzINSTTYPE_PLAYBACK_SERVER) != 0);
 
-  qzSetRmsMultiplier(qzDEFAULT_RMS_MULTIPLIER, m_nInstance);
   qzGetWritableCfgBuffer(m_nInstance)->mainWindow = m_hWnd;
   SetStatusText("Initializing Zephon Network");
-  SetInstrumentState(m_nInstance, 2, qzINSTRUMENT_ABSENT);
-  SetInstrumentState(m_nInstance, 3, qzINSTRUMENT_ABSENT);
-
   SetStatusText("Initializing Instrument Network");
-  m_pInstruments[0] = std::make_unique<Instrument>();
-  if (m_pInstruments[0]->Open(qzGetWritableCfgBuffer(m_nInstance), m_network.networkMode) == 0)
-    m_nOpenedInstruments = 1;
+  m_engine->OpenInstruments(m_network.networkMode);
 
-  CreateSorting();
   m_bridge = std::make_unique<PumpBridge>(*this);
-  m_pump = std::make_unique<Pump>(m_nInstance, *m_bridge,
-                                  std::array<Instrument*, 3>{m_pInstruments[0].get(), nullptr, nullptr});
-  m_pump->SetKindFlags(kindFlags);
-  m_sortLog = std::make_unique<SortChangeLog>(SortChangeLog::DefaultPath(), m_nInstance);
-  m_sortLog->SetRule(m_nSortLogRule);
-  m_pump->SetSortChangeLog(m_sortLog.get());
-  if (!StartPump()) {
+  m_engine->CreateWork(*m_bridge, kindFlags, SortChangeLog::DefaultPath(), m_nSortLogRule);
+  CreateSorting();
+  if (!m_engine->StartPump()) {
     MessageBox("Unable to Create MMTimer", "Error", MB_OK | MB_ICONSTOP);
   } else {
     RestoreWindowPosition(this);
@@ -165,22 +150,19 @@ BOOL CNexoraDlg::OnInitDialog() {
 }
 
 bool CNexoraDlg::OpenInstance() {
-  const int result = qzOpen(1, m_nInstance);
-  if (result == qzRESULT_OK) {
-    m_bInstanceOpen = true;
-    return true;
-  }
+  const int result = m_engine->Open();
+  if (result == qzRESULT_OK) return true;
   MessageBox(OpenErrorText(result, m_nInstance).c_str(), "System Error", MB_OK | MB_ICONSTOP);
   MessageBox("Unable to allocate shared Memory", "System Error", MB_OK | MB_ICONSTOP);
-  qzClose(1, m_nInstance);
   m_bShutDown = true;
   return false;
 }
 
-bool CNexoraDlg::StartPump() {
-  m_pumpThread = std::make_unique<PumpThread>(*m_pump);
-  return m_pumpThread->Start();
-}
+bool CNexoraDlg::IsInstanceOpen() const { return m_engine->IsOpen(); }
+
+Pump* CNexoraDlg::GetPump() const { return m_engine->GetPump(); }
+
+SortChangeLog* CNexoraDlg::SortLog() const { return m_engine->SortLog(); }
 
 void CNexoraDlg::ApplyColourTable() {
   const CWinApp* app = AfxGetApp();
@@ -315,7 +297,7 @@ void CNexoraDlg::SaveWindowPlacement() {
 
 void CNexoraDlg::OnCancel() {
   uint32_t kindFlags = 0;
-  if (m_bInstanceOpen && qzGetInstrumentType(1, &kindFlags, m_nInstance) == 0 &&
+  if (IsInstanceOpen() && qzGetInstrumentType(1, &kindFlags, m_nInstance) == 0 &&
       (kindFlags & qzINSTTYPE_PLAYBACK_SERVER) && (kindFlags & qzINSTTYPE_HALVIX)) {
     OnHardwareClose();
     return;
@@ -346,26 +328,14 @@ void CNexoraDlg::CloseWithoutQuestions() {
   Shutdown();
 }
 
-void CNexoraDlg::StopPump() {
-  if (m_pumpThread) m_pumpThread->Stop();  // joins: no tick runs past this point
-  m_pumpThread.reset();
-}
-
 void CNexoraDlg::Shutdown() {
   if (m_bShutDown) return;
-  StopPump();
-  StopSorting();
-  if (m_bInstanceOpen) {
+  const bool closed = m_engine->Close([this] {
     SetStatusText("Shutting Down");
     // Background file work may still read the instance.
     QThreadPool::globalInstance()->waitForDone();
-    qzGetWritableCfgBuffer(m_nInstance)->running = 0;  // the other programs close on it
-    std::this_thread::sleep_for(kShutdownGrace);
-    m_pump.reset();
-    qzClose(1, m_nInstance);
-    m_bInstanceOpen = false;
-    WriteProgramLog("Instance " + std::to_string(m_nInstance) + " shut down.");
-  }
+  });
+  if (closed) WriteProgramLog("Instance " + std::to_string(m_nInstance) + " shut down.");
   m_bShutDown = true;
   if (m_keyFilter) qApp->removeEventFilter(m_keyFilter.get());
   KillTimer(kTimerRecordingWatch);
@@ -386,7 +356,7 @@ bool CNexoraDlg::PreTranslateKey(int key) {
 void CNexoraDlg::OnTimer(UINT_PTR id) {
   if (OnLaunchTimer(id)) return;
   if (id == kTimerRecordingWatch) RecordingWatchExpired();
-  if (m_sorting && m_bInstanceOpen) m_sorting->OnTimer(id);
+  if (m_sorting && IsInstanceOpen()) m_sorting->OnTimer(id);
   CDialog::OnTimer(id);
 }
 
@@ -394,7 +364,7 @@ void CNexoraDlg::OnTimer(UINT_PTR id) {
 // told to stop.
 void CNexoraDlg::RecordingWatchExpired() {
   KillTimer(kTimerRecordingWatch);
-  if (!m_bInstanceOpen || !qzIsRecording(m_nInstance)) return;
+  if (!IsInstanceOpen() || !qzIsRecording(m_nInstance)) return;
   SendStopRecording(m_nInstance, qzFILECFG_TIMEDOUT);
   SetStatusText("Running - Timed Out");
 }
@@ -403,7 +373,7 @@ LRESULT CNexoraDlg::OnSetRmsMultiplier(WPARAM bits, LPARAM) {
   const uint32_t word = uint32_t(bits & 0xFFFFFFFFu);
   float multiplier = 0;
   std::memcpy(&multiplier, &word, sizeof multiplier);
-  if (m_bInstanceOpen && AcceptableRmsMultiplier(multiplier)) qzSetRmsMultiplier(multiplier, m_nInstance);
+  if (IsInstanceOpen() && AcceptableRmsMultiplier(multiplier)) qzSetRmsMultiplier(multiplier, m_nInstance);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The main window of the main program: it creates the instance, runs the simulated
-// instrument and the packet pump, shows the instruments' state and the packet rate,
-// raises the alerts, and closes everything in order.
+// The main window of the main program: it has its engine (engine/InstanceEngine.h)
+// create the instance and run the simulated instrument and the packet pump, shows the
+// instruments' state and the packet rate, raises the alerts, and closes everything in
+// order.
 
 #include "NexoraSim/MainMenu.h"
 #include "NexoraSim/RateChart.h"
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-class Instrument;
 class QObject;
 class CRegistryDword;
 class ConfigFileUi;
@@ -31,10 +31,10 @@ class CDlgSystemSummary;
 class CSievecraftSplashDlg;
 class DiagnosticsChain;
 class FilterEditor;
+class InstanceEngine;
 class LaunchHost;
 class Pump;
 class PumpBridge;
-class PumpThread;
 class SortChangeLog;
 class SortingController;
 class KeyFilter;
@@ -90,7 +90,7 @@ class CNexoraDlg : public CDialog {
   // Where the programs it starts are: its own folder (tests point it elsewhere).
   std::string m_strProgramFolder;
   CDlgSystemSummary* SummaryDialog() const { return m_pSummaryDlg.get(); }
-  SortChangeLog* SortLog() const { return m_sortLog.get(); }
+  SortChangeLog* SortLog() const;
   CSievecraftSplashDlg* Splash() const { return m_splash.get(); }
 
   // ---- Settings, autoload, workspaces (NexoraDlgSettings.cpp) ----
@@ -128,7 +128,9 @@ class CNexoraDlg : public CDialog {
 
   unsigned Instance() const { return m_nInstance; }
   bool IsShutDown() const { return m_bShutDown; }
-  Pump* GetPump() const { return m_pump.get(); }
+  bool IsInstanceOpen() const;
+  // Null before the pump exists and after the shutdown.
+  Pump* GetPump() const;
   CRateChart& RateChart() { return m_rateChart; }
   MainMenu& Menu() { return m_menu; }
   SortingController* Sorting() const { return m_sorting.get(); }
@@ -150,7 +152,6 @@ class CNexoraDlg : public CDialog {
   void ApplyColourTable();
   void PruneMenus();
   void HidePlaybackControls();
-  bool StartPump();
   void ShowLaunchButton(int program, int control, bool hide);
   void InsertButtonRow(int control);
   int MoveControlDown(int control, int dy);
@@ -173,7 +174,6 @@ class CNexoraDlg : public CDialog {
   bool ConfirmClose();
   void SaveWindowPlacement();
   void SaveWorkspace();
-  void StopPump();
 
   // Messages and commands.
   LRESULT OnDataLoss(WPARAM instrument, LPARAM lost);
@@ -194,7 +194,6 @@ class CNexoraDlg : public CDialog {
   void OnCloseCommand();
   // Spike sorting (NexoraDlgSorting.cpp).
   void CreateSorting();
-  void StopSorting();
   void OnSortingCommand(UINT id);
   LRESULT OnSorterStatus(WPARAM, LPARAM);
   LRESULT OnPcaProgressStep(WPARAM, LPARAM);
@@ -208,8 +207,8 @@ class CNexoraDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
   unsigned m_nInstance = 0;
-  std::array<std::unique_ptr<Instrument>, 3> m_pInstruments;
-  uint32_t m_nOpenedInstruments = 0;
+  std::unique_ptr<PumpBridge> m_bridge;        // before the engine, whose threads call it
+  std::unique_ptr<InstanceEngine> m_engine;
   std::array<bool, 3> m_bConfigSeen{};
   bool m_bButtonsArranged = false;
   CRateChart m_rateChart;
@@ -217,14 +216,9 @@ class CNexoraDlg : public CDialog {
   NetworkSettings m_network;
   MainMenu m_menu;
 
-  std::unique_ptr<SortingController> m_sorting;  // before the pump, which hands it new bases
-  std::unique_ptr<SortChangeLog> m_sortLog;      // before the pump, which writes to it
-  std::unique_ptr<PumpBridge> m_bridge;
-  std::unique_ptr<Pump> m_pump;
-  std::unique_ptr<PumpThread> m_pumpThread;
+  std::unique_ptr<SortingController> m_sorting;  // uses the engine's PCA worker
   std::unique_ptr<KeyFilter> m_keyFilter;
   std::vector<std::unique_ptr<platform::ChildProcess>> m_children;
-  bool m_bInstanceOpen = false;
   bool m_bShutDown = false;
   uint32_t m_nConfigurationsCounted = 0;
   bool m_bWorkspaceRestored = false;

@@ -176,7 +176,7 @@ void CNexoraDlg::ShowSplash() {
 
 bool CNexoraDlg::ConfirmClose() {
   const bool unsaved = m_filterEditor->HasUnsavedFilters(platform::ListTopLevelWindows());
-  const bool recording = m_bInstanceOpen && qzIsRecording(m_nInstance);
+  const bool recording = IsInstanceOpen() && qzIsRecording(m_nInstance);
   WindowQuestions questions(this);
   return nexora::ConfirmClose(recording, unsaved, questions);
 }

@@ -38,7 +38,7 @@ int ProgramOfLaunchControl(UINT id);
   ON_MESSAGE(WM_DISABLE_CROSSTALK, &CNexoraDlg::OnDisableCrosstalkMessage)                \
   ON_MESSAGE(WM_SUMMARY_DISMISSED, &CNexoraDlg::OnSummaryDismissed)                       \
   ON_MESSAGE(WM_LAUNCH_IMPEDANCE, &CNexoraDlg::OnLaunchImpedanceMessage)                  \
-  ON_MESSAGE(WM_STARTUP_AFTER_POWERUP, &CNexoraDlg::OnAutoload)                           \
+  ON_MESSAGE(kMsgStartupAfterPowerUp, &CNexoraDlg::OnAutoload)                           \
   ON_COMMAND(ID_SYSTEM_SUMMARY, &CNexoraDlg::OnSystemSummary)                             \
   ON_COMMAND(ID_LOAD_SYSTEM_SETTINGS, &CNexoraDlg::OnLoadSystemSettings)                  \
   ON_COMMAND(ID_SAVE_SYSTEM_SETTINGS, &CNexoraDlg::OnSaveSystemSettings)                  \

@@ -31,7 +31,7 @@ void CNexoraDlg::OnOptions() {
   const SwitchCheckTimer timer = StoreWindowOptions(dialog, *m_pSettings, *app);
   m_nSortLogRule = uint32_t(dialog.m_nSortLogRule);
   m_bSortLogRuleChanged = true;
-  if (m_sortLog) m_sortLog->SetRule(m_nSortLogRule);  // the next line says the rule changed
+  if (SortChangeLog* log = SortLog()) log->SetRule(m_nSortLogRule);  // the next line says the rule changed
   m_nWorkspaceRule = uint32_t(dialog.m_nWorkspaceRule);
   if (timer == SwitchCheckTimer::kStart) SetTimer(kTimerSwitchCheck, kSwitchCheckPeriodMs);
   if (timer == SwitchCheckTimer::kStop) KillTimer(kTimerSwitchCheck);
@@ -48,7 +48,7 @@ LRESULT CNexoraDlg::OnAutoload(WPARAM, LPARAM) {
 
 void CNexoraDlg::SaveWorkspace() {
   const COvoApp* app = GetOvoApp();
-  const qzSTATUSBUFF* status = m_bInstanceOpen ? qzGetStatusBuffer(m_nInstance) : nullptr;
+  const qzSTATUSBUFF* status = IsInstanceOpen() ? qzGetStatusBuffer(m_nInstance) : nullptr;
   if (app && status) nexora::SaveWorkspace(status, *app);
 }
 

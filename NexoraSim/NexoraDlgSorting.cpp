@@ -5,27 +5,23 @@
 
 #include "NexoraSim/SortingController.h"
 #include "NexoraSim/config/ConfigFileCommands.h"
+#include "NexoraSim/engine/InstanceEngine.h"
 
 namespace nexora {
 
 void CNexoraDlg::CreateSorting() {
-  m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance);
+  m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance, *m_engine->PcaWorker());
   ConnectSortingToDiagnostics();
   // The cancel choice "load rules" is the File command itself.
   m_sorting->hooks.loadSortingRules = [this] { return configcmd::LoadSortingRules(FileUi()); };
 }
 
-// The worker reads the instance: it ends before the instance is closed.
-void CNexoraDlg::StopSorting() {
-  if (m_sorting) m_sorting->StopWorker();
-}
-
 void CNexoraDlg::OnSortingCommand(UINT id) {
-  if (m_sorting && m_bInstanceOpen) m_sorting->OnCommand(id);
+  if (m_sorting && IsInstanceOpen()) m_sorting->OnCommand(id);
 }
 
 LRESULT CNexoraDlg::OnSorterStatus(WPARAM, LPARAM) {
-  if (m_sorting && m_bInstanceOpen) m_sorting->OnSorterStatus();
+  if (m_sorting && IsInstanceOpen()) m_sorting->OnSorterStatus();
   return 0;
 }
 

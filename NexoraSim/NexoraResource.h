@@ -1,6 +1,7 @@
 #pragma once
 // Template, control, command and message numbers of the main program's windows.
 
+#include "NexoraSim/engine/PumpMessages.h"
 #include "platform/ui/Messages.h"
 
 namespace nexora {
@@ -78,25 +79,14 @@ constexpr UINT ID_DBSCAN_PCA = 32810;
 constexpr UINT ID_ALL_PCA_SORTING = 32811;
 constexpr UINT ID_CLOSE_APPLICATIONS = 57602;
 
-// Messages of the main window (WM_USER + n).
-constexpr UINT WM_DATA_LOSS = 1034;
-constexpr UINT WM_CRITICAL_LOG = 1035;
-constexpr UINT WM_INSTRUMENT_SILENT = 1036;
-constexpr UINT WM_NETWORK_FAILED = 1037;
-constexpr UINT WM_SORTING_STATUS = 1038;
+// Messages of the main window (WM_USER + n) that only the window posts; the ones the
+// engine asks for (1034 to 1049, 1052) are its table's, engine/PumpMessages.h.
 constexpr UINT WM_DISABLE_CROSSTALK = 1040;
-constexpr UINT WM_PROCESSOR_REPORT = 1041;
 constexpr UINT WM_SUMMARY_DISMISSED = 1042;
-constexpr UINT WM_KEEP_AWAKE = 1043;
 constexpr UINT WM_NOTHING = 1044;
-constexpr UINT WM_CONFIGURATION_COMPLETE = 1045;
 constexpr UINT WM_LAUNCH_IMPEDANCE = 1046;
-constexpr UINT WM_SORTING_STATISTICS = 1047;
-constexpr UINT WM_RESET_INSTRUMENTS = 1048;
-constexpr UINT WM_STARTUP_AFTER_POWERUP = 1049;
 constexpr UINT WM_CLOSE_PROGRAM = 1050;
 constexpr UINT WM_PCA_PROGRESS = 1051;  // wParam 1: one step of the PCA sorting
-constexpr UINT WM_OLD_SYSTEM_REPORT = 1052;
 constexpr UINT WM_SET_RMS_MULTIPLIER = WM_USER + 100;  // 1124, from other programs
 
 // Timers of the main window.

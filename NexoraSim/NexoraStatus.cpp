@@ -5,6 +5,7 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/StatusText.h"
+#include "NexoraSim/engine/InstanceEngine.h"
 #include "NexoraSim/engine/InstrumentStates.h"
 #include "NexoraSim/engine/Pump.h"
 #include "instlib/app/OvoApp.h"
@@ -66,8 +67,9 @@ std::string VersionLine(const char* format, int a, int b, int c, int d) {
 }  // namespace
 
 void CNexoraDlg::SetStatusText(const std::string& text) {
-  SetDlgItemText(IDC_STATUS, m_bInstanceOpen ? StatusTextFor(text, m_nInstance, m_nOpenedInstruments).c_str()
-                                             : text.c_str());
+  const std::string shown =
+      IsInstanceOpen() ? StatusTextFor(text, m_nInstance, m_engine->OpenedInstruments()) : text;
+  SetDlgItemText(IDC_STATUS, shown.c_str());
 }
 
 void CNexoraDlg::UpdateRateChart(uint32_t received, uint32_t sent, uint32_t load, uint32_t tick) {
@@ -83,7 +85,7 @@ void CNexoraDlg::UpdateRateChart(uint32_t received, uint32_t sent, uint32_t load
 }
 
 void CNexoraDlg::CountChannelKinds(uint32_t instrument) {
-  if (!m_bInstanceOpen) return;
+  if (!IsInstanceOpen()) return;
   if (instrument >= 1 && instrument <= 3 && !m_bConfigSeen[instrument - 1]) {
     m_bConfigSeen[instrument - 1] = true;
     const qzCFGBUFF* cfg = qzGetCfgBuffer(m_nInstance);
@@ -109,12 +111,12 @@ void CNexoraDlg::CountChannelKinds(uint32_t instrument) {
 }
 
 void CNexoraDlg::ResetInstruments() {
-  if (!m_bInstanceOpen || !m_pump) return;
+  if (!IsInstanceOpen() || !GetPump()) return;
   m_bConfigSeen.fill(false);
   // The pump restarts the start-up at its next tick: channel records, instrument states,
   // tick and counters, the global ring. The receive ring's packet count keeps running,
   // so no attached program stalls.
-  m_pump->Window().resetRequested.store(true);
+  GetPump()->Window().resetRequested.store(true);
 }
 
 void CNexoraDlg::OnResetButton() { ResetInstruments(); }
@@ -165,9 +167,10 @@ LRESULT CNexoraDlg::OnNetworkFailed(WPARAM instrument, LPARAM) {
 }
 
 LRESULT CNexoraDlg::OnInstrumentSilent(WPARAM instrument, LPARAM) {
-  if (m_pump) m_pump->Window().noInstrumentPending.store(false);
+  Pump* pump = GetPump();
+  if (pump) pump->Window().noInstrumentPending.store(false);
   if (m_bOldVersionAlertShown) return 0;
-  const bool starting = !m_pump || m_pump->TickCount() < kStartupTicks;
+  const bool starting = !pump || pump->TickCount() < kStartupTicks;
   RaiseNotice(uint32_t(instrument), 0, kDataNotAcknowledged, true, starting ? kInitializingText : kNoInstrumentText,
               false);
   return 0;
@@ -188,12 +191,12 @@ std::string CNexoraDlg::IdCodeMismatchText(uint32_t idcode) {
 }
 
 void CNexoraDlg::FailVersionCheck(const std::string& text) {
-  if (m_pump) m_pump->Window().stop.store(true);
+  if (Pump* pump = GetPump()) pump->Window().stop.store(true);
   MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONSTOP);
 }
 
 LRESULT CNexoraDlg::OnProcessorReport(WPARAM instrument, LPARAM) {
-  if (!m_bInstanceOpen) return 0;
+  if (!IsInstanceOpen()) return 0;
   qzPKT_PROCINFO proc{};
   // The getter fills the record from its identification code on.
   if (qzGetProcInfo(uint32_t(instrument), &proc.idcode, m_nInstance) != 0) return 0;

@@ -2,11 +2,10 @@
 
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
-#include "NexoraSim/SortingController.h"
 
 namespace nexora {
 
-PumpBridge::PumpBridge(CNexoraDlg& window) : window_(window) {}
+PumpBridge::PumpBridge(CNexoraDlg& window) : window_(window), hWnd_(window.m_hWnd) {}
 
 PumpBridge::~PumpBridge() = default;
 
@@ -53,10 +52,6 @@ void PumpBridge::SetRecordingWatch(bool running) {
   });
 }
 
-// Straight on the pump's thread: the worker takes the basis under its own lock and
-// restarts the channel's spike count before the next spikes are stored.
-void PumpBridge::HandOverPcaBasis(uint32_t chan) {
-  if (SortingController* sorting = window_.Sorting()) sorting->HandOverPcaBasis(chan);
-}
+void PumpBridge::PcaProgressStep() { ::PostMessage(hWnd_, WM_PCA_PROGRESS, 1, 0); }
 
 }  // namespace nexora

@@ -1,16 +1,18 @@
 #pragma once
-// The main window's side of the packet pump: every request the pump makes on its own
-// thread is queued here and carried out on the window's thread, in order. Requests that
-// arrive after the window went are dropped.
+// The main window's side of its engine: every request the pump makes on its own thread
+// is queued here and carried out on the window's thread, in order; the PCA worker's
+// progress is posted as message 1051. Requests that arrive after the window went are
+// dropped.
 
-#include "NexoraSim/engine/PumpHost.h"
+#include "NexoraSim/engine/InstanceEngine.h"
+#include "platform/ui/Types.h"
 #include "platform/ui/WindowThread.h"
 
 namespace nexora {
 
 class CNexoraDlg;
 
-class PumpBridge : public IPumpHost {
+class PumpBridge : public IEngineHost {
  public:
   // Made on the window's thread.
   explicit PumpBridge(CNexoraDlg& window);
@@ -23,13 +25,14 @@ class PumpBridge : public IPumpHost {
   void LaunchProgram(int program, std::vector<std::string> arguments) override;
   void StartImpedanceTest() override;
   void SetRecordingWatch(bool running) override;
-  void HandOverPcaBasis(uint32_t chan) override;
+  void PcaProgressStep() override;
 
  private:
   template <class Work>
   void OnWindowThread(Work work);
 
   CNexoraDlg& window_;
+  const HWND hWnd_;
   WindowThreadQueue queue_;
 };
 

@@ -70,17 +70,17 @@ void SortingProgressWnd::TellIfCancelled() {
 
 // ---- life ----
 
-SortingController::SortingController(CWnd& window, MainMenu& menu, unsigned instance)
+SortingController::SortingController(CWnd& window, MainMenu& menu, unsigned instance,
+                                     CPCAEllipsoidThread& pcaWorker)
     : m_window(window),
       m_menu(menu),
       m_nInstance(instance),
       m_progress(*this, *this, instance),
-      m_pca([hwnd = window.m_hWnd] { ::PostMessage(hwnd, WM_PCA_PROGRESS, 1, 0); }, instance) {
+      m_pca(pcaWorker) {
   m_progressWnd.onCancelled = [this] { m_progress.OnCancelRequested(); };
 }
 
 SortingController::~SortingController() {
-  m_pca.Stop();
   m_progressWnd.onCancelled = nullptr;
   if (m_progressWnd.IsWindow()) m_progressWnd.DestroyWindow();
 }

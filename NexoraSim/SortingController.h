@@ -3,7 +3,8 @@
 // "Sort ?" question at the first status report, the PCA sorting with its progress bar and
 // time-out, the sorting progress window with its cancel choices, and the summary and
 // log line a sorting phase leaves. The main window forwards its commands, messages and
-// timers 0 and 6 here; everything runs on its thread, except HandOverPcaBasis (the pump's).
+// timers 0 and 6 here; everything runs on its thread. The PCA ellipsoid worker is the
+// engine's (it receives the new bases from the pump); this control asks it for channels.
 
 #include "NexoraSim/engine/PCAEllipsoidThread.h"
 #include "NexoraSim/engine/SortingControl.h"
@@ -53,7 +54,7 @@ class SortingController : private ISortingProgressHost, private ISortingProgress
   static constexpr UINT kRestartPollMs = 50;
   static constexpr UINT kPcaTimeOutMs = 300000;
 
-  SortingController(CWnd& window, MainMenu& menu, unsigned instance);
+  SortingController(CWnd& window, MainMenu& menu, unsigned instance, CPCAEllipsoidThread& pcaWorker);
   ~SortingController() override;
 
   Hooks hooks;
@@ -74,11 +75,6 @@ class SortingController : private ISortingProgressHost, private ISortingProgress
   void OnSorterStatus();
   void OnPcaProgressStep();
   bool OnTimer(UINT_PTR id);
-
-  // The pump's thread: a new PCA basis (system-wide channel).
-  void HandOverPcaBasis(uint32_t chan) { m_pca.OnBasisReport(chan); }
-  // Stops the PCA worker; called before the instance is closed.
-  void StopWorker() { m_pca.Stop(); }
 
   bool StopRecordingForRestart();
   void RestartSorting();
@@ -122,7 +118,7 @@ class SortingController : private ISortingProgressHost, private ISortingProgress
   unsigned m_nInstance;
   SortingProgressWnd m_progressWnd;
   SortingProgress m_progress;
-  CPCAEllipsoidThread m_pca;
+  CPCAEllipsoidThread& m_pca;
   bool m_bFirstStatusSeen = false;
   CContinueSortDlg* m_pContinueSortDlg = nullptr;
   std::unique_ptr<DlgMessageBox> m_pNoSortNotice;

@@ -34,7 +34,6 @@ class NullHost : public nexora::IPumpHost {
   void LaunchProgram(int, std::vector<std::string>) override {}
   void StartImpedanceTest() override {}
   void SetRecordingWatch(bool) override {}
-  void HandOverPcaBasis(uint32_t) override {}
 };
 
 std::vector<uint8_t> Spike(uint16_t chid, uint64_t time) {

@@ -52,7 +52,7 @@ void LinkSupervisor::Watchdog(uint32_t instrument, uint32_t tick, uint32_t packe
   if ((tick & 0xFF) != 0) return;
   uint32_t& seen = m_watchSeen[instrument - 1];
   if (packetsMoved == seen)
-    m_host.Post({kMsgInstrumentSilent, instrument, 0, {}});
+    m_host.Post({kMsgNetworkSilent, instrument, 0});
   else
     seen = packetsMoved;
 }
@@ -85,7 +85,7 @@ void LinkSupervisor::FinishStartup(uint32_t instrument) {
     m_window.firstRunning.store(first);
   }
   if (m_anyPowerUp && m_window.firstRunning.load() == static_cast<int32_t>(index))
-    m_host.Post({kMsgStartupAfterPowerUp, 0, 0, {}});
+    m_host.Post({kMsgStartupAfterPowerUp, 0, 0});
   m_host.SetStatusText(instrument, "Running");
   if (m_sharedRunLevel != qzRUNLEVEL_RUNNING || m_needsReset[index]) {
     AskRunLevel(instrument, qzRUNLEVEL_SOFTRESET);
@@ -122,7 +122,7 @@ bool LinkSupervisor::StartupStep(uint32_t instrument, uint32_t tick) {
 }
 
 void LinkSupervisor::ReportLoss(uint32_t instrument, uint32_t lost) {
-  if (m_window.dataLossReportState.load() == 0) m_host.Post({kMsgDataLoss, instrument, lost, {}});
+  if (m_window.dataLossReportState.load() == 0) m_host.Post({kMsgDataLoss, instrument, lost});
   m_consecutive[instrument - 1] = 0;
   m_loss[instrument - 1] = 0;
 }
@@ -156,7 +156,7 @@ void LinkSupervisor::Heartbeat(uint32_t sysfreq) {
     m_heartbeatCountdown = m_heartbeatPeriod;
   }
   if (--m_heartbeatCountdown != 0) return;
-  m_host.Post({kMsgKeepAwake, 0, 0, {}});
+  m_host.Post({kMsgKeepAwake, 0, 0});
   KeepSystemAwake();
   m_heartbeatCountdown = kDefaultHeartbeatPeriod;
 }

@@ -68,7 +68,7 @@ void Pump::Tick() {
     anyAlive = anyAlive || state == qzINSTRUMENT_UNANSWERED || state == qzINSTRUMENT_RUNNING;
   }
   // One notice at a time: the window clears the flag when it has handled it.
-  if (!anyAlive && !m_window.noInstrumentPending.exchange(true)) Post(kMsgNoInstrument, 4);
+  if (!anyAlive && !m_window.noInstrumentPending.exchange(true)) Post(kMsgNoInstrumentRunning, 4);
 
   for (uint32_t i = 1; i <= 3; ++i)
     if (!ServeInstrument(i)) return;
@@ -127,7 +127,7 @@ bool Pump::ReceiveLoop(const Turn& turn, Instrument& sim) {
     else
       packet.time = qzRecRingTime(m_rec);
     if (IsOlderSystemReport(at))
-      m_host.Post({kMsgOldSystemReport, turn.index, 0, std::vector<uint8_t>(at, at + bytes)});
+      Post(kMsgOldSystemReport, turn.index);
     if (bytes < qzPacketBytes(packet)) continue;
     if (m_window.stop.load(std::memory_order_relaxed)) return false;
 

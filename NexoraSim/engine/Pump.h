@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+class CPCAEllipsoidThread;
 class Instrument;
 
 namespace nexora {
@@ -39,6 +40,8 @@ class Pump {
   PumpWindowState& Window() { return m_window; }
   // Where the sorting-change lines go (null: nowhere).
   void SetSortChangeLog(SortChangeLog* log) { m_sortLog = log; }
+  // Who turns the spikes on a new feature-space basis into units (null: nobody).
+  void SetPcaWorker(CPCAEllipsoidThread* worker) { m_pcaWorker = worker; }
   // The folder the launcher programs live in (default: this program's own folder).
   void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
   // The instrument kind flags, filled by the main window at start.
@@ -91,7 +94,7 @@ class Pump {
   void AnswerProgramQuery(const Turn& turn, const qzPKT_HEADER& packet, uint32_t bytes);
   bool ProgramFileExists(const std::string& name) const;
 
-  void Post(uint32_t id, uint32_t wParam, uint32_t lParam = 0) { m_host.Post({id, wParam, lParam, {}}); }
+  void Post(uint32_t id, uint32_t wParam, uint32_t lParam = 0) { m_host.Post({id, wParam, lParam}); }
 
   unsigned m_instance;
   IPumpHost& m_host;
@@ -99,6 +102,7 @@ class Pump {
   PumpWindowState m_window;
   LinkSupervisor m_link;
   SortChangeLog* m_sortLog = nullptr;
+  CPCAEllipsoidThread* m_pcaWorker = nullptr;
   std::string m_programFolder;
 
   uint8_t* m_rec = nullptr;

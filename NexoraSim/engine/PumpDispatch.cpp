@@ -5,6 +5,7 @@
 
 #include "NexoraSim/engine/Pump.h"
 
+#include "NexoraSim/engine/PCAEllipsoidThread.h"
 #include "NexoraSim/engine/SortChangeLog.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
@@ -19,8 +20,6 @@
 namespace nexora {
 
 namespace {
-
-constexpr uint32_t kSortingMethodBits = 0x1FF000;
 
 // The packet as a record of type R: the bytes it carries, zeros after them.
 template <class R>
@@ -60,8 +59,8 @@ void Pump::DispatchConfig(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes
   const uint16_t type = packet.type;
   qzCFGBUFF& cfg = *m_cfg;
   const uint32_t index = turn.index;
-  if (type >= 0x10 && type <= 0x1F) return StoreSystem(turn, packet);
-  if (type >= 0x40 && type <= 0x4F) return StoreChannel(turn, packet, bytes);
+  if (qzIsSystemReport(type)) return StoreSystem(turn, packet);
+  if (qzIsChanReport(type)) return StoreChannel(turn, packet, bytes);
   switch (type) {
     case qzTYPE_HEARTBEAT:
       m_link.Heartbeat(cfg.sysinfo.sysfreq);
@@ -161,7 +160,7 @@ void Pump::StoreSystem(const Turn& turn, const qzPKT_HEADER& packet) {
   uint32_t flags = 0;
   qzGetInstrumentType(turn.instrument, &flags, m_instance);
   m_kindFlags = flags;
-  Post(kMsgConfigComplete, turn.instrument);
+  Post(kMsgConfigurationComplete, turn.instrument);
 }
 
 // "NSP%d-%s" marks the labels of a system of several instruments after a power-up.
@@ -207,8 +206,8 @@ void Pump::StoreChannel(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes) 
   if (record.chan < 1 || wideChan > qzMAX_CHANS) return;
   const auto chan = static_cast<uint32_t>(wideChan);
   qzPKT_CHANINFO& stored = m_cfg->chaninfo[chan - 1];
-  const uint32_t method = record.spkopts & kSortingMethodBits;
-  if (method != 0 && method != (stored.spkopts & kSortingMethodBits)) {
+  const uint32_t method = record.spkopts & qzSPKOPT_SORT_MASK;
+  if (method != 0 && method != (stored.spkopts & qzSPKOPT_SORT_MASK)) {
     m_window.sortingModeChanged.store(true);
     m_window.sortingModeConfirmed.store(false);
   }
@@ -262,7 +261,9 @@ void Pump::StoreBasis(const qzPKT_HEADER& packet, uint32_t bytes) {
   const uint64_t chan = uint64_t(MakeTurn(packet.instrument + 1u).chanOffset) + basis.chan;
   if (chan > qzMAX_CHANS) return;
   qzStoreRecord(m_cfg->basis[chan - 1], &packet);
-  if (basis.mode == 3) m_host.HandOverPcaBasis(static_cast<uint32_t>(chan));
+  // The worker takes the basis under its own lock and restarts the channel's spike
+  // count before the next spikes are stored.
+  if (basis.mode == 3 && m_pcaWorker) m_pcaWorker->OnBasisReport(static_cast<uint32_t>(chan));
 }
 
 void Pump::StorePlayback(const qzPKT_HEADER& packet, uint32_t bytes) {
@@ -273,7 +274,7 @@ void Pump::StorePlayback(const qzPKT_HEADER& packet, uint32_t bytes) {
       m_host.LaunchProgram(kProgramPlayback, {});
   }
   if (Covers(bytes, offsetof(qzPKT_TAVREL, mode), 2) && report.mode == qzTAVREL_MODE_OPEN)
-    Post(kMsgPlaybackOpened, 0);
+    Post(kMsgResetInstruments, 0);
 }
 
 }  // namespace nexora

@@ -4,7 +4,10 @@
 // The pump runs on its own 10 ms thread. Every request it makes of the main window goes
 // through IPumpHost, whose implementation only queues the request for the window's
 // thread: the pump never touches a widget, a timer or a process itself, and every byte
-// a handler needs travels inside the request (never a pointer into a ring).
+// a handler needs travels inside the request (never a pointer into a ring). The window's
+// handlers of the posted messages need no more than the two words.
+
+#include "NexoraSim/engine/PumpMessages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,29 +16,10 @@
 
 namespace nexora {
 
-// Window messages the pump posts (WM_USER + n numbering of the main window).
-enum PumpMessageId : uint32_t {
-  kMsgDataLoss = 1034,          // wParam instrument 1..3, lParam lost packets or kSequenceGap
-  kMsgInstrumentLog = 1035,     // wParam instrument 1..3, data: the log packet
-  kMsgNoInstrument = 1036,      // wParam 4: no instrument is answering or running
-  kMsgInstrumentSilent = 1037,  // wParam instrument 1..3: nothing arrived for 256 ticks
-  kMsgSortingStatus = 1038,
-  kMsgProcessorReport = 1041,   // wParam instrument 1..3
-  kMsgKeepAwake = 1043,         // every 50th heartbeat
-  kMsgConfigComplete = 1045,    // wParam instrument 1..3: the configuration dump ended
-  kMsgSortingStatistics = 1047,
-  kMsgPlaybackOpened = 1048,
-  kMsgStartupAfterPowerUp = 1049,
-  kMsgOldSystemReport = 1052,   // wParam instrument index 0..2, data: the packet
-};
-
-constexpr uint32_t kSequenceGap = 0x7FFFFFFF;
-
 struct PumpMessage {
-  uint32_t id = 0;
+  uint32_t id = 0;  // PumpMessageId
   uint32_t wParam = 0;
   uint32_t lParam = 0;
-  std::vector<uint8_t> data;  // a copy of the packet, for the messages that carry one
 };
 
 // One sample of the packet-rate chart, every 10th tick.
@@ -67,8 +51,6 @@ class IPumpHost {
   virtual void StartImpedanceTest() = 0;
   // The recording program's 3-second keep-alive watch: (re)started, or stopped.
   virtual void SetRecordingWatch(bool running) = 0;
-  // A new feature-space basis of a system-wide channel for the ellipsoid worker.
-  virtual void HandOverPcaBasis(uint32_t chan) = 0;
 };
 
 // Words the main window and the pump share. The window writes the ones it owns on its

@@ -92,8 +92,7 @@ void Pump::ForwardLog(const Turn& turn, const qzPKT_HEADER& packet, uint32_t byt
   const bool fromHeadstage = (log.mode == qzLOG_MODE_CRITICAL && SameText(source, "NSP")) ||
                              SameText(source, "Halvix Direct");
   if (!fromHeadstage) return;
-  const auto* at = reinterpret_cast<const uint8_t*>(&packet);
-  m_host.Post({kMsgInstrumentLog, turn.instrument, 0, std::vector<uint8_t>(at, at + bytes)});
+  Post(kMsgCriticalLog, turn.instrument);
 }
 
 void Pump::StartImpedance(bool loopedBack) {

@@ -91,10 +91,10 @@ TEST_F(DialogsTest, DataLostButtonsTellTheMainWindow) {
     int button;
     std::vector<UINT> posted;
   } cases[] = {
-      {true, true, IDOK, {WM_RESET_INSTRUMENTS}},  // OK on a network failure during a recording resets
+      {true, true, IDOK, {kMsgResetInstruments}},  // OK on a network failure during a recording resets
       {true, false, IDOK, {}},
       {false, true, IDOK, {}},
-      {true, false, IDCANCEL, {WM_RESET_INSTRUMENTS}},  // "Reset NSP"
+      {true, false, IDCANCEL, {kMsgResetInstruments}},  // "Reset NSP"
       {true, false, IDC_EXIT_NEXORA, {WM_CLOSE_PROGRAM}},
   };
   for (const Case& c : cases) {

@@ -230,7 +230,7 @@ TEST_F(LaunchWindowTest, OptionsDialogBindsEveryValueAndAutoloadFollowsIt) {
   std::string loaded;
   window->m_loadConfigurationFile = [&](const std::string& file) { loaded = file; };
   MessageBoxRecorder boxes({IDYES});
-  window->SendMessage(WM_STARTUP_AFTER_POWERUP, 1, 0);
+  window->SendMessage(kMsgStartupAfterPowerUp, 1, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "AutoLoad /rigs/a.tcf?");
   EXPECT_EQ(loaded, "/rigs/a.tcf");
@@ -269,7 +269,7 @@ TEST_F(LaunchWindowTest, AutoloadWithoutAFileNameOpensTheLoadDialog) {
     return std::optional<std::string>();
   });
   MessageBoxRecorder boxes;
-  window->SendMessage(WM_STARTUP_AFTER_POWERUP, 1, 0);
+  window->SendMessage(kMsgStartupAfterPowerUp, 1, 0);
   Command(ID_LOAD_SYSTEM_SETTINGS);  // the menu's command opens the same dialog
   SetFileDialogResponder(previous);
   ASSERT_EQ(dialogs.size(), 2u);

@@ -180,14 +180,14 @@ TEST_F(MainWindowTest, AlertsOpenOneNoticeAndUpdateIt) {
     bool resetOffered;
     const char* textStart;
   } steps[] = {
-      {WM_INSTRUMENT_SILENT, 4, 0, false, kDataNotAcknowledged, 0, true, ""},
-      {WM_NETWORK_FAILED, 1, 0, false, kDataNotAcknowledged, 0, true, ""},     // open: nothing
-      {WM_DATA_LOSS, 1, 9, false, kDataNotAcknowledged, 9, true, ""},          // open: takes the count
-      {WM_DATA_LOSS, 1, 0x7FFFFFFF, true, kDataNotReceived, 0x7FFFFFFF, false,
+      {kMsgNoInstrumentRunning, 4, 0, false, kDataNotAcknowledged, 0, true, ""},
+      {kMsgNetworkSilent, 1, 0, false, kDataNotAcknowledged, 0, true, ""},     // open: nothing
+      {kMsgDataLoss, 1, 9, false, kDataNotAcknowledged, 9, true, ""},          // open: takes the count
+      {kMsgDataLoss, 1, 0x7FFFFFFF, true, kDataNotReceived, 0x7FFFFFFF, false,
        "Network packets have been lost between NSP 1 and this PC."},
-      {WM_DATA_LOSS, 1, 12, false, kDataNotReceived, 12, false, "Network packets have been lost between NSP 1"},
-      {WM_CRITICAL_LOG, 1, 0, true, kInternalLogError, 0, false, "A Critical log packet has been received from NSP 1."},
-      {WM_NETWORK_FAILED, 1, 0, true, kLinkBroken, 0, true, "It appears that the instrument 1 network has failed."},
+      {kMsgDataLoss, 1, 12, false, kDataNotReceived, 12, false, "Network packets have been lost between NSP 1"},
+      {kMsgCriticalLog, 1, 0, true, kInternalLogError, 0, false, "A Critical log packet has been received from NSP 1."},
+      {kMsgNetworkSilent, 1, 0, true, kLinkBroken, 0, true, "It appears that the instrument 1 network has failed."},
   };
   for (const Step& step : steps) {
     if (step.closeFirst) CDlgDataLost::DeleteAll();
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, AVersionMismatchStopsAndClosesTheProgram) {
   qzCFGBUFF* cfg = qzGetWritableCfgBuffer(0);
   cfg->procinfo[0].version = 0x30001;
   cfg->procinfo[0].idcode = 0x0807;
-  window->SendMessage(WM_PROCESSOR_REPORT, 1, 0);
+  window->SendMessage(kMsgProcessorReport, 1, 0);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[0].text, CNexoraDlg::VersionMismatchText(0x40001, 0x30001));
   EXPECT_EQ(boxes.boxes[0].text.rfind("    Nexora = v4.1               NSP = v3.01\n\nError: Library versions", 0), 0u);
@@ -227,8 +227,8 @@ TEST_F(MainWindowTest, AVersionMismatchStopsAndClosesTheProgram) {
 TEST_F(MainWindowTest, AnOlderSystemReportAlertsOnceAndCloses) {
   ASSERT_TRUE(WaitForRunning());
   MessageBoxRecorder boxes;
-  window->SendMessage(WM_OLD_SYSTEM_REPORT, 0, 0);
-  window->SendMessage(WM_OLD_SYSTEM_REPORT, 0, 0);
+  window->SendMessage(kMsgOldSystemReport, 0, 0);
+  window->SendMessage(kMsgOldSystemReport, 0, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text.rfind("    Nexora = v4.1               NSP = pre-4.1\n\n", 0), 0u);
   EXPECT_TRUE(window->IsShutDown());

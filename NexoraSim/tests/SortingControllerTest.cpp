@@ -74,7 +74,7 @@ class SortingControllerTest : public ::testing::Test {
     instance.SetInstrumentState(1, qzINSTRUMENT_RUNNING);
     ASSERT_TRUE(host.Create(nullptr));
     menu.Attach(&host, NexoraMenus());
-    sorting = std::make_unique<SortingController>(host, menu, 0);
+    sorting = std::make_unique<SortingController>(host, menu, 0, pca);
     sorting->hooks.localTime = FixedTime;
     sorting->hooks.startDiagnostics = [this] { ++diagnostics; };
     sorting->hooks.runModal = [this](CDialog& dialog) { return Answer(dialog); };
@@ -142,6 +142,7 @@ class SortingControllerTest : public ::testing::Test {
   qzCFGBUFF* cfg = nullptr;
   CDialog host{kHostTemplate};
   MainMenu menu;
+  CPCAEllipsoidThread pca{[] {}, 0};  // the engine's worker, which outlives the control
   std::unique_ptr<SortingController> sorting;
   std::vector<UINT> modalTemplates;
   int answer = IDOK;
@@ -209,7 +210,7 @@ TEST_F(SortingControllerTest, FirstStatusAsksAndTheAnswerSetsTheModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.autoalg << " " << c.elapsed << " " << c.answer);
-    sorting = std::make_unique<SortingController>(host, menu, 0);
+    sorting = std::make_unique<SortingController>(host, menu, 0, pca);
     sorting->hooks.runModal = [this](CDialog& dialog) { return Answer(dialog); };
     modalTemplates.clear();
     instance.DrainGlobal();

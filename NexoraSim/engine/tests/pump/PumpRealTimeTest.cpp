@@ -81,7 +81,7 @@ TEST(PumpRealTime, AnAttachedClientReadsEveryPacketTheThreadPublishes) {
   EXPECT_EQ(bench.pump->PacketsMoved(1), written);
   EXPECT_GT(written, 100u * 10u);  // at least a heartbeat per tick
   EXPECT_GT(bench.pump->TickCount(), 300u);  // the start-up ran its course
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgConfigComplete).size(), 1u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgConfigurationComplete).size(), 1u);
 }
 
 }  // namespace

@@ -49,16 +49,16 @@ TEST_P(StartupScript, RunsByTickNumberAgainstTheInstrument) {
   bench.Tick(150);  // to tick 201
   EXPECT_EQ(TickOf(bench.host, "Retreiving Config Inst 1..."), 100u);
   EXPECT_EQ(TickOf(bench.host, "Running"), 200u);
-  const std::vector<uint32_t> complete = bench.host.PostTicks(nexora::kMsgConfigComplete);
+  const std::vector<uint32_t> complete = bench.host.PostTicks(nexora::kMsgConfigurationComplete);
   ASSERT_EQ(complete.size(), 1u);
   EXPECT_GT(complete[0], 100u);
   EXPECT_LT(complete[0], 110u);  // the whole dump within a few ticks of 768 packets
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgConfigComplete)[0].wParam, 1u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgConfigurationComplete)[0].wParam, 1u);
   // A run started anew by run level 40 counts its ticks from tick 201 on.
   bench.Tick(1);
   EXPECT_EQ(bench.sim.TickCounter() <= 2, c.runLevel40AtTick200);
   EXPECT_TRUE(bench.host.Posts(nexora::kMsgStartupAfterPowerUp).empty());
-  EXPECT_TRUE(bench.host.Posts(nexora::kMsgNoInstrument).empty());
+  EXPECT_TRUE(bench.host.Posts(nexora::kMsgNoInstrumentRunning).empty());
 
   // The image learned the instrument's configuration from the dump.
   const qzCFGBUFF& image = bench.Image();
@@ -114,7 +114,7 @@ TEST(PumpStartup, AnInstrumentThatNeverAnswersIsGivenUpAtItsDeadline) {
   bench.Tick(150);
   EXPECT_EQ(bench.sim.TickCounter(), simTicks);
   EXPECT_EQ(TickOf(bench.host, "Running"), 0u);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 1u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrumentRunning).size(), 1u);
 }
 
 TEST(PumpSupervision, HeartbeatsWatchdogAndTheNoInstrumentNotice) {
@@ -123,30 +123,30 @@ TEST(PumpSupervision, HeartbeatsWatchdogAndTheNoInstrumentNotice) {
   // Every 50th heartbeat (one per running tick from tick 2 on) asks to stay awake.
   const size_t keepAwake = bench.host.Posts(nexora::kMsgKeepAwake).size();
   EXPECT_EQ(keepAwake, 4u);
-  EXPECT_TRUE(bench.host.Posts(nexora::kMsgInstrumentSilent).empty());
+  EXPECT_TRUE(bench.host.Posts(nexora::kMsgNetworkSilent).empty());
   // Silent from tick 201 on: the check at tick 256 still saw packets, the one at 512 none.
   // Other programs' packets looped back meanwhile do not count for the instrument.
   for (uint32_t tick = 204; tick <= 512; ++tick) {
     if (tick % 50 == 0) bench.SendLocal(instlib::testing::MakePacket(qzCHID_CONFIG, 0x6A, 1));
     bench.Tick();
   }
-  EXPECT_EQ(bench.host.PostTicks(nexora::kMsgInstrumentSilent), std::vector<uint32_t>{512});
+  EXPECT_EQ(bench.host.PostTicks(nexora::kMsgNetworkSilent), std::vector<uint32_t>{512});
   EXPECT_EQ(bench.host.rates.size(), 51u);
   EXPECT_EQ(bench.host.rates.back().tick, 510u);
   // A playback instrument pauses on purpose: it is never reported silent.
   bench.pump->SetKindFlags(qzINSTTYPE_PLAYER);
   bench.Tick(256);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgInstrumentSilent).size(), 1u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNetworkSilent).size(), 1u);
 
   bench.pump->SetKindFlags(0);
   // With no instrument answering or running: one notice until the window has handled it.
   bench.instance.SetInstrumentState(1, qzINSTRUMENT_ABSENT);
   bench.Tick(3);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 1u);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument)[0].wParam, 4u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrumentRunning).size(), 1u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrumentRunning)[0].wParam, 4u);
   bench.pump->Window().noInstrumentPending = false;
   bench.Tick(1);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrument).size(), 2u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgNoInstrumentRunning).size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // lies inside its table, published in every case.
 #include "NexoraSim/engine/tests/pump/PumpTesting.h"
 
+#include "NexoraSim/engine/PCAEllipsoidThread.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzSpikeCache.h"
+
+#include <atomic>
+
 #include <cstring>
 #include "instlib/qzRecordText.h"
 
@@ -170,8 +176,14 @@ TEST(PumpStore, ReportsThatTheMainWindowHearsOf) {
   bench.BringUp();
   qzCFGBUFF& image = bench.Image();
 
-  // A basis of a channel is stored; mode 3 hands the channel to the ellipsoid worker.
+  // A basis of a channel is stored; mode 3 hands the channel to the ellipsoid worker,
+  // which counts a step and restarts the channel's count of cached spikes.
   // (A basis is longer than what the instrument side sends; programs send them.)
+  std::atomic<int> pcaSteps{0};
+  CPCAEllipsoidThread worker([&] { ++pcaSteps; }, bench.instance.instance());
+  bench.pump->SetPcaWorker(&worker);
+  qzSPKBUFF* spikes = qzGetSpikeBuffer(0);
+  for (uint32_t chan : {5u, 6u}) spikes->cache[chan - 1].spikesWritten = 9;
   qzPKT_FS_BASIS basis{};
   basis.chan = 5;
   basis.mode = 3;
@@ -195,7 +207,9 @@ TEST(PumpStore, ReportsThatTheMainWindowHearsOf) {
   bench.Tick();
 
   EXPECT_EQ(image.basis[4].chan, 5u);
-  EXPECT_EQ(bench.host.pcaChannels, std::vector<uint32_t>{5});
+  EXPECT_EQ(pcaSteps.load(), 1);
+  EXPECT_EQ(spikes->cache[4].spikesWritten, 0u);
+  EXPECT_EQ(spikes->cache[5].spikesWritten, 9u);
   EXPECT_EQ(image.waveform[0][2].chan, 529);
   EXPECT_FALSE(qzIsRecordPresent(image.waveform[0][4]));
   EXPECT_EQ(bench.host.kindCounts, 1u);
@@ -212,7 +226,7 @@ TEST(PumpStore, ReportsThatTheMainWindowHearsOf) {
   EXPECT_TRUE(qzIsRecordPresent(image.tavrel));
   ASSERT_EQ(bench.host.launches.size(), 1u);
   EXPECT_EQ(bench.host.launches[0].program, nexora::kProgramPlayback);
-  EXPECT_EQ(bench.host.Posts(nexora::kMsgPlaybackOpened).size(), 2u);
+  EXPECT_EQ(bench.host.Posts(nexora::kMsgResetInstruments).size(), 2u);
 
   // A channel report with another sorting method than the stored one.
   bench.pump->Window().sortingModeChanged = false;
@@ -231,7 +245,6 @@ TEST(PumpStore, ReportsThatTheMainWindowHearsOf) {
   const auto posts = bench.host.Posts(nexora::kMsgOldSystemReport);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].wParam, 0u);
-  EXPECT_EQ(posts[0].data.size(), older.size() * 4);
 }
 
 // After a power-up of the hardware, in a system of several instruments, short labels

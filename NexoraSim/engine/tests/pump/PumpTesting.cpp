@@ -58,11 +58,6 @@ void RecordingHost::SetRecordingWatch(bool running) {
   watch.push_back(running);
 }
 
-void RecordingHost::HandOverPcaBasis(uint32_t chan) {
-  std::lock_guard<std::mutex> lock(mutex);
-  pcaChannels.push_back(chan);
-}
-
 std::vector<nexora::PumpMessage> RecordingHost::Posts(uint32_t id) const {
   std::lock_guard<std::mutex> lock(mutex);
   std::vector<nexora::PumpMessage> found;
@@ -110,7 +105,7 @@ void PumpBench::Silence() { sim.Image().sysinfo.runlevel = 30; }
 
 void PumpBench::BringUp() {
   Tick(201);
-  ASSERT_EQ(host.Posts(nexora::kMsgConfigComplete).size(), 1u);
+  ASSERT_EQ(host.Posts(nexora::kMsgConfigurationComplete).size(), 1u);
   Silence();
   Tick(2);
   Published();

@@ -39,7 +39,6 @@ class RecordingHost : public nexora::IPumpHost {
   void LaunchProgram(int program, std::vector<std::string> arguments) override;
   void StartImpedanceTest() override;
   void SetRecordingWatch(bool running) override;
-  void HandOverPcaBasis(uint32_t chan) override;
 
   // Posts of message `id`, and the ticks they came in.
   std::vector<nexora::PumpMessage> Posts(uint32_t id) const;
@@ -53,7 +52,6 @@ class RecordingHost : public nexora::IPumpHost {
   std::vector<nexora::RateSample> rates;
   std::vector<Launch> launches;
   std::vector<bool> watch;
-  std::vector<uint32_t> pcaChannels;
   uint32_t impedanceStarts = 0;
   uint32_t kindCounts = 0;
   mutable std::mutex mutex;
