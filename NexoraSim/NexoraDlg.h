@@ -36,7 +36,7 @@ class LaunchHost;
 class Pump;
 class PumpBridge;
 class SortChangeLog;
-class SortingController;
+class SortingCommands;
 class KeyFilter;
 class WorkspaceRestorer;
 struct NexoraSettings;
@@ -133,7 +133,7 @@ class CNexoraDlg : public CDialog {
   Pump* GetPump() const;
   CRateChart& RateChart() { return m_rateChart; }
   MainMenu& Menu() { return m_menu; }
-  SortingController* Sorting() const { return m_sorting.get(); }
+  SortingCommands* Sorting() const { return m_sorting.get(); }
   uint32_t RateFullScale() const { return m_nRateFullScale; }
   const NetworkSettings& Network() const { return m_network; }
 
@@ -216,7 +216,7 @@ class CNexoraDlg : public CDialog {
   NetworkSettings m_network;
   MainMenu m_menu;
 
-  std::unique_ptr<SortingController> m_sorting;  // uses the engine's PCA worker
+  std::unique_ptr<SortingCommands> m_sorting;  // uses the engine's PCA worker
   std::unique_ptr<KeyFilter> m_keyFilter;
   std::vector<std::unique_ptr<platform::ChildProcess>> m_children;
   bool m_bShutDown = false;

@@ -3,7 +3,7 @@
 
 #include "NexoraSim/NexoraDlgLaunch.h"
 
-#include "NexoraSim/SortingController.h"
+#include "NexoraSim/SortingCommands.h"
 #include "NexoraSim/WindowQuestions.h"
 #include "NexoraSim/services/CloseQuestions.h"
 #include "NexoraSim/services/CrosstalkChannels.h"
@@ -56,7 +56,7 @@ void CNexoraDlg::CreateLaunchState() {
 }
 
 void CNexoraDlg::ConnectSortingToDiagnostics() {
-  SortingController::Hooks& hooks = m_sorting->hooks;
+  SortingCommands::Hooks& hooks = m_sorting->hooks;
   hooks.startDiagnostics = [this] { StartDiagnostics(); };
   // The sorting keeps the "crosstalk test due" mark; the test takes it.
   hooks.startCrosstalkTest = [this] {

@@ -1,16 +1,16 @@
 // The main window's spike-sorting entries: they hand the commands, messages and timers
-// to its SortingController.
+// to its SortingCommands.
 
 #include "NexoraSim/NexoraDlg.h"
 
-#include "NexoraSim/SortingController.h"
+#include "NexoraSim/SortingCommands.h"
 #include "NexoraSim/config/ConfigFileCommands.h"
 #include "NexoraSim/engine/InstanceEngine.h"
 
 namespace nexora {
 
 void CNexoraDlg::CreateSorting() {
-  m_sorting = std::make_unique<SortingController>(*this, m_menu, m_nInstance, *m_engine->PcaWorker());
+  m_sorting = std::make_unique<SortingCommands>(*this, m_menu, m_nInstance, *m_engine->PcaWorker());
   ConnectSortingToDiagnostics();
   // The cancel choice "load rules" is the File command itself.
   m_sorting->hooks.loadSortingRules = [this] { return configcmd::LoadSortingRules(FileUi()); };

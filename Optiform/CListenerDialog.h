@@ -22,7 +22,7 @@ class OPTIFORM_EXPORT CListenerDialog : public CDialog, public Optiform {
   CListenerDialog(const DialogTemplate& dialogTemplate, CWnd* parent);
   ~CListenerDialog() override;
 
-  // Every channel report (types 0x40 to 0x4F) of the instance.
+  // Every channel report (types 0x40 to 0x4F, qzIsChanReport) of the instance.
   virtual void ProcessPktConfig(const qzPKT_CHANINFO& packet) = 0;
   virtual void ProcessPktSSNoiseBoundary(const qzPKT_SS_NOISE_BOUNDARY& packet);
   virtual void ProcessPktSSStatistics(const qzPKT_SS_STATISTICS& packet);

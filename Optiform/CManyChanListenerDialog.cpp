@@ -90,7 +90,7 @@ bool CManyChanListenerDialog::IsMyChannel(const qzPKT_CHANINFO& packet) const {
 void CManyChanListenerDialog::ProcessPktConfig(const qzPKT_CHANINFO& packet) {
   if (!IsMyChannel(packet)) return;
   switch (packet.header.type) {
-    case 0x40:
+    case qzTYPE_CHANINFO_REPORT:
       ProcessPktLabel(packet);
       ProcessPktAinpSampling(packet);
       ProcessPktAinpSpikeOptions(packet);
@@ -101,17 +101,17 @@ void CManyChanListenerDialog::ProcessPktConfig(const qzPKT_CHANINFO& packet) {
       ProcessPktDinp(packet);
       ProcessPktDoutp(packet);
       break;
-    case 0x41: ProcessPktLabel(packet); break;
-    case 0x42: ProcessPktScaling(packet); break;
-    case 0x43: ProcessPktDoutp(packet); break;
-    case 0x44: ProcessPktDinp(packet); break;
-    case 0x45: ProcessPktAOut(packet); break;
-    case 0x47: ProcessPktAinp(packet); break;
-    case 0x48: ProcessPktAinpSampling(packet); break;
-    case 0x49:
-    case 0x4F: ProcessPktAinpSpikeOptions(packet); break;
-    case 0x4A: ProcessPktAinpThreshVal(packet); break;
-    case 0x4E: ProcessPktAinpAmpRej(packet); break;
+    case qzTYPE_CHANINFO_LABEL_REPORT: ProcessPktLabel(packet); break;
+    case qzTYPE_CHANINFO_SCALING_REPORT: ProcessPktScaling(packet); break;
+    case qzTYPE_CHANINFO_DOUT_REPORT: ProcessPktDoutp(packet); break;
+    case qzTYPE_CHANINFO_DINP_REPORT: ProcessPktDinp(packet); break;
+    case qzTYPE_CHANINFO_AOUT_REPORT: ProcessPktAOut(packet); break;
+    case qzTYPE_CHANINFO_AINP_REPORT: ProcessPktAinp(packet); break;
+    case qzTYPE_CHANINFO_SAMPLING_REPORT: ProcessPktAinpSampling(packet); break;
+    case qzTYPE_CHANINFO_SPIKE_REPORT:
+    case qzTYPE_CHANINFO_AUTOTHRESHOLD_REPORT: ProcessPktAinpSpikeOptions(packet); break;
+    case qzTYPE_CHANINFO_THRESHOLD_REPORT: ProcessPktAinpThreshVal(packet); break;
+    case qzTYPE_CHANINFO_AMPLREJ_REPORT: ProcessPktAinpAmpRej(packet); break;
     default: break;  // display ranges, hoops, unit mapping, n-trode group
   }
 }

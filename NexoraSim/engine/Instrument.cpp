@@ -247,6 +247,39 @@ uint32_t Instrument::BuildBanks() {
 
 namespace {
 
+// The capability words of the hardware's channel kinds, and the options its digital
+// channels start with. Every channel exists and is connected; the bits the library
+// names are spelled out, the others are the hardware's words as they are.
+constexpr uint32_t kPresent = qzCHAN_EXISTS | qzCHAN_CONNECTED;
+constexpr uint32_t kFrontEndChanCaps = kPresent | qzCHAN_FRONTEND | qzCHAN_AINP;
+constexpr uint32_t kAnalogInChanCaps = kPresent | qzCHAN_AINP;
+constexpr uint32_t kOutputChanCaps = kPresent | qzCHAN_AOUT;     // analog and audio outputs
+constexpr uint32_t kDigitalInChanCaps = kPresent | qzCHAN_DINP;  // parallel and serial inputs
+constexpr uint32_t kDigitalOutChanCaps = kPresent | qzCHAN_DOUT;
+// Analog inputs (options, sampling, spikes, ...); the module's inputs can also switch
+// their coupling.
+constexpr uint32_t kFrontEndInputCaps = 0xF37;
+constexpr uint32_t kAnalogModuleInputCaps = kFrontEndInputCaps | qzAINP_COUPLING;
+// Spikes of every analog input: the four lowest bits (threshold among them) and every
+// sorting method, hoops among them.
+constexpr uint32_t kSpikeCaps = 0xF | qzSPKOPT_SORT_MASK;
+constexpr uint32_t kAnalogOutputCaps = 0xC4;
+constexpr uint32_t kAudioOutputCaps = kAnalogOutputCaps | qzAOUT_AUDIO | 0x2;
+// A parallel input starts with every mode it offers on.
+constexpr uint32_t kParallelInputCaps = 0x1400;
+constexpr uint32_t kParallelInputOptions = kParallelInputCaps;
+constexpr uint32_t kSerialInputCaps = 0x4000 | 0x3F;  // 0x3F: serial modes (qzDINP_SERIAL_MASK)
+constexpr uint32_t kSerialOutputCaps = 0x3F;
+constexpr uint32_t kSerialOptions = 32;  // its input and output options alike
+constexpr uint32_t kDigitalOutputCaps = 0x3F070100;
+constexpr uint32_t kDigitalOutputOptions = 0x3F000000 | qzDOUTOPT_ENABLED;
+static_assert(kFrontEndChanCaps == 0x107 && kAnalogInChanCaps == 0x103 && kOutputChanCaps == 0x203 &&
+              kDigitalInChanCaps == 0x403 && kDigitalOutChanCaps == 0x803);
+static_assert(kAnalogModuleInputCaps == 0x1F37 && kSpikeCaps == 0x1FF00F && kAudioOutputCaps == 0xC7 &&
+              kSerialInputCaps == 0x403F && kDigitalOutputOptions == 0x3F000100);
+static_assert((kSpikeCaps & (qzSPK_THRESHOLD | qzSPK_HOOPS)) == (qzSPK_THRESHOLD | qzSPK_HOOPS));
+static_assert((kSerialInputCaps & qzDINP_SERIAL_MASK) == kSerialOutputCaps);
+
 // What every channel of one kind starts with.
 struct KindDefault {
   uint32_t count;
@@ -262,22 +295,24 @@ enum Kind { kFrontEnd, kAnalogIn, kAnalogOut, kAudioOut, kDigitalIn, kSerial, kD
 KindDefault KindDefaults(Kind kind, uint32_t frontEnd) {
   switch (kind) {
     case kFrontEnd:
-      return {frontEnd, "chan%i", 0, 0x107, 0, 0, 0, 0xF37, 0x1FF00F, 0, 0, 0};
+      return {frontEnd, "chan%i", 0, kFrontEndChanCaps, 0, 0, 0, kFrontEndInputCaps, kSpikeCaps, 0, 0, 0};
     case kAnalogIn:
-      return {Instrument::kAnalogInputs, "ainp%i", 1, 0x103, 0, 0, 0, 0x1F37, 0x1FF00F, 0, 0, 0};
+      return {Instrument::kAnalogInputs, "ainp%i", 1, kAnalogInChanCaps, 0, 0, 0, kAnalogModuleInputCaps, kSpikeCaps,
+              0, 0, 0};
     case kAnalogOut:
-      return {Instrument::kAnalogOutputs, "aout%i", 1, 0x203, 0, 0, 0xC4, 0, 0, 0, 0, 1};
+      return {Instrument::kAnalogOutputs, "aout%i", 1, kOutputChanCaps, 0, 0, kAnalogOutputCaps, 0, 0, 0, 0, 1};
     case kAudioOut:
-      return {Instrument::kAudioOutputs, "audio%i", 1, 0x203, 0, 0, 0xC7, 0, 0, 0, 0, 1};
+      return {Instrument::kAudioOutputs, "audio%i", 1, kOutputChanCaps, 0, 0, kAudioOutputCaps, 0, 0, 0, 0, 1};
     case kDigitalIn:
-      return {Instrument::kDigitalInputs, Instrument::kDigitalInputs > 1 ? "digin%i" : "digin", 1, 0x403,
-              0, 0x1400, 0, 0, 0, 0, 0x1400, 0};
+      return {Instrument::kDigitalInputs, Instrument::kDigitalInputs > 1 ? "digin%i" : "digin", 1,
+              kDigitalInChanCaps, 0, kParallelInputCaps, 0, 0, 0, 0, kParallelInputOptions, 0};
     case kSerial:
       return {Instrument::kSerialChannels, Instrument::kSerialChannels > 1 ? "serial%i" : "serial", 1,
-              0x403, 0x3F, 0x403F, 0, 0, 0, 32, 32, 0};
+              kDigitalInChanCaps, kSerialOutputCaps, kSerialInputCaps, 0, 0, 0, kSerialOptions, kSerialOptions, 0};
     case kDigitalOut:
     default:
-      return {Instrument::kDigitalOutputs, "dout%i", 0, 0x803, 0x3F070100, 0, 0, 0, 0, 0x3F000100, 0, 1};
+      return {Instrument::kDigitalOutputs, "dout%i", 0, kDigitalOutChanCaps, kDigitalOutputCaps, 0, 0, 0, 0,
+              kDigitalOutputOptions, 0, 1};
   }
 }
 
@@ -285,7 +320,7 @@ void ApplyFrontEndDefaults(qzPKT_CHANINFO& chan) {
   const qzSCALING& s = kFrontEndScaling;
   chan.physcalin = chan.scalin = s;
   chan.phyfiltin = kFrontEndFilter;
-  chan.ainpopts = 0x100;
+  chan.ainpopts = qzAINPOPT_AC_COUPLING;
   chan.lncrate = 10000;
   chan.smpdispmin = s.digmin / 16;
   chan.smpdispmax = s.digmax / 16;
@@ -307,7 +342,7 @@ void ApplyFrontEndDefaults(qzPKT_CHANINFO& chan) {
 void ApplyAnalogInputDefaults(qzPKT_CHANINFO& chan, bool acCoupled) {
   chan.physcalin = chan.scalin = kAnalogScaling;
   chan.phyfiltin = kAnalogFilter;
-  chan.ainpopts = acCoupled ? 0x100 : 0;
+  chan.ainpopts = acCoupled ? qzAINPOPT_AC_COUPLING : 0;
   chan.lncrate = 10000;
   chan.smpdispmin = -32764;
   chan.smpdispmax = 32764;

@@ -49,7 +49,7 @@ void LinkSupervisor::ReplayStartup() {
 
 void LinkSupervisor::Watchdog(uint32_t instrument, uint32_t tick, uint32_t packetsMoved, uint32_t kindFlags) {
   if (kindFlags & qzINSTTYPE_PLAYER) return;  // a paused playback is silent on purpose
-  if ((tick & 0xFF) != 0) return;
+  if (tick % kWatchdogTicks != 0) return;
   uint32_t& seen = m_watchSeen[instrument - 1];
   if (packetsMoved == seen)
     m_host.Post({kMsgNetworkSilent, instrument, 0});
@@ -95,10 +95,11 @@ void LinkSupervisor::FinishStartup(uint32_t instrument) {
 
 bool LinkSupervisor::StartupStep(uint32_t instrument, uint32_t tick) {
   const uint32_t index = instrument - 1;
-  if (tick == 1) {
+  const uint32_t stagger = kInstrumentStagger * index;
+  if (tick == kConnectTick) {
     m_host.SetStatusText(instrument, InstrumentText("Connecting Inst %d...", instrument));
     AskRunLevel(instrument, qzRUNLEVEL_RUNNING);
-  } else if (tick == 50) {
+  } else if (tick == kResetTick) {
     m_sharedRunLevel = m_window.lastRunLevel[index].load();
     if (m_sharedRunLevel == qzRUNLEVEL_STARTUP) {
       m_powerUp[index] = true;
@@ -107,7 +108,7 @@ bool LinkSupervisor::StartupStep(uint32_t instrument, uint32_t tick) {
     } else if (m_sharedRunLevel != qzRUNLEVEL_RUNNING || m_needsReset[index]) {
       Reset(instrument);
     }
-  } else if (tick == 100 + 50 * index) {
+  } else if (tick == kConfigurationTick + stagger) {
     if (State(instrument) == qzINSTRUMENT_UNANSWERED) {
       SetState(instrument, qzINSTRUMENT_SILENT);
       const uint32_t expected = m_window.instrumentsExpected.load();
@@ -115,7 +116,7 @@ bool LinkSupervisor::StartupStep(uint32_t instrument, uint32_t tick) {
       return false;
     }
     RequestConfiguration(instrument);
-  } else if (tick == 200 + 50 * index) {
+  } else if (tick == kRunningTick + stagger) {
     FinishStartup(instrument);
   }
   return true;

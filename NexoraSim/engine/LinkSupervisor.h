@@ -15,13 +15,23 @@ class LinkSupervisor {
   static constexpr uint32_t kStartupTicks = 500;
   static constexpr uint32_t kDefaultHeartbeatPeriod = 50;
 
+  // The start-up by tick number. Instrument k takes its configuration and running steps
+  // kInstrumentStagger ticks after instrument k - 1.
+  static constexpr uint32_t kConnectTick = 1;          // ask for the running level
+  static constexpr uint32_t kResetTick = 50;           // reset the hardware when it needs it
+  static constexpr uint32_t kConfigurationTick = 100;  // ask for the configuration (or give up)
+  static constexpr uint32_t kRunningTick = 200;        // the instrument's start-up ends
+  static constexpr uint32_t kInstrumentStagger = 50;
+  // The watchdog looks every this many ticks.
+  static constexpr uint32_t kWatchdogTicks = 256;
+
   LinkSupervisor(unsigned instance, IPumpHost& host, PumpWindowState& window);
 
   // The instrument reset of the main window: counters cleared, every instrument that is
   // not absent starts over and is reset at tick 50.
   void ReplayStartup();
 
-  // instrument 1..3. Every 256 ticks: 1037 when the instrument moved nothing since.
+  // instrument 1..3. Every kWatchdogTicks: kMsgNetworkSilent when it moved nothing since.
   void Watchdog(uint32_t instrument, uint32_t tick, uint32_t packetsMoved, uint32_t kindFlags);
   // The start-up step of a tick below kStartupTicks. False when it ends the
   // instrument's turn for this tick (it did not answer in time).

@@ -1,6 +1,6 @@
 #include "NexoraSim/engine/SortingProgress.h"
 
-#include "NexoraSim/engine/SortingControl.h"
+#include "NexoraSim/engine/SorterModes.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzStatusBuffer.h"
 

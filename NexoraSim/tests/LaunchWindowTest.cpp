@@ -5,7 +5,7 @@
 #include "NexoraSim/NexoraApp.h"
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraDlgLaunch.h"
-#include "NexoraSim/SortingController.h"
+#include "NexoraSim/SortingCommands.h"
 #include "NexoraSim/WindowOptions.h"
 #include "NexoraSim/config/ConfigFileCommands.h"
 #include "NexoraSim/services/SessionFolders.h"

@@ -1,4 +1,4 @@
-#include "NexoraSim/engine/SortingControl.h"
+#include "NexoraSim/engine/SorterModes.h"
 
 #include "NexoraSim/engine/InstrumentStates.h"
 #include "instlib/qzChannels.h"

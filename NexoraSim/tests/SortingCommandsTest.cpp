@@ -4,7 +4,7 @@
 // line. A plain dialog with the main window's progress bar and menus stands in for the
 // main window, so the requests can be read from the global transmit ring.
 
-#include "NexoraSim/SortingController.h"
+#include "NexoraSim/SortingCommands.h"
 
 #include "NexoraSim/ContinueSortDlg.h"
 #include "NexoraSim/DlgMessageBox.h"
@@ -64,7 +64,7 @@ std::vector<uint16_t> Types(const std::vector<Packet>& packets) {
   return types;
 }
 
-class SortingControllerTest : public ::testing::Test {
+class SortingCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApplication();
@@ -74,7 +74,7 @@ class SortingControllerTest : public ::testing::Test {
     instance.SetInstrumentState(1, qzINSTRUMENT_RUNNING);
     ASSERT_TRUE(host.Create(nullptr));
     menu.Attach(&host, NexoraMenus());
-    sorting = std::make_unique<SortingController>(host, menu, 0, pca);
+    sorting = std::make_unique<SortingCommands>(host, menu, 0, pca);
     sorting->hooks.localTime = FixedTime;
     sorting->hooks.startDiagnostics = [this] { ++diagnostics; };
     sorting->hooks.runModal = [this](CDialog& dialog) { return Answer(dialog); };
@@ -143,14 +143,14 @@ class SortingControllerTest : public ::testing::Test {
   CDialog host{kHostTemplate};
   MainMenu menu;
   CPCAEllipsoidThread pca{[] {}, 0};  // the engine's worker, which outlives the control
-  std::unique_ptr<SortingController> sorting;
+  std::unique_ptr<SortingCommands> sorting;
   std::vector<UINT> modalTemplates;
   int answer = IDOK;
   int cancelChoice = CDlgSSCancelOptions::kRebuildModel;
   int diagnostics = 0;
 };
 
-TEST_F(SortingControllerTest, KMeansRequestsTheBasesAndCountsTheBarAndReadsClampedSettings) {
+TEST_F(SortingCommandsTest, KMeansRequestsTheBasesAndCountsTheBarAndReadsClampedSettings) {
   AddChannel(1, qzSPKOPT_SORT_KMEANS);
   AddChannel(2, qzSPKOPT_SORT_DBSCAN);
   app.WriteGlobalProfileString("SpikeSorting", "NbrGroups", "-1");
@@ -173,7 +173,7 @@ TEST_F(SortingControllerTest, KMeansRequestsTheBasesAndCountsTheBarAndReadsClamp
   EXPECT_FALSE(Bar().IsWindowVisible()) << "both steps of the one channel are done";
 }
 
-TEST_F(SortingControllerTest, PcaTimeOutHidesTheBarShowsTheNoticeAndEndsTheWaiting) {
+TEST_F(SortingCommandsTest, PcaTimeOutHidesTheBarShowsTheNoticeAndEndsTheWaiting) {
   AddChannel(3, qzSPKOPT_SORT_DBSCAN);
   sorting->OnCommand(ID_DBSCAN_PCA);
   ASSERT_TRUE(sorting->Pca().WorkerRunning());
@@ -194,7 +194,7 @@ TEST_F(SortingControllerTest, PcaTimeOutHidesTheBarShowsTheNoticeAndEndsTheWaiti
   EXPECT_FALSE(sorting->Pca().WorkerRunning());
 }
 
-TEST_F(SortingControllerTest, FirstStatusAsksAndTheAnswerSetsTheModes) {
+TEST_F(SortingCommandsTest, FirstStatusAsksAndTheAnswerSetsTheModes) {
   struct Case {
     uint32_t autoalg;
     float elapsed;
@@ -210,7 +210,7 @@ TEST_F(SortingControllerTest, FirstStatusAsksAndTheAnswerSetsTheModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.autoalg << " " << c.elapsed << " " << c.answer);
-    sorting = std::make_unique<SortingController>(host, menu, 0, pca);
+    sorting = std::make_unique<SortingCommands>(host, menu, 0, pca);
     sorting->hooks.runModal = [this](CDialog& dialog) { return Answer(dialog); };
     modalTemplates.clear();
     instance.DrainGlobal();
@@ -229,7 +229,7 @@ TEST_F(SortingControllerTest, FirstStatusAsksAndTheAnswerSetsTheModes) {
   }
 }
 
-TEST_F(SortingControllerTest, TheOpenQuestionEndsAsNoWhenTheTimedRunIsOver) {
+TEST_F(SortingCommandsTest, TheOpenQuestionEndsAsNoWhenTheTimedRunIsOver) {
   sorting->hooks.runModal = [](CDialog& dialog) { return int(dialog.DoModal()); };
   SetStatus(1, 0, 10.0f, 0.0f);
   SetAutoalg(1);
@@ -242,7 +242,7 @@ TEST_F(SortingControllerTest, TheOpenQuestionEndsAsNoWhenTheTimedRunIsOver) {
   EXPECT_EQ(SentModes(instance.DrainGlobal()).second, 0u) << "No locks the unit count";
 }
 
-TEST_F(SortingControllerTest, MenusFollowTheStatus) {
+TEST_F(SortingCommandsTest, MenusFollowTheStatus) {
   SetStatus(0, 2, 5.0f, 1.0f);  // a timed run in progress, statistics locked
   sorting->OnSorterStatus();
   EXPECT_TRUE(menu.IsChecked(ID_LOCK_UNIT_STATISTICS));
@@ -259,7 +259,7 @@ TEST_F(SortingControllerTest, MenusFollowTheStatus) {
   EXPECT_TRUE(menu.IsEnabled(ID_REBUILD_SORTING_MODEL));
 }
 
-TEST_F(SortingControllerTest, ModeCommandsAndTheRestartAskBeforeStoppingARecording) {
+TEST_F(SortingCommandsTest, ModeCommandsAndTheRestartAskBeforeStoppingARecording) {
   SetStatus(0, 0, 5.0f, 1.0f);
   sorting->OnCommand(ID_CONTINUOUS_SORTING);
   EXPECT_EQ(SentModes(instance.DrainGlobal()), std::make_pair(1u, 1u));
@@ -298,7 +298,7 @@ TEST_F(SortingControllerTest, ModeCommandsAndTheRestartAskBeforeStoppingARecordi
   EXPECT_FALSE(sorting->OnTimer(5));
 }
 
-TEST_F(SortingControllerTest, CancelChoicesAndWhatTheyLeave) {
+TEST_F(SortingCommandsTest, CancelChoicesAndWhatTheyLeave) {
   struct Case {
     int choice;
     int answer;
@@ -366,7 +366,7 @@ TEST_F(SortingControllerTest, CancelChoicesAndWhatTheyLeave) {
   EXPECT_EQ(app.GetProfileInt("Summary", "SpikeSort", -1), 0u);
 }
 
-TEST_F(SortingControllerTest, EscapeInTheProgressWindowCancelsToo) {
+TEST_F(SortingCommandsTest, EscapeInTheProgressWindowCancelsToo) {
   sorting->Progress().m_bSortProgress = true;
   SetStatus(1, 2, 5.0f, 1.0f);
   sorting->OnSorterStatus();
@@ -381,7 +381,7 @@ TEST_F(SortingControllerTest, EscapeInTheProgressWindowCancelsToo) {
   EXPECT_TRUE(instance.DrainGlobal().empty());
 }
 
-TEST_F(SortingControllerTest, ACompletedPhaseWritesTheSummaryAndTheLogLine) {
+TEST_F(SortingCommandsTest, ACompletedPhaseWritesTheSummaryAndTheLogLine) {
   sorting->Progress().m_bSortProgress = true;
   SetStatus(1, 2, 2.5f, 0.0f);
   sorting->OnSorterStatus();

@@ -1,4 +1,4 @@
-#include "NexoraSim/SortingController.h"
+#include "NexoraSim/SortingCommands.h"
 
 #include "NexoraSim/ContinueSortDlg.h"
 #include "NexoraSim/DlgMessageBox.h"
@@ -70,7 +70,7 @@ void SortingProgressWnd::TellIfCancelled() {
 
 // ---- life ----
 
-SortingController::SortingController(CWnd& window, MainMenu& menu, unsigned instance,
+SortingCommands::SortingCommands(CWnd& window, MainMenu& menu, unsigned instance,
                                      CPCAEllipsoidThread& pcaWorker)
     : m_window(window),
       m_menu(menu),
@@ -80,14 +80,14 @@ SortingController::SortingController(CWnd& window, MainMenu& menu, unsigned inst
   m_progressWnd.onCancelled = [this] { m_progress.OnCancelRequested(); };
 }
 
-SortingController::~SortingController() {
+SortingCommands::~SortingCommands() {
   m_progressWnd.onCancelled = nullptr;
   if (m_progressWnd.IsWindow()) m_progressWnd.DestroyWindow();
 }
 
 // ---- commands ----
 
-bool SortingController::OnCommand(UINT id) {
+bool SortingCommands::OnCommand(UINT id) {
   switch (id) {
     case ID_KMEANS_PCA: OnKMeansPca(); return true;
     case ID_DBSCAN_PCA: OnDbscanPca(); return true;
@@ -100,26 +100,26 @@ bool SortingController::OnCommand(UINT id) {
   }
 }
 
-void SortingController::OnKMeansPca() {
+void SortingCommands::OnKMeansPca() {
   StartPcaSorting(qzSPKOPT_SORT_KMEANS);
   m_pca.SetParameters(ReadSortingSettings());
   m_pca.RequestChannels(qzSPKOPT_SORT_KMEANS);
 }
 
-void SortingController::OnDbscanPca() {
+void SortingCommands::OnDbscanPca() {
   StartPcaSorting(qzSPKOPT_SORT_DBSCAN);
   m_pca.RequestChannels(qzSPKOPT_SORT_DBSCAN);
 }
 
-void SortingController::OnAllPcaSorting() {
+void SortingCommands::OnAllPcaSorting() {
   constexpr uint32_t kAllPca = qzSPKOPT_SORT_KMEANS | qzSPKOPT_SORT_EM | qzSPKOPT_SORT_DBSCAN;
   StartPcaSorting(kAllPca);
   m_pca.RequestChannels(kAllPca);
 }
 
-void SortingController::OnBuildPca() { RequestPcaRecalculationEverywhere(m_nInstance); }
+void SortingCommands::OnBuildPca() { RequestPcaRecalculationEverywhere(m_nInstance); }
 
-void SortingController::OnContinuousSorting() {
+void SortingCommands::OnContinuousSorting() {
   if (qzIsRecording(m_nInstance)) {
     AfxMessageBox(kNoContinuousWhileRecording, MB_ICONEXCLAMATION);
     return;
@@ -127,16 +127,16 @@ void SortingController::OnContinuousSorting() {
   ChangeSorterStatus(&ToggledContinuousSorting);
 }
 
-void SortingController::OnLockUnitStatistics() { ChangeSorterStatus(&ToggledUnitStatisticsLock); }
+void SortingCommands::OnLockUnitStatistics() { ChangeSorterStatus(&ToggledUnitStatisticsLock); }
 
-void SortingController::OnRebuildSortingModel() {
+void SortingCommands::OnRebuildSortingModel() {
   m_window.KillTimer(kTimerSignalToNoise);
   m_window.KillTimer(kTimerImpedance);
   if (hooks.resetTestCounters) hooks.resetTestCounters();
   if (StopRecordingForRestart()) RestartSorting();
 }
 
-bool SortingController::StopRecordingForRestart() {
+bool SortingCommands::StopRecordingForRestart() {
   if (!qzIsRecording(m_nInstance)) return true;
   if (ShowMessageBox(&m_window, kRestartText, "Restart Spike Sorting", MB_OKCANCEL) == IDCANCEL) return false;
   SendStopRecording(m_nInstance);
@@ -145,13 +145,13 @@ bool SortingController::StopRecordingForRestart() {
   return true;
 }
 
-void SortingController::RestartSorting() {
+void SortingCommands::RestartSorting() {
   qzRestartSpikeSorting(m_nInstance);
   m_progress.m_bProgressEnabled = true;
   m_progress.m_bSortProgress = true;
 }
 
-void SortingController::StartPcaSorting(uint32_t methodMask) {
+void SortingCommands::StartPcaSorting(uint32_t methodMask) {
   const uint32_t count = RequestPcaRecalculation(methodMask, m_nInstance);
   if (CProgressCtrl* bar = Bar()) {
     bar->SetRange32(0, int(2 * count));
@@ -161,13 +161,13 @@ void SortingController::StartPcaSorting(uint32_t methodMask) {
   if (count >= 1) m_window.SetTimer(kTimerSortTimeout, kPcaTimeOutMs);
 }
 
-void SortingController::ChangeSorterStatus(SorterStatus (*change)(SorterStatus)) {
+void SortingCommands::ChangeSorterStatus(SorterStatus (*change)(SorterStatus)) {
   if (const auto status = ReadSorterStatus(m_nInstance)) WriteSorterStatus(change(*status), m_nInstance);
 }
 
 // ---- messages and timers ----
 
-void SortingController::OnSorterStatus() {
+void SortingCommands::OnSorterStatus() {
   auto status = ReadSorterStatus(m_nInstance);
   if (!status) return;
   if (m_pContinueSortDlg) {
@@ -180,7 +180,7 @@ void SortingController::OnSorterStatus() {
   m_progress.OnStatus(status->numUnits);
 }
 
-void SortingController::AskFirstQuestion(SorterStatus& status) {
+void SortingCommands::AskFirstQuestion(SorterStatus& status) {
   uint32_t autoalg = 0;
   qzGetSSStatistics(nullptr, &autoalg, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr, m_nInstance);
@@ -208,7 +208,7 @@ void SortingController::AskFirstQuestion(SorterStatus& status) {
   if (const auto fresh = ReadSorterStatus(m_nInstance)) status.numUnits = fresh->numUnits;
 }
 
-void SortingController::ApplyMenuStates(const SorterStatus& status) {
+void SortingCommands::ApplyMenuStates(const SorterStatus& status) {
   const SortingMenuState menu = MenuStateFor(status);
   if (menu.lockUnitStatisticsChecked) m_menu.SetChecked(ID_LOCK_UNIT_STATISTICS, *menu.lockUnitStatisticsChecked);
   m_menu.SetChecked(ID_CONTINUOUS_SORTING, menu.continuousSortingChecked);
@@ -217,7 +217,7 @@ void SortingController::ApplyMenuStates(const SorterStatus& status) {
     m_menu.SetEnabled(id, menu.sortingCommandsEnabled);
 }
 
-void SortingController::OnPcaProgressStep() {
+void SortingCommands::OnPcaProgressStep() {
   CProgressCtrl* bar = Bar();
   if (!bar) return;
   bar->SetPos(bar->GetPos() + 1);
@@ -229,7 +229,7 @@ void SortingController::OnPcaProgressStep() {
   }
 }
 
-bool SortingController::OnTimer(UINT_PTR id) {
+bool SortingCommands::OnTimer(UINT_PTR id) {
   if (id == kTimerSortRestart) {
     if (qzIsRecording(m_nInstance)) return true;  // asked again 50 ms later
     m_window.KillTimer(kTimerSortRestart);
@@ -253,7 +253,7 @@ bool SortingController::OnTimer(UINT_PTR id) {
 
 // ---- cancel choices ----
 
-void SortingController::ShowCancelOptions() {
+void SortingCommands::ShowCancelOptions() {
   CDlgSSCancelOptions options(&m_window);
   options.m_nChoice = CDlgSSCancelOptions::kRebuildModel;
   if (hooks.runModal(options) != IDOK) return;
@@ -283,11 +283,11 @@ void SortingController::ShowCancelOptions() {
   if (hooks.startDiagnostics) hooks.startDiagnostics();
 }
 
-bool SortingController::LoadSortingRulesFromFile() {
+bool SortingCommands::LoadSortingRulesFromFile() {
   return hooks.loadSortingRules && hooks.loadSortingRules();
 }
 
-void SortingController::DisableSpikeExtraction() {
+void SortingCommands::DisableSpikeExtraction() {
   const qzSTATUSBUFF* status = qzGetStatusBuffer(m_nInstance);
   const uint32_t analogInputs = status ? platform::LoadRelaxed(&status->counts.allAnalogIn) : 0;
   for (uint32_t chan = 1; chan <= analogInputs && chan <= qzMAX_CHANS; ++chan) {
@@ -299,7 +299,7 @@ void SortingController::DisableSpikeExtraction() {
 
 // ---- summary and log ----
 
-void SortingController::WriteSortingSummary(int how) {
+void SortingCommands::WriteSortingSummary(int how) {
   const std::tm local = Now();
   const uint32_t frontEnd = FrontEndChannelsOf(m_nInstance);
   const std::string text = SortingSummaryText(how, local, frontEnd, CountDefinedUnits(frontEnd, m_nInstance));
@@ -314,12 +314,12 @@ void SortingController::WriteSortingSummary(int how) {
   app->WriteProfileInt(summary, "PCA", app->GetProfileInt(settings, "PCARule", 0) == 1 ? 1 : 0);
 }
 
-void SortingController::LogSortingEvent(int how, const std::tm& local) {
+void SortingCommands::LogSortingEvent(int how, const std::tm& local) {
   const std::string line = SortingEventLine(how, local);
   if (!line.empty()) AppendToLogFile(ProgramLogFileName(), line);
 }
 
-std::tm SortingController::Now() const {
+std::tm SortingCommands::Now() const {
   if (hooks.localTime) return hooks.localTime();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -329,27 +329,27 @@ std::tm SortingController::Now() const {
 
 // ---- turns of a sorting phase ----
 
-void SortingController::SortingPhaseShown() {
+void SortingCommands::SortingPhaseShown() {
   if (hooks.startCrosstalkTest) hooks.startCrosstalkTest();
 }
 
-void SortingController::SortingPhaseCompleted() {
+void SortingCommands::SortingPhaseCompleted() {
   WriteSortingSummary(kSortingCompleted);
   if (hooks.startDiagnostics) hooks.startDiagnostics();
 }
 
 // ---- the progress window ----
 
-CProgressCtrl* SortingController::Bar() const { return dynamic_cast<CProgressCtrl*>(m_window.GetDlgItem(IDC_SORT_PROGRESS)); }
-bool SortingController::Exists() const { return m_progressWnd.IsWindow(); }
-void SortingController::Create() { m_progressWnd.Create(&m_window, "Spike Sorting Progress...", TRUE); }
-bool SortingController::IsVisible() const { return m_progressWnd.IsWindow() && m_progressWnd.IsWindowVisible(); }
-bool SortingController::IsCancelled() const { return m_progressWnd.Cancelled(); }
-void SortingController::Clear() { m_progressWnd.Clear(); }
-void SortingController::SetText(const std::string& text) { m_progressWnd.SetText("%s", text.c_str()); }
-void SortingController::SetRange(int lower, int upper) { m_progressWnd.SetRange(lower, upper, 1); }
-void SortingController::SetPos(int pos) { m_progressWnd.SetPos(pos); }
-void SortingController::Show() { m_progressWnd.Show(); }
-void SortingController::Hide() { m_progressWnd.Hide(); }
+CProgressCtrl* SortingCommands::Bar() const { return dynamic_cast<CProgressCtrl*>(m_window.GetDlgItem(IDC_SORT_PROGRESS)); }
+bool SortingCommands::Exists() const { return m_progressWnd.IsWindow(); }
+void SortingCommands::Create() { m_progressWnd.Create(&m_window, "Spike Sorting Progress...", TRUE); }
+bool SortingCommands::IsVisible() const { return m_progressWnd.IsWindow() && m_progressWnd.IsWindowVisible(); }
+bool SortingCommands::IsCancelled() const { return m_progressWnd.Cancelled(); }
+void SortingCommands::Clear() { m_progressWnd.Clear(); }
+void SortingCommands::SetText(const std::string& text) { m_progressWnd.SetText("%s", text.c_str()); }
+void SortingCommands::SetRange(int lower, int upper) { m_progressWnd.SetRange(lower, upper, 1); }
+void SortingCommands::SetPos(int pos) { m_progressWnd.SetPos(pos); }
+void SortingCommands::Show() { m_progressWnd.Show(); }
+void SortingCommands::Hide() { m_progressWnd.Hide(); }
 
 }  // namespace nexora

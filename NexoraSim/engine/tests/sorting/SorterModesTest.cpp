@@ -1,6 +1,6 @@
 // The sorter's modes, the menus that follow them, the first-report question and the
 // requests the sorting commands queue into a real instance's global transmit ring.
-#include "NexoraSim/engine/SortingControl.h"
+#include "NexoraSim/engine/SorterModes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ SorterStatus Status(uint32_t statsMode, uint32_t unitsMode, float timeOut = 5.0f
   return s;
 }
 
-TEST(SortingControl, CommandsChangeOnlyTheModes) {
+TEST(SorterModes, CommandsChangeOnlyTheModes) {
   // Continuous twice without recording: both on, then the unit count off.
   SorterStatus s = ToggledContinuousSorting(Status(0, 0, 3.0f, 2.0f));
   EXPECT_EQ(s.unitStats.mode, 1u);
@@ -49,7 +49,7 @@ TEST(SortingControl, CommandsChangeOnlyTheModes) {
   EXPECT_EQ(WithTimedSorting(Status(1, 0)).unitStats.mode, 1u);
 }
 
-TEST(SortingControl, MenuStatesFollowTheStatus) {
+TEST(SorterModes, MenuStatesFollowTheStatus) {
   const std::optional<bool> unchanged;
   const struct {
     SorterStatus status;
@@ -73,7 +73,7 @@ TEST(SortingControl, MenuStatesFollowTheStatus) {
   }
 }
 
-TEST(SortingControl, FirstReportAsksOnlyForAFreshRunOfAnAutomaticAlgorithm) {
+TEST(SorterModes, FirstReportAsksOnlyForAFreshRunOfAnAutomaticAlgorithm) {
   const struct {
     float elapsed;
     uint32_t autoalg;
@@ -91,7 +91,7 @@ TEST(SortingControl, FirstReportAsksOnlyForAFreshRunOfAnAutomaticAlgorithm) {
   EXPECT_FALSE(EndsOpenSortQuestion({1, 5.0f, 9.0f}));
 }
 
-TEST(SortingControl, RmsMultiplierMustBeANumber) {
+TEST(SorterModes, RmsMultiplierMustBeANumber) {
   EXPECT_TRUE(AcceptableRmsMultiplier(0.0f));
   EXPECT_TRUE(AcceptableRmsMultiplier(-4.5f));
   EXPECT_FALSE(AcceptableRmsMultiplier(std::numeric_limits<float>::quiet_NaN()));

@@ -1,13 +1,14 @@
 #pragma once
-// The main window's spike-sorting control: the sorting commands and their menu states, the
-// "Sort ?" question at the first status report, the PCA sorting with its progress bar and
-// time-out, the sorting progress window with its cancel choices, and the summary and
-// log line a sorting phase leaves. The main window forwards its commands, messages and
-// timers 0 and 6 here; everything runs on its thread. The PCA ellipsoid worker is the
-// engine's (it receives the new bases from the pump); this control asks it for channels.
+// The main window's spike-sorting commands (the engine's side is SorterModes): the
+// commands and their menu states, the "Sort ?" question at the first status report, the
+// PCA sorting with its progress bar and time-out, the sorting progress window with its
+// cancel choices, and the summary and log line a sorting phase leaves. The main window
+// forwards its commands, messages and timers 0 and 6 here; everything runs on its
+// thread. The PCA ellipsoid worker is the engine's (the pump hands it the new bases);
+// these commands ask it for channels.
 
 #include "NexoraSim/engine/PCAEllipsoidThread.h"
-#include "NexoraSim/engine/SortingControl.h"
+#include "NexoraSim/engine/SorterModes.h"
 #include "NexoraSim/engine/SortingProgress.h"
 #include "instlib/app/ProgressWnd.h"
 #include "platform/ui/Dialog.h"
@@ -35,7 +36,7 @@ class SortingProgressWnd : public CProgressWnd {
   void TellIfCancelled();
 };
 
-class SortingController : private ISortingProgressHost, private ISortingProgressWindow {
+class SortingCommands : private ISortingProgressHost, private ISortingProgressWindow {
  public:
   // What the main window lends (replaceable in tests).
   struct Hooks {
@@ -54,8 +55,8 @@ class SortingController : private ISortingProgressHost, private ISortingProgress
   static constexpr UINT kRestartPollMs = 50;
   static constexpr UINT kPcaTimeOutMs = 300000;
 
-  SortingController(CWnd& window, MainMenu& menu, unsigned instance, CPCAEllipsoidThread& pcaWorker);
-  ~SortingController() override;
+  SortingCommands(CWnd& window, MainMenu& menu, unsigned instance, CPCAEllipsoidThread& pcaWorker);
+  ~SortingCommands() override;
 
   Hooks hooks;
 

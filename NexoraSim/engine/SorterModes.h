@@ -1,8 +1,9 @@
 #pragma once
-// The user's control over the instrument's automatic spike sorter, without the window:
-// the sorter's two adaptive steps and how the commands change them, the menu states that
-// follow every status report, the first-report question, the PCA recalculation requests
-// and the stop-recording request that comes before a restart.
+// The sorter's modes and the requests that change them, without the window (the
+// window's side is SortingCommands): the sorter's two adaptive steps and how the
+// commands change them, the menu states that follow every status report, the
+// first-report question, the PCA recalculation requests and the stop-recording request
+// that comes before a restart.
 //
 // Sorter modes are state of the instrument: every change reads the stored status first
 // and writes both steps back together.
