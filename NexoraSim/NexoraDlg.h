@@ -134,7 +134,6 @@ class CNexoraDlg : public CDialog {
   CRateChart& RateChart() { return m_rateChart; }
   MainMenu& Menu() { return m_menu; }
   SortingCommands* Sorting() const { return m_sorting.get(); }
-  uint32_t RateFullScale() const { return m_nRateFullScale; }
   const NetworkSettings& Network() const { return m_network; }
 
   // Shown texts of the version checks (tests read them through the message boxes).

@@ -87,7 +87,6 @@ class SortingCommands : private ISortingProgressHost, private ISortingProgressWi
   CPCAEllipsoidThread& Pca() { return m_pca; }
   SortingProgressWnd& ProgressWindow() { return m_progressWnd; }
   DlgMessageBox* NoSortNotice() const { return m_pNoSortNotice.get(); }
-  bool FirstStatusSeen() const { return m_bFirstStatusSeen; }
 
  private:
   void StartPcaSorting(uint32_t methodMask);

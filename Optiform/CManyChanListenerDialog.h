@@ -49,8 +49,6 @@ class OPTIFORM_EXPORT CManyChanListenerDialog : public CListenerDialog {
   // or "NSP: " with the identification of processor 1.
   void GetLocationText(CString& out) const;
 
-  const std::vector<int>& GetChannels() const { return m_vChannels; }
-
  protected:
   DECLARE_MESSAGE_MAP()
 

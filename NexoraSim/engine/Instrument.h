@@ -74,7 +74,6 @@ class Instrument {
   SimRandom& Random() { return m_random; }
   int32_t PreviewCountdown(uint32_t channel) const { return m_previewCountdown[channel - 1]; }
   int32_t ContinuousValue(uint32_t index) const { return m_contValue[index]; }
-  uint32_t FrontEndRecords() const { return m_frontEnd; }
   int32_t RateLimit(int k) const { return m_rateLimit[k]; }
 
  private:

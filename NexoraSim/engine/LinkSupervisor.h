@@ -43,7 +43,6 @@ class LinkSupervisor {
   void Heartbeat(uint32_t sysfreq);
 
   bool PowerUp(uint32_t instrument) const { return m_powerUp[instrument - 1]; }
-  bool NeedsReset(uint32_t instrument) const { return m_needsReset[instrument - 1]; }
 
  private:
   uint32_t State(uint32_t instrument) const;

@@ -25,7 +25,7 @@ void PumpThread::TickOnThread() {
     m_prioritySet = true;
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    m_realTime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
   }
   m_pump.Tick();
 }

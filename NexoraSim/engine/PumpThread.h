@@ -4,7 +4,6 @@
 
 #include "platform/kernel/PeriodicTimer.h"
 
-#include <atomic>
 #include <chrono>
 
 namespace nexora {
@@ -25,8 +24,6 @@ class PumpThread {
   bool Start(unsigned settleMs = 250);
   void Stop();
   bool Running() const { return m_timer.running(); }
-  bool RealTime() const { return m_realTime.load(); }
-  uint64_t SkippedTicks() const { return m_timer.skipped(); }
 
  private:
   void TickOnThread();
@@ -35,7 +32,6 @@ class PumpThread {
   platform::PeriodicTimer m_timer;
   std::chrono::steady_clock::time_point m_firstTick;  // written before the thread starts
   bool m_prioritySet = false;
-  std::atomic<bool> m_realTime{false};
 };
 
 }  // namespace nexora

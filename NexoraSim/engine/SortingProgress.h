@@ -63,8 +63,6 @@ class SortingProgress {
   // The window says the user cancelled.
   void OnCancelRequested();
 
-  bool RecordingBlocked() const { return m_bRecordingBlocked; }
-
   // Shared with the sorting commands and the diagnostics chain.
   bool m_bSortProgress = false;     // show the sorting progress
   bool m_bProgressEnabled = true;   // the progress display may run
