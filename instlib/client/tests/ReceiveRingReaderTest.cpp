@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,63 +69,15 @@ struct Expected {
   uint32_t first;  // number of the first packet read (when any is read)
 };
 
+// One drain of the client, with a sink that ends it after `stopAfter` packets (0: never).
+struct DrainCheck {
+  Expected want;
+  unsigned stopAfter = 0;
+};
+
 bool Matches(const DrainResult& got, const CountingSink& sink, const Expected& want) {
   return got.check == want.check && got.read == want.read && sink.count == want.read &&
          got.resynced == want.resynced && got.stopped == want.stopped && (want.read == 0 || sink.first == want.first);
-}
-
-// One drain with a fresh sink; exit status `failure` when it does not match.
-int Drain(ReceiveRingReader& reader, const Expected& want, int failure, unsigned stopAfter = 0) {
-  CountingSink sink(stopAfter);
-  return Matches(reader.Drain(sink), sink, want) ? 0 : failure;
-}
-
-// The client's script: each step waits for a tick, drains, checks, and tells the test.
-int RunClient(unsigned instance) {
-  if (qzOpen(0, instance) != qzRESULT_OK) return 1;
-  ReceiveRingReader reader;  // the usual rules
-  ChildProcess::SignalReady();
-
-  // 1. 12,000 waiting packets are read as 5000, 5000, 2000, then nothing.
-  if (!WaitForTick()) return 2;
-  if (int r = Drain(reader, {0, 5000, false, false, 0}, 10)) return r;
-  if (int r = Drain(reader, {0, 5000, false, false, 5000}, 11)) return r;
-  if (int r = Drain(reader, {0, 2000, false, false, 10000}, 12)) return r;
-  if (int r = Drain(reader, {0, 0, false, false, 0}, 13)) return r;
-  ChildProcess::SignalReady();
-
-  // 2. A sink that ends the drain after 4 packets; the next drain goes on from there.
-  if (!WaitForTick()) return 3;
-  if (int r = Drain(reader, {0, 4, false, true, 100}, 20, 4)) return r;
-  if (int r = Drain(reader, {0, 6, false, false, 104}, 21)) return r;
-  ChildProcess::SignalReady();
-
-  // 3. The writer came round twice: nothing of the backlog is read, then the new packets.
-  if (!WaitForTick()) return 4;
-  if (int r = Drain(reader, {qzRESULT_OVERRUN, 0, true, false, 0}, 30)) return r;
-  if (reader.HighestLevel() != qzLOC_CRITICAL) return 31;
-  ChildProcess::SignalReady();
-  if (!WaitForTick()) return 5;
-  if (int r = Drain(reader, {0, 2, false, false, 300}, 32)) return r;
-  ChildProcess::SignalReady();
-
-  // 4. Three quarters of the ring behind: the reader skips to the writer.
-  if (!WaitForTick()) return 6;
-  if (int r = Drain(reader, {0, 0, true, false, 0}, 40)) return r;
-  ChildProcess::SignalReady();
-  if (!WaitForTick()) return 7;
-  if (int r = Drain(reader, {0, 1, false, false, 500}, 41)) return r;
-  ChildProcess::SignalReady();
-
-  // 5. A packet the writer overwrote while it was being read: skip to the writer.
-  if (!WaitForTick()) return 8;
-  if (int r = Drain(reader, {0, 1, true, false, 600}, 50)) return r;
-  ChildProcess::SignalReady();
-  if (!WaitForTick()) return 9;
-  if (int r = Drain(reader, {0, 1, false, false, 700}, 51)) return r;
-
-  qzClose(0, instance);
-  return 0;
 }
 
 // ---- the main program's side ----
@@ -135,49 +88,87 @@ void MoveWriter(TestInstance& instance, size_t offset, uint32_t value) {
   platform::StoreRelease(RingWord(instance, offset), value);
 }
 
+// One step of the script: what the main program writes before its tick, and what the
+// client's drains after the tick must find.
+struct Step {
+  const char* what;
+  std::function<void(TestInstance&)> write;
+  std::vector<DrainCheck> drains;
+};
+
+std::vector<Step> Script() {
+  return {
+      {"12,000 waiting packets are read as 5000, 5000, 2000, then nothing",
+       [](TestInstance& i) { InjectNumbered(i, 0, 12000); },
+       {{{0, 5000, false, false, 0}}, {{0, 5000, false, false, 5000}}, {{0, 2000, false, false, 10000}},
+        {{0, 0, false, false, 0}}}},
+      {"a sink ends the drain after 4 packets; the next drain goes on from there",
+       [](TestInstance& i) { InjectNumbered(i, 100, 10); },
+       {{{0, 4, false, true, 100}, 4}, {{0, 6, false, false, 104}}}},
+      {"the writer came round twice: nothing of the backlog is read",
+       [](TestInstance& i) {
+         MoveWriter(i, qzREC_WRAP, platform::LoadAcquire(RingWord(i, qzREC_WRAP)) + 2);
+         InjectNumbered(i, 200, 3);
+       },
+       {{{qzRESULT_OVERRUN, 0, true, false, 0}}}},
+      {"after the overrun the new packets are read",
+       [](TestInstance& i) { InjectNumbered(i, 300, 2); },
+       {{{0, 2, false, false, 300}}}},
+      {"four fifths of the ring behind: the reader skips to the writer",
+       [](TestInstance& i) {
+         MoveWriter(i, qzREC_INDEX, platform::LoadAcquire(RingWord(i, qzREC_INDEX)) + qzREC_DATA_WORDS / 5 * 4);
+         InjectNumbered(i, 400, 1);
+       },
+       {{{0, 0, true, false, 0}}}},
+      {"after the skip the new packets are read",
+       [](TestInstance& i) { InjectNumbered(i, 500, 1); },
+       {{{0, 1, false, false, 500}}}},
+      {"the second of three packets no longer has a length a writer could have written",
+       [](TestInstance& i) {
+         const uint32_t start = platform::LoadAcquire(RingWord(i, qzREC_INDEX));
+         InjectNumbered(i, 600, 3);
+         reinterpret_cast<qzPKT_HEADER*>(i.views().rec + qzREC_DATA + size_t(start + qzPKT_HEADER_WORDS + 2) * 4)
+             ->dlen = 0xFFFF;
+       },
+       {{{0, 1, true, false, 600}}}},
+      {"after the skip the new packets are read",
+       [](TestInstance& i) { InjectNumbered(i, 700, 1); },
+       {{{0, 1, false, false, 700}}}},
+  };
+}
+
+// ---- the client (second process) ----
+
+// The client's side of the script: after each tick its drains, checked in order, and a
+// word to the test. Exit status 10 x step + drain for the first drain that differs.
+int RunClient(unsigned instance, const std::vector<Step>& script) {
+  if (qzOpen(0, instance) != qzRESULT_OK) return 1;
+  ReceiveRingReader reader;  // the usual rules
+  ChildProcess::SignalReady();
+  for (size_t step = 0; step < script.size(); ++step) {
+    if (!WaitForTick()) return 2;
+    for (size_t d = 0; d < script[step].drains.size(); ++d) {
+      const DrainCheck& check = script[step].drains[d];
+      CountingSink sink(check.stopAfter);
+      if (!Matches(reader.Drain(sink), sink, check.want)) return int(10 * (step + 1) + d);
+    }
+    ChildProcess::SignalReady();
+  }
+  if (reader.HighestLevel() != qzLOC_CRITICAL) return 3;
+  qzClose(0, instance);
+  return 0;
+}
+
 TEST(ReceiveRingReaderTest, AClientDrainsWithinItsBudgetAndSkipsWhatItCannotReadAnyMore) {
   TestInstance instance;
-  ChildProcess client([&] { return RunClient(instance.instance()); });
+  const std::vector<Step> script = Script();
+  ChildProcess client([&] { return RunClient(instance.instance(), script); });
   ASSERT_TRUE(client.WaitReady()) << "client ended with " << client.Wait();
-
-  InjectNumbered(instance, 0, 12000);
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "budget, exit " << client.Wait();
-
-  InjectNumbered(instance, 100, 10);
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "sink stop, exit " << client.Wait();
-
-  // As if the writer had written two whole rings since.
-  MoveWriter(instance, qzREC_WRAP, platform::LoadAcquire(RingWord(instance, qzREC_WRAP)) + 2);
-  InjectNumbered(instance, 200, 3);
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "overrun, exit " << client.Wait();
-  InjectNumbered(instance, 300, 2);
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "after the overrun, exit " << client.Wait();
-
-  // As if the writer had gone on for four fifths of the ring in this lap.
-  const uint32_t index = platform::LoadAcquire(RingWord(instance, qzREC_INDEX));
-  MoveWriter(instance, qzREC_INDEX, index + qzREC_DATA_WORDS / 5 * 4);
-  InjectNumbered(instance, 400, 1);
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "critical level, exit " << client.Wait();
-  InjectNumbered(instance, 500, 1);
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "after the critical level, exit " << client.Wait();
-
-  // The second of three packets no longer has a length a writer could have written.
-  const uint32_t start = platform::LoadAcquire(RingWord(instance, qzREC_INDEX));
-  InjectNumbered(instance, 600, 3);
-  auto* second = reinterpret_cast<qzPKT_HEADER*>(instance.views().rec + qzREC_DATA +
-                                                 size_t(start + qzPKT_HEADER_WORDS + 2) * 4);
-  second->dlen = 0xFFFF;
-  instance.Tick();
-  ASSERT_TRUE(client.WaitReady()) << "overwritten packet, exit " << client.Wait();
-  InjectNumbered(instance, 700, 1);
-  instance.Tick();
-
+  for (const Step& step : script) {
+    step.write(instance);
+    instance.Tick();
+    ASSERT_TRUE(client.WaitReady()) << step.what << ": exit " << client.Wait();
+  }
   EXPECT_EQ(client.Wait(), 0);
 }
 
