@@ -49,22 +49,29 @@ function(veltrane_library name kind)
 endfunction()
 
 # veltrane_program(<Name> SOURCES <window sources...> [MAIN <file>] [LIBS <libraries...>])
+# veltrane_program(<Name> WINDOWLESS [MAIN <file>] [LIBS <libraries...>])
 # A program of the suite, every one written the same way (instlib/client/README.md):
 # its window code becomes the static library <name>_window (lower case), which the
 # program and the program's window tests link; the program <Name> in build/bin is MAIN
 # (default main.cpp) over that library. LIBS are what the window code uses beyond the
 # client pieces every program gets (attach box, data thread, ring reader, application
-# base, window layer): its window-free core first.
+# base, window layer): its window-free core first. A WINDOWLESS program (the processor
+# emulator) is MAIN over LIBS alone, with nothing of the window layer.
 function(veltrane_program name)
-  cmake_parse_arguments(P "" "MAIN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "WINDOWLESS" "MAIN" "SOURCES;LIBS" ${ARGN})
   if(NOT P_MAIN)
     set(P_MAIN main.cpp)
+  endif()
+  add_executable(${name} ${P_MAIN})
+  target_include_directories(${name} PRIVATE ${VELTRANE_INCLUDE_ROOT})
+  if(P_WINDOWLESS)
+    target_link_libraries(${name} PRIVATE ${P_LIBS})
+    return()
   endif()
   string(TOLOWER ${name} lower)
   veltrane_library(${lower}_window STATIC
     SOURCES ${P_SOURCES}
     LIBS ${P_LIBS} instlib_app instlib_client instlib platform_ui Qt5::Widgets)
-  add_executable(${name} ${P_MAIN})
   target_link_libraries(${name} PRIVATE ${lower}_window)
 endfunction()
 
