@@ -12,7 +12,6 @@
 #include "NexoraSim/PumpBridge.h"
 #include "NexoraSim/SortingCommands.h"
 #include "NexoraSim/engine/InstanceEngine.h"
-#include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/engine/SortChangeLog.h"
 #include "NexoraSim/engine/SorterModes.h"
 #include "NexoraSim/services/CloseQuestions.h"
