@@ -3,12 +3,14 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Clock.h"
 
-#include <cstring>
+#include <atomic>
 #include <sched.h>
 
 using platform::LoadAcquire;
 using platform::LoadRelaxed;
+using platform::StoreRelaxed;
 using platform::StoreRelease;
 using platform::WordAt;
 
@@ -18,6 +20,60 @@ uint32_t LastStart(uint32_t dataWords) { return dataWords - qzREC_MARGIN_WORDS; 
 
 const uint32_t* DataWord(const uint8_t* ring, uint32_t index) {
   return WordAt(ring, qzREC_DATA + size_t(index) * 4);
+}
+
+// The writer's words, all from the moment between two publications.
+struct WriterPosition {
+  uint32_t written;
+  uint32_t wrap;
+  uint32_t index;
+  uint64_t time;
+};
+
+// Takes the writer's words between two equal even readings of the sequence word. A
+// writer that died inside a publication leaves the word odd for good: after
+// kGiveUpNs of trying the words are taken as they are.
+constexpr int64_t kGiveUpNs = 200000000;
+
+WriterPosition ReadWriter(const uint8_t* ring, uint32_t dataWords) {
+  const uint32_t* sequence = WordAt(ring, qzRecRingSequenceOffset(dataWords));
+  WriterPosition w{};
+  int64_t since = 0;
+  for (uint32_t attempt = 1;; ++attempt) {
+    const uint32_t before = LoadAcquire(sequence);
+    w.written = LoadAcquire(WordAt(ring, qzREC_WRITTEN));
+    w.wrap = LoadAcquire(WordAt(ring, qzREC_WRAP));
+    w.index = LoadAcquire(WordAt(ring, qzREC_INDEX));
+    const uint32_t low = LoadAcquire(WordAt(ring, qzREC_TIME_LOW));
+    const uint32_t high = LoadAcquire(WordAt(ring, qzREC_TIME_HIGH));
+    w.time = (uint64_t(high) << 32) | low;
+    if ((before & 1) == 0 && LoadAcquire(sequence) == before) return w;
+    if (attempt % 64 != 0) continue;
+    sched_yield();  // the writer may be waiting for this processor
+    const int64_t now = platform::MonotonicNs();
+    if (since == 0) since = now;
+    if (now - since >= kGiveUpNs) return w;
+  }
+}
+
+// Whether the writer at (wrap, index) has come round to, or within a margin of, the
+// reader's position one lap later.
+bool Lapped(const qzRecReader& reader, uint32_t wrap, uint32_t index) {
+  const uint32_t laps = wrap - reader.wrapSeen;
+  return laps > 1 || (laps == 1 && uint64_t(index) + qzREC_MARGIN_WORDS >= reader.readIndex);
+}
+
+// Whether the n words at the reader's position are a packet the writer has published
+// and not yet come round to: behind the writer in the same lap, or far enough ahead of
+// it one lap later.
+bool HoldsPublishedPacket(const qzRecReader& reader, uint32_t n, const WriterPosition& w) {
+  if (w.wrap == reader.wrapSeen) return uint64_t(reader.readIndex) + n <= w.index;
+  return !Lapped(reader, w.wrap, w.index);
+}
+
+void LoseStep(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader) {
+  qzRecRingResync(ring, reader, dataWords);
+  reader->lostStep = true;
 }
 
 }  // namespace
@@ -40,6 +96,10 @@ int qzRecRingPublish(uint8_t* ring, uint32_t dataWords) {
   const auto* packet = reinterpret_cast<const qzPKT_HEADER*>(at);
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
   uint32_t index = static_cast<uint32_t>((at - ring - qzREC_DATA) / 4);
+  uint32_t* sequence = WordAt(ring, qzRecRingSequenceOffset(dataWords));
+  const uint32_t even = LoadRelaxed(sequence) & ~1u;
+  StoreRelaxed(sequence, even + 1);
+  std::atomic_thread_fence(std::memory_order_release);  // odd before any word below changes
   StoreRelease(WordAt(ring, qzREC_TIME_LOW), static_cast<uint32_t>(packet->time));
   StoreRelease(WordAt(ring, qzREC_TIME_HIGH), static_cast<uint32_t>(packet->time >> 32));
   index += packet->dlen + qzPKT_HEADER_WORDS;
@@ -51,26 +111,27 @@ int qzRecRingPublish(uint8_t* ring, uint32_t dataWords) {
     StoreRelease(WordAt(ring, qzREC_INDEX), index);
   }
   StoreRelease(WordAt(ring, qzREC_WRITTEN), LoadRelaxed(WordAt(ring, qzREC_WRITTEN)) + 1);
+  StoreRelease(sequence, even + 2);
   return 0;
 }
 
-uint64_t qzRecRingTime(const uint8_t* ring) {
-  for (;;) {
-    const uint32_t high = LoadAcquire(WordAt(ring, qzREC_TIME_HIGH));
-    const uint32_t low = LoadAcquire(WordAt(ring, qzREC_TIME_LOW));
-    if (LoadAcquire(WordAt(ring, qzREC_TIME_HIGH)) == high) return (uint64_t(high) << 32) | low;
-  }
-}
+uint64_t qzRecRingTime(const uint8_t* ring, uint32_t dataWords) { return ReadWriter(ring, dataWords).time; }
 
 const qzPKT_HEADER* qzRecRingNext(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader) {
   const uint32_t written = LoadAcquire(WordAt(ring, qzREC_WRITTEN));
   if (static_cast<int32_t>(written - reader->packetsRead) <= 0) return nullptr;
   const uint32_t index = reader->readIndex;
+  if (index > LastStart(dataWords)) {
+    LoseStep(ring, dataWords, reader);
+    return nullptr;
+  }
   const auto* packet = reinterpret_cast<const qzPKT_HEADER*>(DataWord(ring, index));
-  const uint32_t n = (index <= LastStart(dataWords)) ? packet->dlen + qzPKT_HEADER_WORDS : 0;
-  if (n == 0 || n > qzMAX_PACKET_WORDS) {
-    // Not a packet the writer could have put here: the writer overtook this reader.
-    qzRecRingResync(ring, reader);
+  const uint32_t n = packet->dlen + qzPKT_HEADER_WORDS;
+  // The length was read before the writer's words below: if they show the packet still
+  // in place, the length was the packet's own.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (n > qzMAX_PACKET_WORDS || !HoldsPublishedPacket(*reader, n, ReadWriter(ring, dataWords))) {
+    LoseStep(ring, dataWords, reader);
     return nullptr;
   }
   uint32_t next = index + n;
@@ -85,16 +146,16 @@ const qzPKT_HEADER* qzRecRingNext(const uint8_t* ring, uint32_t dataWords, qzRec
 }
 
 int qzRecRingCheck(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader, unsigned* level, unsigned* pending) {
-  const uint32_t wrap = LoadAcquire(WordAt(ring, qzREC_WRAP));  // before the index
-  const uint32_t head = LoadAcquire(WordAt(ring, qzREC_INDEX));
-  const uint32_t laps = wrap - reader->wrapSeen;
-  if ((laps == 1 && uint64_t(head) + qzREC_MARGIN_WORDS >= reader->readIndex) || laps > 1) {
-    qzRecRingResync(ring, reader);
+  const WriterPosition w = ReadWriter(ring, dataWords);
+  if (reader->lostStep || Lapped(*reader, w.wrap, w.index)) {
+    if (!reader->lostStep) qzRecRingResync(ring, reader, dataWords);
+    reader->lostStep = false;
     if (level) *level = qzLOC_CRITICAL;
+    if (pending) *pending = 0;
     return qzRESULT_OVERRUN;
   }
-  if (pending) *pending = LoadAcquire(WordAt(ring, qzREC_WRITTEN)) - reader->packetsRead;
-  int64_t behind = int64_t(head) - int64_t(reader->readIndex);
+  if (pending) *pending = w.written - reader->packetsRead;
+  int64_t behind = int64_t(w.index) - int64_t(reader->readIndex);
   if (behind < 0) behind += dataWords;
   if (level) {
     const uint64_t quarter = uint64_t(4) * uint64_t(behind) / dataWords;
@@ -103,21 +164,7 @@ int qzRecRingCheck(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader,
   return 0;
 }
 
-void qzRecRingResync(const uint8_t* ring, qzRecReader* reader) {
-  // The four writer fields are not updated together: take them until two readings
-  // agree, so the count and the index belong to the same packet.
-  for (int attempt = 0;; ++attempt) {
-    const uint32_t written = LoadAcquire(WordAt(ring, qzREC_WRITTEN));
-    const uint32_t wrap = LoadAcquire(WordAt(ring, qzREC_WRAP));
-    const uint32_t index = LoadAcquire(WordAt(ring, qzREC_INDEX));
-    const uint64_t time = qzRecRingTime(ring);
-    const bool stable = LoadAcquire(WordAt(ring, qzREC_WRITTEN)) == written &&
-                        LoadAcquire(WordAt(ring, qzREC_WRAP)) == wrap &&
-                        LoadAcquire(WordAt(ring, qzREC_INDEX)) == index;
-    if (stable || attempt >= 1000) {
-      *reader = {wrap, index, written, time};
-      return;
-    }
-    sched_yield();
-  }
+void qzRecRingResync(const uint8_t* ring, qzRecReader* reader, uint32_t dataWords) {
+  const WriterPosition w = ReadWriter(ring, dataWords);
+  *reader = {w.wrap, w.index, w.written, w.time, false};
 }

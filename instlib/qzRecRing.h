@@ -6,13 +6,18 @@
 // two 32-bit words), u32 wrap count, u32 write index in words, then the data area.
 // A packet starts at the write index; when the advanced index passes the last start
 // index (data length - 14,520) the index goes back to 0 and the wrap count grows, so no
-// packet wraps inside itself.
+// packet wraps inside itself. The margin is far longer than any packet, so the last
+// word of the data area is never part of one: it holds the writer's sequence word.
 //
-// The writer publishes the body, then the newest time, then the index (on a wrap: index
-// 0 first, then the wrap count), then the packet counter last, each with release
-// stores. Readers read the counter first and the wrap count before the index. Counters
-// are compared modulo 2^32. These functions take the data length so that tests can use
-// small rings.
+// The writer publishes the body first. Then it makes the sequence word odd, stores the
+// newest time, the index and wrap count and the packet counter, and makes the sequence
+// word even again. A reader that needs several of these words together (a reader taking
+// up the writer's position, the time stamp, the check that a reader was not lapped)
+// takes them between two equal even readings of the sequence word, so the count, the
+// position and the time it gets always belong to the same packet. Readers that only
+// wait for packets read the counter (published with release order after the body).
+// Counters are compared modulo 2^32. These functions take the data length so that tests
+// can use small rings.
 
 #include "instlib/qzPacket.h"
 
@@ -29,6 +34,9 @@ constexpr uint32_t qzREC_DATA_WORDS = 134217728;
 constexpr uint32_t qzREC_MARGIN_WORDS = 14520;
 
 constexpr size_t qzRecRingBytes(uint32_t dataWords) { return qzREC_DATA + size_t(dataWords) * 4; }
+// The writer's sequence word: the last word of the data area.
+constexpr size_t qzRecRingSequenceOffset(uint32_t dataWords) { return qzRecRingBytes(dataWords) - 4; }
+static_assert(qzMAX_PACKET_WORDS + 1 < qzREC_MARGIN_WORDS, "a packet at the last start index never reaches the sequence word");
 
 // Load level of the receive ring: the quarter of the ring between a reader and the writer.
 enum qzLevelOfConcern : unsigned {
@@ -44,6 +52,9 @@ struct qzRecReader {
   uint32_t readIndex;  // in words from the data area
   uint32_t packetsRead;
   uint64_t lastTime;
+  // Set when qzRecRingNext found the reader lapped or out of step and moved it to the
+  // writer: the next qzRecRingCheck reports the overrun.
+  bool lostStep;
 };
 
 // Writer: appends one packet and publishes it. 0, or 7 when its length is not valid.
@@ -55,16 +66,19 @@ int qzRecRingWrite(uint8_t* ring, uint32_t dataWords, const qzPKT_HEADER* packet
 uint8_t* qzRecRingWritePosition(uint8_t* ring, uint32_t dataWords);
 int qzRecRingPublish(uint8_t* ring, uint32_t dataWords);
 
-// The newest time stamp written (re-read until both halves belong together).
-uint64_t qzRecRingTime(const uint8_t* ring);
+// The newest time stamp written, both halves from the same packet.
+uint64_t qzRecRingTime(const uint8_t* ring, uint32_t dataWords = qzREC_DATA_WORDS);
 
-// The next unread packet, or nullptr. A packet whose length or position is impossible
-// (the reader was overrun while reading) resynchronises the reader and gives nullptr.
+// The next unread packet, or nullptr. Before a packet is handed out the reader checks
+// that the writer has not come round to it and that it lies inside what the writer has
+// published; a reader found lapped or out of step (or a packet of impossible length) is
+// moved to the writer, gets nullptr, and its next qzRecRingCheck reports the overrun.
 const qzPKT_HEADER* qzRecRingNext(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader);
 
 // Level and overrun: 0, or 12 (overrun; the reader has been resynchronised, level 3).
 // `pending` (optional) receives packets written but not yet read.
 int qzRecRingCheck(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader, unsigned* level, unsigned* pending);
 
-// Moves the reader to the writer's current position.
-void qzRecRingResync(const uint8_t* ring, qzRecReader* reader);
+// Moves the reader to the writer's current position: the count and the index it takes
+// belong to the same packet, whatever the writer is doing meanwhile.
+void qzRecRingResync(const uint8_t* ring, qzRecReader* reader, uint32_t dataWords = qzREC_DATA_WORDS);

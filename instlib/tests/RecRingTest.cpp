@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,7 +60,7 @@ TEST(RecRing, ReaderFollowsTheWriterAcrossManyWrapsWithoutFalseOverruns) {
   EXPECT_EQ(read, written);
   EXPECT_GT(ring.field(qzREC_WRAP), 10u);
   EXPECT_EQ(ring.reader.wrapSeen, ring.field(qzREC_WRAP));
-  EXPECT_EQ(qzRecRingTime(ring.base()), 1000u + written - 1);
+  EXPECT_EQ(qzRecRingTime(ring.base(), kDataWords), 1000u + written - 1);
   EXPECT_EQ(ring.reader.lastTime, 1000u + written - 1);
 }
 
@@ -76,7 +79,7 @@ TEST(RecRing, APacketAtTheLastStartIndexIsWholeAndTheNextStartsAtZero) {
 TEST(RecRing, CountersWrapAt2To32WithoutLosingPackets) {
   SmallRecRing ring;
   ring.field(qzREC_WRITTEN) = 0xFFFFFFF0u;
-  qzRecRingResync(ring.base(), &ring.reader);
+  qzRecRingResync(ring.base(), &ring.reader, kDataWords);
   for (uint32_t seq = 0; seq < 40; ++seq) ring.Write(seq);
   EXPECT_EQ(ring.field(qzREC_WRITTEN), 0x18u);
   unsigned pending = 0;
@@ -125,6 +128,96 @@ TEST(RecRing, TooLongPacketsAreRefusedByTheWriterAndImpossibleOnesSkippedByReade
   EXPECT_EQ(ring.reader.packetsRead, 1u);  // resynchronised to the writer
   ring.Write(2);
   EXPECT_EQ(ring.Next(), 2);
+}
+
+// A reader that comes while the writer is between its stores of the newest time, the
+// index and the count waits for the publication to end: the time never pairs the low
+// word of one packet with the high word of another (at a 2^32 boundary a jump back by
+// 2^32 ticks), and the count and position taken up belong to the same packet.
+TEST(RecRing, AReaderInTheMiddleOfAPublicationGetsTheWholeOfIt) {
+  SmallRecRing ring;
+  ring.Write(0);
+  auto last = MakePacket(1, 0, 6, {1}, 0xFFFFFFFFull);
+  ASSERT_EQ(qzRecRingWrite(ring.base(), kDataWords, Header(last)), 0);
+  auto next = MakePacket(1, 0, 6, {2}, 0x100000000ull);
+  const uint32_t at = ring.field(qzREC_INDEX);
+  std::copy(next.begin(), next.end(), ring.words.begin() + qzREC_DATA / 4 + at);
+  uint32_t& sequence = ring.field(qzRecRingSequenceOffset(kDataWords));
+  // The writer stopped after the low word of the time and the index.
+  sequence += 1;
+  ring.field(qzREC_TIME_LOW) = 0;
+  ring.field(qzREC_INDEX) = at + 10;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::StoreRelease(&ring.field(qzREC_TIME_HIGH), 1);
+    platform::StoreRelease(&ring.field(qzREC_WRITTEN), 3);
+    platform::StoreRelease(&sequence, sequence + 1);
+  });
+  EXPECT_EQ(qzRecRingTime(ring.base(), kDataWords), 0x100000000ull);
+  writer.join();
+  // The same moment for a reader taking up the writer's position.
+  ring.field(qzREC_TIME_HIGH) = 0;
+  ring.field(qzREC_WRITTEN) = 2;
+  sequence += 1;
+  std::thread writer2([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::StoreRelease(&ring.field(qzREC_TIME_HIGH), 1);
+    platform::StoreRelease(&ring.field(qzREC_WRITTEN), 3);
+    platform::StoreRelease(&sequence, sequence + 1);
+  });
+  qzRecRingResync(ring.base(), &ring.reader, kDataWords);
+  writer2.join();
+  EXPECT_EQ(ring.reader.packetsRead, 3u);
+  EXPECT_EQ(ring.reader.readIndex, at + 10);
+  EXPECT_EQ(ring.reader.lastTime, 0x100000000ull);
+}
+
+// A reader must never hand out words the writer has not published at the reader's
+// position: one that was lapped, or took up a position one packet ahead of the count,
+// finds out at its next packet (and its next check reports the overrun), not after a
+// run of plausible junk.
+TEST(RecRing, AReaderOutOfStepGetsNoPacketAndAnOverrun) {
+  struct Case {
+    const char* what;
+    void (*misplace)(SmallRecRing&, uint32_t& seq);
+  };
+  const Case cases[] = {
+      {"lapped between two packets: its position now lies inside newer packets",
+       [](SmallRecRing& ring, uint32_t& seq) {
+         const uint32_t lap = ring.field(qzREC_WRAP);
+         // Packets whose payload words look like headers of short packets.
+         while (ring.field(qzREC_WRAP) == lap || ring.field(qzREC_INDEX) <= ring.reader.readIndex + 100) {
+           auto p = MakePacket(1, 0, 37, {seq, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 1000 + seq);
+           ASSERT_EQ(qzRecRingWrite(ring.base(), ring.dataWords, Header(p)), 0);
+           ++seq;
+         }
+       }},
+      {"one packet ahead of its count (a position and a count of different packets)",
+       [](SmallRecRing& ring, uint32_t& seq) {
+         ring.Write(seq++);
+         ring.reader.readIndex = ring.field(qzREC_INDEX);  // the position after the newest packet
+         ring.Write(seq++, 3);                             // the writer is still on the packet there
+         ring.field(qzREC_INDEX) = ring.reader.readIndex;
+         ring.field(qzREC_WRITTEN) -= 1;
+         ring.reader.packetsRead = ring.field(qzREC_WRITTEN) - 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SmallRecRing ring;
+    uint32_t seq = 0;
+    // Older laps leave whole packets everywhere, so what lies at a wrong position looks real.
+    for (; ring.field(qzREC_WRAP) < 2; ++seq) ring.Write(seq, static_cast<uint16_t>(seq % 40));
+    qzRecRingResync(ring.base(), &ring.reader, kDataWords);
+    ring.Write(seq++);
+    ASSERT_GE(ring.Next(), 0) << c.what;
+    c.misplace(ring, seq);
+    EXPECT_EQ(ring.Next(), -1) << c.what;
+    unsigned level = 0;
+    EXPECT_EQ(qzRecRingCheck(ring.base(), kDataWords, &ring.reader, &level, nullptr), qzRESULT_OVERRUN) << c.what;
+    EXPECT_EQ(level, 3u) << c.what;
+    ring.Write(seq);
+    EXPECT_EQ(ring.Next(), seq) << c.what;  // in step again, at the writer
+  }
 }
 
 // Readers take the writer's words as they find them, overwritten or not: random
