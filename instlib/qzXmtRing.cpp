@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using platform::CompareExchange;
 using platform::LoadAcquire;
@@ -24,14 +26,13 @@ struct Geometry {
   uint32_t lastStart;
 };
 
-// The ring's length and last start index, when they fit the mapping and leave room for
-// the longest packet behind the last start index.
-[[gnu::always_inline]] inline bool ReadGeometry(const uint8_t* ring, size_t ringBytes, Geometry* g) {
-  if (ringBytes < qzXMT_DATA) return false;
-  g->length = LoadRelaxed(WordAt(ring, qzXMT_LENGTH));
-  g->lastStart = LoadRelaxed(WordAt(ring, qzXMT_LAST_START));
-  return uint64_t(g->length) <= (ringBytes - qzXMT_DATA) / 4 &&
-         uint64_t(g->lastStart) + qzMAX_PACKET_WORDS <= g->length;
+// The ring's length and last start index from the size of its mapping: the header words
+// that also hold them can be overwritten by any program.
+bool RingGeometry(size_t ringBytes, Geometry* g) {
+  if (ringBytes < qzXmtRingBytes(qzXMT_MARGIN_WORDS + 1) || (ringBytes - qzXMT_DATA) / 4 > UINT32_MAX) return false;
+  g->length = static_cast<uint32_t>((ringBytes - qzXMT_DATA) / 4);
+  g->lastStart = g->length - qzXMT_MARGIN_WORDS;
+  return true;
 }
 
 uint32_t* DataWord(uint8_t* ring, uint32_t index) { return WordAt(ring, qzXMT_DATA + size_t(index) * 4); }
@@ -53,26 +54,130 @@ bool HasRoom(uint32_t head, uint32_t tail, uint32_t n, uint32_t lastStart, uint3
   return tail <= head || end < tail;  // strictly: the head never catches the tail
 }
 
-// Zeroes [from, to) of the data area, `to` bounded by the ring's length.
-void ZeroWords(uint8_t* ring, uint32_t from, uint32_t to) {
-  if (to > from) std::memset(DataWord(ring, from), 0, size_t(to - from) * 4);
+// Where the packet of n words at `tail` ends (0 when it ends the lap), when it ends
+// inside what is reserved up to `head`; false for a packet that runs past the head.
+bool EndsInsideReserved(uint32_t tail, uint32_t n, uint32_t head, const Geometry& g, uint32_t* next) {
+  if (n < qzPKT_HEADER_WORDS || n > qzMAX_PACKET_WORDS) return false;
+  const uint32_t end = tail + n;
+  *next = end > g.lastStart ? 0 : end;
+  if (head > tail) return end <= head;
+  return end <= g.lastStart || head <= tail;  // head behind the tail: the lap ends first
 }
 
-// Gives up everything reserved between the tail and the head.
-void DropReserved(uint8_t* ring, const Geometry& g, uint32_t tail, qzXmtConsumer* consumer, const char* why) {
-  uint32_t head = LoadAcquire(WordAt(ring, qzXMT_HEAD));
-  if (head > g.lastStart) head = 0;
-  if (head >= tail) {
-    ZeroWords(ring, tail, head);
-  } else {
-    ZeroWords(ring, tail, g.lastStart + qzMAX_PACKET_WORDS);
-    ZeroWords(ring, 0, head);
+// Whether the page holding `p` was ever written (a page of shared memory nobody wrote
+// holds no data, and touching it would make the system give it memory).
+bool PageInUse(const void* p) {
+  static const uintptr_t kPage = uintptr_t(sysconf(_SC_PAGESIZE));
+  unsigned char resident = 1;
+  void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~(kPage - 1));
+  return mincore(page, 1, &resident) != 0 || (resident & 1) != 0;  // unknown: treat as in use
+}
+
+// Fills [from, to) with `value`, leaving out pages nobody ever wrote.
+void FillWords(uint8_t* ring, uint32_t from, uint32_t to, uint32_t value) {
+  static const uint32_t kPageWords = uint32_t(sysconf(_SC_PAGESIZE) / 4);
+  for (uint32_t i = from; i < to;) {
+    uint32_t* word = DataWord(ring, i);
+    const uint32_t pageEnd = i + (kPageWords - uint32_t((reinterpret_cast<uintptr_t>(word) / 4) % kPageWords));
+    const uint32_t end = pageEnd < to ? pageEnd : to;
+    if (PageInUse(word))
+      for (; i < end; ++i) StoreRelaxed(DataWord(ring, i), value);
+    i = end;
   }
-  StoreRelease(WordAt(ring, qzXMT_TAIL), head);
+}
+
+void CountDropped(uint8_t* ring, size_t ringBytes, uint32_t packets) {
+  uint32_t* count = WordAt(ring, qzXmtDroppedOffset(ringBytes));
+  StoreRelease(count, LoadRelaxed(count) + packets);
+}
+
+// Marks [from, from + n) as dropped, or with n = 0 everything from `from` up to the
+// head (wrapping after the last packet of the lap): every word holds the mark, so a
+// writer still filling a slot in it fails to publish (and queues its packet again),
+// and the consumer never mistakes a word of it for a published packet.
+void MarkSpan(uint8_t* ring, const Geometry& g, uint32_t from, uint32_t n, uint32_t head) {
+  if (n != 0) {
+    FillWords(ring, from, from + n, qzXMT_DROPPED_MARK);
+  } else if (head > from) {
+    FillWords(ring, from, head, qzXMT_DROPPED_MARK);
+  } else {
+    FillWords(ring, from, g.lastStart + qzMAX_PACKET_WORDS, qzXMT_DROPPED_MARK);
+    FillWords(ring, 0, head, qzXMT_DROPPED_MARK);
+  }
+}
+
+// Walks the published packets from `from` towards the head.
+struct Walk {
+  uint32_t packets;  // whole published packets passed
+  bool whole;        // it reached the head, or an unpublished slot after a published packet
+};
+
+Walk WalkPublished(uint8_t* ring, const Geometry& g, uint32_t from, uint32_t head) {
+  Walk walk{0, true};
+  for (uint32_t at = from; at != head; ++walk.packets) {
+    const uint32_t* slot = DataWord(ring, at);
+    const uint32_t first = LoadAcquire(slot);
+    uint32_t next = 0;
+    if (first == 0 || first == qzXMT_DROPPED_MARK) return {walk.packets, walk.packets > 0};
+    if (at > g.lastStart ||
+        !EndsInsideReserved(at, reinterpret_cast<const qzPKT_HEADER*>(slot)->dlen + qzPKT_HEADER_WORDS, head, g, &next))
+      return {walk.packets, false};
+    at = next;
+  }
+  return walk;
+}
+
+// Gives up the reservation at the tail. A stuck one loses only its own slot when its
+// length is known and the slots behind it are whole and published (up to the head or
+// to a slot still being written); otherwise, and for a slot of impossible length,
+// everything reserved up to the head goes. Returns the new tail.
+uint32_t DropAtTail(uint8_t* ring, size_t ringBytes, const Geometry& g, uint32_t tail, uint32_t head, bool stuck,
+                    qzXmtConsumer* consumer) {
+  uint32_t* first = DataWord(ring, tail);
+  uint32_t seen = 0;
+  // Claim a stuck slot: its writer's publication, if it ever comes, must fail.
+  if (stuck && !CompareExchange(first, seen, qzXMT_DROPPED_MARK) && seen != qzXMT_DROPPED_MARK) return tail;
+  const uint32_t n = reinterpret_cast<const qzPKT_HEADER*>(first)->dlen + qzPKT_HEADER_WORDS;
+  uint32_t own = 0;
+  const bool inRange = EndsInsideReserved(tail, n, head, g, &own);
+  const Walk behind = inRange ? WalkPublished(ring, g, own, head) : Walk{0, false};
+  const bool ownOnly = stuck && inRange && behind.whole;
+  StoreRelaxed(first, qzXMT_DROPPED_MARK);
+  MarkSpan(ring, g, tail + 1, ownOnly ? n - 1 : 0, head);
+  CountDropped(ring, ringBytes, 1 + (ownOnly ? 0 : behind.packets));
   consumer->watching = false;
   ++consumer->dropped;
-  std::fprintf(stderr, "instlib: transmit ring: %s; dropped the packets reserved from word %u to %u\n", why, tail,
-               head);
+  std::fprintf(stderr, "instlib: transmit ring: %s at word %u; dropped %s\n",
+               stuck ? "a reserved slot stayed unpublished" : "a slot carries an impossible length", tail,
+               ownOnly ? "that slot" : "everything reserved up to the head");
+  return ownOnly ? own : head;
+}
+
+// Puts back header words that some program overwrote: the length and last start index
+// from the ring's size, the tail from the consumer's own copy. False when the ring is
+// not usable at all.
+bool RestoreHeader(uint8_t* ring, const Geometry& g, qzXmtConsumer* consumer) {
+  uint32_t* tailWord = WordAt(ring, qzXMT_TAIL);
+  if (!consumer->started) {
+    consumer->started = true;
+    consumer->tail = LoadRelaxed(tailWord);
+    if (consumer->tail > g.lastStart) consumer->tail = LoadRelaxed(WordAt(ring, qzXMT_HEAD));
+    if (consumer->tail > g.lastStart) consumer->tail = 0;
+  }
+  bool repaired = false;
+  auto restore = [&](uint32_t* word, uint32_t value) {
+    if (LoadRelaxed(word) == value) return;
+    StoreRelease(word, value);
+    repaired = true;
+  };
+  restore(WordAt(ring, qzXMT_LENGTH), g.length);
+  restore(WordAt(ring, qzXMT_LAST_START), g.lastStart);
+  restore(tailWord, consumer->tail);
+  if (repaired) {
+    ++consumer->repairs;
+    std::fprintf(stderr, "instlib: transmit ring: damaged header words restored\n");
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,28 +187,50 @@ void qzXmtRingInit(uint8_t* ring, uint32_t lengthWords) {
   StoreRelease(WordAt(ring, qzXMT_LAST_START), lengthWords - qzXMT_MARGIN_WORDS);
 }
 
-qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp) {
+qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet) {
   Geometry g;
   const uint32_t n = packet->dlen + qzPKT_HEADER_WORDS;
-  if (!ReadGeometry(ring, ringBytes, &g) || n > qzMAX_PACKET_WORDS) return qzXmtPut::NoRoom;
+  if (!RingGeometry(ringBytes, &g) || n > qzMAX_PACKET_WORDS) return {};
   uint32_t* headWord = WordAt(ring, qzXMT_HEAD);
   uint32_t head = LoadAcquire(headWord);
   for (;;) {
     const uint32_t tail = LoadAcquire(WordAt(ring, qzXMT_TAIL));
     uint32_t next = 0;
-    if (head > g.lastStart || tail > g.lastStart || !HasRoom(head, tail, n, g.lastStart, &next))
-      return qzXmtPut::NoRoom;
+    if (head > g.lastStart || tail > g.lastStart || !HasRoom(head, tail, n, g.lastStart, &next)) return {};
     if (CompareExchange(headWord, head, next)) break;
     // Another writer moved the head: try again at once with the new one.
   }
   uint32_t* slot = DataWord(ring, head);
-  const auto* words = reinterpret_cast<const uint32_t*>(packet);
-  qzCopyWords(slot + 2, words + 2, n - 2);
+  // A first word left behind by a dropped reservation of an earlier lap is not ours.
+  if (uint32_t stale = LoadAcquire(slot); stale != 0) CompareExchange(slot, stale, 0);
+  // The length first, so that a consumer that has to drop this slot knows its extent.
+  qzCopyWords(slot + 2, reinterpret_cast<const uint32_t*>(packet) + 2, 2);
+  return {slot, n};
+}
+
+bool qzXmtPublish(const qzXmtSlot& slot, const qzPKT_HEADER* packet, uint64_t stamp) {
   uint32_t low = static_cast<uint32_t>(stamp);
   if (low == 0) low = 1;  // a zero first word means "not published"
-  StoreRelaxed(slot + 1, static_cast<uint32_t>(stamp >> 32));
-  StoreRelease(slot, low);
-  return qzXmtPut::Published;
+  if (low == qzXMT_DROPPED_MARK) low -= 1;
+  qzCopyWords(slot.words + 4, reinterpret_cast<const uint32_t*>(packet) + 4, slot.n - 4);
+  StoreRelaxed(slot.words + 1, static_cast<uint32_t>(stamp >> 32));
+  uint32_t expected = 0;
+  if (CompareExchange(slot.words, expected, low)) return true;
+  // The consumer dropped this reservation while the writer was stopped: take back what
+  // was written (it lies behind the tail now).
+  qzClearWords(slot.words + 1, slot.n - 1);
+  expected = qzXMT_DROPPED_MARK;
+  CompareExchange(slot.words, expected, 0);
+  return false;
+}
+
+qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp) {
+  for (;;) {
+    const qzXmtSlot slot = qzXmtReserve(ring, ringBytes, packet);
+    if (!slot.words) return qzXmtPut::NoRoom;
+    if (qzXmtPublish(slot, packet, stamp)) return qzXmtPut::Published;
+    // Dropped while this writer was stopped: queue the packet anew.
+  }
 }
 
 int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp) {
@@ -117,40 +244,55 @@ int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, 
 
 const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {
   Geometry g;
-  if (!ReadGeometry(ring, ringBytes, &g)) return nullptr;
-  uint32_t tail = LoadRelaxed(WordAt(ring, qzXMT_TAIL));
-  if (tail > g.lastStart) {
-    DropReserved(ring, g, tail > g.length ? g.length : tail, consumer, "tail out of range");
+  if (!RingGeometry(ringBytes, &g) || !RestoreHeader(ring, g, consumer)) return nullptr;
+  const uint32_t tail = consumer->tail;
+  uint32_t* headWord = WordAt(ring, qzXMT_HEAD);
+  uint32_t head = LoadAcquire(headWord);
+  if (head > g.lastStart) {
+    // Nobody can reserve behind a head out of range: what lies at the tail is all
+    // there is. Put the head back onto the tail.
+    if (CompareExchange(headWord, head, tail)) {
+      ++consumer->repairs;
+      std::fprintf(stderr, "instlib: transmit ring: head out of range put back onto the tail\n");
+    }
+    consumer->watching = false;
+    return nullptr;
+  }
+  if (head == tail) {
+    consumer->watching = false;
     return nullptr;
   }
   uint32_t* slot = DataWord(ring, tail);
-  if (LoadAcquire(slot) == 0) {
-    if (LoadAcquire(WordAt(ring, qzXMT_HEAD)) == tail) {
-      consumer->watching = false;
-      return nullptr;
-    }
+  uint32_t next = tail;
+  const uint32_t first = LoadAcquire(slot);
+  if (first == 0 || first == qzXMT_DROPPED_MARK) {
     const int64_t now = MonotonicNs();
     if (!consumer->watching || consumer->watchedTail != tail) {
       consumer->watching = true;
       consumer->watchedTail = tail;
       consumer->watchedSinceNs = now;
     } else if (now - consumer->watchedSinceNs >= qzXMT_STUCK_SLOT_NS) {
-      DropReserved(ring, g, tail, consumer, "a reserved slot stayed unpublished");
+      next = DropAtTail(ring, ringBytes, g, tail, head, true, consumer);
     }
-    return nullptr;
+  } else if (const uint32_t n = reinterpret_cast<const qzPKT_HEADER*>(slot)->dlen + qzPKT_HEADER_WORDS;
+             !EndsInsideReserved(tail, n, head, g, &next)) {
+    next = DropAtTail(ring, ringBytes, g, tail, head, false, consumer);
+  } else {
+    consumer->watching = false;
+    qzCopyWords(reinterpret_cast<uint32_t*>(consumer->packet), slot, n);
+    qzClearWords(slot, n);
+    StoreRelaxed(WordAt(ring, qzXMT_CONSUMED), LoadRelaxed(WordAt(ring, qzXMT_CONSUMED)) + 1);
+    consumer->tail = next;
+    StoreRelease(WordAt(ring, qzXMT_TAIL), next);
+    return reinterpret_cast<const qzPKT_HEADER*>(consumer->packet);
   }
-  consumer->watching = false;
-  const uint32_t dlen = reinterpret_cast<const qzPKT_HEADER*>(slot)->dlen;
-  const uint32_t n = dlen + qzPKT_HEADER_WORDS;
-  if (n > qzMAX_PACKET_WORDS || uint64_t(tail) + n > g.length) {
-    DropReserved(ring, g, tail, consumer, "a slot carries an impossible length");
-    return nullptr;
+  if (next != tail) {
+    consumer->tail = next;
+    StoreRelease(WordAt(ring, qzXMT_TAIL), next);
   }
-  qzCopyWords(reinterpret_cast<uint32_t*>(consumer->packet), slot, n);
-  qzClearWords(slot, n);
-  StoreRelaxed(WordAt(ring, qzXMT_CONSUMED), LoadRelaxed(WordAt(ring, qzXMT_CONSUMED)) + 1);
-  uint32_t next = tail + n;
-  if (next > g.lastStart) next = 0;  // where the writer moved the head back to 0
-  StoreRelease(WordAt(ring, qzXMT_TAIL), next);
-  return reinterpret_cast<const qzPKT_HEADER*>(consumer->packet);
+  return nullptr;
+}
+
+uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes) {
+  return ringBytes >= qzXMT_DATA + 4 ? LoadAcquire(WordAt(ring, qzXmtDroppedOffset(ringBytes))) : 0;
 }

@@ -7,13 +7,25 @@
 // behind it, and the head then goes back to 0.
 //
 // Writers reserve a slot by compare-and-swap on the head, copy words 2.. of the packet,
-// then publish with the time stamp: the high word first, then the low word (never 0)
-// by an aligned 32-bit release store. A slot whose first word is 0 is not published.
-// The consumer takes published packets at the tail, zeroes them and moves the tail.
+// then publish with the time stamp: the high word first, then the low word (never 0,
+// never qzXMT_DROPPED_MARK) by a compare-and-swap from 0 with release order. A slot
+// whose first word is 0 or the mark is not published. The consumer takes published
+// packets at the tail, zeroes them and moves the tail; it takes only slots inside
+// [tail, head), and only packets that end inside it.
+//
+// A reservation left unpublished for about a second (its writer died, or was stopped)
+// is dropped: the consumer puts qzXMT_DROPPED_MARK into its first word, so the writer's
+// late publication fails; such a writer takes back what it wrote and queues the packet
+// anew. When the dropped writer's own length is known and the packets behind it up to
+// the head are whole and published, only its own slot is dropped; otherwise everything
+// reserved up to the head. The last word of the ring (never part of a packet: the
+// margin is longer than any packet) counts the packets dropped, for any program to read.
 //
 // Everything in a ring can be written by any attached program, so every index and
-// length read from it is checked before use. These functions work on any ring laid out
-// this way, whatever its length (tests use small ones).
+// length read from it is checked before use: the ring's length and last start index
+// come from the size of the mapping (the consumer writes them back when they were
+// overwritten) and the consumer keeps its own copy of the tail. These functions work
+// on any ring laid out this way, whatever its length (tests use small ones).
 
 #include "instlib/qzPacket.h"
 
@@ -30,9 +42,14 @@ constexpr size_t qzXMT_DATA = 20;
 constexpr uint32_t qzXMT_MARGIN_WORDS = 14521;
 constexpr uint32_t qzXMT_GLOBAL_LENGTH_WORDS = 72600002;
 constexpr uint32_t qzXMT_LOCAL_LENGTH_WORDS = 29040002;
+// First word of a dropped reservation: never a published low time word.
+constexpr uint32_t qzXMT_DROPPED_MARK = 0xFFFFFFFFu;
+static_assert(qzMAX_PACKET_WORDS + 1 < qzXMT_MARGIN_WORDS, "a packet at the last start index never reaches the last word");
 
 // Bytes of a ring of `lengthWords` data words.
 constexpr size_t qzXmtRingBytes(uint32_t lengthWords) { return qzXMT_DATA + size_t(lengthWords) * 4; }
+// The count of dropped packets: the ring's last word.
+constexpr size_t qzXmtDroppedOffset(size_t ringBytes) { return ringBytes - 4; }
 
 // Writes the length and the last start index (length - margin) into a zero ring.
 void qzXmtRingInit(uint8_t* ring, uint32_t lengthWords);
@@ -40,9 +57,22 @@ void qzXmtRingInit(uint8_t* ring, uint32_t lengthWords);
 enum class qzXmtPut { Published, NoRoom };
 
 // One attempt to queue `packet` with time stamp `stamp` (its low word is made non-zero).
-// A lost race for the head is retried at once; only a ring without room for it (or a
-// ring whose header is damaged) gives NoRoom. The packet's length must be valid.
+// A lost race for the head is retried at once, and so is a reservation the consumer
+// dropped before it was published; only a ring without room for it (or a ring whose
+// head or tail is damaged, until the consumer's next take) gives NoRoom. The packet's
+// length must be valid.
 qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp);
+
+// The same in two steps, for a writer that must be seen stopped in between: reserve a
+// slot (nullptr words when there is no room; the length is written at once), then copy
+// the packet and publish it. Publishing fails (false; what was written is taken back)
+// when the consumer dropped the reservation because it stayed unpublished too long.
+struct qzXmtSlot {
+  uint32_t* words = nullptr;
+  uint32_t n = 0;
+};
+qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet);
+bool qzXmtPublish(const qzXmtSlot& slot, const qzPKT_HEADER* packet, uint64_t stamp);
 
 // Queues with up to three attempts 10 ms apart: 0, or 4 (ring full), 7 (packet too long).
 int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp);
@@ -55,6 +85,9 @@ struct qzXmtConsumer {
   int64_t watchedSinceNs;
   bool watching;
   uint32_t dropped;  // times the consumer had to drop a stuck or damaged span
+  bool started;      // `tail` holds the tail (taken from the ring at the first take)
+  uint32_t tail;     // the tail as this consumer last wrote it
+  uint32_t repairs;  // times the consumer had to restore a damaged header word
 };
 
 // How long a reserved slot may stay unpublished before the consumer drops it (a writer
@@ -63,6 +96,11 @@ constexpr int64_t qzXMT_STUCK_SLOT_NS = 1000000000;
 
 // Takes the next published packet: copies it into consumer->packet, zeroes its slot,
 // counts it and advances the tail. nullptr when no packet is published at the tail.
-// A slot with an impossible length, or one left unpublished for qzXMT_STUCK_SLOT_NS,
-// drops everything reserved up to the head.
+// A slot left unpublished for qzXMT_STUCK_SLOT_NS is dropped (see above); a slot with
+// an impossible length drops everything reserved up to the head. Damaged header words
+// are restored first: the length and last start index from the ring's size, the tail
+// from the consumer's copy, a head out of range to the tail.
 const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer);
+
+// Packets the consumer of the ring has dropped so far.
+uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes);

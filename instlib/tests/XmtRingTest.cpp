@@ -124,18 +124,44 @@ TEST(XmtRing, DamagedSlotsAndHeadersDoNotCrashTheConsumer) {
     ASSERT_NE(p, nullptr) << c.what;
     EXPECT_EQ(p->dlen, 3) << c.what;
   }
-  // A forged length or last start index in the header makes the ring unusable, not dangerous.
-  SmallRing ring;
-  ring.field(qzXMT_LENGTH) = 0xFFFFFFF0;
-  EXPECT_EQ(ring.Put(1), qzXmtPut::NoRoom);
-  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
-  SmallRing ring2;
-  ring2.field(qzXMT_LAST_START) = ring2.field(qzXMT_LENGTH) - 10;
-  EXPECT_EQ(ring2.Put(1), qzXmtPut::NoRoom);
-  SmallRing ring3;
-  ring3.field(qzXMT_TAIL) = 0x7FFFFFFF;
-  EXPECT_EQ(qzXmtTake(ring3.base(), ring3.bytes(), &ring3.consumer), nullptr);
-  EXPECT_EQ(ring3.field(qzXMT_TAIL), 0u);
+}
+
+// Any program can overwrite a header word. The consumer restores it at its next take
+// (the length and last start index from the ring's size, its own tail, a head out of
+// range onto the tail) and the ring works on: one bad word never blocks it for good.
+TEST(XmtRing, ADamagedHeaderWordIsRestoredAndTheRingWorksOn) {
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"length 0", qzXMT_LENGTH, 0},
+      {"length beyond the ring", qzXMT_LENGTH, 0xFFFFFFF0},
+      {"last start index too close to the end", qzXMT_LAST_START, kLastStart + qzXMT_MARGIN_WORDS - 10},
+      {"last start index out of range", qzXMT_LAST_START, 0xFFFFFFFF},
+      {"head out of range", qzXMT_HEAD, 0x7FFFFFFF},
+      {"tail out of range", qzXMT_TAIL, 0x7FFFFFFF},
+      {"tail moved inside the ring", qzXMT_TAIL, 500},
+  };
+  for (const Case& c : cases) {
+    SmallRing ring;
+    ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = 40;
+    ASSERT_EQ(ring.Put(2), qzXmtPut::Published) << c.what;
+    ASSERT_NE(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr) << c.what;
+    ring.field(c.offset) = c.value;
+    qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+    EXPECT_EQ(ring.field(qzXMT_LENGTH), kLastStart + qzXMT_MARGIN_WORDS) << c.what;
+    EXPECT_EQ(ring.field(qzXMT_LAST_START), kLastStart) << c.what;
+    EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD)) << c.what;
+    for (uint16_t dlen : {3, 5}) {
+      ASSERT_EQ(ring.Put(dlen), qzXmtPut::Published) << c.what;
+      const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+      ASSERT_NE(p, nullptr) << c.what;
+      EXPECT_EQ(p->dlen, dlen) << c.what;
+    }
+    EXPECT_EQ(ring.consumer.dropped, 0u) << c.what;
+  }
 }
 
 TEST(XmtRing, ASlotLeftUnpublishedIsDroppedAfterAboutASecond) {
@@ -151,11 +177,63 @@ TEST(XmtRing, ASlotLeftUnpublishedIsDroppedAfterAboutASecond) {
   EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
   EXPECT_EQ(ring.consumer.dropped, 1u);
   EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD));
-  EXPECT_EQ(ring.data(5), 0u);
+  EXPECT_EQ(ring.data(5), qzXMT_DROPPED_MARK);  // never taken for a published packet
   ASSERT_EQ(ring.Put(2), qzXmtPut::Published);
   const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->dlen, 2);
+}
+
+// A writer stopped between reserving and publishing (killed, or stopped in a debugger)
+// costs only its own slot when the packets behind it are whole and published, and the
+// count of dropped packets says so.
+TEST(XmtRing, AStuckWriterCostsOnlyItsOwnSlotAndTheDropIsCounted) {
+  SmallRing ring;
+  ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = 990;  // the packets behind it wrap
+  Packet stuck = MakePacket(0x8000, 0xE2, 9, {0x5757});
+  ASSERT_NE(qzXmtReserve(ring.base(), ring.bytes(), instlib::testing::Header(stuck)).words, nullptr);
+  for (uint16_t dlen : {1, 2, 3}) ASSERT_EQ(ring.Put(dlen), qzXmtPut::Published);
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;  // as if a second went by
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 1u);
+  for (uint16_t dlen : {1, 2, 3}) {
+    const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+    ASSERT_NE(p, nullptr) << dlen;
+    EXPECT_EQ(p->dlen, dlen);
+  }
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  // Behind a slot whose length is unknown, or a slot still being written, the drop
+  // reaches to the head, and counts the published packets it loses.
+  ring.field(qzXMT_HEAD) += 12;  // reserved, nothing written
+  ASSERT_EQ(ring.Put(4), qzXmtPut::Published);
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD));
+  EXPECT_GE(qzXmtDroppedCount(ring.base(), ring.bytes()), 2u);
+}
+
+// A writer whose reservation was dropped while it was stopped must not publish into
+// the ring when it goes on: its packet is queued anew, whole, and nothing of its late
+// words is ever taken for a packet.
+TEST(XmtRing, APublicationAfterTheDropIsQueuedAnewNeverTakenInPlace) {
+  SmallRing ring;
+  Packet late = MakePacket(0x8000, 0xE2, 6, {0x1A7E});
+  const qzXmtSlot slot = qzXmtReserve(ring.base(), ring.bytes(), instlib::testing::Header(late));
+  ASSERT_NE(slot.words, nullptr);
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  ASSERT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD));
+  EXPECT_FALSE(qzXmtPublish(slot, instlib::testing::Header(late), 5));
+  for (uint32_t i = 1; i < 10; ++i) EXPECT_EQ(ring.data(i), 0u) << i;  // taken back
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);  // tail == head: nothing
+  EXPECT_EQ(qzXmtTryPut(ring.base(), ring.bytes(), instlib::testing::Header(late), 5), qzXmtPut::Published);
+  const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  instlib::testing::Header(late)->time = 5;
+  EXPECT_EQ(instlib::testing::CopyPacket(p), late);
 }
 
 // Any attached program can write anything into a ring: random header words and slots
