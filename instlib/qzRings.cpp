@@ -83,6 +83,14 @@ int qzGetRecBufferTime(uint64_t* time, unsigned instance) {
   return 0;
 }
 
+int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  if (global) *global = qzXmtDroppedCount(slot->xmtGlobal.data(), slot->xmtGlobal.size());
+  if (local) *local = qzXmtDroppedCount(slot->xmtLocal.data(), slot->xmtLocal.size());
+  return 0;
+}
+
 int qzWaitForData(unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;

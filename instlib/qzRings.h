@@ -42,6 +42,11 @@ int qzResyncRecBuffer(unsigned instance);
 // The newest receive-ring time stamp, the instrument's current time: 0, or 1 not open.
 int qzGetRecBufferTime(uint64_t* time, unsigned instance);
 
+// Packets the pump had to drop from the global / local transmit ring (reservations left
+// unpublished for a second, slots of impossible length), counted since the instance
+// was created: 0, or 1 not open. Either pointer may be null.
+int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance);
+
 // Waits up to 250 ms for the pump's tick: 0 data; 11 time-out with the main program
 // alive; 2 the main program has gone (its marker is cleared or its lock is no longer
 // held); 1 not open.

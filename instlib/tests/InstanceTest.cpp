@@ -30,22 +30,11 @@ class Instance : public ::testing::Test {
   platform::testing::TestEnvironment env;
 };
 
-// Shared memory the instance's objects really occupy (what they add to the machine's
-// Shmem), measured on the objects themselves so that other processes do not disturb it.
-uint64_t CommittedBytes(const platform::testing::TestEnvironment& env) {
-  uint64_t bytes = 0;
-  for (const std::string& name : env.SharedObjects()) {
-    struct stat st {};
-    if (stat(("/dev/shm/" + env.objectNamespace() + "." + name).c_str(), &st) == 0) bytes += uint64_t(st.st_blocks) * 512;
-  }
-  return bytes;
-}
-
 TEST_F(Instance, CreateWritesOnlyTheInitialValuesAndCommitsAFewMiB) {
   ASSERT_EQ(qzOpen(1, 0), 0);
   // Whole mappings would be ~967 MiB; the initial values touch a few MiB.
-  EXPECT_LT(CommittedBytes(env), 8u << 20);
-  EXPECT_GT(CommittedBytes(env), 0u);
+  EXPECT_LT(env.CommittedBytes(), 8u << 20);
+  EXPECT_GT(env.CommittedBytes(), 0u);
 
   const qzSlotViews* v = qzGetSlotViews(0);
   ASSERT_NE(v, nullptr);

@@ -3,6 +3,8 @@
 #include "instlib/qzRings.h"
 #include "instlib/testing/ChildProcess.h"
 #include "instlib/testing/TestInstance.h"
+#include "instlib/qzXmtRing.h"
+#include "platform/kernel/Atomics.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,38 @@ TEST(Transfer, TheWaitTellsTimeOutFromAMainProgramThatClosedOrDied) {
     ASSERT_EQ(qzOpen(1, 1), 0);
     qzClose(1, 1);
   }
+}
+
+// The local ring of a real instance with its head overwritten behind the tail: the
+// consumer's drop over the ring's far end touches no page that nobody wrote (the whole
+// ring would commit 111 MiB of shared memory), and the ring works on.
+TEST(Transfer, ADropOverADamagedSpanTouchesNoPageNobodyWrote) {
+  TestInstance instance;
+  uint8_t* ring = instance.views().xmtLocal;
+  auto packet = MakePacket(0x8000, 0xE5, 3, {1});
+  qzXmtConsumer consumer{};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(qzSendLocalPacket(Header(packet), 0), 0);
+    ASSERT_NE(qzXmtTake(ring, qzXMT_LOCAL_BYTES, &consumer), nullptr);
+  }
+  const uint64_t before = instance.environment().CommittedBytes("XmtLocal");
+  platform::StoreRelease(platform::WordAt(ring, qzXMT_HEAD), 20);  // behind the tail at 210
+  EXPECT_EQ(qzXmtTake(ring, qzXMT_LOCAL_BYTES, &consumer), nullptr);
+  consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;  // as if a second went by
+  EXPECT_EQ(qzXmtTake(ring, qzXMT_LOCAL_BYTES, &consumer), nullptr);
+  EXPECT_EQ(consumer.dropped, 1u);
+  unsigned global = 9, local = 0;
+  EXPECT_EQ(RunInChild([] {  // any program sees the count
+              unsigned g = 9, l = 0;
+              return qzOpen(0, 0) == 0 && qzGetDroppedPackets(&g, &l, 0) == 0 && g == 0 && l == 1 ? 0 : 1;
+            }),
+            0);
+  ASSERT_EQ(qzGetDroppedPackets(&global, &local, 0), 0);
+  EXPECT_EQ(global, 0u);
+  EXPECT_EQ(local, 1u);
+  EXPECT_LT(instance.environment().CommittedBytes("XmtLocal"), before + (1u << 20));
+  ASSERT_EQ(qzSendLocalPacket(Header(packet), 0), 0);
+  EXPECT_NE(qzXmtTake(ring, qzXMT_LOCAL_BYTES, &consumer), nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,19 @@ inline uint32_t Mix(uint32_t writer, uint32_t seq, uint32_t i) {
 
 inline uint16_t DlenOf(uint32_t writer, uint32_t seq) { return static_cast<uint16_t>(2 + (seq * 7 + writer) % 14); }
 
+inline uint64_t StampOf(uint32_t seq) { return uint64_t(seq) << 32 | (seq + 1); }
+
+// Packet `seq` of `writer` into `words` (room for the header and 16 payload words).
+inline void FillPacket(uint32_t* words, uint32_t writer, uint32_t seq) {
+  auto* header = reinterpret_cast<qzPKT_HEADER*>(words);
+  header->chid = 0x8000;
+  header->type = 0xE0;
+  header->dlen = DlenOf(writer, seq);
+  words[4] = writer;
+  words[5] = seq;
+  for (uint32_t i = 2; i < header->dlen; ++i) words[4 + i] = Mix(writer, seq, i);
+}
+
 // Queues packets [0, count) of `writer`, retrying while the ring has no room (until
 // `stop` is set, when the consumer gave up). Returns how often the ring had no room.
 inline uint64_t WritePackets(uint8_t* ring, size_t bytes, uint32_t writer, uint32_t count,
@@ -30,13 +43,8 @@ inline uint64_t WritePackets(uint8_t* ring, size_t bytes, uint32_t writer, uint3
   auto* header = reinterpret_cast<qzPKT_HEADER*>(words);
   uint64_t noRoom = 0;
   for (uint32_t seq = 0; seq < count; ++seq) {
-    header->chid = 0x8000;
-    header->type = 0xE0;
-    header->dlen = DlenOf(writer, seq);
-    words[4] = writer;
-    words[5] = seq;
-    for (uint32_t i = 2; i < header->dlen; ++i) words[4 + i] = Mix(writer, seq, i);
-    while (qzXmtTryPut(ring, bytes, header, uint64_t(seq) << 32 | (seq + 1)) != qzXmtPut::Published) {
+    FillPacket(words, writer, seq);
+    while (qzXmtTryPut(ring, bytes, header, StampOf(seq)) != qzXmtPut::Published) {
       ++noRoom;
       if (stop && stop->load()) return noRoom;
       sched_yield();
@@ -54,7 +62,7 @@ class Checker {
     const uint32_t writer = w[4], seq = w[5];
     if (p->chid != 0x8000 || p->type != 0xE0 || writer >= next_.size()) return Fail("foreign packet");
     if (seq != next_[writer]) return Fail("out of order, lost or doubled");
-    if (p->dlen != DlenOf(writer, seq) || p->time != (uint64_t(seq) << 32 | (seq + 1))) return Fail("torn header");
+    if (p->dlen != DlenOf(writer, seq) || p->time != StampOf(seq)) return Fail("torn header");
     for (uint32_t i = 2; i < p->dlen; ++i)
       if (w[4 + i] != Mix(writer, seq, i)) return Fail("torn body");
     ++next_[writer];

@@ -89,4 +89,16 @@ std::vector<std::string> TestEnvironment::SharedObjects() const {
   return names;
 }
 
+uint64_t TestEnvironment::CommittedBytes(const std::string& name) const {
+  struct stat st {};
+  if (stat(("/dev/shm/" + namespace_ + "." + name).c_str(), &st) != 0) return 0;
+  return uint64_t(st.st_blocks) * 512;
+}
+
+uint64_t TestEnvironment::CommittedBytes() const {
+  uint64_t bytes = 0;
+  for (const std::string& name : SharedObjects()) bytes += CommittedBytes(name);
+  return bytes;
+}
+
 }  // namespace platform::testing

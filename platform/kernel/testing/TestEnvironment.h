@@ -9,6 +9,7 @@
 // previous variables, removes shared-memory objects left in its namespace and deletes
 // the folder.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ class TestEnvironment {
   // Names (without the namespace prefix) of the shared-memory objects that exist in
   // this namespace right now.
   std::vector<std::string> SharedObjects() const;
+  // Memory a shared-memory object of this namespace really occupies (what it adds to
+  // the machine's Shmem); without a name, all of them together.
+  uint64_t CommittedBytes(const std::string& name) const;
+  uint64_t CommittedBytes() const;
 
  private:
   struct Saved {
