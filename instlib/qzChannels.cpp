@@ -12,6 +12,7 @@
 #include "instlib/qzLibAccess.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzSetters.h"
+#include "platform/kernel/Atomics.h"
 
 using namespace qzlib;
 
@@ -83,13 +84,15 @@ const qzSTATUSBUFF* Status0() { return DefaultStatusBuffer(); }
 
 // ---- Channel numbering ----
 
-uint32_t qzGetSystemChan(uint32_t proc, uint32_t localChan) { return SystemChanOf(proc, localChan, 0); }
+uint32_t qzGetSystemChan(uint32_t proc, uint32_t localChan) {
+  return ConfigImage(0) ? SystemChanOf(proc, localChan, 0) : 0;
+}
 
 uint32_t qzGetSystemNTrode(uint32_t proc, uint32_t localNTrode) {
-  if (proc < 1 || proc > qzMAX_INSTRUMENTS) return 0;
   const qzCFGBUFF* cfg = ConfigImage(0);
+  if (!cfg || proc < 1 || proc > qzMAX_INSTRUMENTS) return 0;
   uint32_t base = 0;
-  for (uint32_t p = 1; cfg && p < proc; ++p)
+  for (uint32_t p = 1; p < proc; ++p)
     if (IsPresent(cfg->procinfo[p - 1].header)) base += cfg->procinfo[p - 1].chancount / 2;
   return localNTrode + base;
 }
@@ -231,12 +234,12 @@ bool qzIsChanEnabled(uint32_t chan, unsigned instance) {
 uint32_t qzGetInstrumentState(uint32_t instrument) {
   if (instrument < 1 || instrument > qzMAX_INSTRUMENTS) return qzINSTRUMENT_OUT_OF_RANGE;
   const qzSTATUSBUFF* status = Status0();
-  return status ? status->instrumentState[instrument - 1] : qzINSTRUMENT_UNANSWERED;
+  return status ? platform::LoadAcquire(&status->instrumentState[instrument - 1]) : qzINSTRUMENT_UNANSWERED;
 }
 
 void qzSetInstrumentState(uint32_t instrument, uint32_t state) {
   if (instrument < 1 || instrument > qzMAX_INSTRUMENTS) return;
-  if (qzSTATUSBUFF* status = DefaultStatusBuffer()) status->instrumentState[instrument - 1] = state;
+  if (qzSTATUSBUFF* status = DefaultStatusBuffer()) platform::StoreRelease(&status->instrumentState[instrument - 1], state);
 }
 
 uint32_t qzCountRunningInstruments() {

@@ -29,9 +29,11 @@ constexpr uint32_t qzSAMPLING_PRESET_COUNT = 9;
 
 // ---- Channel numbering ----
 // System-wide channel of (processor 1..3, channel within it); 0 for a channel outside
-// 1..596; a processor of 0 or above 3 gives the channel unchanged.
+// 1..596 or when no instance is open; a processor of 0 or above 3 gives the channel
+// unchanged.
 uint32_t qzGetSystemChan(uint32_t proc, uint32_t localChan);
-// System-wide n-trode of (processor, n-trode within it); 0 for a processor outside 1..3.
+// System-wide n-trode of (processor, n-trode within it); 0 for a processor outside 1..3
+// or when no instance is open.
 uint32_t qzGetSystemNTrode(uint32_t proc, uint32_t localNTrode);
 // Processor 1..3 of a channel (from its stored record; 1 when absent); 0 outside 1..596.
 uint32_t qzGetChanProc(uint32_t chan, unsigned instance = 0);

@@ -191,6 +191,13 @@ bool qzInsideAnyRecRing(const void* p) {
 
 int qzOpen(int create, unsigned instance) {
   if (instance >= qzMAX_INSTANCES) return qzRESULT_BAD_INSTANCE;
+  if (qzSlot* open = qzSlotOf(instance); open && open->instance == instance) {
+    // Open already in this process: the same slot serves, so one close frees it.
+    if (!create) return 0;
+    if (open->views.creator) return qzRESULT_MUTEX;  // a second creator
+    ReleaseSlot(*open);  // a client about to become the creator
+    gInstanceSlot[instance] = 0;
+  }
   const int index = FreeSlot();
   if (index < 0) return qzRESULT_ATTACH_FAILED;
   qzSlot& slot = gSlots[index];

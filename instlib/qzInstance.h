@@ -50,6 +50,8 @@ constexpr size_t qzSPK_BUFFER_BYTES = 68671136;
 constexpr uint32_t qzRUNNING_MARKER = 96;
 
 // Opens instance `instance` (0 to 3): create = 1 by the main program, 0 to attach.
+// An instance this process holds open already keeps its one slot (attaching again
+// gives 0; creating it again gives 26).
 // Results: 0; 24 instance >= 4; 3 no free slot or an attach step failed; 2 attach
 // while no main program holds the instance; 26 another creator holds it; 14 to 20 an
 // object could not be created (nothing is left behind).

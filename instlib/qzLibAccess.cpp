@@ -8,6 +8,7 @@
 #include "instlib/qzRecordText.h"
 #include "instlib/qzSlot.h"
 #include "instlib/qzRings.h"
+#include "platform/kernel/Atomics.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/WindowMessages.h"
 
@@ -20,7 +21,7 @@ uint32_t TotalChanCount(unsigned instance) {
 
 bool IsInstrumentRunning(const qzSTATUSBUFF* status, uint32_t instrument) {
   return status && instrument >= 1 && instrument <= qzMAX_INSTRUMENTS &&
-         status->instrumentState[instrument - 1] == qzINSTRUMENT_RUNNING;
+         platform::LoadAcquire(&status->instrumentState[instrument - 1]) == qzINSTRUMENT_RUNNING;
 }
 
 int LoadChan(uint32_t chan, qzPKT_CHANINFO* record, unsigned instance) {

@@ -47,7 +47,8 @@ void FromShorts(const int16_t in[3], float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = in[i];
 }
 
-// The axis scale when growing: just beyond the factor that puts the point on the surface.
+// The axis scale when growing: just beyond the factor that puts the point on the surface
+// (a relative amount).
 constexpr float kGrowMargin = 0.00001f;
 // Below this squared coordinate an axis is taken to have no share in the point.
 constexpr double kNegligibleShare = 0.00001;
@@ -133,7 +134,7 @@ void CEllipsoid::GrowToInclude(const float point[3]) {
   bool proportional = true;
   for (int i = 0; i < 3 && proportional; ++i) {
     if (squares[i] < kNegligibleShare) {
-      factors[i] = 1.0 - kGrowMargin;  // with the margin below: unchanged
+      factors[i] = 1.0 / (1.0 + kGrowMargin);  // with the margin below: unchanged
       continue;
     }
     const double reduced = squares[i] - squares[i] * squares[i] / fourthPowers * excess;
@@ -144,7 +145,8 @@ void CEllipsoid::GrowToInclude(const float point[3]) {
   // squared coordinates 4, 1, 1), the proportional split has no answer: stretch all
   // three axes alike, which always takes the point in.
   if (!proportional) std::fill(factors, factors + 3, std::sqrt(q));
-  for (int i = 0; i < 3; ++i) qzScaleVector3(Axis(i), Axis(i), static_cast<float>(factors[i] + kGrowMargin));
+  // The margin is relative: beside a large factor a fixed one is lost to float rounding.
+  for (int i = 0; i < 3; ++i) qzScaleVector3(Axis(i), Axis(i), static_cast<float>(factors[i] * (1.0 + kGrowMargin)));
 }
 
 void CEllipsoid::SortAxes() {

@@ -287,7 +287,9 @@ TEST(ChannelsClosed, OperationsWithoutAnOpenInstanceAnswerEmpty) {
   qzSetInstrumentState(1, 3);
   EXPECT_EQ(qzGetChanProc(1), 0u);
   EXPECT_EQ(qzGetLocalChan(1), 0u);
-  EXPECT_EQ(qzGetSystemChan(2, 5), 5u);
+  EXPECT_EQ(qzGetSystemChan(2, 5), 0u);
+  EXPECT_EQ(qzGetSystemChan(0, 5), 0u);
+  EXPECT_EQ(qzGetSystemNTrode(2, 3), 0u);
   EXPECT_FALSE(qzIsChanAinp(1));
   EXPECT_FALSE(qzIsSimulator());
   EXPECT_FALSE(qzIsRecording());

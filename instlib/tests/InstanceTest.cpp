@@ -67,10 +67,30 @@ TEST_F(Instance, ResultCodesOfOpenAndClose) {
   ASSERT_NE(qzGetSlotViews(0), nullptr);
   EXPECT_EQ(Word(qzGetSlotViews(0)->cfg, 0), qzRUNNING_MARKER);
 
-  ASSERT_EQ(qzOpen(0, 0), 0);  // slots 1..3 attach to it
-  ASSERT_EQ(qzOpen(0, 0), 0);
-  ASSERT_EQ(qzOpen(0, 0), 0);
-  EXPECT_EQ(qzOpen(0, 0), qzRESULT_ATTACH_FAILED);  // a fifth open
+}
+
+// Opening an instance this process holds open already takes no second slot: one close
+// frees it, and the four slots stay for four instances.
+TEST_F(Instance, OpeningAnOpenInstanceAgainTakesNoSecondSlot) {
+  ASSERT_EQ(qzOpen(1, 0), 0);
+  const qzSlotViews* views = qzGetSlotViews(0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(qzOpen(0, 0), 0);
+  EXPECT_EQ(qzGetSlotViews(0), views);
+  EXPECT_TRUE(views->creator);
+  for (unsigned instance : {1u, 2u, 3u}) EXPECT_EQ(qzOpen(1, instance), 0) << instance;
+  EXPECT_EQ(qzClose(1, 0), 0);
+  EXPECT_EQ(qzGetSlotViews(0), nullptr);
+  EXPECT_EQ(env.SharedObjects().size(), 21u);  // instance 0's objects are gone
+  EXPECT_EQ(RunInChild([] {
+              // A client attached twice closes once, and its slot is free again.
+              if (qzOpen(0, 1) != 0 || qzOpen(0, 1) != 0) return 1;
+              qzClose(0, 1);
+              if (qzGetSlotViews(1) != nullptr) return 2;
+              for (unsigned instance : {1u, 2u, 3u})
+                if (qzOpen(0, instance) != 0) return 3;
+              return 0;
+            }),
+            0);
 }
 
 TEST_F(Instance, AnAttachedProcessSharesTheObjectsAndReachesItsOnlyInstanceWithAnyNumber) {

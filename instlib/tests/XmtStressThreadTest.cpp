@@ -2,7 +2,9 @@
 // and one consumer; one receive-ring writer and readers.
 #include "RecStress.h"
 #include "XmtStress.h"
+#include "instlib/qzChannels.h"
 #include "instlib/qzRecRing.h"
+#include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Clock.h"
 
 #include <atomic>
@@ -110,6 +112,21 @@ TEST(RingThreads, ReadersTakingUpTheWritersPositionStayInStep) {
   done.store(true);
   for (auto& t : readers) t.join();
   EXPECT_EQ(failures.load(), 0) << "in " << resyncs.load() << " resyncs";
+}
+
+// The instrument states are shared words that the pump, the window and other programs
+// write and read at the same time: every access is atomic.
+TEST(RingThreads, InstrumentStatesAreWrittenAndReadAtomically) {
+  instlib::testing::TestInstance instance;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    uint32_t seen = 0;
+    while (!done.load()) seen |= qzGetInstrumentState(2);
+    EXPECT_LE(seen, 3u);
+  });
+  for (uint32_t i = 0; i < 20000; ++i) qzSetInstrumentState(2, i % 4);
+  done.store(true);
+  reader.join();
 }
 
 // The newest time stamp is two words: a reader must never see the low word of one

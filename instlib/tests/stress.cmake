@@ -5,4 +5,4 @@ veltrane_add_test(instlib_ring_stress_tests
 
 veltrane_sanitizer_test(instlib_ring_thread_tests SANITIZER thread
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/XmtStressThreadTest.cpp
-  LIBS instlib)
+  LIBS instlib instlib_testing)

@@ -91,6 +91,24 @@ TEST(Ellipsoid, GrowToIncludeAlwaysTakesThePointIn) {
   ExpectFinite(flat);
 }
 
+// "Just inside" must survive rounding to float, however far the point: the margin is
+// relative to the stretch, not a fixed amount lost beside a large factor.
+TEST(Ellipsoid, GrowToIncludeTakesInFarPointsToo) {
+  std::mt19937 random(4103);
+  std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+  int outside = 0, tried = 0;
+  for (float scale : {1e2f, 1e3f, 1e4f, 3e4f}) {
+    for (int i = 0; i < 500; ++i, ++tried) {
+      const float p[3] = {scale * coordinate(random), scale * coordinate(random), scale * coordinate(random)};
+      const float c[3] = {1.5f, -2.0f, 0.25f}, a1[3] = {3, 1, 0}, a2[3] = {-1, 3, 0}, a3[3] = {0, 0, 2};
+      CEllipsoid e = MakeEllipsoid(c, a1, a2, a3);
+      e.GrowToInclude(p);
+      if (!e.Contains(p)) ++outside;
+    }
+  }
+  EXPECT_EQ(outside, 0) << "of " << tried << " points";
+}
+
 TEST(Ellipsoid, SortAxesOrdersByLengthAndRebuildsTheThird) {
   const float c[3] = {0, 0, 0}, a1[3] = {1, 0, 0}, a2[3] = {0, 3, 0}, a3[3] = {0, 0, 2};
   CEllipsoid e = MakeEllipsoid(c, a1, a2, a3);
