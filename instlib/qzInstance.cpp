@@ -3,10 +3,14 @@
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzSlot.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
 #include <cstdio>
+#include <cstring>
+#include <sys/random.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <string>
 
@@ -45,9 +49,76 @@ platform::ProcessLock gNamedLocks[kMaxNamedLocks];
 
 std::string Name(const char* base, unsigned instance) { return platform::InstanceName(base, instance); }
 
-void RemoveInstanceObjects(unsigned instance) {
-  for (const SharedObject& object : kMappings) platform::RemoveSharedMemory(Name(object.base, instance));
-  platform::RemoveSharedMemory(Name(kEventBase, instance));
+// What the creator writes into its lock file for the programs that attach: the
+// generation of this creation (new every time, so a program still attached to an
+// earlier one can tell) and the suffix of the objects' names ("" unless another user
+// had taken the plain names).
+struct Identity {
+  uint64_t generation = 0;
+  std::string suffix;
+};
+
+std::string Format(const Identity& id) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%016llx %s\n", static_cast<unsigned long long>(id.generation), id.suffix.c_str());
+  return text;
+}
+
+// The identity in a lock file's text; false for anything else (a creator still
+// writing it, or an older file).
+bool Parse(const std::string& text, Identity* id) {
+  unsigned long long generation = 0;
+  char suffix[32] = {};
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%16llx %n", &generation, &used) != 1 || generation == 0) return false;
+  if (std::sscanf(text.c_str() + used, "%31[-0-9a-f]", suffix) != 1) suffix[0] = '\0';
+  const size_t n = std::strlen(suffix);
+  if (n != 0 && (n != 17 || suffix[0] != '-')) return false;
+  *id = {generation, suffix};
+  return true;
+}
+
+Identity ReadIdentity(unsigned instance) {
+  Identity id;
+  Parse(platform::ReadLockContent(Name(kMutexBase, instance)), &id);
+  return id;
+}
+
+uint64_t RandomWord() {
+  uint64_t value = 0;
+  while (value == 0)
+    if (getrandom(&value, sizeof value, 0) != sizeof value) value = uint64_t(platform::MonotonicNs()) ^ uint64_t(getpid()) << 40;
+  return value;
+}
+
+std::string ObjectName(const char* base, unsigned instance, const std::string& suffix) {
+  return Name(base, instance) + suffix;
+}
+
+// Removes the instance's objects of that suffix; another user's objects stay.
+void RemoveInstanceObjects(unsigned instance, const std::string& suffix) {
+  auto remove = [](const std::string& name) {
+    if (!platform::SharedMemoryOwnedByOther(name)) platform::RemoveSharedMemory(name);
+  };
+  for (const SharedObject& object : kMappings) remove(ObjectName(object.base, instance, suffix));
+  remove(ObjectName(kEventBase, instance, suffix));
+}
+
+// The suffix for this creation's names: none, unless another user made an object of a
+// plain name first; then fresh random names (said on stderr).
+std::string ChooseSuffix(unsigned instance) {
+  std::string taken;
+  for (const SharedObject& object : kMappings)
+    if (platform::SharedMemoryOwnedByOther(Name(object.base, instance))) taken = Name(object.base, instance);
+  if (platform::SharedMemoryOwnedByOther(Name(kEventBase, instance))) taken = Name(kEventBase, instance);
+  if (taken.empty()) return {};
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(RandomWord()));
+  std::fprintf(stderr,
+               "instlib: the shared object %s of instance %u belongs to another user; the instance uses fresh "
+               "names ending in %s\n",
+               platform::SharedMemoryName(taken).c_str(), instance, suffix);
+  return suffix;
 }
 
 void ReleaseSlot(qzSlot& slot) {
@@ -91,23 +162,20 @@ void WriteInitialContents(qzSlot& slot) {
 
 // Creates every object of the instance in order. On failure everything created so far
 // is unmapped and removed again, and the failing object's code is returned.
-int CreateSharedBuffers(qzSlot& slot, unsigned instance) {
-  // The creator lock is ours: whatever carries the instance's names was left by a
-  // creator that died, and must not survive into this run.
-  RemoveInstanceObjects(instance);
+int CreateSharedBuffers(qzSlot& slot, unsigned instance, const std::string& suffix) {
   int failure = CheckRoom();
   for (const SharedObject& object : kMappings) {
     if (failure) break;
-    slot.*object.mapping = platform::SharedMapping::Create(Name(object.base, instance), object.bytes);
+    slot.*object.mapping = platform::SharedMapping::Create(ObjectName(object.base, instance, suffix), object.bytes);
     if (!(slot.*object.mapping)) failure = object.failure;
   }
   if (!failure) {
-    slot.event = platform::SharedEvent::Create(Name(kEventBase, instance));
+    slot.event = platform::SharedEvent::Create(ObjectName(kEventBase, instance, suffix));
     if (!slot.event) failure = qzRESULT_SIGNAL_EVENT;
   }
   if (failure) {
     ReleaseSlot(slot);
-    RemoveInstanceObjects(instance);
+    RemoveInstanceObjects(instance, suffix);
     return failure;
   }
   WriteInitialContents(slot);
@@ -115,12 +183,13 @@ int CreateSharedBuffers(qzSlot& slot, unsigned instance) {
   return 0;
 }
 
-bool AttachSharedBuffers(qzSlot& slot, unsigned instance) {
+bool AttachSharedBuffers(qzSlot& slot, unsigned instance, const std::string& suffix) {
   for (const SharedObject& object : kMappings) {
-    slot.*object.mapping = platform::SharedMapping::Open(Name(object.base, instance), object.attachReadOnly, object.bytes);
+    slot.*object.mapping =
+        platform::SharedMapping::Open(ObjectName(object.base, instance, suffix), object.attachReadOnly, object.bytes);
     if (!(slot.*object.mapping)) return false;
   }
-  slot.event = platform::SharedEvent::Open(Name(kEventBase, instance));
+  slot.event = platform::SharedEvent::Open(ObjectName(kEventBase, instance, suffix));
   if (!slot.event) return false;
   FillViews(slot, false);
   return true;
@@ -157,18 +226,31 @@ void Occupy(qzSlot& slot, unsigned index, unsigned instance) {
 int OpenAsCreator(qzSlot& slot, unsigned index, unsigned instance) {
   platform::ProcessLock lock = platform::ProcessLock::Acquire(Name(kMutexBase, instance));
   if (!lock) return qzRESULT_MUTEX;  // another main program holds this instance
-  if (int failure = CreateSharedBuffers(slot, instance)) return failure;  // the lock goes with `lock`
+  // The creator lock is ours: whatever carries the instance's names was left by a
+  // creator that died, and must not survive into this run.
+  const Identity previous = ReadIdentity(instance);
+  RemoveInstanceObjects(instance, previous.suffix);
+  RemoveInstanceObjects(instance, "");
+  const Identity id{RandomWord(), ChooseSuffix(instance)};
+  if (!lock.WriteContent(Format(id))) return qzRESULT_MUTEX;
+  if (int failure = CreateSharedBuffers(slot, instance, id.suffix)) return failure;  // the lock goes with `lock`
   gCreatorLock[instance] = std::move(lock);
+  slot.generation = id.generation;
+  slot.suffix = id.suffix;
   Occupy(slot, index, instance);
   return 0;
 }
 
 int OpenAsClient(qzSlot& slot, unsigned index, unsigned instance) {
   if (!platform::IsLockHeld(Name(kMutexBase, instance))) return qzRESULT_NO_MAIN_PROGRAM;
-  if (!AttachSharedBuffers(slot, instance)) {
+  const Identity id = ReadIdentity(instance);
+  if (id.generation == 0) return qzRESULT_NO_MAIN_PROGRAM;  // its creator is still starting
+  if (!AttachSharedBuffers(slot, instance, id.suffix)) {
     ReleaseSlot(slot);
     return qzRESULT_ATTACH_FAILED;
   }
+  slot.generation = id.generation;
+  slot.suffix = id.suffix;
   Occupy(slot, index, instance);
   // A program that attaches reads only packets written from now on.
   qzRecRingResync(slot.rec.data(), &slot.reader);
@@ -181,6 +263,10 @@ qzSlot* qzSlotOf(unsigned instance) {
   if (instance >= qzMAX_INSTANCES) return nullptr;
   qzSlot& slot = gSlots[gInstanceSlot[instance]];
   return slot.inUse ? &slot : nullptr;
+}
+
+bool qzSlotInstanceAlive(const qzSlot& slot) {
+  return platform::IsLockHeld(Name(kMutexBase, slot.instance)) && ReadIdentity(slot.instance).generation == slot.generation;
 }
 
 bool qzInsideAnyRecRing(const void* p) {
@@ -215,10 +301,11 @@ int qzClose(int creator, unsigned instance) {
   // the configuration image is read-only.
   const bool actAsCreator = creator && slot.views.creator && gCreatorLock[instance].held();
   if (actAsCreator) platform::StoreRelease(platform::WordAt(slot.cfg.data(), 0), 0);
+  const std::string suffix = slot.suffix;
   ReleaseSlot(slot);
   gInstanceSlot[instance] = 0;
   if (actAsCreator) {
-    RemoveInstanceObjects(instance);
+    RemoveInstanceObjects(instance, suffix);
     gCreatorLock[instance].Release();
   }
   return 0;

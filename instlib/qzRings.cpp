@@ -14,6 +14,7 @@ int Send(platform::SharedMapping qzSlot::*ring, qzPKT_HEADER* packet, unsigned i
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
+  if (slot->orphaned) return qzRESULT_NO_MAIN_PROGRAM;
   uint64_t stamp = qzRecRingTime(slot->rec.data());
   if (stamp == 0) stamp = 1;
   // A packet passed straight from the receive ring cannot (and must not) be written.
@@ -95,10 +96,12 @@ int qzWaitForData(unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
   if (slot->event.Wait(slot->eventSeen, qzWAIT_FOR_DATA_MS) == platform::WaitResult::Signalled) return 0;
-  // A main program that crashed never clears its marker; its lock is gone, though.
+  // A main program that crashed never clears its marker; its lock is gone, though, or
+  // held by a new main program whose generation differs.
   const bool marker = platform::LoadAcquire(platform::WordAt(slot->cfg.data(), 0)) != 0;
-  const bool alive = platform::IsLockHeld(platform::InstanceName("qzSharedDataMutex", slot->instance));
-  return marker && alive ? qzRESULT_TIMEOUT : qzRESULT_NO_MAIN_PROGRAM;
+  if (marker && qzSlotInstanceAlive(*slot)) return qzRESULT_TIMEOUT;
+  slot->orphaned = true;
+  return qzRESULT_NO_MAIN_PROGRAM;
 }
 
 int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance) {

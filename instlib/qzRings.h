@@ -15,7 +15,9 @@
 // ---- Every program ----
 
 // Queues one packet into the global transmit ring (to the instruments): 0; 1 not open;
-// 4 ring full after three tries 10 ms apart; 7 packet longer than qzMAX_PACKET_WORDS.
+// 2 the main program has gone (qzWaitForData found out: nothing goes into its rings any
+// more); 4 ring full after three tries 10 ms apart; 7 packet longer than
+// qzMAX_PACKET_WORDS.
 // The packet is stamped with the newest receive-ring time (at least 1); the caller's
 // copy is stamped too unless it lies inside the receive ring.
 int qzSendPacket(qzPKT_HEADER* packet, unsigned instance);
@@ -48,8 +50,9 @@ int qzGetRecBufferTime(uint64_t* time, unsigned instance);
 int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance);
 
 // Waits up to 250 ms for the pump's tick: 0 data; 11 time-out with the main program
-// alive; 2 the main program has gone (its marker is cleared or its lock is no longer
-// held); 1 not open.
+// alive; 2 the main program has gone (its marker is cleared, its lock is no longer held,
+// or a new main program of the same instance holds it: this process's view of the
+// instance is orphaned); 1 not open.
 int qzWaitForData(unsigned instance);
 constexpr unsigned qzWAIT_FOR_DATA_MS = 250;
 

@@ -7,6 +7,8 @@
 #include "platform/kernel/SharedEvent.h"
 #include "platform/kernel/SharedMemory.h"
 
+#include <string>
+
 struct qzSlot {
   bool inUse = false;
   unsigned instance = 0;
@@ -15,6 +17,13 @@ struct qzSlot {
   uint32_t eventSeen = 0;
   qzRecReader reader{};
   qzSlotViews views{};
+  // Which creation of the instance this slot holds, and the suffix of its objects'
+  // names (as the creator wrote them into its lock file).
+  uint64_t generation = 0;
+  std::string suffix;
+  // The instance this slot holds has gone (its creator died or closed, perhaps with a
+  // new one started since): nothing is sent into it any more.
+  bool orphaned = false;
   // Consumer state of the pump (creator only); allocated on first use.
   qzXmtConsumer* globalConsumer = nullptr;
   qzXmtConsumer* localConsumer = nullptr;
@@ -25,3 +34,7 @@ qzSlot* qzSlotOf(unsigned instance);
 
 // Whether `p` lies inside the receive ring of any open slot.
 bool qzInsideAnyRecRing(const void* p);
+
+// Whether the creation of the instance that `slot` holds is still the running one: its
+// creator holds the lock and the lock names the same generation.
+bool qzSlotInstanceAlive(const qzSlot& slot);

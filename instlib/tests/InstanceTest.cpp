@@ -2,6 +2,10 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzRecRing.h"
 #include "instlib/qzXmtRing.h"
+#include "instlib/qzRings.h"
+#include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/SharedMemory.h"
 #include "instlib/testing/ChildProcess.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -9,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +203,57 @@ TEST_F(Instance, NamedMutexes) {
   EXPECT_EQ(handle, 0);
   EXPECT_EQ(qzCloseMutex("qzTavrelMutex", &handle), qzRESULT_MUTEX);
   EXPECT_EQ(qzCheckMutex("qzTavrelMutex"), qzRESULT_NO_MAIN_PROGRAM);
+}
+
+// Runs `body` in a child process as another user (uid and gid 65533) whose runtime
+// folder is `runtime` (made over to that user); the test's namespace stays. Its result,
+// or -1 when this process cannot change user (it is not root).
+int RunAsOtherUser(const std::string& runtime, const std::function<int()>& body) {
+  if (getuid() != 0) return -1;
+  if (chown(runtime.c_str(), 65533, 65533) != 0) return -2;
+  return RunInChild([&] {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (setgid(65533) != 0 || setuid(65533) != 0) return 100;
+    return body();
+  });
+}
+
+// Another user who makes the instance's names first (in the shared /dev/shm, or where
+// the user's runtime folder goes when it lies in /tmp) cannot keep the user's main
+// program from starting, nor its programs from attaching. Here this process (root) is
+// the other user.
+TEST_F(Instance, NamesMadeFirstByAnotherUserDoNotStopTheInstance) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  auto squatted = platform::SharedMapping::Create("qzRECbuffer", 4096);
+  ASSERT_TRUE(squatted);
+  const std::string runtime = env.folder() + "-victim";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const int result = RunAsOtherUser(runtime, [] {
+    if (qzOpen(1, 0) != 0) return 1;
+    const int client = RunInChild([] {
+      if (qzOpen(0, 0) != 0) return 1;
+      auto p = instlib::testing::MakePacket(0x8000, 0xE5, 2, {42});
+      return qzSendLocalPacket(instlib::testing::Header(p), 0);
+    });
+    const qzPKT_HEADER* taken = qzTakeLocalPacket(0);
+    const bool through = taken && taken->dlen == 2;
+    qzClose(1, 0);
+    return client != 0 ? 2 : through ? 0 : 3;
+  });
+  EXPECT_EQ(result, 0) << "1 the creation failed, 2 no client could attach, 3 nothing went through";
+  EXPECT_TRUE(platform::SharedMemoryExists("qzRECbuffer"));  // the other user's object is left alone
+
+  const std::string runtime2 = env.folder() + "-victim2";
+  ASSERT_EQ(mkdir(runtime2.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((runtime2 + "/veltrane").c_str(), 0777), 0);
+  const int result2 = RunAsOtherUser(runtime2, [&] {
+    if (qzOpen(1, 2) != 0) return 1;
+    const bool attached = RunInChild([] { return qzOpen(0, 2); }) == 0;
+    return !attached ? 2 : platform::RuntimeFolder() == runtime2 + "/veltrane-1" ? 0 : 3;
+  });
+  EXPECT_EQ(result2, 0) << "1 the creation failed, 2 no client could attach, 3 not the next folder";
+  std::filesystem::remove_all(runtime);
+  std::filesystem::remove_all(runtime2);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "instlib/testing/TestInstance.h"
 #include "instlib/qzXmtRing.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,46 @@ TEST(Transfer, TheWaitTellsTimeOutFromAMainProgramThatClosedOrDied) {
     ASSERT_EQ(qzOpen(1, 1), 0);
     qzClose(1, 1);
   }
+}
+
+// The main program killed and a new one started for the same instance while a program
+// was busy: the program learns that its instance is gone (the new main program holds
+// the lock, but the old one's marker was never cleared) and sends nothing into the
+// rings that nobody reads any more.
+TEST(Transfer, AProgramLearnsItsInstanceIsGoneAfterAKillAndAFastRestart) {
+  platform::testing::TestEnvironment env;
+  auto startCreator = [] {
+    return std::make_unique<ChildProcess>([] {
+      if (qzOpen(1, 1) != 0) return 1;
+      ChildProcess::SignalReady();
+      pause();
+      return 0;
+    });
+  };
+  auto first = startCreator();
+  ASSERT_TRUE(first->WaitReady());
+  ChildProcess client([] {
+    if (qzOpen(0, 1) != 0) return 1;
+    ChildProcess::SignalReady();
+    usleep(600000);  // busy while the main program is killed and started again
+    for (int wait = 0; wait < 12; ++wait) {
+      const int result = qzWaitForData(1);
+      if (result == qzRESULT_NO_MAIN_PROGRAM) {
+        auto p = MakePacket(0x8000, 0xE5, 1, {7});
+        return qzSendPacket(Header(p), 1) == qzRESULT_NO_MAIN_PROGRAM ? 0 : 2;
+      }
+      if (result != qzRESULT_TIMEOUT) return 3;
+    }
+    return 4;
+  });
+  ASSERT_TRUE(client.WaitReady());
+  first->Kill(SIGKILL);
+  first->Wait();
+  auto second = startCreator();
+  ASSERT_TRUE(second->WaitReady());
+  EXPECT_EQ(client.Wait(), 0) << "2 it still sends, 3 an unexpected result, 4 it waited on and on";
+  second->Kill(SIGKILL);
+  second->Wait();
 }
 
 // The local ring of a real instance with its head overwritten behind the tail: the

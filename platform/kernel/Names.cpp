@@ -1,6 +1,8 @@
 #include "platform/kernel/Names.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -15,12 +17,46 @@ std::string HomeFolder() {
   return EnvironmentOr("HOME", "/tmp");
 }
 
-// A folder we own with mode 0700, created if missing.
-bool EnsurePrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+enum class FolderState { Private, Missing, Foreign };
+
+// Whether `path` is a folder of this user that nobody else may enter (one of ours
+// with a wider mode is narrowed first).
+FolderState Inspect(const std::string& path) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == getuid();
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? FolderState::Missing : FolderState::Foreign;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return FolderState::Foreign;
+  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return FolderState::Foreign;
+  return FolderState::Private;
+}
+
+// Where the runtime folder would be; another user can create a folder there first
+// (in /tmp), so the alternatives "<base>-1" .. "<base>-15" follow, tried by every
+// program of this user in the same order.
+std::string RuntimeFolderBase() {
+  const std::string xdg = EnvironmentOr("XDG_RUNTIME_DIR", "");
+  return !xdg.empty() ? xdg + "/veltrane" : "/tmp/veltrane-" + std::to_string(getuid());
+}
+constexpr int kRuntimeAlternatives = 15;
+
+std::string Candidate(const std::string& base, int n) { return n == 0 ? base : base + "-" + std::to_string(n); }
+
+// The first candidate that is already ours; else the first we can create.
+std::string ChooseRuntimeFolder(const std::string& base) {
+  for (int n = 0; n <= kRuntimeAlternatives; ++n)
+    if (Inspect(Candidate(base, n)) == FolderState::Private) return Candidate(base, n);
+  for (int n = 0; n <= kRuntimeAlternatives; ++n) {
+    const std::string path = Candidate(base, n);
+    if (Inspect(path) != FolderState::Missing) continue;
+    if ((mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) && Inspect(path) == FolderState::Private) return path;
+  }
+  return {};
+}
+
+void TellAlternative(const std::string& base, const std::string& chosen) {
+  static std::atomic<bool> told{false};
+  if (chosen.empty() || chosen == base || told.exchange(true)) return;
+  std::fprintf(stderr, "veltrane: %s is not a private folder of this user (another user made it); using %s\n",
+               base.c_str(), chosen.c_str());
 }
 
 }  // namespace
@@ -39,9 +75,17 @@ std::string SharedMemoryName(std::string_view name) {
 }
 
 std::string RuntimeFolder() {
-  const std::string xdg = EnvironmentOr("XDG_RUNTIME_DIR", "");
-  const std::string folder = !xdg.empty() ? xdg + "/veltrane" : "/tmp/veltrane-" + std::to_string(getuid());
-  return EnsurePrivateFolder(folder) ? folder : std::string();
+  const std::string base = RuntimeFolderBase();
+  const std::string chosen = ChooseRuntimeFolder(base);
+  TellAlternative(base, chosen);
+  return chosen;
+}
+
+std::string RuntimeFolderProblem() {
+  if (!RuntimeFolder().empty()) return {};
+  const std::string base = RuntimeFolderBase();
+  return "no private runtime folder for this user: " + base + " and " + Candidate(base, 1) + " .. " +
+         Candidate(base, kRuntimeAlternatives) + " belong to other users or cannot be created";
 }
 
 std::string LockFilePath(std::string_view name) {

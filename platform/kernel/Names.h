@@ -19,8 +19,13 @@ std::string ObjectNamespace();
 std::string SharedMemoryName(std::string_view name);
 
 // Private runtime folder (mode 0700): $XDG_RUNTIME_DIR/veltrane, else /tmp/veltrane-<uid>.
-// Created on first use; empty when it cannot be created or is not owned by this user.
+// Created on first use. When another user made a folder of that name first, the first
+// of "<name>-1" .. "<name>-15" that is this user's (or can be made) serves instead, the
+// same for every program of the user, and the first use says so on stderr. Empty when
+// none can be had.
 std::string RuntimeFolder();
+// Why RuntimeFolder() is empty (a text for a refusal); empty when it is not.
+std::string RuntimeFolderProblem();
 
 // Lock file of a named lock: "<runtime>/<namespace>.<name>.lock".
 std::string LockFilePath(std::string_view name);

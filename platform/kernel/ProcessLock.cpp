@@ -81,6 +81,21 @@ ProcessLock ProcessLock::Acquire(std::string_view name, LockResult* result) {
   return {};
 }
 
+bool ProcessLock::WriteContent(std::string_view text) {
+  if (fd_ < 0 || ftruncate(fd_, 0) != 0) return false;
+  return pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+std::string ReadLockContent(std::string_view name) {
+  if (RuntimeFolder().empty()) return {};
+  int fd = open(LockFilePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  char buffer[4096];
+  const ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+  close(fd);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 bool IsLockHeld(std::string_view name) {
   const std::string folder = RuntimeFolder();
   if (folder.empty()) return false;

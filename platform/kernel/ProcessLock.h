@@ -26,6 +26,9 @@ class ProcessLock {
   static ProcessLock Acquire(std::string_view name, LockResult* result = nullptr);
 
   bool held() const { return fd_ >= 0; }
+  // Replaces the text of the lock file: what a holder tells the programs that find the
+  // lock (only this user can read the runtime folder).
+  bool WriteContent(std::string_view text);
   explicit operator bool() const { return held(); }
   void Release();
 
@@ -38,5 +41,9 @@ class ProcessLock {
 
 // Whether some process (this one included) holds the lock `name`.
 bool IsLockHeld(std::string_view name);
+
+// The text its holder wrote into the lock file `name` (at most 4 KiB); empty when there
+// is none.
+std::string ReadLockContent(std::string_view name);
 
 }  // namespace platform

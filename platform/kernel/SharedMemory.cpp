@@ -91,6 +91,15 @@ bool SharedMemoryExists(std::string_view name) {
   return true;
 }
 
+bool SharedMemoryOwnedByOther(std::string_view name) {
+  int fd = shm_open(SharedMemoryName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd < 0) return errno == EACCES;
+  struct stat st {};
+  const bool other = fstat(fd, &st) != 0 || st.st_uid != getuid();
+  close(fd);
+  return other;
+}
+
 uint64_t SharedMemoryRoom() {
   struct statvfs vfs {};
   if (statvfs(kShmFolder, &vfs) != 0) return 0;

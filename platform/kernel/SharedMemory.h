@@ -52,6 +52,10 @@ bool RemoveSharedMemory(std::string_view name);
 // Whether an object of that name exists in this namespace.
 bool SharedMemoryExists(std::string_view name);
 
+// Whether an object of that name exists and belongs to another user (who made it first
+// to stand in this user's way: it can be neither used nor removed).
+bool SharedMemoryOwnedByOther(std::string_view name);
+
 // Bytes the shared-memory file system can still give (running out of it shows up as
 // SIGBUS on first touch, not as an error, so creators check first).
 uint64_t SharedMemoryRoom();
