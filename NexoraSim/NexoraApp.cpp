@@ -3,6 +3,7 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/ProgramLog.h"
 #include "instlib/qzInstance.h"
+#include "platform/kernel/Names.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <sys/resource.h>
@@ -14,11 +15,16 @@ void CNexoraApp::StoreLogFileName() const {
 }
 
 BOOL CNexoraApp::InitInstance() {
-  InitApp("Nexora");
+  if (!InitApp("Nexora")) return FALSE;
   CString mutexName;
   GetAppMutexName(mutexName);
   int mutexHandle = 0;
-  if (qzCreateMutex(mutexName.c_str(), &mutexHandle) != 0) return FALSE;  // this instance runs already
+  if (qzCreateMutex(mutexName.c_str(), &mutexHandle) != 0) {
+    if (qzCheckMutex(mutexName.c_str()) == 0) return FALSE;  // this instance runs already
+    const std::string problem = platform::RuntimeFolderProblem();
+    RefuseStart("Nexora cannot start: " + (problem.empty() ? "its lock cannot be taken" : problem) + ".");
+    return FALSE;
+  }
 
   StoreLogFileName();
   {

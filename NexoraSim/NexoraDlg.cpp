@@ -154,6 +154,7 @@ bool CNexoraDlg::OpenInstance() {
   MessageBox(OpenErrorText(result, m_nInstance).c_str(), "System Error", MB_OK | MB_ICONSTOP);
   MessageBox("Unable to allocate shared Memory", "System Error", MB_OK | MB_ICONSTOP);
   m_bShutDown = true;
+  if (COvoApp* app = GetOvoApp()) app->MarkStartRefused();
   return false;
 }
 

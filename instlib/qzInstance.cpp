@@ -153,6 +153,21 @@ int CheckRoom() {
   return 0;
 }
 
+// Memory for everything the instance's programs may write without asking first: the
+// image, the status buffer and the spike cache whole, the rings' headers and first
+// chunks (the rings ask for more as they go). Once this is had, a shared-memory file
+// system that fills up later can refuse packets, but never kill a program with SIGBUS.
+// The failing object's code, or 0.
+int ReserveMemory(qzSlot& slot) {
+  if (!qzRecRingReserveStart(slot.rec.data(), qzREC_DATA_WORDS)) return qzRESULT_REC_BUFFER;
+  if (!qzXmtReserveStart(slot.xmtGlobal.data(), slot.xmtGlobal.size())) return qzRESULT_XMT_GLOBAL;
+  if (!qzXmtReserveStart(slot.xmtLocal.data(), slot.xmtLocal.size())) return qzRESULT_XMT_LOCAL;
+  if (!platform::ReservePages(slot.cfg.data(), slot.cfg.size())) return qzRESULT_CFG_BUFFER;
+  if (!platform::ReservePages(slot.status.data(), slot.status.size())) return qzRESULT_STATUS_BUFFER;
+  if (!platform::ReservePages(slot.spk.data(), slot.spk.size())) return qzRESULT_SPK_BUFFER;
+  return 0;
+}
+
 void WriteInitialContents(qzSlot& slot) {
   qzXmtRingInit(slot.xmtGlobal.data(), qzXMT_GLOBAL_LENGTH_WORDS);
   qzXmtRingInit(slot.xmtLocal.data(), qzXMT_LOCAL_LENGTH_WORDS);
@@ -169,6 +184,7 @@ int CreateSharedBuffers(qzSlot& slot, unsigned instance, const std::string& suff
     slot.*object.mapping = platform::SharedMapping::Create(ObjectName(object.base, instance, suffix), object.bytes);
     if (!(slot.*object.mapping)) failure = object.failure;
   }
+  if (!failure) failure = ReserveMemory(slot);
   if (!failure) {
     slot.event = platform::SharedEvent::Create(ObjectName(kEventBase, instance, suffix));
     if (!slot.event) failure = qzRESULT_SIGNAL_EVENT;

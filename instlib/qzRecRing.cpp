@@ -4,8 +4,11 @@
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/SharedMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <sched.h>
 
 using platform::LoadAcquire;
@@ -71,6 +74,22 @@ bool HoldsPublishedPacket(const qzRecReader& reader, uint32_t n, const WriterPos
   return !Lapped(reader, w.wrap, w.index);
 }
 
+// Makes sure the system has memory for the words up to `end` (and a chunk beyond).
+bool ReserveUpTo(uint8_t* ring, uint32_t dataWords, uint64_t end) {
+  uint32_t* reservedWord = WordAt(ring, qzRecRingReservedOffset(dataWords));
+  const uint32_t reserved = LoadRelaxed(reservedWord);
+  if (end <= reserved) return true;
+  const uint64_t want = std::min<uint64_t>(dataWords, end + qzREC_RESERVE_CHUNK_WORDS);
+  if (!platform::ReservePages(ring + qzREC_DATA + size_t(reserved) * 4, size_t(want - reserved) * 4)) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      std::fprintf(stderr, "instlib: no room left in /dev/shm for the receive ring to grow; packets are not written\n");
+    return false;
+  }
+  StoreRelaxed(reservedWord, static_cast<uint32_t>(want));
+  return true;
+}
+
 void LoseStep(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader) {
   qzRecRingResync(ring, reader, dataWords);
   reader->lostStep = true;
@@ -78,21 +97,30 @@ void LoseStep(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader) {
 
 }  // namespace
 
+bool qzRecRingReserveStart(uint8_t* ring, uint32_t dataWords) {
+  return platform::ReservePages(ring + qzRecRingReservedOffset(dataWords), 8) &&
+         platform::ReservePages(ring, qzREC_DATA) && ReserveUpTo(ring, dataWords, qzMAX_PACKET_WORDS);
+}
+
 int qzRecRingWrite(uint8_t* ring, uint32_t dataWords, const qzPKT_HEADER* packet) {
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
-  qzCopyWords(reinterpret_cast<uint32_t*>(qzRecRingWritePosition(ring, dataWords)),
-              reinterpret_cast<const uint32_t*>(packet), packet->dlen + qzPKT_HEADER_WORDS);
+  uint8_t* at = qzRecRingWritePosition(ring, dataWords);
+  if (!at) return qzRESULT_RING_FULL;
+  qzCopyWords(reinterpret_cast<uint32_t*>(at), reinterpret_cast<const uint32_t*>(packet),
+              packet->dlen + qzPKT_HEADER_WORDS);
   return qzRecRingPublish(ring, dataWords);
 }
 
 uint8_t* qzRecRingWritePosition(uint8_t* ring, uint32_t dataWords) {
   uint32_t index = LoadRelaxed(WordAt(ring, qzREC_INDEX));
   if (index > LastStart(dataWords)) index = 0;  // only this writer moves it; never trust it blindly
+  if (!ReserveUpTo(ring, dataWords, uint64_t(index) + qzMAX_PACKET_WORDS)) return nullptr;
   return ring + qzREC_DATA + size_t(index) * 4;
 }
 
 int qzRecRingPublish(uint8_t* ring, uint32_t dataWords) {
   uint8_t* at = qzRecRingWritePosition(ring, dataWords);
+  if (!at) return qzRESULT_RING_FULL;
   const auto* packet = reinterpret_cast<const qzPKT_HEADER*>(at);
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
   uint32_t index = static_cast<uint32_t>((at - ring - qzREC_DATA) / 4);

@@ -36,6 +36,11 @@ constexpr uint32_t qzREC_MARGIN_WORDS = 14520;
 constexpr size_t qzRecRingBytes(uint32_t dataWords) { return qzREC_DATA + size_t(dataWords) * 4; }
 // The writer's sequence word: the last word of the data area.
 constexpr size_t qzRecRingSequenceOffset(uint32_t dataWords) { return qzRecRingBytes(dataWords) - 4; }
+// The words of the data area the writer has made the system give memory for (it asks
+// for more ahead of itself, a chunk at a time, so that a full shared-memory file system
+// stops the writer instead of killing it): the word before the sequence word.
+constexpr size_t qzRecRingReservedOffset(uint32_t dataWords) { return qzRecRingBytes(dataWords) - 8; }
+constexpr uint32_t qzREC_RESERVE_CHUNK_WORDS = 1u << 19;  // 2 MiB
 static_assert(qzMAX_PACKET_WORDS + 1 < qzREC_MARGIN_WORDS, "a packet at the last start index never reaches the sequence word");
 
 // Load level of the receive ring: the quarter of the ring between a reader and the writer.
@@ -57,12 +62,18 @@ struct qzRecReader {
   bool lostStep;
 };
 
-// Writer: appends one packet and publishes it. 0, or 7 when its length is not valid.
+// Writer, at the ring's creation: gets memory for the ring's header, its last page and
+// its first chunk. False when the system has no room for them.
+bool qzRecRingReserveStart(uint8_t* ring, uint32_t dataWords);
+
+// Writer: appends one packet and publishes it. 0; 7 when its length is not valid; 4 when
+// the system has no room left for the ring to grow (nothing written).
 int qzRecRingWrite(uint8_t* ring, uint32_t dataWords, const qzPKT_HEADER* packet);
 
 // The same in two steps, for a writer that builds the packet in place: where the next
-// packet goes (the margin behind it holds qzMAX_PACKET_WORDS), then the publication of
-// the packet written there, its length from its own dlen: 0, or 7 (nothing published).
+// packet goes (the margin behind it holds qzMAX_PACKET_WORDS; nullptr when the system
+// has no room left for the ring to grow), then the publication of the packet written
+// there, its length from its own dlen: 0, or 7 (nothing published).
 uint8_t* qzRecRingWritePosition(uint8_t* ring, uint32_t dataWords);
 int qzRecRingPublish(uint8_t* ring, uint32_t dataWords);
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-int Send(platform::SharedMapping qzSlot::*ring, qzPKT_HEADER* packet, unsigned instance) {
+int Send(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
@@ -20,7 +20,7 @@ int Send(platform::SharedMapping qzSlot::*ring, qzPKT_HEADER* packet, unsigned i
   // A packet passed straight from the receive ring cannot (and must not) be written.
   if (!qzInsideAnyRecRing(packet)) packet->time = stamp;
   const platform::SharedMapping& mapping = slot->*ring;
-  return qzXmtPutPacket(mapping.data(), mapping.size(), packet, stamp);
+  return qzXmtPutPacket(mapping.data(), mapping.size(), packet, stamp, &(slot->*ready));
 }
 
 const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* qzSlot::*consumer,
@@ -34,9 +34,13 @@ const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* q
 
 }  // namespace
 
-int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) { return Send(&qzSlot::xmtGlobal, packet, instance); }
+int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) {
+  return Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
+}
 
-int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance) { return Send(&qzSlot::xmtLocal, packet, instance); }
+int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance) {
+  return Send(&qzSlot::xmtLocal, &qzSlot::localReady, packet, instance);
+}
 
 int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);

@@ -27,6 +27,8 @@ struct qzSlot {
   // Consumer state of the pump (creator only); allocated on first use.
   qzXmtConsumer* globalConsumer = nullptr;
   qzXmtConsumer* localConsumer = nullptr;
+  // The parts of the transmit rings this process has made sure have memory.
+  qzXmtReady globalReady, localReady;
 };
 
 // The open slot that `instance` maps to, or nullptr (also for instance >= 4).

@@ -4,7 +4,10 @@
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/SharedMemory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -153,6 +156,21 @@ uint32_t DropAtTail(uint8_t* ring, size_t ringBytes, const Geometry& g, uint32_t
   return ownOnly ? own : head;
 }
 
+// Makes sure the system has memory for the slot of n words at `head` (and a chunk
+// beyond, within the lap), remembering what this process has made sure of.
+bool MakeReady(uint8_t* ring, const Geometry& g, uint32_t head, uint32_t n, qzXmtReady* ready) {
+  if (head >= ready->from && uint64_t(head) + n <= ready->to) return true;
+  const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(g.length, uint64_t(head) + n + qzXMT_RESERVE_CHUNK_WORDS));
+  if (!platform::ReservePages(DataWord(ring, head), size_t(to - head) * 4)) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      std::fprintf(stderr, "instlib: no room left in /dev/shm for a transmit ring to grow; packets are refused\n");
+    return false;
+  }
+  *ready = {head, to};
+  return true;
+}
+
 // Puts back header words that some program overwrote: the length and last start index
 // from the ring's size, the tail from the consumer's own copy. False when the ring is
 // not usable at all.
@@ -187,7 +205,7 @@ void qzXmtRingInit(uint8_t* ring, uint32_t lengthWords) {
   StoreRelease(WordAt(ring, qzXMT_LAST_START), lengthWords - qzXMT_MARGIN_WORDS);
 }
 
-qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet) {
+qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, qzXmtReady* ready) {
   Geometry g;
   const uint32_t n = packet->dlen + qzPKT_HEADER_WORDS;
   if (!RingGeometry(ringBytes, &g) || n > qzMAX_PACKET_WORDS) return {};
@@ -197,6 +215,7 @@ qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* pack
     const uint32_t tail = LoadAcquire(WordAt(ring, qzXMT_TAIL));
     uint32_t next = 0;
     if (head > g.lastStart || tail > g.lastStart || !HasRoom(head, tail, n, g.lastStart, &next)) return {};
+    if (ready && !MakeReady(ring, g, head, n, ready)) return {};
     if (CompareExchange(headWord, head, next)) break;
     // Another writer moved the head: try again at once with the new one.
   }
@@ -224,22 +243,31 @@ bool qzXmtPublish(const qzXmtSlot& slot, const qzPKT_HEADER* packet, uint64_t st
   return false;
 }
 
-qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp) {
+qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp,
+                     qzXmtReady* ready) {
   for (;;) {
-    const qzXmtSlot slot = qzXmtReserve(ring, ringBytes, packet);
+    const qzXmtSlot slot = qzXmtReserve(ring, ringBytes, packet, ready);
     if (!slot.words) return qzXmtPut::NoRoom;
     if (qzXmtPublish(slot, packet, stamp)) return qzXmtPut::Published;
     // Dropped while this writer was stopped: queue the packet anew.
   }
 }
 
-int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp) {
+int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp,
+                   qzXmtReady* ready) {
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt) Sleep10ms();
-    if (qzXmtTryPut(ring, ringBytes, packet, stamp) == qzXmtPut::Published) return 0;
+    if (qzXmtTryPut(ring, ringBytes, packet, stamp, ready) == qzXmtPut::Published) return 0;
   }
   return qzRESULT_RING_FULL;
+}
+
+bool qzXmtReserveStart(uint8_t* ring, size_t ringBytes) {
+  Geometry g;
+  qzXmtReady ready;
+  return RingGeometry(ringBytes, &g) && platform::ReservePages(ring + qzXmtDroppedOffset(ringBytes), 4) &&
+         platform::ReservePages(ring, qzXMT_DATA) && MakeReady(ring, g, 0, qzMAX_PACKET_WORDS, &ready);
 }
 
 const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {

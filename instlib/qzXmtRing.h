@@ -56,12 +56,23 @@ void qzXmtRingInit(uint8_t* ring, uint32_t lengthWords);
 
 enum class qzXmtPut { Published, NoRoom };
 
+// Where this process has made the system give memory to the ring (the words
+// [from, to)): a writer asks for the pages of a slot, and a chunk beyond, before it
+// takes the slot, so that a full shared-memory file system refuses the packet instead
+// of killing the writer. Without one (null), nothing is asked for.
+struct qzXmtReady {
+  uint32_t from = 0;
+  uint32_t to = 0;
+};
+constexpr uint32_t qzXMT_RESERVE_CHUNK_WORDS = 1u << 18;  // 1 MiB
+
 // One attempt to queue `packet` with time stamp `stamp` (its low word is made non-zero).
 // A lost race for the head is retried at once, and so is a reservation the consumer
 // dropped before it was published; only a ring without room for it (or a ring whose
 // head or tail is damaged, until the consumer's next take) gives NoRoom. The packet's
 // length must be valid.
-qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp);
+qzXmtPut qzXmtTryPut(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp,
+                     qzXmtReady* ready = nullptr);
 
 // The same in two steps, for a writer that must be seen stopped in between: reserve a
 // slot (nullptr words when there is no room; the length is written at once), then copy
@@ -71,11 +82,16 @@ struct qzXmtSlot {
   uint32_t* words = nullptr;
   uint32_t n = 0;
 };
-qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet);
+qzXmtSlot qzXmtReserve(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, qzXmtReady* ready = nullptr);
 bool qzXmtPublish(const qzXmtSlot& slot, const qzPKT_HEADER* packet, uint64_t stamp);
 
 // Queues with up to three attempts 10 ms apart: 0, or 4 (ring full), 7 (packet too long).
-int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp);
+int qzXmtPutPacket(uint8_t* ring, size_t ringBytes, const qzPKT_HEADER* packet, uint64_t stamp,
+                   qzXmtReady* ready = nullptr);
+
+// At the ring's creation: memory for its header, its last page and its first chunk.
+// False when the system has no room for them.
+bool qzXmtReserveStart(uint8_t* ring, size_t ringBytes);
 
 // Consumer state of one ring: the copy of the packet last taken and the watch on a
 // reserved slot that stays unpublished.

@@ -100,15 +100,21 @@ bool Pump::ServeInstrument(uint32_t instrument) {
   if (m_tick < LinkSupervisor::kStartupTicks && !m_link.StartupStep(instrument, m_tick)) return true;
   if (!ReceiveLoop(turn, *sim)) return false;
   HandOverRequests();
-  DropLocalPackets();
+  // Only a turn that used all its passes leaves local packets behind that must be shed;
+  // after a turn that found the rings empty, whatever is there came since, and waits.
+  if (m_turnFull) DropLocalPackets();
   return true;
 }
 
 bool Pump::ReceiveLoop(const Turn& turn, Instrument& sim) {
-  for (uint32_t pass = 0; pass < kReceivePasses; ++pass) {
+  m_turnFull = false;
+  uint32_t pass = 0;
+  for (; pass < kReceivePasses; ++pass) {
     // Packets are written straight into the ring; the margin behind the write position
-    // holds the longest packet either source gives.
+    // holds the longest packet either source gives. No position: the system has no
+    // room left for the ring to grow (said on stderr), and the packets wait.
     uint8_t* at = qzRecRingWritePosition(m_rec, qzREC_DATA_WORDS);
+    if (!at) return true;
     bool loopedBack = false;
     uint32_t bytes = sim.PopOutput(at);
     if (bytes == 0) {
@@ -139,6 +145,7 @@ bool Pump::ReceiveLoop(const Turn& turn, Instrument& sim) {
     if (!loopedBack) ++m_moved[turn.index];
     m_words += words;
   }
+  m_turnFull = pass == kReceivePasses;
   return true;
 }
 

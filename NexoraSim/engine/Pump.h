@@ -110,6 +110,7 @@ class Pump {
 
   uint32_t m_tick = 0;
   uint32_t m_words = 0;
+  bool m_turnFull = false;  // the last receive loop used all its passes
   uint32_t m_moved[3] = {};
   uint32_t m_sinceMonitor[3] = {};
   uint32_t m_kindFlags = 0;

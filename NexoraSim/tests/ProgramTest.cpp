@@ -4,6 +4,8 @@
 #include "NexoraSim/ProgramLog.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Process.h"
+#include "instlib/testing/ChildProcess.h"
+#include "platform/kernel/testing/PrivateShm.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Wnd.h"
 
@@ -16,6 +18,10 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace nexora {
 namespace {
@@ -95,9 +101,61 @@ TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
   ASSERT_EQ(qzOpen(1, 2), 0);  // this test holds instance 2 as its creator
   auto refused = StartNexora({"--instance", "2"});
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->Wait(), 0);  // after its two boxes, answered on the offscreen platform
+  EXPECT_EQ(refused->Wait(), 2);  // after its two boxes, answered on the offscreen platform
   EXPECT_EQ(qzGetCfgBuffer(2)->running, qzRUNNING_MARKER);  // the instance is untouched
   qzClose(1, 2);
+}
+
+// Runs Nexora to its end with its standard error going to a file: its exit status and
+// what it wrote there.
+std::pair<int, std::string> RunNexoraToEnd(const std::string& folder, std::vector<std::string> arguments) {
+  const std::string path = folder + "/nexora-stderr.txt";
+  const int saved = dup(2);
+  const int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  dup2(file, 2);
+  auto program = StartNexora(std::move(arguments));
+  dup2(saved, 2);
+  close(file);
+  close(saved);
+  const int status = program ? program->Wait() : -1;
+  return {status, ReadFile(path)};
+}
+
+// Every start Nexora refuses says why and ends with a non-zero status; none leaves an
+// instance behind.
+TEST(NexoraProgram, EveryRefusedStartSaysWhyAndEndsWithANonZeroStatus) {
+  platform::testing::TestEnvironment env;
+  for (const char* bad : {"5", "-1", "one"}) {
+    const auto [status, text] = RunNexoraToEnd(env.folder(), {"--instance", bad});
+    EXPECT_EQ(status, 2) << bad;
+    EXPECT_NE(text.find("The instance number must be 0, 1, 2 or 3"), std::string::npos) << text;
+  }
+  EXPECT_EQ(qzOpen(0, 0), qzRESULT_NO_MAIN_PROGRAM);  // it did not run on instance 0 instead
+  EXPECT_TRUE(env.SharedObjects().empty());
+
+  // Too little room in /dev/shm for the instance (a /dev/shm of its own, in a child).
+  const int room = instlib::testing::RunInChild([&env] {
+    std::string why;
+    if (!platform::testing::MountPrivateShm("400m", &why)) return 77;
+    const auto [status, text] = RunNexoraToEnd(env.folder(), {});
+    if (text.find("not enough room for the instance's shared memory") == std::string::npos) return 3;
+    return status == 2 ? 0 : 1;
+  });
+  if (room != 77) EXPECT_EQ(room, 0) << "1 ended with status 0, 3 said nothing";
+
+  // No private runtime folder to be had: every candidate belongs to another user.
+  if (getuid() == 0) {
+    const std::string runtime = env.runtimeFolder() + "/veltrane";
+    for (int n = 0; n <= 15; ++n) {
+      const std::string folder = n == 0 ? runtime : runtime + "-" + std::to_string(n);
+      ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const auto [status, text] = RunNexoraToEnd(env.folder(), {});
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(text.find("no private runtime folder"), std::string::npos) << text;
+    for (int n = 0; n <= 15; ++n) rmdir((n == 0 ? runtime : runtime + "-" + std::to_string(n)).c_str());
+  }
 }
 
 TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {

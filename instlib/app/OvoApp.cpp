@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -26,21 +27,27 @@ std::optional<int> ParseInstanceNumber(const std::string& text) {
 
 COvoApp* GetOvoApp() { return dynamic_cast<COvoApp*>(AfxGetApp()); }
 
-std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv) {
-  std::optional<int> instance;
+InstanceArgument ReadInstanceArgument(const std::vector<std::string>& argv) {
+  InstanceArgument result;
+  auto take = [&result](const std::string& text) {
+    if (const auto number = ParseInstanceNumber(text)) result.instance = number;
+    else if (!result.refused) result.refused = text;
+  };
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
     if (strcasecmp(arg.c_str(), "--instance") == 0) {
-      if (i + 1 >= argv.size()) break;
-      if (const auto number = ParseInstanceNumber(argv[i + 1])) {
-        instance = number;
-        ++i;
-      }
-    } else if (arg.size() > 11 && strncasecmp(arg.c_str(), "--instance=", 11) == 0) {
-      if (const auto number = ParseInstanceNumber(arg.substr(11))) instance = number;
+      if (i + 1 < argv.size()) take(argv[++i]);
+      else if (!result.refused) result.refused = "";
+    } else if (arg.size() >= 11 && strncasecmp(arg.c_str(), "--instance=", 11) == 0) {
+      take(arg.substr(11));
     }
   }
-  return instance;
+  return result;
+}
+
+std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv) {
+  const InstanceArgument argument = ReadInstanceArgument(argv);
+  return argument.refused ? std::nullopt : argument.instance;
 }
 
 BOOL COvoApp::InitApp(const char* appName) {
@@ -48,13 +55,28 @@ BOOL COvoApp::InitApp(const char* appName) {
   m_strAppName = appName ? appName : "Ovo";
   // The program's own settings live under its name: Software\Veltrane\<name>.
   if (appName || m_pszAppName.IsEmpty()) m_pszAppName = m_pszProfileName = m_strAppName;
-  ParseInstanceArg();
+  return ParseInstanceArg();
+}
+
+BOOL COvoApp::ParseInstanceArg() {
+  const InstanceArgument argument = ReadInstanceArgument(Arguments());
+  if (argument.refused) {
+    // Running on instance 0 instead would attach to, and send into, another instance.
+    RefuseStart("The instance number must be 0, 1, 2 or 3; \"--instance " + *argument.refused +
+                "\" cannot be used.");
+    return FALSE;
+  }
+  if (argument.instance) m_nInstance = *argument.instance;
   return TRUE;
 }
 
-void COvoApp::ParseInstanceArg() {
-  if (const auto instance = ParseInstanceArgument(Arguments())) m_nInstance = *instance;
+void COvoApp::RefuseStart(const std::string& text) {
+  MarkStartRefused();
+  std::fprintf(stderr, "%s: %s\n", m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(), text.c_str());
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
 }
+
+int COvoApp::ExitInstance() { return m_nExitCode; }
 
 std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<MonitorInfo>& monitors) {
   const std::optional<MonitorInfo> monitor = MonitorFromPoint(saved, monitors);

@@ -19,10 +19,22 @@ class COvoApp : public CWinApp, public COvoProfile {
   COvoApp() = default;
 
   // Registry key "Veltrane", the application name (or "Ovo"; the profile is named after a
-  // given name), then ParseInstanceArg.
+  // given name), then ParseInstanceArg. FALSE when the start is refused.
   virtual BOOL InitApp(const char* appName);
-  // Takes the instance number from the command line (see ParseInstanceArgument).
-  void ParseInstanceArg();
+  // Takes the instance number from the command line (see ReadInstanceArgument). A
+  // number that is not 0..3 refuses the start (RefuseStart) and gives FALSE.
+  BOOL ParseInstanceArg();
+  // Refuses to start: tells why (on stderr and in a message box) and makes the program's
+  // exit status kExitStartRefused. The caller ends InitInstance with FALSE.
+  void RefuseStart(const std::string& text);
+  // The same for a refusal the program has already told the user about.
+  void MarkStartRefused() { m_nExitCode = kExitStartRefused; }
+  static constexpr int kExitStartRefused = 2;
+  // The exit status: 0, or kExitStartRefused after RefuseStart.
+  int ExitInstance() override;
+
+ private:
+  int m_nExitCode = 0;
 };
 
 // The application object as a COvoApp (null when the program's application is not one).
@@ -30,8 +42,15 @@ COvoApp* GetOvoApp();
 
 // The instance number of a command line (argv[0] is the program): an element
 // "--instance" (any letter case) followed by a number element, or "--instance=N". Only
-// whole elements count, never text inside another option's value; a number that is not
-// 0..3 is refused. The last accepted one wins; nothing when there is none.
+// whole elements count, never text inside another option's value. The last number
+// 0..3 wins; the first value that is not one (or a "--instance" with nothing after it,
+// as "") is `refused`.
+struct InstanceArgument {
+  std::optional<int> instance;
+  std::optional<std::string> refused;
+};
+InstanceArgument ReadInstanceArgument(const std::vector<std::string>& argv);
+// The instance number when one is given and nothing is refused; nothing otherwise.
 std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv);
 
 // Where a saved top-left corner (in work-area coordinates of its monitor) goes now: the

@@ -61,6 +61,14 @@ int ChildProcess::Wait() {
   return status_;
 }
 
+bool ChildProcess::Running() {
+  if (status_ >= 0) return false;
+  int raw = 0;
+  if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return false;
+}
+
 void ChildProcess::Kill(int signal) {
   if (status_ < 0) kill(pid_, signal);
 }

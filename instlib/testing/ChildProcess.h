@@ -26,6 +26,8 @@ class ChildProcess {
   bool WaitReady();
   // Exit status of the body (0..255), or 128 + signal number when killed.
   int Wait();
+  // Whether the child still runs (once it has ended, Wait gives its status at once).
+  bool Running();
   void Kill(int signal);
   pid_t pid() const { return pid_; }
 

@@ -36,11 +36,15 @@ class Instance : public ::testing::Test {
   platform::testing::TestEnvironment env;
 };
 
-TEST_F(Instance, CreateWritesOnlyTheInitialValuesAndCommitsAFewMiB) {
+TEST_F(Instance, CreateCommitsWhatProgramsWriteWithoutAskingNotTheWholeRings) {
   ASSERT_EQ(qzOpen(1, 0), 0);
-  // Whole mappings would be ~967 MiB; the initial values touch a few MiB.
-  EXPECT_LT(env.CommittedBytes(), 8u << 20);
-  EXPECT_GT(env.CommittedBytes(), 0u);
+  // Whole mappings would be ~967 MiB. Committed at once: the image, the status buffer
+  // and the spike cache (~68 MiB), the rings' headers and first chunks (4 MiB).
+  const uint64_t committed = env.CommittedBytes();
+  EXPECT_GT(committed, (68u << 20) + (3u << 20));
+  EXPECT_LT(committed, 80u << 20);
+  EXPECT_EQ(env.CommittedBytes("qzSPKbuffer"), (qzSPK_BUFFER_BYTES + 4095) / 4096 * 4096);
+  EXPECT_LT(env.CommittedBytes("qzRECbuffer"), 3u << 20);
 
   const qzSlotViews* v = qzGetSlotViews(0);
   ASSERT_NE(v, nullptr);

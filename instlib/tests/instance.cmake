@@ -1,3 +1,4 @@
 veltrane_add_test(instlib_instance_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstanceTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FullShmTest.cpp
   LIBS instlib instlib_testing)

@@ -100,6 +100,18 @@ bool SharedMemoryOwnedByOther(std::string_view name) {
   return other;
 }
 
+bool ReservePages(void* begin, size_t bytes) {
+  static const uintptr_t kPage = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes + kPage - 1) & ~(kPage - 1);
+  if (to <= from) return true;
+  // Faults every page in for writing, as a write would, but reports a lack of room
+  // instead of raising SIGBUS.
+  while (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
+    if (errno != EINTR && errno != EAGAIN) return false;
+  return true;
+}
+
 uint64_t SharedMemoryRoom() {
   struct statvfs vfs {};
   if (statvfs(kShmFolder, &vfs) != 0) return 0;

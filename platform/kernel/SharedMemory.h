@@ -56,6 +56,12 @@ bool SharedMemoryExists(std::string_view name);
 // to stand in this user's way: it can be neither used nor removed).
 bool SharedMemoryOwnedByOther(std::string_view name);
 
+// Makes the system give the pages of [begin, begin + bytes) of a writable shared mapping
+// now (whole pages around the range), so that touching them later can never fail.
+// False when it cannot (the shared-memory file system is full): writing there would
+// kill the program with SIGBUS.
+bool ReservePages(void* begin, size_t bytes);
+
 // Bytes the shared-memory file system can still give (running out of it shows up as
 // SIGBUS on first touch, not as an error, so creators check first).
 uint64_t SharedMemoryRoom();

@@ -39,6 +39,30 @@ TEST(OvoApp, TheInstanceComesOnlyFromItsOwnArgument) {
   }
 }
 
+// A client started with an instance number it cannot use must not run on instance 0
+// (attaching to, and sending into, another instance): it says why and ends with a
+// non-zero status.
+TEST(OvoApp, AnInstanceNumberOutside0To3RefusesTheStart) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  for (const Args& args : {Args{"--instance", "5"}, Args{"--instance=-1"}, Args{"--instance", "two"},
+                           Args{"--instance", "1", "--instance", "9"}, Args{"--instance"}}) {
+    platform::ui::testing::MessageBoxRecorder boxes;
+    COvoApp app;
+    Args argv{"File"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    app.SetArguments(argv);
+    EXPECT_FALSE(app.InitApp("File")) << ::testing::PrintToString(args);
+    EXPECT_EQ(app.ExitInstance(), COvoApp::kExitStartRefused) << ::testing::PrintToString(args);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << ::testing::PrintToString(args);
+    EXPECT_NE(boxes.boxes[0].text.find("must be 0, 1, 2 or 3"), std::string::npos) << boxes.boxes[0].text;
+  }
+  COvoApp fine;
+  fine.SetArguments({"File", "--instance", "3"});
+  EXPECT_TRUE(fine.InitApp("File"));
+  EXPECT_EQ(fine.ExitInstance(), 0);
+}
+
 TEST(OvoApp, SectionMutexAndNameFormsFollowTheInstance) {
   platform::testing::TestEnvironment env;
   COvoApp app;

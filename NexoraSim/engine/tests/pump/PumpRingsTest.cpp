@@ -2,11 +2,15 @@
 // requests for instruments that cannot take them, and a damaged transmit ring.
 #include "NexoraSim/engine/tests/pump/PumpTesting.h"
 
+#include "instlib/testing/ChildProcess.h"
 #include "platform/kernel/Atomics.h"
+
+#include <unistd.h>
 
 namespace {
 
 using namespace pumptest;
+using instlib::testing::ChildProcess;
 using instlib::testing::Header;
 using instlib::testing::MakePacket;
 using instlib::testing::Packet;
@@ -50,6 +54,41 @@ TEST(PumpRings, LoopedBackPacketsCarryTheNewestTimeAndWaitBehindAFullTurn) {
     EXPECT_EQ(published[32 + k][4], 16 + k);
     EXPECT_EQ(Header(published[32 + k])->time, 9000u + 799u);
   }
+}
+
+// A program sends local packets at a steady pace while the pump turns: every packet
+// whose send was accepted is published, once and in order. The drop step of a turn
+// only sheds packets that a full turn left waiting, never one that came after the
+// loop found the ring empty.
+TEST(PumpRings, EveryAcceptedLocalPacketOfAPacedSenderIsPublished) {
+  constexpr uint32_t kPackets = 20000;
+  PumpBench bench;
+  bench.BringUp();
+  instlib::testing::ChildProcess sender([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    ChildProcess::SignalReady();
+    for (uint32_t seq = 0; seq < kPackets; ++seq) {
+      Packet p = MakePacket(qzCHID_CONFIG, kPcMessage, 1, {seq});
+      if (qzSendLocalPacket(Header(p), 0) != 0) return 2;
+      if (seq % 8 == 7) usleep(40);
+    }
+    return 0;
+  });
+  ASSERT_TRUE(sender.WaitReady());
+  uint32_t next = 0, misplaced = 0;
+  auto collect = [&] {
+    bench.Tick();
+    for (const Packet& p : bench.Published()) {
+      if (Header(p)->type != kPcMessage) continue;
+      if (p[4] != next) ++misplaced;
+      next = p[4] + 1;
+    }
+  };
+  while (sender.Running()) collect();
+  for (int k = 0; k < 10; ++k) collect();
+  EXPECT_EQ(sender.Wait(), 0) << "1 no attach, 2 a send was refused";
+  EXPECT_EQ(next, kPackets);
+  EXPECT_EQ(misplaced, 0u) << "packets lost or out of order";
 }
 
 // Requests for instruments that are absent, silent, out of range or have no simulated
