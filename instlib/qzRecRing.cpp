@@ -177,7 +177,7 @@ int qzRecRingCheck(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader,
   const WriterPosition w = ReadWriter(ring, dataWords);
   if (reader->lostStep || Lapped(*reader, w.wrap, w.index)) {
     if (!reader->lostStep) qzRecRingResync(ring, reader, dataWords);
-    reader->lostStep = false;
+    reader->lostStep = false;  // reported now
     if (level) *level = qzLOC_CRITICAL;
     if (pending) *pending = 0;
     return qzRESULT_OVERRUN;

@@ -91,5 +91,6 @@ const qzPKT_HEADER* qzRecRingNext(const uint8_t* ring, uint32_t dataWords, qzRec
 int qzRecRingCheck(const uint8_t* ring, uint32_t dataWords, qzRecReader* reader, unsigned* level, unsigned* pending);
 
 // Moves the reader to the writer's current position: the count and the index it takes
-// belong to the same packet, whatever the writer is doing meanwhile.
+// belong to the same packet, whatever the writer is doing meanwhile. (A program that
+// moves its reader itself knows it skipped: the next check reports no overrun.)
 void qzRecRingResync(const uint8_t* ring, qzRecReader* reader, uint32_t dataWords = qzREC_DATA_WORDS);
