@@ -113,11 +113,9 @@ void BM_RecRingRead(benchmark::State& state) {
   std::vector<uint32_t> words(qzRecRingBytes(kDataWords) / 4, 0);
   auto* ring = reinterpret_cast<uint8_t*>(words.data());
   Packet packet;
-  uint32_t written = 0;
-  while (*reinterpret_cast<uint32_t*>(ring + qzREC_WRAP) == 0) {
-    qzRecRingWrite(ring, kDataWords, packet.header());
-    ++written;
-  }
+  // Half a lap: a reader that starts over at 0 reads packets the writer has not come
+  // round to (one a lap behind is lapped, and gets none).
+  while (*reinterpret_cast<uint32_t*>(ring + qzREC_INDEX) < kDataWords / 2) qzRecRingWrite(ring, kDataWords, packet.header());
   qzRecReader reader{};
   alignas(64) uint8_t out[kBytes];
   for (auto _ : state) {
