@@ -172,9 +172,8 @@ bool MakeReady(uint8_t* ring, const Geometry& g, uint32_t head, uint32_t n, qzXm
 }
 
 // Puts back header words that some program overwrote: the length and last start index
-// from the ring's size, the tail from the consumer's own copy. False when the ring is
-// not usable at all.
-bool RestoreHeader(uint8_t* ring, const Geometry& g, qzXmtConsumer* consumer) {
+// from the ring's size, the tail from the consumer's own copy.
+void RestoreHeader(uint8_t* ring, const Geometry& g, qzXmtConsumer* consumer) {
   uint32_t* tailWord = WordAt(ring, qzXMT_TAIL);
   if (!consumer->started) {
     consumer->started = true;
@@ -195,7 +194,6 @@ bool RestoreHeader(uint8_t* ring, const Geometry& g, qzXmtConsumer* consumer) {
     ++consumer->repairs;
     std::fprintf(stderr, "instlib: transmit ring: damaged header words restored\n");
   }
-  return true;
 }
 
 }  // namespace
@@ -272,7 +270,8 @@ bool qzXmtReserveStart(uint8_t* ring, size_t ringBytes) {
 
 const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {
   Geometry g;
-  if (!RingGeometry(ringBytes, &g) || !RestoreHeader(ring, g, consumer)) return nullptr;
+  if (!RingGeometry(ringBytes, &g)) return nullptr;
+  RestoreHeader(ring, g, consumer);
   const uint32_t tail = consumer->tail;
   uint32_t* headWord = WordAt(ring, qzXMT_HEAD);
   uint32_t head = LoadAcquire(headWord);
