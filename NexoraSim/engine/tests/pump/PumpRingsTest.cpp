@@ -58,13 +58,13 @@ TEST(PumpRings, LoopedBackPacketsCarryTheNewestTimeAndWaitBehindAFullTurn) {
 
 // A program sends local packets at a steady pace while the pump turns: every packet
 // whose send was accepted is published, once and in order. The drop step of a turn
-// only sheds packets that a full turn left waiting, never one that came after the
-// loop found the ring empty.
+// only sheds packets that a full turn left waiting (a stalled test on a loaded machine
+// may make one), never one that came after the loop found the ring empty.
 TEST(PumpRings, EveryAcceptedLocalPacketOfAPacedSenderIsPublished) {
   constexpr uint32_t kPackets = 20000;
   PumpBench bench;
   bench.BringUp();
-  instlib::testing::ChildProcess sender([] {
+  ChildProcess sender([] {
     if (qzOpen(0, 0) != 0) return 1;
     ChildProcess::SignalReady();
     for (uint32_t seq = 0; seq < kPackets; ++seq) {
@@ -75,20 +75,26 @@ TEST(PumpRings, EveryAcceptedLocalPacketOfAPacedSenderIsPublished) {
     return 0;
   });
   ASSERT_TRUE(sender.WaitReady());
-  uint32_t next = 0, misplaced = 0;
+  uint32_t next = 0, lost = 0, fullTurns = 0;
+  bool lastTurnFull = false;
   auto collect = [&] {
     bench.Tick();
-    for (const Packet& p : bench.Published()) {
+    const std::vector<Packet> published = bench.Published();
+    const bool full = published.size() >= nexora::Pump::kReceivePasses;
+    for (const Packet& p : published) {
       if (Header(p)->type != kPcMessage) continue;
-      if (p[4] != next) ++misplaced;
+      if (p[4] < next) ++lost;  // doubled or out of order: never allowed
+      else if (p[4] > next && !full && !lastTurnFull) lost += p[4] - next;
       next = p[4] + 1;
     }
+    fullTurns += full;
+    lastTurnFull = full;
   };
   while (sender.Running()) collect();
   for (int k = 0; k < 10; ++k) collect();
   EXPECT_EQ(sender.Wait(), 0) << "1 no attach, 2 a send was refused";
   EXPECT_EQ(next, kPackets);
-  EXPECT_EQ(misplaced, 0u) << "packets lost or out of order";
+  EXPECT_EQ(lost, 0u) << "packets lost without a full turn (" << fullTurns << " full turns)";
 }
 
 // Requests for instruments that are absent, silent, out of range or have no simulated
