@@ -34,6 +34,15 @@ std::string EncodeName(std::string_view name) {
   return out;
 }
 
+// A sub-key as a settings group. The settings file keeps a group named "general" as
+// "[%General]" and reads that back as "General", which no longer matches: such a group
+// has its first letter escaped.
+std::string EncodeGroup(std::string_view name) {
+  std::string group = EncodeName(name);
+  if (group == "general") group.replace(0, 1, "%67");
+  return group;
+}
+
 std::vector<std::string> SplitKeyPath(std::string_view keyPath) {
   std::vector<std::string> parts;
   std::string current;
@@ -72,7 +81,7 @@ Location Locate(const std::string& folder, std::string_view keyPath, std::string
     first = 3;
   }
   std::string key;
-  for (std::size_t i = first; i < parts.size(); ++i) key += EncodeName(parts[i]) + "/";
+  for (std::size_t i = first; i < parts.size(); ++i) key += EncodeGroup(parts[i]) + "/";
   key += valueName.empty() ? std::string("%40") : EncodeName(valueName);
   return {folder + "/" + file + ".ini", QString::fromLatin1(key.c_str())};
 }

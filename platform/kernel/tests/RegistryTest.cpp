@@ -69,6 +69,21 @@ TEST_F(Registry, AWriteThatCannotReachItsFileFails) {
   EXPECT_FALSE(unreachable.QueryDword("Software\\Veltrane\\File", "X"));
 }
 
+TEST_F(Registry, AKeyNamedGeneralIsReadByAnotherProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool written = RegistryTree::CurrentUser().SetString("Software\\Veltrane\\TavrelGUI\\General", "LastLocation", "/data/") &&
+                         RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\TavrelGUI\\General\\Instance1", "Step", 7);
+    _exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(RegistryTree::CurrentUser().QueryString("Software\\Veltrane\\TavrelGUI\\general", "LastLocation"), "/data/");
+  EXPECT_EQ(RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\TavrelGUI\\General\\Instance1", "Step"), 7u);
+}
+
 TEST_F(Registry, TwoProcessesWritingOneFileLoseNothing) {
   constexpr int kEach = 40;
   const pid_t child = fork();
