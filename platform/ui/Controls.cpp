@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/SliderWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QToolButton>
+#include <QValidator>
 
 #include <algorithm>
 #include <strings.h>
@@ -52,6 +54,22 @@ class RadioWidget : public QRadioButton {
 
  protected:
   void nextCheckState() override { setChecked(true); }
+};
+
+// What an edit accepts from the keyboard: at most a number of characters (EM_LIMITTEXT)
+// and, with ES_NUMBER, digits only. Text the program sets is never cut or refused.
+class EditInputRule : public QValidator {
+ public:
+  EditInputRule(bool digitsOnly, QObject* parent) : QValidator(parent), digitsOnly(digitsOnly) {}
+  State validate(QString& input, int&) const override {
+    if (maxChars > 0 && input.size() > maxChars) return Invalid;
+    if (digitsOnly)
+      for (const QChar c : input)
+        if (!c.isDigit()) return Invalid;
+    return Acceptable;
+  }
+  bool digitsOnly;
+  int maxChars = 0;
 };
 
 // A progress bar that keeps the range and position as the programs set them, also a
@@ -123,7 +141,8 @@ BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, co
   if (!parent || !parent->GetWidget()) return FALSE;
   QWidget* widget = CreateControlWidget(kind, style, text, parent->GetWidget());
   widget->setProperty(ui::kCtrlIdProperty, int(id));
-  widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
+  widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())),
+                      ControlHeight(kind, widget, std::max(0, int(rect.Height()))));
   widget->setVisible(style & WS_VISIBLE);
   if (!parent->GetWidget()->isWindow()) {
     // A control made inside another control follows it and its earlier children in the
@@ -140,6 +159,11 @@ BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, co
 
 }  // namespace
 
+int ControlHeight(ControlKind kind, const QWidget* widget, int height) {
+  if (kind != ControlKind::ComboBox && kind != ControlKind::ComboEdit) return height;
+  return std::min(height, widget->sizeHint().height());
+}
+
 QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QWidget* parent) {
   QWidget* widget = nullptr;
   switch (kind) {
@@ -148,10 +172,21 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       auto* button = new QPushButton(Q(text), parent);
       button->setAutoDefault(false);
       button->setDefault(kind == ControlKind::DefPushButton);
+      button->setFlat(style & BS_FLAT);
       widget = button;
       break;
     }
     case ControlKind::CheckBox:
+      if (style & BS_PUSHLIKE) {
+        // A check box that looks like a push button, shown pressed while checked.
+        auto* button = new QPushButton(Q(text), parent);
+        button->setAutoDefault(false);
+        button->setCheckable(true);
+        button->setFlat(style & BS_FLAT);
+        widget = button;
+        break;
+      }
+      [[fallthrough]];
     case ControlKind::ThreeStateBox: {
       auto* box = new CheckWidget(Q(text), parent);
       box->setTristate(kind == ControlKind::ThreeStateBox);
@@ -176,6 +211,7 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
         auto* edit = new QLineEdit(Q(text), parent);
         edit->setReadOnly(style & ES_READONLY);
         if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+        edit->setValidator(new EditInputRule(style & ES_NUMBER, edit));
         widget = edit;
       }
       break;
@@ -209,17 +245,9 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       widget = new ProgressWidget(parent);
       if (style & PBS_VERTICAL) static_cast<QProgressBar*>(widget)->setOrientation(Qt::Vertical);
       break;
-    case ControlKind::Slider: {
-      const bool vertical = style & TBS_VERT;
-      auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
-      // The minimum sits at the top, and the up key moves towards it.
-      slider->setInvertedAppearance(vertical);
-      slider->setInvertedControls(vertical);
-      slider->setRange(0, 100);
-      slider->setPageStep(20);
-      widget = slider;
+    case ControlKind::Slider:
+      widget = new ui::SliderWidget(style, parent);
       break;
-    }
     case ControlKind::Spin:
       widget = new SpinWidget(style, parent);
       break;
@@ -292,7 +320,9 @@ void CEdit::SetReadOnly(BOOL readOnly) {
 }
 
 void CEdit::LimitText(int maxChars) {
-  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->setMaxLength(maxChars > 0 ? maxChars : 32767);
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget()))
+    if (auto* rule = edit->findChild<EditInputRule*>(QString(), Qt::FindDirectChildrenOnly))
+      rule->maxChars = std::max(maxChars, 0);
 }
 
 void CEdit::SetSel(int start, int end) {

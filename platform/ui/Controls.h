@@ -8,7 +8,8 @@
 // unchecked -> checked -> indeterminate -> unchecked), radio buttons in groups (a group
 // starts at a control with WS_GROUP), group boxes, edits, statics, combo boxes with
 // item data, list boxes, progress bars and sliders (a vertical slider has its minimum at
-// the top and sends WM_VSCROLL; a horizontal one WM_HSCROLL).
+// the top and sends WM_VSCROLL; a horizontal one WM_HSCROLL). Push buttons and push-like
+// check boxes (BS_PUSHLIKE) may be flat (BS_FLAT) and show an icon (SetIcon).
 
 #include "platform/ui/Wnd.h"
 
@@ -16,20 +17,20 @@
 
 // The kinds of control a dialog template can hold.
 enum class ControlKind {
-  PushButton,
+  PushButton,      // BS_FLAT, BS_ICON
   DefPushButton,
-  CheckBox,        // two-state, toggles itself
+  CheckBox,        // two-state, toggles itself (BS_PUSHLIKE: a button that stays pressed)
   ThreeStateBox,   // three-state, cycles itself
   RadioButton,     // checks itself and clears the others of its group
   GroupBox,
-  Edit,            // ES_MULTILINE for several lines, ES_READONLY
+  Edit,            // ES_MULTILINE for several lines, ES_READONLY, ES_NUMBER (digits only)
   Static,          // SS_CENTER, SS_RIGHT
   Picture,         // an icon or bitmap place
   ComboBox,        // drop-down list (CBS_SORT)
   ComboEdit,       // drop-down with an edit field
   ListBox,         // LBS_SORT, LBS_EXTENDEDSEL
   Progress,
-  Slider,          // TBS_VERT
+  Slider,          // TBS_VERT, TBS_AUTOTICKS, TBS_NOTICKS, TBS_ENABLESELRANGE
   Spin,            // up-down arrows (UDS_AUTOBUDDY: the control before it is its buddy;
                    // UDS_SETBUDDYINT: the buddy shows the position)
   Custom,          // a window that paints itself (OnPaint of the class that subclasses it)
@@ -37,6 +38,9 @@ enum class ControlKind {
 
 // Makes the widget of a control (used by dialog templates and the Create functions).
 QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QWidget* parent);
+// The height a control of a template or Create rectangle gets: a combo box's rectangle
+// includes its dropped list, the box itself is one line high.
+int ControlHeight(ControlKind kind, const QWidget* widget, int height);
 
 class CButton : public CWnd {
  public:
@@ -44,6 +48,9 @@ class CButton : public CWnd {
               ControlKind kind = ControlKind::PushButton);
   int GetCheck() const;
   void SetCheck(int check);
+  // The picture of a BS_ICON button (null: none); -> the one before.
+  HICON SetIcon(HICON icon);
+  HICON GetIcon() const;
 
  protected:
   void OnAttached() override;
@@ -144,6 +151,15 @@ class CSliderCtrl : public CWnd {
   int SetLineSize(int size);  // -> previous
   int GetLineSize() const;
   void SetTicFreq(int frequency);
+  // The selection range of a TBS_ENABLESELRANGE slider, drawn as a band along the channel.
+  void SetSelection(int start, int end, BOOL redraw = FALSE);
+  void GetSelection(int& start, int& end) const;
+  void ClearSel(BOOL redraw = FALSE);
+  // Tick marks at chosen positions; the two ends always have one (unless TBS_NOTICKS).
+  // SetTic refuses a position outside the range.
+  BOOL SetTic(int position);
+  void ClearTics(BOOL redraw = FALSE);
+  std::vector<int> GetTics() const;  // the chosen ones, without the ends
 
  protected:
   void OnAttached() override;

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QFont>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QVariant>
 
 #include <cerrno>
@@ -22,12 +24,30 @@ constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 constexpr int kDialogFontPoints = 8;
 
-// Escape goes to the dialog's window like any other cancel.
+// Escape goes to the dialog's window like any other cancel; Enter presses the default
+// button, and is OK when the dialog has none.
 class DialogWidget : public QDialog {
  public:
   using QDialog::QDialog;
   void reject() override {
     if (CWnd* owner = CWnd::FromWidget(this)) owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !HasDefaultButton()) {
+      if (CWnd* owner = CWnd::FromWidget(this)) owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+
+ private:
+  bool HasDefaultButton() const {
+    for (const QPushButton* button : findChildren<QPushButton*>())
+      if (button->isDefault() && button->isVisible() && button->isEnabled()) return true;
+    return false;
   }
 };
 
@@ -97,7 +117,7 @@ bool CDialog::Build(CWnd* parent) {
     widget->setProperty(ui::kCtrlIdProperty, item.id);
     widget->setProperty(ui::kRadioGroupProperty, group);
     const CRect place = MapDialogRect(CRect(item.x, item.y, item.x + item.cx, item.y + item.cy));
-    widget->setGeometry(place.left, place.top, place.Width(), place.Height());
+    widget->setGeometry(place.left, place.top, place.Width(), ControlHeight(item.kind, widget, place.Height()));
     widget->setVisible(!item.hidden);
     if (item.kind == ControlKind::GroupBox) widget->lower();
     std::unique_ptr<CWnd> wrapper = WrapperFor(item.kind);

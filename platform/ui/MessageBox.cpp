@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/ui/App.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/Wnd.h"
 #include "platform/kernel/Log.h"
 
@@ -139,6 +140,16 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
   if (Headless()) {
     platform::LogInfo(nullptr, "[file dialog] %s cancelled (no display)", request.title.c_str());
     return std::nullopt;
+  }
+  if (request.folder) {
+    QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
+                       QString::fromUtf8(request.initialFolder.c_str()));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Without the button for new folders, the dialog makes none.
+    dialog.setOption(QFileDialog::ReadOnly, request.flags & BIF_NONEWFOLDERBUTTON);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toUtf8().toStdString();
   }
   QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
                      QString::fromUtf8(request.initialFolder.c_str()), QtFilter(request.filter));

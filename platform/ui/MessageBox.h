@@ -37,7 +37,8 @@ struct FileDialogRequest {
   std::string fileName;       // proposed name or path
   std::string initialFolder;
   std::string filter;         // "Text (*.txt)|*.txt|All (*.*)|*.*||"
-  DWORD flags = 0;
+  DWORD flags = 0;            // OFN_... (BIF_... for a folder)
+  bool folder = false;        // a folder is chosen, not a file (CFolderDialog)
 };
 // The chosen path, or nothing for cancel.
 using FileDialogResponder = std::function<std::optional<std::string>(const FileDialogRequest&)>;

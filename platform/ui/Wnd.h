@@ -9,6 +9,7 @@
 // sliders; only the operator's actions notify, programmatic changes never do (except
 // an edit's text, which notifies EN_CHANGE however it changes).
 
+#include "platform/ui/Icons.h"
 #include "platform/ui/MessageMap.h"
 #include "platform/ui/String.h"
 #include "platform/ui/Types.h"
@@ -93,6 +94,8 @@ class CWnd {
   BOOL SetForegroundWindow();
   BOOL IsIconic() const;
   BOOL IsZoomed() const;
+  // The window's icon (Icons.h); the big and the small icon are one. -> the one before.
+  HICON SetIcon(HICON icon, BOOL bigIcon);
 
   // Place and size (screen coordinates for top-level windows, parent client coordinates
   // for child windows).
