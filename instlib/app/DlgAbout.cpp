@@ -5,6 +5,7 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/ui/Menu.h"
 #include "platform/kernel/Names.h"
 
 #include <QLabel>
@@ -147,6 +148,7 @@ BOOL CDlgAbout::OnInitDialog() {
 
   CString application = AfxGetApp() ? AfxGetApp()->m_pszAppName : CString("Nexora");
   if (COvoApp* app = GetOvoApp()) app->GetAppName(application);
+  if (applicationLine_) application = applicationLine_;
   SetDlgItemText(IDC_ABOUT_APPLICATION, application);
 
   const uint32_t protocol = qzLIBRARY_VERSION;
@@ -178,4 +180,11 @@ BOOL CDlgAbout::OnInitDialog() {
   SetDlgItemText(IDC_ABOUT_NOTICE, notice);
   SetDlgItemText(IDC_ABOUT_BUILD_DATE, buildDate);
   return TRUE;
+}
+
+void AppendAboutEntry(CWnd& window, const char* text) {
+  CMenu* menu = window.GetSystemMenu(FALSE);
+  if (!menu || !text || !*text) return;
+  menu->AppendMenu(MF_SEPARATOR);
+  menu->AppendMenu(MF_STRING, IDM_ABOUT_ENTRY, text);
 }

@@ -38,9 +38,21 @@ extern const DialogTemplate kAboutBoxTemplate;
 
 class CDlgAbout : public CDialog {
  public:
-  explicit CDlgAbout(CWnd* parent = nullptr) : CDialog(kAboutBoxTemplate, parent) {}
+  // `applicationLine`: the program's line of the box (null: the application's name).
+  explicit CDlgAbout(CWnd* parent = nullptr, const char* applicationLine = nullptr)
+      : CDialog(kAboutBoxTemplate, parent), applicationLine_(applicationLine) {}
   BOOL OnInitDialog() override;
+
+ private:
+  const char* applicationLine_;
 };
+
+// The about entry that dialog programs add to their system menu.
+constexpr UINT IDM_ABOUT_ENTRY = 16;
+// Appends a separator and the entry (command 16) with `text`; nothing for an empty text.
+void AppendAboutEntry(CWnd& window, const char* text);
+// Whether a system command is the about entry (its low four bits do not count).
+constexpr bool IsAboutEntry(UINT command) { return (command & 0xFFF0) == IDM_ABOUT_ENTRY; }
 
 // One text block per running instrument of the instance (instruments 1 to 3 in order;
 // the list ends at the first whose processor record cannot be read).

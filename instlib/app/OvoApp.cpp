@@ -86,14 +86,15 @@ std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<Monit
   return monitor->rcWork.PtInRect(place) ? place : monitor->rcWork.TopLeft();
 }
 
-void RestoreWindowPosition(CWnd* mainWindow) {
+void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {
   COvoApp* app = GetOvoApp();
   if (!app || !mainWindow) return;
   CString section;
   app->GetInstanceSection(section, "Window");
-  const int show = int(app->GetProfileInt(section, "Show", -1));
+  const int show = int(app->GetProfileInt(section, "Show", showWhenNotSaved));
   if (show == -1) return;
-  app->m_nCmdShow = show;
+  // A saved "hide" would leave the program without a window to close: it shows normally.
+  app->m_nCmdShow = show == SW_HIDE ? SW_SHOWNORMAL : show;
   const CPoint saved(int(app->GetProfileInt(section, "Left", 0)), int(app->GetProfileInt(section, "Top", 0)));
   const std::optional<CPoint> place = RestoredWindowCorner(saved, EnumMonitors());
   if (!place) {
@@ -101,4 +102,23 @@ void RestoreWindowPosition(CWnd* mainWindow) {
     return;
   }
   mainWindow->SetWindowPos(nullptr, place->x, place->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void SaveWindowPosition(CWnd* mainWindow) {
+  COvoApp* app = GetOvoApp();
+  if (!app || !mainWindow || !mainWindow->GetWidget()) return;
+  CString section;
+  app->GetInstanceSection(section, "Window");
+  CRect place;
+  mainWindow->GetWindowRect(&place);
+  const int show = mainWindow->IsIconic() ? SW_SHOWMINIMIZED : mainWindow->IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  // Saved in the coordinates RestoreWindowPosition reads: shifted by the offset of the
+  // monitor's work area from the monitor.
+  if (const std::optional<MonitorInfo> monitor = MonitorFromPoint(place.TopLeft()))
+    place.OffsetRect(monitor->rcMonitor.left - monitor->rcWork.left, monitor->rcMonitor.top - monitor->rcWork.top);
+  app->WriteProfileInt(section, "Show", show);
+  app->WriteProfileInt(section, "Left", place.left);
+  app->WriteProfileInt(section, "Right", place.right);
+  app->WriteProfileInt(section, "Top", place.top);
+  app->WriteProfileInt(section, "Bottom", place.bottom);
 }

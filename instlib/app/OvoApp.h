@@ -59,5 +59,10 @@ std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv);
 std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<MonitorInfo>& monitors);
 
 // Puts the main window back where the user left it (section "Window" of the profile,
-// per instance) and sets the application's show command; nothing when it was never saved.
-void RestoreWindowPosition(CWnd* mainWindow);
+// per instance) and sets the application's show command (a saved SW_HIDE shows the
+// window normally); nothing when it was never saved, unless `showWhenNotSaved` is a show
+// command: the window then goes to the work area's top-left corner.
+void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved = -1);
+// Saves the main window's place for RestoreWindowPosition: "Show" (the show command),
+// "Left", "Right", "Top", "Bottom" in that order, in the same section.
+void SaveWindowPosition(CWnd* mainWindow);

@@ -2,6 +2,7 @@
 
 #include "instlib/qzRings.h"
 #include "instlib/qzStatusBuffer.h"
+#include "instlib/qzXmtRing.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Log.h"
 
@@ -28,6 +29,31 @@ Packet MakePacket(uint16_t chid, uint16_t type, uint16_t dlen, std::initializer_
 Packet CopyPacket(const qzPKT_HEADER* header) {
   const auto* words = reinterpret_cast<const uint32_t*>(header);
   return Packet(words, words + qzPKT_HEADER_WORDS + header->dlen);
+}
+
+std::vector<Packet> PeekGlobalRing(unsigned instance) {
+  std::vector<Packet> packets;
+  const qzSlotViews* views = qzGetSlotViews(instance);
+  if (!views) return packets;
+  const uint8_t* ring = views->xmtGlobal;
+  const uint32_t length = platform::LoadAcquire(platform::WordAt(ring, qzXMT_LENGTH));
+  const uint32_t lastStart = platform::LoadAcquire(platform::WordAt(ring, qzXMT_LAST_START));
+  const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
+  if (length != qzXMT_GLOBAL_LENGTH_WORDS || lastStart >= length) return packets;
+  // Published packets lie end to end from the tail; one that ends beyond the last start
+  // index is followed by the one at 0.
+  uint32_t at = platform::LoadAcquire(platform::WordAt(ring, qzXMT_TAIL));
+  while (at != head && at <= lastStart) {
+    const auto* slot = reinterpret_cast<const uint32_t*>(ring + qzXMT_DATA + size_t(at) * 4);
+    if (platform::LoadAcquire(slot) == 0) break;  // reserved, not yet published
+    const auto* header = reinterpret_cast<const qzPKT_HEADER*>(slot);
+    const uint32_t words = qzPKT_HEADER_WORDS + header->dlen;
+    if (words > qzMAX_PACKET_WORDS || uint64_t(at) + words > length) break;
+    packets.push_back(CopyPacket(header));
+    at += words;
+    if (at > lastStart) at = 0;
+  }
+  return packets;
 }
 
 TestInstance::TestInstance(unsigned instance) : instance_(instance) {

@@ -31,6 +31,11 @@ inline qzPKT_HEADER* Header(Packet& p) { return reinterpret_cast<qzPKT_HEADER*>(
 // The packet at `header`, copied (length from its dlen).
 Packet CopyPacket(const qzPKT_HEADER* header);
 
+// The packets waiting in the global transmit ring of an open instance, read from its
+// consumer's place on without taking them, from any process attached to it. For a test
+// beside a real main program, whose pump must be held still meanwhile (SIGSTOP).
+std::vector<Packet> PeekGlobalRing(unsigned instance);
+
 class TestInstance {
  public:
   // Sets up a TestEnvironment and creates `instance` as its main program would.

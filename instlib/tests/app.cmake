@@ -8,6 +8,7 @@ if(TARGET instlib_app)
       ${CMAKE_CURRENT_LIST_DIR}/app/DlgAboutTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/app/ProgressWndTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/app/AttachBoxTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/app/InstanceCheckerTest.cpp
     LIBS instlib_app instlib_testing platform_ui_testing platform_testing)
 endif()
 

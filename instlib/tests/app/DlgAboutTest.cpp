@@ -4,6 +4,8 @@
 #include "instlib/qzStatusBuffer.h"
 #include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Registry.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,33 @@ TEST(AboutBox, RendersOffscreenWithItsTextsAndTheShortFormForOtherCarts) {
   shorter.GetDlgItem(IDC_ABOUT_PICTURE)->GetWindowRect(&picture);
   EXPECT_EQ(shorter.GetWidget()->height(), fullHeight - picture.Height() - 10);
   unsetenv("VELTRANE_MACHINE_CONFIG");
+}
+
+TEST(AboutBox, AProgramNamesItsOwnLineAndOpensTheBoxFromItsSystemMenu) {
+  platform::ui::testing::TestApplication();
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  app.SetArguments({"TavrelGUI"});
+  app.InitApp("TavrelGUI");
+  CDlgAbout about(nullptr, "Tavrel");
+  ASSERT_TRUE(about.Create());
+  CString text;
+  about.GetDlgItemText(IDC_ABOUT_APPLICATION, text);
+  EXPECT_EQ(text.Find("Tavrel v"), 0);
+  about.DestroyWindow();
+
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "Tavrel", WS_POPUP | WS_CAPTION, CRect(0, 0, 100, 100), nullptr, 0));
+  CMenu* menu = window.GetSystemMenu(FALSE);
+  const int before = menu->GetMenuItemCount();
+  AppendAboutEntry(window, "");  // no text: no entry
+  EXPECT_EQ(menu->GetMenuItemCount(), before);
+  AppendAboutEntry(window, "&About Tavrel File Control...");
+  ASSERT_EQ(menu->GetMenuItemCount(), before + 2);
+  EXPECT_EQ(menu->GetMenuItemID(before), 0u);  // the separator
+  EXPECT_EQ(menu->GetMenuItemID(before + 1), IDM_ABOUT_ENTRY);
+  EXPECT_TRUE(IsAboutEntry(IDM_ABOUT_ENTRY | 0x3));
+  EXPECT_FALSE(IsAboutEntry(SC_CLOSE));
 }
 
 }  // namespace

@@ -191,4 +191,28 @@ TEST(OvoApp, TheMainWindowIsRestoredWhereItWasSaved) {
             QPoint(40 + primary.rcWork.left - primary.rcMonitor.left, 50 + primary.rcWork.top - primary.rcMonitor.top));
 }
 
+TEST(OvoApp, TheSavedPlaceComesBackAndNoSavedPlaceCanMeanTheWorkAreasCorner) {
+  platform::ui::testing::TestApplication();
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  app.SetArguments({"TavrelGUI"});
+  app.InitApp("TavrelGUI");
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "Tavrel", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  const MonitorInfo primary = EnumMonitors().front();
+  // Nothing saved, but a show command to use then: the work area's top-left corner.
+  RestoreWindowPosition(&window, SW_HIDE);
+  EXPECT_EQ(window.GetWidget()->pos(), QPoint(primary.rcWork.left, primary.rcWork.top));
+  EXPECT_EQ(app.m_nCmdShow, SW_SHOWNORMAL);  // a hidden program could not be closed
+
+  window.MoveWindow(120, 90, 200, 100);
+  SaveWindowPosition(&window);
+  EXPECT_EQ(app.GetProfileInt("Window", "Show", -1), UINT(SW_SHOWNORMAL));
+  EXPECT_EQ(int(app.GetProfileInt("Window", "Right", 0)) - int(app.GetProfileInt("Window", "Left", 0)),
+            window.GetWidget()->frameGeometry().width());
+  window.MoveWindow(0, 0, 200, 100);
+  RestoreWindowPosition(&window, SW_HIDE);
+  EXPECT_EQ(window.GetWidget()->pos(), QPoint(120, 90));
+}
+
 }  // namespace
