@@ -5,6 +5,8 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzInstance.h"
 
+#include <algorithm>
+
 using tavrelgui::ClockFields;
 using tavrelgui::ClockParts;
 using tavrelgui::PlaybackModel;
@@ -17,6 +19,7 @@ BEGIN_MESSAGE_MAP(CTavrelGUIDlg, CDialog)
   ON_BN_CLICKED(IDC_REPEAT, &CTavrelGUIDlg::OnRepeat)
   ON_BN_CLICKED(IDC_BROWSE, &CTavrelGUIDlg::OnBrowseFolder)
   ON_CBN_SELCHANGE(IDC_FILE_LIST, &CTavrelGUIDlg::OnFileSelected)
+  ON_CBN_DROPDOWN(IDC_FILE_LIST, &CTavrelGUIDlg::OnDropDown)
   ON_CONTROL_RANGE(EN_SETFOCUS, IDC_FROM_HOURS, IDC_TO_SECONDS, &CTavrelGUIDlg::OnFieldFocus)
   ON_CONTROL_RANGE(EN_KILLFOCUS, IDC_FROM_HOURS, IDC_TO_SECONDS, &CTavrelGUIDlg::OnFieldLeft)
 END_MESSAGE_MAP()
@@ -171,6 +174,21 @@ void CTavrelGUIDlg::OnStep() {
 void CTavrelGUIDlg::OnRepeat() { m_model.OnRepeat(); }
 
 void CTavrelGUIDlg::OnFileSelected() { m_model.OnFileSelected(m_comboFiles.GetCurSel()); }
+
+// Long file names are shown whole: the list drops down as wide as its widest entry.
+void CTavrelGUIDlg::OnDropDown() {
+  CClientDC dc(&m_comboFiles);
+  TEXTMETRIC metrics{};
+  dc.GetTextMetrics(&metrics);
+  int widest = 0;
+  for (int i = 0; i < m_comboFiles.GetCount(); ++i) {
+    CString text;
+    m_comboFiles.GetLBText(i, text);
+    widest = std::max(widest, int(dc.GetTextExtent(text).cx + metrics.tmAveCharWidth));
+  }
+  widest += 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL);
+  if (widest > m_comboFiles.GetDroppedWidth()) m_comboFiles.SetDroppedWidth(widest);
+}
 
 void CTavrelGUIDlg::OnBrowseFolder() {
   CFolderDialog dialog(kFolderPrompt, m_model.DataFolder().c_str(), this,

@@ -33,6 +33,7 @@ class CTavrelGUIDlg : public CDialog, private tavrelgui::IPlaybackView {
   void OnStep();
   void OnRepeat();
   void OnFileSelected();
+  void OnDropDown();
   void OnBrowseFolder();
   void OnFieldFocus(UINT id);
   void OnFieldLeft(UINT id);

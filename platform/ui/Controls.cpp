@@ -3,6 +3,7 @@
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/SliderWidget.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -21,6 +22,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <functional>
 #include <strings.h>
 
 namespace ui = platform::ui::detail;
@@ -89,6 +91,20 @@ class ProgressWidget : public QProgressBar {
 };
 
 constexpr const char* kSortedProperty = "veltraneSorted";
+
+// A combo box that tells its window before its list drops down (CBN_DROPDOWN), so the
+// window can still change the list's width.
+class ComboWidget : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> beforeDropDown;
+
+ protected:
+  void showPopup() override {
+    if (beforeDropDown) beforeDropDown();
+    QComboBox::showPopup();
+  }
+};
 
 // Two arrows, up above down, that keep the range, position, step and buddy.
 class SpinWidget : public QWidget {
@@ -226,7 +242,7 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
     }
     case ControlKind::ComboBox:
     case ControlKind::ComboEdit: {
-      auto* combo = new QComboBox(parent);
+      auto* combo = new ComboWidget(parent);
       combo->setEditable(kind == ControlKind::ComboEdit);
       combo->setInsertPolicy(QComboBox::NoInsert);
       combo->setProperty(kSortedProperty, bool(style & CBS_SORT));
@@ -372,6 +388,7 @@ void CComboBox::OnAttached() {
   if (!combo) return;
   QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), SignalContext(),
                    [this] { NotifyParent(CBN_SELCHANGE); });
+  if (auto* dropping = dynamic_cast<ComboWidget*>(combo)) dropping->beforeDropDown = [this] { NotifyParent(CBN_DROPDOWN); };
   if (combo->lineEdit())
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, SignalContext(), [this] { NotifyParent(CBN_EDITCHANGE); });
 }
@@ -456,6 +473,18 @@ int CComboBox::SelectString(int startAfter, const char* text) {
     if (combo->itemText(i).startsWith(Q(text), Qt::CaseInsensitive)) return SetCurSel(i);
   }
   return CB_ERR;
+}
+
+int CComboBox::GetDroppedWidth() const {
+  QComboBox* combo = Combo(this);
+  return combo ? std::max(combo->width(), combo->view()->minimumWidth()) : CB_ERR;
+}
+
+int CComboBox::SetDroppedWidth(int width) {
+  QComboBox* combo = Combo(this);
+  if (!combo || width < 0) return CB_ERR;
+  combo->view()->setMinimumWidth(width);
+  return GetDroppedWidth();
 }
 
 int CComboBox::SetItemData(int index, DWORD_PTR data) {

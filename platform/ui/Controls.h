@@ -95,6 +95,10 @@ class CComboBox : public CWnd {
   int SelectString(int startAfter, const char* text);
   int SetItemData(int index, DWORD_PTR data);
   DWORD_PTR GetItemData(int index) const;
+  // The width of the dropped list in pixels: never narrower than the box. CBN_DROPDOWN
+  // comes before the list drops, in time to change it.
+  int GetDroppedWidth() const;
+  int SetDroppedWidth(int width);  // -> the width now, CB_ERR for a negative width
 
  protected:
   void OnAttached() override;

@@ -180,5 +180,12 @@ CSize CDC::GetTextExtent(const CString& text) const {
   return CSize(metrics.horizontalAdvance(QString::fromUtf8(text.c_str())), metrics.height());
 }
 
+BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
+  if (!metrics) return FALSE;
+  const QFontMetrics font = painter_->fontMetrics();
+  *metrics = {font.height(), font.ascent(), font.descent(), font.averageCharWidth(), font.maxWidth()};
+  return TRUE;
+}
+
 CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}
 CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}

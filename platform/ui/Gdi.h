@@ -35,6 +35,15 @@ constexpr UINT TA_BASELINE = 24;
 // PatBlt: fill with the selected brush.
 constexpr DWORD PATCOPY = 0x00F00021;
 
+// The measures of the device context's font.
+struct TEXTMETRIC {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+};
+
 class CPen {
  public:
   CPen() = default;
@@ -101,6 +110,7 @@ class CDC {
   BOOL TextOut(int x, int y, const CString& text);
   int DrawText(const CString& text, CRect* rect, UINT format);
   CSize GetTextExtent(const CString& text) const;
+  BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
  private:
   void ApplyPen();

@@ -11,6 +11,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Metrics.h"
 #include "platform/ui/Monitors.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/String.h"

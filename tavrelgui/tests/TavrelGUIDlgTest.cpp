@@ -183,6 +183,27 @@ TEST_F(TavrelDialogTest, WithoutACurrentFileOnlyTheFolderCanBeChosen) {
   EXPECT_EQ(sent[2].end, Seconds(30));
 }
 
+TEST_F(TavrelDialogTest, TheListDropsDownWideEnoughForItsLongestName) {
+  StoreState("", 0, 0, 0, 0);
+  Open();
+  const std::string longName(120, 'x');
+  Report({.mode = 3, .flags = 1, .value = 1, .name = "/data/" + longName + ".nev", .length = Seconds(20)});
+  ASSERT_TRUE(PumpUntil([&] { return FileList().size() == 1; }));
+  auto* combo = Control<QComboBox>(IDC_FILE_LIST);
+  auto* files = dynamic_cast<CComboBox*>(dialog.GetDlgItem(IDC_FILE_LIST));
+  EXPECT_EQ(files->GetDroppedWidth(), combo->width());
+  combo->showPopup();
+  const int wide = files->GetDroppedWidth();
+  EXPECT_GT(wide, combo->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+  combo->hidePopup();
+  // A shorter list never narrows it again.
+  Report({.mode = 3, .flags = 1, .value = 1, .name = "/data/a.nev", .length = Seconds(20)});
+  ASSERT_TRUE(PumpUntil([&] { return FileList() == std::vector<std::string>{"a.nev"}; }));
+  combo->showPopup();
+  EXPECT_EQ(files->GetDroppedWidth(), wide);
+  combo->hidePopup();
+}
+
 TEST_F(TavrelDialogTest, StartPausesAndPlaysAndReportsFollowThePlayer) {
   StoreState("/data/a.nev", Seconds(100), 0, Seconds(100));
   Open();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ namespace {
 
 using platform::ui::testing::TestApplication;
 
-enum : int { IDC_TRACK = 1001, IDC_DIGITS, IDC_PLAIN, IDC_FLAT, IDC_TOGGLE };
+enum : int { IDC_TRACK = 1001, IDC_DIGITS, IDC_PLAIN, IDC_FLAT, IDC_TOGGLE, IDC_CHOICE };
 
 const DialogTemplate kPiecesTemplate{600, "Pieces", 200, 90, {
     {IDC_TRACK, ControlKind::Slider, "", 5, 5, 190, 20, TBS_ENABLESELRANGE},
@@ -26,6 +27,7 @@ const DialogTemplate kPiecesTemplate{600, "Pieces", 200, 90, {
     {IDC_PLAIN, ControlKind::Edit, "", 40, 30, 30, 12},
     {IDC_FLAT, ControlKind::PushButton, "", 5, 50, 24, 16, BS_FLAT | BS_ICON},
     {IDC_TOGGLE, ControlKind::CheckBox, "Rep", 35, 50, 24, 16, BS_PUSHLIKE},
+    {IDC_CHOICE, ControlKind::ComboBox, "", 100, 30, 60, 80},
 }};
 
 class CPiecesDlg : public CDialog {
@@ -33,10 +35,15 @@ class CPiecesDlg : public CDialog {
   CPiecesDlg() : CDialog(kPiecesTemplate) {}
   std::vector<int> clicked;
   int oks = 0;
+  int dropDowns = 0;
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= IDC_TRACK) clicked.push_back(LOWORD(wParam));
+    if (HIWORD(wParam) == CBN_DROPDOWN && LOWORD(wParam) == IDC_CHOICE) {
+      ++dropDowns;
+      dynamic_cast<CComboBox*>(GetDlgItem(IDC_CHOICE))->SetDroppedWidth(300);
+    }
     return CDialog::OnCommand(wParam, lParam);
   }
   void OnOK() override { ++oks; }
@@ -148,6 +155,29 @@ TEST_F(ControlPiecesTest, FlatAndPushLikeButtonsShowIconsAndReportClicks) {
   EXPECT_EQ(toggle->GetCheck(), BST_UNCHECKED);
   QTest::mouseClick(Widget<QPushButton>(IDC_FLAT), Qt::LeftButton);
   EXPECT_EQ(dialog.clicked, (std::vector<int>{IDC_TOGGLE, IDC_FLAT}));  // SetCheck did not notify
+}
+
+TEST_F(ControlPiecesTest, AComboBoxIsOneLineHighAndAsksBeforeItsListDrops) {
+  QComboBox* combo = Widget<QComboBox>(IDC_CHOICE);
+  EXPECT_LT(combo->height(), MapDialogRect(CRect(0, 0, 0, 80)).Height());  // 80 units are the list's
+  auto* choice = dynamic_cast<CComboBox*>(dialog.GetDlgItem(IDC_CHOICE));
+  choice->AddString("one");
+  EXPECT_EQ(choice->GetDroppedWidth(), combo->width());
+  EXPECT_EQ(choice->SetDroppedWidth(-1), CB_ERR);
+  combo->showPopup();
+  EXPECT_EQ(dialog.dropDowns, 1);
+  EXPECT_EQ(choice->GetDroppedWidth(), 300);
+  combo->hidePopup();
+
+  CClientDC dc(choice);
+  TEXTMETRIC metrics{};
+  ASSERT_TRUE(dc.GetTextMetrics(&metrics));
+  EXPECT_GT(metrics.tmAveCharWidth, 0);
+  EXPECT_GE(metrics.tmMaxCharWidth, metrics.tmAveCharWidth);
+  EXPECT_EQ(metrics.tmHeight, dc.GetTextExtent("x").cy);
+  EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+  EXPECT_GE(GetSystemMetrics(SM_CXEDGE), 0);
+  EXPECT_EQ(GetSystemMetrics(9999), 0);
 }
 
 TEST_F(ControlPiecesTest, EnterIsOkInADialogWithoutADefaultButton) {
