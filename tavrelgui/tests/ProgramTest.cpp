@@ -146,6 +146,12 @@ TEST(TavrelProgram, StartsOnThePlayersCurrentFileAndClosesWithTheMainProgram) {
   EXPECT_EQ(sent[2].value, 0u);  // play
   EXPECT_TRUE(gui->IsRunning());
 
+  // One copy per instance: a second start ends at once and leaves the first running.
+  auto second = Start("TavrelGUI");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_TRUE(gui->IsRunning());
+
   // The main program ends: TavrelGUI closes by itself and keeps its data folder.
   EndMainProgram(*nexora);
   EXPECT_EQ(gui->Wait(), 0);

@@ -361,4 +361,22 @@ TEST_F(TavrelDialogTest, TheCloseBoxReadsTheStepBeforeSaving) {
   EXPECT_EQ(user.QueryDword(kGeneral, "Step"), 250u);
 }
 
+TEST(TavrelDialogInstance, AnotherInstanceNamesItselfAndKeepsItsOwnSettings) {
+  platform::ui::testing::TestApplication();
+  instlib::testing::TestInstance instance(1);
+  COvoApp app;
+  app.SetArguments({"TavrelGUI", "--instance", "1"});
+  app.InitApp("TavrelGUI");
+  tavrelgui::testing::StorePlayer(1, "Tavrel file player");
+  tavrelgui::testing::StorePlaybackState(1, MakeReport({.mode = 3, .flags = 3, .name = "/data/one/a.nev"}));
+  CTavrelGUIDlg dialog;
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_EQ(dialog.GetWindowText(), "Tavrel File Control\\In1");
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  EXPECT_EQ(user.QueryString(kGeneral + "\\Instance1", "LastLocation"), "/data/one/");
+  EXPECT_FALSE(user.QueryString(kGeneral, "LastLocation"));
+  EXPECT_THAT(Modes(Decode(instance.DrainGlobal())), ElementsAre(5, 0, 1));
+  dialog.DestroyWindow();
+}
+
 }  // namespace
