@@ -6,6 +6,7 @@
 #include "instlib/qzInstance.h"
 
 #include <algorithm>
+#include <array>
 
 using tavrelgui::ClockFields;
 using tavrelgui::ClockParts;
@@ -66,9 +67,7 @@ BOOL CTavrelGUIDlg::OnInitDialog() {
   m_model.ReadSampleRate();
   m_sliderSpeed.SetRange(0, tavrelgui::kSpeedSliderMax);
   m_sliderSpeed.SetPos(tavrelgui::kSpeedSliderRealTime);
-  for (CEdit* field : {&m_editFromHours, &m_editFromMinutes, &m_editFromSeconds, &m_editToHours, &m_editToMinutes,
-                       &m_editToSeconds})
-    field->LimitText(2);
+  for (CEdit* field : TimeFields()) field->LimitText(2);
 
   // Only a player plays files back: anything else ends the program, saying why.
   if (!PlaybackModel::FirstInstrumentIsPlayer()) {
@@ -211,14 +210,18 @@ void CTavrelGUIDlg::OnHScroll(UINT code, UINT pos, CWnd* scrollBar) {
   }
 }
 
-bool CTavrelGUIDlg::IsTimeField(UINT id) const {
-  return id == UINT(IDC_FROM_HOURS) || id == UINT(IDC_FROM_MINUTES) || id == UINT(IDC_FROM_SECONDS) ||
-         id == UINT(IDC_TO_HOURS) || id == UINT(IDC_TO_MINUTES) || id == UINT(IDC_TO_SECONDS);
+std::array<CEdit*, 6> CTavrelGUIDlg::TimeFields() {
+  return {&m_editFromHours, &m_editFromMinutes, &m_editFromSeconds, &m_editToHours, &m_editToMinutes, &m_editToSeconds};
 }
+
+namespace {
+bool IsFromField(UINT id) { return id == UINT(IDC_FROM_HOURS) || id == UINT(IDC_FROM_MINUTES) || id == UINT(IDC_FROM_SECONDS); }
+bool IsToField(UINT id) { return id == UINT(IDC_TO_HOURS) || id == UINT(IDC_TO_MINUTES) || id == UINT(IDC_TO_SECONDS); }
+}  // namespace
 
 // Selected once the focus has moved (a click would otherwise place the caret after it).
 void CTavrelGUIDlg::OnFieldFocus(UINT id) {
-  if (IsTimeField(id)) PostMessage(WM_SELECT_FIELD_TEXT, id);
+  if (IsFromField(id) || IsToField(id)) PostMessage(WM_SELECT_FIELD_TEXT, id);
 }
 
 LRESULT CTavrelGUIDlg::OnSelectFieldText(WPARAM id, LPARAM) {
@@ -227,13 +230,13 @@ LRESULT CTavrelGUIDlg::OnSelectFieldText(WPARAM id, LPARAM) {
 }
 
 void CTavrelGUIDlg::OnFieldLeft(UINT id) {
-  if (!IsTimeField(id) || !IsWindowVisible()) return;
+  if (!(IsFromField(id) || IsToField(id)) || !IsWindowVisible()) return;
   CString text;
   GetDlgItemText(int(id), text);
   if (text.GetLength() < 2) SetDlgItemText(int(id), tavrelgui::PaddedField(text.GetString()).c_str());
   const ClockFields from = ReadFields(IDC_FROM_HOURS, IDC_FROM_MINUTES, IDC_FROM_SECONDS);
   const ClockFields to = ReadFields(IDC_TO_HOURS, IDC_TO_MINUTES, IDC_TO_SECONDS);
-  if (id == UINT(IDC_FROM_HOURS) || id == UINT(IDC_FROM_MINUTES) || id == UINT(IDC_FROM_SECONDS))
+  if (IsFromField(id))
     m_model.OnFromFieldsLeft(from, to);
   else
     m_model.OnToFieldsLeft(from, to);
@@ -255,9 +258,7 @@ void CTavrelGUIDlg::ShowControls(bool paused, bool enabled) {
   m_comboFiles.EnableWindow(paused);
   const bool editable = paused && enabled;
   m_btnStep.EnableWindow(editable);
-  for (CEdit* field : {&m_editFromHours, &m_editFromMinutes, &m_editFromSeconds, &m_editToHours, &m_editToMinutes,
-                       &m_editToSeconds})
-    field->EnableWindow(editable);
+  for (CEdit* field : TimeFields()) field->EnableWindow(editable);
   m_sliderPosition.EnableWindow(enabled);
   m_sliderSpeed.EnableWindow(enabled);
   m_btnStart.EnableWindow(enabled);

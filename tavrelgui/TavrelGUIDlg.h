@@ -9,6 +9,8 @@
 #include "tavrelgui/TavrelGUIResource.h"
 #include "tavrelgui/core/PlaybackModel.h"
 
+#include <array>
+
 extern const DialogTemplate kTavrelGUITemplate;
 
 class CTavrelGUIDlg : public CDialog, private tavrelgui::IPlaybackView {
@@ -59,7 +61,8 @@ class CTavrelGUIDlg : public CDialog, private tavrelgui::IPlaybackView {
   void StoreDataFolder();
   tavrelgui::ClockFields ReadFields(int hoursId, int minutesId, int secondsId) const;
   void ShowField(CEdit& field, uint64_t value);
-  bool IsTimeField(UINT id) const;
+  // "Play From" hours, minutes, seconds, then "Play To".
+  std::array<CEdit*, 6> TimeFields();
 
   CEdit m_editFromHours, m_editFromMinutes, m_editFromSeconds;
   CEdit m_editToHours, m_editToMinutes, m_editToSeconds;

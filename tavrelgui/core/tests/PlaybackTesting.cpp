@@ -7,12 +7,20 @@
 
 namespace tavrelgui::testing {
 
+namespace {
+// The header of a whole record sent as a report of `type`.
+template <typename Record>
+void SetReportHeader(Record& record, uint16_t type) {
+  record.header.chid = qzCHID_CONFIG;
+  record.header.type = type;
+  record.header.dlen = (sizeof record - sizeof record.header) / 4;
+}
+}  // namespace
+
 qzPKT_TAVREL MakeReport(const ReportFields& fields) {
   qzPKT_TAVREL report{};
+  SetReportHeader(report, qzTYPE_TAVREL_REPORT);
   report.header.time = fields.time;
-  report.header.chid = qzCHID_CONFIG;
-  report.header.type = qzTYPE_TAVREL_REPORT;
-  report.header.dlen = (sizeof report - sizeof report.header) / 4;
   report.fileLength = fields.length;
   report.startTime = fields.start;
   report.endTime = fields.end;
@@ -29,9 +37,7 @@ const qzPKT_HEADER* AsHeader(const qzPKT_TAVREL& report) { return &report.header
 qzPKT_PROCINFO MakeProcessorRecord(const char* ident, const qzPKT_PROCINFO* base) {
   qzPKT_PROCINFO record{};
   if (base) record = *base;
-  record.header.chid = qzCHID_CONFIG;
-  record.header.type = qzTYPE_PROCINFO_REPORT;
-  record.header.dlen = (sizeof record - sizeof record.header) / 4;
+  SetReportHeader(record, qzTYPE_PROCINFO_REPORT);
   record.proc = 1;
   std::memset(record.ident, 0, sizeof record.ident);
   std::strncpy(record.ident, ident, sizeof record.ident - 1);
@@ -43,9 +49,7 @@ void StorePlayer(unsigned instance, const char* ident) {
   const qzPKT_PROCINFO record = MakeProcessorRecord(ident);
   qzStoreRecord(image->procinfo[0], &record);
   qzPKT_SYSINFO system{};
-  system.header.chid = qzCHID_CONFIG;
-  system.header.type = qzTYPE_SYSINFO_REPORT;
-  system.header.dlen = (sizeof system - sizeof system.header) / 4;
+  SetReportHeader(system, qzTYPE_SYSINFO_REPORT);
   system.sysfreq = 30000;
   qzStoreRecord(image->sysinfo, &system);
 }
