@@ -36,16 +36,16 @@ std::vector<Packet> PeekGlobalRing(unsigned instance) {
   const qzSlotViews* views = qzGetSlotViews(instance);
   if (!views) return packets;
   const uint8_t* ring = views->xmtGlobal;
-  const uint32_t length = platform::LoadAcquire(platform::WordAt(ring, qzXMT_LENGTH));
-  const uint32_t lastStart = platform::LoadAcquire(platform::WordAt(ring, qzXMT_LAST_START));
+  constexpr uint32_t length = qzXMT_GLOBAL_LENGTH_WORDS;
+  constexpr uint32_t lastStart = length - qzXMT_MARGIN_WORDS;
   const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
-  if (length != qzXMT_GLOBAL_LENGTH_WORDS || lastStart >= length) return packets;
   // Published packets lie end to end from the tail; one that ends beyond the last start
   // index is followed by the one at 0.
   uint32_t at = platform::LoadAcquire(platform::WordAt(ring, qzXMT_TAIL));
-  while (at != head && at <= lastStart) {
+  while (at != head && at <= lastStart && head <= lastStart) {
     const auto* slot = reinterpret_cast<const uint32_t*>(ring + qzXMT_DATA + size_t(at) * 4);
-    if (platform::LoadAcquire(slot) == 0) break;  // reserved, not yet published
+    const uint32_t first = platform::LoadAcquire(slot);
+    if (first == 0 || first == qzXMT_DROPPED_MARK) break;  // reserved, not (or no longer) published
     const auto* header = reinterpret_cast<const qzPKT_HEADER*>(slot);
     const uint32_t words = qzPKT_HEADER_WORDS + header->dlen;
     if (words > qzMAX_PACKET_WORDS || uint64_t(at) + words > length) break;

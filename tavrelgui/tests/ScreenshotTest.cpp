@@ -46,8 +46,9 @@ TEST(TavrelScreenshot, DialogWithAFileAPlayRangeAndItsFolder) {
     const qzPKT_TAVREL packet = MakeReport(report);
     instance.Inject(&packet.header);
   }
-  instance.Tick();
+  // Ticks go on, as the main program's do, until the dialog shows the position.
   ASSERT_TRUE(platform::ui::testing::PumpUntil([&] {
+    instance.Tick();
     CString position;
     dialog.GetDlgItemText(IDC_POSITION_TEXT, position);
     return position == "00:25:00";

@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -61,11 +63,17 @@ class TavrelDialogTest : public ::testing::Test {
     ASSERT_TRUE(dialog.Create());
     ASSERT_TRUE(dialog.IsWindowVisible());
   }
-  // A report reaches the dialog the program's way: ring, tick, data thread, WM_USER.
+  // A report reaches the dialog the program's way: ring, ticks, data thread, WM_USER.
   void Report(const ReportFields& fields) {
     const qzPKT_TAVREL report = MakeReport(fields);
     instance.Inject(&report.header);
-    instance.Tick();
+  }
+  // Ticks go on, as the main program's do, until the dialog shows what it was sent.
+  bool Arrives(const std::function<bool()>& shown) {
+    return PumpUntil([&] {
+      instance.Tick();
+      return shown();
+    });
   }
   std::vector<Request> Sent() { return Decode(instance.DrainGlobal()); }
 
@@ -167,7 +175,7 @@ TEST_F(TavrelDialogTest, WithoutACurrentFileOnlyTheFolderCanBeChosen) {
   // The player lists the folder: the list fills and can be used.
   Report({.mode = 3, .flags = 1, .value = 1, .name = "/data/a.nev", .length = Seconds(20), .end = Seconds(20)});
   Report({.mode = 3, .flags = 1, .value = 2, .name = "/data/b.ns5", .length = Seconds(30), .end = Seconds(30)});
-  ASSERT_TRUE(PumpUntil([&] { return FileList().size() == 2; }));
+  ASSERT_TRUE(Arrives([&] { return FileList().size() == 2; }));
   EXPECT_THAT(FileList(), ElementsAre("a.nev", "b.ns5"));
   EXPECT_TRUE(Enabled(IDC_FILE_LIST));
 
@@ -188,7 +196,7 @@ TEST_F(TavrelDialogTest, TheListDropsDownWideEnoughForItsLongestName) {
   Open();
   const std::string longName(120, 'x');
   Report({.mode = 3, .flags = 1, .value = 1, .name = "/data/" + longName + ".nev", .length = Seconds(20)});
-  ASSERT_TRUE(PumpUntil([&] { return FileList().size() == 1; }));
+  ASSERT_TRUE(Arrives([&] { return FileList().size() == 1; }));
   auto* combo = Control<QComboBox>(IDC_FILE_LIST);
   auto* files = dynamic_cast<CComboBox*>(dialog.GetDlgItem(IDC_FILE_LIST));
   EXPECT_EQ(files->GetDroppedWidth(), combo->width());
@@ -198,7 +206,7 @@ TEST_F(TavrelDialogTest, TheListDropsDownWideEnoughForItsLongestName) {
   combo->hidePopup();
   // A shorter list never narrows it again.
   Report({.mode = 3, .flags = 1, .value = 1, .name = "/data/a.nev", .length = Seconds(20)});
-  ASSERT_TRUE(PumpUntil([&] { return FileList() == std::vector<std::string>{"a.nev"}; }));
+  ASSERT_TRUE(Arrives([&] { return FileList() == std::vector<std::string>{"a.nev"}; }));
   combo->showPopup();
   EXPECT_EQ(files->GetDroppedWidth(), wide);
   combo->hidePopup();
@@ -217,15 +225,15 @@ TEST_F(TavrelDialogTest, StartPausesAndPlaysAndReportsFollowThePlayer) {
 
   // The player says it plays (the echo of another controller's request).
   Report({.mode = 1, .value = 0});
-  ASSERT_TRUE(PumpUntil([&] { return StartIcon() == IDI_PAUSE; }));
+  ASSERT_TRUE(Arrives([&] { return StartIcon() == IDI_PAUSE; }));
   EXPECT_FALSE(Enabled(IDC_STEP));
   // ... and that it has paused at the end of the range.
   Report({.mode = 1, .flags = 2, .value = 1});
-  ASSERT_TRUE(PumpUntil([&] { return StartIcon() == IDI_PLAY; }));
+  ASSERT_TRUE(Arrives([&] { return StartIcon() == IDI_PLAY; }));
 
   // A seek report moves the position display at once.
   Report({.mode = 2, .flags = 2, .value = Seconds(42)});
-  ASSERT_TRUE(PumpUntil([&] { return Text(IDC_POSITION_TEXT) == "00:00:42"; }));
+  ASSERT_TRUE(Arrives([&] { return Text(IDC_POSITION_TEXT) == "00:00:42"; }));
   EXPECT_EQ(Control<QSlider>(IDC_POSITION_SLIDER)->value(), int(Seconds(42)));
 }
 
@@ -309,7 +317,7 @@ TEST_F(TavrelDialogTest, ChoosingAFolderEmptiesTheListAndAsksThePlayer) {
   StoreState("/data/a.nev", Seconds(100), 0, Seconds(100));
   Open();
   Report({.mode = 3, .flags = 1, .value = 1, .name = "/data/a.nev", .length = Seconds(100)});
-  ASSERT_TRUE(PumpUntil([&] { return FileList().size() == 1; }));
+  ASSERT_TRUE(Arrives([&] { return FileList().size() == 1; }));
   QTest::mouseClick(Control<QAbstractButton>(IDC_START), Qt::LeftButton);  // pause: the folder can be chosen
   Sent();
   std::vector<FileDialogRequest> asked;
