@@ -363,9 +363,11 @@ TEST_F(Core, PreviewRequestsStartTheCountdownsOfTheirChannels) {
   RequestHeader(qzTYPE_PREVIEW_REQUEST, qzCHID_PREVIEW_BASE + 272);
   EXPECT_EQ(nspmem->previewCountdown[271], 50u);
   auto sent = Sent();
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u);  // the acknowledgement, then the channel's line-noise preview
   EXPECT_EQ(sent[0].header.chid, qzCHID_PREVIEW_BASE + 7);
   EXPECT_EQ(sent[0].header.type, qzTYPE_PREVIEW_ACK_REPORT);
+  EXPECT_EQ(sent[1].header.chid, qzCHID_PREVIEW_BASE + 7);
+  EXPECT_EQ(sent[1].header.type, qzTYPE_LNC_PREVIEW_REPORT);
   RequestHeader(qzTYPE_PREVIEW_REQUEST);  // every channel
   EXPECT_EQ(nspmem->previewCountdown[100], 50u);
   EXPECT_EQ(SentOf(qzTYPE_PREVIEW_REPORT).size(), 1u);  // the header-only answer
