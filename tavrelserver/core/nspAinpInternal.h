@@ -89,27 +89,30 @@ inline double& QuadLane(NspQuadDouble* quads, int lane) { return reinterpret_cas
 // A value from the network the chain does not take: counted with the refused requests and logged.
 void NspRefusedValue(const char* format, double value);
 
-// One sample through a lane's two sections and gain, in this order.
-inline NspQuadDouble QuadCascade(NspQuadFilter& f, NspQuad input) {
+// Beyond these, a value is no signal but the sign of an unstable filter or a diverging
+// canceller: its lane starts again. The filters' limit only keeps the float arithmetic
+// behind them finite (a filter of high gain may well saturate the 16-bit values); the
+// canceller's is sixteen times the 16-bit range, which it leaves within a sample or two
+// once it diverges.
+constexpr double NSP_FILTER_OUTPUT_LIMIT = 1e30;
+constexpr float NSP_ADAPT_OUTPUT_LIMIT = 1048576.0f;
+
+// One sample through a lane's two sections and gain, in this order. A lane whose output is
+// not finite or beyond the limit starts again from a cleared state and gives 0: unstable
+// coefficients never leave infinities or NaN in a filter for good.
+inline NspQuad QuadFilterStep(NspQuadFilter& f, NspQuad input) {
   const NspQuadDouble x = __builtin_convertvector(input, NspQuadDouble);
   const NspQuadDouble w = x - f.a1 * f.s1 - f.a2 * f.s2;
   const NspQuadDouble y1 = f.b2 * f.s2 + w + f.b1 * f.s1;
   f.s2 = f.s1;
   f.s1 = w;
   const NspQuadDouble u = y1 - f.a1b * f.t1 - f.a2b * f.t2;
-  const NspQuadDouble y = (f.b2b * f.t2 + u + f.b1b * f.t1) * f.gain;
+  NspQuadDouble y = (f.b2b * f.t2 + u + f.b1b * f.t1) * f.gain;
   f.t2 = f.t1;
   f.t1 = u;
-  return y;
-}
-
-// The output as a float. The lanes whose output is not finite (or beyond the floats) start
-// again from a cleared state and give 0: unstable coefficients never leave infinities or
-// NaN in a filter for good.
-inline NspQuad QuadCascadeOutput(NspQuadFilter& f, NspQuadDouble y) {
-  const NspQuadDouble kLargest = {3.4028234663852886e38, 3.4028234663852886e38, 3.4028234663852886e38,
-                                  3.4028234663852886e38};
-  const auto usable = (y <= kLargest) & (y >= -kLargest);  // false for NaN
+  const NspQuadDouble limit = {NSP_FILTER_OUTPUT_LIMIT, NSP_FILTER_OUTPUT_LIMIT, NSP_FILTER_OUTPUT_LIMIT,
+                               NSP_FILTER_OUTPUT_LIMIT};
+  const auto usable = (y <= limit) & (y >= -limit);  // false for NaN
   if (__builtin_expect(!QuadAllSet(usable), 0)) {
     const NspQuadDouble zero = {0, 0, 0, 0};
     f.s1 = usable ? f.s1 : zero;
@@ -123,14 +126,15 @@ inline NspQuad QuadCascadeOutput(NspQuadFilter& f, NspQuadDouble y) {
 
 inline NspQuad RefElecCancelQuad(NspQuad signal, NspQuad reference) { return signal - reference; }
 
-// One LMS step against the two reference values. A lane whose weights or output stop
-// being finite keeps its input for this sample and starts again from zero weights.
+// One LMS step against the two reference values. A lane whose output leaves the limit or
+// whose weights stop being finite keeps its input for this sample and starts again from
+// zero weights.
 inline void AdaptiveCancelQuad(NspQuad weights[2], NspQuad& x, float rate, float ref1, float ref2) {
   const NspQuad r1 = QuadSplat(ref1), r2 = QuadSplat(ref2), mu = QuadSplat(rate);
   const NspQuad e = x - weights[0] * r1 - weights[1] * r2;
   const NspQuad w1 = weights[0] + (e * mu) * r1;
   const NspQuad w2 = weights[1] + (e * mu) * r2;
-  const NspQuadInt bad = QuadNonFinite(e) | QuadNonFinite(w1) | QuadNonFinite(w2);
+  const NspQuadInt bad = QuadOutside(e, NSP_ADAPT_OUTPUT_LIMIT) | QuadNonFinite(w1) | QuadNonFinite(w2);
   if (QuadAny(bad)) {
     const NspQuad zero = QuadSplat(0.0f);
     x = QuadSelect(bad, x, e);

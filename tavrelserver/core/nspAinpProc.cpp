@@ -143,15 +143,14 @@ void AdaptiveCancel(uint32_t mode) {
 void ContinuousFilter() {
   NspAinpState& a = g_ainp;
   for (int q = 0; q < NSP_QUADS; ++q)
-    a.m_vfLfpTemp[q] = QuadCascadeOutput(a.m_avfFltSMP[q], QuadCascade(a.m_avfFltSMP[q], a.m_asWorking.signal[q]));
+    a.m_vfLfpTemp[q] = QuadFilterStep(a.m_avfFltSMP[q], a.m_asWorking.signal[q]);
 }
 
 // Step 12: the spike filter's output replaces the working value.
 void SpikeFilter() {
   NspAinpState& a = g_ainp;
   for (int q = 0; q < NSP_QUADS; ++q)
-    a.m_asWorking.signal[q] =
-        QuadCascadeOutput(a.m_avfFltSPK[q], QuadCascade(a.m_avfFltSPK[q], a.m_asWorking.signal[q]));
+    a.m_asWorking.signal[q] = QuadFilterStep(a.m_avfFltSPK[q], a.m_asWorking.signal[q]);
 }
 
 void ClearDetectionFlags(uint32_t index) {

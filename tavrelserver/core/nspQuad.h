@@ -27,6 +27,11 @@ inline NspQuadInt QuadNonFinite(NspQuad value) {
   return difference != difference;
 }
 
+// Non-zero in the lanes whose value is NaN or beyond +-limit.
+inline NspQuadInt QuadOutside(NspQuad value, float limit) {
+  return !((value <= QuadSplat(limit)) & (value >= QuadSplat(-limit)));
+}
+
 inline bool QuadAny(NspQuadInt mask) {
   uint64_t halves[2];
   memcpy(halves, &mask, sizeof halves);
@@ -35,7 +40,7 @@ inline bool QuadAny(NspQuadInt mask) {
 
 // Whether every lane of a comparison of four doubles is true.
 template <typename Mask>
-inline bool QuadAllSet(Mask mask) {
+inline bool QuadAllSet(const Mask& mask) {
   static_assert(sizeof(Mask) == 32);
   uint64_t lanes[4];
   memcpy(lanes, &mask, sizeof lanes);

@@ -231,6 +231,30 @@ TEST_F(Server, SampleGroupsAndPreviewsFlowWhileRunning) {
   EXPECT_EQ(data.header.dlen, 1);
   EXPECT_EQ((next.header.time - data.header.time) % 30, 0u);
 
+  // The groups carry the analog-input chain's values: the raw group the source's signal
+  // (a 10 Hz sine of 100 with a spike of about -400 every 0.1 s), channel 5 in the 30 kS/s
+  // group through a 50 Hz low pass the sine without its spikes.
+  chan.chan = 5;
+  chan.smpgroup = 5;
+  chan.smpfilter = 4;
+  client.Send(chan, qzTYPE_CHANINFO_SAMPLING_SET);
+  int raw = 0, filtered = 0;
+  int16_t rawMin = 0, filteredMin = 0, filteredMax = 0;
+  client.CollectUntil([&](const Packet& p) {
+    if (p.header.chid != qzCHID_GROUP || p.bytes.size() < 18) return false;
+    int16_t value;
+    memcpy(&value, p.bytes.data() + 16, sizeof value);
+    if (p.header.type == 6 && ++raw) rawMin = std::min(rawMin, value);
+    if (p.header.type == 5 && ++filtered > 100) {  // once the filter has settled
+      filteredMin = std::min(filteredMin, value);
+      filteredMax = std::max(filteredMax, value);
+    }
+    return raw >= 6000 && filtered >= 6000;
+  });
+  EXPECT_LE(rawMin, -250);
+  EXPECT_GE(filteredMax, 60);
+  EXPECT_GE(filteredMin, -150);
+
   // A preview request for one channel: 50 previews, 600 samples apart.
   client.SendHeader(qzTYPE_PREVIEW_ALL_REQUEST, qzCHID_PREVIEW_BASE + 9);
   ASSERT_TRUE(client.WaitFor(qzCHID_PREVIEW_BASE + 9, qzTYPE_PREVIEW_ACK_REPORT));
