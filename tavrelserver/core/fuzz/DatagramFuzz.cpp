@@ -1,7 +1,9 @@
 // Datagrams from anyone who reaches the emulator's socket: the input is a run level byte,
 // then datagrams, each as a 16-bit length and its bytes. Whatever arrives, the records the
-// server keeps stay within their bounds and every queued packet fits its datagram.
+// server keeps stay within their bounds and every queued packet fits its datagram; while
+// running, the analog-input chain filters a sample after each datagram with what it set.
 
+#include "tavrelserver/core/nspAinpInternal.h"
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspLoop.h"
@@ -31,6 +33,7 @@ bool Setup() {
   g_params.uploadPeer = "127.0.0.1";
   if (init_nspmem() != 0) std::abort();
   init_nspconfig();
+  InitAinpProcFunc();
   NspPrepareServer();
   NspPrepareLoop();
   return true;
@@ -52,6 +55,20 @@ void CheckInvariants() {
     if (chan.spkgroup > NSP_NTRODES || chan.smpgroup > NSP_GROUPS) std::abort();
   for (int32_t offset : m.aoutSource)
     if (offset < 0 || offset + 2 > int32_t(sizeof(NspSampleRecord))) std::abort();
+  // What reaches the analog-input chain.
+  if (g_ainp.fLN != 0.0f && !NspLineFrequencyUsable(g_ainp.fLN)) std::abort();
+  if (g_ainp.nLncRefChan >= uint32_t(NSP_LANES) || m.lncEnabled > uint32_t(NSP_LANES)) std::abort();
+  if (m.adapt.refLane[0] >= uint32_t(NSP_LANES) || m.adapt.refLane[1] >= uint32_t(NSP_LANES)) std::abort();
+  if (!(m.adapt.learningRate >= 0.0f && m.adapt.learningRate < NSP_ADAPT_RATE_LIMIT)) std::abort();
+  if (qzPacketBytes(m.refElec.header) > sizeof m.refElec) std::abort();
+}
+
+// One sample of the chain on the next record of the ring, as the filter stage runs it.
+void FilterOneSample() {
+  static uint32_t index = 0;
+  if (nspmem->lncEnabled) proc_lnc();
+  ProcessAinpSignals(&nspmem->records[index], nspmem->lncHard[nspmem->ring.lncPhase % NSP_LNC_ROWS], index);
+  index = (index + 1) & NSP_RING_MASK;
 }
 
 }  // namespace
@@ -76,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (level == 40) level = 50;
     else if (level >= 80) level = 10;
     CheckInvariants();
+    if (level == qzRUNLEVEL_RUNNING) FilterOneSample();
     data += 2 + length;
     size -= 2 + length;
   }
