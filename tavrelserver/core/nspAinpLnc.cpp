@@ -56,7 +56,7 @@ bool TrackerFinite(const NspLncTracker& k) {
   return std::isfinite(sum);
 }
 
-// Step 1: the soft-template row of this sample. When a line period is complete the rows
+// The soft-template row of this sample. When a line period is complete the rows
 // after the current one take its values and row 0 starts the next period.
 NspQuad* SoftTemplateRow() {
   NspAinpState& a = g_ainp;
@@ -73,7 +73,7 @@ NspQuad* SoftTemplateRow() {
   return reinterpret_cast<NspQuad*>(nspmem->lncSoft[k.nLncIdx % NSP_LNC_ROWS]);
 }
 
-// Step 4: the phase reference at the tracker's phase times the reference channel's value.
+// The phase reference at the tracker's phase times the reference channel's value.
 double PhaseDetector(float reference) {
   const NspAinpState& a = g_ainp;
   const NspLncTracker& k = a.tracker;
@@ -87,7 +87,7 @@ double PhaseDetector(float reference) {
   return double(c) * double(reference);
 }
 
-// Steps 4 to 11: one sample of the phase tracker with the reference channel's value.
+// One sample of the phase tracker with the reference channel's value.
 void TrackLinePhase(float reference) {
   NspAinpState& a = g_ainp;
   NspLncTracker& k = a.tracker;

@@ -54,7 +54,7 @@ void GatherRawWords(const NspSampleRecord& record, uint16_t* words) {
     if (first + k >= 0 && first + k < NSP_LANES) words[first + k] = record.ainp[k];
 }
 
-// Steps 2 and 3: 32768 - raw, then the DC estimate follows and is taken away where on.
+// 32768 - raw, then the DC estimate follows and is taken away where on.
 void ConvertAndRemoveDc(const NspSampleRecord& record) {
   alignas(16) uint16_t words[NSP_LANES];
   GatherRawWords(record, words);
@@ -71,7 +71,7 @@ void ConvertAndRemoveDc(const NspSampleRecord& record) {
   }
 }
 
-// Step 4: the working values into the continuous fields, and the raw sample group.
+// The working values into the continuous fields, and the raw sample group.
 void MakeRawInts(NspSampleRecord* record) {
   const NspAinpState& a = g_ainp;
   int16_t* pairs = &record->filtered[0].cont;
@@ -92,7 +92,7 @@ void MakeRawInts(NspSampleRecord* record) {
   QueueTesPkt(&packet.header);
 }
 
-// Step 5: the plug-ins get the working values in lane order and the digital input.
+// The plug-ins get the working values in lane order and the digital input.
 void DoExtRawInput(const NspSampleRecord* record) {
   PluginProcessAinp(reinterpret_cast<const float*>(g_ainp.m_asWorking.signal));
   PluginProcessDinp(record->dinp);
@@ -111,7 +111,7 @@ void FindReferencedLanes() {
   }
 }
 
-// Steps 6 and 10: every lane of the stage takes away its reference lane's value as it was
+// Every lane of the stage takes away its reference lane's value as it was
 // before the step (so lanes referenced to each other both use unreferenced values).
 void DoPerChannelRefElecFilt(uint32_t stage) {
   alignas(16) NspQuad reference[NSP_QUADS] = {};
@@ -127,7 +127,7 @@ void DoPerChannelRefElecFilt(uint32_t stage) {
   for (int q = 0; q < NSP_QUADS; ++q) signal[q] = RefElecCancelQuad(signal[q], reference[q]);
 }
 
-// Steps 7 and 11: the canceller of its mode, every lane against the two reference lanes.
+// The canceller of its mode, every lane against the two reference lanes.
 void AdaptiveCancel(uint32_t mode) {
   NspAdaptFilter& adapt = nspmem->adapt;
   if (adapt.mode != mode) return;
@@ -139,14 +139,14 @@ void AdaptiveCancel(uint32_t mode) {
   for (int q = 0; q < NSP_QUADS; ++q) AdaptiveCancelQuad(weights[q], signal[q], adapt.learningRate, ref1, ref2);
 }
 
-// Step 9: the continuous filter's output, the working value unchanged.
+// The continuous filter's output, the working value unchanged.
 void ContinuousFilter() {
   NspAinpState& a = g_ainp;
   for (int q = 0; q < NSP_QUADS; ++q)
     a.m_vfLfpTemp[q] = QuadFilterStep(a.m_avfFltSMP[q], a.m_asWorking.signal[q]);
 }
 
-// Step 12: the spike filter's output replaces the working value.
+// The spike filter's output replaces the working value.
 void SpikeFilter() {
   NspAinpState& a = g_ainp;
   for (int q = 0; q < NSP_QUADS; ++q)
@@ -157,7 +157,7 @@ void ClearDetectionFlags(uint32_t index) {
   for (NspDetection& detection : m_asSpikes[index]) detection.flag = 0;
 }
 
-// Steps 9 and 14 into the record: continuous and spike values, rounded and saturated.
+// Into the record: continuous and spike values, rounded and saturated.
 void StoreFilteredPairs(NspSampleRecord* record) {
   const NspAinpState& a = g_ainp;
   int16_t* pairs = &record->filtered[0].cont;
@@ -165,7 +165,7 @@ void StoreFilteredPairs(NspSampleRecord* record) {
   memset(&record->filtered[NSP_LANES], 0, sizeof record->filtered - NSP_LANES * sizeof record->filtered[0]);
 }
 
-// Step 15, on even indices: the 1 kHz split into the 15 kHz row (index / 2).
+// On even indices: the 1 kHz split into the 15 kHz row (index / 2).
 void SplitHighLow(uint32_t row) {
   NspAinpState& a = g_ainp;
   auto* high = reinterpret_cast<NspQuad*>(g_vfSplitRate2High[row]);
