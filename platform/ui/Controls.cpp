@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <strings.h>
 
 namespace ui = platform::ui::detail;
@@ -371,6 +372,7 @@ void SetControlColors(CWnd& control, COLORREF text, COLORREF background) {
 BOOL CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   return CreateChild(this, ControlKind::Static, style, text, rect, parent, id);
 }
+
 
 // ---- combo boxes ----
 

@@ -78,6 +78,8 @@ void SetControlColors(CWnd& control, COLORREF text, COLORREF background);
 class CStatic : public CWnd {
  public:
   BOOL Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  // Shows the icon in place of the text (a picture control); -> the one before.
+  HICON SetIcon(HICON icon);
 };
 
 class CComboBox : public CWnd {

@@ -26,6 +26,13 @@ QImage* ImageOrScratch(CWnd* window) {
 
 }  // namespace
 
+BOOL CFont::CreatePointFont(int tenths, const char* name, CDC*) {
+  if (tenths <= 0) return FALSE;
+  pointTenths = tenths;
+  face = name ? name : "";
+  return TRUE;
+}
+
 CDC::CDC(QImage* target) : target_(target), painter_(std::make_unique<QPainter>(target)) {
   ApplyPen();
   ApplyBrush();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CDC;
 class CWnd;
 class QImage;
 class QPainter;
@@ -70,6 +71,15 @@ class CBrush {
   }
   COLORREF color = RGB(255, 255, 255);
   bool hollow = true;
+};
+
+// A font by face name and size in tenths of a point. A face the machine does not have
+// falls back to the default one.
+class CFont {
+ public:
+  BOOL CreatePointFont(int pointTenths, const char* face, CDC* dc = nullptr);
+  CString face;
+  int pointTenths = 0;
 };
 
 // A device context drawing into an image.

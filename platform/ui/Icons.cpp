@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QVariant>
 #include <QWidget>
@@ -71,6 +72,17 @@ HICON CButton::SetIcon(HICON icon) {
   // The picture fills the button as an icon button's does, with a small margin.
   const int side = std::max(8, std::min(button->width(), button->height()) - 8);
   button->setIconSize(QSize(side, side));
+  return previous;
+}
+
+HICON CStatic::SetIcon(HICON icon) {
+  auto* label = dynamic_cast<QLabel*>(GetWidget());
+  if (!label) return nullptr;
+  const HICON previous = reinterpret_cast<HICON>(label->property(kIconProperty).value<quintptr>());
+  label->setProperty(kIconProperty, QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
+  const QIcon picture = IconPicture(icon);
+  if (picture.isNull()) label->clear();
+  else label->setPixmap(picture.pixmap(picture.availableSizes().value(0, label->size())));
   return previous;
 }
 

@@ -74,6 +74,7 @@ BOOL CMenu::AppendMenu(UINT, std::unique_ptr<CMenu> popup, const char* text) {
   if (!menu_ || !popup || !popup->menu_) return FALSE;
   popup->parent_ = this;
   popup->menu_->setTitle(QString::fromUtf8(text ? text : ""));
+  QObject::connect(popup->menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { InitMenu(); });
   QAction* action = menu_->addMenu(popup->menu_.get());
   items_.push_back({kMenuNotFound, action, std::move(popup)});
   ShowBar();
@@ -154,6 +155,11 @@ BOOL CMenu::Choose(UINT id) {
   if (!action || !action->isEnabled()) return FALSE;
   action->trigger();
   return TRUE;
+}
+
+void CMenu::InitMenu() {
+  CMenu* root = const_cast<CMenu*>(Root());
+  if (root->window_ && root->window_->IsWindow()) root->window_->SendMessage(WM_INITMENU, WPARAM(root), 0);
 }
 
 void CMenu::Dispatch(UINT id) const {

@@ -2,7 +2,8 @@
 // Menus: a window's menu bar and its pop-ups, and the window's system menu. Choosing an
 // item sends WM_COMMAND (code 0, the item's id) to the window; an item of the system menu
 // sends WM_SYSCOMMAND with its id. The system menu opens from the window's context menu
-// (right click on the window itself).
+// (right click on the window itself). A window gets WM_INITMENU when a menu of its menu
+// bar opens.
 
 #include "platform/ui/String.h"
 #include "platform/ui/Types.h"
@@ -66,6 +67,9 @@ class CMenu {
 
   // Chooses an item as the operator would (what a click on it does).
   BOOL Choose(UINT id);
+  // Tells the window that one of its menus opens: WM_INITMENU with the menu bar (a
+  // CMenu*) in wParam. A pop-up of the bar does this when it opens.
+  void InitMenu();
 
   // The window whose menu this is (set by CWnd::SetMenu and CWnd::GetSystemMenu).
   void AttachTo(CWnd* window, UINT commandMessage);

@@ -1,6 +1,7 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/kernel/WindowMessages.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -522,6 +524,14 @@ BOOL CWnd::SetForegroundWindow() {
   window->raise();
   window->activateWindow();
   return TRUE;
+}
+
+void CWnd::SetFont(const CFont* font, BOOL) {
+  if (!widget_ || !font || font->pointTenths <= 0) return;
+  QFont qfont = widget_->font();
+  if (!font->face.IsEmpty()) qfont.setFamily(QString::fromUtf8(font->face.c_str()));
+  qfont.setPointSizeF(font->pointTenths / 10.0);
+  widget_->setFont(qfont);
 }
 
 BOOL CWnd::IsIconic() const { return widget_ && widget_->isMinimized(); }

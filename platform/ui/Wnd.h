@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+class CFont;
 class CMenu;
 class QEvent;
 class QObject;
@@ -93,6 +94,8 @@ class CWnd {
   CWnd* SetFocus();
   BOOL SetForegroundWindow();
   BOOL IsIconic() const;
+  // The window's font (a window made later in it takes the font it is given itself).
+  void SetFont(const CFont* font, BOOL redraw = TRUE);
   BOOL IsZoomed() const;
   // The window's icon (Icons.h); the big and the small icon are one. -> the one before.
   HICON SetIcon(HICON icon, BOOL bigIcon);
