@@ -6,10 +6,11 @@
 // destructor) ends the thread and joins it. It is the suite's window data thread
 // (instlib/app/WindowDataThread.h) on the instance the process attached.
 
+#include "Optiform/OptiformExport.h"
 #include "instlib/app/WindowDataThread.h"
 #include "platform/ui/Types.h"
 
-class CMonitorThread {
+class OPTIFORM_EXPORT CMonitorThread {
  public:
   CMonitorThread();
   virtual ~CMonitorThread();
