@@ -32,7 +32,11 @@ class ToolBarWidget : public QToolBar {
       for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QVariant childId = child->property(ui::kCtrlIdProperty);
         if (!childId.isValid() || UINT(childId.toInt()) != id) continue;
-        if (place->minimumHeight() < child->height()) place->setMinimumHeight(child->height());
+        // The slot is as tall as the control's natural height (a combo box is made with
+        // its dropped height and takes its own right after).
+        const QSize natural = child->sizeHint();
+        const int height = natural.isValid() ? std::min(child->height(), natural.height()) : child->height();
+        if (place->minimumHeight() != height) place->setMinimumHeight(height);
         const QRect slot = place->geometry();
         child->setGeometry(slot.x(), std::max(0, slot.y() + (slot.height() - child->height()) / 2), slot.width(),
                            child->height());
