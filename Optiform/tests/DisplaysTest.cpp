@@ -24,18 +24,6 @@ constexpr QRgb kEdge = qRgb(96, 123, 139);   // 0x8B7B60
 
 const DialogTemplate kHostTemplate{1301, "Displays", 300, 150, {}};
 
-class CHostDlg : public CDialog {
- public:
-  CHostDlg() : CDialog(kHostTemplate) {}
-  int clicks = 0;
-
- protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    ++clicks;
-    return CDialog::OnCommand(wParam, lParam);
-  }
-};
-
 class DisplaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +50,7 @@ class DisplaysTest : public ::testing::Test {
     return {first, last};
   }
   platform::testing::TestEnvironment env;
-  CHostDlg host;
+  platform::ui::testing::CommandRecordingDialog host{kHostTemplate};
 };
 
 TEST_F(DisplaysTest, ThePreviewDrawsTheGridAndStepsFromTheZeroLineToEachPhase) {
@@ -192,7 +180,7 @@ TEST_F(DisplaysTest, DisplaysIgnoreTheMouse) {
       QApplication::sendEvent(control->GetWidget(), &event);
     }
   }
-  EXPECT_EQ(host.clicks, 0);
+  EXPECT_TRUE(host.commands.empty());
 }
 
 }  // namespace

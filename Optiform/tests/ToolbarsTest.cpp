@@ -25,18 +25,6 @@ const DialogTemplate kHostTemplate{950, "Host", 300, 150, {}};
 // The colours of the load levels 0 to 3, as the status button shows them.
 const QRgb kLevelColours[4] = {qRgb(0, 170, 0), qRgb(230, 200, 0), qRgb(255, 128, 0), qRgb(220, 0, 0)};
 
-class CHostDlg : public CDialog {
- public:
-  CHostDlg() : CDialog(kHostTemplate) {}
-  std::vector<std::pair<UINT, WORD>> commands;
-
- protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
-    return CDialog::OnCommand(wParam, lParam);
-  }
-};
-
 class ToolbarsTest : public OptiformWorld {
  protected:
   void SetUp() override {
@@ -55,7 +43,7 @@ class ToolbarsTest : public OptiformWorld {
     return items;
   }
   static QComboBox* Combo(CChannelToolbar& bar) { return static_cast<QComboBox*>(bar.GetComboBox().GetWidget()); }
-  CHostDlg host;
+  platform::ui::testing::CommandRecordingDialog host{kHostTemplate};
 };
 
 TEST_F(ToolbarsTest, TheShowFlagsDecideTheButtonsAndTheirGroupsKeepTheirSeparators) {

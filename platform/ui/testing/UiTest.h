@@ -2,12 +2,14 @@
 // Helpers for widget tests of the window layer: one Qt application per test process,
 // pumping events until something happened, and a responder that records message boxes.
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace platform::ui::testing {
@@ -52,6 +54,20 @@ class MessageBoxRecorder {
   std::vector<int> answers_;
   size_t next_ = 0;
   MessageBoxResponder previous_;
+};
+
+// A dialog that records every WM_COMMAND it gets: the control or command id and the
+// notification code.
+class CommandRecordingDialog : public CDialog {
+ public:
+  explicit CommandRecordingDialog(const DialogTemplate& dialogTemplate) : CDialog(dialogTemplate) {}
+  std::vector<std::pair<UINT, WORD>> commands;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
 };
 
 }  // namespace platform::ui::testing

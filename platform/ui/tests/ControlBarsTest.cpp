@@ -50,18 +50,6 @@ class CTipBar : public CToolBar {
   }
 };
 
-class CHostDlg : public CDialog {
- public:
-  CHostDlg() : CDialog(kHostTemplate) {}
-  std::vector<std::pair<UINT, WORD>> commands;
-
- protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
-    return CDialog::OnCommand(wParam, lParam);
-  }
-};
-
 class CPaneBar : public CStatusBar {
  public:
   std::vector<std::pair<UINT, CRect>> drawn;
@@ -92,7 +80,7 @@ class ControlBarsTest : public ::testing::Test {
   }
   void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
   platform::testing::TestEnvironment env;
-  CHostDlg host;
+  platform::ui::testing::CommandRecordingDialog host{kHostTemplate};
 };
 
 TEST_F(ControlBarsTest, AClickTellsTheOwnerItsCommandAndACheckButtonFlipsItselfFirst) {
