@@ -93,8 +93,18 @@ TEST_F(ListenerDialogTest, BurstIsReadAtMost5000PacketsPerSignal) {
   for (int i = 0; i < 12000; ++i) Send(label);
   for (int expected : {5000, 5000, 2000}) {
     const size_t messages = dialog.batches.size();
+    // A tick that comes while a quiet-time report still waits is not reported (the next
+    // one is): tick again when nothing came for a second.
+    auto lastTick = std::chrono::steady_clock::now();
     Tick();
-    ASSERT_TRUE(PumpUntil([&] { return dialog.batches.size() > messages; }));
+    ASSERT_TRUE(PumpUntil([&] {
+      if (dialog.batches.size() > messages) return true;
+      if (std::chrono::steady_clock::now() - lastTick > std::chrono::seconds(1)) {
+        lastTick = std::chrono::steady_clock::now();
+        Tick();
+      }
+      return false;
+    }));
     EXPECT_EQ(dialog.batches.back(), expected);
   }
   EXPECT_EQ(dialog.configReports, 12000);
