@@ -31,16 +31,9 @@ const ToolBarTemplate kChannelToolbar{
 };
 
 // The chooser's pictures in image-list order: index 0 is icon 180, 1 is 179, ...
-constexpr std::array<UINT, 10> kComboIcons = {IDI_CHANNEL,
-                                              IDI_DIMMED_CHANNEL,
-                                              IDI_SPIKES_CONTINUOUS,
-                                              IDI_CONTINUOUS,
-                                              IDI_SPIKES,
-                                              IDI_NOTHING,
-                                              IDI_NTRODE_SPIKES_CONTINUOUS,
-                                              IDI_NTRODE_CONTINUOUS,
-                                              IDI_NTRODE_SPIKES,
-                                              IDI_NTRODE_NOTHING};
+constexpr std::array<UINT, 10> kComboIcons = {
+    IDI_CHANNEL, IDI_DIMMED_CHANNEL,           IDI_SPIKES_CONTINUOUS, IDI_CONTINUOUS,    IDI_SPIKES,
+    IDI_NOTHING, IDI_NTRODE_SPIKES_CONTINUOUS, IDI_NTRODE_CONTINUOUS, IDI_NTRODE_SPIKES, IDI_NTRODE_NOTHING};
 
 // An optional button: its picture in the bitmap and whether it is a check button.
 struct OptionalButton {
@@ -166,8 +159,10 @@ void CChannelToolbar::IncrementChannel() {
   const int count = m_wndCombo.GetCount();
   const int row = m_wndCombo.GetCurSel();
   if (count <= 0) return;
-  if (row < 0) m_wndCombo.SetCurSel(0);
-  else if (row + 1 < count) m_wndCombo.SetCurSel(row + 1);
+  if (row < 0)
+    m_wndCombo.SetCurSel(0);
+  else if (row + 1 < count)
+    m_wndCombo.SetCurSel(row + 1);
   SetButtonsState();
 }
 
@@ -190,10 +185,14 @@ int CChannelToolbar::ChannelIconIndex(uint64_t channel) const {
   const bool ntrode = group != 0;
   // Positions in the image list (kComboIcons).
   int position = 5;
-  if (spikes && continuous) position = ntrode ? 6 : 2;
-  else if (spikes) position = ntrode ? 8 : 4;
-  else if (continuous) position = ntrode ? 7 : 3;
-  else position = ntrode ? 9 : 5;
+  if (spikes && continuous)
+    position = ntrode ? 6 : 2;
+  else if (spikes)
+    position = ntrode ? 8 : 4;
+  else if (continuous)
+    position = ntrode ? 7 : 3;
+  else
+    position = ntrode ? 9 : 5;
   return m_nIconIndex[position];
 }
 

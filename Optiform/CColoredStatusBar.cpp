@@ -10,7 +10,7 @@ void CColoredStatusBar::SetPaneTextColor(int pane, COLORREF colour) {
   if (!ValidPane(pane)) return;
   m_panes[pane].text = colour;
   m_panes[pane].bTextColour = 1;
-  if (pane < GetCount()) SetPaneStyle(pane, GetPaneStyle(pane) | SBT_OWNERDRAW);
+  DrawInColour(pane);
 }
 
 void CColoredStatusBar::SetPaneColoredText(int pane, CString text) {
@@ -18,6 +18,13 @@ void CColoredStatusBar::SetPaneColoredText(int pane, CString text) {
   m_panes[pane].strText = text;
   // The base keeps it too, so a pane without a colour shows it as usual.
   CStatusBar::SetPaneText(pane, text);
+  DrawInColour(pane);
+}
+
+// A pane with a colour is drawn here (also when its colour came before the panes).
+void CColoredStatusBar::DrawInColour(int pane) {
+  if (m_panes[pane].bTextColour && pane < GetCount() && !(GetPaneStyle(pane) & SBT_OWNERDRAW))
+    SetPaneStyle(pane, GetPaneStyle(pane) | SBT_OWNERDRAW);
 }
 
 void CColoredStatusBar::DrawItem(LPDRAWITEMSTRUCT drawItem) {

@@ -30,5 +30,6 @@ class OPTIFORM_EXPORT CColoredStatusBar : public CStatusBar {
     CString strText;
   };
   static bool ValidPane(int pane) { return pane >= 0 && pane < kPanes; }
+  void DrawInColour(int pane);
   PaneColours m_panes[kPanes];
 };

@@ -12,7 +12,9 @@ namespace {
 
 const std::vector<MenuTemplate> kDisplayMenu = {
     {0, "&File", {{ID_APP_EXIT, "E&xit", {}}}},
-    {0, "&Edit", {{ID_NTRODE_PROPERTIES, "N-Trode Properties...", {}}, {ID_CHANNEL_PROPERTIES, "Channel Properties...", {}}}},
+    {0,
+     "&Edit",
+     {{ID_NTRODE_PROPERTIES, "N-Trode Properties...", {}}, {ID_CHANNEL_PROPERTIES, "Channel Properties...", {}}}},
     {0,
      "&View",
      {{ID_VIEW_TOOLBAR, "&Toolbar", {}},
@@ -216,7 +218,9 @@ void CDialogTools::OnPersist() {
 void CDialogTools::OnBroadcast() { BroadcastChannelSelection(); }
 
 LRESULT CDialogTools::OnInitMenu(WPARAM, LPARAM) {
-  const auto check = [this](UINT id, int on) { m_menu.CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
+  const auto check = [this](UINT id, int on) {
+    m_menu.CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  };
   check(ID_VIEW_TOOLBAR, m_bShowToolbar);
   check(ID_VIEW_STATUS_BAR, m_bShowStatusBar);
   check(ID_VIEW_TOOLTIP, m_bShowToolTip);

@@ -176,8 +176,10 @@ void CScopeSlider::OnSize(UINT type, int cx, int cy) {
     for (Positions* view : {&m_time, &m_frequency})
       for (int i = 0; i < 3; ++i) view->rows[i] = Pixels(view->thousandths[i]);
   }
-  if (m_bTimeView) SetTimeMode();
-  else if (m_bFrequencyView) SetFrequencyMode();
+  if (m_bTimeView)
+    SetTimeMode();
+  else if (m_bFrequencyView)
+    SetFrequencyMode();
   ReportMarker(1);
   ReportMarker(2);
 }
@@ -259,8 +261,10 @@ void CScopeSlider::OnLButtonDown(UINT, CPoint point) {
 void CScopeSlider::OnMouseMove(UINT, CPoint point) {
   if (!m_nDragging) return;
   const int row = point.y - m_nDragOffset;
-  if (m_nDragging == 3) m_nMarker3Row = Clamp(row);
-  else MoveMarker(m_nDragging, row, true);
+  if (m_nDragging == 3)
+    m_nMarker3Row = Clamp(row);
+  else
+    MoveMarker(m_nDragging, row, true);
   ReportMarker(m_nDragging);
   Invalidate();
 }

@@ -11,8 +11,8 @@ bool Intersect(const CRect& a, const CRect& b) {
 }
 
 CRect RectOf(const QWidget* widget, const QWidget* in) {
-  const QPoint origin = in ? widget->mapTo(in->window(), QPoint(0, 0)) - in->mapTo(in->window(), QPoint(0, 0))
-                           : widget->pos();
+  const QPoint origin =
+      in ? widget->mapTo(in->window(), QPoint(0, 0)) - in->mapTo(in->window(), QPoint(0, 0)) : widget->pos();
   return CRect(origin.x(), origin.y(), origin.x() + widget->width(), origin.y() + widget->height());
 }
 
@@ -107,7 +107,8 @@ void CSmartFrame::InitDimensions() {
 void CSmartFrame::ResetAnchors() {
   const int w = m_rect.Width();
   const int h = m_rect.Height();
-  const CPoint points[9] = {{0, 0}, {0, h}, {w, h}, {w, 0}, {w / 2, 0}, {0, h / 2}, {w / 2, h}, {w, h / 2}, {w / 2, h / 2}};
+  const CPoint points[9] = {{0, 0},     {0, h},     {w, h},     {w, 0},        {w / 2, 0},
+                            {0, h / 2}, {w / 2, h}, {w, h / 2}, {w / 2, h / 2}};
   for (int i = 0; i < 9; ++i) {
     m_relativeAnchors[i] = points[i];
     m_absoluteAnchors[i] = CPoint(points[i].x + m_rect.left, points[i].y + m_rect.top);
@@ -168,29 +169,41 @@ void CSmartFrame::MoveAnchorPast(const CSmartFrame& child) {
   switch (child.m_anchor) {
     case ANCHOR_TOPLEFT:
     case ANCHOR_LEFTCENTER:
-      if (fills(FILL_HORIZONTAL, FILL_RIGHT)) point = CPoint(0, point.y + h);
-      else point.x += w;
+      if (fills(FILL_HORIZONTAL, FILL_RIGHT))
+        point = CPoint(0, point.y + h);
+      else
+        point.x += w;
       break;
     case ANCHOR_BOTTOMLEFT:
-      if (fills(FILL_HORIZONTAL, FILL_RIGHT)) point = CPoint(0, point.y - h);
-      else point.x += w;
+      if (fills(FILL_HORIZONTAL, FILL_RIGHT))
+        point = CPoint(0, point.y - h);
+      else
+        point.x += w;
       break;
     case ANCHOR_BOTTOMRIGHT:
-      if (fills(FILL_HORIZONTAL, FILL_LEFT)) point.y -= h;
-      else point.x -= w;
+      if (fills(FILL_HORIZONTAL, FILL_LEFT))
+        point.y -= h;
+      else
+        point.x -= w;
       break;
     case ANCHOR_TOPRIGHT:
     case ANCHOR_RIGHTCENTER:
-      if (fills(FILL_HORIZONTAL, FILL_LEFT)) point.y += h;
-      else point.x -= w;
+      if (fills(FILL_HORIZONTAL, FILL_LEFT))
+        point.y += h;
+      else
+        point.x -= w;
       break;
     case ANCHOR_TOPCENTER:
-      if (fills(FILL_VERTICAL, FILL_DOWN)) point.x -= w;
-      else point.y += h;
+      if (fills(FILL_VERTICAL, FILL_DOWN))
+        point.x -= w;
+      else
+        point.y += h;
       break;
     case ANCHOR_BOTTOMCENTER:
-      if (fills(FILL_VERTICAL, FILL_UP)) point.x += w;
-      else point.y -= h;
+      if (fills(FILL_VERTICAL, FILL_UP))
+        point.x += w;
+      else
+        point.y -= h;
       break;
     case ANCHOR_CENTER:
       break;
@@ -329,16 +342,20 @@ void CSmartFrame::SetVisible(bool visible) {
     return;
   }
   ApplyVisible(visible);
-  if (m_pSmartParent) m_pSmartParent->ReOrganize(false);
-  else ReOrganize(false);
+  if (m_pSmartParent)
+    m_pSmartParent->ReOrganize(false);
+  else
+    ReOrganize(false);
 }
 
 void CSmartFrame::ApplyVisible(bool shown) {
   m_bEffectiveVisible = shown;
   const bool show = shown && m_bOwnVisible;
   for (CSmartFrame* child : m_children) child->ApplyVisible(show);
-  if (m_pWrapped) m_pWrapped->ShowWindow(show ? SW_SHOW : SW_HIDE);
-  else if (GetWidget()) ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (m_pWrapped)
+    m_pWrapped->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  else if (GetWidget())
+    ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 void CSmartFrame::SetEnabled(bool enabled) {

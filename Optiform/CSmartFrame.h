@@ -18,15 +18,15 @@ class OPTIFORM_EXPORT CSmartFrame : public CWnd {
  public:
   // Anchor points of a w x h frame, from its top-left corner.
   enum ENUM_ANCHOR {
-    ANCHOR_TOPLEFT = 0,      // (0, 0)
-    ANCHOR_BOTTOMLEFT = 1,   // (0, h)
-    ANCHOR_BOTTOMRIGHT = 2,  // (w, h)
-    ANCHOR_TOPRIGHT = 3,     // (w, 0)
-    ANCHOR_TOPCENTER = 4,    // (w/2, 0)
-    ANCHOR_LEFTCENTER = 5,   // (0, h/2)
+    ANCHOR_TOPLEFT = 0,       // (0, 0)
+    ANCHOR_BOTTOMLEFT = 1,    // (0, h)
+    ANCHOR_BOTTOMRIGHT = 2,   // (w, h)
+    ANCHOR_TOPRIGHT = 3,      // (w, 0)
+    ANCHOR_TOPCENTER = 4,     // (w/2, 0)
+    ANCHOR_LEFTCENTER = 5,    // (0, h/2)
     ANCHOR_BOTTOMCENTER = 6,  // (w/2, h)
-    ANCHOR_RIGHTCENTER = 7,  // (w, h/2)
-    ANCHOR_CENTER = 8,       // (w/2, h/2)
+    ANCHOR_RIGHTCENTER = 7,   // (w, h/2)
+    ANCHOR_CENTER = 8,        // (w/2, h/2)
   };
   enum ENUM_FILL {
     FILL_HORIZONTAL = 0,  // left and right to the extents

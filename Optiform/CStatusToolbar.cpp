@@ -17,6 +17,7 @@ constexpr UINT kLevelIcons[4] = {IDI_LOAD_LOW, IDI_LOAD_MEDIUM, IDI_LOAD_HIGH, I
 
 enum : int { kLevelIconId = 1001, kLevelTextId = 1011 };
 
+// clang-format off
 const DialogTemplate kStatusTemplate{IDD_STATUS, "Level of Criticality", 260, 132, {
     {kLevelIconId, ControlKind::Picture, "", 10, 10, 16, 16},
     {kLevelTextId, ControlKind::Static, "System load is low.", 34, 13, 216, 10},
@@ -26,10 +27,11 @@ const DialogTemplate kStatusTemplate{IDD_STATUS, "Level of Criticality", 260, 13
     {kLevelTextId + 2, ControlKind::Static, "System load is high and all information is displayed.", 34, 57, 216, 10},
     {kLevelIconId + 3, ControlKind::Picture, "", 10, 76, 16, 16},
     {kLevelTextId + 3, ControlKind::Static,
-     "System load is very high. All information is processed and saved to disk but some is not displayed.", 34, 76,
-     216, 20},
+     "System load is very high. All information is processed and saved to disk but some is not displayed.",
+     34, 76, 216, 20},
     {IDOK, ControlKind::DefPushButton, "OK", 105, 110, 50, 14, WS_TABSTOP},
 }};
+// clang-format on
 
 }  // namespace
 
@@ -71,7 +73,8 @@ CDlgStatus::CDlgStatus(CWnd* parent) : CDialog(kStatusTemplate, parent) {}
 BOOL CDlgStatus::OnInitDialog() {
   CDialog::OnInitDialog();
   for (int level = 0; level < 4; ++level) {
-    if (auto* icon = dynamic_cast<CStatic*>(GetDlgItem(kLevelIconId + level))) icon->SetIcon(LibraryIcon(kLevelIcons[level]));
+    if (auto* icon = dynamic_cast<CStatic*>(GetDlgItem(kLevelIconId + level)))
+      icon->SetIcon(LibraryIcon(kLevelIcons[level]));
     // The longest text takes two lines.
     if (auto* text = dynamic_cast<QLabel*>(GetDlgItem(kLevelTextId + level)->GetWidget())) text->setWordWrap(true);
   }

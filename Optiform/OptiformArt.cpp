@@ -37,8 +37,10 @@ void Wave(QPainter& p, const QColor& colour, double middle, double height) {
   QPainterPath path;
   for (int x = 1; x <= 14; ++x) {
     const double y = middle - height * std::sin((x - 1) * 3.14159265 / 4.5);
-    if (x == 1) path.moveTo(x, y);
-    else path.lineTo(x, y);
+    if (x == 1)
+      path.moveTo(x, y);
+    else
+      path.lineTo(x, y);
   }
   p.drawPath(path);
 }
@@ -83,21 +85,36 @@ QImage LoadIcon(int level) {
 
 QImage MakeIcon(UINT id) {
   switch (id) {
-    case IDI_CHANNEL: return Electrode(QColor(0, 120, 0));
-    case IDI_DIMMED_CHANNEL: return Electrode(kOffColour);
-    case IDI_SPIKES_CONTINUOUS: return ChannelIcon(true, true, false);
-    case IDI_NTRODE_SPIKES_CONTINUOUS: return ChannelIcon(true, true, true);
-    case IDI_SPIKES: return ChannelIcon(true, false, false);
-    case IDI_NTRODE_SPIKES: return ChannelIcon(true, false, true);
-    case IDI_CONTINUOUS: return ChannelIcon(false, true, false);
-    case IDI_NTRODE_CONTINUOUS: return ChannelIcon(false, true, true);
-    case IDI_NOTHING: return ChannelIcon(false, false, false);
-    case IDI_NTRODE_NOTHING: return ChannelIcon(false, false, true);
-    case IDI_LOAD_LOW: return LoadIcon(0);
-    case IDI_LOAD_MEDIUM: return LoadIcon(1);
-    case IDI_LOAD_HIGH: return LoadIcon(2);
-    case IDI_LOAD_CRITICAL: return LoadIcon(3);
-    default: return QImage();
+    case IDI_CHANNEL:
+      return Electrode(QColor(0, 120, 0));
+    case IDI_DIMMED_CHANNEL:
+      return Electrode(kOffColour);
+    case IDI_SPIKES_CONTINUOUS:
+      return ChannelIcon(true, true, false);
+    case IDI_NTRODE_SPIKES_CONTINUOUS:
+      return ChannelIcon(true, true, true);
+    case IDI_SPIKES:
+      return ChannelIcon(true, false, false);
+    case IDI_NTRODE_SPIKES:
+      return ChannelIcon(true, false, true);
+    case IDI_CONTINUOUS:
+      return ChannelIcon(false, true, false);
+    case IDI_NTRODE_CONTINUOUS:
+      return ChannelIcon(false, true, true);
+    case IDI_NOTHING:
+      return ChannelIcon(false, false, false);
+    case IDI_NTRODE_NOTHING:
+      return ChannelIcon(false, false, true);
+    case IDI_LOAD_LOW:
+      return LoadIcon(0);
+    case IDI_LOAD_MEDIUM:
+      return LoadIcon(1);
+    case IDI_LOAD_HIGH:
+      return LoadIcon(2);
+    case IDI_LOAD_CRITICAL:
+      return LoadIcon(3);
+    default:
+      return QImage();
   }
 }
 
@@ -150,9 +167,15 @@ QImage ChannelToolbarPicture(int image) {
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   switch (image) {
-    case 1: Arrow(p, false); break;
-    case 2: Arrow(p, true); break;
-    case 3: Dots(p, {{{4, 4}, kNTrodeColour}, {{11, 4}, kNTrodeColour}, {{4, 11}, kNTrodeColour}, {{11, 11}, kNTrodeColour}}); break;
+    case 1:
+      Arrow(p, false);
+      break;
+    case 2:
+      Arrow(p, true);
+      break;
+    case 3:
+      Dots(p, {{{4, 4}, kNTrodeColour}, {{11, 4}, kNTrodeColour}, {{4, 11}, kNTrodeColour}, {{11, 11}, kNTrodeColour}});
+      break;
     case 4:
       Dots(p, {{{4, 7.5}, kNTrodeColour}});
       p.setPen(QPen(QColor(60, 60, 60), 1.5));
@@ -171,9 +194,15 @@ QImage ChannelToolbarPicture(int image) {
       p.drawRoundedRect(QRectF(1.5, 1.5, 13, 8), 2, 2);
       p.drawLine(QPointF(4, 9.5), QPointF(3, 13.5));
       break;
-    case 7: Wave(p, kWaveColour, 7.5, 5); break;
-    case 8: Classes(p); break;
-    case 9: Panel(p); break;
+    case 7:
+      Wave(p, kWaveColour, 7.5, 5);
+      break;
+    case 8:
+      Classes(p);
+      break;
+    case 9:
+      Panel(p);
+      break;
     case 10:
       p.setPen(QPen(QColor(150, 0, 0), 1.5));
       p.drawLine(QPointF(8, 6), QPointF(8, 14));
@@ -181,10 +210,20 @@ QImage ChannelToolbarPicture(int image) {
       p.drawArc(QRectF(4, 2, 8, 8), 30 * 16, 120 * 16);
       p.drawArc(QRectF(1, -1, 14, 14), 40 * 16, 100 * 16);
       break;
-    case 11: Wave(p, kWaveColour, 7.5, 5); Strike(p, 16, 15); break;
-    case 12: Classes(p); Strike(p, 16, 15); break;
-    case 13: Panel(p); Strike(p, 16, 15); break;
-    default: break;
+    case 11:
+      Wave(p, kWaveColour, 7.5, 5);
+      Strike(p, 16, 15);
+      break;
+    case 12:
+      Classes(p);
+      Strike(p, 16, 15);
+      break;
+    case 13:
+      Panel(p);
+      Strike(p, 16, 15);
+      break;
+    default:
+      break;
   }
   return picture;
 }

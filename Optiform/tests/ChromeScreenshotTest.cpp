@@ -22,9 +22,11 @@ using namespace optiform;
 constexpr int kSliderId = 1501;
 constexpr UINT kIndicators[] = {ID_SEPARATOR, 41104, 41105};
 
+// clang-format off
 const DialogTemplate kDisplayTemplate{1500, "Display", 330, 190, {
     {kSliderId, ControlKind::Static, "", 8, 70, 10, 80},
 }};
+// clang-format on
 
 class CShowcaseDlg : public CDialogTools {
  public:

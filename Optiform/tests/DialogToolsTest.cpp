@@ -163,8 +163,7 @@ TEST_F(DialogToolsTest, ViewCommandsFlipTheirFlagsShowTheButtonsAndCallTheHooks)
   dialog.GetDialogMenu().Choose(ID_VIEW_TOOLBAR);
   dialog.GetDialogMenu().Choose(ID_VIEW_STATUS_BAR);
   EXPECT_EQ(dialog.hooks, (std::vector<std::string>{"OnCheckPersist 1", "ShowToolTip 0", "ShowContinuous 0",
-                                                    "ChannelProperties", "NTrodeProperties",
-                                                    "ShowToolbar 0"}));
+                                                    "ChannelProperties", "NTrodeProperties", "ShowToolbar 0"}));
   EXPECT_TRUE(dialog.GetToolbar().GetWidget()->isHidden());
   EXPECT_TRUE(dialog.GetStatusBar().GetWidget()->isHidden());
   EXPECT_EQ(dialog.GetShowToolbar(), 0);

@@ -34,21 +34,21 @@ class DisplaysTest : public ::testing::Test {
     control.UpdateWindow();
     return control.GetPaintedImage();
   }
-  // The first and last columns that hold ink of the colour (text is smoothed: near it).
-  static std::pair<int, int> InkColumns(const QImage& image, QRgb ink) {
-    const auto near = [ink](QRgb pixel) {
-      return std::abs(qRed(pixel) - qRed(ink)) < 60 && std::abs(qGreen(pixel) - qGreen(ink)) < 60 &&
-             std::abs(qBlue(pixel) - qBlue(ink)) < 60;
-    };
+  // The first and last columns whose pixels pass the test.
+  template <typename Ink>
+  static std::pair<int, int> InkColumns(const QImage& image, Ink ink) {
     int first = image.width(), last = -1;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
-        if (near(image.pixel(x, y))) {
+        if (ink(image.pixel(x, y))) {
           first = std::min(first, x);
           last = std::max(last, x);
         }
     return {first, last};
   }
+  static bool Level(QRgb pixel) { return pixel == kLevel; }
+  // Smoothed text blends into the ground: a pixel counts when it leans to yellow.
+  static bool Yellowish(QRgb pixel) { return qRed(pixel) > qBlue(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60; }
   platform::testing::TestEnvironment env;
   platform::ui::testing::CommandRecordingDialog host{kHostTemplate};
 };
@@ -91,10 +91,10 @@ TEST_F(DisplaysTest, WithoutDurationsOrWithoutARangeOnlyTheGridIsDrawn) {
   CWaveFormDisplay preview;
   ASSERT_TRUE(preview.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 330, 96), &host, 1311));
   preview.SetPhaseCount(3);
-  EXPECT_EQ(InkColumns(Painted(preview), kLevel).second, -1);  // all durations 0
+  EXPECT_EQ(InkColumns(Painted(preview), Level).second, -1);  // all durations 0
   preview.SetDuration(10, 0);
   preview.SetRange(0, 0);  // an output whose scaling is missing
-  EXPECT_EQ(InkColumns(Painted(preview), kLevel).second, -1);
+  EXPECT_EQ(InkColumns(Painted(preview), Level).second, -1);
   preview.SetRange(1500, -1500);
   preview.SetAmplitude(1400, 0);  // near the top: 45 - 96 x 1400 / 3000 = 1
   const QImage image = Painted(preview);
@@ -145,15 +145,15 @@ TEST_F(DisplaysTest, TheTextIsCentredOrFlushAndTheGroundFilledUnlessTransparent)
   QImage image = Painted(label);
   EXPECT_EQ(image.pixel(0, 0), kBlack);  // the border
   EXPECT_EQ(image.pixel(3, 3), qRgb(0, 0, 90));
-  auto [first, last] = InkColumns(image, qRgb(255, 255, 0));
+  auto [first, last] = InkColumns(image, Yellowish);
   ASSERT_GE(last, first);
   EXPECT_NEAR((first + last) / 2.0, 60.0, 3.0);
 
   label.m_bLeftAlign = TRUE;
-  std::tie(first, last) = InkColumns(Painted(label), qRgb(255, 255, 0));
+  std::tie(first, last) = InkColumns(Painted(label), Yellowish);
   EXPECT_LE(first, 2);
   label.m_bRightAlign = TRUE;  // wins over the left alignment
-  std::tie(first, last) = InkColumns(Painted(label), qRgb(255, 255, 0));
+  std::tie(first, last) = InkColumns(Painted(label), Yellowish);
   EXPECT_GE(last, 115);
 
   CColorDisplay clear;

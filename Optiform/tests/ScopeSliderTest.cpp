@@ -25,9 +25,11 @@ constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kGreen = qRgb(0, 255, 0);
 constexpr QRgb kBlue = qRgb(0, 0, 255);
 
+// clang-format off
 const DialogTemplate kHostTemplate{1201, "Scope", 100, 120, {
     {kSliderId, ControlKind::Static, "", 10, 10, 8, 8},
 }};
+// clang-format on
 
 class CHostDlg : public CDialog {
  public:
@@ -62,7 +64,8 @@ class ScopeSliderTest : public ::testing::Test {
   }
   void Mouse(QEvent::Type type, int y) {
     const QPoint at(kWidth / 2, y);
-    QMouseEvent event(type, at, slider.GetWidget()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+    QMouseEvent event(type, at, slider.GetWidget()->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(slider.GetWidget(), &event);
   }
@@ -168,7 +171,7 @@ TEST_F(ScopeSliderTest, MarkerThreeBeyondTheRangeShowsAsAnArrowThatBringsItBack)
   QImage image = Painted();
   EXPECT_TRUE(slider.m_bShowAbove);
   EXPECT_FALSE(slider.m_bShowBelow);
-  EXPECT_EQ(image.pixel(kWidth / 2, 0), kGreen);  // the arrow's tip
+  EXPECT_EQ(image.pixel(kWidth / 2, 0), kGreen);       // the arrow's tip
   EXPECT_EQ(image.pixel(kWidth / 2, kWidth), kGreen);  // its base
   EXPECT_EQ(image.pixel(kWidth / 2, kWidth - 4), kBlack);  // hollow inside
   slider.SetMarker3Pos(-20);  // below the bottom
@@ -185,8 +188,8 @@ TEST_F(ScopeSliderTest, MarkerThreeBeyondTheRangeShowsAsAnArrowThatBringsItBack)
   EXPECT_EQ(Taken(), (std::vector<Message>{{3, kMax - 40}}));
   image = Painted();
   EXPECT_FALSE(slider.m_bShowBelow);
-  EXPECT_EQ(image.pixel(0, 40 + kWidth / 2), kGreen);      // outlined
-  EXPECT_EQ(image.pixel(3, 40 + kWidth / 2), kBlack);      // and hollow
+  EXPECT_EQ(image.pixel(0, 40 + kWidth / 2), kGreen);  // outlined
+  EXPECT_EQ(image.pixel(3, 40 + kWidth / 2), kBlack);  // and hollow
 }
 
 TEST_F(ScopeSliderTest, ResizingKeepsTheMarkersAtTheirFractionOfTheSpan) {

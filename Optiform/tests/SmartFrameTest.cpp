@@ -18,12 +18,15 @@ using platform::ui::testing::TestApplication;
 
 constexpr int kLabelId = 1401;
 // Frames that align keep the place they are given only when they may move.
-constexpr DWORD kAligned = CSmartFrame::kFloat | CSmartFrame::kFloatAcross | CSmartFrame::kFloatDown | CSmartFrame::kAlign;
+constexpr DWORD kAligned =
+    CSmartFrame::kFloat | CSmartFrame::kFloatAcross | CSmartFrame::kFloatDown | CSmartFrame::kAlign;
 
 // 300 x 130 dialog units are 450 x 211 pixels.
+// clang-format off
 const DialogTemplate kHostTemplate{1400, "Frames", 300, 130, {
     {kLabelId, ControlKind::Static, "wrapped", 100, 100, 40, 10},
 }};
+// clang-format on
 
 class SmartFrameTest : public ::testing::Test {
  protected:
@@ -37,7 +40,8 @@ class SmartFrameTest : public ::testing::Test {
   CSmartFrame& Frame(CSmartFrame& parent, int width, int height, DWORD style, CRect at = CRect()) {
     frames.push_back(std::make_unique<CSmartFrame>());
     CSmartFrame& frame = *frames.back();
-    EXPECT_TRUE(frame.Create("", WS_CHILD | WS_VISIBLE, CRect(at.left, at.top, at.left + width, at.top + height), &host, 0));
+    EXPECT_TRUE(
+        frame.Create("", WS_CHILD | WS_VISIBLE, CRect(at.left, at.top, at.left + width, at.top + height), &host, 0));
     frame.SetLayoutStyle(style);
     EXPECT_FALSE(parent.AddControl(&frame));
     return frame;

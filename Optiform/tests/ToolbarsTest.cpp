@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
 namespace optiform_test {
 namespace {
 
@@ -56,21 +58,20 @@ TEST_F(ToolbarsTest, TheShowFlagsDecideTheButtonsAndTheirGroupsKeepTheirSeparato
   all.m_bShowContinuous = all.m_bShowClassification = all.m_bShowProperties = all.m_bShowBroadcast = 1;
   ASSERT_TRUE(all.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(), AFX_IDW_TOOLBAR + 1));
   EXPECT_EQ(Items(all), (std::vector<UINT>{ID_NTRODE_SELECTION, ID_BACK, ID_NEXT, ID_NTRODE_PROPERTIES,
-                                           ID_CHANNEL_PROPERTIES, 0, ID_PERSIST, 0, ID_VIEW_TOOLTIP,
-                                           ID_VIEW_CONTINUOUS, ID_VIEW_CLASSIFICATION, ID_HIDE_PROPERTIES, 0,
-                                           ID_BROADCAST}));
+                                           ID_CHANNEL_PROPERTIES, 0, ID_PERSIST, 0, ID_VIEW_TOOLTIP, ID_VIEW_CONTINUOUS,
+                                           ID_VIEW_CLASSIFICATION, ID_HIDE_PROPERTIES, 0, ID_BROADCAST}));
   struct Expected {
     UINT id;
     int image;
     UINT style;
   };
-  for (const Expected& e : {Expected{ID_NTRODE_PROPERTIES, 3, TBBS_BUTTON}, Expected{ID_CHANNEL_PROPERTIES, 4, TBBS_BUTTON},
-                            Expected{ID_PERSIST, 5, TBBS_CHECKBOX | TBBS_CHECKED},
-                            Expected{ID_VIEW_TOOLTIP, 6, TBBS_CHECKBOX | TBBS_CHECKED},
-                            Expected{ID_VIEW_CONTINUOUS, 7, TBBS_CHECKBOX | TBBS_CHECKED},
-                            Expected{ID_VIEW_CLASSIFICATION, 8, TBBS_CHECKBOX | TBBS_CHECKED},
-                            Expected{ID_HIDE_PROPERTIES, 9, TBBS_CHECKBOX | TBBS_CHECKED},
-                            Expected{ID_BROADCAST, 10, TBBS_BUTTON}}) {
+  for (const Expected& e :
+       {Expected{ID_NTRODE_PROPERTIES, 3, TBBS_BUTTON}, Expected{ID_CHANNEL_PROPERTIES, 4, TBBS_BUTTON},
+        Expected{ID_PERSIST, 5, TBBS_CHECKBOX | TBBS_CHECKED},
+        Expected{ID_VIEW_TOOLTIP, 6, TBBS_CHECKBOX | TBBS_CHECKED},
+        Expected{ID_VIEW_CONTINUOUS, 7, TBBS_CHECKBOX | TBBS_CHECKED},
+        Expected{ID_VIEW_CLASSIFICATION, 8, TBBS_CHECKBOX | TBBS_CHECKED},
+        Expected{ID_HIDE_PROPERTIES, 9, TBBS_CHECKBOX | TBBS_CHECKED}, Expected{ID_BROADCAST, 10, TBBS_BUTTON}}) {
     UINT id = 0, style = 0;
     int image = -1;
     all.GetButtonInfo(all.CommandToIndex(e.id), id, style, image);
@@ -227,8 +228,10 @@ TEST_F(ToolbarsTest, TheStatusButtonOpensTheLegendOfTheLevels) {
     ASSERT_NE(legend, nullptr);
     title = legend->windowTitle();
     for (QLabel* label : legend->findChildren<QLabel*>()) {
-      if (!label->pixmap(Qt::ReturnByValue).isNull()) ++icons;
-      else texts << label->text();
+      if (!label->pixmap(Qt::ReturnByValue).isNull())
+        ++icons;
+      else
+        texts << label->text();
     }
     CWnd::FromWidget(legend)->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
@@ -244,10 +247,10 @@ TEST_F(ToolbarsTest, TheStatusButtonOpensTheLegendOfTheLevels) {
 TEST_F(ToolbarsTest, AColouredPaneDrawsItsTextInItsColourAndOtherPanesAsUsual) {
   CColoredStatusBar status;
   ASSERT_TRUE(status.Create(&host));
+  status.SetPaneTextColor(1, RGB(255, 0, 0));  // before the panes are made: kept
   const UINT indicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
   ASSERT_TRUE(status.SetIndicators(indicators, 3));
   for (int pane = 0; pane < 3; ++pane) status.SetPaneInfo(pane, ID_SEPARATOR, SBPS_NORMAL, 80);
-  status.SetPaneTextColor(1, RGB(255, 0, 0));
   status.SetPaneBkColor(1, RGB(0, 0, 255));  // kept, not painted
   status.SetPaneText(1, "Hoop 3");
   status.SetPaneColoredText(2, "plain");
@@ -261,14 +264,16 @@ TEST_F(ToolbarsTest, AColouredPaneDrawsItsTextInItsColourAndOtherPanesAsUsual) {
   const auto count = [&](int pane, auto wanted) {
     CRect place;
     status.GetItemRect(pane, &place);
+    place.DeflateRect(2, 2);  // inside the border
     int found = 0;
     for (int x = place.left; x < place.right; ++x)
       for (int y = place.top; y < place.bottom; ++y) found += wanted(QColor(image.pixel(x, y)));
     return found;
   };
-  const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
-  const auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
-  const auto dark = [](const QColor& c) { return c.value() < 90; };
+  // Smoothed text blends into the ground: a pixel counts by the colour it leans to.
+  const auto red = [](const QColor& c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 60; };
+  const auto blue = [](const QColor& c) { return c.blue() > c.red() + 60 && c.blue() > c.green() + 60; };
+  const auto dark = [](const QColor& c) { return c.value() < 150 && std::abs(c.red() - c.green()) < 30; };
   EXPECT_GT(count(1, red), 5);
   EXPECT_EQ(count(1, blue), 0);
   EXPECT_EQ(count(2, red), 0);

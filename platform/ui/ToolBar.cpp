@@ -62,8 +62,10 @@ class ToolBarWidget : public QToolBar {
     auto* owner = dynamic_cast<CToolBar*>(CWnd::FromWidget(this));
     const UINT id = IdAt(help->pos());
     const CString text = owner && id && (owner->GetBarStyle() & CBRS_TOOLTIPS) ? owner->GetToolTipText(id) : CString();
-    if (text.IsEmpty()) QToolTip::hideText();
-    else QToolTip::showText(help->globalPos(), QString::fromUtf8(text.c_str()), this);
+    if (text.IsEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), QString::fromUtf8(text.c_str()), this);
     return true;
   }
   UINT IdAt(const QPoint& at) const {
@@ -137,9 +139,10 @@ void CToolBar::MakeItem(int index) {
   ToolBarWidget* bar = Bar(this);
   Button& button = buttons_[size_t(index)];
   if (button.action) {
-    bar->heldSlots.erase(std::remove_if(bar->heldSlots.begin(), bar->heldSlots.end(),
-                                    [&](const auto& slot) { return bar->widgetForAction(button.action) == slot.second; }),
-                     bar->heldSlots.end());
+    bar->heldSlots.erase(
+        std::remove_if(bar->heldSlots.begin(), bar->heldSlots.end(),
+                       [&](const auto& slot) { return bar->widgetForAction(button.action) == slot.second; }),
+        bar->heldSlots.end());
     delete button.action;
     button.action = nullptr;
   }
@@ -211,8 +214,10 @@ void CToolBar::SetButtonStyle(int index, UINT style) {
   Button& button = buttons_[size_t(index)];
   const bool remake = (button.style & TBBS_SEPARATOR) != (style & TBBS_SEPARATOR);
   button.style = style;
-  if (remake) MakeItem(index);
-  else ShowState(button);
+  if (remake)
+    MakeItem(index);
+  else
+    ShowState(button);
 }
 
 int CToolBar::CommandToIndex(UINT id) const {

@@ -36,10 +36,12 @@ QImage Picture(int image) { return Square(image == 0 ? qRgb(255, 0, 0) : qRgb(0,
 
 const ToolBarTemplate kBar{300, CSize(16, 15), {ID_FIRST, ID_SEPARATOR, ID_CHECK, ID_LAST}, 3, &Picture};
 
+// clang-format off
 const DialogTemplate kHostTemplate{900, "Bars", 200, 120, {
     {IDC_PLACEHOLDER, ControlKind::Static, "placeholder", 20, 40, 40, 20, WS_TABSTOP},
     {IDC_REST, ControlKind::Static, "", 0, 0, 10, 10},
 }};
+// clang-format on
 
 class CTipBar : public CToolBar {
  protected:
