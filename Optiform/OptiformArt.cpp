@@ -6,8 +6,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <map>
-#include <mutex>
 
 namespace optiform {
 
@@ -73,7 +71,7 @@ QImage Electrode(const QColor& colour) {
 }
 
 // A disc in the level's colour: the level shows at a glance and in the middle pixel.
-QImage LoadIcon(int level) {
+QImage LoadLevelIcon(int level) {
   QImage image = Blank(16, 16);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -106,13 +104,13 @@ QImage MakeIcon(UINT id) {
     case IDI_NTRODE_NOTHING:
       return ChannelIcon(false, false, true);
     case IDI_LOAD_LOW:
-      return LoadIcon(0);
+      return LoadLevelIcon(0);
     case IDI_LOAD_MEDIUM:
-      return LoadIcon(1);
+      return LoadLevelIcon(1);
     case IDI_LOAD_HIGH:
-      return LoadIcon(2);
+      return LoadLevelIcon(2);
     case IDI_LOAD_CRITICAL:
-      return LoadIcon(3);
+      return LoadLevelIcon(3);
     default:
       return QImage();
   }
@@ -150,16 +148,10 @@ void Classes(QPainter& p) {
 }  // namespace
 
 HICON LibraryIcon(UINT id) {
-  static std::mutex mutex;
-  static std::map<UINT, QImage> icons;
-  std::lock_guard lock(mutex);
-  auto found = icons.find(id);
-  if (found == icons.end()) {
-    QImage icon = MakeIcon(id);
-    if (icon.isNull()) return nullptr;
-    found = icons.emplace(id, std::move(icon)).first;
-  }
-  return &found->second;
+  constexpr UINT kLibraryIcons = 0x4F500000;
+  if (HICON icon = ::LoadIcon(kLibraryIcons + id)) return icon;
+  const QImage picture = MakeIcon(id);
+  return picture.isNull() ? nullptr : RegisterIcon(kLibraryIcons + id, picture);
 }
 
 QImage ChannelToolbarPicture(int image) {

@@ -373,7 +373,6 @@ BOOL CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
   return CreateChild(this, ControlKind::Static, style, text, rect, parent, id);
 }
 
-
 // ---- combo boxes ----
 
 namespace {
