@@ -174,7 +174,8 @@ TEST_F(ScopeSliderTest, MarkerThreeBeyondTheRangeShowsAsAnArrowThatBringsItBack)
   EXPECT_EQ(image.pixel(kWidth / 2, 0), kGreen);       // the arrow's tip
   EXPECT_EQ(image.pixel(kWidth / 2, kWidth), kGreen);  // its base
   EXPECT_EQ(image.pixel(kWidth / 2, kWidth - 4), kBlack);  // hollow inside
-  slider.SetMarker3Pos(-20);  // below the bottom
+  // Below the bottom.
+  slider.SetMarker3Pos(-20);
   image = Painted();
   EXPECT_TRUE(slider.m_bShowBelow);
   EXPECT_EQ(image.pixel(kWidth / 2, kMax), kGreen);  // the arrow's base

@@ -81,8 +81,10 @@ HICON CStatic::SetIcon(HICON icon) {
   const HICON previous = reinterpret_cast<HICON>(label->property(kIconProperty).value<quintptr>());
   label->setProperty(kIconProperty, QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
   const QIcon picture = IconPicture(icon);
-  if (picture.isNull()) label->clear();
-  else label->setPixmap(picture.pixmap(picture.availableSizes().value(0, label->size())));
+  if (picture.isNull())
+    label->clear();
+  else
+    label->setPixmap(picture.pixmap(picture.availableSizes().value(0, label->size())));
   return previous;
 }
 
