@@ -171,8 +171,8 @@ TEST_F(ScopeSliderTest, MarkerThreeBeyondTheRangeShowsAsAnArrowThatBringsItBack)
   QImage image = Painted();
   EXPECT_TRUE(slider.m_bShowAbove);
   EXPECT_FALSE(slider.m_bShowBelow);
-  EXPECT_EQ(image.pixel(kWidth / 2, 0), kGreen);       // the arrow's tip
-  EXPECT_EQ(image.pixel(kWidth / 2, kWidth), kGreen);  // its base
+  EXPECT_EQ(image.pixel(kWidth / 2, 0), kGreen);           // the arrow's tip
+  EXPECT_EQ(image.pixel(kWidth / 2, kWidth), kGreen);      // its base
   EXPECT_EQ(image.pixel(kWidth / 2, kWidth - 4), kBlack);  // hollow inside
   // Below the bottom.
   slider.SetMarker3Pos(-20);
