@@ -76,6 +76,8 @@ TEST(InstanceEngine, OwnsTheInstancesLifeAndEndsItInOrder) {
     return std::find(texts.begin(), texts.end(), "Running") != texts.end();
   }));
   EXPECT_EQ(qzGetInstrumentState(1), uint32_t(qzINSTRUMENT_RUNNING));
+  // "Running" is posted at tick 200; on a loaded machine the next tick may not have run yet.
+  ASSERT_TRUE(WaitFor([&] { return engine.GetPump()->TickCount() > 200; }));
 
   ChildProcess client([] { return WaitForTheMainProgramToGo(0); });
   ASSERT_TRUE(client.WaitReady());
