@@ -15,6 +15,7 @@
 #include "instlib/qzPacket.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -47,7 +48,8 @@ class Pump {
   // The instrument kind flags, filled by the main window at start.
   void SetKindFlags(uint32_t flags) { m_kindFlags = flags; }
 
-  uint32_t TickCount() const { return m_tick; }
+  // Read from other threads (the status line, tests) while the pump runs.
+  uint32_t TickCount() const { return m_tick.load(std::memory_order_relaxed); }
   // Packets moved from the instrument's output since the start (or the last reset).
   uint32_t PacketsMoved(uint32_t instrument) const { return m_moved[instrument - 1]; }
 
@@ -108,7 +110,7 @@ class Pump {
   uint8_t* m_rec = nullptr;
   qzCFGBUFF* m_cfg = nullptr;
 
-  uint32_t m_tick = 0;
+  std::atomic<uint32_t> m_tick{0};
   uint32_t m_words = 0;
   bool m_turnFull = false;  // the last receive loop used all its passes
   uint32_t m_moved[3] = {};
