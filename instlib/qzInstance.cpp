@@ -4,6 +4,7 @@
 #include "instlib/qzSlot.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
@@ -114,10 +115,10 @@ std::string ChooseSuffix(unsigned instance) {
   if (taken.empty()) return {};
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(RandomWord()));
-  std::fprintf(stderr,
-               "instlib: the shared object %s of instance %u belongs to another user; the instance uses fresh "
-               "names ending in %s\n",
-               platform::SharedMemoryName(taken).c_str(), instance, suffix);
+  platform::LogWarning("instlib",
+                       "the shared object %s of instance %u belongs to another user; the instance uses fresh "
+                       "names ending in %s",
+                       platform::SharedMemoryName(taken).c_str(), instance, suffix);
   return suffix;
 }
 
@@ -142,9 +143,9 @@ int CheckRoom() {
   for (const SharedObject& object : kMappings) {
     needed += object.bytes;
     if (needed > room) {
-      std::fprintf(stderr,
-                   "instlib: not enough room for the instance's shared memory in /dev/shm: "
-                   "%llu MiB needed, %llu MiB free (%s cannot be created)\n",
+      platform::LogError("instlib",
+                         "not enough room for the instance's shared memory in /dev/shm: "
+                         "%llu MiB needed, %llu MiB free (%s cannot be created)",
                    static_cast<unsigned long long>((needed >> 20) + 1),
                    static_cast<unsigned long long>(room >> 20), object.base);
       return object.failure;

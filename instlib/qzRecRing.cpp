@@ -4,11 +4,11 @@
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/SharedMemory.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <sched.h>
 
 using platform::LoadAcquire;
@@ -83,7 +83,7 @@ bool ReserveUpTo(uint8_t* ring, uint32_t dataWords, uint64_t end) {
   if (!platform::ReservePages(ring + qzREC_DATA + size_t(reserved) * 4, size_t(want - reserved) * 4)) {
     static std::atomic<bool> told{false};
     if (!told.exchange(true))
-      std::fprintf(stderr, "instlib: no room left in /dev/shm for the receive ring to grow; packets are not written\n");
+      platform::LogError("instlib", "no room left in /dev/shm for the receive ring to grow; packets are not written");
     return false;
   }
   StoreRelaxed(reservedWord, static_cast<uint32_t>(want));

@@ -4,11 +4,11 @@
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/SharedMemory.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/mman.h>
@@ -150,9 +150,9 @@ uint32_t DropAtTail(uint8_t* ring, size_t ringBytes, const Geometry& g, uint32_t
   CountDropped(ring, ringBytes, 1 + (ownOnly ? 0 : behind.packets));
   consumer->watching = false;
   ++consumer->dropped;
-  std::fprintf(stderr, "instlib: transmit ring: %s at word %u; dropped %s\n",
-               stuck ? "a reserved slot stayed unpublished" : "a slot carries an impossible length", tail,
-               ownOnly ? "that slot" : "everything reserved up to the head");
+  platform::LogWarning("instlib", "transmit ring: %s at word %u; dropped %s",
+                       stuck ? "a reserved slot stayed unpublished" : "a slot carries an impossible length", tail,
+                       ownOnly ? "that slot" : "everything reserved up to the head");
   return ownOnly ? own : head;
 }
 
@@ -164,7 +164,7 @@ bool MakeReady(uint8_t* ring, const Geometry& g, uint32_t head, uint32_t n, qzXm
   if (!platform::ReservePages(DataWord(ring, head), size_t(to - head) * 4)) {
     static std::atomic<bool> told{false};
     if (!told.exchange(true))
-      std::fprintf(stderr, "instlib: no room left in /dev/shm for a transmit ring to grow; packets are refused\n");
+      platform::LogError("instlib", "no room left in /dev/shm for a transmit ring to grow; packets are refused");
     return false;
   }
   *ready = {head, to};
@@ -192,7 +192,7 @@ void RestoreHeader(uint8_t* ring, const Geometry& g, qzXmtConsumer* consumer) {
   restore(tailWord, consumer->tail);
   if (repaired) {
     ++consumer->repairs;
-    std::fprintf(stderr, "instlib: transmit ring: damaged header words restored\n");
+    platform::LogWarning("instlib", "transmit ring: damaged header words restored");
   }
 }
 
@@ -280,7 +280,7 @@ const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* co
     // there is. Put the head back onto the tail.
     if (CompareExchange(headWord, head, tail)) {
       ++consumer->repairs;
-      std::fprintf(stderr, "instlib: transmit ring: head out of range put back onto the tail\n");
+      platform::LogWarning("instlib", "transmit ring: head out of range put back onto the tail");
     }
     consumer->watching = false;
     return nullptr;

@@ -141,7 +141,9 @@ TEST(NexoraProgram, EveryRefusedStartSaysWhyAndEndsWithANonZeroStatus) {
     if (text.find("not enough room for the instance's shared memory") == std::string::npos) return 3;
     return status == 2 ? 0 : 1;
   });
-  if (room != 77) EXPECT_EQ(room, 0) << "1 ended with status 0, 3 said nothing";
+  if (room != 77) {
+    EXPECT_EQ(room, 0) << "1 ended with status 0, 3 said nothing";
+  }
 
   // No private runtime folder to be had: every candidate belongs to another user.
   if (getuid() == 0) {

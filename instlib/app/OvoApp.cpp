@@ -1,11 +1,11 @@
 #include "instlib/app/OvoApp.h"
 
 #include "instlib/qzInstance.h"
+#include "platform/kernel/Log.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -72,7 +72,7 @@ BOOL COvoApp::ParseInstanceArg() {
 
 void COvoApp::RefuseStart(const std::string& text) {
   MarkStartRefused();
-  std::fprintf(stderr, "%s: %s\n", m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(), text.c_str());
+  platform::LogError(m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(), "%s", text.c_str());
   AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
 }
 

@@ -1,8 +1,9 @@
 #include "platform/kernel/Names.h"
 
+#include "platform/kernel/Log.h"
+
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -55,8 +56,8 @@ std::string ChooseRuntimeFolder(const std::string& base) {
 void TellAlternative(const std::string& base, const std::string& chosen) {
   static std::atomic<bool> told{false};
   if (chosen.empty() || chosen == base || told.exchange(true)) return;
-  std::fprintf(stderr, "veltrane: %s is not a private folder of this user (another user made it); using %s\n",
-               base.c_str(), chosen.c_str());
+  LogWarning("veltrane", "%s is not a private folder of this user (another user made it); using %s", base.c_str(),
+             chosen.c_str());
 }
 
 }  // namespace
