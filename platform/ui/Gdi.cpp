@@ -3,21 +3,24 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QImage* ImageOrScratch(CWnd* window) {
-  if (QImage* image = platform::ui::detail::PaintImageOf(window)) {
-    if (window->GetWidget() && image->size() != window->GetWidget()->size()) {
-      *image = QImage(window->GetWidget()->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-      image->fill(window->GetWidget()->palette().color(QPalette::Window));
-    }
-    return image;
+  auto* surface = window ? dynamic_cast<platform::ui::detail::PaintSurface*>(window->GetWidget()) : nullptr;
+  if (surface) {
+    // A new size loses what the window kept: it paints itself anew.
+    if (surface->FitImage() && surface->OwnSurface()) surface->Invalidate(true);
+    return &surface->Image();
   }
   // A window that does not paint itself: drawing goes nowhere visible.
   static thread_local QImage scratch(1, 1, QImage::Format_RGB32);
@@ -28,18 +31,61 @@ QImage* ImageOrScratch(CWnd* window) {
 
 BOOL CFont::CreatePointFont(int tenths, const char* name, CDC*) {
   if (tenths <= 0) return FALSE;
+  *this = CFont();
   pointTenths = tenths;
   face = name ? name : "";
   return TRUE;
 }
 
-CDC::CDC(QImage* target) : target_(target), painter_(std::make_unique<QPainter>(target)) {
+BOOL CFont::CreateFont(int height, int, int, int, int fontWeight, BYTE fontItalic, BYTE, BYTE, BYTE charSet, BYTE,
+                       BYTE, BYTE, BYTE pitchAndFamily, const char* fontFace) {
+  LOGFONT font{height, fontWeight, fontItalic, charSet, pitchAndFamily, {}};
+  if (fontFace) std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", fontFace);
+  return CreateFontIndirect(&font);
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* font) {
+  if (!font) return FALSE;
+  *this = CFont();
+  // A height of 0 asks for the usual size.
+  pixelHeight = font->lfHeight != 0 ? font->lfHeight : -12;
+  weight = font->lfWeight;
+  italic = font->lfItalic != 0;
+  face = CString(std::string(font->lfFaceName, strnlen(font->lfFaceName, sizeof font->lfFaceName)));
+  return TRUE;
+}
+
+BOOL CFont::DeleteObject() {
+  const bool created = IsCreated();
+  *this = CFont();
+  return created;
+}
+
+QFont FontOf(const CFont& font, const QFont& base) {
+  QFont result = base;
+  if (!font.face.IsEmpty()) result.setFamily(QString::fromUtf8(font.face.c_str()));
+  if (font.pointTenths > 0) {
+    result.setPointSizeF(font.pointTenths / 10.0);
+  } else if (font.pixelHeight < 0) {
+    result.setPixelSize(-font.pixelHeight);
+  } else if (font.pixelHeight > 0) {
+    // A cell height: the characters take the part above the internal leading.
+    result.setPixelSize(std::max(1, font.pixelHeight * 4 / 5));
+  }
+  if (font.weight > 0) result.setWeight(font.weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
+  result.setItalic(font.italic);
+  return result;
+}
+
+CDC::CDC(QImage* target)
+    : target_(target), painter_(std::make_unique<QPainter>(target)), windowFont_(std::make_unique<QFont>()) {
   ApplyPen();
   ApplyBrush();
 }
 
 CDC::CDC(QImage* target, CWnd* window) : CDC(target) {
-  if (window && window->GetWidget()) painter_->setFont(window->GetWidget()->font());
+  if (window && window->GetWidget()) *windowFont_ = window->GetWidget()->font();
+  painter_->setFont(*windowFont_);
 }
 
 CDC::~CDC() { painter_->end(); }
@@ -70,6 +116,13 @@ CBrush* CDC::SelectObject(CBrush* brush) {
   CBrush* previous = brush_;
   brush_ = brush ? brush : &defaultBrush_;
   ApplyBrush();
+  return previous;
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+  CFont* previous = font_;
+  font_ = font && font->IsCreated() ? font : nullptr;
+  painter_->setFont(font_ ? FontOf(*font_, *windowFont_) : *windowFont_);
   return previous;
 }
 
@@ -171,13 +224,24 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
 
 int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
   if (!rect) return 0;
+  const QString q = QString::fromUtf8(text.c_str());
+  if (format & DT_CALCRECT) {
+    const QFontMetrics metrics = painter_->fontMetrics();
+    const QRect used = (format & DT_SINGLELINE) ? QRect(0, 0, metrics.horizontalAdvance(q), metrics.height())
+                                                : metrics.boundingRect(QRect(0, 0, std::max(1, int(rect->Width())), 0),
+                                                                       Qt::TextWordWrap, q);
+    rect->right = rect->left + used.width();
+    rect->bottom = rect->top + used.height();
+    return used.height();
+  }
   int flags = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
   flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
   const QRect box(rect->left, rect->top, rect->Width(), rect->Height());
   painter_->save();
   painter_->setPen(Colour(textColor_));
   QRect used;
-  painter_->drawText(box, flags, QString::fromUtf8(text.c_str()), &used);
+  painter_->drawText(box, flags, q, &used);
   painter_->restore();
   return used.height();
 }
@@ -194,5 +258,37 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
   return TRUE;
 }
 
+BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void*, CRect* update) {
+  const QRect whole = target_->rect();
+  const QRect from = scroll ? QRect(scroll->left, scroll->top, scroll->Width(), scroll->Height()) & whole : whole;
+  const QRect bounds = clip ? QRect(clip->left, clip->top, clip->Width(), clip->Height()) & whole : whole;
+  const QRect to = from.translated(dx, dy) & bounds;
+  if (!to.isEmpty()) {
+    const QImage moved = target_->copy(to.translated(-dx, -dy));
+    painter_->save();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->drawImage(to.topLeft(), moved);
+    painter_->restore();
+  }
+  if (update) {
+    // The part of the scrolled area that nothing moved into (one strip for a move along
+    // one axis, as the programs scroll).
+    QRect uncovered = from & bounds;
+    if (dx < 0) uncovered.setLeft(std::max(uncovered.left(), uncovered.right() + 1 + dx));
+    else if (dx > 0) uncovered.setRight(std::min(uncovered.right(), uncovered.left() + dx - 1));
+    if (dy < 0) uncovered.setTop(std::max(uncovered.top(), uncovered.bottom() + 1 + dy));
+    else if (dy > 0) uncovered.setBottom(std::min(uncovered.bottom(), uncovered.top() + dy - 1));
+    *update = uncovered.isValid() ? CRect(uncovered.left(), uncovered.top(), uncovered.right() + 1, uncovered.bottom() + 1)
+                                  : CRect();
+  }
+  return TRUE;
+}
+
 CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}
-CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}
+CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {}
+
+CClientDC::~CClientDC() {
+  // What was drawn shows now; a window that paints itself shows it at its next paint.
+  auto* surface = window_ ? dynamic_cast<platform::ui::detail::PaintSurface*>(window_->GetWidget()) : nullptr;
+  if (surface && surface->OwnSurface()) surface->update();
+}

@@ -10,6 +10,7 @@
 
 class CDC;
 class CWnd;
+class QFont;
 class QImage;
 class QPainter;
 
@@ -25,6 +26,9 @@ constexpr UINT DT_RIGHT = 0x0002;
 constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_BOTTOM = 0x0008;
 constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+// Measures instead of drawing: the rectangle's right and bottom become the text's.
+constexpr UINT DT_CALCRECT = 0x0400;
 constexpr UINT DT_NOPREFIX = 0x0800;
 // Where TextOut's point lies on the text (SetTextAlign).
 constexpr UINT TA_LEFT = 0;
@@ -73,13 +77,39 @@ class CBrush {
   bool hollow = true;
 };
 
-// A font by face name and size in tenths of a point. A face the machine does not have
-// falls back to the default one.
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+constexpr BYTE FF_SWISS = 0x20;
+
+// A font's description: height in pixels (negative: of the characters, positive: of the
+// whole cell), weight (0 normal), italic flag, character set, pitch and family, face.
+struct LOGFONT {
+  LONG lfHeight;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfCharSet;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[32];
+};
+
+// A font by face name and size, in tenths of a point or in pixels. A face the machine
+// does not have falls back to the default one.
 class CFont {
  public:
   BOOL CreatePointFont(int pointTenths, const char* face, CDC* dc = nullptr);
+  // The parameters the programs pass as zeros (width, angles, underline, ...) play no part.
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                  BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                  BYTE pitchAndFamily, const char* face);
+  BOOL CreateFontIndirect(const LOGFONT* font);
+  BOOL DeleteObject();
+  // Whether the font was made (and not deleted).
+  bool IsCreated() const { return pointTenths > 0 || pixelHeight != 0; }
   CString face;
   int pointTenths = 0;
+  int pixelHeight = 0;  // LOGFONT's rule; used when pointTenths is 0
+  int weight = 0;
+  bool italic = false;
 };
 
 // A device context drawing into an image.
@@ -94,6 +124,8 @@ class CDC {
 
   CPen* SelectObject(CPen* pen);
   CBrush* SelectObject(CBrush* brush);
+  // Text is written in this font from now on (null: the window's font again).
+  CFont* SelectObject(CFont* font);
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);
   int SetBkMode(int mode);
@@ -121,6 +153,10 @@ class CDC {
   int DrawText(const CString& text, CRect* rect, UINT format);
   CSize GetTextExtent(const CString& text) const;
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+  // Moves the pixels of `scroll` (the whole surface when null) by (dx, dy), keeping inside
+  // `clip` (the whole surface when null); what nothing moved into keeps its pixels and is
+  // given in `update` when asked.
+  BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
 
  private:
   void ApplyPen();
@@ -131,6 +167,8 @@ class CDC {
   CBrush defaultBrush_;
   CPen* pen_ = &defaultPen_;
   CBrush* brush_ = &defaultBrush_;
+  CFont* font_ = nullptr;
+  std::unique_ptr<QFont> windowFont_;
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF backColor_ = RGB(255, 255, 255);
   int backMode_ = OPAQUE;
@@ -144,7 +182,16 @@ class CPaintDC : public CDC {
   explicit CPaintDC(CWnd* window);
 };
 
+// Drawing outside OnPaint; in a window of a CS_OWNDC class it shows when the device
+// context goes.
 class CClientDC : public CDC {
  public:
   explicit CClientDC(CWnd* window);
+  ~CClientDC() override;
+
+ private:
+  CWnd* window_;
 };
+
+// The font a CFont stands for, over a base font whose other properties it keeps.
+QFont FontOf(const CFont& font, const QFont& base);

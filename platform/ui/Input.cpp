@@ -26,6 +26,9 @@ thread_local Delivery* t_delivery = nullptr;
 // The window holding the mouse capture (used on the window thread only).
 HWND g_captureWindow = 0;
 
+// The window whose mouse message is being handled: SetCursor shapes the pointer over it.
+thread_local HWND t_cursorWindow = 0;
+
 enum class Outcome { Consumed, Handled, Default };
 
 Outcome Deliver(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam, Qt::KeyboardModifiers modifiers) {
@@ -96,16 +99,39 @@ UINT MouseFlags(const QMouseEvent& mouse) {
   return flags;
 }
 
+// Before a move over a window that holds no capture: its WM_SETCURSOR handler sets the
+// cursor, or the window's class cursor shows.
+void SetCursorForMove(CWnd* window) {
+  if (CWnd::GetCapture()) return;
+  const HWND handle = window->m_hWnd;
+  if (window->SendMessage(WM_SETCURSOR, WPARAM(handle), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE))) return;
+  if (CWnd::FromHandle(handle) != window || !window->GetWidget()) return;
+  const WindowClassRecord* windowClass = FindWindowClass(window->GetClassName().c_str());
+  if (windowClass && windowClass->cursor) window->GetWidget()->setCursor(CursorShapeOf(windowClass->cursor));
+}
+
+// The second press of a double click: a window of a class without CS_DBLCLKS takes it as
+// a press.
+UINT DoubleClickMessage(const CWnd* window) {
+  const bool plainPress = !window->GetClassName().IsEmpty() && !(window->GetClassStyle() & CS_DBLCLKS);
+  return plainPress ? WM_LBUTTONDOWN : WM_LBUTTONDBLCLK;
+}
+
 bool TranslateMouse(CWnd* window, const QMouseEvent& mouse) {
   UINT message = WM_MOUSEMOVE;
   if (mouse.type() != QEvent::MouseMove) {
     if (mouse.button() != Qt::LeftButton) return false;
     message = mouse.type() == QEvent::MouseButtonPress     ? WM_LBUTTONDOWN
               : mouse.type() == QEvent::MouseButtonRelease ? WM_LBUTTONUP
-                                                           : WM_LBUTTONDBLCLK;
+                                                           : DoubleClickMessage(window);
   }
+  const HWND outer = t_cursorWindow;
+  t_cursorWindow = window->m_hWnd;
+  if (message == WM_MOUSEMOVE) SetCursorForMove(window);
   const LPARAM point = MAKELPARAM(mouse.pos().x(), mouse.pos().y());
-  return Deliver(window, message, MouseFlags(mouse), point, mouse.modifiers()) != Outcome::Default;
+  const Outcome outcome = Deliver(window, message, MouseFlags(mouse), point, mouse.modifiers());
+  t_cursorWindow = outer;
+  return outcome != Outcome::Default;
 }
 
 bool TranslateKey(CWnd* window, const QKeyEvent& key) {
@@ -152,6 +178,8 @@ void MoveFocusInTabOrder(CWnd* window, bool previous) {
 }
 
 }  // namespace
+
+CWnd* CursorTarget() { return t_cursorWindow ? CWnd::FromHandle(t_cursorWindow) : nullptr; }
 
 bool TranslateInputEvent(CWnd* window, QEvent* event) {
   switch (event->type()) {

@@ -6,11 +6,21 @@
 
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
+// A window is being made (lParam: its CREATESTRUCT); -1 from the handler refuses it.
+constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
+// Before a paint of an invalidated window that asked for erasing (wParam: the CDC*);
+// non-zero when the handler erased.
+constexpr UINT WM_ERASEBKGND = 0x0014;
+// Before each mouse move over a window (wParam: the window, lParam: MAKELONG(HTCLIENT,
+// WM_MOUSEMOVE)); TRUE when the handler set the cursor, else the window's class cursor
+// is shown.
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT HTCLIENT = 1;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_CHAR = 0x0102;
@@ -115,6 +125,11 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+// Mouse events pass through the window to what lies under it.
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
+// A pop-up without a caption becomes a floating label that never takes the focus or a
+// place in the task bar (tool tips, popup texts).
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 // Control styles (meaning depends on the control kind).
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_PASSWORD = 0x0020;
@@ -148,6 +163,11 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
+
+// RedrawWindow flags.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_UPDATENOW = 0x0100;
 
 // SetWindowPos flags and z-order places.
 constexpr UINT SWP_NOSIZE = 0x0001;

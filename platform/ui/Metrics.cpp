@@ -1,7 +1,12 @@
 #include "platform/ui/Metrics.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QStyle>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdio>
 
 int GetSystemMetrics(int index) {
   QStyle* style = QApplication::style();
@@ -16,4 +21,26 @@ int GetSystemMetrics(int index) {
     default:
       return 0;
   }
+}
+
+COLORREF GetSysColor(int index) {
+  const QPalette tips = QToolTip::palette();
+  QColor colour(Qt::black);
+  if (index == COLOR_INFOBK) colour = tips.color(QPalette::ToolTipBase);
+  else if (index == COLOR_INFOTEXT) colour = tips.color(QPalette::ToolTipText);
+  return RGB(colour.red(), colour.green(), colour.blue());
+}
+
+BOOL SystemParametersInfo(UINT action, UINT size, void* value, UINT) {
+  if (action != SPI_GETNONCLIENTMETRICS || !value || size < sizeof(NONCLIENTMETRICS)) return FALSE;
+  auto* metrics = static_cast<NONCLIENTMETRICS*>(value);
+  const QFont font = QApplication::font("QStatusBar");
+  LOGFONT& status = metrics->lfStatusFont;
+  status = LOGFONT{};
+  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  status.lfHeight = -std::max(1, pixels);
+  status.lfWeight = font.bold() ? FW_BOLD : FW_NORMAL;
+  status.lfItalic = font.italic() ? 1 : 0;
+  std::snprintf(status.lfFaceName, sizeof status.lfFaceName, "%s", font.family().toUtf8().constData());
+  return TRUE;
 }

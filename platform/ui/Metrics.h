@@ -1,6 +1,8 @@
 #pragma once
-// Sizes of the desktop's standard window parts, in pixels, as the current style draws
-// them (GetSystemMetrics).
+// Sizes, colours and fonts of the desktop's standard window parts, as the current style
+// draws them (GetSystemMetrics, GetSysColor, SystemParametersInfo).
+
+#include "platform/ui/Gdi.h"
 
 constexpr int SM_CXVSCROLL = 2;  // width of a vertical scroll bar
 constexpr int SM_CYHSCROLL = 3;  // height of a horizontal scroll bar
@@ -9,3 +11,19 @@ constexpr int SM_CYEDGE = 46;
 
 // 0 for a measure the layer does not know.
 int GetSystemMetrics(int index);
+
+// Colours of tool tips.
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
+// The colour; black for a colour the layer does not know.
+COLORREF GetSysColor(int index);
+
+// The fonts of the desktop's window parts (the status bar's: lfStatusFont).
+struct NONCLIENTMETRICS {
+  UINT cbSize;
+  LOGFONT lfStatusFont;
+};
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+// Fills `value` for SPI_GETNONCLIENTMETRICS (a NONCLIENTMETRICS of `size` bytes); FALSE
+// for anything else.
+BOOL SystemParametersInfo(UINT action, UINT size, void* value, UINT unused);

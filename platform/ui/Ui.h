@@ -3,6 +3,7 @@
 
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FolderDialog.h"
 #include "platform/ui/Gdi.h"
@@ -15,5 +16,7 @@
 #include "platform/ui/Monitors.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/String.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/Types.h"
+#include "platform/ui/WindowClass.h"
 #include "platform/ui/Wnd.h"

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -97,22 +98,49 @@ bool WindowBridge::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+bool PaintSurface::FitImage() {
+  if (image_.size() == size().expandedTo(QSize(1, 1))) return false;
+  image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  image_.fill(palette().color(QPalette::Window));
+  return true;
+}
+
 void PaintSurface::Render() {
   CWnd* owner = CWnd::FromWidget(this);
   if (!owner || rendering_) return;
-  if (image_.size() != size()) {
-    image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image_.fill(palette().color(QPalette::Window));
-  }
+  if (FitImage()) invalid_ = erase_ = true;
   rendering_ = true;
+  const bool erase = own_ && erase_;
+  invalid_ = erase_ = false;
+  if (erase) {
+    CDC dc(&image_, owner);
+    owner->SendMessage(WM_ERASEBKGND, WPARAM(&dc));
+  }
   owner->SendMessage(WM_PAINT);
   rendering_ = false;
 }
 
+void PaintSurface::SetOwnSurface(bool own) {
+  own_ = own;
+  // A window that keeps its drawing paints every pixel of itself.
+  setAttribute(Qt::WA_OpaquePaintEvent, own);
+}
+
+void PaintSurface::Invalidate(bool erase) {
+  invalid_ = true;
+  erase_ = erase_ || erase;
+  update();
+}
+
 void PaintSurface::paintEvent(QPaintEvent*) {
-  Render();
+  if (!own_ || invalid_ || image_.size() != size().expandedTo(QSize(1, 1))) Render();
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
+}
+
+void PaintSurface::resizeEvent(QResizeEvent* event) {
+  if (own_) Invalidate(true);
+  QWidget::resizeEvent(event);
 }
 
 QImage* PaintImageOf(CWnd* window) {
@@ -122,6 +150,8 @@ QImage* PaintImageOf(CWnd* window) {
 
 void NotifyTopLevel(CWnd* window, bool alive) {
   if (!window->GetWidget() || !window->GetWidget()->isWindow() || !window->m_hWnd) return;
+  // Floating labels are no windows another program looks for.
+  if (window->GetWidget()->windowType() == Qt::ToolTip) return;
   if (alive) {
     StartWindowService();
     platform::RegisterTopLevelWindow(window->m_hWnd, window->GetWindowText().c_str());
@@ -250,6 +280,7 @@ void CWnd::ReleaseWidget(bool destroyWidget) {
   m_hWnd = 0;
   timers_.clear();
   menu_ = nullptr;
+  windowClass_ = nullptr;
   if (systemMenu_) {
     // Its own item may be closing the window: let the menu finish before it goes.
     CMenu* menu = systemMenu_.release();
@@ -267,20 +298,45 @@ void CWnd::ReleaseWidget(bool destroyWidget) {
   }
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-  const bool popup = !parent || (style & WS_POPUP);
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+QWidget* CWnd::MakeSurface(const CREATESTRUCT& cs, CWnd* parent, const ui::WindowClassRecord* windowClass) {
+  const bool popup = !parent || (cs.style & WS_POPUP);
   auto* surface = new PaintSurface(popup ? nullptr : parent->GetWidget());
   if (popup) {
-    Qt::WindowFlags flags = (style & WS_CAPTION) ? Qt::Dialog : Qt::Tool | Qt::FramelessWindowHint;
-    if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+    if (cs.style & WS_CAPTION) flags = Qt::Dialog;
+    else if (cs.dwExStyle & WS_EX_TOOLWINDOW) flags = Qt::ToolTip | Qt::FramelessWindowHint;
+    if (cs.dwExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     surface->setWindowFlags(flags);
+    if (flags & Qt::ToolTip) surface->setAttribute(Qt::WA_ShowWithoutActivating);
   }
-  surface->setProperty(ui::kCtrlIdProperty, int(id));
-  surface->setGeometry(rect.left, rect.top, std::max(1, int(rect.Width())), std::max(1, int(rect.Height())));
-  surface->setWindowTitle(QString::fromUtf8(title ? title : ""));
-  surface->setEnabled(!(style & WS_DISABLED));
+  if (cs.dwExStyle & WS_EX_TRANSPARENT) surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Moves arrive without a button held, as hover read-outs and cursors need.
+  surface->setMouseTracking(true);
+  surface->SetOwnSurface(windowClass && (windowClass->style & CS_OWNDC));
+  if (windowClass && windowClass->cursor) surface->setCursor(ui::CursorShapeOf(windowClass->cursor));
+  surface->setProperty(ui::kCtrlIdProperty, int(cs.id));
+  surface->setGeometry(cs.x, cs.y, std::max(1, cs.cx), std::max(1, cs.cy));
+  surface->setWindowTitle(QString::fromUtf8(cs.lpszName ? cs.lpszName : ""));
+  surface->setEnabled(!(cs.style & WS_DISABLED));
+  return surface;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  CREATESTRUCT cs{exStyle, nullptr, title, style, rect.left, rect.top, int(rect.Width()), int(rect.Height()),
+                  parent ? parent->m_hWnd : 0, id};
+  if (!PreCreateWindow(cs)) return FALSE;
+  const ui::WindowClassRecord* windowClass = cs.lpszClass ? ui::FindWindowClass(cs.lpszClass) : nullptr;
+  if (cs.lpszClass && !windowClass) return FALSE;
+  QWidget* surface = MakeSurface(cs, parent, windowClass);
   Attach(surface, true);
-  if (style & WS_VISIBLE) surface->show();
+  windowClass_ = windowClass;
+  if (SendMessage(WM_CREATE, 0, LPARAM(&cs)) == -1) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (cs.style & WS_VISIBLE) surface->show();
   return TRUE;
 }
 
@@ -331,6 +387,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       return OnCommand(wParam, lParam);
+    case WM_CREATE:
+      return OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
+    case WM_ERASEBKGND:
+      return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
+    case WM_SETCURSOR:
+      return OnSetCursor(FromHandle(HWND(wParam)), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam)));
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
@@ -388,10 +450,19 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) {
+    if (!widget_) return FALSE;
+    ui::SetWidgetText(widget_, reinterpret_cast<const char*>(lParam));
+    ui::NotifyTopLevel(this, true);
+    return TRUE;
+  }
   return ui::DefaultInputProcessing(this, message, wParam, lParam);
 }
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+int CWnd::OnCreate(CREATESTRUCT*) { return 0; }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return FALSE; }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return FALSE; }
 void CWnd::OnTimer(UINT_PTR) {}
 void CWnd::OnPaint() {}
 void CWnd::OnClose() { DestroyWindow(); }
@@ -461,10 +532,9 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
   return TRUE;
 }
 
+// The text goes through WM_SETTEXT, so a window may act on it before it is stored.
 void CWnd::SetWindowText(const char* text) {
-  if (!widget_) return;
-  ui::SetWidgetText(widget_, text);
-  ui::NotifyTopLevel(this, true);
+  if (widget_) SendMessage(WM_SETTEXT, 0, LPARAM(text ? text : ""));
 }
 
 void CWnd::GetWindowText(CString& text) const { text = GetWindowText(); }
@@ -527,11 +597,7 @@ BOOL CWnd::SetForegroundWindow() {
 }
 
 void CWnd::SetFont(const CFont* font, BOOL) {
-  if (!widget_ || !font || font->pointTenths <= 0) return;
-  QFont qfont = widget_->font();
-  if (!font->face.IsEmpty()) qfont.setFamily(QString::fromUtf8(font->face.c_str()));
-  qfont.setPointSizeF(font->pointTenths / 10.0);
-  widget_->setFont(qfont);
+  if (widget_ && font && font->IsCreated()) widget_->setFont(FontOf(*font, widget_->font()));
 }
 
 BOOL CWnd::IsIconic() const { return widget_ && widget_->isMinimized(); }
@@ -678,14 +744,28 @@ int CWnd::GetCheckedRadioButton(int firstId, int lastId) const {
   return 0;
 }
 
-void CWnd::Invalidate(BOOL) {
+void CWnd::Invalidate(BOOL erase) {
+  if (auto* surface = dynamic_cast<PaintSurface*>(widget_)) surface->Invalidate(erase != FALSE);
+  else if (widget_) widget_->update();
+}
+
+void CWnd::InvalidateRect(const CRect*, BOOL erase) { Invalidate(erase); }
+
+void CWnd::UpdateWindow() {
+  auto* surface = dynamic_cast<PaintSurface*>(widget_);
+  if (surface && (!surface->OwnSurface() || surface->Invalid())) surface->Render();
   if (widget_) widget_->update();
 }
 
-void CWnd::UpdateWindow() {
-  if (auto* surface = dynamic_cast<PaintSurface*>(widget_)) surface->Render();
-  if (widget_) widget_->update();
+BOOL CWnd::RedrawWindow(const CRect*, const void*, UINT flags) {
+  if (!widget_) return FALSE;
+  if (flags & RDW_INVALIDATE) Invalidate(flags & RDW_ERASE);
+  if (flags & RDW_UPDATENOW) UpdateWindow();
+  return TRUE;
 }
+
+CString CWnd::GetClassName() const { return windowClass_ ? CString(windowClass_->name) : CString(); }
+UINT CWnd::GetClassStyle() const { return windowClass_ ? windowClass_->style : 0; }
 
 QImage CWnd::GetPaintedImage() const {
   auto* surface = dynamic_cast<PaintSurface*>(widget_);

@@ -17,8 +17,10 @@
 #include <map>
 #include <memory>
 
+class CDC;
 class CFont;
 class CMenu;
+struct CREATESTRUCT;
 class QEvent;
 class QObject;
 class QImage;
@@ -27,6 +29,7 @@ class QWidget;
 namespace platform::ui::detail {
 class WindowBridge;
 class PaintSurface;
+struct WindowClassRecord;
 }
 
 class CWnd {
@@ -49,6 +52,9 @@ class CWnd {
 
   // A plain window that draws itself (OnPaint) into an image it keeps: a pop-up or
   // top-level window when parent is null or the style has WS_POPUP, else a child.
+  // PreCreateWindow may change what is made and name its registered class
+  // (WindowClass.h); then WM_CREATE (OnCreate) comes before the window is shown, and -1
+  // from it destroys the window again. FALSE when the window was not made.
   virtual BOOL CreateEx(DWORD exStyle, const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id);
   BOOL Create(const char* title, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     return CreateEx(0, title, style, rect, parent, id);
@@ -130,8 +136,15 @@ class CWnd {
   int GetCheckedRadioButton(int firstId, int lastId) const;
 
   // Drawing: Invalidate asks for a repaint; UpdateWindow paints at once into the kept image.
+  // A window of a CS_OWNDC class (WindowClass.h) repaints only what was invalidated, so
+  // it erases first only when asked; the rectangle of InvalidateRect stands for the
+  // whole window (its OnPaint redraws everything from its state).
   void Invalidate(BOOL erase = TRUE);
+  void InvalidateRect(const CRect* rect, BOOL erase = TRUE);
   void UpdateWindow();
+  // RDW_INVALIDATE (with RDW_ERASE to erase first) and RDW_UPDATENOW (paint at once).
+  BOOL RedrawWindow(const CRect* rect = nullptr, const void* region = nullptr,
+                    UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   // The image the window last painted (empty for windows that do not paint themselves).
   QImage GetPaintedImage() const;
 
@@ -149,13 +162,27 @@ class CWnd {
   // object becomes the control's window, replacing the one its dialog made.
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
 
+  // The name and style of the window's registered class ("" and 0 without one).
+  CString GetClassName() const;
+  UINT GetClassStyle() const;
+
  protected:
   virtual const MessageMap* GetMessageMap() const;
+  // Sees what CreateEx is about to make; FALSE stops the creation.
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
   // Handlers for what no message map entry takes.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // The window exists (its widget, handle and size); -1 refuses it.
+  virtual int OnCreate(CREATESTRUCT* cs);
   virtual void OnTimer(UINT_PTR id);
   virtual void OnPaint();
+  // Erases before a paint that asked for it; TRUE when erased. This version erases
+  // nothing (the windows' classes have no background brush).
+  virtual BOOL OnEraseBkgnd(CDC* dc);
+  // Sets the cursor for a mouse move (WM_SETCURSOR); TRUE when set. This version leaves
+  // the class cursor.
+  virtual BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   virtual void OnClose();
   virtual void OnDestroy();
   virtual void OnSize(UINT type, int cx, int cy);
@@ -192,6 +219,7 @@ class CWnd {
   friend class platform::ui::detail::PaintSurface;
   bool DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void ReleaseWidget(bool destroyWidget);
+  QWidget* MakeSurface(const CREATESTRUCT& cs, CWnd* parent, const platform::ui::detail::WindowClassRecord* windowClass);
 
   QWidget* widget_ = nullptr;
   bool ownsWidget_ = false;
@@ -199,6 +227,7 @@ class CWnd {
   std::map<UINT_PTR, int> timers_;  // our id -> Qt timer id
   CMenu* menu_ = nullptr;
   std::unique_ptr<CMenu> systemMenu_;
+  const platform::ui::detail::WindowClassRecord* windowClass_ = nullptr;
 };
 
 // Posts or sends to any window on the machine by handle. Posting to a window of another

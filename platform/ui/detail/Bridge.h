@@ -2,6 +2,7 @@
 // Inside the window layer: the Qt objects that carry a CWnd's messages, timers and
 // painting. Programs never include this.
 
+#include "platform/ui/WindowClass.h"
 #include "platform/ui/Wnd.h"
 
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace platform::ui::detail {
 
@@ -41,21 +43,47 @@ class WindowBridge : public QObject {
 };
 
 // A widget that a window paints itself: OnPaint draws into the kept image, which is then
-// shown; tests read its pixels.
+// shown; tests read its pixels. A surface of its own (a CS_OWNDC class) paints only when
+// invalidated and otherwise shows what was drawn into it at any time.
 class PaintSurface : public QWidget {
  public:
   explicit PaintSurface(QWidget* parent) : QWidget(parent) {}
   QImage& Image() { return image_; }
   // Paints the window into the image now.
   void Render();
+  void SetOwnSurface(bool own);
+  bool OwnSurface() const { return own_; }
+  // Asks for a paint (with erasing first when `erase`); shows it later.
+  void Invalidate(bool erase);
+  bool Invalid() const { return invalid_; }
+  // Makes the image the size of the widget (kept pixels are lost); true when it changed.
+  bool FitImage();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QImage image_;
   bool rendering_ = false;
+  bool own_ = false;
+  bool invalid_ = true;
+  bool erase_ = true;
 };
+
+// A registered window class (WindowClass.h).
+struct WindowClassRecord {
+  std::string name;
+  UINT style;
+  HCURSOR cursor;
+  HICON icon;
+};
+const WindowClassRecord* FindWindowClass(const char* name);
+// The shape a cursor shows (a blank pointer for null).
+Qt::CursorShape CursorShapeOf(HCURSOR cursor);
+
+// The window whose mouse message (or WM_SETCURSOR) is being handled, else null.
+CWnd* CursorTarget();
 
 // The image a CPaintDC or CClientDC of the window draws into, or null.
 QImage* PaintImageOf(CWnd* window);

@@ -1,0 +1,336 @@
+// Windows of registered classes that keep their own drawing surface, cursors, tool tips
+// and the fixed-point scales of the drawn displays.
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/FixedPoint.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::ui::testing::PumpUntil;
+using platform::ui::testing::TestApplication;
+
+constexpr COLORREF kBack = RGB(0, 0, 0);
+constexpr COLORREF kInk = RGB(0, 255, 0);
+
+bool RegisterCanvasClass(const char* name, UINT style, UINT cursor) {
+  WNDCLASS wc{};
+  wc.style = style;
+  wc.hCursor = LoadCursor(nullptr, cursor);
+  wc.lpszClassName = name;
+  return AfxRegisterClass(&wc);
+}
+
+// A window of a CS_OWNDC class: it erases to black, paints a frame, and draws marks
+// outside its paint handler as a spike display does.
+class CCanvasWnd : public CWnd {
+ public:
+  std::vector<std::string> log;
+  int refuseCreate = 0;
+  HCURSOR moveCursor = nullptr;
+  std::vector<UINT> presses;
+
+  void DrawMark(int x, int y) {
+    CClientDC dc(this);
+    dc.FillSolidRect(CRect(x, y, x + 3, y + 3), kInk);
+  }
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    if (!RegisterCanvasClass("testCanvas", CS_OWNDC | CS_DBLCLKS, IDC_CROSS)) return FALSE;
+    cs.lpszClass = "testCanvas";
+    return CWnd::PreCreateWindow(cs);
+  }
+  int OnCreate(CREATESTRUCT* cs) override {
+    log.push_back("create " + std::to_string(cs->cx) + "x" + std::to_string(cs->cy));
+    return refuseCreate ? -1 : 0;
+  }
+  BOOL OnEraseBkgnd(CDC* dc) override {
+    log.push_back("erase");
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(client, kBack);
+    return TRUE;
+  }
+  void OnPaint() override {
+    log.push_back("paint");
+    CPaintDC dc(this);
+    dc.FillSolidRect(CRect(0, 0, 2, 2), RGB(255, 0, 0));
+  }
+  BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message) override {
+    if (!moveCursor) return CWnd::OnSetCursor(window, hitTest, message);
+    SetCursor(moveCursor);
+    return TRUE;
+  }
+  void OnLButtonDown(UINT, CPoint) override { presses.push_back(WM_LBUTTONDOWN); }
+  void OnLButtonDblClk(UINT, CPoint) override { presses.push_back(WM_LBUTTONDBLCLK); }
+};
+
+class CanvasWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    ASSERT_TRUE(canvas.CreateEx(0, "Canvas", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 60), nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return Count("paint") > 0; }));
+  }
+  int Count(const std::string& entry) const { return int(std::count(canvas.log.begin(), canvas.log.end(), entry)); }
+  QRgb Pixel(int x, int y) const { return canvas.GetPaintedImage().pixel(x, y) & 0xFFFFFF; }
+  void Mouse(QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, canvas.GetWidget()->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas.GetWidget(), &event);
+  }
+  platform::testing::TestEnvironment env;
+  CCanvasWnd canvas;
+};
+
+TEST_F(CanvasWindowTest, AWindowOfItsClassIsCreatedErasedAndPaintedOnce) {
+  EXPECT_EQ(canvas.log.front(), "create 80x60");
+  EXPECT_EQ(canvas.GetClassName(), "testCanvas");
+  EXPECT_EQ(canvas.GetClassStyle(), CS_OWNDC | CS_DBLCLKS);
+  EXPECT_EQ(Count("erase"), 1);
+  EXPECT_EQ(Pixel(40, 30), 0x000000u);
+  EXPECT_EQ(Pixel(0, 0), 0xFF0000u);
+}
+
+TEST_F(CanvasWindowTest, DrawingOutsideThePaintHandlerStaysUntilTheWindowIsInvalidated) {
+  canvas.DrawMark(10, 10);
+  canvas.GetWidget()->repaint();  // an expose: shows what was kept, paints nothing
+  EXPECT_EQ(Pixel(11, 11), 0x00FF00u);
+  EXPECT_EQ(Count("paint"), 1);
+
+  canvas.Invalidate(FALSE);  // a paint without erasing keeps the mark
+  canvas.UpdateWindow();
+  EXPECT_EQ(Count("paint"), 2);
+  EXPECT_EQ(Count("erase"), 1);
+  EXPECT_EQ(Pixel(11, 11), 0x00FF00u);
+
+  canvas.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(Count("erase"), 2);
+  EXPECT_EQ(Count("paint"), 3);
+  EXPECT_EQ(Pixel(11, 11), 0x000000u);
+}
+
+TEST_F(CanvasWindowTest, ASizeChangeErasesAndPaintsTheWholeNewSurface) {
+  canvas.DrawMark(10, 10);
+  canvas.SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(PumpUntil([&] { return Count("paint") >= 2; }));
+  EXPECT_EQ(Count("erase"), 2);
+  EXPECT_EQ(canvas.GetPaintedImage().size(), QSize(120, 90));
+  EXPECT_EQ(Pixel(11, 11), 0x000000u);
+  EXPECT_EQ(Pixel(110, 80), 0x000000u);
+}
+
+TEST_F(CanvasWindowTest, TheClassCursorShowsUnlessTheWindowSetsAnotherOnMoves) {
+  EXPECT_EQ(canvas.GetWidget()->cursor().shape(), Qt::CrossCursor);
+  canvas.moveCursor = LoadCursor(nullptr, IDC_SIZENS);
+  Mouse(QEvent::MouseMove, QPoint(5, 5));
+  EXPECT_EQ(canvas.GetWidget()->cursor().shape(), Qt::SizeVerCursor);
+  EXPECT_EQ(CursorResourceId(GetCursor()), IDC_SIZENS);
+
+  canvas.moveCursor = nullptr;
+  Mouse(QEvent::MouseMove, QPoint(6, 5));
+  EXPECT_EQ(canvas.GetWidget()->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(CanvasWindowTest, SettingNoCursorHidesThePointerOverTheCapturingWindow) {
+  canvas.SetCapture();
+  const HCURSOR before = SetCursor(nullptr);
+  EXPECT_EQ(canvas.GetWidget()->cursor().shape(), Qt::BlankCursor);
+  SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
+  EXPECT_EQ(canvas.GetWidget()->cursor().shape(), Qt::SizeAllCursor);
+  ReleaseCapture();
+  SetCursor(before);
+}
+
+TEST_F(CanvasWindowTest, ADoubleClickArrivesAsSuchInAClassThatAsksForIt) {
+  Mouse(QEvent::MouseButtonPress, QPoint(5, 5));
+  Mouse(QEvent::MouseButtonDblClick, QPoint(5, 5));
+  EXPECT_EQ(canvas.presses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
+}
+
+TEST(WindowClasses, RegistrationKeepsTheFirstClassOfANameAndRefusesAnotherUnderIt) {
+  TestApplication();
+  EXPECT_TRUE(RegisterCanvasClass("testPlain", 0, IDC_ARROW));
+  EXPECT_TRUE(RegisterCanvasClass("testPlain", 0, IDC_ARROW));
+  EXPECT_FALSE(RegisterCanvasClass("testPlain", CS_OWNDC, IDC_ARROW));
+  EXPECT_FALSE(RegisterCanvasClass("", 0, IDC_ARROW));
+  WNDCLASS found{};
+  ASSERT_TRUE(GetClassInfo(nullptr, "testPlain", &found));
+  EXPECT_EQ(found.style, 0u);
+  EXPECT_EQ(CursorResourceId(found.hCursor), IDC_ARROW);
+  EXPECT_FALSE(GetClassInfo(nullptr, "testNone", &found));
+
+  const char* name = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_CROSS));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_CROSS)), name);
+  EXPECT_STRNE(AfxRegisterWndClass(CS_OWNDC, LoadCursor(nullptr, IDC_CROSS)), name);
+  EXPECT_EQ(LoadCursor(nullptr, 1), nullptr);
+}
+
+// Windows that name an unknown class, or refuse their creation, are not made.
+class CNamedWnd : public CWnd {
+ public:
+  explicit CNamedWnd(const char* className) : className_(className) {}
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.lpszClass = className_;
+    return TRUE;
+  }
+
+ private:
+  const char* className_;
+};
+
+TEST(WindowClasses, AWindowIsNotMadeOfAnUnknownClassOrWhenItRefusesItsCreation) {
+  TestApplication();
+  platform::testing::TestEnvironment env;
+  CNamedWnd unknown("testUnregistered");
+  EXPECT_FALSE(unknown.CreateEx(0, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  EXPECT_EQ(unknown.m_hWnd, HWND(0));
+
+  CCanvasWnd refusing;
+  refusing.refuseCreate = 1;
+  EXPECT_FALSE(refusing.CreateEx(0, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  EXPECT_EQ(refusing.m_hWnd, HWND(0));
+}
+
+TEST(Drawing, ScrollingMovesPixelsAndReportsTheUncoveredStrip) {
+  TestApplication();
+  QImage image(10, 4, QImage::Format_RGB32);
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 4; ++y) image.setPixel(x, y, qRgb(x * 20, 0, 0));
+  {
+    CDC dc(&image);
+    const CRect area(0, 0, 8, 4);
+    CRect uncovered;
+    ASSERT_TRUE(dc.ScrollDC(-1, 0, &area, &area, nullptr, &uncovered));
+    EXPECT_EQ(uncovered, CRect(7, 0, 8, 4));
+  }
+  EXPECT_EQ(qRed(image.pixel(0, 2)), 20);
+  EXPECT_EQ(qRed(image.pixel(6, 2)), 140);
+  EXPECT_EQ(qRed(image.pixel(7, 2)), 140);  // kept until drawn over
+  EXPECT_EQ(qRed(image.pixel(8, 2)), 160);  // outside the scrolled area
+}
+
+TEST(Drawing, MeasuringTextGivesTheRectangleItNeedsAndDrawsNothing) {
+  TestApplication();
+  QImage image(200, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  CDC dc(&image);
+  CRect shortText(5, 5, 5, 5);
+  CRect longText(5, 5, 5, 5);
+  dc.DrawText("12", &shortText, DT_CALCRECT | DT_SINGLELINE);
+  dc.DrawText("12345678", &longText, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(shortText.left, 5);
+  EXPECT_GT(shortText.Width(), 0);
+  EXPECT_GT(longText.Width(), shortText.Width());
+  EXPECT_GT(shortText.Height(), 5);
+  for (int x = 0; x < 200; ++x) ASSERT_EQ(image.pixel(x, 10) & 0xFFFFFF, 0xFFFFFFu);
+
+  CFont bold;
+  LOGFONT description{-20, FW_BOLD, 0, 0, 0, "Sans"};
+  ASSERT_TRUE(bold.CreateFontIndirect(&description));
+  dc.SelectObject(&bold);
+  CRect large(0, 0, 0, 0);
+  dc.DrawText("12345678", &large, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_GT(large.Width(), longText.Width());
+  EXPECT_TRUE(bold.DeleteObject());
+  EXPECT_FALSE(bold.IsCreated());
+}
+
+TEST(Metrics, TheStatusFontAndTipColoursComeFromTheDesktop) {
+  TestApplication();
+  NONCLIENTMETRICS metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  EXPECT_LT(metrics.lfStatusFont.lfHeight, 0);
+  EXPECT_NE(metrics.lfStatusFont.lfFaceName[0], '\0');
+  EXPECT_FALSE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 4, &metrics, 0));
+  EXPECT_NE(GetSysColor(COLOR_INFOBK), GetSysColor(COLOR_INFOTEXT));
+}
+
+// A window whose client area is one tool of its tip.
+class CTippedWnd : public CWnd {
+ public:
+  CToolTipCtrl tip;
+  void Relay(UINT message, int x, int y) {
+    MSG msg{m_hWnd, message, 0, MAKELPARAM(x, y)};
+    tip.RelayEvent(&msg);
+  }
+};
+
+class ToolTipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    ASSERT_TRUE(owner.CreateEx(0, "Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 50), nullptr, 0));
+    ASSERT_TRUE(owner.tip.CreateEx(&owner, TTS_ALWAYSTIP));
+    ASSERT_TRUE(owner.tip.AddTool(&owner, "first"));
+    owner.tip.SetDelayTime(TTDT_INITIAL, 10);
+  }
+  platform::testing::TestEnvironment env;
+  CTippedWnd owner;
+};
+
+TEST_F(ToolTipTest, TheTipShowsAfterTheMouseRestsAndHidesWhenAButtonGoesDown) {
+  owner.Relay(WM_MOUSEMOVE, 10, 10);
+  ASSERT_TRUE(PumpUntil([&] { return owner.tip.IsWindowVisible(); }));
+  CString text;
+  owner.tip.GetText(text, &owner);
+  EXPECT_EQ(text, "first");
+  owner.tip.UpdateTipText("a much longer text", &owner);
+  owner.tip.UpdateWindow();
+  CRect shown;
+  owner.tip.GetClientRect(&shown);
+  EXPECT_GT(shown.Width(), 60);
+
+  owner.Relay(WM_LBUTTONDOWN, 10, 10);
+  EXPECT_FALSE(owner.tip.IsWindowVisible());
+}
+
+TEST_F(ToolTipTest, TheTipHidesAfterItsTimeAndShowsAgainOnlyAfterTheMouseLeftTheTool) {
+  owner.tip.SetDelayTime(TTDT_AUTOPOP, 30);
+  owner.Relay(WM_MOUSEMOVE, 10, 10);
+  ASSERT_TRUE(PumpUntil([&] { return owner.tip.IsWindowVisible(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !owner.tip.IsWindowVisible(); }));
+  owner.Relay(WM_MOUSEMOVE, 11, 10);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(owner.tip.IsWindowVisible());
+
+  owner.Relay(WM_MOUSEMOVE, 200, 10);  // outside the tool
+  owner.Relay(WM_MOUSEMOVE, 12, 10);
+  EXPECT_TRUE(PumpUntil([&] { return owner.tip.IsWindowVisible(); }));
+}
+
+TEST_F(ToolTipTest, AnInactiveTipNeverShows) {
+  owner.tip.Activate(FALSE);
+  owner.Relay(WM_MOUSEMOVE, 10, 10);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 60);
+  EXPECT_FALSE(PumpUntil([&] { return owner.tip.IsWindowVisible(); }, 100));
+}
+
+TEST(FixedPoint, ScalesAreExactWhereThirtyTwoBitsSufficeAndSaturateBeyond) {
+  EXPECT_EQ(fixed16::Ratio(100, 200), 32768);
+  EXPECT_EQ(fixed16::Ratio(-100, 200), -32768);
+  EXPECT_EQ(fixed16::Ratio(5, 0), 0);
+  EXPECT_EQ(fixed16::Ratio(int64_t(1) << 40, 1), INT32_MAX);
+  EXPECT_EQ(fixed16::Apply(300, 32768), 150);
+  EXPECT_EQ(fixed16::Apply(-301, 32768), -151);  // arithmetic shift, as the displays round
+  EXPECT_EQ(fixed16::Apply(INT32_MAX, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(fixed16::Apply(-int64_t(INT32_MAX), INT32_MAX), INT32_MIN);
+}
+
+}  // namespace
