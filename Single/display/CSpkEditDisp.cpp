@@ -1,0 +1,136 @@
+#include "Single/display/CSpkEditDisp.h"
+
+#include "Single/display/SpikeDisplayHost.h"
+#include "Single/display/core/PreviewColumns.h"
+#include "platform/ui/Input.h"
+
+namespace display {
+
+CSpkEditDisp::CSpkEditDisp()
+    : sizeNS_(LoadCursor(nullptr, IDC_SIZENS)),
+      sizeAll_(LoadCursor(nullptr, IDC_SIZEALL)),
+      cross_(LoadCursor(nullptr, IDC_CROSS)) {
+  cursor_ = cross_;
+}
+
+void CSpkEditDisp::SetThreshold(int value) {
+  threshold_ = value;
+  Invalidate(TRUE);
+}
+
+void CSpkEditDisp::SetHoopEditMask(UINT mask, BOOL edit) {
+  hoopEditing_ = edit && mask ? 1 : 0;
+  if (mask == hoopEditMask_) return;
+  hoopEditMask_ = mask;
+  Invalidate(TRUE);
+}
+
+BOOL CSpkEditDisp::PreTranslateMessage(MSG* msg) {
+  if (SpikeTip().m_hWnd) SpikeTip().RelayEvent(msg);
+  return CSpkDisp::PreTranslateMessage(msg);
+}
+
+void CSpkEditDisp::OnPaint() {
+  CPaintDC dc(this);
+  PaintSpikes(dc);
+  DrawThreshold(dc);
+  DrawHoops(dc);
+}
+
+void CSpkEditDisp::DrawThreshold(CDC& dc) {
+  if (!thresholdShown_ || !geometry_.Drawable()) return;
+  HLine(dc, 3, geometry_.RowUnclipped(threshold_), geometry_.plotWidth, Colour(kColourThreshold));
+}
+
+void CSpkEditDisp::DrawHoops(CDC& dc) {
+  if (hoopEditMask_ == 0 || !geometry_.Drawable()) return;
+  for (int u = 0; u < kHoopUnits; ++u) {
+    if (!((hoopEditMask_ >> (u + 1)) & 1u)) continue;
+    const COLORREF colour = Colour(kColourUnclassified + 1 + u);
+    for (const Hoop& hoop : editor_.hoops[size_t(u)]) {
+      if (!hoop.valid) continue;
+      const HoopPlace place = editor_.PlaceOf(hoop, geometry_, XScale());
+      dc.FillSolidRect(CRect(place.x + 2, place.topRow, place.x + 4, place.bottomRow + 1), colour);
+      dc.FillSolidRect(CRect(place.x + 1, place.topRow - 3, place.x + 5, place.topRow), colour);
+      dc.FillSolidRect(CRect(place.x + 1, place.bottomRow + 1, place.x + 5, place.bottomRow + 4), colour);
+    }
+    if (editor_.HasRoom(u)) dc.FillSolidRect(AddBoxRect(u, geometry_), colour);
+  }
+}
+
+BOOL CSpkEditDisp::OnSetCursor(CWnd*, UINT, UINT) {
+  SetCursor(cursor_);
+  return TRUE;
+}
+
+void CSpkEditDisp::OnMouseMove(UINT flags, CPoint point) {
+  if (dragging_) {
+    CRect client;
+    GetClientRect(&client);
+    const CRect old = editor_.Drag(point, client.PtInRect(point), geometry_, XScale());
+    if (ISpikeDisplayHost* host = HostOf(this)) host->OnHoopsChanged(1);
+    {
+      CClientDC dc(this);
+      dc.FillSolidRect(old, Colour(kColourBackground));
+    }
+    Invalidate(FALSE);
+  } else if (hoopEditing_) {
+    const HoopCursor shape = editor_.HitTest(point, hoopEditMask_, geometry_, XScale());
+    cursor_ = shape == HoopCursor::SizeNS ? sizeNS_ : shape == HoopCursor::SizeAll ? sizeAll_ : cross_;
+    SetCursor(cursor_);
+  }
+  ShowReadOut(point);
+  CSpkDisp::OnMouseMove(flags, point);
+}
+
+void CSpkEditDisp::OnLButtonDown(UINT flags, CPoint point) {
+  if (editor_.selectedUnit >= 0 && hoopEditing_) {
+    dragging_ = 1;
+    ISpikeDisplayHost* host = HostOf(this);
+    if (host && !host->GetPersist()) {
+      host->SetPersist(1);
+      host->OnCheckPersist();
+      persistForced_ = 1;
+    }
+    if (host) host->BeginHoopEdit();
+    CPoint at = editor_.BeginDrag(point, geometry_, XScale());
+    ClientToScreen(&at);
+    SetCapture();
+    SetCursorPos(at.x, at.y);
+    SetCursor(nullptr);
+  }
+  CSpkDisp::OnLButtonDown(flags, point);
+}
+
+void CSpkEditDisp::OnLButtonUp(UINT flags, CPoint point) {
+  if (dragging_) {
+    dragging_ = 0;
+    ISpikeDisplayHost* host = HostOf(this);
+    if (persistForced_ && host) {
+      host->SetPersist(0);
+      host->OnCheckPersist();
+    }
+    persistForced_ = 0;
+    ReleaseCapture();
+    // A hoop released outside the window stays invalid: that deletes it.
+    if (host) host->OnHoopsChanged(0);
+  }
+  CSpkDisp::OnLButtonUp(flags, point);
+}
+
+void CSpkEditDisp::ShowReadOut(CPoint point) {
+  ISpikeDisplayHost* host = HostOf(this);
+  const std::string units = host ? std::string(host->GetAnaUnits()) : std::string();
+  const PointerReadOut out = MakePointerReadOut(editor_, point, geometry_, XScale(), units, ToolTipUnit());
+  if (host) {
+    const std::string* panes[] = {&out.message, &out.unit, &out.hoop, &out.value, &out.time};
+    for (int pane = 0; pane < 5; ++pane) host->DisplayMessage(CString(*panes[pane]), pane);
+  }
+  if (!IsToolTipShown()) return;
+  if (out.tipUnit > 0) SpikeTip().SetTextColor(Colour(kColourUnclassified + out.tipUnit));
+  SpikeTip().SetText1(out.tip1);
+  SpikeTip().SetText2(out.tip2);
+  SpikeTip().UpdateText(this, UINT(GetDlgCtrlID()));
+}
+
+}  // namespace display
