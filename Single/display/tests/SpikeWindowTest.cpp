@@ -4,7 +4,10 @@
 #include "Single/display/core/tests/FakeSpikeCache.h"
 #include "Single/display/tests/DisplayTestHost.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/ReplaceControl.h"
+#include "platform/ui/WindowClass.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +237,27 @@ TEST_F(SpikeWindowTest, AHoopsEndsAreDraggedWithinEachOtherAndItsIndexStaysInThe
   Mouse(all, QEvent::MouseMove, CPoint(299, 50), true);  // the last column: past the last sample
   Mouse(all, QEvent::MouseButtonRelease, CPoint(299, 50), false);
   EXPECT_EQ(all.Hoops()[0][0].sampleIndex, 47);
+}
+
+TEST(SpikeWindowPlacement, AWindowTakesThePlaceAndIdOfItsDialogsPlaceholder) {
+  TestApplication();
+  platform::testing::TestEnvironment env;
+  const DialogTemplate layout{700, "Spikes", 200, 120, {{1001, ControlKind::Static, "", 10, 10, 120, 60}}};
+  CDialog dialog(layout);
+  ASSERT_TRUE(dialog.Create());
+  CRect place;
+  dialog.GetDlgItem(1001)->GetWindowRect(&place);
+  CSpkEditDisp spikes;
+  ASSERT_TRUE(ReplaceWindowControl(dialog, spikes, 1001));
+  EXPECT_EQ(spikes.GetClassName(), "qzSpikeDisplay");
+  EXPECT_EQ(spikes.GetClassStyle(), UINT(CS_OWNDC | CS_DBLCLKS));
+  EXPECT_EQ(spikes.GetDlgCtrlID(), 1001);
+  EXPECT_EQ(dialog.GetDlgItem(1001), &spikes);
+  CRect now;
+  spikes.GetWindowRect(&now);
+  EXPECT_EQ(now, place);
+  EXPECT_EQ(spikes.Geometry().width, place.Width());
+  EXPECT_EQ(spikes.Geometry().halfHeight, place.Height() / 2 - 2);
 }
 
 }  // namespace
