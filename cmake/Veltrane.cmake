@@ -5,16 +5,21 @@ set(VELTRANE_INCLUDE_ROOT ${CMAKE_SOURCE_DIR})
 
 include(GoogleTest)
 
-# veltrane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# veltrane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK <name>])
 # A GoogleTest program in build/tests, registered with CTest test by test, run on
 # Qt's offscreen platform. Each test gives itself a private shared-memory namespace
-# and settings folder (platform/kernel/testing/TestEnvironment.h), so tests run in parallel.
+# and settings folder (platform/kernel/testing/TestEnvironment.h), so tests run in parallel;
+# tests that need something of the machine that cannot be made private (a fixed port) name
+# it as their RESOURCE_LOCK, and CTest runs them one at a time.
 function(veltrane_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
   set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   if(T_LABELS)
     list(APPEND _props LABELS "${T_LABELS}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND _props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

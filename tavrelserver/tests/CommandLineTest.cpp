@@ -69,13 +69,13 @@ TEST_F(CommandLine, OptionsThatEndTheProgramGiveTheirStatusAndText) {
 TEST_F(CommandLine, ASecondServerWithTheSameLockEndsAndAnotherLockRunsBeside) {
   Client client;
   std::vector<std::string> arguments = client.NetworkOptions();
-  arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_lock_a"});
+  arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_lock_a", "--audio", "none"});
   Program first(env.folder(), arguments);
   ASSERT_TRUE(first.WaitForOutput("TAVREL Startup"));
 
   Client other;
   std::vector<std::string> same = other.NetworkOptions();
-  same.insert(same.end(), {"-n", "--lockfile", "tavrel_lock_a"});
+  same.insert(same.end(), {"-n", "--lockfile", "tavrel_lock_a", "--audio", "none"});
   const auto [status, output] = RunToEnd(env.folder(), same);
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("Cannot run multiple instances of application, try --lockfile with a different lock!\n"),
@@ -83,7 +83,7 @@ TEST_F(CommandLine, ASecondServerWithTheSameLockEndsAndAnotherLockRunsBeside) {
       << output;
 
   std::vector<std::string> different = other.NetworkOptions();
-  different.insert(different.end(), {"-n", "--lockfile", "tavrel_lock_b", "-R"});
+  different.insert(different.end(), {"-n", "--lockfile", "tavrel_lock_b", "-R", "--audio", "none"});
   Program second(env.folder(), different);
   ASSERT_TRUE(second.WaitForOutput("TAVREL Startup")) << second.Output();
   EXPECT_NE(second.Output().find("?? getopt returned character code 0122 ??\n"), std::string::npos);
@@ -100,7 +100,7 @@ TEST_F(CommandLine, ASecondServerWithTheSameLockEndsAndAnotherLockRunsBeside) {
 TEST_F(CommandLine, TheInterruptEndsTheLoopInOrderWithStatusOne) {
   Client client;
   std::vector<std::string> arguments = client.NetworkOptions();
-  arguments.insert(arguments.end(), {"-n", "-V"});
+  arguments.insert(arguments.end(), {"-n", "-V", "--audio", "none"});
   Program program(env.folder(), arguments);
   ASSERT_TRUE(program.WaitForOutput("TAVREL Startup"));
   program.Signal(SIGINT);

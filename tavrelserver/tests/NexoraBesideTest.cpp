@@ -25,7 +25,7 @@ TEST(TavrelServerBesideNexora, TheMainProgramSeesTheServerRunAndStop) {
 
   tavreltest::Client client;
   std::vector<std::string> arguments = client.NetworkOptions();
-  arguments.push_back("-n");
+  arguments.insert(arguments.end(), {"-n", "--audio", "none"});
   tavreltest::Program server(env.folder(), arguments);
   ASSERT_TRUE(server.WaitForOutput("TAVREL Startup")) << server.Output();
   EXPECT_EQ(qzCheckMutex("qzTavrelMutex"), 0);

@@ -24,7 +24,7 @@ class Server : public ::testing::Test {
   // Starts the program for this test's client, with its own lock, and waits until it serves.
   void Start(std::vector<std::string> extra = {}, const std::string& image = tavreltest::kServer) {
     std::vector<std::string> arguments = client.NetworkOptions();
-    arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_server_test"});
+    arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_server_test", "--audio", "none"});
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     program = std::make_unique<Program>(env.folder(), arguments, image);
     ASSERT_TRUE(program->WaitForOutput("TAVREL Startup")) << program->Output();
@@ -35,17 +35,7 @@ class Server : public ::testing::Test {
     client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);
     EXPECT_EQ(program->Wait(), 0) << program->Output();
   }
-  // Brings the processor to running: hard reset (ends in 30), then soft reset (ends in 50).
-  void Run() {
-    client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, qzRUNLEVEL_HARDRESET);
-    ASSERT_TRUE(client.CollectUntil([](const Packet& p) {
-      return p.header.type == qzTYPE_SYSINFO_RUNLEVEL_REPORT && p.As<qzPKT_SYSINFO>().runlevel == 30;
-    }).size());
-    client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, qzRUNLEVEL_SOFTRESET);
-    ASSERT_TRUE(client.CollectUntil([](const Packet& p) {
-      return p.header.type == qzTYPE_SYSINFO_RUNLEVEL_REPORT && p.As<qzPKT_SYSINFO>().runlevel == 50;
-    }).size());
-  }
+  void Run() { ASSERT_TRUE(client.BringToRunning()) << program->Output(); }
   std::vector<Packet> Dump() {
     client.SendHeader(qzTYPE_CONFIG_ALL_REQUEST);
     return client.CollectUntil([](const Packet& p) {

@@ -260,6 +260,20 @@ class Client {
     return packets.empty() ? qzPKT_SYSINFO{} : packets.back().As<qzPKT_SYSINFO>();
   }
 
+  // Brings the processor to running: hard reset (ends in 30), then soft reset (ends in 50).
+  // Whether both reports came.
+  bool BringToRunning() {
+    auto reportOf = [](uint32_t level) {
+      return [level](const Packet& p) {
+        return p.header.type == qzTYPE_SYSINFO_RUNLEVEL_REPORT && p.As<qzPKT_SYSINFO>().runlevel == level;
+      };
+    };
+    SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, qzRUNLEVEL_HARDRESET);
+    if (CollectUntil(reportOf(30)).empty()) return false;
+    SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, qzRUNLEVEL_SOFTRESET);
+    return !CollectUntil(reportOf(qzRUNLEVEL_RUNNING)).empty();
+  }
+
   uint16_t instPort;
   uint16_t listenPort = 0;
 

@@ -1,12 +1,15 @@
 // Stand-in of the file playback: no file is read; a synthetic signal takes its place, so
 // that the processing loop, the sample groups and the protocol can run. Each front-end
 // channel carries a 10 Hz sine with a spike every 100 ms (at its own offset), each analog
-// input a slower sine.
+// input a slower sine. With no playback control, it plays from every soft reset on (as a
+// controller's resume would) and pauses at a hard reset.
 
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspServer.h"
+#include "tavrelserver/host/deviceLayer.h"
 #include "tavrelserver/host/nspHost.h"
-#include "tavrelserver/host/standin/standIn.h"
+#include "tavrelserver/host/playback.h"
 
 #include <cmath>
 #include <cstdio>
@@ -67,13 +70,34 @@ void FileSample() {
   ++m_sample;
 }
 
-void FileReset() { m_sample = 0; }
+void FileReset() {
+  m_sample = 0;
+  DeviceSetRunning(nspmem->sysinfo.runlevel == qzRUNLEVEL_SOFTRESET);
+}
+
 void FileShutdown() {}
 
 int FileLoad() { return 1; }  // no last file without the player
-void DeviceAutostart() { g_params.speed = 1.0f; }
+
+// Playback at speed 1 from now on; the other kinds are reset and brought to running.
+void DeviceAutostart() {
+  if (g_params.deviceType == NSP_DEVICE_PLAYER) {
+    g_params.speed = 1.0f;
+    DeviceClockTune();
+    DeviceStart();
+    DeviceSetRunning(true);
+    return;
+  }
+  nspmem->sysinfo.header.time = 1;
+  nspmem->sysinfo.header.type = qzTYPE_SYSINFO_RUNLEVEL_REPORT;
+  proc_hardreset();
+  proc_softreset();
+  DeviceStart();
+  nspmem->sysinfo.runlevel = qzRUNLEVEL_RUNNING;
+}
+
 void ProcTavrelPkt(const qzPKT_HEADER*) {}
-void TavrelSendMainConfigPkt() {}
+void TavrelFileSendMainConfigPkt() {}
 int TavrelHasNsx() { return 1; }
 int TavrelNevFindSpikes(int, uint32_t, int*) { return 0; }
 int TavrelSortEnabled() { return 1; }
