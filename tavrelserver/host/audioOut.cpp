@@ -247,7 +247,7 @@ void CloseAudioOut() {
     m_streamOps->terminate();  // closes the stream, playing or not
     m_paStream = nullptr;
   }
-  m_bPaused = true;
+  m_bPaused = true;  // nothing plays until an audio output is switched on again
 }
 
 void AudioOutSample(int16_t left, int16_t right) {

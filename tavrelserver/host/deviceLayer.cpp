@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -95,10 +94,7 @@ void CheckSourceThread() {
     TimerFineTune(&deviceTimer);
     return;
   }
-  if (state == -1) {
-    printf("Device: Thread access error: %d\n", code);
-    code = 0;
-  }
+  if (state == -1) printf("Device: Thread access error: %d\n", code);  // then as ended
   SourceEnded(int(0x80000000u - uint32_t(code)));
 }
 

@@ -18,8 +18,8 @@ using tavreltest::SleepMs;
 
 using Datagram = std::vector<uint8_t>;
 
-uint16_t U16(const Datagram& d, size_t at) { return uint16_t(d[at] << 8 | d[at + 1]); }
-uint32_t U32(const Datagram& d, size_t at) { return uint32_t(U16(d, at)) << 16 | U16(d, at + 2); }
+using tavreltest::NetU16;
+using tavreltest::NetU32;
 
 // Datagrams arriving at a fixed port of the local host, gathered by a thread of its own.
 class Probe {
@@ -119,8 +119,8 @@ TEST_F(AudioProgram, RtpPacketsAndReportsFlowWhileAnAudioOutputIsOn) {
     ASSERT_EQ(packets[n].size(), 652u);
     EXPECT_EQ(packets[n][0], 0x80);
     EXPECT_EQ(packets[n][1], 96);
-    EXPECT_EQ(U16(packets[n], 2), n + 1) << n;
-    EXPECT_EQ(U32(packets[n], 4), 160 * (n + 1)) << n;
+    EXPECT_EQ(NetU16(packets[n], 2), n + 1) << n;
+    EXPECT_EQ(NetU32(packets[n], 4), 160 * (n + 1)) << n;
   }
   // A report goes with every 100th packet of the audio clock (the first one comes sooner
   // when the output was switched on between two reports).
@@ -129,11 +129,11 @@ TEST_F(AudioProgram, RtpPacketsAndReportsFlowWhileAnAudioOutputIsOn) {
   for (const Datagram& report : reports) {
     ASSERT_EQ(report.size(), 52u);
     EXPECT_EQ(report[1], 200);
-    EXPECT_EQ(U32(report, 16), 160 * U32(report, 20));  // time stamp of the packet it goes with
+    EXPECT_EQ(NetU32(report, 16), 160 * NetU32(report, 20));  // time stamp of the packet it goes with
     EXPECT_EQ(memcmp(report.data() + 4, packets[0].data() + 8, 4), 0);
   }
-  EXPECT_EQ(U32(reports[1], 20) - U32(reports[0], 20), 100u);
-  EXPECT_EQ(U32(reports[1], 8) * 1000000 + U32(reports[1], 12) - (U32(reports[0], 8) * 1000000 + U32(reports[0], 12)),
+  EXPECT_EQ(NetU32(reports[1], 20) - NetU32(reports[0], 20), 100u);
+  EXPECT_EQ(NetU32(reports[1], 8) * 1000000 + NetU32(reports[1], 12) - (NetU32(reports[0], 8) * 1000000 + NetU32(reports[0], 12)),
             2000000u);  // two seconds of audio time apart
 
   // The last output off: the packets stop.

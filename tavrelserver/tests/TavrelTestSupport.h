@@ -120,6 +120,10 @@ inline std::pair<int, std::string> RunToEnd(const std::string& folder, const std
   return {status, program.Output()};
 }
 
+// Big-endian fields of a datagram (RTP, RTCP).
+inline uint16_t NetU16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] << 8 | d[at + 1]); }
+inline uint32_t NetU32(const std::vector<uint8_t>& d, size_t at) { return uint32_t(NetU16(d, at)) << 16 | NetU16(d, at + 2); }
+
 struct Packet {
   qzPKT_HEADER header;
   std::vector<uint8_t> bytes;  // the whole packet

@@ -10,6 +10,7 @@
 #include "tavrelserver/host/deviceLayer.h"
 #include "tavrelserver/host/nspHost.h"
 #include "tavrelserver/host/playback.h"
+#include "tavrelserver/host/upsampling.h"
 
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,7 @@ int FileInit(const char* fileName) {
   if (!m_tablesReady) MakeTables();
   printf("No file player in this build: a synthetic signal plays in place of %s\n", fileName ? fileName : "a file");
   m_sample = 0;
+  InitializeUpsampling();  // a set opens: every lane on filter 5, unlocked
   return 1;
 }
 

@@ -44,8 +44,8 @@ std::vector<Datagram> Received(int s) {
   return datagrams;
 }
 
-uint16_t U16(const Datagram& d, size_t at) { return uint16_t(d[at] << 8 | d[at + 1]); }
-uint32_t U32(const Datagram& d, size_t at) { return uint32_t(U16(d, at)) << 16 | U16(d, at + 2); }
+using tavreltest::NetU16;
+using tavreltest::NetU32;
 
 class Rtp : public Host {
  protected:
@@ -95,12 +95,12 @@ TEST_F(Rtp, PacketsCarrySequenceTimeStampAndFramesInNetworkOrderWithAReportEvery
     ASSERT_EQ(p.size(), AUDIO_RTP_BYTES);
     EXPECT_EQ(p[0], 0x80);
     EXPECT_EQ(p[1], 96);
-    EXPECT_EQ(U16(p, 2), n + 1);
-    EXPECT_EQ(U32(p, 4), 160 * (n + 1));
+    EXPECT_EQ(NetU16(p, 2), n + 1);
+    EXPECT_EQ(NetU32(p, 4), 160 * (n + 1));
     EXPECT_EQ(memcmp(p.data() + 8, packets[0].data() + 8, 4), 0);  // one source
     for (size_t j = 0; j < 160; j += 53) {
-      EXPECT_EQ(U16(p, 12 + 4 * j), uint16_t(160 * n + j));
-      EXPECT_EQ(U16(p, 14 + 4 * j), uint16_t(-int(160 * n + j)));
+      EXPECT_EQ(NetU16(p, 12 + 4 * j), uint16_t(160 * n + j));
+      EXPECT_EQ(NetU16(p, 14 + 4 * j), uint16_t(-int(160 * n + j)));
     }
   }
   const std::vector<Datagram> reports = Received(rtcp);
@@ -109,16 +109,16 @@ TEST_F(Rtp, PacketsCarrySequenceTimeStampAndFramesInNetworkOrderWithAReportEvery
   ASSERT_EQ(r.size(), AUDIO_RTCP_BYTES);
   EXPECT_EQ(r[0], 0x80);
   EXPECT_EQ(r[1], 200);
-  EXPECT_EQ(U16(r, 2), 6);
+  EXPECT_EQ(NetU16(r, 2), 6);
   EXPECT_EQ(memcmp(r.data() + 4, packets[0].data() + 8, 4), 0);
-  EXPECT_EQ(U32(r, 8), 2u);  // 16,000 ticks: two seconds of audio time
-  EXPECT_EQ(U32(r, 12), 0u);
-  EXPECT_EQ(U32(r, 16), 16000u);
-  EXPECT_EQ(U32(r, 20), 100u);
-  EXPECT_EQ(U32(r, 24), 64000u);
+  EXPECT_EQ(NetU32(r, 8), 2u);  // 16,000 ticks: two seconds of audio time
+  EXPECT_EQ(NetU32(r, 12), 0u);
+  EXPECT_EQ(NetU32(r, 16), 16000u);
+  EXPECT_EQ(NetU32(r, 20), 100u);
+  EXPECT_EQ(NetU32(r, 24), 64000u);
   EXPECT_EQ(r[28], 0x81);
   EXPECT_EQ(r[29], 202);
-  EXPECT_EQ(U16(r, 30), 5);
+  EXPECT_EQ(NetU16(r, 30), 5);
   EXPECT_EQ(memcmp(r.data() + 32, packets[0].data() + 8, 4), 0);
   EXPECT_EQ(r[36], 1);
   char host[256] = {};
@@ -133,8 +133,8 @@ TEST_F(Rtp, PacketsCarrySequenceTimeStampAndFramesInNetworkOrderWithAReportEvery
   Ticks(16000);
   const std::vector<Datagram> next = Received(rtcp);
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(U32(next[0], 8), 4u);
-  EXPECT_EQ(U32(next[0], 20), 200u);
+  EXPECT_EQ(NetU32(next[0], 8), 4u);
+  EXPECT_EQ(NetU32(next[0], 20), 200u);
 }
 
 TEST_F(Rtp, NothingLeavesWhilePausedAndAResumeSendsOnlyFreshFrames) {
@@ -145,11 +145,11 @@ TEST_F(Rtp, NothingLeavesWhilePausedAndAResumeSendsOnlyFreshFrames) {
   Ticks(120);
   const std::vector<Datagram> packets = Received(rtp);
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(U16(packets[0], 2), 1);
-  EXPECT_EQ(U32(packets[0], 4), 160u);
-  EXPECT_EQ(U16(packets[0], 12), uint16_t(firstFresh));
-  EXPECT_EQ(U16(packets[0], 12 + 4 * 119), uint16_t(firstFresh + 119));
-  for (size_t j = 120; j < 160; ++j) EXPECT_EQ(U32(packets[0], 12 + 4 * j), 0u) << j;  // silence, not old frames
+  EXPECT_EQ(NetU16(packets[0], 2), 1);
+  EXPECT_EQ(NetU32(packets[0], 4), 160u);
+  EXPECT_EQ(NetU16(packets[0], 12), uint16_t(firstFresh));
+  EXPECT_EQ(NetU16(packets[0], 12 + 4 * 119), uint16_t(firstFresh + 119));
+  for (size_t j = 120; j < 160; ++j) EXPECT_EQ(NetU32(packets[0], 12 + 4 * j), 0u) << j;  // silence, not old frames
   Switch(false);
   Ticks(1000);
   EXPECT_TRUE(Received(rtp).empty());

@@ -8,6 +8,7 @@
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/host/nspHost.h"
 #include "tavrelserver/host/rateTimer.h"
+#include "tavrelserver/tests/TavrelTestSupport.h"
 
 #include "platform/kernel/testing/TestEnvironment.h"
 
