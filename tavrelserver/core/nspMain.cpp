@@ -113,6 +113,7 @@ void shutdown_nsp() {
   TransportShutdown();
   if (nspmem) {
     DeviceShutdown();
+    shutdownPca();
     free_nspmem();
   }
   NspPrintTimingStatistics();
