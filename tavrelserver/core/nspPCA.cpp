@@ -46,6 +46,7 @@ struct PcaJob {
   PcaCovariance covariance;
   PcaVectors vectors;
   PcaValues values;
+  int sweeps;  // -1: nothing computed
 };
 PcaJob m_job;
 UtilThread m_worker;
@@ -114,7 +115,7 @@ uint32_t PcaWorker(void*) {
       m_job.state.wait(state, std::memory_order_acquire);
       continue;
     }
-    PcaComputeBasis(m_job.data, m_job.L, m_job.N, m_job.covariance, m_job.vectors, m_job.values);
+    m_job.sweeps = PcaComputeBasis(m_job.data, m_job.L, m_job.N, m_job.covariance, m_job.vectors, m_job.values);
     uint32_t busy = kBusy;
     m_job.state.compare_exchange_strong(busy, kDone, std::memory_order_acq_rel);
   }
@@ -135,7 +136,7 @@ void HandOff(int chan) {
   m_jobChan = chan;
   m_jobCancelled = false;
   if (!StartWorker()) {
-    PcaComputeBasis(m_job.data, m_job.L, m_job.N, m_job.covariance, m_job.vectors, m_job.values);
+    m_job.sweeps = PcaComputeBasis(m_job.data, m_job.L, m_job.N, m_job.covariance, m_job.vectors, m_job.values);
     m_job.state.store(kDone, std::memory_order_release);
     return;
   }
@@ -146,7 +147,7 @@ void HandOff(int chan) {
 // A finished basis becomes the lane's and is reported, unless a reschedule made it stale.
 void TakeResult() {
   if (m_job.state.load(std::memory_order_acquire) != kDone) return;
-  if (!m_jobCancelled && m_job.L == SpikeLength()) {
+  if (!m_jobCancelled && m_job.sweeps >= 0 && m_job.L == SpikeLength()) {
     const int chan = m_jobChan;
     memcpy(nspmem->pca.eigenvectors[chan], m_job.vectors, sizeof(PcaVectors));
     memcpy(nspmem->pca.eigenvalues, m_job.values, sizeof(PcaValues));

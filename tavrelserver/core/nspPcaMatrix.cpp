@@ -141,6 +141,7 @@ int findPCAEigenVectors(PcaCovariance& a, int L, PcaVectors& v, PcaValues& value
 }
 
 int PcaComputeBasis(const PcaWaveforms& data, int L, int N, PcaCovariance& work, PcaVectors& v, PcaValues& values) {
+  if (N < 2 || N > NSP_PCA_WAVES || L < 1 || L > NSP_PCA_SAMPLES) return -1;
   makePCACovMatrix(data, L, N, work);
   return findPCAEigenVectors(work, L, v, values);
 }

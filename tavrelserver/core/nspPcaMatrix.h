@@ -23,5 +23,6 @@ int findPCAEigenVectors(PcaCovariance& a, int L, PcaVectors& v, PcaValues& value
 // Selection sort by falling eigenvalue (the later one first on a tie), moving the columns.
 void sort(PcaValues& values, PcaVectors& v, int L);
 
-// The whole basis of a batch: covariance, eigenvectors, order. The sweeps, as above.
+// The whole basis of a batch: covariance, eigenvectors, order. The sweeps, as above, or -1
+// (nothing computed) for fewer than 2 waveforms or a length outside 1..128.
 int PcaComputeBasis(const PcaWaveforms& data, int L, int N, PcaCovariance& work, PcaVectors& v, PcaValues& values);

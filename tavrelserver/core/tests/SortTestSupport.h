@@ -8,8 +8,10 @@
 #include "tavrelserver/core/nspSortUnits.h"
 #include "tavrelserver/core/tests/CoreTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace sorttest {
@@ -43,7 +45,6 @@ class Sorter : public coretest::Core {
       float vote = 1.0f;
       units.push_back(AnalyzeClustersAndSort(p.x, p.y, &vote, lane));
     }
-    Sent();  // keeps the socket from filling
     return units;
   }
 
@@ -65,6 +66,75 @@ class Sorter : public coretest::Core {
     for (const auto& p : SentOf(qzTYPE_SS_MODEL_REPORT)) models.push_back(p.As<qzPKT_SS_MODEL>());
     return models;
   }
+};
+
+// The PCA stage as spike extraction and the loop's pass drive it.
+class PcaStage : public Sorter {
+ protected:
+  // One detected spike of the lane, fed as spike extraction does: the waveform is written
+  // to the ring and addToWCM runs when the lane's state asks for it.
+  void Spike(int lane, const std::vector<int16_t>& wave) {
+    const uint32_t start = next_;
+    for (size_t k = 0; k < wave.size(); ++k) nspmem->records[(start + k) & NSP_RING_MASK].filtered[lane].spike = wave[k];
+    next_ = (next_ + 200) & NSP_RING_MASK;
+    const uint32_t state = nspmem->preview[lane].pcaState;
+    if (m_pktSSStatistics.waveSampleSize == 0 ? state != 2 : state != 1) addToWCM(start, lane);
+  }
+  // A waveform of mostly three shapes with falling weights, so the basis is well defined.
+  std::vector<int16_t> Wave() {
+    const int L = int(nspmem->sysinfo.spikelen);
+    std::normal_distribution<float> normal(0, 1);
+    const float a = 400 * normal(random_), b = 150 * normal(random_), c = 60 * normal(random_);
+    std::vector<int16_t> wave(L);
+    for (int k = 0; k < L; ++k)
+      wave[k] = int16_t(std::lround(a * Shape(0, k) + b * Shape(1, k) + c * Shape(2, k) + 3 * normal(random_)));
+    return wave;
+  }
+  static float Shape(int which, int k) {
+    const double t = double(k) / double(nspmem->sysinfo.spikelen);
+    return float(which == 0 ? std::sin(M_PI * t) : which == 1 ? std::sin(2 * M_PI * t) : std::sin(3 * M_PI * t));
+  }
+  // Runs the loop's PCA pass until nothing is in flight or pending.
+  void Compute() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((nspmem->pcaPending != 0 || PcaComputationInFlight()) && std::chrono::steady_clock::now() < deadline) {
+      procPCABasisVectors(uint32_t(nspmem->clock));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(nspmem->pcaPending, 0u);
+  }
+  std::vector<qzPKT_SS_RECALC> Recalcs() {
+    std::vector<qzPKT_SS_RECALC> found;
+    for (const auto& p : SentOf(qzTYPE_SS_RECALC_REPORT)) found.push_back(p.As<qzPKT_SS_RECALC>());
+    return found;
+  }
+  void RecalcRequest(uint32_t chan) {
+    qzPKT_SS_RECALC recalc{};
+    recalc.chan = chan;
+    Request(recalc, qzTYPE_SS_RECALC_SET);
+  }
+  void SetSampleSize(uint32_t waveSampleSize) {
+    qzPKT_SS_STATISTICS s = m_pktSSStatistics;
+    s.waveSampleSize = waveSampleSize;
+    Request(s, qzTYPE_SS_STATISTICS_SET);
+  }
+  qzPKT_FS_BASIS LoadRequest(uint32_t chan, float value) {
+    qzPKT_FS_BASIS basis{};
+    basis.chan = chan;
+    basis.mode = 3;
+    for (auto& row : basis.basis) row[0] = row[1] = row[2] = value;
+    return basis;
+  }
+  // Sends a basis request of `length` samples (the datagram ends there).
+  void SendBasis(qzPKT_FS_BASIS basis, uint32_t length) {
+    basis.header.chid = qzCHID_CONFIG;
+    basis.header.type = qzTYPE_FS_BASIS_SET;
+    basis.header.dlen = qzFsBasisDlen(length);
+    Deliver(&basis, qzFsBasisBytes(length));
+  }
+
+  std::mt19937 random_{41};
+  uint32_t next_ = 0;
 };
 
 // Points of Gaussian clusters, each with its own mean and standard deviations, shuffled
