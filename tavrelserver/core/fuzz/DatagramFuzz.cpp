@@ -7,8 +7,10 @@
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspLoop.h"
+#include "tavrelserver/core/nspPCA.h"
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/core/nspServer.h"
+#include "tavrelserver/core/nspSortUnits.h"
 #include "tavrelserver/core/nspTransport.h"
 
 #include <arpa/inet.h>
@@ -34,9 +36,36 @@ bool Setup() {
   if (init_nspmem() != 0) std::abort();
   init_nspconfig();
   InitAinpProcFunc();
+  InitSortProcFunc();
+  initPca();
   NspPrepareServer();
   NspPrepareLoop();
   return true;
+}
+
+// Every lane's units: behind the noise record, numbers 1..5 ascending, as many as counted,
+// each a model packet of its own length.
+void CheckSortingInvariants() {
+  for (const SortChannelModel& channel : ClusterModel) {
+    if (!channel.head) {
+      if (channel.numUnits != -1) std::abort();
+      continue;
+    }
+    if (channel.head->model.unit != SORT_NOISE_UNIT || channel.head->model.header.dlen != 21) std::abort();
+    int32_t count = 0;
+    uint32_t last = 0;
+    for (const SortUnit* u = channel.head->next; u; u = u->next, ++count) {
+      if (u->model.unit <= last || u->model.unit > uint32_t(SORT_MAX_UNITS) || u->model.header.dlen != 21) std::abort();
+      last = u->model.unit;
+    }
+    if (count != channel.numUnits) std::abort();
+  }
+  for (const qzPKT_SS_NOISE_BOUNDARY& noise : m_pktSSNoiseBoundary)
+    if (noise.header.dlen != 13 || noise.chan < 1 || noise.chan > uint32_t(NSP_LANES)) std::abort();
+  if (m_pktSSStatistics.header.dlen != 12 || m_pktSSStatus.header.dlen != 6) std::abort();
+  if (m_pktSSStatistics.updateSpikes > SORT_MAX_UPDATE_SPIKES || m_pktSSStatistics.waveBasisSize > NSP_PCA_WAVES)
+    std::abort();
+  if (nspmem->pcaPending > uint32_t(NSP_LANES) + 1) std::abort();
 }
 
 void CheckInvariants() {
@@ -55,6 +84,7 @@ void CheckInvariants() {
     if (chan.spkgroup > NSP_NTRODES || chan.smpgroup > NSP_GROUPS) std::abort();
   for (int32_t offset : m.aoutSource)
     if (offset < 0 || offset + 2 > int32_t(sizeof(NspSampleRecord))) std::abort();
+  CheckSortingInvariants();
   // What reaches the analog-input chain.
   if (g_ainp.fLN != 0.0f && !NspLineFrequencyUsable(g_ainp.fLN)) std::abort();
   if (g_ainp.nLncRefChan >= uint32_t(NSP_LANES) || m.lncEnabled > uint32_t(NSP_LANES)) std::abort();
