@@ -160,6 +160,16 @@ void TakeResult() {
   CountDownPending();
 }
 
+// Every lane to `state` with nothing counted; no batch is pending any more.
+void RestartEveryLane(uint32_t state) {
+  for (int chan = 0; chan < NSP_LANES; ++chan) {
+    Lane(chan).pcaCollected = 0;
+    Lane(chan).pcaState = state;
+  }
+  CancelJob(-1);
+  SetPendingToInFlight();
+}
+
 }  // namespace
 
 void initPca() {
@@ -223,14 +233,7 @@ void procPCABasisVectors(uint32_t) {
   next = 0;
 }
 
-void reSchedulePcaRecalcAll() {
-  for (int chan = 0; chan < NSP_LANES; ++chan) {
-    Lane(chan).pcaCollected = 0;
-    Lane(chan).pcaState = kCollecting;
-  }
-  CancelJob(-1);
-  SetPendingToInFlight();
-}
+void reSchedulePcaRecalcAll() { RestartEveryLane(kCollecting); }
 
 void reSchedulePcaRecalcChan(int chan) {
   if (!ValidLane(chan)) return;
@@ -241,14 +244,7 @@ void reSchedulePcaRecalcChan(int chan) {
   CancelJob(chan);
 }
 
-void reSchedulePcaManual() {
-  for (int chan = 0; chan < NSP_LANES; ++chan) {
-    Lane(chan).pcaCollected = 0;
-    Lane(chan).pcaState = kIdle;
-  }
-  CancelJob(-1);
-  SetPendingToInFlight();
-}
+void reSchedulePcaManual() { RestartEveryLane(kIdle); }
 
 void reSchedulePcaForBasisDimensionChange() {
   for (int chan = 0; chan < NSP_LANES; ++chan) {
