@@ -125,7 +125,9 @@ TEST_F(Clusters, WithoutNumberOfUnitsAdaptationNothingSplitsOrMergesButPeakBound
     BatchesUntil(random, {kLeft, kRight}, 0, 6);
     EXPECT_EQ(Units(), 2) << MethodName(method);
     const bool peaks = method & (SORT_METHOD_PEAKS | SORT_METHOD_PEAKS_FISHER);
-    if (peaks) EXPECT_NEAR(Unit(2)->model.mean[0], kRight.x, 100) << MethodName(method);
+    if (peaks) {
+      EXPECT_NEAR(Unit(2)->model.mean[0], kRight.x, 100) << MethodName(method);
+    }
   }
 }
 

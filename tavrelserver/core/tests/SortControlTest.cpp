@@ -122,8 +122,11 @@ TEST_F(Control, StatisticsAreStoredWithinTheirLimits) {
     // A reset makes its records with the update count held to the limit.
     ResetClusterModel();
     Sent();
-    if (c.storedUpdateSpikes >= 2) EXPECT_EQ(Unit(1)->updateCount, int32_t(c.storedUpdateSpikes));
-    else EXPECT_EQ(Units(), -1);
+    if (c.storedUpdateSpikes >= 2) {
+      EXPECT_EQ(Unit(1)->updateCount, int32_t(c.storedUpdateSpikes));
+    } else {
+      EXPECT_EQ(Units(), -1);
+    }
   }
 }
 
@@ -167,10 +170,12 @@ TEST_F(Control, AUnitModelTakesItsNumberAndKeepsTheNumbersAscending) {
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0].header.type, qzTYPE_SS_MODEL_ALL_REPORT);
   EXPECT_EQ(sent.size(), 1 + 2 * size_t(NSP_LANES) + 3);
-  for (const auto& p : sent)
+  for (const auto& p : sent) {
     if (p.header.type == qzTYPE_SS_MODEL_REPORT && p.As<qzPKT_SS_MODEL>().chan == kLane &&
-        p.As<qzPKT_SS_MODEL>().unit == 255)
+        p.As<qzPKT_SS_MODEL>().unit == 255) {
       EXPECT_EQ(p.As<qzPKT_SS_MODEL>().realign, 1u);
+    }
+  }
 }
 
 TEST_F(Control, RequestsForChannelsOrUnitsThatDoNotExistChangeNothing) {

@@ -21,7 +21,9 @@ TEST_F(Histograms, TheTemplateIsASymmetricUnitGaussianPeakingInTheMiddle) {
   for (int i = 0; i < SORT_GAUSS_BINS; ++i) {
     sumSquares += normalized_gauss_hist[i] * normalized_gauss_hist[i];
     EXPECT_NEAR(normalized_gauss_hist[i], normalized_gauss_hist[40 - i], 1e-6f) << i;
-    if (i != 20) EXPECT_LT(normalized_gauss_hist[i], normalized_gauss_hist[20]) << i;
+    if (i != 20) {
+      EXPECT_LT(normalized_gauss_hist[i], normalized_gauss_hist[20]) << i;
+    }
   }
   EXPECT_NEAR(sumSquares, 1.0f, 1e-5f);
   // Neighbouring bins 12/41 standard deviations apart.
