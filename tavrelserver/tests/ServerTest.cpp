@@ -66,8 +66,8 @@ TEST_F(Server, TheWholeConfigurationComesCompleteAndInOrder) {
     ++runs.back().second;
   }
   const std::vector<std::pair<uint16_t, int>> expected = {
-      {0x08, 1},   {0x21, 1}, {0x54, 272}, {0x55, 1},   {0x57, 1}, {0x30, 6},   {0x23, 12}, {0x22, 14},
-      {0x40, 284}, {0x25, 1}, {0x26, 1},   {0x51, 544}, {0x28, 1}, {0x61, 1},   {0x27, 136}, {0x10, 1},
+      {0x08, 1},  {0x21, 1},   {0x52, 1}, {0x53, 1}, {0x54, 272}, {0x55, 1}, {0x57, 1},   {0x30, 6},   {0x23, 12},
+      {0x22, 14}, {0x40, 284}, {0x25, 1}, {0x26, 1}, {0x51, 544}, {0x28, 1}, {0x61, 1}, {0x27, 136}, {0x10, 1},
   };
   EXPECT_EQ(runs, expected);
   // In order within their kinds, each of its record's length.
