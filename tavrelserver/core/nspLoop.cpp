@@ -147,7 +147,7 @@ void OutputStage(uint64_t passStart) {
     ProcessDigitalOutputs(record);
     ProcessAnalogOut(record, nspmem->aoutSource);
   }
-  nspmem->clock = clock + 1;
+  nspmem->clock = nspmem->clock + 1;  // from the value the clock handshake may have loaded
   NspStoreOutputIndex((ring.output + 1) & NSP_RING_MASK);
   NotePassTime(UtilHiResGetTicks() - passStart);
 }
