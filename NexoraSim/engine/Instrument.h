@@ -112,6 +112,7 @@ class Instrument {
   void HandleConfigRequest(uint8_t* request);
   void HandleChannelRequest(const uint8_t* request);
   void HandlePreviewRequest(const uint8_t* request);
+  bool CanJoinGroup(const qzPKT_CHANINFO& chan, uint32_t group) const;
   void Echo(uint8_t* request, uint16_t reportType);
   void Report(void* record, uint16_t type, bool stamp);
   void PushLineNoisePreview(uint16_t chid);

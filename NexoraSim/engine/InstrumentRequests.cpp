@@ -190,9 +190,13 @@ void Instrument::HandleChannelRequest(const uint8_t* request) {
     case qzTYPE_CHANINFO_SET:
     {
       // The request's bytes, header included, replace the start of the record; the
-      // record keeps its own header form, so its report never claims more than it holds.
+      // record keeps its own header form, so its report never claims more than it holds,
+      // and its group when the requested one is full.
       const uint32_t bytes = std::min<uint32_t>(qzPacketBytes(set.header), sizeof chan);
+      const uint32_t group = chan.smpgroup;
+      const bool joins = CanJoinGroup(chan, set.smpgroup);
       std::memcpy(&chan, request, bytes);
+      if (!joins) chan.smpgroup = group;
       FixRecordHeader(chan.header, qzTYPE_CHANINFO_REPORT, sizeof chan);
       PushOutput(&chan);
       ReportGroups();
@@ -235,7 +239,7 @@ void Instrument::HandleChannelRequest(const uint8_t* request) {
       break;
     case qzTYPE_CHANINFO_SAMPLING_SET:
       if (set.smpfilter <= qzMAX_FILTERS) chan.smpfilter = set.smpfilter;
-      if (set.smpgroup <= qzMAX_GROUPS) {
+      if (set.smpgroup <= qzMAX_GROUPS && CanJoinGroup(chan, set.smpgroup)) {
         chan.smpgroup = set.smpgroup;
         reportGroups = true;
       }
@@ -328,6 +332,17 @@ void Instrument::SendConfiguration() {
   // The full system report last: it tells the main program that the dump is complete.
   Sys().header.type = qzTYPE_SYSINFO_REPORT;
   PushOutput(&Sys());
+}
+
+// Group 0 (not sampled) and the channel's own group always take it; another group only
+// while its list has room. A refused channel keeps its group, so its report, the image
+// and every recording show what is really sampled.
+bool Instrument::CanJoinGroup(const qzPKT_CHANINFO& chan, uint32_t group) const {
+  if (group == 0 || group == chan.smpgroup) return true;
+  uint32_t members = 0;
+  for (uint32_t index = 0; index < kChannels; ++index)
+    if (m_image->chaninfo[index].smpgroup == group) ++members;
+  return members < qzMAX_GROUP_CHANS;
 }
 
 void Instrument::ReportGroups() {

@@ -324,16 +324,41 @@ TEST_F(InstrumentRequest, SamplingRequestReportsTheGroups) {
   EXPECT_EQ(chan(10).smpgroup, 8u);
 }
 
-TEST_F(InstrumentRequest, GroupListsStopAtTheirSize) {
-  for (uint32_t channel = 1; channel <= 300; ++channel) {
-    auto set = ChannelSet(instrument, qzTYPE_CHANINFO_SAMPLING_SET, channel);
-    set.smpgroup = 5;
-    instrument.HandleRequest(&set);
-    Drain(instrument);
-  }
+TEST_F(InstrumentRequest, AFullGroupRefusesNewMembers) {
   const qzPKT_GROUPINFO& group = image().groupinfo[0][4];
+  auto ask = [&](uint16_t type, uint32_t channel, uint32_t smpgroup) {
+    auto set = ChannelSet(instrument, type, channel);
+    set.smpgroup = smpgroup;
+    return Send(set);
+  };
+  for (uint32_t channel = 1; channel <= 300; ++channel) {
+    SCOPED_TRACE(channel);
+    const auto out = ask(qzTYPE_CHANINFO_SAMPLING_SET, channel, 5);
+    // A refused channel is still answered, with the group it stays in, and the group
+    // lists, which did not change, are not reported again.
+    ASSERT_EQ(out.size(), channel <= 272 ? 6u : 1u);
+    EXPECT_EQ(out[0].as<qzPKT_CHANINFO>().smpgroup, channel <= 272 ? 5u : 0u);
+  }
   EXPECT_EQ(group.length, 272u);
   EXPECT_EQ(group.list[271], 272);
+  EXPECT_EQ(chan(273).smpgroup, 0u);
+  // A member asked into its own group stays; one that leaves makes room for another.
+  EXPECT_EQ(ask(qzTYPE_CHANINFO_SAMPLING_SET, 7, 5).size(), 6u);
+  EXPECT_EQ(ask(qzTYPE_CHANINFO_SAMPLING_SET, 7, 4).size(), 6u);
+  EXPECT_EQ(ask(qzTYPE_CHANINFO_SAMPLING_SET, 299, 5).size(), 6u);
+  EXPECT_EQ(chan(299).smpgroup, 5u);
+  EXPECT_EQ(group.length, 272u);
+  // A whole record naming the full group is stored except for its group.
+  auto whole = ChannelSet(instrument, qzTYPE_CHANINFO_SET, 300);
+  whole.smpgroup = 5;
+  std::strcpy(whole.label, "refused");
+  const auto out = Send(whole);
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0].as<qzPKT_CHANINFO>().smpgroup, 0u);
+  EXPECT_STREQ(chan(300).label, "refused");
+  EXPECT_EQ(chan(300).smpgroup, 0u);
+  EXPECT_EQ(group.length, 272u);
+  EXPECT_EQ(image().groupinfo[0][3].list[0], 7);
 }
 
 TEST_F(InstrumentRequest, AnalogOutputRequest) {

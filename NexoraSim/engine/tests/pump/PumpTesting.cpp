@@ -113,9 +113,12 @@ void PumpBench::BringUp() {
 
 std::vector<Packet> PumpBench::Published() {
   std::vector<Packet> packets;
-  while (const qzPKT_HEADER* p = qzRecRingNext(instance.views().rec, qzREC_DATA_WORDS, &m_reader))
-    packets.push_back(instlib::testing::CopyPacket(p));
+  ForEachPublished([&](const qzPKT_HEADER& p) { packets.push_back(instlib::testing::CopyPacket(&p)); });
   return packets;
+}
+
+void PumpBench::ForEachPublished(const std::function<void(const qzPKT_HEADER&)>& visit) {
+  while (const qzPKT_HEADER* p = qzRecRingNext(instance.views().rec, qzREC_DATA_WORDS, &m_reader)) visit(*p);
 }
 
 void PumpBench::SendLocal(Packet packet) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,8 +70,10 @@ class PumpBench {
   // test injects are the only traffic.
   void BringUp();
   void Silence();
-  // Packets published since the last call.
+  // Packets published since the last read.
   std::vector<instlib::testing::Packet> Published();
+  // The same, each handed to `visit` where it lies in the receive ring.
+  void ForEachPublished(const std::function<void(const qzPKT_HEADER&)>& visit);
   // Queues a packet as another program of the PC would: local ring (looped back) or
   // global ring (to an instrument).
   void SendLocal(instlib::testing::Packet packet);
