@@ -1,8 +1,9 @@
 #include "NexoraSim/engine/PumpThread.h"
 
 #include "NexoraSim/engine/Pump.h"
+#include "platform/kernel/Log.h"
 
-#include <chrono>
+#include <algorithm>
 #include <pthread.h>
 #include <sched.h>
 
@@ -11,15 +12,15 @@ namespace nexora {
 bool PumpThread::Start(unsigned settleMs) {
   if (m_timer.running()) return false;
   // The wait is the pump thread's: the caller's event loop goes on showing the window.
-  m_firstTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleMs);
+  m_firstTickNs = m_clock.now() + int64_t(settleMs) * 1000000;
   m_prioritySet = false;
-  return m_timer.Start(kPeriodMs, [this] { TickOnThread(); });
+  return m_timer.StartCounted(kPeriodMs, [this](uint64_t periods) { TickOnThread(periods); });
 }
 
 void PumpThread::Stop() { m_timer.Stop(); }
 
-void PumpThread::TickOnThread() {
-  if (std::chrono::steady_clock::now() < m_firstTick) return;
+void PumpThread::TickOnThread(uint64_t periods) {
+  if (m_clock.now() < m_firstTickNs) return;
   if (!m_prioritySet) {
     // Real-time priority only when the system allows it; otherwise the thread stays normal.
     m_prioritySet = true;
@@ -27,7 +28,12 @@ void PumpThread::TickOnThread() {
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
   }
-  m_pump.Tick();
+  const uint64_t ticks = std::min(periods, kMaxTicksPerWake);
+  if (periods > ticks)
+    platform::LogWarning("Nexora", "the packet pump woke %llu ms late: %llu ticks lost, the simulated clock is behind",
+                         static_cast<unsigned long long>((periods - 1) * kPeriodMs),
+                         static_cast<unsigned long long>(periods - ticks));
+  for (uint64_t k = 0; k < ticks; ++k) m_pump.Tick();
 }
 
 }  // namespace nexora

@@ -1,10 +1,12 @@
 #pragma once
-// Runs a pump every 10 ms on a thread of its own, on absolute deadlines (a late tick is
-// skipped, never run in a burst), with real-time priority where the system grants it.
+// Runs a pump every 10 ms on a thread of its own, on absolute deadlines, with real-time
+// priority where the system grants it. A wake-up that comes late runs the ticks it
+// missed at once, so the simulated clock and the samples keep up with real time; a
+// stall longer than a burst may make up is logged, and the ticks beyond it are lost.
 
 #include "platform/kernel/PeriodicTimer.h"
 
-#include <chrono>
+#include <cstdint>
 
 namespace nexora {
 
@@ -13,8 +15,11 @@ class Pump;
 class PumpThread {
  public:
   static constexpr unsigned kPeriodMs = 10;
+  // The most ticks one wake-up runs: 100 ms of missed time.
+  static constexpr uint64_t kMaxTicksPerWake = 10;
 
-  explicit PumpThread(Pump& pump) : m_pump(pump) {}
+  explicit PumpThread(Pump& pump, platform::TimerClock clock = platform::MonotonicTimerClock())
+      : m_pump(pump), m_clock(clock), m_timer(std::move(clock)) {}
   ~PumpThread() { Stop(); }
   PumpThread(const PumpThread&) = delete;
   PumpThread& operator=(const PumpThread&) = delete;
@@ -26,11 +31,12 @@ class PumpThread {
   bool Running() const { return m_timer.running(); }
 
  private:
-  void TickOnThread();
+  void TickOnThread(uint64_t periods);
 
   Pump& m_pump;
+  const platform::TimerClock m_clock;
   platform::PeriodicTimer m_timer;
-  std::chrono::steady_clock::time_point m_firstTick;  // written before the thread starts
+  int64_t m_firstTickNs = 0;  // written before the thread starts
   bool m_prioritySet = false;
 };
 

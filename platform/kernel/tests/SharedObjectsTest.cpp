@@ -5,6 +5,7 @@
 #include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/SharedEvent.h"
 #include "platform/kernel/SharedMemory.h"
+#include "platform/kernel/testing/SimulatedTimerClock.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -193,6 +195,30 @@ TEST(PeriodicTimer, TicksAndSkipsLateTicksInsteadOfBursting) {
   timer.Stop();
   EXPECT_FALSE(timer.running());
   EXPECT_GE(timer.skipped(), 10u);
+}
+
+TEST(PeriodicTimer, ACountedTickLearnsThePeriodsALateWakeUpMissed) {
+  constexpr int64_t kMs = 1000000;
+  // 100 ms of 10 ms periods; the wake-up for 30 ms comes at 55 ms.
+  auto stall = [](int64_t deadline) { return deadline == 30 * kMs ? 25 * kMs : 0; };
+  std::vector<uint64_t> counted, plain;
+  {
+    platform::testing::SimulatedTimerClock clock(100 * kMs, stall);
+    platform::PeriodicTimer timer(clock.Clock());
+    ASSERT_TRUE(timer.StartCounted(10, [&](uint64_t periods) { counted.push_back(periods); }));
+    ASSERT_TRUE(clock.WaitForEnd());
+    timer.Stop();
+    EXPECT_EQ(timer.skipped(), 2u);
+  }
+  {
+    platform::testing::SimulatedTimerClock clock(100 * kMs, stall);
+    platform::PeriodicTimer timer(clock.Clock());
+    ASSERT_TRUE(timer.Start(10, [&] { plain.push_back(1); }));
+    ASSERT_TRUE(clock.WaitForEnd());
+    timer.Stop();
+  }
+  EXPECT_EQ(counted, (std::vector<uint64_t>{1, 1, 3, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(plain.size(), counted.size());  // one call per wake-up, never a burst
 }
 
 }  // namespace
