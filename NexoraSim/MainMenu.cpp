@@ -1,8 +1,11 @@
 #include "NexoraSim/MainMenu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,6 +15,18 @@ namespace {
 constexpr const char* kCommandProperty = "veltraneCommand";
 
 UINT CommandOf(const QAction* action) { return action->property(kCommandProperty).toUInt(); }
+
+// The width that shows every menu title: a bar narrower than that hides the last titles
+// behind an extension button, where nobody looks for them.
+int WidthForAllTitles(const QMenuBar* bar) {
+  // The bar places every title in one row, whatever its width; it hides those that end
+  // past its right edge.
+  int right = 0;
+  for (QAction* action : bar->actions()) right = std::max(right, bar->actionGeometry(action).right() + 1);
+  const QStyle* style = bar->style();
+  return right + style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+         style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar);
+}
 }  // namespace
 
 void MainMenu::Attach(CWnd* window, const std::vector<MenuTemplate>& menus) {
@@ -39,8 +54,9 @@ void MainMenu::Attach(CWnd* window, const std::vector<MenuTemplate>& menus) {
     auto* control = qobject_cast<QWidget*>(child);
     if (control && control != bar_ && !control->isWindow()) control->move(control->x(), control->y() + height);
   }
-  bar_->setGeometry(0, 0, widget->width(), height);
-  widget->setFixedSize(widget->width(), widget->height() + height);
+  const int width = std::max(widget->width(), WidthForAllTitles(bar_));
+  bar_->setGeometry(0, 0, width, height);
+  widget->setFixedSize(width, widget->height() + height);
 }
 
 int MainMenu::Height() const { return bar_ ? bar_->height() : 0; }

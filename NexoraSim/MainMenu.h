@@ -25,7 +25,8 @@ struct MenuTemplate {
 class MainMenu {
  public:
   // Puts the menu bar above the window's controls (they move down by its height and the
-  // window grows by as much).
+  // window grows by as much), and widens the window where its bar needs more room to show
+  // every menu title.
   void Attach(CWnd* window, const std::vector<MenuTemplate>& menus);
 
   // Removes the command from menu `menu` (0 the first); false when it is not there.

@@ -1,5 +1,6 @@
 // The main window on a real X display: once the instrument runs, a screenshot shows
-// "Running" and the drawn rate chart (written to the tests folder for a look).
+// "Running", the drawn rate chart and every menu title (written to the tests folder for a
+// look).
 
 #include "NexoraSim/NexoraApp.h"
 #include "NexoraSim/NexoraDlg.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QToolButton>
 #include <QWidget>
 
 namespace nexora {
@@ -20,7 +24,7 @@ namespace {
 using platform::ui::testing::PumpUntil;
 using platform::ui::testing::TestApplication;
 
-TEST(NexoraScreenshot, ShowsRunningAndTheRateChart) {
+TEST(NexoraScreenshot, ShowsRunningTheRateChartAndEveryMenu) {
   platform::testing::TestEnvironment env;
   TestApplication();
   CNexoraApp app;
@@ -49,6 +53,18 @@ TEST(NexoraScreenshot, ShowsRunningAndTheRateChart) {
   EXPECT_GT(grid, area.height());  // at least one whole second mark
   const QWidget* status = window.GetDlgItem(IDC_STATUS)->GetWidget();
   EXPECT_TRUE(status->isVisible());
+
+  // Every menu title lies inside the bar, and no extension button hides some of them.
+  const QMenuBar* bar = widget->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->width(), widget->width());
+  ASSERT_EQ(bar->actions().size(), 5);
+  for (QAction* menu : bar->actions()) {
+    const QRect title = bar->actionGeometry(menu);
+    EXPECT_TRUE(!title.isEmpty() && bar->rect().contains(title)) << menu->text().toStdString();
+  }
+  const auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+  EXPECT_TRUE(extension == nullptr || !extension->isVisible());
   window.Shutdown();
 }
 
