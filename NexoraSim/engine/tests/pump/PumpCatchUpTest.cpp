@@ -42,14 +42,14 @@ class LogLines {
 
 TEST(PumpCatchUp, ALateWakeUpIsFollowedByTheTicksItMissed) {
   struct Case {
-    int64_t stallMs;    // how late the wake-up for 50 ms comes
-    uint32_t burst;     // ticks that wake-up runs
-    uint32_t ticks;     // ticks in 300 ms
-    const char* log;    // what the log says, if anything
+    int64_t stallMs;  // how late the wake-up for 50 ms comes
+    uint32_t burst;   // ticks that wake-up runs
+    uint32_t ticks;   // ticks in 300 ms
+    const char* log;  // what the log says, if anything
   };
   const Case cases[] = {
-      {35, 4, 30, nullptr},  // wakes at 85 ms: the ticks of 50, 60, 70 and 80 ms
-      {95, 10, 30, nullptr},  // the longest stall made up in full
+      {35, 4, 30, nullptr},                             // wakes at 85 ms: the ticks of 50, 60, 70 and 80 ms
+      {95, 10, 30, nullptr},                            // the longest stall made up in full
       {150, 10, 24, "woke 150 ms late: 6 ticks lost"},  // 16 periods passed, 10 are run
   };
   for (const Case& c : cases) {
@@ -102,9 +102,8 @@ TEST(PumpCatchUp, AMinuteWithRandomStallsHoldsThirtyThousandSamplesEachSecond) {
 
   // About one wake-up in 20 comes up to 95 ms late.
   std::mt19937 random(55);  // used on the pump's thread only
-  SimulatedTimerClock clock(60000 * kMs, [&random](int64_t) -> int64_t {
-    return random() % 20 ? 0 : int64_t(random() % 95 + 1) * kMs;
-  });
+  SimulatedTimerClock clock(
+      60000 * kMs, [&random](int64_t) -> int64_t { return random() % 20 ? 0 : int64_t(random() % 95 + 1) * kMs; });
   LogLines log;
   nexora::PumpThread thread(*bench.pump, clock.Clock());
   std::map<uint64_t, uint32_t> perSecond;  // samples by second of the instrument's clock

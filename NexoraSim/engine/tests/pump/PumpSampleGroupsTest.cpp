@@ -3,36 +3,25 @@
 // that configuration all show what is really sampled.
 #include "File/writers/InstanceConfig.h"
 #include "File/writers/NsxFile.h"
+#include "File/writers/tests/WriterTestSupport.h"
 #include "NexoraSim/engine/tests/pump/PumpTesting.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
 
 using namespace pumptest;
 
-constexpr uint32_t kOneKilo = 2;      // 1 kS/s
-constexpr uint32_t kThirtyKilo = 5;   // 30 kS/s
-constexpr uint32_t kChannels = 512;   // every front-end channel
+constexpr uint32_t kOneKilo = 2;     // 1 kS/s
+constexpr uint32_t kThirtyKilo = 5;  // 30 kS/s
+constexpr uint32_t kChannels = 512;  // every front-end channel
 constexpr uint32_t kListed = qzMAX_GROUP_CHANS;
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset) {
-  uint32_t value = 0;
-  if (offset + 4 <= bytes.size()) std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
-// The channel ids of a continuous file's channel headers (66 bytes each after 314).
-std::vector<uint32_t> ChannelIds(const std::vector<uint8_t>& file) {
+// The ids of a continuous file's channel headers (66 bytes each after the 314-byte basic
+// header).
+std::vector<uint32_t> ChannelIds(const filewriters::testing::Bytes& file) {
   std::vector<uint32_t> ids;
-  for (size_t at = 314; at + 66 <= file.size(); at += 66) ids.push_back(file[at + 2] | file[at + 3] << 8);
+  for (size_t at = 314; at + 66 <= file.data.size(); at += 66) ids.push_back(file.U16(at + 2));
   return ids;
 }
 
@@ -74,7 +63,8 @@ TEST(SampleGroups, AFullGroupKeepsTheChannelsItRefusesInTheirOldGroupEverywhere)
 
   // A recording of this configuration: each file holds the channels its group samples.
   filewriters::RecorderState recorder;
-  for (uint32_t group : {kOneKilo, kThirtyKilo}) recorder.groupPresent[group - 1] = recorder.groupRecorded[group - 1] = true;
+  for (uint32_t group : {kOneKilo, kThirtyKilo})
+    recorder.groupPresent[group - 1] = recorder.groupRecorded[group - 1] = true;
   const filewriters::InstanceConfig config(0, false);
   const std::string base = bench.instance.environment().folder() + "/recording";
   {
@@ -84,11 +74,13 @@ TEST(SampleGroups, AFullGroupKeepsTheChannelsItRefusesInTheirOldGroupEverywhere)
     writer.CloseGroupFiles(&error);
     EXPECT_EQ(error, "");
   }
-  const std::vector<uint8_t> ns5 = ReadFile(base + ".ns5");
-  EXPECT_EQ(U32At(ns5, 310), kListed);
+  const filewriters::testing::Bytes ns5{filewriters::testing::ReadFile(base + ".ns5")};
+  ASSERT_EQ(ns5.data.size(), 314u + 66 * kListed);
+  EXPECT_EQ(ns5.U32(310), kListed);
   EXPECT_EQ(ChannelIds(ns5), Range(1, kListed));
-  const std::vector<uint8_t> ns2 = ReadFile(base + ".ns2");
-  EXPECT_EQ(U32At(ns2, 310), kChannels - kListed);
+  const filewriters::testing::Bytes ns2{filewriters::testing::ReadFile(base + ".ns2")};
+  ASSERT_EQ(ns2.data.size(), 314u + 66 * (kChannels - kListed));
+  EXPECT_EQ(ns2.U32(310), kChannels - kListed);
   EXPECT_EQ(ChannelIds(ns2), Range(kListed + 1, kChannels));
 }
 
