@@ -1,0 +1,399 @@
+#include "Plugrunner/PlugrunnerDlg.h"
+
+#include "Plugrunner/PlugrunnerAbout.h"
+#include "Plugrunner/core/ControlState.h"
+#include "Plugrunner/core/PlugrunnerTexts.h"
+#include "Plugrunner/sdk/qzsdk.h"
+#include "instlib/app/DlgAbout.h"
+#include "instlib/app/OvoApp.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using plugrunner::ComputeEnables;
+using plugrunner::Enables;
+
+BEGIN_MESSAGE_MAP(CPlugrunnerDlg, CDialog)
+  ON_MESSAGE(WM_LOG_ARRIVED, &CPlugrunnerDlg::OnLogArrived)
+  ON_BN_CLICKED(IDC_CONNECT, &CPlugrunnerDlg::OnConnect)
+  ON_BN_CLICKED(IDC_DISCONNECT, &CPlugrunnerDlg::OnDisconnect)
+  ON_BN_CLICKED(IDC_RUN, &CPlugrunnerDlg::OnRun)
+  ON_BN_CLICKED(IDC_STANDBY, &CPlugrunnerDlg::OnStandby)
+  ON_BN_CLICKED(IDC_REBOOT, &CPlugrunnerDlg::OnReboot)
+  ON_BN_CLICKED(IDC_BROWSE, &CPlugrunnerDlg::OnBrowseFile)
+  ON_BN_CLICKED(IDC_UPLOAD, &CPlugrunnerDlg::OnUpload)
+  ON_BN_CLICKED(IDC_COMMAND, &CPlugrunnerDlg::OnCommand)
+  ON_CBN_EDITCHANGE(IDC_COMMAND_LIST, &CPlugrunnerDlg::OnEditsChanged)
+  ON_CBN_SELCHANGE(IDC_COMMAND_LIST, &CPlugrunnerDlg::OnEditsChanged)
+  ON_CBN_EDITCHANGE(IDC_FILE_LIST, &CPlugrunnerDlg::OnEditsChanged)
+  ON_CBN_SELCHANGE(IDC_FILE_LIST, &CPlugrunnerDlg::OnEditsChanged)
+  ON_CBN_SELCHANGE(IDC_INSTANCE_LIST, &CPlugrunnerDlg::OnEditsChanged)
+END_MESSAGE_MAP()
+
+CPlugrunnerDlg::CPlugrunnerDlg() : CDialog(kPlugrunnerTemplate) {}
+
+CPlugrunnerDlg::~CPlugrunnerDlg() { CloseEveryOpenedInstance(); }
+
+void CPlugrunnerDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_STATUS, m_textStatus);
+  DDX_Control(pDX, IDC_OUTPUT, m_editOutput);
+  DDX_Control(pDX, IDC_COMMAND_LIST, m_comboCommands);
+  DDX_CBString(pDX, IDC_COMMAND_LIST, m_strCommand);
+  DDX_CBString(pDX, IDC_FILE_LIST, m_strFile);
+  DDX_Control(pDX, IDC_BROWSE, m_btnBrowse);
+  DDX_Control(pDX, IDC_UPLOAD, m_btnUpload);
+  DDX_Control(pDX, IDC_COMMAND, m_btnCommand);
+  DDX_Control(pDX, IDC_FILE_LIST, m_comboFiles);
+  DDX_CBIndex(pDX, IDC_INSTANCE_LIST, m_nInstance);
+  DDX_Control(pDX, IDC_REBOOT, m_btnReboot);
+  DDX_Control(pDX, IDC_INSTANCE_LIST, m_comboInstances);
+  DDX_Control(pDX, IDC_RUNLEVEL, m_textRunLevel);
+}
+
+BOOL CPlugrunnerDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  AppendAboutEntry(*this, kAboutEntryText);
+  // Resizable from the template's size up.
+  QWidget* window = GetWidget();
+  window->setMinimumSize(window->size());
+  window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  for (const char* name : {"Instance 1", "Instance 2", "Instance 3", "Instance 4"}) m_comboInstances.AddString(name);
+  m_nInstance = 0;
+  LoadSettings();
+  UpdateData(FALSE);
+  UpdateState();
+  SetTimer(kStateTimer, kStateTimerMs);
+  return TRUE;
+}
+
+// ---- settings ----
+
+void CPlugrunnerDlg::LoadSettings() {
+  COvoApp* app = GetOvoApp();
+  if (!app) return;
+  RestoreWindowPosition(this);
+  char entry[32];
+  for (int k = 0; k < kMostFiles; ++k) {
+    std::snprintf(entry, sizeof entry, "MRU-%d", k);
+    const CString file = app->GetProfileString("General", entry, "");
+    if (!file.IsEmpty()) m_comboFiles.AddString(file);
+  }
+  m_strFile = app->GetProfileString("General", "Filename", "");
+  for (int k = 0; k < kMostCommands; ++k) {
+    std::snprintf(entry, sizeof entry, "Command-%d", k);
+    const CString command = app->GetProfileString("CommandHistory", entry, "");
+    if (!command.IsEmpty()) m_comboCommands.AddString(command);
+  }
+}
+
+void CPlugrunnerDlg::SaveSettings() {
+  COvoApp* app = GetOvoApp();
+  if (!app) return;
+  SaveWindowPosition(this);
+  app->WriteProfileString("General", "Filename", m_strFile);
+  char entry[32];
+  CString text;
+  for (int k = 0; k < std::min(kMostFiles, m_comboFiles.GetCount()); ++k) {
+    std::snprintf(entry, sizeof entry, "MRU-%d", k);
+    m_comboFiles.GetLBText(k, text);
+    app->WriteProfileString("General", entry, text);
+  }
+  for (int k = 0; k < std::min(kMostCommands, m_comboCommands.GetCount()); ++k) {
+    std::snprintf(entry, sizeof entry, "Command-%d", k);
+    m_comboCommands.GetLBText(k, text);
+    app->WriteProfileString("CommandHistory", entry, text);
+  }
+}
+
+// ---- state ----
+
+void CPlugrunnerDlg::UpdateState() {
+  UpdateData(TRUE);
+  const plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(SdkInstance());
+  if (state.error) return ShowSdkResult(*state.error);
+  m_textRunLevel.SetWindowText(plugrunner::RunLevelText(state.runLevel));
+  const Enables e = ComputeEnables(state.connected, state.runLevel, m_strCommand.GetString(), m_strFile.GetString());
+  GetDlgItem(IDC_CONNECT)->EnableWindow(e.connect);
+  GetDlgItem(IDC_DISCONNECT)->EnableWindow(e.disconnect);
+  m_btnReboot.EnableWindow(e.reboot);
+  m_btnBrowse.EnableWindow(e.browse);
+  m_comboFiles.EnableWindow(e.fileList);
+  m_comboCommands.EnableWindow(e.commandList);
+  m_btnCommand.EnableWindow(e.command);
+  GetDlgItem(IDC_RUN)->EnableWindow(e.run);
+  GetDlgItem(IDC_STANDBY)->EnableWindow(e.standby);
+  m_btnUpload.EnableWindow(e.upload);
+}
+
+void CPlugrunnerDlg::OnTimer(UINT_PTR id) {
+  if (id == kStateTimer) UpdateState();
+  else CDialog::OnTimer(id);
+}
+
+void CPlugrunnerDlg::OnEditsChanged() { UpdateState(); }
+
+void CPlugrunnerDlg::ShowStatus(const char* text) { m_textStatus.SetWindowText(text); }
+
+void CPlugrunnerDlg::ShowSdkResult(int32_t code) { ShowStatus(plugrunner::SdkResultText(code)); }
+
+void CPlugrunnerDlg::ShowInputError(const std::string& value) {
+  MessageBox(plugrunner::InputErrorText(value).c_str(), plugrunner::kInputErrorCaption, MB_OK | MB_ICONSTOP);
+}
+
+void CPlugrunnerDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- connection ----
+
+void CPlugrunnerDlg::OnConnect() {
+  UpdateData(TRUE);
+  const uint32_t instance = SdkInstance();
+  const qzSdkConnection where{51002, 51001, 0x800000, "", "", 0};
+  const qzSdkResult opened = qzSdkOpen(instance, 0, &where);
+  if (opened != QZSDK_SUCCESS) return ShowSdkResult(opened);
+  m_opened[instance] = true;
+  uint32_t connType = 0, instrType = 0;
+  if (qzSdkGetType(instance, &connType, &instrType) != QZSDK_SUCCESS) return ShowStatus(plugrunner::kNoTypeText);
+  qzSdkVersion version{};
+  if (qzSdkGetVersion(instance, &version) != QZSDK_SUCCESS) return ShowStatus(plugrunner::kNoVersionText);
+  ShowStatus(plugrunner::ConnectedText(connType, instrType, version.procMajor, version.procMinor, version.procRelease,
+                                       version.procBeta)
+                 .c_str());
+  qzSdkRegisterCallback(instance, QZSDK_CALLBACK_LOG, &CPlugrunnerDlg::SdkLogCallback, this);
+  UpdateState();
+  SendExtCommand(QZSDK_EXT_PLUGIN_INFO, "", true);
+}
+
+void CPlugrunnerDlg::CloseInstance() {
+  const uint32_t instance = SdkInstance();
+  m_opened[instance] = false;
+  const qzSdkResult closed = qzSdkClose(instance);
+  UpdateState();
+  if (closed != QZSDK_SUCCESS) ShowSdkResult(closed);
+}
+
+void CPlugrunnerDlg::CloseEveryOpenedInstance() {
+  for (uint32_t instance = 0; instance < QZSDK_INSTANCES; ++instance) {
+    if (m_opened[instance]) qzSdkClose(instance);
+    m_opened[instance] = false;
+  }
+}
+
+void CPlugrunnerDlg::OnDisconnect() {
+  ShowStatus(plugrunner::kClosedText);
+  CloseInstance();
+}
+
+void CPlugrunnerDlg::OnRun() {
+  const qzSdkResult result = qzSdkSystem(SdkInstance(), QZSDK_SYSTEM_RUN);
+  if (result != QZSDK_SUCCESS) return ShowSdkResult(result);
+  UpdateState();
+}
+
+void CPlugrunnerDlg::OnStandby() {
+  const qzSdkResult result = qzSdkSystem(SdkInstance(), QZSDK_SYSTEM_STANDBY);
+  if (result != QZSDK_SUCCESS) return ShowSdkResult(result);
+  UpdateState();
+}
+
+void CPlugrunnerDlg::OnReboot() {
+  SendExtCommand(QZSDK_EXT_REBOOT, "", true);
+  Pause(5);
+  m_opened[SdkInstance()] = false;
+  qzSdkClose(SdkInstance());
+  UpdateState();
+}
+
+void CPlugrunnerDlg::SendExtCommand(uint32_t kind, const std::string& text, bool addToHistory) {
+  qzSdkExtCmd command{};
+  command.kind = kind;
+  std::memcpy(command.text, text.data(), std::min<size_t>(text.size(), QZSDK_TEXT - 1));
+  const qzSdkResult result = qzSdkExtDoCommand(SdkInstance(), &command);
+  if (result != QZSDK_SUCCESS) ShowSdkResult(result);
+  else if (addToHistory) AddToHistory();
+}
+
+// ---- upload ----
+
+void CPlugrunnerDlg::OnBrowseFile() {
+  UpdateData(TRUE);
+  CFileDialog dialog(TRUE, nullptr, m_strFile, OFN_FILEMUSTEXIST, kSourceFilter, this);
+  if (dialog.DoModal() != IDOK) return;
+  m_strFile = dialog.GetPathName();
+  UpdateData(FALSE);
+  UpdateState();
+}
+
+void CPlugrunnerDlg::PutOnTopOfFileList(const std::string& path) {
+  std::vector<std::string> entries;
+  CString text;
+  for (int k = 0; k < m_comboFiles.GetCount(); ++k) {
+    m_comboFiles.GetLBText(k, text);
+    entries.push_back(text.GetString());
+  }
+  plugrunner::AddToHistory(entries, path);
+  m_comboFiles.ResetContent();
+  for (size_t k = 0; k < entries.size(); ++k) m_comboFiles.InsertString(int(k), entries[k].c_str());
+  m_comboFiles.SetCurSel(0);
+}
+
+void CPlugrunnerDlg::OnUpload() {
+  UpdateData(TRUE);
+  const std::string fileText = m_strFile.GetString();
+  if (fileText.empty()) return ShowStatus(plugrunner::SdkResultText(QZSDK_INVALID_PARAM));
+  PutOnTopOfFileList(fileText);
+  const plugrunner::UploadParts parts = plugrunner::SplitUpload(fileText);
+  // Both texts must fit the library's text whole.
+  if (parts.file.size() >= QZSDK_TEXT) return ShowInputError(parts.file);
+  if (parts.move && parts.move->size() >= QZSDK_TEXT) return ShowInputError(*parts.move);
+  qzSdkExtCmd upload{};
+  upload.kind = QZSDK_EXT_UPLOAD;
+  std::memcpy(upload.text, parts.file.data(), parts.file.size());
+  const qzSdkResult result = qzSdkExtDoCommand(SdkInstance(), &upload);
+  if (result != QZSDK_SUCCESS) return ShowSdkResult(result);
+  AddToHistory();
+  if (parts.move) SendExtCommand(QZSDK_EXT_COMMAND, *parts.move, true);
+}
+
+// ---- command line ----
+
+void CPlugrunnerDlg::AddToHistory() {
+  std::vector<std::string> entries;
+  CString text;
+  for (int k = 0; k < m_comboCommands.GetCount(); ++k) {
+    m_comboCommands.GetLBText(k, text);
+    entries.push_back(text.GetString());
+  }
+  plugrunner::AddToHistory(entries, m_strCommand.GetString());
+  m_comboCommands.ResetContent();
+  for (const std::string& entry : entries) m_comboCommands.AddString(entry.c_str());
+  m_comboCommands.SetWindowText(m_strCommand);
+}
+
+void CPlugrunnerDlg::ClearOutput() {
+  m_output.Clear();
+  m_editOutput.SetWindowText("");
+}
+
+void CPlugrunnerDlg::OnCommand() {
+  UpdateData(TRUE);
+  uint32_t instance = SdkInstance();
+  const plugrunner::LineEnd end = plugrunner::RunCommandLine(m_strCommand.GetString(), instance, *this);
+  m_nInstance = int(instance);
+  if (end == plugrunner::LineEnd::Stop) return;
+  UpdateState();
+  m_comboCommands.SetFocus();
+  m_strCommand = "";
+  UpdateData(FALSE);
+  m_comboCommands.SetWindowText("");  // an empty text would select the first entry
+}
+
+void CPlugrunnerDlg::OnOK() { OnCommand(); }
+
+BOOL CPlugrunnerDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    OnCommand();
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+// ---- log messages ----
+
+void CPlugrunnerDlg::SdkLogCallback(uint32_t, uint32_t kind, const void* data, void* user) {
+  if (kind != QZSDK_CALLBACK_LOG || !data || !user) return;
+  const std::optional<std::string> text = plugrunner::LogRecordText(data);
+  if (!text) return;
+  auto* dialog = static_cast<CPlugrunnerDlg*>(user);
+  std::lock_guard lock(dialog->m_arrivedLock);
+  dialog->m_arrived.push_back(*text);
+  if (!dialog->m_arrivalPosted) dialog->m_arrivalPosted = dialog->PostMessage(WM_LOG_ARRIVED);
+}
+
+LRESULT CPlugrunnerDlg::OnLogArrived(WPARAM, LPARAM) {
+  std::vector<std::string> arrived;
+  {
+    std::lock_guard lock(m_arrivedLock);
+    arrived.swap(m_arrived);
+    m_arrivalPosted = false;
+  }
+  if (arrived.empty()) return 0;
+  for (const std::string& text : arrived) m_output.Append(text);
+  m_editOutput.SetWindowText(m_output.Text().c_str());
+  const int end = m_editOutput.GetWindowTextLength();
+  m_editOutput.SetSel(end, end);
+  return 0;
+}
+
+// ---- closing ----
+
+void CPlugrunnerDlg::OnClose() {
+  UpdateData(TRUE);
+  SaveSettings();
+  ShowStatus(plugrunner::kClosedText);
+  const qzSdkResult closed = qzSdkClose(SdkInstance());
+  m_opened[SdkInstance()] = false;
+  UpdateState();
+  if (closed != QZSDK_SUCCESS) ShowSdkResult(closed);
+  CloseEveryOpenedInstance();
+  KillTimer(kStateTimer);
+  EndDialog(IDCANCEL);
+}
+
+// Escape leaves without saving, but never leaves an instance calling back.
+void CPlugrunnerDlg::OnCancel() {
+  KillTimer(kStateTimer);
+  CloseEveryOpenedInstance();
+  CDialog::OnCancel();
+}
+
+void CPlugrunnerDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if (IsAboutEntry(id)) {
+    CPlugrunnerAbout about(this);
+    about.DoModal();
+    return;
+  }
+  CDialog::OnSysCommand(id, lParam);
+}
+
+// ---- layout ----
+
+void CPlugrunnerDlg::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  if (IsIconic() || !m_editOutput.GetSafeHwnd()) return;
+  Layout(cx, cy);
+}
+
+void CPlugrunnerDlg::Layout(int cx, int cy) {
+  auto place = [this](int id, auto rule) {
+    CWnd* control = GetDlgItem(id);
+    if (!control) return;
+    CRect r;
+    control->GetWindowRect(&r);
+    CPoint corner(r.left, r.top);
+    ScreenToClient(&corner);
+    CRect now(corner.x, corner.y, corner.x + r.Width(), corner.y + r.Height());
+    rule(now);
+    control->MoveWindow(now);
+  };
+  const auto rightAt = [](int right) { return [right](CRect& r) { r.OffsetRect(right - r.right, 0); }; };
+  place(IDC_OUTPUT, [&](CRect& r) { r.right = r.left + cx - 22, r.bottom = r.top + cy - 145; });
+  place(IDC_REBOOT, rightAt(cx - 10));
+  place(IDC_UPLOAD, rightAt(cx - 10));
+  place(IDC_FILE_LIST, [&](CRect& r) { r.right = r.left + cx - 138; });
+  place(IDC_BROWSE, rightAt(cx - 100));
+  place(IDC_INSTANCE_LIST, [&](CRect& r) { r.OffsetRect(0, cy - 40 - r.bottom); });
+  place(IDC_COMMAND_LIST, [&](CRect& r) {
+    r.OffsetRect(0, cy - 40 - r.bottom);
+    r.right = r.left + cx - 200;
+  });
+  place(IDC_COMMAND, [&](CRect& r) { r.OffsetRect(cx - 10 - r.right, cy - 40 - r.bottom); });
+  place(IDC_STATUS, [&](CRect& r) {
+    r.OffsetRect(0, cy - 30 - r.top);
+    r.right = r.left + cx - 80;
+  });
+  place(IDC_RUNLEVEL, [&](CRect& r) { r.OffsetRect(cx - 10 - r.right, cy - 30 - r.top); });
+}

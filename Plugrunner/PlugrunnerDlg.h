@@ -1,0 +1,87 @@
+#pragma once
+// "Plugrunner": connects to an instance of the extension-control library, shows the
+// instrument's run level and log messages, switches it between run and standby, uploads
+// source files and runs the one-line command language (core/CommandLine.h).
+//
+// The library calls SdkLogCallback on its own thread: the text is copied into a queue
+// and the window is only posted to, so a close that waits for that thread never waits
+// on the window. Every instance this dialog opened is closed on every way out, so no
+// callback reaches a dialog that is gone.
+
+#include "Plugrunner/PlugrunnerResource.h"
+#include "Plugrunner/core/CommandLine.h"
+#include "Plugrunner/core/OutputLog.h"
+#include "platform/ui/Ui.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern const DialogTemplate kPlugrunnerTemplate;
+
+class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
+ public:
+  CPlugrunnerDlg();
+  ~CPlugrunnerDlg() override;
+
+  static void SdkLogCallback(uint32_t instance, uint32_t kind, const void* data, void* user);
+
+  std::string OutputText() const { return m_output.Text(); }
+  size_t OutputLines() const { return m_output.LineCount(); }
+  uint32_t SdkInstance() const { return uint32_t(m_nInstance); }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnTimer(UINT_PTR id) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  void OnConnect();
+  void OnDisconnect();
+  void OnRun();
+  void OnStandby();
+  void OnReboot();
+  void OnBrowseFile();
+  void OnUpload();
+  void OnCommand();
+  void OnEditsChanged();
+  LRESULT OnLogArrived(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // What the command line does to the dialog.
+  void AddToHistory() override;
+  void ClearOutput() override;
+  void ShowSdkResult(int32_t code) override;
+  void ShowInputError(const std::string& value) override;
+  void UpdateState() override;
+  void Pause(int ms) override;
+
+  void ShowStatus(const char* text);
+  void SendExtCommand(uint32_t kind, const std::string& text, bool addToHistory);
+  void CloseInstance();
+  void CloseEveryOpenedInstance();
+  void PutOnTopOfFileList(const std::string& path);
+  void LoadSettings();
+  void SaveSettings();
+  void Layout(int cx, int cy);
+
+  CStatic m_textStatus, m_textRunLevel;
+  CEdit m_editOutput;
+  CComboBox m_comboCommands, m_comboFiles, m_comboInstances;
+  CButton m_btnBrowse, m_btnUpload, m_btnCommand, m_btnReboot;
+  CString m_strCommand, m_strFile;
+  int m_nInstance = 0;
+  HICON m_hIcon = nullptr;
+  bool m_opened[4] = {};  // instances this dialog opened and has not closed
+
+  plugrunner::OutputLog m_output;
+  std::mutex m_arrivedLock;
+  std::vector<std::string> m_arrived;  // log texts from the library's thread
+  bool m_arrivalPosted = false;
+};

@@ -1,0 +1,6 @@
+#include "Plugrunner/PlugrunnerApp.h"
+
+int main(int argc, char** argv) {
+  CPlugrunnerApp app;
+  return app.Main(argc, argv);
+}

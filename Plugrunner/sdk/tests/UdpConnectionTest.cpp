@@ -1,0 +1,110 @@
+// The UDP connection with the real processor emulator on loopback: open waits for the
+// system report, run levels, commands echoed back as log records, comments, refusals.
+#include "Plugrunner/sdk/qzsdk.h"
+#include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
+
+#include "instlib/qzRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const qzSdkConnection kWhere{51002, 51001, 0x800000, "", "", 0};
+
+struct Logs {
+  std::mutex lock;
+  std::vector<std::pair<uint16_t, std::string>> records;
+  static void Callback(uint32_t, uint32_t, const void* data, void* user) {
+    auto* self = static_cast<Logs*>(user);
+    qzPKT_LOG log;
+    std::memcpy(&log, data, sizeof log);
+    std::lock_guard hold(self->lock);
+    self->records.emplace_back(log.mode, std::string(log.desc, strnlen(log.desc, sizeof log.desc)));
+  }
+  bool WaitFor(uint16_t mode, const std::string& text) {
+    for (int waited = 0; waited < 20000; waited += 10) {
+      {
+        std::lock_guard hold(lock);
+        for (const auto& record : records)
+          if (record.first == mode && record.second == text) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+bool WaitForRunLevel(uint32_t level) {
+  for (int waited = 0; waited < 20000; waited += 10) {
+    uint32_t now = 0;
+    if (qzSdkGetSystemRunLevel(0, &now, nullptr, nullptr) == QZSDK_SUCCESS && now == level) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(UdpConnection, WithNobodyServingOpenTimesOut) {
+  platform::testing::TestEnvironment env;
+  qzsdk::testing::EmulatorOnLoopback nobody(env, {}, false);
+  EXPECT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_TIMEOUT);
+  qzSdkVersion version{};
+  EXPECT_EQ(qzSdkGetVersion(0, &version), QZSDK_ALREADY_CLOSED);
+}
+
+TEST(UdpConnection, DrivesTheEmulatorAndHearsItsLog) {
+  platform::testing::TestEnvironment env;
+  qzsdk::testing::EmulatorOnLoopback emulator(env, {"--allow-upload", "127.0.0.1"});
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  ASSERT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_SUCCESS);
+  EXPECT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_ALREADY_OPEN);
+  Logs logs;
+  ASSERT_EQ(qzSdkRegisterCallback(0, QZSDK_CALLBACK_LOG, &Logs::Callback, &logs), QZSDK_SUCCESS);
+  uint32_t level = 0;
+  ASSERT_EQ(qzSdkGetSystemRunLevel(0, &level, nullptr, nullptr), QZSDK_SUCCESS);
+  EXPECT_EQ(level, qzRUNLEVEL_STARTUP);
+  qzSdkVersion version{};
+  ASSERT_EQ(qzSdkGetVersion(0, &version), QZSDK_SUCCESS);
+  uint32_t connType = 0, instrType = 0;
+  ASSERT_EQ(qzSdkGetType(0, &connType, &instrType), QZSDK_SUCCESS);
+  EXPECT_EQ(connType, QZSDK_CONN_UDP);
+
+  EXPECT_EQ(qzSdkSystem(0, QZSDK_SYSTEM_STANDBY), QZSDK_SUCCESS);
+  EXPECT_TRUE(WaitForRunLevel(30));
+
+  // A command goes out as a log request, and the emulator's echo reaches the callback.
+  qzSdkExtCmd command{};
+  command.kind = QZSDK_EXT_COMMAND;
+  std::snprintf(command.text, sizeof command.text, "ls -l");
+  EXPECT_EQ(qzSdkExtDoCommand(0, &command), QZSDK_SUCCESS);
+  EXPECT_TRUE(logs.WaitFor(2, "ls -l"));
+  EXPECT_EQ(qzSdkSetComment(0, 0xFF, 0, "a note"), QZSDK_SUCCESS);
+
+  // A reboot is never turned into a remote request.
+  command.kind = QZSDK_EXT_REBOOT;
+  command.text[0] = '\0';
+  EXPECT_EQ(qzSdkExtDoCommand(0, &command), QZSDK_NOT_IMPLEMENTED);
+
+  // An upload in standby lands in the emulator's upload folder.
+  const std::string source = env.folder() + "/fir.c";
+  std::string content;
+  for (int k = 0; k < 300; ++k) content += "int tap" + std::to_string(k) + " = " + std::to_string(k) + ";\n";
+  std::ofstream(source) << content;
+  command.kind = QZSDK_EXT_UPLOAD;
+  std::snprintf(command.text, sizeof command.text, "%s", source.c_str());
+  EXPECT_EQ(qzSdkExtDoCommand(0, &command), QZSDK_SUCCESS);
+  EXPECT_EQ(tavreltest::ReadFile(env.rootFolder() + "/upload/fir.c"), content);
+  std::snprintf(command.text, sizeof command.text, "%s", (env.folder() + "/missing.c").c_str());
+  EXPECT_EQ(qzSdkExtDoCommand(0, &command), QZSDK_CANNOT_OPEN_FILE);
+
+  EXPECT_EQ(qzSdkSystem(0, QZSDK_SYSTEM_RUN), QZSDK_SUCCESS);
+  EXPECT_TRUE(WaitForRunLevel(50));
+  EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
+}
+
+}  // namespace

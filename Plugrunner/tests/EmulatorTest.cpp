@@ -1,0 +1,77 @@
+// Plugrunner on a real X display with the processor emulator on loopback, through the
+// library's UDP connection: the run level, standby and run, a command echoed into the
+// output window (screenshot written to the tests folder for a look); and with nobody
+// serving, the connection error and "Unknown State".
+#include "Plugrunner/PlugrunnerDlg.h"
+#include "Plugrunner/sdk/qzsdk.h"
+#include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
+#include "instlib/app/OvoApp.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+using platform::ui::testing::PumpUntil;
+using platform::ui::testing::TestApplication;
+
+class PlugrunnerEmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    app.InitApp("Plugrunner");
+  }
+  void Click(int id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  std::string Text(int id) const { return dialog.GetDlgItem(id)->GetWindowText().GetString(); }
+  bool Shows(int id, const std::string& text) {
+    return PumpUntil([&] { return Text(id) == text; });
+  }
+
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  CPlugrunnerDlg dialog;
+};
+
+TEST_F(PlugrunnerEmulatorTest, ConnectsSwitchesRunLevelsAndShowsTheEchoedCommand) {
+  qzsdk::testing::EmulatorOnLoopback emulator(env);
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  Click(IDC_CONNECT);
+  // The emulator's own processor version between the brackets.
+  EXPECT_EQ(Text(IDC_STATUS).rfind("Udp real-time interface to Tavrel (", 0), 0u) << Text(IDC_STATUS);
+  EXPECT_NE(Text(IDC_STATUS).find(") successfully initialized\n"), std::string::npos);
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Startup");
+
+  // Another program of the instrument brings it to standby; the dialog follows.
+  ASSERT_EQ(qzSdkSystem(0, QZSDK_SYSTEM_STANDBY), QZSDK_SUCCESS);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Standby"));
+  Click(IDC_RUN);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Running"));
+  Click(IDC_STANDBY);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Standby"));
+
+  dialog.GetDlgItem(IDC_COMMAND_LIST)->SetWindowText("hello extension");
+  Click(IDC_COMMAND);
+  EXPECT_TRUE(PumpUntil([&] { return dialog.OutputText().find("hello extension") != std::string::npos; }));
+
+  const QImage shot = dialog.GetWidget()->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(VELTRANE_TEST_DIR "/plugrunner_connected.png"));
+  Click(IDC_DISCONNECT);
+}
+
+TEST_F(PlugrunnerEmulatorTest, WithNobodyServingItSaysSoAndKnowsNoState) {
+  qzsdk::testing::EmulatorOnLoopback nobody(env, {}, false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  Click(IDC_CONNECT);
+  EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
+  EXPECT_FALSE(dialog.GetDlgItem(IDC_DISCONNECT)->IsWindowEnabled());
+}
+
+}  // namespace
