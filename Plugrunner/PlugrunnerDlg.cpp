@@ -16,6 +16,20 @@
 using plugrunner::ComputeEnables;
 using plugrunner::Enables;
 
+namespace {
+
+std::vector<std::string> EntriesOf(const CComboBox& combo) {
+  std::vector<std::string> entries;
+  CString text;
+  for (int k = 0; k < combo.GetCount(); ++k) {
+    combo.GetLBText(k, text);
+    entries.push_back(text.GetString());
+  }
+  return entries;
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CPlugrunnerDlg, CDialog)
   ON_MESSAGE(WM_LOG_ARRIVED, &CPlugrunnerDlg::OnLogArrived)
   ON_BN_CLICKED(IDC_CONNECT, &CPlugrunnerDlg::OnConnect)
@@ -96,16 +110,15 @@ void CPlugrunnerDlg::SaveSettings() {
   SaveWindowPosition(this);
   app->WriteProfileString("General", "Filename", m_strFile);
   char entry[32];
-  CString text;
-  for (int k = 0; k < std::min(kMostFiles, m_comboFiles.GetCount()); ++k) {
-    std::snprintf(entry, sizeof entry, "MRU-%d", k);
-    m_comboFiles.GetLBText(k, text);
-    app->WriteProfileString("General", entry, text);
+  const std::vector<std::string> files = EntriesOf(m_comboFiles);
+  for (size_t k = 0; k < std::min<size_t>(kMostFiles, files.size()); ++k) {
+    std::snprintf(entry, sizeof entry, "MRU-%zu", k);
+    app->WriteProfileString("General", entry, files[k].c_str());
   }
-  for (int k = 0; k < std::min(kMostCommands, m_comboCommands.GetCount()); ++k) {
-    std::snprintf(entry, sizeof entry, "Command-%d", k);
-    m_comboCommands.GetLBText(k, text);
-    app->WriteProfileString("CommandHistory", entry, text);
+  const std::vector<std::string> commands = EntriesOf(m_comboCommands);
+  for (size_t k = 0; k < std::min<size_t>(kMostCommands, commands.size()); ++k) {
+    std::snprintf(entry, sizeof entry, "Command-%zu", k);
+    app->WriteProfileString("CommandHistory", entry, commands[k].c_str());
   }
 }
 
@@ -228,12 +241,7 @@ void CPlugrunnerDlg::OnBrowseFile() {
 }
 
 void CPlugrunnerDlg::PutOnTopOfFileList(const std::string& path) {
-  std::vector<std::string> entries;
-  CString text;
-  for (int k = 0; k < m_comboFiles.GetCount(); ++k) {
-    m_comboFiles.GetLBText(k, text);
-    entries.push_back(text.GetString());
-  }
+  std::vector<std::string> entries = EntriesOf(m_comboFiles);
   plugrunner::AddToHistory(entries, path);
   m_comboFiles.ResetContent();
   for (size_t k = 0; k < entries.size(); ++k) m_comboFiles.InsertString(int(k), entries[k].c_str());
@@ -261,12 +269,7 @@ void CPlugrunnerDlg::OnUpload() {
 // ---- command line ----
 
 void CPlugrunnerDlg::AddToHistory() {
-  std::vector<std::string> entries;
-  CString text;
-  for (int k = 0; k < m_comboCommands.GetCount(); ++k) {
-    m_comboCommands.GetLBText(k, text);
-    entries.push_back(text.GetString());
-  }
+  std::vector<std::string> entries = EntriesOf(m_comboCommands);
   plugrunner::AddToHistory(entries, m_strCommand.GetString());
   m_comboCommands.ResetContent();
   for (const std::string& entry : entries) m_comboCommands.AddString(entry.c_str());
