@@ -28,7 +28,7 @@ class EmulatorOnLoopback {
     if (!start) return;
     std::vector<std::string> arguments{"--network", "inst=127.0.0.1:" + std::to_string(m_sendPort), "--network",
                                        "bcast=127.0.0.1:" + std::to_string(m_recvPort), "-n", "--lockfile",
-                                       "qzsdk_emulator"};
+                                       "qzsdk_emulator", "--audio", "none"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     m_program = std::make_unique<tavreltest::Program>(env.folder(), arguments);
   }
