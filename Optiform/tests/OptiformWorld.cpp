@@ -3,6 +3,7 @@
 #include "Optiform/Optiform.h"
 #include "instlib/qzRecordText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace optiform_test {
@@ -82,6 +83,52 @@ void OptiformWorld::SetSpikeLength(uint32_t samples) {
   cfg->sysinfo.sysfreq = 30000;
   cfg->sysinfo.spikelen = samples;
   cfg->sysinfo.runlevel = 50;
+}
+
+void OptiformWorld::AddFilter(uint32_t proc, uint32_t filter, const char* label, uint32_t hpfreq, uint32_t hporder,
+                              uint32_t lpfreq, uint32_t lporder, uint32_t type) {
+  qzPKT_FILTINFO& rec = cfg->filtinfo[proc - 1][filter - 1];
+  std::memset(&rec, 0, sizeof rec);
+  SetConfigHeader(rec, qzTYPE_FILTINFO_REPORT, uint8_t(proc - 1));
+  rec.proc = proc;
+  rec.filter = filter;
+  qzSetFieldText(rec.desc.label, label);
+  rec.desc.hpfreq = hpfreq;
+  rec.desc.hporder = hporder;
+  rec.desc.hptype = type;
+  rec.desc.lpfreq = lpfreq;
+  rec.desc.lporder = lporder;
+  rec.desc.lptype = type;
+  cfg->procinfo[proc - 1].filtcount = std::max(cfg->procinfo[proc - 1].filtcount, filter);
+}
+
+void OptiformWorld::AddGroup(uint32_t proc, uint32_t group, const char* label, uint32_t period) {
+  qzPKT_GROUPINFO& rec = cfg->groupinfo[proc - 1][group - 1];
+  std::memset(&rec, 0, sizeof rec);
+  SetConfigHeader(rec, qzTYPE_GROUPINFO_REPORT, uint8_t(proc - 1));
+  rec.proc = proc;
+  rec.group = group;
+  rec.period = period;
+  qzSetFieldText(rec.label, label);
+  cfg->procinfo[proc - 1].groupcount = std::max(cfg->procinfo[proc - 1].groupcount, group);
+}
+
+void OptiformWorld::GiveAnalogInputsTheirCapabilities() {
+  for (uint32_t chan : {1u, 2u, 3u, 4u, 9u, 10u}) {
+    Chan(chan).ainpcaps = qzAINP_OPTIONS | qzAINP_SAMPLING | qzAINP_SPIKES;
+    Chan(chan).spkcaps = qzSPK_THRESHOLD | qzSPK_HOOPS;
+  }
+}
+
+std::vector<qzPKT_CHANINFO> OptiformWorld::ChanRequests(const std::vector<Packet>& sent, uint16_t type) {
+  std::vector<qzPKT_CHANINFO> records;
+  for (const Packet& packet : sent) {
+    if (instlib::testing::Header(packet)->type != type) continue;
+    qzPKT_CHANINFO record{};
+    std::memcpy(&record, packet.data(), std::min(sizeof record, packet.size() * 4));
+    records.push_back(record);
+  }
+  return records;
 }
 
 Packet OptiformWorld::ChanReport(uint32_t sysChan, uint16_t type) const {

@@ -36,6 +36,15 @@ class OptiformWorld : public ::testing::Test {
   void AddBank(uint32_t proc, uint32_t bank, const char* label);
   void AddProcessor(uint32_t proc, const char* ident, uint32_t chanCount);
   void SetSpikeLength(uint32_t samples);
+  // Filter and sample-group records of a processor; the processor's counts grow to hold them.
+  void AddFilter(uint32_t proc, uint32_t filter, const char* label, uint32_t hpfreq, uint32_t hporder,
+                 uint32_t lpfreq, uint32_t lporder, uint32_t type = 0x101);
+  // A period of 0 leaves the group unreadable (not in use).
+  void AddGroup(uint32_t proc, uint32_t group, const char* label, uint32_t period = 30);
+  // Analog-input capabilities every dialog of the analog inputs needs on channels 1-4, 9, 10.
+  void GiveAnalogInputsTheirCapabilities();
+  // The channel records of the given request type, in the order the dialogs sent them.
+  static std::vector<qzPKT_CHANINFO> ChanRequests(const std::vector<Packet>& sent, uint16_t type);
 
   // A whole channel report of the stored record, with another type.
   Packet ChanReport(uint32_t sysChan, uint16_t type) const;

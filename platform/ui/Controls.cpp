@@ -312,6 +312,14 @@ void CButton::SetCheck(int check) {
     button->setChecked(check != 0);
 }
 
+void CButton::SetButtonStyle(UINT style, BOOL) {
+  auto* box = dynamic_cast<QCheckBox*>(GetWidget());
+  if (!box || (style != BS_AUTOCHECKBOX && style != BS_AUTO3STATE)) return;
+  const Qt::CheckState shown = box->checkState();
+  box->setTristate(style == BS_AUTO3STATE);
+  box->setCheckState(shown);
+}
+
 // ---- edits ----
 
 BOOL CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {

@@ -48,6 +48,9 @@ class CButton : public CWnd {
               ControlKind kind = ControlKind::PushButton);
   int GetCheck() const;
   void SetCheck(int check);
+  // BS_AUTOCHECKBOX and BS_AUTO3STATE switch a check box between two and three states;
+  // the state it shows stays.
+  void SetButtonStyle(UINT style, BOOL redraw = TRUE);
   // The picture of a BS_ICON button (null: none); -> the one before.
   HICON SetIcon(HICON icon);
   HICON GetIcon() const;

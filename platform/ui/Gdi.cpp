@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,50 @@ QImage* ImageOrScratch(CWnd* window) {
   return &scratch;
 }
 
+QBrush QtBrush(const CBrush* brush) {
+  if (!brush || brush->hollow) return QBrush(Qt::NoBrush);
+  return QBrush(Colour(brush->color), brush->hatch == HS_BDIAGONAL ? Qt::BDiagPattern : Qt::SolidPattern);
+}
+
 }  // namespace
+
+// ---- regions ----
+
+CRgn::CRgn() = default;
+CRgn::~CRgn() = default;
+
+BOOL CRgn::CreatePolygonRgn(const CPoint* points, int count, int fillMode) {
+  if (path_ || !points || count < 3) return FALSE;
+  QPolygon polygon;
+  for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
+  path_ = std::make_unique<QPainterPath>();
+  path_->setFillRule(fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+  path_->addPolygon(polygon);
+  path_->closeSubpath();
+  return TRUE;
+}
+
+BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom) {
+  if (path_) return FALSE;
+  path_ = std::make_unique<QPainterPath>();
+  path_->addRect(QRectF(left, top, right - left, bottom - top));
+  return TRUE;
+}
+
+int CRgn::CombineRgn(const CRgn* first, const CRgn* second, int mode) {
+  if (mode != RGN_AND || !first || !second || !first->path_ || !second->path_) return ERROR;
+  auto combined = std::make_unique<QPainterPath>(first->path_->intersected(*second->path_));
+  path_ = std::move(combined);
+  return COMPLEXREGION;
+}
+
+BOOL CRgn::PtInRegion(int x, int y) const { return path_ && path_->contains(QPointF(x + 0.5, y + 0.5)); }
+
+BOOL CRgn::DeleteObject() {
+  if (!path_) return FALSE;
+  path_.reset();
+  return TRUE;
+}
 
 BOOL CFont::CreatePointFont(int tenths, const char* name, CDC*) {
   if (tenths <= 0) return FALSE;
@@ -101,9 +146,7 @@ void CDC::ApplyPen() {
   painter_->setPen(pen);
 }
 
-void CDC::ApplyBrush() {
-  painter_->setBrush(brush_->hollow ? QBrush(Qt::NoBrush) : QBrush(Colour(brush_->color)));
-}
+void CDC::ApplyBrush() { painter_->setBrush(QtBrush(brush_)); }
 
 CPen* CDC::SelectObject(CPen* pen) {
   CPen* previous = pen_;
@@ -184,6 +227,12 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD) {
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
   painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
   backColor_ = color;
+}
+
+BOOL CDC::FillRgn(const CRgn* region, const CBrush* brush) {
+  if (!region || !region->path_ || !brush) return FALSE;
+  painter_->fillPath(*region->path_, QtBrush(brush));
+  return TRUE;
 }
 
 void CDC::FillRect(const CRect& rect, const CBrush* brush) {

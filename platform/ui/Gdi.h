@@ -13,6 +13,7 @@ class CWnd;
 class QFont;
 class QImage;
 class QPainter;
+class QPainterPath;
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
@@ -39,6 +40,14 @@ constexpr UINT TA_BOTTOM = 8;
 constexpr UINT TA_BASELINE = 24;
 // PatBlt: fill with the selected brush.
 constexpr DWORD PATCOPY = 0x00F00021;
+// Hatch brushes: lines from lower left to upper right.
+constexpr int HS_BDIAGONAL = 3;
+// Regions: polygon fill rules and how two regions combine.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+constexpr int RGN_AND = 1;
+constexpr int ERROR = 0;
+constexpr int COMPLEXREGION = 3;
 
 // The measures of the device context's font.
 struct TEXTMETRIC {
@@ -73,8 +82,37 @@ class CBrush {
     hollow = false;
     return TRUE;
   }
+  BOOL CreateHatchBrush(int style, COLORREF c) {
+    hatch = style;
+    color = c;
+    hollow = false;
+    return TRUE;
+  }
   COLORREF color = RGB(255, 255, 255);
   bool hollow = true;
+  int hatch = -1;  // HS_*, or -1 for a solid brush
+};
+
+// An area of a device context: polygons filled by a rule, rectangles, their
+// intersections. An empty object (no area made yet) is not a region.
+class CRgn {
+ public:
+  CRgn();
+  ~CRgn();
+  CRgn(const CRgn&) = delete;
+  CRgn& operator=(const CRgn&) = delete;
+
+  BOOL CreatePolygonRgn(const CPoint* points, int count, int fillMode);
+  BOOL CreateRectRgn(int left, int top, int right, int bottom);
+  // This region becomes a combination of two made regions (RGN_AND: their intersection).
+  int CombineRgn(const CRgn* first, const CRgn* second, int mode);
+  BOOL PtInRegion(int x, int y) const;
+  BOOL DeleteObject();
+  bool IsMade() const { return path_ != nullptr; }
+
+ private:
+  friend class CDC;
+  std::unique_ptr<QPainterPath> path_;
 };
 
 constexpr int FW_NORMAL = 400;
@@ -147,6 +185,7 @@ class CDC {
   BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
   void FillSolidRect(const CRect& rect, COLORREF color);
   void FillRect(const CRect& rect, const CBrush* brush);
+  BOOL FillRgn(const CRgn* region, const CBrush* brush);
   COLORREF SetPixel(int x, int y, COLORREF color);
   COLORREF GetPixel(int x, int y) const;
   BOOL TextOut(int x, int y, const CString& text);
