@@ -3,6 +3,9 @@
 #include "Optiform/Optiform.h"
 #include "instlib/qzRecordText.h"
 
+#include <QComboBox>
+#include <QTest>
+
 #include <algorithm>
 #include <cstring>
 
@@ -129,6 +132,15 @@ std::vector<qzPKT_CHANINFO> OptiformWorld::ChanRequests(const std::vector<Packet
     records.push_back(record);
   }
   return records;
+}
+
+void OptiformWorld::PickComboRow(CWnd* combo, int row) {
+  auto* widget = qobject_cast<QComboBox*>(combo->GetWidget());
+  ASSERT_NE(widget, nullptr);
+  widget->setFocus();
+  for (int guard = 0; widget->currentIndex() < row && guard < 64; ++guard) QTest::keyClick(widget, Qt::Key_Down);
+  for (int guard = 0; widget->currentIndex() > row && guard < 64; ++guard) QTest::keyClick(widget, Qt::Key_Up);
+  ASSERT_EQ(widget->currentIndex(), row);
 }
 
 Packet OptiformWorld::ChanReport(uint32_t sysChan, uint16_t type) const {

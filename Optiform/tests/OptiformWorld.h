@@ -53,6 +53,9 @@ class OptiformWorld : public ::testing::Test {
   // What the dialogs queued for the instruments since the last call.
   std::vector<Packet> TakeSent() { return instance->DrainGlobal(); }
 
+  // Picks a row of a combo box with the keyboard, as the operator does.
+  static void PickComboRow(CWnd* combo, int row);
+
   static bool PumpUntil(const std::function<bool()>& condition) {
     return platform::ui::testing::PumpUntil(condition);
   }

@@ -1,0 +1,63 @@
+// The channel dialogs on a real X display, each written to the tests folder for a look:
+// the filter chooser with both magnitude plots and the sample groups dialog.
+
+#include "Optiform/CDlgFilter.h"
+#include "Optiform/CDlgSampleGroups.h"
+#include "Optiform/tests/OptiformWorld.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace optiform_test {
+namespace {
+
+class ChannelDialogsScreenshot : public OptiformWorld {
+ protected:
+  void SetUp() override {
+    OptiformWorld::SetUp();
+    GiveAnalogInputsTheirCapabilities();
+    AddFilter(1, 1, "LFP Wide", 300, 1, 250000, 4);
+    AddFilter(1, 2, "Spike Medium", 250000, 4, 5000000, 3);
+    AddGroup(1, 1, "500 S/s");
+    AddGroup(1, 2, "1 kS/s");
+    AddGroup(1, 5, "30 kS/s");
+    Chan(1).phyfiltin.hpfreq = 300;
+    Chan(1).phyfiltin.hporder = 1;
+    Chan(1).phyfiltin.lpfreq = 7500000;
+    Chan(1).phyfiltin.lporder = 3;
+    Chan(1).smpgroup = 2;
+    Chan(3).smpgroup = 5;
+    Chan(2).ainpopts = qzAINPOPT_RAWSTREAM;
+  }
+  // Shows the dialog, writes its picture and hands it back.
+  QImage Shoot(CDialog& dialog, const char* file) {
+    QWidget* window = dialog.GetWidget();
+    window->show();
+    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+    window->repaint();
+    QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shot.save((std::string(VELTRANE_TEST_DIR "/") + file).c_str()));
+    return shot;
+  }
+};
+
+TEST_F(ChannelDialogsScreenshot, TheFilterChooserShowsBothPlots) {
+  CDlgFilter dialog(nullptr, 2, "Research");
+  ASSERT_TRUE(dialog.Create());
+  const QImage shot = Shoot(dialog, "optiform_filter_dialog.png");
+  // The front-end plot carries the digital filter's red pass band over the analog one.
+  const QWidget* plot = dialog.FrontEndPlot().GetWidget();
+  const CPlotMag::Geometry g(plot->width(), plot->height());
+  const QPoint band = plot->mapTo(dialog.GetWidget(), QPoint(g.X(1000), g.row));
+  EXPECT_EQ(shot.pixel(band) & 0xFFFFFF, 0xFF0032u);
+}
+
+TEST_F(ChannelDialogsScreenshot, TheSampleGroupsDialogShowsItsLists) {
+  CDlgSampleGroups dialog(nullptr, 2);
+  ASSERT_TRUE(dialog.Create());
+  const QImage shot = Shoot(dialog, "optiform_sample_groups_dialog.png");
+  EXPECT_GT(shot.width(), 300);
+}
+
+}  // namespace
+}  // namespace optiform_test
