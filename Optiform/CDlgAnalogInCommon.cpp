@@ -58,11 +58,6 @@ void ShowUnlessModified(SmartEdit& edit, std::optional<int64_t> value) {
   edit.SetTextUnlessModified(value ? Number(*value).c_str() : "");
 }
 
-bool EditIsBlank(const CWnd& edit) {
-  const CString text = edit.GetWindowText();
-  return text.c_str()[std::strspn(text.c_str(), " \t")] == '\0';
-}
-
 }  // namespace
 
 std::vector<ControlTemplate> AnalogInCommonControls(const char* rawCaption, const char* spikeCaption) {
@@ -200,6 +195,11 @@ void CDlgAnalogInCommon::OnInitDialogSingle() {
 
 void CDlgAnalogInCommon::SetStatus(const char* text) { SetDlgItemText(kStatusId, text); }
 
+bool CDlgAnalogInCommon::IsBlank(const CWnd& edit) {
+  const CString text = edit.GetWindowText();
+  return text.c_str()[std::strspn(text.c_str(), " \t")] == '\0';
+}
+
 // ---- scaling ----
 
 void CDlgAnalogInCommon::SetRanges() {
@@ -234,7 +234,7 @@ void CDlgAnalogInCommon::SetRangesToTessaly() {
   const bool anyModified = m_editDigMin.IsModified() || m_editDigMax.IsModified() || m_editAnaMin.IsModified() ||
                            m_editAnaMax.IsModified() || m_editGain.IsModified() || m_editUnit.IsModified();
   if (!anyModified) return;
-  if (m_editGain.IsModified() && !EditIsBlank(m_editGain)) {
+  if (m_editGain.IsModified() && !IsBlank(m_editGain)) {
     // A gain outside 1..8191 is written, and shown, as the nearest of the two.
     const int typed = GetIntOrKeep(kMinGain, kGainId);
     if (typed != std::clamp(typed, kMinGain, kMaxGain))
@@ -246,9 +246,9 @@ void CDlgAnalogInCommon::SetRangesToTessaly() {
     const int32_t gain = GainToWrite(s);
     if (m_editDigMin.IsModified()) s.digmin = ClampInt16(GetIntOrKeep(s.digmin, kDigMinId));
     if (m_editDigMax.IsModified()) s.digmax = ClampInt16(GetIntOrKeep(s.digmax, kDigMaxId));
-    if (m_editAnaMin.IsModified() && !EditIsBlank(m_editAnaMin))
+    if (m_editAnaMin.IsModified() && !IsBlank(m_editAnaMin))
       s.anamin = ClampInt32(int64_t(GetIntOrKeep(0, kAnaMinId)) * gain);
-    if (m_editAnaMax.IsModified() && !EditIsBlank(m_editAnaMax))
+    if (m_editAnaMax.IsModified() && !IsBlank(m_editAnaMax))
       s.anamax = ClampInt32(int64_t(GetIntOrKeep(0, kAnaMaxId)) * gain);
     if (m_editGain.IsModified()) s.anagain = gain;
     if (m_editUnit.IsModified()) qzSetFieldText(s.anaunit, GetTextOrKeep(s.anaunit, kUnitId).c_str());
@@ -607,10 +607,10 @@ void CDlgAnalogInCommon::SetAmplitudeRejectToTessaly() {
       if (state != BST_INDETERMINATE) reject.enabled = state == BST_CHECKED ? 1 : 0;
     }
     if (m_editUpperLimit.IsModified())
-      reject.positive = ClampInt16(EditIsBlank(m_editUpperLimit) ? scaling.anamax
+      reject.positive = ClampInt16(IsBlank(m_editUpperLimit) ? scaling.anamax
                                                                  : int64_t(GetIntOrKeep(0, kUpperLimitId)) * gain);
     if (m_editLowerLimit.IsModified())
-      reject.negative = ClampInt16(EditIsBlank(m_editLowerLimit) ? scaling.anamin
+      reject.negative = ClampInt16(IsBlank(m_editLowerLimit) ? scaling.anamin
                                                                  : int64_t(GetIntOrKeep(0, kLowerLimitId)) * gain);
     qzSetAinpAmplitudeReject(uint32_t(chan), reject);
   }
@@ -628,12 +628,12 @@ int CDlgAnalogInCommon::Validate() {
       qzGetAinpAmplitudeReject(uint32_t(chan), &reject);
       // Everything in the unit the dialog shows: the range and limits as they would be written.
       const int64_t gain = GainToWrite(scaling);
-      const int64_t lo = EditIsBlank(m_editAnaMin) || !m_editAnaMin.IsModified() ? scaling.anamin / gain
+      const int64_t lo = IsBlank(m_editAnaMin) || !m_editAnaMin.IsModified() ? scaling.anamin / gain
                                                                                 : GetIntOrKeep(0, kAnaMinId);
-      const int64_t hi = EditIsBlank(m_editAnaMax) || !m_editAnaMax.IsModified() ? scaling.anamax / gain
+      const int64_t hi = IsBlank(m_editAnaMax) || !m_editAnaMax.IsModified() ? scaling.anamax / gain
                                                                                 : GetIntOrKeep(0, kAnaMaxId);
-      const int64_t u = EditIsBlank(m_editUpperLimit) ? reject.positive / gain : GetIntOrKeep(0, kUpperLimitId);
-      const int64_t l = EditIsBlank(m_editLowerLimit) ? reject.negative / gain : GetIntOrKeep(0, kLowerLimitId);
+      const int64_t u = IsBlank(m_editUpperLimit) ? reject.positive / gain : GetIntOrKeep(0, kUpperLimitId);
+      const int64_t l = IsBlank(m_editLowerLimit) ? reject.negative / gain : GetIntOrKeep(0, kLowerLimitId);
       upperBad |= u < lo || u > hi;
       lowerBad |= l < lo || l > hi;
       pairBad |= u <= l;

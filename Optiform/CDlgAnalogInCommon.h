@@ -109,6 +109,8 @@ class OPTIFORM_EXPORT CDlgAnalogInCommon : public CCtrlManyChanListenerDialog {
   // The gain a channel is written with: the typed one when changed (held to 1..8191).
   int32_t GainToWrite(const qzSCALING& scaling) const;
   void SetStatus(const char* text);
+  // An edit holding nothing but blanks keeps every channel's own value.
+  static bool IsBlank(const CWnd& edit);
 
   void OnBnClickedAnainAmplRejCheck();
   void OnBnClickedAnainLncCheck();

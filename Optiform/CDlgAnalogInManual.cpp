@@ -234,8 +234,7 @@ void CDlgAnalogInManual::SetSpkStreamToTessaly() {
 
 void CDlgAnalogInManual::SetSpkThreshToTessaly() {
   if (m_chkAutoThreshold.GetCheck() == BST_CHECKED || !m_editThreshold.IsModified()) return;
-  CString typedText = m_editThreshold.GetWindowText();
-  if (typedText.c_str()[std::strspn(typedText.c_str(), " \t")] == '\0') return;  // blank keeps every level
+  if (IsBlank(m_editThreshold)) return;
   const int64_t typed = GetIntOrKeep(0, kThresholdId);
   for (int chan : m_vChannels) {
     qzSCALING s{};

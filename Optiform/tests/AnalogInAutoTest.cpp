@@ -147,14 +147,7 @@ TEST_F(AnalogInAutoTest, WhileRecordingTheContinuousControlsAreLocked) {
   A dialog(nullptr, 0, 1);
   ASSERT_TRUE(dialog.Create());
   ASSERT_TRUE(Enabled(dialog, A::kContinuousId));
-  cfg->fileinfo.header.chid = qzCHID_CONFIG;
-  cfg->fileinfo.header.type = qzTYPE_FILECFG_REPORT;
-  cfg->fileinfo.header.dlen = uint16_t((sizeof cfg->fileinfo - qzPKT_HEADER_SIZE) / 4);
-  cfg->fileinfo.options = 2;
-  Packet report(sizeof cfg->fileinfo / 4);
-  std::memcpy(report.data(), &cfg->fileinfo, sizeof cfg->fileinfo);
-  Send(report);
-  Tick();
+  ReportRecording(2);
   ASSERT_TRUE(PumpUntil([&] { return !Enabled(dialog, A::kContinuousId); }));
   EXPECT_FALSE(Enabled(dialog, D::kContFilterId));
   EXPECT_FALSE(Enabled(dialog, D::kRawDataId));

@@ -116,6 +116,15 @@ void OptiformWorld::AddGroup(uint32_t proc, uint32_t group, const char* label, u
   cfg->procinfo[proc - 1].groupcount = std::max(cfg->procinfo[proc - 1].groupcount, group);
 }
 
+void OptiformWorld::ReportRecording(uint32_t options) {
+  SetConfigHeader(cfg->fileinfo, qzTYPE_FILECFG_REPORT, 0);
+  cfg->fileinfo.options = options;
+  Packet report(sizeof cfg->fileinfo / 4);
+  std::memcpy(report.data(), &cfg->fileinfo, sizeof cfg->fileinfo);
+  Send(report);
+  Tick();
+}
+
 void OptiformWorld::GiveAnalogInputsTheirCapabilities() {
   for (uint32_t chan : {1u, 2u, 3u, 4u, 9u, 10u}) {
     Chan(chan).ainpcaps = qzAINP_OPTIONS | qzAINP_SAMPLING | qzAINP_SPIKES;

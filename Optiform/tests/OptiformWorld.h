@@ -43,6 +43,8 @@ class OptiformWorld : public ::testing::Test {
   void AddGroup(uint32_t proc, uint32_t group, const char* label, uint32_t period = 30);
   // Analog-input capabilities every dialog of the analog inputs needs on channels 1-4, 9, 10.
   void GiveAnalogInputsTheirCapabilities();
+  // Stores the recording state (options 2: recording) and sends its report.
+  void ReportRecording(uint32_t options);
   // The channel records of the given request type, in the order the dialogs sent them.
   static std::vector<qzPKT_CHANINFO> ChanRequests(const std::vector<Packet>& sent, uint16_t type);
 

@@ -177,24 +177,14 @@ TEST_F(SampleGroupsTest, WhileRecordingNothingCanMove) {
   CDlgSampleGroups dialog(nullptr, 2);
   ASSERT_TRUE(dialog.Create());
   ASSERT_TRUE(Enabled(dialog, IDOK));
-  cfg->fileinfo.header.chid = qzCHID_CONFIG;
-  cfg->fileinfo.header.type = qzTYPE_FILECFG_REPORT;
-  cfg->fileinfo.header.dlen = uint16_t((sizeof cfg->fileinfo - qzPKT_HEADER_SIZE) / 4);
-  cfg->fileinfo.options = 2;
-  Packet report(sizeof cfg->fileinfo / 4);
-  std::memcpy(report.data(), &cfg->fileinfo, sizeof cfg->fileinfo);
-  Send(report);
-  Tick();
+  ReportRecording(2);
   ASSERT_TRUE(PumpUntil([&] { return !Enabled(dialog, IDOK); }));
   for (int id : {CDlgSampleGroups::kMembersId, CDlgSampleGroups::kNonMembersId, CDlgSampleGroups::kAddId,
                  CDlgSampleGroups::kRemoveId, CDlgSampleGroups::kAddAllId, CDlgSampleGroups::kRemoveAllId,
                  CDlgSampleGroups::kApplyId})
     EXPECT_FALSE(Enabled(dialog, id)) << id;
 
-  cfg->fileinfo.options = 3;
-  std::memcpy(report.data(), &cfg->fileinfo, sizeof cfg->fileinfo);
-  Send(report);
-  Tick();
+  ReportRecording(3);
   ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, IDOK); }));
   EXPECT_TRUE(Enabled(dialog, CDlgSampleGroups::kAddAllId));
   EXPECT_FALSE(Enabled(dialog, CDlgSampleGroups::kAddId));  // nothing is selected
