@@ -10,7 +10,8 @@
 
 namespace {
 
-int Send(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance) {
+int Send(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance,
+         bool waitForRoom = true) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
@@ -20,22 +21,37 @@ int Send(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT
   // A packet passed straight from the receive ring cannot (and must not) be written.
   if (!qzInsideAnyRecRing(packet)) packet->time = stamp;
   const platform::SharedMapping& mapping = slot->*ring;
+  if (!waitForRoom)
+    return qzXmtTryPut(mapping.data(), mapping.size(), packet, stamp, &(slot->*ready)) == qzXmtPut::Published
+               ? qzRESULT_OK
+               : qzRESULT_RING_FULL;
   return qzXmtPutPacket(mapping.data(), mapping.size(), packet, stamp, &(slot->*ready));
+}
+
+// The creator's consumer of a ring, made at its first use; null in other processes.
+qzXmtConsumer* ConsumerOf(qzSlot* slot, qzXmtConsumer* qzSlot::*consumer) {
+  if (!slot || !slot->views.creator) return nullptr;
+  if (!(slot->*consumer)) slot->*consumer = new qzXmtConsumer{};
+  return slot->*consumer;
 }
 
 const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* qzSlot::*consumer,
                          unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
-  if (!slot || !slot->views.creator) return nullptr;
-  if (!(slot->*consumer)) slot->*consumer = new qzXmtConsumer{};
+  qzXmtConsumer* state = ConsumerOf(slot, consumer);
+  if (!state) return nullptr;
   const platform::SharedMapping& mapping = slot->*ring;
-  return qzXmtTake(mapping.data(), mapping.size(), slot->*consumer);
+  return qzXmtTake(mapping.data(), mapping.size(), state);
 }
 
 }  // namespace
 
 int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) {
   return Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
+}
+
+int qzSendPacketNoWait(qzPKT_HEADER* packet, unsigned instance) {
+  return Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance, false);
 }
 
 int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance) {
@@ -127,4 +143,11 @@ const qzPKT_HEADER* qzTakeGlobalPacket(unsigned instance) {
 
 const qzPKT_HEADER* qzTakeLocalPacket(unsigned instance) {
   return Take(&qzSlot::xmtLocal, &qzSlot::localConsumer, instance);
+}
+
+uint32_t qzDiscardGlobalPackets(unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  qzXmtConsumer* state = ConsumerOf(slot, &qzSlot::globalConsumer);
+  if (!state) return 0;
+  return qzXmtDiscardQueued(slot->xmtGlobal.data(), slot->xmtGlobal.size(), state);
 }

@@ -21,6 +21,9 @@
 // The packet is stamped with the newest receive-ring time (at least 1); the caller's
 // copy is stamped too unless it lies inside the receive ring.
 int qzSendPacket(qzPKT_HEADER* packet, unsigned instance);
+// The same with one attempt: 4 at once when the ring has no room. For a thread that
+// must not wait (a window queuing many packets stops at the first refusal).
+int qzSendPacketNoWait(qzPKT_HEADER* packet, unsigned instance);
 
 // The same into the local transmit ring (looped back to every program of the PC).
 int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance);
@@ -45,8 +48,9 @@ int qzResyncRecBuffer(unsigned instance);
 int qzGetRecBufferTime(uint64_t* time, unsigned instance);
 
 // Packets the pump had to drop from the global / local transmit ring (reservations left
-// unpublished for a second, slots of impossible length), counted since the instance
-// was created: 0, or 1 not open. Either pointer may be null.
+// unpublished for a second, slots of impossible length, requests queued before an
+// instrument reset), counted since the instance was created: 0, or 1 not open. Either
+// pointer may be null.
 int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance);
 
 // Waits up to 250 ms for the pump's tick: 0 data; 11 time-out with the main program
@@ -72,3 +76,7 @@ int qzPulseSignalEvent(unsigned instance);
 // length, is dropped with everything reserved after it.
 const qzPKT_HEADER* qzTakeGlobalPacket(unsigned instance);
 const qzPKT_HEADER* qzTakeLocalPacket(unsigned instance);
+
+// Drops every packet queued in the global transmit ring (an instrument reset starts
+// clean; see qzXmtDiscardQueued): how many there were.
+uint32_t qzDiscardGlobalPackets(unsigned instance);

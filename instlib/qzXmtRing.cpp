@@ -320,6 +320,37 @@ const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* co
   return nullptr;
 }
 
+uint32_t qzXmtDiscardQueued(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {
+  Geometry g;
+  if (!RingGeometry(ringBytes, &g)) return 0;
+  RestoreHeader(ring, g, consumer);
+  const uint32_t head = LoadAcquire(WordAt(ring, qzXMT_HEAD));
+  if (head > g.lastStart) return 0;  // the next take puts the head back
+  uint32_t packets = 0;
+  for (uint32_t at = consumer->tail; at != head;) {
+    uint32_t* slot = DataWord(ring, at);
+    const uint32_t first = LoadAcquire(slot);
+    const uint32_t n = reinterpret_cast<const qzPKT_HEADER*>(slot)->dlen + qzPKT_HEADER_WORDS;
+    uint32_t next = 0;
+    const bool inRange = EndsInsideReserved(at, n, head, g, &next);
+    if (first == 0 || first == qzXMT_DROPPED_MARK || !inRange) {
+      // A slot still being written (or damaged): the positions behind it cannot be
+      // trusted, so everything up to the head is marked.
+      if (inRange) packets += WalkPublished(ring, g, next, head).packets;
+      MarkSpan(ring, g, at, 0, head);
+      break;
+    }
+    qzClearWords(slot, n);
+    ++packets;
+    at = next;
+  }
+  CountDropped(ring, ringBytes, packets);
+  consumer->watching = false;
+  consumer->tail = head;
+  StoreRelease(WordAt(ring, qzXMT_TAIL), head);
+  return packets;
+}
+
 uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes) {
   return ringBytes >= qzXMT_DATA + 4 ? LoadAcquire(WordAt(ring, qzXmtDroppedOffset(ringBytes))) : 0;
 }

@@ -118,5 +118,12 @@ constexpr int64_t qzXMT_STUCK_SLOT_NS = 1000000000;
 // from the consumer's copy, a head out of range to the tail.
 const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer);
 
+// Drops everything queued up to the head (an instrument reset starts clean): the
+// published packets are zeroed, and from the first slot still being written on,
+// everything reserved is marked dropped, so a late publication fails and its writer
+// queues the packet anew. Only words that were written are touched. The dropped packets
+// are counted with the others; returns how many there were.
+uint32_t qzXmtDiscardQueued(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer);
+
 // Packets the consumer of the ring has dropped so far.
 uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes);

@@ -51,6 +51,8 @@ void Pump::ReplayStartup() {
   // The channel records come again with the configuration the start-up asks for; only
   // this thread stores them, so only this thread clears them.
   std::fill(std::begin(m_cfg->chaninfo), std::end(m_cfg->chaninfo), qzPKT_CHANINFO{});
+  // A reset starts clean: requests queued before it never reach the instruments.
+  qzDiscardGlobalPackets(m_instance);
   m_tick = 0;
   for (uint32_t k = 0; k < 3; ++k) {
     m_moved[k] = m_sinceMonitor[k] = 0;

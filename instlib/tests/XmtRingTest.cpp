@@ -236,6 +236,38 @@ TEST(XmtRing, APublicationAfterTheDropIsQueuedAnewNeverTakenInPlace) {
   EXPECT_EQ(instlib::testing::CopyPacket(p), late);
 }
 
+// An instrument reset starts clean: what is queued goes, counted, and only the words
+// that were written are touched. A writer still filling its slot queues its packet
+// anew behind the reset.
+TEST(XmtRing, DiscardingDropsEverythingQueuedUpToTheHead) {
+  SmallRing ring;
+  ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = 980;  // the queue wraps
+  for (uint16_t dlen : {3, 9, 1}) ASSERT_EQ(ring.Put(dlen), qzXmtPut::Published);
+  Packet inFlight = MakePacket(0x8000, 0xE2, 5, {0xF11E});
+  const qzXmtSlot slot = qzXmtReserve(ring.base(), ring.bytes(), instlib::testing::Header(inFlight));
+  ASSERT_NE(slot.words, nullptr);
+  ASSERT_EQ(ring.Put(2), qzXmtPut::Published);
+  const uint32_t head = ring.field(qzXMT_HEAD);
+
+  EXPECT_EQ(qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer), 4u);
+  EXPECT_EQ(ring.field(qzXMT_TAIL), head);
+  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 4u);
+  for (uint32_t i = 980; i < 980 + 7 + 13; ++i) EXPECT_EQ(ring.data(i), 0u) << i;  // published ones zeroed
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+
+  // The writer in flight finds its slot dropped and queues the packet again.
+  EXPECT_FALSE(qzXmtPublish(slot, instlib::testing::Header(inFlight), 9));
+  ASSERT_EQ(qzXmtTryPut(ring.base(), ring.bytes(), instlib::testing::Header(inFlight), 9), qzXmtPut::Published);
+  const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  instlib::testing::Header(inFlight)->time = 9;
+  EXPECT_EQ(instlib::testing::CopyPacket(p), inFlight);
+
+  // Nothing queued: nothing to drop.
+  EXPECT_EQ(qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer), 0u);
+  EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD));
+}
+
 // Any attached program can write anything into a ring: random header words and slots
 // must never make a writer or the consumer step outside the ring (the address
 // sanitizer build checks every access).
@@ -256,6 +288,7 @@ TEST(XmtRing, RandomDamageStaysInsideTheRing) {
       qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
       ring.Put(static_cast<uint16_t>(random() % 60));
       if (random() % 4 == 0) ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;
+      if (random() % 16 == 0) qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer);
     }
   }
 }

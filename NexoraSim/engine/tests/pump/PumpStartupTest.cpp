@@ -93,6 +93,31 @@ TEST(PumpStartup, AResetClearsTheChannelRecordsOnThePumpsTickAndTheyComeAgain) {
   EXPECT_TRUE(qzIsRecordPresent(cfg->chaninfo[0]));
 }
 
+// A reset starts clean: what programs queued for the instruments before it is dropped
+// (and counted), not applied after the start-up's own requests; what comes after it is
+// served.
+TEST(PumpStartup, AResetDropsTheRequestsQueuedBeforeIt) {
+  PumpBench bench;
+  bench.BringUp();
+  auto echoes = [&] {
+    std::vector<uint32_t> values;
+    for (const instlib::testing::Packet& p : bench.Published())
+      if (instlib::testing::Header(p)->type == 0x6B) values.push_back(p[4]);
+    return values;
+  };
+  echoes();
+  for (uint32_t value : {41u, 42u, 43u, 44u, 45u})
+    bench.SendGlobal(instlib::testing::MakePacket(qzCHID_CONFIG, 0xEB, 1, {value}));
+  bench.pump->Window().resetRequested = true;
+  bench.Tick(3);
+  bench.SendGlobal(instlib::testing::MakePacket(qzCHID_CONFIG, 0xEB, 1, {46}));
+  bench.Tick(3);
+  EXPECT_EQ(echoes(), std::vector<uint32_t>{46});
+  unsigned dropped = 0;
+  ASSERT_EQ(qzGetDroppedPackets(&dropped, nullptr, 0), 0);
+  EXPECT_EQ(dropped, 5u);
+}
+
 TEST(PumpStartup, AnInstrumentThatNeverAnswersIsGivenUpAtItsDeadline) {
   PumpBench bench;
   bench.pump->Window().instrumentsExpected = 2;
