@@ -134,7 +134,8 @@ bool Pump::ReceiveLoop(const Turn& turn, Instrument& sim) {
       ++m_sinceMonitor[turn.index];
     else
       packet.time = qzRecRingTime(m_rec);
-    if (IsOlderSystemReport(at))
+    // The version checks end the program: only the instrument's own reports drive them.
+    if (!loopedBack && IsOlderSystemReport(at))
       Post(kMsgOldSystemReport, turn.index);
     if (bytes < qzPacketBytes(packet)) continue;
     if (m_window.stop.load(std::memory_order_relaxed)) return false;

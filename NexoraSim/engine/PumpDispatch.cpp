@@ -69,6 +69,9 @@ void Pump::DispatchConfig(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes
       m_link.ProtocolMonitor(turn.instrument, packet, bytes, m_sinceMonitor[index]);
       break;
     case qzTYPE_PROCINFO_REPORT:
+      // The window checks the protocol version in the stored record: a program's copy
+      // looped back is only published.
+      if (loopedBack) break;
       qzStoreRecord(cfg.procinfo[index], &packet);
       Post(kMsgProcessorReport, turn.instrument);
       break;

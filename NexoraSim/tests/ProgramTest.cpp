@@ -96,6 +96,56 @@ TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
   }
 }
 
+// Reads the receive ring until `found` accepts a packet (bounded).
+bool ReadUntil(const std::function<bool(const qzPKT_HEADER&)>& found) {
+  for (int wakes = 0; wakes < 3000; ++wakes) {
+    if (qzWaitForData(0) == qzRESULT_NO_MAIN_PROGRAM) return false;
+    unsigned level = 0;
+    if (qzCheckRecBuffer(&level, nullptr, 0) != 0) qzResyncRecBuffer(0);
+    while (const qzPKT_HEADER* packet = qzGetNextRecPacket(0))
+      if (found(*packet)) return true;
+  }
+  return false;
+}
+
+// A program that puts a processor report of another protocol version (or a system
+// report in the older header format) into the local ring cannot end the instance: the
+// version check listens to the instrument only.
+TEST(NexoraProgram, AForgedVersionReportFromAProgramLeavesTheInstanceRunning) {
+  platform::testing::TestEnvironment env;
+  auto nexora = StartNexora();
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+  qzResyncRecBuffer(0);
+
+  qzPKT_PROCINFO forged = qzGetCfgBuffer(0)->procinfo[0];
+  forged.header.type = qzTYPE_PROCINFO_REPORT;
+  forged.version = 0x30001;
+  forged.idcode = 0x0807;
+  ASSERT_EQ(qzSendLocalPacket(&forged.header, 0), 0);
+  qzPKT_HEADER older{};
+  older.chid = qzCHID_CONFIG;
+  older.type = 0x0612;
+  ASSERT_EQ(qzSendLocalPacket(&older, 0), 0);
+  ASSERT_TRUE(ReadUntil([](const qzPKT_HEADER& p) { return p.chid == qzCHID_CONFIG && p.type == 0x0612; }));
+
+  // The window handles what the pump posted before a message sent after both were
+  // published: the multiplier arrives, so the instance is still there.
+  const float multiplier = -5.5f;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &multiplier, sizeof bits);
+  ASSERT_TRUE(PostMessage(qzGetCfgBuffer(0)->mainWindow, WM_USER + 100, bits, 0));
+  EXPECT_TRUE(WaitFor([] { return qzGetRmsMultiplier(0) == -5.5f; }));
+  EXPECT_TRUE(nexora->IsRunning());
+  EXPECT_EQ(qzGetCfgBuffer(0)->running, qzRUNNING_MARKER);
+  EXPECT_EQ(qzGetCfgBuffer(0)->procinfo[0].version, qzGetLibraryVersion());
+
+  kill(nexora->Pid(), SIGTERM);
+  EXPECT_EQ(nexora->Wait(), 0);
+  qzClose(0, 0);
+}
+
 TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
   platform::testing::TestEnvironment env;
   ASSERT_EQ(qzOpen(1, 2), 0);  // this test holds instance 2 as its creator

@@ -247,6 +247,37 @@ TEST(PumpStore, ReportsThatTheMainWindowHearsOf) {
   EXPECT_EQ(posts[0].wParam, 0u);
 }
 
+// Any program can put a report into the local ring. A processor record of another
+// protocol, or a system report in the older header format, ends the main program when
+// the instrument sends it; looped back from a program it is only published.
+TEST(PumpStore, OnlyTheInstrumentsOwnReportsDriveTheVersionCheck) {
+  PumpBench bench;
+  bench.BringUp();
+  const qzPKT_PROCINFO genuine = bench.Image().procinfo[0];
+  qzPKT_PROCINFO forged = genuine;
+  forged.version = 0x30001;
+  forged.idcode = 0x0807;
+  const Packet older = instlib::testing::MakePacket(qzCHID_CONFIG, 0x0612, 2);
+  for (bool fromInstrument : {false, true}) {
+    SCOPED_TRACE(fromInstrument ? "from the instrument" : "looped back");
+    bench.host.posts.clear();
+    bench.Published();
+    for (const Packet& p : {RecordPacket(forged, qzTYPE_PROCINFO_REPORT), older}) {
+      if (fromInstrument) bench.FromInstrument(p);
+      else bench.SendLocal(p);
+    }
+    bench.Tick();
+    size_t published = 0;
+    for (const Packet& p : bench.Published())
+      published += Header(p)->type == qzTYPE_PROCINFO_REPORT || Header(p)->type == 0x0612;
+    EXPECT_EQ(published, 2u);
+    EXPECT_EQ(bench.host.Posts(nexora::kMsgProcessorReport).size(), fromInstrument ? 1u : 0u);
+    EXPECT_EQ(bench.host.Posts(nexora::kMsgOldSystemReport).size(), fromInstrument ? 1u : 0u);
+    // The window's check reads the stored record: a forged one never gets there.
+    EXPECT_EQ(bench.Image().procinfo[0].version, fromInstrument ? 0x30001u : genuine.version);
+  }
+}
+
 // After a power-up of the hardware, in a system of several instruments, short labels
 // are marked with their instrument, and the end of the start-up is posted.
 TEST(PumpStore, LabelsAfterAPowerUpInASystemOfSeveralInstruments) {
