@@ -105,7 +105,9 @@ BOOL CNexoraDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   CreateSettings();
   SetWindowText("Nexora SIM");  // "SIM" tells the other programs the instrument is simulated
-  if (const CWinApp* app = AfxGetApp()) ParseCommandLine(app->Arguments(), m_network);
+  std::vector<std::string> refusals;
+  if (const CWinApp* app = AfxGetApp()) ParseCommandLine(app->Arguments(), m_network, &refusals);
+  for (const std::string& refusal : refusals) MessageBox(refusal.c_str(), "Nexora", MB_OK | MB_ICONEXCLAMATION);
   m_menu.Attach(this, NexoraMenus());
   m_rateChart.SubclassDlgItem(IDC_RATE_CHART, this);
   CRect chart;

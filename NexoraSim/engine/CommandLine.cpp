@@ -28,12 +28,12 @@ uint32_t DecimalValue(std::string_view text) {
   return value;
 }
 
-void SetChannelCount(std::string_view token, std::vector<std::string>* messages) {
+// A count that cannot be laid out changes nothing and leaves its refusal in `refusals`.
+void SetChannelCount(std::string_view token, std::vector<std::string>& refusals) {
   const uint32_t count = DecimalValue(token);
   if (SetFrontEndChannelCount(count)) return;
-  if (messages)
-    messages->push_back("--chancount " + std::string(token) +
-                        " ignored: the channel count must be a multiple of 32 from 32 to 512");
+  refusals.push_back("--chancount " + std::string(token) +
+                     " ignored: the channel count must be a multiple of 32 from 32 to 512.");
 }
 
 }  // namespace
@@ -60,12 +60,13 @@ void ParseNetworkOption(std::string_view text, NetworkSettings& settings) {
 void ParseCommandLine(const std::vector<std::string>& argv, NetworkSettings& settings,
                       std::vector<std::string>* messages) {
   enum class Expect { Option, NetworkValue, ChannelCount } expect = Expect::Option;
+  std::vector<std::string> refusals;
   for (const std::string& token : LowerTokens(argv)) {
     if (expect == Expect::NetworkValue) {
       ParseNetworkOption(token, settings);
       expect = Expect::Option;
     } else if (expect == Expect::ChannelCount) {
-      SetChannelCount(token, messages);
+      SetChannelCount(token, refusals);
       expect = Expect::Option;
     } else if (token.find("any") != std::string::npos) {
       settings.networkMode = kNetworkAny;
@@ -82,6 +83,11 @@ void ParseCommandLine(const std::vector<std::string>& argv, NetworkSettings& set
       expect = Expect::ChannelCount;
     }
   }
+  // Each refusal says what the instrument gets instead, once every option is read.
+  if (!messages) return;
+  for (std::string& refusal : refusals)
+    messages->push_back(refusal + " The simulated instrument starts with " + std::to_string(FrontEndChannelCount()) +
+                        " front-end channels.");
 }
 
 std::string DefaultInstrumentAddress() { return "10.86.41.128"; }

@@ -35,7 +35,8 @@ struct NetworkSettings {
 // Reads the options from the program's arguments (argv[0] is the program). The text is
 // lower-cased and split at blanks first, so options work in any letter case and
 // addresses come out in lower case. A `--chancount` value that cannot be laid out
-// (multiples of 32 from 32 to 512) changes nothing and leaves a message in `messages`.
+// (multiples of 32 from 32 to 512) changes nothing and leaves a message for the user in
+// `messages`, which also says the count the simulated instrument will have.
 void ParseCommandLine(const std::vector<std::string>& argv, NetworkSettings& settings,
                       std::vector<std::string>* messages = nullptr);
 

@@ -4,6 +4,7 @@
 #include "NexoraSim/ProgramLog.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/Registry.h"
 #include "instlib/testing/ChildProcess.h"
 #include "platform/kernel/testing/PrivateShm.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -156,19 +157,47 @@ TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
   qzClose(1, 2);
 }
 
-// Runs Nexora to its end with its standard error going to a file: its exit status and
-// what it wrote there.
-std::pair<int, std::string> RunNexoraToEnd(const std::string& folder, std::vector<std::string> arguments) {
-  const std::string path = folder + "/nexora-stderr.txt";
+std::string StderrFile(const std::string& folder) { return folder + "/nexora-stderr.txt"; }
+
+// Starts Nexora with its standard error going to StderrFile(folder).
+std::unique_ptr<platform::ChildProcess> StartNexoraWritingStderr(const std::string& folder,
+                                                                 std::vector<std::string> arguments) {
   const int saved = dup(2);
-  const int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  const int file = open(StderrFile(folder).c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
   dup2(file, 2);
   auto program = StartNexora(std::move(arguments));
   dup2(saved, 2);
   close(file);
   close(saved);
+  return program;
+}
+
+// Runs Nexora to its end with its standard error going to a file: its exit status and
+// what it wrote there.
+std::pair<int, std::string> RunNexoraToEnd(const std::string& folder, std::vector<std::string> arguments) {
+  auto program = StartNexoraWritingStderr(folder, std::move(arguments));
   const int status = program ? program->Wait() : -1;
-  return {status, ReadFile(path)};
+  return {status, ReadFile(StderrFile(folder))};
+}
+
+// A channel count the simulated instrument cannot lay out is refused where the user
+// sees it (a box; on a display-less run its line on standard error), and the
+// instrument starts with the default count, as the box says.
+TEST(NexoraProgram, ARefusedChannelCountIsShownAndTheDefaultIsUsed) {
+  platform::testing::TestEnvironment env;
+  auto nexora = StartNexoraWritingStderr(env.folder(), {"--chancount", "600"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+  EXPECT_EQ(qzGetStatusBuffer(0)->counts.frontEnd, 512u);
+  EXPECT_NE(ReadFile(StderrFile(env.folder()))
+                .find("--chancount 600 ignored: the channel count must be a multiple of 32 from 32 to 512. "
+                      "The simulated instrument starts with 512 front-end channels."),
+            std::string::npos)
+      << ReadFile(StderrFile(env.folder()));
+  kill(nexora->Pid(), SIGTERM);
+  EXPECT_EQ(nexora->Wait(), 0);
+  qzClose(0, 0);
 }
 
 // Every start Nexora refuses says why and ends with a non-zero status; none leaves an

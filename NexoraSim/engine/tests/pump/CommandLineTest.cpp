@@ -65,6 +65,23 @@ TEST(CommandLine, OptionsAndNetworkSettings) {
   nexora::SetFrontEndChannelCount(512);
 }
 
+// A refusal tells the user what the instrument gets instead: the count of the options
+// that were accepted, or the default.
+TEST(CommandLine, ARefusedChannelCountSaysWhatTheInstrumentGets) {
+  for (const auto& [line, count] : {std::pair<std::vector<std::string>, const char*>{{"Nexora", "--chancount", "600"}, "512"},
+                                    {{"Nexora", "--chancount", "600", "--chancount", "64"}, "64"}}) {
+    nexora::SetFrontEndChannelCount(512);
+    NetworkSettings s;
+    std::vector<std::string> messages;
+    nexora::ParseCommandLine(line, s, &messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string("--chancount 600 ignored: the channel count must be a multiple of 32 from 32 "
+                                       "to 512. The simulated instrument starts with ") +
+                               count + " front-end channels.");
+  }
+  nexora::SetFrontEndChannelCount(512);
+}
+
 TEST(CommandLine, DefaultsFillWhatTheCommandLineLeftOpen) {
   NetworkSettings given;
   nexora::ParseNetworkOption("nexora=10.1.2.3", given);
