@@ -5,6 +5,7 @@
 
 #include "NexoraSim/SortingCommands.h"
 #include "NexoraSim/WindowQuestions.h"
+#include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/services/CloseQuestions.h"
 #include "NexoraSim/services/CrosstalkChannels.h"
 #include "NexoraSim/services/SystemSummaryText.h"
@@ -46,6 +47,10 @@ int ProgramOfLaunchControl(UINT id) {
 
 std::unique_ptr<platform::ChildProcess> LaunchHost::LaunchTest(int program, int mode) {
   return window_.Launch(program, qzLAUNCH_NO_NUMBER, mode);
+}
+
+void LaunchHost::ImpedanceTestRunning(bool running) {
+  if (Pump* pump = window_.GetPump()) pump->Window().impedanceRunning.store(running);
 }
 
 void CNexoraDlg::CreateLaunchState() {

@@ -23,6 +23,7 @@ class LaunchHost : public IDiagnosticsHost {
   void SetTimer(unsigned id, unsigned periodMs) override { window_.SetTimer(id, periodMs); }
   void KillTimer(unsigned id) override { window_.KillTimer(id); }
   void UpdateSystemSummary() override { window_.UpdateSystemSummary(); }
+  void ImpedanceTestRunning(bool running) override;
 
  private:
   CNexoraDlg& window_;

@@ -59,7 +59,7 @@ struct PumpWindowState {
   std::atomic<bool> stop{false};             // window: the protocol check failed
   std::atomic<bool> resetRequested{false};   // window: replay the start-up (instrument reset)
   std::atomic<uint32_t> dataLossReportState{0};  // window: 1034 is posted only while 0
-  std::atomic<bool> impedanceRunning{false};     // window: a background impedance test runs
+  std::atomic<bool> impedanceRunning{false};     // a background impedance test runs or is asked for
   std::atomic<bool> noInstrumentPending{false};  // pump sets on posting kMsgNoInstrumentRunning, window clears
   std::atomic<uint32_t> lastRunLevel[3] = {0, 0, 0};  // pump: from every system report
   std::atomic<int32_t> firstRunning{-1};              // pump: index, 255 when none

@@ -97,8 +97,10 @@ void Pump::ForwardLog(const Turn& turn, const qzPKT_HEADER& packet, uint32_t byt
 
 void Pump::StartImpedance(bool loopedBack) {
   // Only the instrument side may start it, and never a second time over a running test.
-  if (loopedBack || m_window.impedanceRunning.load()) return;
-  if (ProgramFileExists(qzGetProgramFileName(kProgramImpedance))) m_host.StartImpedanceTest();
+  // The guard is taken here, so a second request before the window has started the
+  // test starts nothing; the window releases it when the test ends or cannot start.
+  if (loopedBack || !ProgramFileExists(qzGetProgramFileName(kProgramImpedance))) return;
+  if (!m_window.impedanceRunning.exchange(true)) m_host.StartImpedanceTest();
 }
 
 bool Pump::ProgramFileExists(const std::string& name) const {

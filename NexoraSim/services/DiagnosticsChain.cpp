@@ -41,6 +41,11 @@ void DiagnosticsChain::Start(Test& test) {
   } else {
     state_ |= test.failedBit;
   }
+  TellRunning(test, test.process != nullptr);
+}
+
+void DiagnosticsChain::TellRunning(const Test& test, bool running) {
+  if (test.program == kProgramImpedanceTest) host_.ImpedanceTestRunning(running);
 }
 
 bool DiagnosticsChain::OnPollTimer(unsigned id) {
@@ -51,6 +56,7 @@ bool DiagnosticsChain::OnPollTimer(unsigned id) {
       host_.KillTimer(test.timer);
       test.process.reset();
       state_ = (state_ & ~test.runningBit) | test.doneBit;
+      TellRunning(test, false);
     }
     host_.UpdateSystemSummary();
     return true;

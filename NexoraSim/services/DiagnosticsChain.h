@@ -50,6 +50,9 @@ class IDiagnosticsHost {
   virtual void SetTimer(unsigned id, unsigned periodMs) = 0;
   virtual void KillTimer(unsigned id) = 0;
   virtual void UpdateSystemSummary() = 0;
+  // The background impedance test started (true) or ended or could not start (false):
+  // while it runs, the instrument's own start requests are ignored.
+  virtual void ImpedanceTestRunning(bool running) = 0;
 };
 
 class DiagnosticsChain {
@@ -95,6 +98,7 @@ class DiagnosticsChain {
     std::unique_ptr<platform::ChildProcess> process;
   };
   void Start(Test& test);
+  void TellRunning(const Test& test, bool running);
 
   IDiagnosticsHost& host_;
   uint32_t state_ = 0;

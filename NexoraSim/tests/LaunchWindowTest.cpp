@@ -8,6 +8,7 @@
 #include "NexoraSim/SortingCommands.h"
 #include "NexoraSim/WindowOptions.h"
 #include "NexoraSim/config/ConfigFileCommands.h"
+#include "NexoraSim/engine/Pump.h"
 #include "NexoraSim/services/SessionFolders.h"
 #include "NexoraSim/services/tests/ProgramFolder.h"
 #include "Optiform/CDlgComment.h"
@@ -149,6 +150,27 @@ TEST_F(LaunchWindowTest, TheChainShowsItsProgressAndResultsInTheSummary) {
   EXPECT_FALSE(summary->IsWindowVisible());
   Command(ID_SYSTEM_SUMMARY);
   EXPECT_TRUE(summary->IsWindowVisible());
+}
+
+// While the background impedance test runs, the instrument's requests to start it are
+// ignored: the window holds the pump's guard from the start to the end of the test.
+TEST_F(LaunchWindowTest, TheImpedanceGuardIsHeldWhileTheBackgroundTestRuns) {
+  programs.Install("Ohmsweep");
+  programs.CloseGate();
+  Start();
+  std::atomic<bool>& guard = window->GetPump()->Window().impedanceRunning;
+  EXPECT_FALSE(guard);
+  window->SendMessage(WM_LAUNCH_IMPEDANCE, 0, 0);  // the summary's "Launch Impedance Tester"
+  EXPECT_TRUE(window->Diagnostics().State() & kDiagImpedanceRunning);
+  EXPECT_TRUE(guard);
+  window->SendMessage(WM_TIMER, kTimerImpedancePoll, 0);
+  EXPECT_TRUE(guard);
+  programs.OpenGate();
+  ASSERT_TRUE(PumpUntil([&] {
+    window->SendMessage(WM_TIMER, kTimerImpedancePoll, 0);
+    return window->Diagnostics().State() & kDiagImpedanceDone;
+  }));
+  EXPECT_FALSE(guard);
 }
 
 TEST_F(LaunchWindowTest, TheFilterEditorStartsOnceWithASplashAndItsUnsavedFiltersAreAskedAbout) {

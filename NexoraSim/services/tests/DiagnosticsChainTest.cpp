@@ -30,9 +30,11 @@ class Window : public IDiagnosticsHost {
   void UpdateSystemSummary() override {
     summary = SystemSummaryText(chain->State(), chain->SnrSeconds(), ReadSummaryResults(profile_));
   }
+  void ImpedanceTestRunning(bool running) override { impedanceRunning.push_back(running); }
 
   DiagnosticsChain* chain = nullptr;
   std::vector<pid_t> pids;
+  std::vector<bool> impedanceRunning;  // what the chain told, in order
   std::set<unsigned> timers;
   std::string summary;
 
@@ -105,6 +107,8 @@ TEST_F(Diagnostics, EachTestRunsInTheBackgroundIsPolledAndItsResultShown) {
   }
   EXPECT_EQ(window.summary,
             "Sorting summary\r\n\r\nCrosstalk result\r\n\r\nClarimeter result\r\n\r\nOhmsweep result\r\n\r\n");
+  // Only the impedance test guards the instrument's start requests: from its start to its end.
+  EXPECT_EQ(window.impedanceRunning, (std::vector<bool>{true, false}));
   EXPECT_FALSE(chain.SummaryDismissed());
   EXPECT_FALSE(chain.OnPollTimer(kTimerSwitchCheck));
 }
@@ -115,6 +119,7 @@ TEST_F(Diagnostics, TestsThatCannotStartAreReportedAndTheSwitchCheckRunsSpecial)
   chain.StartCrosstalkTest();
   chain.StartImpedanceTest();
   EXPECT_EQ(chain.State(), kDiagSortingDone | kDiagSnrFailed | kDiagCrosstalkFailed | kDiagImpedanceFailed);
+  EXPECT_EQ(window.impedanceRunning, std::vector<bool>{false});  // a test that did not start does not guard
   EXPECT_TRUE(window.timers.empty());
   window.UpdateSystemSummary();
   EXPECT_EQ(window.summary,

@@ -132,6 +132,11 @@ TEST(PumpRequests, ImpedanceStartOnlyFromTheInstrumentAndNeverOverARunningTest) 
   bench.FromInstrument(start);
   bench.Tick();
   EXPECT_EQ(bench.host.impedanceStarts, 1u);
+  EXPECT_TRUE(bench.pump->Window().impedanceRunning);  // until the window says the test ended
+  bench.FromInstrument(start);  // before the window has started the first one
+  bench.Tick();
+  EXPECT_EQ(bench.host.impedanceStarts, 1u);
+  bench.pump->Window().impedanceRunning = false;
   bench.SendLocal(start);  // any program could send this one
   bench.Tick();
   EXPECT_EQ(bench.host.impedanceStarts, 1u);
