@@ -334,6 +334,7 @@ void CNexoraDlg::Shutdown() {
   if (m_bShutDown) return;
   const bool closed = m_engine->Close([this] {
     SetStatusText("Shutting Down");
+    m_filterEditor->End();
     // Background file work may still read the instance.
     QThreadPool::globalInstance()->waitForDone();
   });

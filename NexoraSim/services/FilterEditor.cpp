@@ -34,6 +34,11 @@ bool FilterEditor::HasUnsavedFilters(const std::vector<platform::TopLevelWindow>
   return Running() && FilterEditorHasUnsavedFilters(windows);
 }
 
+void FilterEditor::End() {
+  if (Running()) process_->Terminate();
+  process_.reset();  // a program still ending is left to the reaper
+}
+
 bool SplashTicks::Tick(bool editorRunning, bool editorWindowShown) {
   ++ticks_;
   return editorRunning && !editorWindowShown && ticks_ < kSplashMaxTicks;

@@ -34,6 +34,9 @@ class FilterEditor {
   void Started(std::unique_ptr<platform::ChildProcess> process) { process_ = std::move(process); }
   // Asked on close: the editor runs and its window shows unsaved filters.
   bool HasUnsavedFilters(const std::vector<platform::TopLevelWindow>& windows);
+  // At shutdown: a started editor that still runs is ended (it edits the instance that
+  // goes away).
+  void End();
 
  private:
   std::unique_ptr<platform::ChildProcess> process_;

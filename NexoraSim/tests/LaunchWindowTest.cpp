@@ -27,7 +27,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace nexora {
 namespace {
@@ -206,6 +209,45 @@ TEST_F(LaunchWindowTest, TheFilterEditorStartsOnceWithASplashAndItsUnsavedFilter
   Command(IDC_CLOSE_APPS);
   EXPECT_TRUE(none.boxes.empty());
   EXPECT_TRUE(window->IsShutDown());
+}
+
+// This process's children started as `name` that have not ended.
+std::vector<pid_t> LiveChildrenNamed(const std::string& name) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + end + 1, " %c %ld", &state, &parent) != 2) continue;
+    if (parent != getpid() || state == 'Z') continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    if (std::filesystem::path(argv0).filename() == name) found.push_back(pid_t(std::stol(pid)));
+  }
+  return found;
+}
+
+// The close ends an editor the main window started: it edits this instance's filters.
+TEST_F(LaunchWindowTest, ShutdownEndsARunningFilterEditor) {
+  programs.Install("Sievecraft");
+  programs.CloseGate();  // the editor stays until something ends it
+  Start();
+  Command(IDC_FILTER_EDITOR);
+  ASSERT_EQ(programs.AwaitLaunched(1), Lines{"Sievecraft"});
+  ASSERT_EQ(LiveChildrenNamed("Sievecraft").size(), 1u);
+  MessageBoxRecorder none;
+  Command(IDC_CLOSE_APPS);
+  EXPECT_TRUE(none.boxes.empty());  // nothing unsaved: no question
+  ASSERT_TRUE(window->IsShutDown());
+  EXPECT_TRUE(PumpUntil([] { return LiveChildrenNamed("Sievecraft").empty(); }));
+  programs.OpenGate();
 }
 
 TEST_F(LaunchWindowTest, OptionsDialogBindsEveryValueAndAutoloadFollowsIt) {
