@@ -24,10 +24,15 @@ constexpr uint32_t kRunLevelStandby = 30;  // silent after a hardware reset
 constexpr float kFeatureX[qzMAX_UNITS] = {300, 600, 900, 1200, 1500};
 constexpr float kFeatureY[qzMAX_UNITS] = {30, 120, 90, 120, 150};
 
+// The instrument reads the boundary's axis elements as a quadratic form on the first
+// two features. A channel without a boundary has no noise region.
 bool InNoiseBoundary(const qzPKT_SS_NOISE_BOUNDARY& boundary, const float point[3]) {
-  CEllipsoid ellipsoid;
-  ellipsoid.Set(boundary.center, boundary.axes[0], boundary.axes[1], boundary.axes[2]);
-  return ellipsoid.Contains(point);
+  if (!qzIsRecordPresent(boundary)) return false;
+  const auto& a = boundary.axes;
+  const double dx = double(point[0]) - boundary.center[0];
+  const double dy = double(point[1]) - boundary.center[1];
+  const double q = (a[1][1] * dy + a[1][0] * dx) * dy + (a[0][1] * dy + a[0][0] * dx) * dx;
+  return q < 1.0;
 }
 
 bool InUnitEllipsoid(const qzMANUALUNITMAPPING& mapping, const float point[3]) {

@@ -238,10 +238,11 @@ TEST_F(Generator, NoiseBoundaryAndUnitEllipsoidsOverruleHoops) {
   EXPECT_GT(types[2], 10u);
   EXPECT_EQ(types.size(), types.count(0) + 1);
 
-  // Inside the noise boundary a spike is noise, and the preview shows bit 31.
+  // Inside the noise boundary a spike is noise, and the preview shows bit 31. (The
+  // boundary's elements are a quadratic form: small ones reach far.)
   auto boundary = MakeRequest<qzPKT_SS_NOISE_BOUNDARY>(qzTYPE_SS_NOISE_BOUNDARY_SET);
   boundary.chan = 1;
-  boundary.axes[0][0] = boundary.axes[1][1] = boundary.axes[2][2] = 5000.0f;
+  boundary.axes[0][0] = boundary.axes[1][1] = boundary.axes[2][2] = 1e-7f;
   Request(&boundary);
   Request(&static_cast<const qzPKT_HEADER&>(HeaderRequest(qzCHID_CONFIG | 1, qzTYPE_PREVIEW_REQUEST)));
   SetRunLevel(40);
@@ -257,6 +258,56 @@ TEST_F(Generator, NoiseBoundaryAndUnitEllipsoidsOverruleHoops) {
   }
   EXPECT_GT(noise, 5u);
   EXPECT_NE(mask & 0x80000000u, 0u);
+}
+
+// The instrument's noise test reads the boundary's axis elements a_rc as a quadratic
+// form on the first two features: with dx, dy the distance from the centre,
+// q = (a11 dy + a10 dx) dy + (a01 dy + a00 dx) dx, and the spike is noise when q < 1.
+// (An ellipsoid with those elements as semi-axes gives other answers for every one of
+// these boundaries.)
+TEST_F(Generator, TheNoiseTestIsTheBoundarysQuadraticForm) {
+  struct Case {
+    const char* what;
+    float center[2];
+    float a00, a01, a10, a11;
+    bool someNoise, someNot;
+  };
+  // Unit 1's features fill the square x 300..555, y 30..285.
+  const Case cases[] = {
+      {"the default boundary, put on the square: a tiny region", {427.5f, 157.5f}, 50, 0, 0, 50, false, true},
+      {"small elements reach the whole feature space", {0, 0}, 1e-7f, 0, 0, 1e-7f, true, false},
+      {"a band across the square", {427.5f, 157.5f}, 1e-6f, 0, 0, 1.0f / 2500, true, true},
+      {"a tilted band, uneven cross terms", {427.5f, 157.5f}, 1.0f / 2500, 2e-4f, -1e-4f, 1.0f / 1600, true, true},
+      {"a negative form holds everything", {427.5f, 157.5f}, -1, 0, 0, -1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instrument.Open();
+    instrument.Random().Seed(20240602);
+    auto boundary = MakeRequest<qzPKT_SS_NOISE_BOUNDARY>(qzTYPE_SS_NOISE_BOUNDARY_SET);
+    boundary.chan = 1;
+    boundary.center[0] = c.center[0];
+    boundary.center[1] = c.center[1];
+    boundary.axes[0][0] = c.a00;
+    boundary.axes[0][1] = c.a01;
+    boundary.axes[1][0] = c.a10;
+    boundary.axes[1][1] = c.a11;
+    boundary.axes[2][2] = 50;
+    Request(&boundary);
+    SetRunLevel(50);
+    uint32_t noise = 0, sorted = 0;
+    for (const Packet& p : SpikesOf(1, 400)) {
+      if (p.type() == 0) continue;  // no hoop took it: no features
+      const auto& spike = p.as<qzPKT_SPIKE>();
+      const double dx = double(spike.fPattern[0]) - c.center[0];
+      const double dy = double(spike.fPattern[1]) - c.center[1];
+      const double q = (c.a11 * dy + c.a10 * dx) * dy + (c.a01 * dy + c.a00 * dx) * dx;
+      ASSERT_EQ(p.type() == qzNOISE_UNIT, q < 1.0) << "x " << spike.fPattern[0] << " y " << spike.fPattern[1];
+      ++(p.type() == qzNOISE_UNIT ? noise : sorted);
+    }
+    EXPECT_EQ(noise > 0, c.someNoise);
+    EXPECT_EQ(sorted > 0, c.someNot);
+  }
 }
 
 TEST_F(Generator, SameSeedSameData) {
