@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "NexoraSim/config/CustomFilterFile.h"
+#include "NexoraSim/config/ReadOnlyFile.h"
 #include "NexoraSim/config/SortingFiles.h"
 #include "NexoraSim/config/TCFUtils.h"
 #include "instlib/qzSetters.h"
@@ -24,8 +25,12 @@ const char kPreviousVersion[] =
     "verify your settings and save a new configuration file\n\nContinue?";
 const char kNotConfigFile[] = "File is not a configuration file or it has the wrong version number";
 const char kCannotOpen[] = "Error opening the configuration file!";
+const char kTooLarge[] =
+    "The file is larger than 64 MB and is not read: a full configuration file is about 8 MB.";
 const char kUnknownError[] = "Unknown error accessing TCF file";
 const char kCannotWrite[] = "Unable to open TCF file, please check Disk - may not be enough room";
+
+static_assert(kMaxConfigurationFileBytes == uint64_t(64) << 20, "kTooLarge names the limit");
 
 namespace {
 
@@ -37,6 +42,7 @@ void ShowLoadResult(ConfigFileUi& ui, tcf::tcfResult result) {
     case tcf::Success: return;
     case tcf::NotConfigFile: ui.Tell(kNotConfigFile); return;
     case tcf::CannotOpen: ui.Tell(kCannotOpen); return;
+    case tcf::TooLarge: ui.Tell(kTooLarge); return;
     default: ui.FileError(kUnknownError); return;
   }
 }

@@ -46,6 +46,7 @@ extern const char kConverting[];
 extern const char kPreviousVersion[];
 extern const char kNotConfigFile[];
 extern const char kCannotOpen[];
+extern const char kTooLarge[];
 extern const char kUnknownError[];
 extern const char kCannotWrite[];
 

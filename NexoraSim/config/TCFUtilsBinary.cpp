@@ -257,6 +257,7 @@ uint32_t TCFUtilsBinary::MapOldFilter(uint32_t oldFilter) {
 int TCFUtilsBinary::ReadVersion(const char* file) {
   fileName_ = file == nullptr ? "" : file;
   fileVersion_ = 0;
+  if (FileLargerThan(file, kMaxConfigurationFileBytes)) return kTooLarge;
   StdioFile f = OpenForReading(file);
   if (!f) return kCannotOpen;
   char magic[7] = {};

@@ -81,6 +81,7 @@ public:
   static constexpr int kNeedsConversion = 1;  // a legacy file read without conversion allowed
   static constexpr int kNotConfigFile = -3;   // unknown magic, version text or size
   static constexpr int kCannotOpen = -5;
+  static constexpr int kTooLarge = -7;        // larger than any configuration: never read
 
   static constexpr unsigned kChannels = 160;
   static constexpr unsigned kNoiseBoundaries = 144;
@@ -90,7 +91,8 @@ public:
   TCFUtilsBinary();
 
   // The probe: 0 with the file version (1 to 12) and the binary flag set, -3 for an
-  // unknown magic or version text (file version 0), -5 when the file cannot be opened.
+  // unknown magic or version text (file version 0), -5 when the file cannot be opened,
+  // -7 for a file larger than any configuration.
   int ReadVersion(const char* file);
   // Probes, then reads the file into the legacy areas: 0; 1 for versions 1 to 11 without
   // `convert`; -3 for an unknown version or a version-1 file of an unknown size; -5.

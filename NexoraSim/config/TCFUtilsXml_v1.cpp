@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "NexoraSim/config/ReadOnlyFile.h"
 #include "NexoraSim/config/TCFLegacyReader.h"
 #include "NexoraSim/config/XmlDocument.h"
 #include "NexoraSim/config/XmlItemMakers.h"
@@ -109,6 +110,7 @@ QString TCFUtilsXml_v1::FirmwareText(uint32_t idcode) {
 
 tcf::tcfResult TCFUtilsXml_v1::ReadVersion(const char* file) {
   if (file) fileName_ = file;
+  if (FileLargerThan(file, kMaxConfigurationFileBytes)) return tcf::TooLarge;
   QFile stream(TCFFileName(file));
   if (!stream.open(QIODevice::ReadOnly)) return tcf::CannotOpen;
   fileVersion_ = 0;
@@ -133,6 +135,7 @@ tcf::tcfResult TCFUtilsXml_v1::ReadVersion(const char* file) {
 }
 
 tcf::tcfResult TCFUtilsXml_v1::CheckVersionAndProtocol(const char* file) const {
+  if (FileLargerThan(file, kMaxConfigurationFileBytes)) return tcf::TooLarge;
   XmlDocument doc(TCFFileName(file), true);
   if (doc.LoadFailed()) return tcf::NotConfigFile;
   doc.BeginGroup(kRoot);
@@ -144,6 +147,7 @@ tcf::tcfResult TCFUtilsXml_v1::CheckVersionAndProtocol(const char* file) const {
 // A document that does not load is refused rather than read as an empty configuration.
 tcf::tcfResult TCFUtilsXml_v1::ReadTCF(const char* file, bool convert) {
   if (file) fileName_ = file;
+  if (FileLargerThan(file, kMaxConfigurationFileBytes)) return tcf::TooLarge;
   XmlDocument doc(TCFFileName(file), true);
   if (doc.LoadFailed()) return tcf::NotConfigFile;
   doc.BeginGroup(kRoot);

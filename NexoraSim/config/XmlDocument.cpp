@@ -1,5 +1,7 @@
 #include "NexoraSim/config/XmlDocument.h"
 
+#include "NexoraSim/config/ReadOnlyFile.h"
+
 #include <QDomNodeList>
 #include <QFile>
 #include <QMap>
@@ -47,14 +49,29 @@ void SetTypedAttribute(QDomElement& element, const QString& name, const QVariant
   }
 }
 
-// Documents of this format never declare a document type; one that does is refused
-// rather than handed to entity expansion.
-bool DeclaresDocumentType(const QByteArray& bytes) {
+// What the tree is never built for, found by one streaming pass: a document type
+// declaration (documents of this format never declare one, and it would be handed to
+// entity expansion) and elements nested deeper than the format ever does (the tree
+// builder recurses once per level and would run out of stack). Errors of form are left
+// to the tree builder, which reports them.
+bool RefusedBeforeTheTree(const QByteArray& bytes) {
   QXmlStreamReader reader(bytes);
+  int depth = 0;
   while (!reader.atEnd()) {
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::DTD) return true;
-    if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::Invalid) return false;
+    switch (reader.readNext()) {
+      case QXmlStreamReader::DTD:
+        return true;
+      case QXmlStreamReader::StartElement:
+        if (++depth > XmlDocument::kMaxDepth) return true;
+        break;
+      case QXmlStreamReader::EndElement:
+        --depth;
+        break;
+      case QXmlStreamReader::Invalid:
+        return false;
+      default:
+        break;
+    }
   }
   return false;
 }
@@ -74,7 +91,7 @@ void XmlDocument::StartEmpty() {
 
 bool XmlDocument::Load() {
   QFile file(fileName_);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (file.size() > qint64(kMaxConfigurationFileBytes) || !file.open(QIODevice::ReadOnly)) {
     loadFailed_ = true;
     return false;
   }
@@ -82,7 +99,7 @@ bool XmlDocument::Load() {
 }
 
 bool XmlDocument::SetContentBytes(const QByteArray& bytes) {
-  loadFailed_ = DeclaresDocumentType(bytes) || !document_.setContent(bytes);
+  loadFailed_ = RefusedBeforeTheTree(bytes) || !document_.setContent(bytes);
   if (loadFailed_) document_ = QDomDocument();
   return !loadFailed_;
 }

@@ -22,6 +22,11 @@
 
 class XmlDocument {
  public:
+  // Deeper nesting than the configuration documents ever use (a full configuration goes
+  // eight levels deep) is refused before the tree is built; so are files larger than
+  // kMaxConfigurationFileBytes.
+  static constexpr int kMaxDepth = 64;
+
   // How a scalar's text is written: as text, or (for the XML text that ReadValue gives of
   // a structured element) parsed back into child elements.
   enum class Text { Plain, Markup };
@@ -57,7 +62,7 @@ class XmlDocument {
   QString ToString() const;
 
   // Parses text into the document; false (and LoadFailed) when it is no well-formed
-  // document or declares a document type.
+  // document, declares a document type or nests deeper than kMaxDepth.
   bool SetContentText(const QString& text);
 
  private:

@@ -53,6 +53,7 @@ enum tcfResult : int {
   CannotWrite = -4,         // the file could not be created or written
   CannotOpen = -5,          // the file could not be opened for reading
   NothingToWrite = -6,
+  TooLarge = -7,            // larger than any configuration (kMaxConfigurationFileBytes): not read
 };
 }  // namespace tcf
 

@@ -239,6 +239,49 @@ TEST(NexoraProgram, EveryRefusedStartSaysWhyAndEndsWithANonZeroStatus) {
   }
 }
 
+// Autoload takes whatever file the settings name: one nested deeper than any
+// configuration, or far larger than one, is refused with its message and the program
+// runs on.
+TEST(NexoraProgram, AutoloadOfAFileNoConfigurationCouldBeIsRefusedAndTheProgramRunsOn) {
+  platform::testing::TestEnvironment env;
+  const std::string deep = env.folder() + "/deep.tcf";
+  {
+    std::ofstream file(deep);
+    file << "<?xml version='1.0'?><TCF Version=\"12\">";
+    for (int k = 0; k < 100000; ++k) file << "<a>";
+  }
+  const std::string huge = env.folder() + "/huge.tcf";
+  std::ofstream(huge) << "<TCF Version=\"12\">";
+  ASSERT_EQ(truncate(huge.c_str(), off_t(1) << 30), 0);
+
+  const auto user = platform::RegistryTree::CurrentUser();
+  const std::string settings = "Software\\Veltrane\\Nexora\\Settings";
+  ASSERT_TRUE(user.SetDword(settings, "AutoloadEnabled", 1));
+  ASSERT_TRUE(user.SetDword(settings, "AutoloadPrompt", 0));
+  struct Case {
+    std::string file;
+    const char* message;
+  };
+  for (const Case& c : {Case{deep, "File is not a configuration file or it has the wrong version number"},
+                        Case{huge, "The file is larger than 64 MB and is not read"}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(user.SetString(settings, "AutoloadFilename", c.file));  // read once, at the start
+    auto nexora = StartNexoraWritingStderr(env.folder(), {});
+    ASSERT_TRUE(nexora);
+    ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+    ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+    // What the pump posts when an instrument has come up after a power-up reset.
+    ASSERT_TRUE(PostMessage(qzGetCfgBuffer(0)->mainWindow, WM_USER + 25, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(StderrFile(env.folder())).find(c.message) != std::string::npos; }))
+        << ReadFile(StderrFile(env.folder()));
+    EXPECT_TRUE(nexora->IsRunning());
+    kill(nexora->Pid(), SIGTERM);
+    EXPECT_EQ(nexora->Wait(), 0);
+    qzClose(0, 0);
+    EXPECT_TRUE(env.SharedObjects().empty());
+  }
+}
+
 TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {
   platform::testing::TestEnvironment env;
   auto crashed = StartNexora();

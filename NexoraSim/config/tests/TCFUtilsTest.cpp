@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "NexoraSim/config/ReadOnlyFile.h"
 #include "NexoraSim/config/TCFLegacyReader.h"
 #include "NexoraSim/config/TCFUtilsXml_v1.h"
 #include "NexoraSim/config/tests/TCFWorld.h"
@@ -178,6 +181,61 @@ TEST_F(TCFFile, LoadingRefusesWhatItCannotRead) {
     EXPECT_EQ(utils.ReadTCF(path.c_str(), c.convert), c.expected) << c.what;
     const bool sent = !Sent().empty();
     EXPECT_EQ(sent, c.expected == tcf::Success && c.sends) << c.what;
+  }
+}
+
+// A file whose first bytes are `start`, `size` bytes long (the rest a hole of zeros).
+std::string SparseFile(const TempDir& dir, const char* name, const std::string& start, off_t size) {
+  const std::string path = dir.File(name);
+  TempDir::Write(path, start);
+  EXPECT_EQ(truncate(path.c_str(), size), 0);
+  return path;
+}
+
+// Files that no configuration could be - nested deeper than the format goes, or larger
+// than any configuration - are refused by every loader before the document tree is
+// built or the file read whole, and nothing is sent.
+TEST_F(TCFFile, FilesNoConfigurationCouldBeAreRefusedByEveryLoader) {
+  std::string deep = "<?xml version='1.0'?><TCF Version=\"12\">";
+  for (int k = 0; k < 100000; ++k) deep += "<a>";
+  TempDir::Write(dir_.File("deep.tcf"), deep);
+  const off_t tooLarge = off_t(kMaxConfigurationFileBytes) + 1;
+  struct Case {
+    const char* what;
+    std::string path;
+    tcf::tcfResult expected;
+    tcf::tcfResult probe;  // the version probe only looks at the start
+  };
+  const std::vector<Case> cases = {
+      {"nested 100,000 deep", dir_.File("deep.tcf"), tcf::NotConfigFile, tcf::Success},
+      {"one byte over the limit", SparseFile(dir_, "big.tcf", TempDir::Read(Save("good.tcf")), tooLarge),
+       tcf::TooLarge, tcf::TooLarge},
+      {"1 GiB of XML", SparseFile(dir_, "huge.tcf", "<TCF Version=\"12\">", off_t(1) << 30), tcf::TooLarge,
+       tcf::TooLarge},
+      {"1 GiB of a legacy file", SparseFile(dir_, "huge-legacy.tcf", std::string("qzTCF " "3.10\0\0\0\0\0\0", 16),
+                                            off_t(1) << 30),
+       tcf::TooLarge, tcf::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* file = c.path.c_str();
+    TCFUtilsXml_v1 xml(0);
+    EXPECT_EQ(xml.ReadVersion(file), c.probe);
+    if (c.probe == tcf::Success) {  // a legacy file is read by the legacy reader only
+      EXPECT_EQ(xml.CheckVersionAndProtocol(file), c.expected);
+      EXPECT_EQ(xml.ReadTCF(file, false), c.expected);
+      EXPECT_EQ(xml.ReadTCF(file, true), c.expected);
+    }
+    TCFLegacyReader legacy(0);
+    EXPECT_NE(legacy.ReadTCF(file, true), tcf::Success);
+    TCFUtils now(true, false, nullptr, nullptr, 0);
+    EXPECT_EQ(now.ReadTCF(file, true), c.expected);
+    Calls calls;
+    TCFUtils background(true, true, nullptr, calls.Callback(), 0);
+    const tcf::tcfResult started = background.ReadTCF(file, true);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(started == tcf::Success ? calls.Closing(qzSTATE_TCF_READ_TASK) : started, c.expected);
+    EXPECT_TRUE(Sent().empty());
   }
 }
 

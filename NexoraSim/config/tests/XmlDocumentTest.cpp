@@ -198,6 +198,31 @@ TEST(XmlDocument, RefusesBrokenFilesAndDocumentTypes) {
   EXPECT_TRUE(missing.LoadFailed());
 }
 
+// `depth` nested elements, closed or not.
+std::string Nested(int depth, bool closed = true) {
+  std::string text;
+  for (int k = 0; k < depth; ++k) text += "<a>";
+  for (int k = 0; closed && k < depth; ++k) text += "</a>";
+  return text;
+}
+
+// The tree builder recurses per level: nesting deeper than the format ever goes is
+// refused before it runs, and the deepest nesting allowed still loads.
+TEST(XmlDocument, NestingDeeperThanTheFormatIsRefusedBeforeTheTreeIsBuilt) {
+  XmlDocument deepest(QString(), false);
+  EXPECT_TRUE(deepest.SetContentText(QString::fromStdString(Nested(XmlDocument::kMaxDepth))));
+  XmlDocument deeper(QString(), false);
+  EXPECT_FALSE(deeper.SetContentText(QString::fromStdString(Nested(XmlDocument::kMaxDepth + 1))));
+  EXPECT_TRUE(deeper.LoadFailed());
+
+  // Deep enough to exhaust any thread's stack, and left unclosed.
+  TempDir dir;
+  const std::string path = dir.File("deep.xml");
+  TempDir::Write(path, Nested(100000, false));
+  XmlDocument doc(QString::fromStdString(path), true);
+  EXPECT_TRUE(doc.LoadFailed());
+}
+
 // Writes "new" over a file holding "old" and returns whether EndGroup reported failure.
 bool SaveOver(const std::string& path) {
   XmlDocument doc(QString::fromStdString(path), false);
