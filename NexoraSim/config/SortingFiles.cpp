@@ -9,6 +9,7 @@
 #include "NexoraSim/config/ReadOnlyFile.h"
 #include "NexoraSim/config/ReplacingFileWriter.h"
 #include "instlib/qzBuffers.h"
+#include "instlib/qzChannels.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
@@ -22,6 +23,15 @@ constexpr char kLegacyRulesVersion[] = "1.00";
 constexpr uint16_t kBasisMaxDlen = (sizeof(qzPKT_FS_BASIS) - qzPKT_HEADER_SIZE) / 4;
 constexpr uint16_t kModelDlen = (sizeof(qzPKT_SS_MODEL) - qzPKT_HEADER_SIZE) / 4;
 constexpr uint32_t kModelValid = 1;
+
+// What a file of a full system holds at most: a basis per channel, a model per channel
+// and unit row. A larger file is refused before anything is read or sent, so a load
+// queues at most this many records.
+constexpr uint32_t kMostBases = qzMAX_CHANS;
+constexpr uint32_t kMostModels = qzMAX_CHANS * qzMAX_UNIT_ROWS;
+constexpr uint64_t kMostBasisFileBytes = kSortingFileHeaderBytes + uint64_t(kMostBases) * sizeof(qzPKT_FS_BASIS);
+constexpr uint64_t kMostRulesFileBytes = kSortingFileHeaderBytes + uint64_t(kMostModels) * sizeof(qzPKT_SS_MODEL);
+static_assert(kMostBases == 596, "the refusal names the count");
 
 // The magic and version of a file, each NUL-terminated inside a zero-filled buffer.
 struct FileHeader {
@@ -65,6 +75,25 @@ bool SaveRecords(const char* path, const char* magic, const char* failureText, C
   return failed;
 }
 
+// The loaders run on the window thread: a request is queued only when the ring has room
+// at once, and the first one refused ends the load, saying how far it came.
+bool Queue(qzPKT_HEADER& packet, unsigned queued, const char* records, ConfigMessages& messages) {
+  if (qzSendPacketNoWait(&packet, 0) == qzRESULT_OK) return true;
+  messages.Notice("The request queue to the instruments is full: the load stopped after " + std::to_string(queued) +
+                  " " + records + ".");
+  return false;
+}
+
+// Queues the packet for every running instrument, as qzSendPacketToAllInstruments does.
+bool QueueForAllInstruments(qzPKT_HEADER& packet, ConfigMessages& messages) {
+  for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument) {
+    if (qzGetInstrumentState(instrument) != qzINSTRUMENT_RUNNING) continue;
+    packet.instrument = static_cast<uint8_t>(instrument - 1);
+    if (!Queue(packet, 0, "unit models", messages)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SavePcaBasis(const char* path, ConfigMessages& messages) {
@@ -102,19 +131,26 @@ bool LoadPcaBasis(const char* path, ConfigMessages& messages) {
     messages.Notice("Error opening the PCA basis file!");
     return false;
   }
+  if (FileLargerThan(path, kMostBasisFileBytes)) {
+    messages.Notice("File is not a valid PCA basis file: it holds more than the 596 bases of a full system");
+    return false;
+  }
   if (!HeaderIs(ReadHeader(file.get()), kPcaBasisMagic)) {
     messages.Notice("File is not a valid PCA basis file or it has the wrong version number");
     return false;
   }
   qzPKT_FS_BASIS record;
-  while (std::fread(&record, sizeof record, 1, file.get()) == 1) {
+  unsigned queued = 0;
+  // Bounded as well: the file may grow while it is read.
+  for (uint32_t n = 0; n < kMostBases && std::fread(&record, sizeof record, 1, file.get()) == 1; ++n) {
     if (record.chan == 0) continue;
     // The packet sent is 16 + 4 x dlen bytes: it must lie inside the record read.
     if (record.header.dlen < 3 || record.header.dlen > kBasisMaxDlen) continue;
     record.header.type = qzTYPE_FS_BASIS_SET;
     record.mode = qzFS_BASIS_ALL_MODE;
     record.fs = qzFS_BASIS_ALL_FS;
-    qzSendPacket(&record.header, 0);
+    if (!Queue(record.header, queued, "bases", messages)) return false;
+    ++queued;
   }
   return true;
 }
@@ -123,6 +159,10 @@ bool LoadSortingRules(const char* path, ConfigMessages& messages) {
   StdioFile file = OpenForReading(path);
   if (!file) {
     messages.Notice("Error opening the sorting rules file!");
+    return false;
+  }
+  if (FileLargerThan(path, kMostRulesFileBytes)) {
+    messages.Notice("File is not a valid sorting rules file: it holds more than the unit models of a full system");
     return false;
   }
   const FileHeader header = ReadHeader(file.get());
@@ -140,18 +180,24 @@ bool LoadSortingRules(const char* path, ConfigMessages& messages) {
   qzPKT_HEADER reset{};
   reset.chid = qzCHID_CONFIG;
   reset.type = qzTYPE_SS_RESET_MODEL_SET;
-  qzSendPacketToAllInstruments(&reset, 0);
-  qzAdaptControl unitStats{}, numUnits{};
-  qzGetSSStatus(&unitStats, &numUnits, 0);
-  unitStats.mode = 0;
-  numUnits.mode = 0;
-  qzSetSSStatus(&unitStats, &numUnits, 0);
+  if (!QueueForAllInstruments(reset, messages)) return false;
+  // The sorting status as stored, both modes 0 (as qzSetSSStatus would send it).
+  qzPKT_SS_STATUS status{};
+  qzGetSSStatus(&status.cntlUnitStats, &status.cntlNumUnits, 0);
+  status.cntlUnitStats.mode = 0;
+  status.cntlNumUnits.mode = 0;
+  status.header.chid = qzCHID_CONFIG;
+  status.header.type = qzTYPE_SS_STATUS_SET;
+  status.header.dlen = (sizeof status - qzPKT_HEADER_SIZE) / 4;
+  if (!QueueForAllInstruments(status.header, messages)) return false;
 
   qzPKT_SS_MODEL record;
-  while (std::fread(&record, sizeof record, 1, file.get()) == 1) {
+  unsigned queued = 0;
+  for (uint32_t n = 0; n < kMostModels && std::fread(&record, sizeof record, 1, file.get()) == 1; ++n) {
     if (record.valid != kModelValid || record.header.dlen != kModelDlen) continue;
     record.header.type = qzTYPE_SS_MODEL_SET;
-    qzSendPacket(&record.header, 0);
+    if (!Queue(record.header, queued, "unit models", messages)) return false;
+    ++queued;
   }
   return true;
 }

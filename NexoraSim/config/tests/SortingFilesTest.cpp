@@ -12,6 +12,8 @@
 #include "NexoraSim/config/tests/TempDir.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzInstance.h"
+#include "instlib/qzXmtRing.h"
+#include "platform/kernel/Atomics.h"
 #include "instlib/testing/ChildProcess.h"
 #include "instlib/testing/TestInstance.h"
 
@@ -191,6 +193,68 @@ TEST_F(SortingFiles, SortingRulesLoadRefusals) {
   ASSERT_TRUE(LoadSortingRules(
       Write("r.csr", FileHeader("qzCSR   ", "4.1") + Bytes(Model(1, 0, 1, 250)) + model).c_str(), recorder));
   EXPECT_EQ(instance.DrainGlobal().size(), 3u);
+}
+
+// A file holds at most a record per channel (bases) or per channel and unit row
+// (models): a larger one is refused before anything is sent, so a load queues at most
+// that many packets.
+TEST_F(SortingFiles, FilesLargerThanAFullSystemAreRefused) {
+  instance.SetInstrumentState(1, 3);
+  const std::string bases = FileHeader("qzCFSD  ", "4.1") + [] {
+    std::string records;
+    for (uint32_t chan = 1; chan <= qzMAX_CHANS; ++chan) records += Bytes(Basis(chan, 0, 147));
+    return records;
+  }();
+  const std::string models = FileHeader("qzCSR   ", "4.1") + [] {
+    std::string records;
+    for (uint32_t chan = 0; chan < qzMAX_CHANS; ++chan)
+      for (uint32_t unit = 0; unit < qzMAX_UNIT_ROWS; ++unit) records += Bytes(Model(chan, unit, 1));
+    return records;
+  }();
+  EXPECT_TRUE(LoadPcaBasis(Write("full.cfsd", bases).c_str(), recorder));
+  EXPECT_EQ(instance.DrainGlobal().size(), qzMAX_CHANS);
+  EXPECT_TRUE(LoadSortingRules(Write("full.csr", models).c_str(), recorder));
+  EXPECT_EQ(instance.DrainGlobal().size(), 2 + qzMAX_CHANS * qzMAX_UNIT_ROWS);  // reset and status first
+  EXPECT_TRUE(recorder.messages.empty());
+
+  EXPECT_FALSE(LoadPcaBasis(Write("over.cfsd", bases + Bytes(Basis(1, 0, 147))).c_str(), recorder));
+  EXPECT_FALSE(LoadSortingRules(Write("over.csr", models + Bytes(Model(1, 0, 1))).c_str(), recorder));
+  EXPECT_TRUE(instance.DrainGlobal().empty());
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[0].text,
+            "File is not a valid PCA basis file: it holds more than the 596 bases of a full system");
+  EXPECT_EQ(recorder.messages[1].text,
+            "File is not a valid sorting rules file: it holds more than the unit models of a full system");
+}
+
+// The loaders run on the window thread: with the ring full they stop at once and say
+// how far they came, instead of waiting for room packet after packet.
+TEST_F(SortingFiles, AFullRingStopsALoadAtOnce) {
+  instance.SetInstrumentState(1, 3);
+  instance.DrainGlobal();  // the consumer knows where the tail is
+  uint32_t* head = platform::WordAt(instance.views().xmtGlobal, qzXMT_HEAD);
+  uint32_t* tail = platform::WordAt(instance.views().xmtGlobal, qzXMT_TAIL);
+  auto fillRing = [&] { *tail = *head + 1; };  // no room for any writer
+
+  std::string bases = FileHeader("qzCFSD  ", "4.1");
+  for (uint32_t chan = 1; chan <= 200; ++chan) bases += Bytes(Basis(chan, 0, 147));
+  const std::string basesFile = Write("b.cfsd", bases);
+  // What was queued before the ring filled up stays queued.
+  EXPECT_TRUE(LoadPcaBasis(Write("two.cfsd", bases.substr(0, 18 + 2 * sizeof(qzPKT_FS_BASIS))).c_str(), recorder));
+  fillRing();
+  EXPECT_FALSE(LoadPcaBasis(basesFile.c_str(), recorder));
+  EXPECT_EQ(instance.DrainGlobal().size(), 2u);  // the consumer puts the tail back
+
+  std::string rules = FileHeader("qzCSR   ", "4.1");
+  for (uint32_t chan = 0; chan < 200; ++chan) rules += Bytes(Model(chan, 0, 1));
+  fillRing();
+  EXPECT_FALSE(LoadSortingRules(Write("r.csr", rules).c_str(), recorder));
+  EXPECT_TRUE(instance.DrainGlobal().empty());
+
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[0].text, "The request queue to the instruments is full: the load stopped after 0 bases.");
+  EXPECT_EQ(recorder.messages[1].text,
+            "The request queue to the instruments is full: the load stopped after 0 unit models.");
 }
 
 TEST_F(SortingFiles, FailedSaveReportsAndKeepsTheOldFile) {
