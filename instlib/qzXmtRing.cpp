@@ -268,10 +268,9 @@ bool qzXmtReserveStart(uint8_t* ring, size_t ringBytes) {
          platform::ReservePages(ring, qzXMT_DATA) && MakeReady(ring, g, 0, qzMAX_PACKET_WORDS, &ready);
 }
 
-const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {
-  Geometry g;
-  if (!RingGeometry(ringBytes, &g)) return nullptr;
-  RestoreHeader(ring, g, consumer);
+namespace {
+
+const qzPKT_HEADER* TakeAtTail(uint8_t* ring, size_t ringBytes, const Geometry& g, qzXmtConsumer* consumer) {
   const uint32_t tail = consumer->tail;
   uint32_t* headWord = WordAt(ring, qzXMT_HEAD);
   uint32_t head = LoadAcquire(headWord);
@@ -320,35 +319,48 @@ const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* co
   return nullptr;
 }
 
+// Whether moving the tail from `from` to `to` (at most one lap) reached `mark`.
+bool Reached(uint32_t from, uint32_t to, uint32_t mark) {
+  if (from <= to) return from < mark && mark <= to;
+  return mark > from || mark <= to;
+}
+
+// One take of a discard: drops the packet at the tail when it is published. False when
+// there is nothing (more) to drop for now. The discard ends when the tail reaches the
+// head it was asked up to, or when the ring is empty (a head put back onto the tail
+// leaves nothing of what was queued).
+bool DiscardAtTail(uint8_t* ring, size_t ringBytes, const Geometry& g, qzXmtConsumer* consumer) {
+  const uint32_t from = consumer->tail;
+  const bool dropped = TakeAtTail(ring, ringBytes, g, consumer) != nullptr;
+  if (dropped) CountDropped(ring, ringBytes, 1);
+  if (Reached(from, consumer->tail, consumer->discardUntil) || consumer->tail == LoadAcquire(WordAt(ring, qzXMT_HEAD)))
+    consumer->discarding = false;
+  return dropped && consumer->discarding;
+}
+
+}  // namespace
+
+const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {
+  Geometry g;
+  if (!RingGeometry(ringBytes, &g)) return nullptr;
+  RestoreHeader(ring, g, consumer);
+  while (consumer->discarding && DiscardAtTail(ring, ringBytes, g, consumer)) {
+  }
+  return consumer->discarding ? nullptr : TakeAtTail(ring, ringBytes, g, consumer);
+}
+
 uint32_t qzXmtDiscardQueued(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer) {
   Geometry g;
   if (!RingGeometry(ringBytes, &g)) return 0;
   RestoreHeader(ring, g, consumer);
   const uint32_t head = LoadAcquire(WordAt(ring, qzXMT_HEAD));
-  if (head > g.lastStart) return 0;  // the next take puts the head back
-  uint32_t packets = 0;
-  for (uint32_t at = consumer->tail; at != head;) {
-    uint32_t* slot = DataWord(ring, at);
-    const uint32_t first = LoadAcquire(slot);
-    const uint32_t n = reinterpret_cast<const qzPKT_HEADER*>(slot)->dlen + qzPKT_HEADER_WORDS;
-    uint32_t next = 0;
-    const bool inRange = EndsInsideReserved(at, n, head, g, &next);
-    if (first == 0 || first == qzXMT_DROPPED_MARK || !inRange) {
-      // A slot still being written (or damaged): the positions behind it cannot be
-      // trusted, so everything up to the head is marked.
-      if (inRange) packets += WalkPublished(ring, g, next, head).packets;
-      MarkSpan(ring, g, at, 0, head);
-      break;
-    }
-    qzClearWords(slot, n);
-    ++packets;
-    at = next;
+  if (head > g.lastStart) return 0;  // the next take puts the head back onto the tail
+  const uint32_t before = qzXmtDroppedCount(ring, ringBytes);
+  consumer->discarding = head != consumer->tail;
+  consumer->discardUntil = head;
+  while (consumer->discarding && DiscardAtTail(ring, ringBytes, g, consumer)) {
   }
-  CountDropped(ring, ringBytes, packets);
-  consumer->watching = false;
-  consumer->tail = head;
-  StoreRelease(WordAt(ring, qzXMT_TAIL), head);
-  return packets;
+  return qzXmtDroppedCount(ring, ringBytes) - before;
 }
 
 uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes) {

@@ -104,6 +104,8 @@ struct qzXmtConsumer {
   bool started;      // `tail` holds the tail (taken from the ring at the first take)
   uint32_t tail;     // the tail as this consumer last wrote it
   uint32_t repairs;  // times the consumer had to restore a damaged header word
+  bool discarding;        // takes drop what they find until the tail reaches...
+  uint32_t discardUntil;  // ...the head as it was when the discard was asked for
 };
 
 // How long a reserved slot may stay unpublished before the consumer drops it (a writer
@@ -118,11 +120,11 @@ constexpr int64_t qzXMT_STUCK_SLOT_NS = 1000000000;
 // from the consumer's copy, a head out of range to the tail.
 const qzPKT_HEADER* qzXmtTake(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer);
 
-// Drops everything queued up to the head (an instrument reset starts clean): the
-// published packets are zeroed, and from the first slot still being written on,
-// everything reserved is marked dropped, so a late publication fails and its writer
-// queues the packet anew. Only words that were written are touched. The dropped packets
-// are counted with the others; returns how many there were.
+// Drops everything queued up to the head as it is now (an instrument reset starts
+// clean): the packets published already at once, the slots still being written by the
+// takes that follow, as soon as they are published (or dropped by the watchdog); what is
+// queued after this call is taken as usual. Dropped packets are counted with the
+// others; returns how many were dropped at once.
 uint32_t qzXmtDiscardQueued(uint8_t* ring, size_t ringBytes, qzXmtConsumer* consumer);
 
 // Packets the consumer of the ring has dropped so far.

@@ -236,9 +236,9 @@ TEST(XmtRing, APublicationAfterTheDropIsQueuedAnewNeverTakenInPlace) {
   EXPECT_EQ(instlib::testing::CopyPacket(p), late);
 }
 
-// An instrument reset starts clean: what is queued goes, counted, and only the words
-// that were written are touched. A writer still filling its slot queues its packet
-// anew behind the reset.
+// An instrument reset starts clean: what is queued up to the head goes, counted, and
+// what is queued after it is taken as usual. A slot still being written when the
+// discard is asked for is dropped once its writer publishes it.
 TEST(XmtRing, DiscardingDropsEverythingQueuedUpToTheHead) {
   SmallRing ring;
   ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = 980;  // the queue wraps
@@ -249,23 +249,46 @@ TEST(XmtRing, DiscardingDropsEverythingQueuedUpToTheHead) {
   ASSERT_EQ(ring.Put(2), qzXmtPut::Published);
   const uint32_t head = ring.field(qzXMT_HEAD);
 
-  EXPECT_EQ(qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer), 4u);
-  EXPECT_EQ(ring.field(qzXMT_TAIL), head);
-  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 4u);
-  for (uint32_t i = 980; i < 980 + 7 + 13; ++i) EXPECT_EQ(ring.data(i), 0u) << i;  // published ones zeroed
-  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer), 3u);
+  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 3u);
+  for (uint32_t i = 980; i < 980 + 7 + 13 + 5; ++i) EXPECT_EQ(ring.data(i), 0u) << i;  // what was taken is zeroed
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);  // waits for the writer
 
-  // The writer in flight finds its slot dropped and queues the packet again.
-  EXPECT_FALSE(qzXmtPublish(slot, instlib::testing::Header(inFlight), 9));
-  ASSERT_EQ(qzXmtTryPut(ring.base(), ring.bytes(), instlib::testing::Header(inFlight), 9), qzXmtPut::Published);
+  // Published late, the packet in flight goes too; the packet queued after the discard
+  // is the first one taken.
+  ASSERT_TRUE(qzXmtPublish(slot, instlib::testing::Header(inFlight), 9));
+  Packet after = MakePacket(0x8000, 0xE3, 5, {0xAF7E});
+  ASSERT_EQ(qzXmtTryPut(ring.base(), ring.bytes(), instlib::testing::Header(after), 11), qzXmtPut::Published);
   const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
   ASSERT_NE(p, nullptr);
-  instlib::testing::Header(inFlight)->time = 9;
-  EXPECT_EQ(instlib::testing::CopyPacket(p), inFlight);
+  instlib::testing::Header(after)->time = 11;
+  EXPECT_EQ(instlib::testing::CopyPacket(p), after);
+  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 5u);
+  EXPECT_EQ(ring.field(qzXMT_TAIL), head + 9);  // behind the packet taken
 
-  // Nothing queued: nothing to drop.
+  // Nothing queued: nothing to drop, and the next packet is taken.
   EXPECT_EQ(qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer), 0u);
-  EXPECT_EQ(ring.field(qzXMT_TAIL), ring.field(qzXMT_HEAD));
+  ASSERT_EQ(ring.Put(4), qzXmtPut::Published);
+  EXPECT_NE(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 5u);
+}
+
+// A writer stopped inside the discarded span holds the discard until the watchdog drops
+// its slot; then the packets queued behind the discard come through.
+TEST(XmtRing, ADiscardWaitsForAStoppedWriterOnlyUntilTheWatchdog) {
+  SmallRing ring;
+  Packet stopped = MakePacket(0x8000, 0xE2, 2, {1, 2});
+  const qzXmtSlot slot = qzXmtReserve(ring.base(), ring.bytes(), instlib::testing::Header(stopped));
+  ASSERT_NE(slot.words, nullptr);
+  EXPECT_EQ(qzXmtDiscardQueued(ring.base(), ring.bytes(), &ring.consumer), 0u);
+  ASSERT_EQ(ring.Put(6), qzXmtPut::Published);  // queued after the discard
+  EXPECT_EQ(qzXmtTake(ring.base(), ring.bytes(), &ring.consumer), nullptr);
+  ring.consumer.watchedSinceNs -= qzXMT_STUCK_SLOT_NS;
+  const qzPKT_HEADER* p = qzXmtTake(ring.base(), ring.bytes(), &ring.consumer);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->dlen, 6u);
+  EXPECT_EQ(qzXmtDroppedCount(ring.base(), ring.bytes()), 1u);
+  EXPECT_FALSE(qzXmtPublish(slot, instlib::testing::Header(stopped), 3));
 }
 
 // Any attached program can write anything into a ring: random header words and slots
