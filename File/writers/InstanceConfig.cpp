@@ -7,6 +7,7 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/kernel/Registry.h"
 
 namespace filewriters {
 
@@ -44,7 +45,16 @@ std::vector<unsigned> ChannelsOfKind(uint32_t qzCHANCOUNTS::*count, uint32_t (*n
   return out;
 }
 
+bool PcaRuleSet(unsigned programInstance) {
+  const auto rule =
+      platform::RegistryTree::CurrentUser().QueryDword(InstanceConfig::PcaRuleKeyPath(programInstance), "PCARule");
+  return rule && *rule == 1;
+}
+
 }  // namespace
+
+InstanceConfig::InstanceConfig(unsigned programInstance)
+    : programInstance_(programInstance), pcaEnabled_(PcaRuleSet(programInstance)) {}
 
 std::string InstanceConfig::PcaRuleKeyPath(unsigned programInstance) {
   std::string section = "Settings";

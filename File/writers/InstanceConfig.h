@@ -12,9 +12,9 @@ class InstanceConfig : public InstrumentConfig {
  public:
   // `programInstance` is the number given with --instance (it names the writing program
   // in the event files); library calls pass 0, which reaches the attached instance.
-  // `pcaEnabled` is the user's "PCARule" setting.
-  InstanceConfig(unsigned programInstance, bool pcaEnabled)
-      : programInstance_(programInstance), pcaEnabled_(pcaEnabled) {}
+  // The user's "PCARule" setting of that instance ("Log PCA Coordinates on 'Record'" in
+  // the main program's options) is read here, once: 1 switches the `.pca` side files on.
+  explicit InstanceConfig(unsigned programInstance);
 
   unsigned InstanceNumber() const override { return programInstance_; }
   bool InstrumentRunning(unsigned instrument) const override;

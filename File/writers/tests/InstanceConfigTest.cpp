@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "File/writers/DigitalScaling.h"
 #include "File/writers/InstanceConfig.h"
@@ -11,6 +12,7 @@
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzStatusBuffer.h"
 #include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Registry.h"
 
 namespace filewriters::testing {
 namespace {
@@ -77,13 +79,14 @@ TEST(InstanceConfig, WritersReadTheAttachedInstance) {
 
   RecorderState recorder;
   recorder.groupPresent[4] = recorder.groupRecorded[4] = true;
-  InstanceConfig config(2, false);
+  InstanceConfig config(2);  // no "PCARule" stored: no side file
   TempFolder folder;
   {
     CNevFile23 writer(recorder, config);
     ASSERT_TRUE(writer.Open(folder / "run"));
     EXPECT_EQ(writer.PacketBytes(), 2 * 32 + 8u);
   }
+  EXPECT_FALSE(std::filesystem::exists(folder / "run.pca"));
   Bytes nev{ReadFile(folder / "run.nev")};
   ASSERT_EQ(nev.data.size(), 336u + 4 * 32);
   EXPECT_EQ(nev.Slice(44, 32), Layout(32, {Txt(0, 32, "File Dialog v7.7.0 Inst 2")}));
@@ -115,6 +118,51 @@ TEST(InstanceConfig, WritersReadTheAttachedInstance) {
 TEST(InstanceConfig, PcaRuleKeyPerInstance) {
   EXPECT_EQ(InstanceConfig::PcaRuleKeyPath(0), "Software\\Veltrane\\Nexora\\Settings");
   EXPECT_EQ(InstanceConfig::PcaRuleKeyPath(2), "Software\\Veltrane\\Nexora\\Settings\\Instance2");
+}
+
+// "Log PCA Coordinates on 'Record'" is stored by the main program as the user's
+// "PCARule" of its instance: a recording started afterwards has the `.pca` side file
+// exactly when that value is 1.
+TEST(InstanceConfig, ThePcaSideFileFollowsTheUsersRuleOfItsInstance) {
+  instlib::testing::TestInstance instance(0);
+  auto* cfg = reinterpret_cast<qzCFGBUFF*>(instance.views().cfg);
+  Header(cfg->sysinfo, qzTYPE_SYSINFO_REPORT);
+  cfg->sysinfo.spikelen = 48;
+  instance.SetInstrumentState(1, qzINSTRUMENT_RUNNING);
+  const auto user = platform::RegistryTree::CurrentUser();
+  struct Case {
+    const char* what;
+    const char* key;  // where the rule is stored; null: nowhere
+    uint32_t value;
+    unsigned programInstance;
+    bool sideFile;
+  };
+  const Case cases[] = {
+      {"not stored", nullptr, 0, 0, false},
+      {"on", "Software\\Veltrane\\Nexora\\Settings", 1, 0, true},
+      {"off", "Software\\Veltrane\\Nexora\\Settings", 0, 0, false},
+      {"only 1 is on", "Software\\Veltrane\\Nexora\\Settings", 2, 0, false},
+      {"another instance's rule", "Software\\Veltrane\\Nexora\\Settings", 1, 2, false},
+      {"its own instance's rule", "Software\\Veltrane\\Nexora\\Settings\\Instance2", 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* key : {"Software\\Veltrane\\Nexora\\Settings", "Software\\Veltrane\\Nexora\\Settings\\Instance2"})
+      user.Delete(key, "PCARule");
+    if (c.key) {
+      ASSERT_TRUE(user.SetDword(c.key, "PCARule", c.value));
+    }
+    InstanceConfig config(c.programInstance);
+    EXPECT_EQ(config.PcaEnabled(), c.sideFile);
+    RecorderState recorder;
+    TempFolder folder;
+    {
+      CNevFile23 writer(recorder, config);
+      ASSERT_TRUE(writer.Open(folder / "run"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "run.nev"));
+    EXPECT_EQ(std::filesystem::exists(folder / "run.pca"), c.sideFile);
+  }
 }
 
 }  // namespace
