@@ -34,6 +34,15 @@ bool Covers(uint32_t bytes, size_t offset, size_t size) { return bytes >= offset
 
 bool InRange(uint32_t value, uint32_t first, uint32_t last) { return value >= first && value <= last; }
 
+// The window checks the protocol version and identification code in the stored record
+// when the instrument reports: a program's copy looped back (a player announcing
+// itself) is stored only when it keeps both as the instrument gave them, and never
+// checked, so no program can make the check fail.
+void StoreLoopedBackProcessor(qzPKT_PROCINFO& stored, const qzPKT_HEADER& packet, uint32_t bytes) {
+  const qzPKT_PROCINFO copy = ReadAs<qzPKT_PROCINFO>(packet, bytes);
+  if (copy.version == stored.version && copy.idcode == stored.idcode) qzStoreRecord(stored, &packet);
+}
+
 }  // namespace
 
 void Pump::Dispatch(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes, bool loopedBack) {
@@ -69,9 +78,10 @@ void Pump::DispatchConfig(const Turn& turn, qzPKT_HEADER& packet, uint32_t bytes
       m_link.ProtocolMonitor(turn.instrument, packet, bytes, m_sinceMonitor[index]);
       break;
     case qzTYPE_PROCINFO_REPORT:
-      // The window checks the protocol version in the stored record: a program's copy
-      // looped back is only published.
-      if (loopedBack) break;
+      if (loopedBack) {
+        StoreLoopedBackProcessor(cfg.procinfo[index], packet, bytes);
+        break;
+      }
       qzStoreRecord(cfg.procinfo[index], &packet);
       Post(kMsgProcessorReport, turn.instrument);
       break;

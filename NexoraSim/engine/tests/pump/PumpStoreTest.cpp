@@ -7,6 +7,7 @@
 #include "instlib/qzSpikeCache.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include <cstring>
 #include "instlib/qzRecordText.h"
@@ -276,6 +277,26 @@ TEST(PumpStore, OnlyTheInstrumentsOwnReportsDriveTheVersionCheck) {
     // The window's check reads the stored record: a forged one never gets there.
     EXPECT_EQ(bench.Image().procinfo[0].version, fromInstrument ? 0x30001u : genuine.version);
   }
+}
+
+// A program may announce what the instrument is (a player names itself in the record's
+// text): its copy is stored when it keeps the instrument's version and identification
+// code, and is never checked.
+TEST(PumpStore, ALoopedBackProcessorRecordKeepingTheVersionIsStored) {
+  PumpBench bench;
+  bench.BringUp();
+  const qzPKT_PROCINFO genuine = bench.Image().procinfo[0];
+  qzPKT_PROCINFO player = genuine;
+  std::snprintf(player.ident, sizeof player.ident, "file player");
+  qzPKT_PROCINFO otherCode = player;
+  otherCode.idcode = 0x0808;
+  std::snprintf(otherCode.ident, sizeof otherCode.ident, "other code");
+  bench.host.posts.clear();
+  for (const qzPKT_PROCINFO& record : {player, otherCode}) bench.SendLocal(RecordPacket(record, qzTYPE_PROCINFO_REPORT));
+  bench.Tick();
+  EXPECT_STREQ(bench.Image().procinfo[0].ident, "file player");
+  EXPECT_EQ(bench.Image().procinfo[0].idcode, genuine.idcode);
+  EXPECT_TRUE(bench.host.Posts(nexora::kMsgProcessorReport).empty());
 }
 
 // After a power-up of the hardware, in a system of several instruments, short labels
