@@ -65,7 +65,7 @@ TEST(SampleGroups, AFullGroupKeepsTheChannelsItRefusesInTheirOldGroupEverywhere)
   filewriters::RecorderState recorder;
   for (uint32_t group : {kOneKilo, kThirtyKilo})
     recorder.groupPresent[group - 1] = recorder.groupRecorded[group - 1] = true;
-  const filewriters::InstanceConfig config(0, false);
+  const filewriters::InstanceConfig config(0);  // no "PCARule" stored: no side file
   const std::string base = bench.instance.environment().folder() + "/recording";
   {
     filewriters::CNsxFile22 writer(recorder, config);
