@@ -15,7 +15,7 @@ const DialogTemplate kStorageAlertTemplate{IDD_STORAGE_ALERT, "Storage Space Ale
      "the secondary hard drive.",
      7, 7, 206, 32},
     {IDC_STATIC, ControlKind::Static, "Remind me again in", 7, 47, 70, 10},
-    {IDC_SNOOZE_MINUTES, ControlKind::ComboBox, "", 80, 45, 36, 60},
+    {IDC_SNOOZE_MINUTES, ControlKind::ComboBox, "", 80, 45, 36, 12},
     {IDC_STATIC, ControlKind::Static, "minutes", 122, 47, 40, 10},
     {IDOK, ControlKind::DefPushButton, "Snooze", 85, 65, 50, 14},
 }};

@@ -28,7 +28,9 @@ RecorderServices DefaultRecorderServices() {
                   },
                   0);
   };
-  s.saveSortingRules = [](const std::string& path) { return !SaveSortingRules(path.c_str()); };
+  s.saveSortingRules = [](const std::string& path, ConfigMessages& messages) {
+    return !SaveSortingRules(path.c_str(), messages);
+  };
   s.freeSpace = [](const std::string& folder) { return platform::FreeBytesForUser(folder); };
   s.createWriter = [](filewriters::FileLayout layout, int type, const filewriters::RecorderState& recorder,
                       const filewriters::InstrumentConfig& config, const std::string& base) {
@@ -474,6 +476,12 @@ void Recorder::OnTimer(unsigned id) {
     case kTimerPulseTrain: pulse_.Arm(); break;
     default: break;
   }
+}
+
+void Recorder::Messages::Notice(const std::string& text) { recorder_.Tell(text, "", box::kOk); }
+
+void Recorder::Messages::FileError(const std::string& text) {
+  recorder_.Tell(text, "File Error", box::kOk | box::kIconWarning);
 }
 
 // ---- log ----

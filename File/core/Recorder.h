@@ -26,6 +26,7 @@
 #include "File/core/SyncPulse.h"
 #include "File/writers/InstanceConfig.h"
 #include "File/writers/TocFile.h"
+#include "NexoraSim/config/ConfigMessages.h"
 #include "instlib/client/ReceiveRingReader.h"
 
 namespace filecore {
@@ -55,8 +56,8 @@ struct RecorderServices {
   // Writes the configuration of the instance to a .tcf file; `done` (any thread) gets
   // whether it worked.
   std::function<void(const std::string& path, std::function<void(bool)> done)> writeConfiguration;
-  // Saves the sorting rules to a .csr file; true when it worked.
-  std::function<bool(const std::string& path)> saveSortingRules;
+  // Saves the sorting rules to a .csr file, telling its problems; true when it worked.
+  std::function<bool(const std::string& path, ConfigMessages& messages)> saveSortingRules;
   // Bytes free for the user on the disk of a folder, nothing when the query fails.
   std::function<std::optional<uint64_t>(const std::string& folder)> freeSpace;
   std::function<std::unique_ptr<filewriters::CNevFile>(filewriters::FileLayout, int type,
@@ -257,6 +258,17 @@ class Recorder : public instlib::client::IPacketSink {
     Recorder& recorder_;
   };
 
+  // The configuration files' problems, told as the recorder tells its own.
+  class Messages : public ConfigMessages {
+   public:
+    explicit Messages(Recorder& recorder) : recorder_(recorder) {}
+    void Notice(const std::string& text) override;
+    void FileError(const std::string& text) override;
+
+   private:
+    Recorder& recorder_;
+  };
+
   IRecorderWindow& window_;
   const RecorderSetup setup_;
   RecorderServices services_;
@@ -269,6 +281,7 @@ class Recorder : public instlib::client::IPacketSink {
   std::unique_ptr<filewriters::CNevFile> writer_;
   instlib::client::ReceiveRingReader reader_;
   SyncPulseTrain pulse_;
+  Messages messages_{*this};
 
   // States.
   bool recording_ = false;

@@ -137,7 +137,7 @@ void Recorder::CreateSession() {
     return;
   }
   WriteConfiguration(base + ".tcf");
-  if (!services_.saveSortingRules(base + ".csr")) Log(kLogNoCsr);
+  if (!services_.saveSortingRules(base + ".csr", messages_)) Log(kLogNoCsr);
   if (!OpenWriter(filewriters::FileLayout::TableOfContents, tocType_, base)) return;
   recordingBase_ = base;
   recording_ = true;

@@ -27,7 +27,7 @@ void Shoot(Layout layout, const char* file) {
   setup.cartType = "research";
   filecore::RecorderServices services = filecore::DefaultRecorderServices();
   services.writeConfiguration = [](const std::string&, std::function<void(bool)> done) { done(true); };
-  services.saveSortingRules = [](const std::string&) { return true; };
+  services.saveSortingRules = [](const std::string&, ConfigMessages&) { return true; };
   CFileDlg window(setup, settings, filecore::FileCommandLine{}, services);
   ASSERT_TRUE(window.Create(nullptr));
   window.SetDlgItemText(IDC_DESCRIPTION, "Screenshot of a recording");

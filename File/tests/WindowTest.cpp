@@ -45,7 +45,7 @@ class FileWindow : public ::testing::Test {
     setup.logFileName = instance.environment().folder() + "/log/LogFile.log";
     filecore::RecorderServices services = filecore::DefaultRecorderServices();
     services.writeConfiguration = [](const std::string&, std::function<void(bool)> done) { done(true); };
-    services.saveSortingRules = [](const std::string&) { return true; };
+    services.saveSortingRules = [](const std::string&, ConfigMessages&) { return true; };
     services.freeSpace = [this](const std::string&) { return freeSpace; };
     window = std::make_unique<CFileDlg>(setup, settings, filecore::FileCommandLine{}, services);
     ASSERT_TRUE(window->Create(nullptr));

@@ -200,7 +200,7 @@ class RecorderTest : public ::testing::Test {
       configurations.push_back(path);
       done(configurationWorks);
     };
-    s.saveSortingRules = [this](const std::string& path) {
+    s.saveSortingRules = [this](const std::string& path, ConfigMessages&) {
       sortingRules.push_back(path);
       return true;
     };

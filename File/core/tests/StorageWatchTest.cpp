@@ -9,7 +9,7 @@
 #include "File/core/tests/RecorderTestSupport.h"
 #include "File/writers/tests/LayoutReader.h"
 #include "instlib/testing/ChildProcess.h"
-#include "platform/kernel/testing/PrivateDisk.h"
+#include "platform/kernel/testing/PrivateShm.h"
 
 namespace filecore::testing {
 namespace {
@@ -153,10 +153,11 @@ TEST(StorageFailure, AFullDiskPausesTheRecordingTellsTheUserAndKeepsTheFilesWhol
   const std::string disk = env.folder() + "/disk";
   std::filesystem::create_directories(disk);
   int status = instlib::testing::RunInChild([&] {
-    if (!platform::testing::MountPrivateDisk(disk, 2 << 20)) return platform::testing::kNoPrivateDisk;
+    std::string why;
+    if (!platform::testing::MountPrivateDisk(disk, "2m", &why)) return platform::testing::kNoPrivateMount;
     return RecordOntoASmallDisk(disk, [] { return true; });
   });
-  if (status == platform::testing::kNoPrivateDisk) {
+  if (status == platform::testing::kNoPrivateMount) {
     // No private mount here: a file-size limit makes the disk full for the recording.
     status = instlib::testing::RunInChild([&] {
       return RecordOntoASmallDisk(disk, [] {
