@@ -22,6 +22,7 @@
 #include "File/core/RecorderTexts.h"
 #include "File/core/RecorderWindow.h"
 #include "File/core/RemoteControl.h"
+#include "File/core/RequestReaders.h"
 #include "File/core/StorageOptions.h"
 #include "File/core/SyncPulse.h"
 #include "File/writers/InstanceConfig.h"
@@ -188,7 +189,7 @@ class Recorder : public instlib::client::IPacketSink {
   bool OnRecordingPacket(const qzPKT_HEADER& packet);
   bool OnIdleFileConfig(const qzPKT_HEADER& packet);
   bool OnRecordingFileConfig(const qzPKT_HEADER& packet);
-  bool TakeRequestTexts(const qzPKT_HEADER& packet);
+  bool TakeRequestTexts(const FileConfigRequest& request);
   void OnPatientInfo(const qzPKT_HEADER& packet);
   void OnHeartbeat(const qzPKT_HEADER& packet);
   void OnKinetra(const qzPKT_HEADER& packet);
@@ -196,7 +197,7 @@ class Recorder : public instlib::client::IPacketSink {
   void OnSpike(const qzPKT_HEADER& packet);
   void OnInput(const qzPKT_HEADER& packet, InputKind kind);
   void StoreGroupTime(const qzPKT_HEADER& packet);
-  void OnTrackerAnnounced(const qzPKT_HEADER& packet);
+  void OnTrackerAnnounced(const FileConfigRequest& request);
   void WarnOfFormat(const char* warning);
   void OnEvent(const qzPKT_HEADER& packet);
   bool OnIdleInput(const qzPKT_HEADER& packet, InputKind kind);

@@ -7,6 +7,7 @@
 
 #include "File/core/FileNames.h"
 #include "File/core/Recorder.h"
+#include "File/core/RequestReaders.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzStatusBuffer.h"
@@ -15,26 +16,6 @@
 namespace filecore {
 
 namespace {
-
-// A packet as a record of type R: the bytes the packet carries, the rest zero.
-template <class R>
-R Copy(const qzPKT_HEADER& packet) {
-  R record{};
-  std::memcpy(&record, &packet, std::min<size_t>(qzPacketBytes(packet), sizeof record));
-  return record;
-}
-
-// The 16-bit input value of a digital or serial input packet (0 when it has none).
-uint16_t InputValue(const qzPKT_HEADER& packet) {
-  return static_cast<uint16_t>(Copy<qzPKT_SERIAL_EVENT>(packet).value & 0xFFFF);
-}
-
-bool HasRecordingFlag(const qzPKT_HEADER& packet) {
-  return qzPacketBytes(packet) >= offsetof(qzPKT_FILECFG, recording) + sizeof(uint32_t);
-}
-
-// The texts of a request come only with its long form.
-bool HasTexts(const qzPKT_HEADER& packet) { return qzPacketBytes(packet) >= sizeof(qzPKT_FILECFG); }
 
 constexpr const char* kTrackerStates[] = {"idle", "exit", "recording", "playback", "camera", "stopping", "paused"};
 constexpr uint32_t kTrackerGone = 1;
@@ -134,7 +115,7 @@ bool Recorder::OnIdlePacket(const qzPKT_HEADER& packet) {
 }
 
 bool Recorder::OnIdleInput(const qzPKT_HEADER& packet, InputKind kind) {
-  const uint16_t value = InputValue(packet);
+  const uint16_t value = ReadInputValue(packet);
   const RemoteSettings& remote = settings_.remote;
   if (!latch_ && RuleMatches(remote.start, kind, value)) {
     latch_ = true;
@@ -145,21 +126,22 @@ bool Recorder::OnIdleInput(const qzPKT_HEADER& packet, InputKind kind) {
 }
 
 bool Recorder::OnIdleFileConfig(const qzPKT_HEADER& packet) {
-  const auto request = Copy<qzPKT_FILECFG>(packet);
-  switch (request.options) {
+  const std::optional<FileConfigRequest> request = ReadFileConfig(packet);
+  if (!request) return true;
+  switch (request->options) {
     case qzFILECFG_COMMAND: {
-      if (!HasTexts(packet) || !TakeRequestTexts(packet)) return true;
+      if (!request->hasTexts || !TakeRequestTexts(*request)) return true;
       if (setup_.layout == Layout::Sessions) FillEmptyPatientFields();
       NormalizeName();
       ShowForm();
       ShowView();
-      if (request.recording == 0) return true;
+      if (request->recording == 0) return true;
       // In sessions the request acts as the Start button.
       QueueStart({setup_.layout == Layout::Files ? StartSource::Request : StartSource::StartButton});
       return false;
     }
     case qzFILECFG_TRACKER:
-      OnTrackerAnnounced(packet);
+      OnTrackerAnnounced(*request);
       return true;
     case qzFILECFG_CLOSE:
       Log(kLogClosedByRequest);
@@ -170,61 +152,46 @@ bool Recorder::OnIdleFileConfig(const qzPKT_HEADER& packet) {
   }
 }
 
-void Recorder::OnTrackerAnnounced(const qzPKT_HEADER& packet) {
-  if (!HasTexts(packet)) return;
-  const auto request = Copy<qzPKT_FILECFG>(packet);
+void Recorder::OnTrackerAnnounced(const FileConfigRequest& request) {
+  if (!request.hasTexts || !request.TextsAcceptable()) return;
   tracker_.known = true;
-  tracker_.fileName = std::string(qzFieldText(request.filename));
-  tracker_.userName = std::string(qzFieldText(request.computer));
+  tracker_.fileName = request.fileName;
+  tracker_.userName = request.userName;
   view_.trackerButton = true;
   ShowView();
 }
 
-bool Recorder::TakeRequestTexts(const qzPKT_HEADER& packet) {
-  const auto request = Copy<qzPKT_FILECFG>(packet);
-  const std::string_view name = qzFieldText(request.filename);
-  const std::string_view comment = qzFieldText(request.comment);
-  if (!IsAcceptablePath(name) || !IsPlainText(comment)) {
+bool Recorder::TakeRequestTexts(const FileConfigRequest& request) {
+  if (!request.TextsAcceptable()) {
     // Recording where the main program says is the job, but never through ".." or with
     // control characters in a name.
-    const std::string text = RefusedNameText(IsAcceptablePath(name) ? comment : name);
+    const std::string text =
+        RefusedNameText(IsAcceptablePath(request.fileName) ? request.comment : request.fileName);
     platform::LogWarning("File", "%s", text.c_str());
     view_.statusLine = text;
     ShowView();
     return false;
   }
   TakeForm();
-  form_.description = Bounded(comment, kDescriptionChars);
+  form_.description = Bounded(request.comment, kDescriptionChars);
   writerState_.description = form_.description;
   const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
   const bool keepFolder = status && (qzGetSystemFlags(status) & qzSYSFLAG_LUMIVO_SYSTEM) != 0;
   if (setup_.layout == Layout::Files)
-    form_.fileName = Bounded(name, kFileNameChars);
+    form_.fileName = Bounded(request.fileName, kFileNameChars);
   else if (!keepFolder)
-    form_.storageFolder = Bounded(name, kFileNameChars);
+    form_.storageFolder = Bounded(request.fileName, kFileNameChars);
   return true;
 }
 
 void Recorder::OnPatientInfo(const qzPKT_HEADER& packet) {
-  const auto info = Copy<qzPKT_PATIENT_INFO>(packet);
+  const PatientUpdate update = ReadPatientInfo(packet);
   filewriters::SessionInfo& p = form_.patient;
-  auto text = [](const char(&field)[128], std::string& into) {
-    const std::string_view value = qzFieldText(field);
-    if (!value.empty() && IsPlainText(value)) into = Bounded(value, 50);
-  };
-  text(info.ID, p.id);
-  text(info.firstname, p.first);
-  text(info.lastname, p.last);
-  // Numbers outside a date's range are left out: "%2.2i" of a huge one is no date.
-  auto number = [](uint32_t value, uint32_t highest, const char* format, std::string& into) {
-    if (value == 0 || value > highest) return;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
-    into = buffer;
-  };
-  number(info.dobDay, 31, "%2.2i", p.day);
-  number(info.dobMonth, 12, "%2.2i", p.month);
-  number(info.dobYear, 9999, "%2.2i", p.year);
+  const std::pair<const std::optional<std::string>*, std::string*> fields[] = {
+      {&update.id, &p.id},       {&update.first, &p.first}, {&update.last, &p.last},
+      {&update.month, &p.month}, {&update.day, &p.day},     {&update.year, &p.year}};
+  for (const auto& [value, field] : fields)
+    if (*value) *field = **value;
   ShowForm();
 }
 
@@ -250,7 +217,8 @@ void Recorder::OnHeartbeat(const qzPKT_HEADER& packet) {
 
 void Recorder::OnKinetra(const qzPKT_HEADER& packet) {
   WarnOfFormat(kNoKinetraWarning);
-  const auto message = Copy<qzPKT_KINETRA>(packet);
+  qzPKT_KINETRA message{};
+  std::memcpy(&message, &packet, std::min<size_t>(qzPacketBytes(packet), sizeof message));
   if (message.mode == qzKINETRA_STATE) {
     if (message.value == kTrackerGone) {
       tracker_.known = false;
@@ -299,11 +267,11 @@ bool Recorder::OnRecordingPacket(const qzPKT_HEADER& packet) {
 }
 
 bool Recorder::OnRecordingFileConfig(const qzPKT_HEADER& packet) {
-  if (!HasRecordingFlag(packet)) return true;
-  const auto request = Copy<qzPKT_FILECFG>(packet);
-  switch (request.options) {
+  const std::optional<FileConfigRequest> request = ReadFileConfig(packet);
+  if (!request) return true;
+  switch (request->options) {
     case qzFILECFG_COMMAND:
-      if (request.recording != 0) {
+      if (request->recording != 0) {
         if (setup_.layout == Layout::Sessions && paused_) {
           Log(kLogResumedByRequest);
           ResumeRecording();
@@ -320,7 +288,7 @@ bool Recorder::OnRecordingFileConfig(const qzPKT_HEADER& packet) {
       }
       return false;
     case qzFILECFG_TRACKER:
-      OnTrackerAnnounced(packet);
+      OnTrackerAnnounced(*request);
       return true;
     case qzFILECFG_CLOSE:
       Log(kLogClosedByRequest);
@@ -357,7 +325,7 @@ void Recorder::OnInput(const qzPKT_HEADER& packet, InputKind kind) {
   };
   if (!paused_) write();
   if (!form_.remoteEnabled) return;
-  const uint16_t value = InputValue(packet);
+  const uint16_t value = ReadInputValue(packet);
   const RemoteSettings& remote = settings_.remote;
   if (RuleMatches(remote.stop, kind, value)) {
     StopRecording();
