@@ -9,6 +9,8 @@
 #include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
 
+#include <QThreadPool>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,6 +64,8 @@ BOOL CFileApp::InitInstance() {
     CloseOnTerminationSignals({});
     m_pMainWnd = nullptr;
   }
+  // A configuration file still being written reads the instance: it ends first.
+  QThreadPool::globalInstance()->waitForDone();
   qzClose(0, instance);
   return FALSE;
 }

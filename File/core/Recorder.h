@@ -124,23 +124,18 @@ class Recorder : public instlib::client::IPacketSink {
   bool StorageHalt() const { return storageHalt_; }
   const filewriters::CNevFile* Writer() const { return writer_.get(); }
   const std::string& CurrentBasePath() const { return currentBase_; }
-  const std::string& DisplayName() const { return displayName_; }
   uint64_t RecordedHeartbeats() const { return recordedBeats_; }
-  uint64_t ElapsedHeartbeats() const { return elapsedBeats_; }
   uint64_t CurrentInstrumentTime() const { return currentTime_; }
   uint32_t PacketsWritten() const { return packets_; }
   uint32_t SpikesWritten() const { return spikes_; }
   const SpikeLoad& MeasuredSpikeLoad() const { return load_; }
-  const FileSettings& Settings() const { return settings_; }
   const filewriters::RecorderState& WriterState() const { return writerState_; }
-  const EventLog& Log() const { return log_; }
   int FileType() const { return fileType_; }
   int TocType() const { return tocType_; }
   // The formats the list offers (the last one only with the multi-instrument flag).
   std::vector<std::string> FormatNames() const;
-  uint32_t SyncOutputChannel() const { return syncChannel_; }
 
-  // The video-tracking program as its packets tell it.
+  // The video-tracking program as its packets tell it (the window's info box shows it).
   struct Tracker {
     bool known = false;
     std::string fileName, userName, videoSource, status;
@@ -189,6 +184,8 @@ class Recorder : public instlib::client::IPacketSink {
   bool OnRecordingPacket(const qzPKT_HEADER& packet);
   bool OnIdleFileConfig(const qzPKT_HEADER& packet);
   bool OnRecordingFileConfig(const qzPKT_HEADER& packet);
+  // Options every state takes alike: a video-tracking program, a close, others' reports.
+  bool OnOtherFileConfig(const FileConfigRequest& request);
   bool TakeRequestTexts(const FileConfigRequest& request);
   void OnPatientInfo(const qzPKT_HEADER& packet);
   void OnHeartbeat(const qzPKT_HEADER& packet);
@@ -196,7 +193,6 @@ class Recorder : public instlib::client::IPacketSink {
   void OnGroup(const qzPKT_HEADER& packet);
   void OnSpike(const qzPKT_HEADER& packet);
   void OnInput(const qzPKT_HEADER& packet, InputKind kind);
-  void StoreGroupTime(const qzPKT_HEADER& packet);
   void OnTrackerAnnounced(const FileConfigRequest& request);
   void WarnOfFormat(const char* warning);
   void OnEvent(const qzPKT_HEADER& packet);
@@ -304,7 +300,6 @@ class Recorder : public instlib::client::IPacketSink {
   uint64_t currentTime_ = 0;
   uint64_t nextSplitAt_ = 0;     // recorded seconds of the next split of a session
   uint32_t spikes_ = 0, packets_ = 0, videoSyncs_ = 0, comments_ = 0, tracking_ = 0, triggers_ = 0, logEvents_ = 0;
-  std::array<std::array<uint64_t, 3>, 8> lastGroupTimes_{};
   SpikeLoad load_;
   uint32_t packetsSinceBeat_ = 0;
   unsigned lastLoggedLevel_ = 0;

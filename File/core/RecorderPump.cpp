@@ -66,11 +66,6 @@ bool Recorder::OnPacket(const qzPKT_HEADER& packet) {
   return recording_ ? OnRecordingPacket(packet) : OnIdlePacket(packet);
 }
 
-void Recorder::StoreGroupTime(const qzPKT_HEADER& packet) {
-  if (packet.type >= 1 && packet.type <= 8 && packet.instrument < 3)
-    lastGroupTimes_[packet.type - 1][packet.instrument] = packet.time;
-}
-
 // ---- idle ----
 
 bool Recorder::OnIdlePacket(const qzPKT_HEADER& packet) {
@@ -107,10 +102,8 @@ bool Recorder::OnIdlePacket(const qzPKT_HEADER& packet) {
     if (qzIsChanDigitalIn(packet.chid)) return OnIdleInput(packet, InputKind::Digital);
     if (qzIsChanSerial(packet.chid)) return OnIdleInput(packet, InputKind::Serial);
   }
-  if (packet.chid == 0)
-    StoreGroupTime(packet);
-  else
-    ++packetsSinceBeat_;
+  // Continuous data does not count toward the spike load.
+  if (packet.chid != 0) ++packetsSinceBeat_;
   return true;
 }
 
@@ -128,20 +121,22 @@ bool Recorder::OnIdleInput(const qzPKT_HEADER& packet, InputKind kind) {
 bool Recorder::OnIdleFileConfig(const qzPKT_HEADER& packet) {
   const std::optional<FileConfigRequest> request = ReadFileConfig(packet);
   if (!request) return true;
-  switch (request->options) {
-    case qzFILECFG_COMMAND: {
-      if (!request->hasTexts || !TakeRequestTexts(*request)) return true;
-      if (setup_.layout == Layout::Sessions) FillEmptyPatientFields();
-      NormalizeName();
-      ShowForm();
-      ShowView();
-      if (request->recording == 0) return true;
-      // In sessions the request acts as the Start button.
-      QueueStart({setup_.layout == Layout::Files ? StartSource::Request : StartSource::StartButton});
-      return false;
-    }
+  if (request->options != qzFILECFG_COMMAND) return OnOtherFileConfig(*request);
+  if (!request->hasTexts || !TakeRequestTexts(*request)) return true;
+  if (setup_.layout == Layout::Sessions) FillEmptyPatientFields();
+  NormalizeName();
+  ShowForm();
+  ShowView();
+  if (request->recording == 0) return true;
+  // In sessions the request acts as the Start button.
+  QueueStart({setup_.layout == Layout::Files ? StartSource::Request : StartSource::StartButton});
+  return false;
+}
+
+bool Recorder::OnOtherFileConfig(const FileConfigRequest& request) {
+  switch (request.options) {
     case qzFILECFG_TRACKER:
-      OnTrackerAnnounced(*request);
+      OnTrackerAnnounced(request);
       return true;
     case qzFILECFG_CLOSE:
       Log(kLogClosedByRequest);
@@ -240,7 +235,6 @@ void Recorder::OnKinetra(const qzPKT_HEADER& packet) {
 bool Recorder::OnRecordingPacket(const qzPKT_HEADER& packet) {
   const uint16_t chid = packet.chid;
   if (chid == 0) {
-    StoreGroupTime(packet);
     OnGroup(packet);
   } else if (chid == qzCHID_CONFIG) {
     switch (packet.type) {
@@ -269,34 +263,23 @@ bool Recorder::OnRecordingPacket(const qzPKT_HEADER& packet) {
 bool Recorder::OnRecordingFileConfig(const qzPKT_HEADER& packet) {
   const std::optional<FileConfigRequest> request = ReadFileConfig(packet);
   if (!request) return true;
-  switch (request->options) {
-    case qzFILECFG_COMMAND:
-      if (request->recording != 0) {
-        if (setup_.layout == Layout::Sessions && paused_) {
-          Log(kLogResumedByRequest);
-          ResumeRecording();
-        }
-        return false;  // the rest of this message's packets stays unread
-      }
-      if (paused_) return true;
-      if (setup_.layout == Layout::Files) {
-        Log(kLogStoppedByRequest);
-        StopRecording();
-      } else {
-        Log(kLogPausedByRequest);
-        PauseRecording();
-      }
-      return false;
-    case qzFILECFG_TRACKER:
-      OnTrackerAnnounced(*request);
-      return true;
-    case qzFILECFG_CLOSE:
-      Log(kLogClosedByRequest);
-      QueueClose();
-      return false;
-    default:
-      return true;
+  if (request->options != qzFILECFG_COMMAND) return OnOtherFileConfig(*request);
+  if (request->recording != 0) {
+    if (setup_.layout == Layout::Sessions && paused_) {
+      Log(kLogResumedByRequest);
+      ResumeRecording();
+    }
+    return false;  // the rest of this message's packets stays unread
   }
+  if (paused_) return true;
+  if (setup_.layout == Layout::Files) {
+    Log(kLogStoppedByRequest);
+    StopRecording();
+  } else {
+    Log(kLogPausedByRequest);
+    PauseRecording();
+  }
+  return false;
 }
 
 void Recorder::OnGroup(const qzPKT_HEADER& packet) {

@@ -84,6 +84,22 @@ TEST_F(SessionsRecorder, SplitsAtEveryMultipleOfTheIntervalOnceAndNeverWithZero)
   EXPECT_EQ(DataFiles(".nev").size(), 1u);
 }
 
+TEST_F(SessionsRecorder, StorageOptionsMoveTheNextSplitAndSwitchTheRawStream) {
+  FileSettings settings;
+  settings.fileSplitInterval = 0;
+  Recorder& r = Open(settings);
+  r.OnStartButton();
+  Beats(300);  // three seconds: no splitting
+  settings.fileSplitInterval = 2;
+  settings.disableRaw = true;
+  r.OnStorageOptionsChanged(settings);
+  const auto* status = reinterpret_cast<const qzSTATUSBUFF*>(instance.views().status);
+  EXPECT_NE(qzGetSystemFlags(status) & qzSYSFLAG_RAWSTREAM_OFF, 0u);
+  Beats(100);  // the next multiple of 2 s after the change is 4 s
+  r.OnNewSession();
+  EXPECT_EQ(DataFiles(".nev").size(), 2u);
+}
+
 TEST_F(SessionsRecorder, RequestsPauseAndResumeAndFillThePatientFields) {
   Recorder& r = Open();
   Tick({FileConfig(qzFILECFG_COMMAND, 1, folder + "/by-request", "session note")});
