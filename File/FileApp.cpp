@@ -34,9 +34,8 @@ BOOL CFileApp::InitInstance() {
   InitApp("File");
   CString mutexName;
   GetAppMutexName(mutexName);
-  // The checker's name lives as long as the process: the lock does.
-  static const std::string name = mutexName.c_str();
-  CInstanceChecker checker(name.c_str());
+  // The checker holds the lock while this process runs its window.
+  CInstanceChecker checker(mutexName.c_str());
   if (checker.IsAnotherInstanceRunning()) return FALSE;  // the earlier window came to the front
   const unsigned instance = unsigned(GetInstance());
   if (!AttachWithBox(instance, "Error", MB_RETRYCANCEL)) return FALSE;

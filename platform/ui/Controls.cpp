@@ -205,13 +205,6 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       }
       [[fallthrough]];
     case ControlKind::ThreeStateBox: {
-      if (kind == ControlKind::CheckBox && (style & BS_PUSHLIKE)) {
-        auto* button = new QPushButton(Q(text), parent);
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        widget = button;
-        break;
-      }
       auto* box = new CheckWidget(Q(text), parent);
       box->setTristate(kind == ControlKind::ThreeStateBox);
       widget = box;

@@ -131,7 +131,6 @@ constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 // place in the task bar (tool tips, popup texts).
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 // Control styles (meaning depends on the control kind).
-constexpr DWORD BS_PUSHLIKE = 0x1000;  // a check box drawn as a button that stays pressed
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_READONLY = 0x0800;
