@@ -219,6 +219,28 @@ TEST_F(FilesRecorder, CriticalLoadRestartsTheFilesWithACommentAtTheInstrumentTim
   EXPECT_NE(LogText().find("Recording Restarted!"), std::string::npos);
 }
 
+TEST_F(FilesRecorder, EachPassWritesTheFilesOutOnceTheirPeriodIsDue) {
+  Recorder& r = Open();
+  r.OnStartButton();
+  ASSERT_TRUE(r.Recording());
+  const std::string data = folder + "/datafile001.ns5";
+  Record(0.05);  // the first pass writes out at once
+  const auto onDisk = [&] { return std::filesystem::file_size(data); };
+  const uintmax_t first = onDisk();
+  EXPECT_GT(first, 0u);
+  // Within the period the data waits in the writer's buffer.
+  monotonicNs = filewriters::CNevFile::kFlushPeriodNs - 1;
+  Record(0.05);
+  EXPECT_EQ(onDisk(), first);
+  // The next pass after the period writes everything out: a killed recording keeps it.
+  monotonicNs = filewriters::CNevFile::kFlushPeriodNs;
+  Tick({Heartbeat(time_)});
+  const uintmax_t flushed = onDisk();
+  EXPECT_GT(flushed, first);
+  r.OnStopButton();
+  EXPECT_EQ(onDisk(), flushed);  // closing the file added nothing that was still held back
+}
+
 TEST_F(FilesRecorder, SixThousandPacketsAreReadAsFiveThousandThenTheRest) {
   Recorder& r = Open();
   for (int k = 0; k < 6000; ++k) instance.Inject(Heartbeat(time_ + k));

@@ -109,6 +109,7 @@ class RecorderTest : public ::testing::Test {
       queriedFolders.push_back(folder);
       return freeSpace;
     };
+    s.monotonicNs = [this] { return monotonicNs; };
     return s;
   }
 
@@ -178,6 +179,7 @@ class RecorderTest : public ::testing::Test {
   bool configurationWorks = true;
   std::optional<uint64_t> freeSpace = uint64_t{500} << 30;
   uint64_t time_ = 1000;
+  int64_t monotonicNs = 0;  // the recorder's clock for writing its files out
 
  private:
   Layout layout_;
