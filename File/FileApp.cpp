@@ -1,4 +1,5 @@
 #include "File/FileApp.h"
+#include "Optiform/Optiform.h"
 
 #include "File/FileDlg.h"
 #include "File/writers/InstanceConfig.h"
@@ -53,6 +54,7 @@ BOOL CFileApp::InitInstance() {
                          .QueryDword(filewriters::InstanceConfig::PcaRuleKeyPath(instance), "PCARule")
                          .value_or(0) == 1;
   const filecore::ProfileSettingsStore store("File", instance);
+  Optiform::Initialize(instance);  // before the window's shared tool bar exists
   {
     CFileDlg dialog(setup, filecore::LoadFileSettings(store), filecore::FileCommandLine::Parse(Arguments()));
     m_pMainWnd = &dialog;

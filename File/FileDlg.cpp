@@ -1,17 +1,24 @@
 #include "File/FileDlg.h"
 
+#include "File/FileIcons.h"
 #include "File/FileResource.h"
 #include "File/core/FileNames.h"
+#include "File/core/RemoteControl.h"
+#include "File/core/StorageOptions.h"
 #include "instlib/app/DlgAbout.h"
+#include "platform/ui/ControlBars.h"
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
+
+#include <algorithm>
 
 using filecore::Layout;
 
@@ -48,6 +55,10 @@ BEGIN_MESSAGE_MAP(CFileDlg, CDialog)
   ON_EN_KILLFOCUS(IDC_RECORD_FOR_SECONDS, &CFileDlg::OnRecordFor)
   ON_BN_CLICKED(IDC_REMOTE_ENABLED, &CFileDlg::OnRemoteEnabled)
   ON_CBN_SELCHANGE(IDC_FORMAT, &CFileDlg::OnFormatChanged)
+  ON_BN_CLICKED(IDC_REMOTE_SETUP, &CFileDlg::OnRemoteSetup)
+  ON_BN_CLICKED(IDC_FORMAT_HELP, &CFileDlg::OnFileTypeHelp)
+  ON_BN_CLICKED(IDC_TRACKER_INFO, &CFileDlg::OnTrackerInfo)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_FILE_OPTIONS, &CFileDlg::OnFileOptionItemChanged)
   ON_COMMAND(ID_NEW_SESSION, &CFileDlg::OnNewSession)
   ON_COMMAND(ID_STORAGE_OPTIONS, &CFileDlg::OnStorageOptions)
   ON_COMMAND(ID_ABOUT, &CFileDlg::OnAbout)
@@ -68,6 +79,7 @@ CFileDlg::~CFileDlg() {
 
 BOOL CFileDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  CreateLoadBar();
   m_menu.LoadMenu(kFileMenu);
   SetMenu(&m_menu);
   CInstanceChecker::SetRunningWindow(m_hWnd);
@@ -84,13 +96,45 @@ BOOL CFileDlg::OnInitDialog() {
   m_quitKey = new QShortcut(QKeySequence(QStringLiteral("Alt+Q")), GetWidget());
   QObject::connect(m_quitKey, &QShortcut::activated, m_quitKey, [this] { EndRecorderWindow(); });
 
+  m_pathDisplay.SubclassDlgItem(IDC_PATH_DISPLAY, this);
   m_recorder->Open(m_settings, m_commandLine);
+  BuildFileOptions();
+  ShowView(m_recorder->View());
   FillFormatList();
+  ShowButtonIcons();
   ShowForm(m_recorder->Form());
   m_dataThread.Start(m_hWnd);
   RestoreWindowPosition(this);
   RegisterWorkspaceWindow();
   return TRUE;
+}
+
+// The receive ring's load level in a tool bar above the controls, which move down for it.
+void CFileDlg::CreateLoadBar() {
+  m_loadBar.SetOwner(this);
+  if (!m_loadBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(), AFX_IDW_TOOLBAR)) return;
+  QWidget* widget = GetWidget();
+  const int height = m_loadBar.GetBarHeight();
+  for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (child != m_loadBar.GetWidget()) child->move(child->x(), child->y() + height);
+  if (widget->minimumHeight() == widget->maximumHeight())
+    widget->setFixedHeight(widget->height() + height);
+  else
+    widget->resize(widget->width(), widget->height() + height);
+  RepositionBars(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, 0);
+}
+
+// Record, pause and stop pictures; sessions pause with the stop picture (a pause ends the
+// piece), and plain files of the first format, which cannot pause, show it crossed out.
+void CFileDlg::ShowButtonIcons() {
+  RegisterFileIcons();
+  const bool files = m_recorder->GetLayout() == Layout::Files;
+  const std::pair<int, UINT> icons[] = {
+      {IDC_START, IDI_RECORD},
+      {IDC_PAUSE, files ? (m_recorder->FileType() == 0 ? IDI_NO_PAUSE : IDI_PAUSE) : IDI_STOP},
+      {IDC_STOP, files ? IDI_STOP : IDI_PAUSE}};
+  for (const auto& [id, icon] : icons)
+    if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id))) button->SetIcon(LoadIcon(icon));
 }
 
 void CFileDlg::FillFormatList() {
@@ -99,6 +143,68 @@ void CFileDlg::FillFormatList() {
   combo->ResetContent();
   for (const std::string& name : m_recorder->FormatNames()) combo->AddString(name.c_str());
   combo->SetCurSel(m_recorder->Form().format);
+}
+
+// ---- the file options list (plain files) ----
+
+namespace {
+constexpr COLORREF kUnavailableText = RGB(0xB4, 0xB4, 0xB4);
+constexpr COLORREF kAvailableText = RGB(0, 0, 0);
+constexpr int kEventRows = 2;  // item data of a group row: 1 + the group's number
+}  // namespace
+
+void CFileDlg::BuildFileOptions() {
+  if (m_recorder->GetLayout() != Layout::Files) return;
+  if (!m_fileOptions.IsWindow()) m_fileOptions.SubclassDlgItem(IDC_FILE_OPTIONS, this);
+  m_fileOptions.DeleteAllItems();
+  while (m_fileOptions.GetColumnCount() > 0) m_fileOptions.DeleteColumn(0);
+  m_fileOptions.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  // The widths are those of a screen of 96 dots per inch, scaled to this one's.
+  const double scale = GetWidget()->logicalDpiX() / 96.0;
+  m_fileOptions.InsertColumn(0, "", LVCFMT_LEFT, int(17 * scale));
+  m_fileOptions.InsertColumn(1, "Type", LVCFMT_LEFT, int(86 * scale));
+  m_fileOptions.InsertColumn(2, "Ext", LVCFMT_LEFT, int(30 * scale));
+  const std::pair<const char*, LPARAM> events[] = {{"Spike Events", 0}, {"External Events", 1}};
+  for (const auto& [name, data] : events) {
+    const int row = m_fileOptions.InsertItem(m_fileOptions.GetItemCount(), "", data);
+    m_fileOptions.SetItemText(row, 1, name);
+    m_fileOptions.SetItemText(row, 2, "nev");
+  }
+  const filecore::RecorderView& view = m_recorder->View();
+  for (int g = 0; g < int(view.groups.size()); ++g) {
+    if (!view.groups[g].present) continue;
+    const int row = m_fileOptions.InsertItem(m_fileOptions.GetItemCount(), "", LPARAM(kEventRows + g));
+    m_fileOptions.SetItemText(row, 1, view.groups[g].label.c_str());
+    m_fileOptions.SetItemText(row, 2, ("ns" + std::to_string(g + 1)).c_str());
+  }
+}
+
+void CFileDlg::ShowFileOptions(const filecore::RecorderView& view) {
+  if (!m_fileOptions.IsWindow()) return;
+  m_showingOptions = true;
+  m_fileOptions.EnableWindow(view.listEnabled);
+  for (int row = 0; row < m_fileOptions.GetItemCount(); ++row) {
+    const auto data = int(m_fileOptions.GetItemData(row));
+    const bool group = data >= kEventRows;
+    const bool available = view.listEnabled && (!group || view.groups[data - kEventRows].available);
+    const bool checked = group ? view.groups[data - kEventRows].checked : m_eventRows[data];
+    m_fileOptions.SetRowTextColor(row, available ? kAvailableText : kUnavailableText);
+    if (bool(m_fileOptions.GetCheck(row)) != checked) m_fileOptions.SetCheck(row, checked);
+  }
+  m_showingOptions = false;
+}
+
+void CFileDlg::OnFileOptionItemChanged(NMHDR* header, LRESULT*) {
+  const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+  if (m_showingOptions || !(change->uChanged & LVIF_STATE)) return;
+  if (((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK) == 0) return;
+  const int row = change->iItem;
+  const int data = int(m_fileOptions.GetItemData(row));
+  const bool checked = m_fileOptions.GetCheck(row);
+  if (data < kEventRows) m_eventRows[data] = checked;
+  // An unavailable row gets its stored check back from the view the recorder shows.
+  m_recorder->OnFileOptionChanged(data, checked);
+  ShowView(m_recorder->View());
 }
 
 void CFileDlg::RegisterWorkspaceWindow() {
@@ -155,11 +261,17 @@ LRESULT CFileDlg::OnDeferred(WPARAM, LPARAM) {
 void CFileDlg::OnTimer(UINT_PTR id) { m_recorder->OnTimer(unsigned(id)); }
 
 void CFileDlg::OnBrowse() {
-  if (m_recorder->GetLayout() != Layout::Files) return;  // the folder browser comes with the full window
-  CFileDialog dialog(FALSE, nullptr, m_recorder->Form().fileName.c_str(), OFN_HIDEREADONLY,
-                     "Neural Event + Sample Group files (*.nev; *.ns*)|*.nev; *.ns*||", this);
-  if (dialog.DoModal() != IDOK) return;
-  SetDlgItemText(IDC_FILE_NAME, dialog.GetPathName().c_str());
+  if (m_recorder->GetLayout() == Layout::Sessions) {
+    CFolderDialog dialog("Please select a folder and press 'OK'.", m_recorder->Form().storageFolder.c_str(), this,
+                         BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE);
+    if (dialog.DoModal() != IDOK) return;
+    SetDlgItemText(IDC_FILE_NAME, dialog.GetFolderPath().c_str());
+  } else {
+    CFileDialog dialog(FALSE, nullptr, m_recorder->Form().fileName.c_str(), OFN_HIDEREADONLY,
+                       "Neural Event + Sample Group files (*.nev; *.ns*)|*.nev; *.ns*||", this);
+    if (dialog.DoModal() != IDOK) return;
+    SetDlgItemText(IDC_FILE_NAME, dialog.GetPathName().c_str());
+  }
   m_recorder->OnFileNameChanged();
 }
 
@@ -167,6 +279,7 @@ void CFileDlg::OnFormatChanged() {
   auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(IDC_FORMAT));
   if (!combo) return;
   m_recorder->OnFormatSelected(combo->GetCurSel());
+  ShowButtonIcons();
   // The format is kept at once.
   filecore::ProfileSettingsStore store("File", unsigned(GetOvoApp() ? GetOvoApp()->GetInstance() : 0));
   if (m_recorder->GetLayout() == Layout::Files)
@@ -176,11 +289,63 @@ void CFileDlg::OnFormatChanged() {
 }
 
 void CFileDlg::OnStorageOptions() {
-  if (!m_recorder->MeasuredSpikeLoad().Usable()) {
+  const filecore::SpikeLoad& load = m_recorder->MeasuredSpikeLoad();
+  if (!load.Usable()) {
     ShowMessageBox(this, filecore::kSpikeLoadPendingText, nullptr, MB_OK);
     return;
   }
-  // The options window itself comes with the full recording window.
+  uint32_t spikeLength = 0, pretrigger = 0, rate = 0;
+  qzGetSpikeLength(&spikeLength, &pretrigger, &rate);
+  const uint32_t rateKb = filecore::RateKilobytes(
+      filecore::RecordingBytesPerSecond(load, spikeLength, filecore::SampledChannelsOfInstance()));
+  const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
+  const bool rawChoice = status && (qzGetSystemFlags(status) & qzSYSFLAG_LUMIVO_SYSTEM);
+  const filecore::FileSettings current = m_recorder->CurrentSettings();
+  TrainOptsDlg dialog(current, rateKb, rawChoice, this);
+  if (dialog.DoModal() != IDOK) return;
+  m_recorder->OnStorageOptionsChanged(dialog.Settings());
+}
+
+void CFileDlg::OnRemoteSetup() {
+  filecore::FileSettings settings = m_recorder->CurrentSettings();
+  filecore::RemoteSettings& remote = settings.remote;
+  filecore::RemoteRule* rules[] = {&remote.start, &remote.stop, &remote.pauseOn, &remote.pauseOff};
+  CRemoteCtrlDlg dialog(this);
+  for (int r = 0; r < 4; ++r) {
+    dialog.m_strMask[r] = filecore::HexText(rules[r]->mask);
+    dialog.m_strValue[r] = filecore::HexText(rules[r]->value);
+    dialog.m_nMode[r] = rules[r]->mode;
+  }
+  dialog.m_bEnabled = remote.enabled;
+  // Sessions have no pause: their rows stop, start a new session and resume.
+  if (m_recorder->GetLayout() == Layout::Sessions) dialog.m_rowLabels = {"Start", "New Session", "Stop", "Resume"};
+  if (dialog.DoModal() != IDOK) return;
+  for (int r = 0; r < 4; ++r) {
+    rules[r]->mask = filecore::ParseHex(dialog.m_strMask[r].c_str());
+    rules[r]->value = filecore::ParseHex(dialog.m_strValue[r].c_str());
+    rules[r]->mode = dialog.m_nMode[r];
+  }
+  remote.enabled = dialog.m_bEnabled != 0;
+  m_recorder->SetRemoteSettings(remote);
+  if (!remote.enabled) ShowMessageBox(this, filecore::kRemoteDisabledText, "Warning", MB_OK | MB_ICONWARNING);
+}
+
+void CFileDlg::OnFileTypeHelp() {
+  CFileSpecInfoDlg help(this);
+  help.SetTitle("File Type Information");
+  help.SetIconByStyle(MB_ICONINFORMATION);
+  help.SetText(FileTypeHelpText(m_recorder->GetLayout() == Layout::Sessions));
+  help.DoModal();
+}
+
+void CFileDlg::OnTrackerInfo() {
+  const filecore::Recorder::Tracker& tracker = m_recorder->TrackerInfo();
+  CKtInfoDlg info(this);
+  info.SetFileName(tracker.fileName);
+  info.SetUserName(tracker.userName);
+  info.SetVideoSource(tracker.videoSource);
+  info.SetStatus(tracker.status);
+  info.DoModal();
 }
 
 void CFileDlg::OnSysCommand(UINT id, LPARAM lParam) {
@@ -271,9 +436,11 @@ void CFileDlg::ShowView(const filecore::RecorderView& view) {
   const std::pair<int, const std::string*> texts[] = {
       {IDC_ELAPSED, &view.elapsed},         {IDC_RECORDED, &view.recorded},       {IDC_SPIKE_COUNT, &view.spikeCount},
       {IDC_PACKET_COUNT, &view.packetCount}, {IDC_FILE_SIZE, &view.fileSize},     {IDC_AVAILABLE, &view.available},
-      {IDC_CURRENT_TIME, &view.currentTime}, {IDC_SECTION, &view.section},        {IDC_PATH_DISPLAY, &view.pathDisplay},
-      {IDC_STATUS_LINE, &view.statusLine}};
+      {IDC_CURRENT_TIME, &view.currentTime}, {IDC_SECTION, &view.section},        {IDC_STATUS_LINE, &view.statusLine}};
   for (const auto& [id, text] : texts) SetDlgItemText(id, text->c_str());
+  if (m_pathDisplay.IsWindow()) m_pathDisplay.SetPath(view.pathDisplay);
+  if (m_loadBar.IsWindow()) m_loadBar.Update(qzLevelOfConcern(std::min(view.loadLevel, 3u)));
+  ShowFileOptions(view);
 }
 
 int CFileDlg::MessageBox(const std::string& text, const std::string& caption, unsigned type) {

@@ -3,12 +3,17 @@
 // recorder's view, hands it the operator's commands, the data thread's wait results and
 // its timers, and gives it message boxes, notices and the storage alert.
 
+#include "File/FileControls.h"
+#include "File/FileDialogs.h"
 #include "File/FileNotices.h"
+#include "File/ListCtrlStyled.h"
 #include "File/core/Recorder.h"
+#include "Optiform/CStatusToolbar.h"
 #include "instlib/app/WindowDataThread.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 
+#include <array>
 #include <memory>
 
 class QShortcut;
@@ -39,6 +44,9 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   }
   CDlgStorageAlert& StorageAlert() { return m_storageAlert; }
   CMenu& Menu() { return m_menu; }
+  CStatusToolbar& LoadBar() { return m_loadBar; }
+  CListCtrlStyled& FileOptions() { return m_fileOptions; }
+  CFitPathStatic& PathDisplay() { return m_pathDisplay; }
 
   // ---- IRecorderWindow ----
   void ReadForm(filecore::RecorderForm& form) override;
@@ -76,9 +84,17 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   void OnRemoteEnabled() { m_recorder->OnRemoteEnabledClicked(); }
   void OnFormatChanged();
   void OnStorageOptions();
+  void OnRemoteSetup();
+  void OnFileTypeHelp();
+  void OnTrackerInfo();
   void OnAbout();
   void OnExit() { OnClose(); }
+  void CreateLoadBar();
+  void ShowButtonIcons();
   void FillFormatList();
+  void BuildFileOptions();
+  void ShowFileOptions(const filecore::RecorderView& view);
+  void OnFileOptionItemChanged(NMHDR* header, LRESULT* result);
   void RegisterWorkspaceWindow();
   void SaveSettings();
 
@@ -87,6 +103,11 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   std::unique_ptr<filecore::Recorder> m_recorder;
   CWindowDataThread m_dataThread;
   CMenu m_menu;
+  CStatusToolbar m_loadBar;
+  CListCtrlStyled m_fileOptions;
+  CFitPathStatic m_pathDisplay;
+  std::array<bool, 2> m_eventRows{true, true};  // "Spike Events" and "External Events" checked
+  bool m_showingOptions = false;
   CDlgLocCritical m_criticalNotice;
   CDlgLocCritical m_failureNotice;
   CDlgStorageAlert m_storageAlert;

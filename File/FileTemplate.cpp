@@ -2,6 +2,7 @@
 
 #include "File/FileDlg.h"
 #include "File/FileResource.h"
+#include "platform/ui/ListCtrl.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ std::vector<ControlTemplate> LowerRows(short top, bool sessions) {
       {IDC_RECORD_FOR, ControlKind::CheckBox, "Record for (sec)", 194, short(top + 21), 74, 10},
       {IDC_RECORD_FOR_SECONDS, ControlKind::Edit, "", 272, short(top + 20), 34, 12, ES_NUMBER},
       {IDC_REMOTE_ENABLED, ControlKind::CheckBox, "Remote Recording Control", 194, short(top + 35), 129, 10},
-      {IDC_REMOTE_SETUP, ControlKind::PushButton, "Setup", 194, short(top + 47), 36, 13},
-      {IDC_DISABLE_SPLITTING, ControlKind::CheckBox, "Disable File Splitting", 236, short(top + 49), 87, 10, 0, !sessions},
+      {IDC_REMOTE_SETUP, ControlKind::PushButton, "Setup", 194, short(top + 47), 30, 13},
+      {IDC_DISABLE_SPLITTING, ControlKind::CheckBox, "Disable File Splitting", 228, short(top + 49), 95, 10, 0, !sessions},
       {IDC_START, ControlKind::CheckBox, "Record", 7, short(top + 62), 102, 22, BS_PUSHLIKE | WS_TABSTOP},
       {IDC_PAUSE, ControlKind::CheckBox, "Pause Recording", 114, short(top + 62), 102, 22, BS_PUSHLIKE | WS_TABSTOP},
       {IDC_STOP, ControlKind::PushButton, "Stop Recording", 221, short(top + 62), 102, 22, 0, sessions},
@@ -56,8 +57,10 @@ std::vector<ControlTemplate> FilesControls() {
       {IDC_FILE_NUMBER, ControlKind::Edit, "", 86, 53, 24, 12, ES_NUMBER},
       {IDC_ONE_CHAN_PER_FILE, ControlKind::CheckBox, "1 chan/file", 120, 54, 60, 10, 0, true},
       {IDC_SELECT, ControlKind::PushButton, "Select", 186, 52, 40, 14, 0, true},
+      {IDC_STATIC, ControlKind::GroupBox, "File Options", 7, 68, 316, 104},
+      {IDC_FILE_OPTIONS, ControlKind::ListView, "", 14, 79, 302, 87, LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP},
   };
-  const std::vector<ControlTemplate> lower = LowerRows(70, false);
+  const std::vector<ControlTemplate> lower = LowerRows(176, false);
   controls.insert(controls.end(), lower.begin(), lower.end());
   return controls;
 }
@@ -93,7 +96,7 @@ std::vector<ControlTemplate> SessionsControls() {
 
 }  // namespace
 
-const DialogTemplate kFilesTemplate{IDD_FILE_FILES, "File Storage", 330, 218, FilesControls()};
+const DialogTemplate kFilesTemplate{IDD_FILE_FILES, "File Storage", 330, 330, FilesControls()};
 const DialogTemplate kSessionsTemplate{IDD_FILE_SESSIONS, "File Storage", 330, 276, SessionsControls()};
 
 const std::vector<MenuTemplate> kFileMenu = {

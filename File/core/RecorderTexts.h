@@ -75,6 +75,9 @@ inline constexpr char kDiskFullText[] =
 inline constexpr char kClosingQuestion[] =
     "Files are currently being recorded.  Do you want to stop recording and close the app?";
 inline constexpr char kClosingCaption[] = "Nexora";
+inline constexpr char kRemoteDisabledText[] =
+    "The Remote Recording Control is DISABLED!\n\nDespite the fact that you might have set values,\nthey are not "
+    "going to be used.";
 inline constexpr char kSpikeLoadPendingText[] =
     "Calculating current spike load, please wait 60 seconds and try again...";
 inline constexpr char kCommentRestartText[] = "critical load restart";

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "File/FileDlg.h"
@@ -73,7 +74,7 @@ TEST_F(FileWindow, ItsButtonsStartPauseAndStopARecordingFedByItsDataThread) {
   Open(Layout::Files);
   EXPECT_EQ(window->GetWindowText(), "File Storage");
   EXPECT_EQ(Text(IDC_FILE_NAME), folder + "/datafile");
-  EXPECT_EQ(Text(IDC_PATH_DISPLAY), folder + "/datafile001.nev or .ns*");
+  EXPECT_EQ(window->PathDisplay().GetPath(), folder + "/datafile001.nev or .ns*");
   auto* format = dynamic_cast<CComboBox*>(window->GetDlgItem(IDC_FORMAT));
   ASSERT_EQ(format->GetCount(), 4);
   EXPECT_EQ(format->GetCurSel(), 3);
@@ -177,6 +178,124 @@ TEST_F(FileWindow, StorageTroubleIsShownToTheUser) {
   EXPECT_TRUE(window->GetRecorder().Paused());
   ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
   EXPECT_EQ(boxes.boxes[0].text, filecore::kDiskFullText);
+}
+
+// The file options list: spike and external events, then a row per labelled sample group.
+TEST_F(FileWindow, TheFileOptionsListGreysAGroupWithoutChannelsAndChoosesWhatIsRecorded) {
+  Open(Layout::Files);
+  CListCtrlStyled& list = window->FileOptions();
+  auto* view = dynamic_cast<QTreeWidget*>(list.GetWidget());
+  ASSERT_EQ(list.GetItemCount(), 4);
+  const char* rows[][2] = {{"Spike Events", "nev"}, {"External Events", "nev"}, {"1 kS/s", "ns2"}, {"30 kS/s", "ns5"}};
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(list.GetItemText(row, 1), rows[row][0]);
+    EXPECT_EQ(list.GetItemText(row, 2), rows[row][1]);
+    EXPECT_TRUE(list.GetCheck(row)) << row;
+    EXPECT_EQ(list.GetCellLook(row, 1).text, RGB(0, 0, 0)) << row;
+  }
+  const auto clickCheck = [&](int row) {
+    QTreeWidgetItem* item = view->topLevelItem(row);
+    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  };
+  const auto second = [&] { window->SendMessage(WM_TIMER, filecore::kTimerSecond); };
+
+  // Every channel of group 2 removed: within a second its row is grey and unchecked, and
+  // a click on its check changes nothing.
+  auto* cfg = reinterpret_cast<qzCFGBUFF*>(instance.views().cfg);
+  cfg->groupinfo[0][1].length = 0;
+  second();
+  EXPECT_EQ(list.GetCellLook(2, 1).text, RGB(0xB4, 0xB4, 0xB4));
+  EXPECT_FALSE(list.GetCheck(2));
+  EXPECT_FALSE(window->GetRecorder().WriterState().groupRecorded[1]);
+  clickCheck(2);
+  EXPECT_FALSE(list.GetCheck(2));
+  // Back with its channel: black and checked.
+  cfg->groupinfo[0][1].length = 1;
+  second();
+  EXPECT_EQ(list.GetCellLook(2, 1).text, RGB(0, 0, 0));
+  EXPECT_TRUE(list.GetCheck(2));
+  EXPECT_TRUE(window->GetRecorder().WriterState().groupRecorded[1]);
+
+  // The rows choose what is recorded.
+  clickCheck(0);
+  EXPECT_FALSE(window->GetRecorder().WriterState().recordSpikes);
+  clickCheck(3);
+  EXPECT_FALSE(window->GetRecorder().WriterState().groupRecorded[4]);
+  clickCheck(3);
+
+  // While recording the list is closed and every row drawn unavailable.
+  Click(IDC_START);
+  ASSERT_TRUE(window->GetRecorder().Recording());
+  EXPECT_FALSE(view->isEnabled());
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(list.GetCellLook(row, 1).text, RGB(0xB4, 0xB4, 0xB4)) << row;
+  Click(IDC_STOP);
+  EXPECT_TRUE(view->isEnabled());
+  EXPECT_FALSE(list.GetCheck(0));  // the operator's choice stays
+  EXPECT_EQ(list.GetCellLook(0, 1).text, RGB(0, 0, 0));
+}
+
+TEST_F(FileWindow, TheNumberEditKeepsThreeDigitsAndThePathDisplayFitsItsWidth) {
+  Open(Layout::Files);
+  window->SetDlgItemText(IDC_FILE_NUMBER, "7");
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILE_NUMBER, EN_KILLFOCUS), 0);
+  EXPECT_EQ(Text(IDC_FILE_NUMBER), "007");
+  EXPECT_EQ(window->PathDisplay().GetPath(), folder + "/datafile007.nev or .ns*");
+  // A long path keeps its start and end with an ellipsis between them.
+  window->SetDlgItemText(IDC_FILE_NAME, (folder + "/" + std::string(150, 'd') + "/run").c_str());
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILE_NAME, EN_KILLFOCUS), 0);
+  const std::string shown = Text(IDC_PATH_DISPLAY);
+  EXPECT_NE(shown, window->PathDisplay().GetPath());
+  EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;  // the ellipsis
+  EXPECT_TRUE(shown.ends_with("run007.nev or .ns*")) << shown;
+}
+
+TEST_F(FileWindow, WithSeveralInstrumentsOnlyTheLastFormatIsOffered) {
+  reinterpret_cast<qzSTATUSBUFF*>(instance.views().status)->multiInstrument = 1;
+  for (Layout layout : {Layout::Files, Layout::Sessions}) {
+    filecore::FileSettings settings;
+    settings.fileType = 0;
+    settings.tocType = 0;
+    Open(layout, settings);
+    auto* format = dynamic_cast<CComboBox*>(window->GetDlgItem(IDC_FORMAT));
+    ASSERT_EQ(format->GetCount(), 1);
+    CString text;
+    format->GetLBText(0, text);
+    EXPECT_EQ(text, layout == Layout::Files ? "File Specification 3.0" : "TOC 3.0");
+    EXPECT_EQ(format->GetCurSel(), 0);
+    EXPECT_EQ(layout == Layout::Files ? window->GetRecorder().FileType() : window->GetRecorder().TocType(),
+              layout == Layout::Files ? 3 : 1);
+    window->EndRecorderWindow();
+    window.reset();
+  }
+}
+
+TEST_F(FileWindow, TheSettingsComeBackAtTheNextOpeningWithoutTheNameAndNumber) {
+  Open(Layout::Files);
+  window->SetDlgItemText(IDC_RECORD_FOR_SECONDS, "25");
+  window->SetDlgItemText(IDC_FILE_NAME, (folder + "/run5").c_str());
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILE_NAME, EN_KILLFOCUS), 0);
+  window->SetDlgItemText(IDC_FILE_NUMBER, "7");
+  filecore::RemoteSettings remote;
+  remote.enabled = true;
+  remote.stop = {0x00FF, 0x0041, filecore::kRemoteSerial};
+  window->GetRecorder().SetRemoteSettings(remote);
+  window->EndRecorderWindow();
+
+  const filecore::FileSettings kept = filecore::LoadFileSettings(filecore::ProfileSettingsStore("File", 0));
+  EXPECT_EQ(kept.recordFor, 25u);
+  EXPECT_EQ(kept.filePath, folder);
+  EXPECT_TRUE(kept.remote.enabled);
+  EXPECT_EQ(kept.remote.stop.mask, 0x00FF);
+  EXPECT_EQ(kept.remote.stop.value, 0x0041);
+  EXPECT_EQ(kept.remote.stop.mode, filecore::kRemoteSerial);
+  window.reset();
+
+  window = std::make_unique<CFileDlg>(filecore::RecorderSetup{}, kept, filecore::FileCommandLine{});
+  ASSERT_TRUE(window->Create(nullptr));
+  EXPECT_EQ(Text(IDC_RECORD_FOR_SECONDS), "25");
+  EXPECT_EQ(Text(IDC_FILE_NAME), folder + "/datafile");
+  EXPECT_EQ(Text(IDC_FILE_NUMBER), "001");
+  EXPECT_TRUE(Checked(IDC_REMOTE_ENABLED));
 }
 
 }  // namespace
