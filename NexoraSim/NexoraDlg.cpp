@@ -281,22 +281,6 @@ std::string CNexoraDlg::OpenErrorText(int result, unsigned instance) {
 
 // ---- closing ----
 
-void CNexoraDlg::SaveWindowPlacement() {
-  COvoApp* app = GetOvoApp();
-  if (!app || !GetWidget()) return;
-  CString section;
-  app->GetInstanceSection(section, "Window");
-  CRect rect;
-  GetWindowRect(&rect);
-  CPoint corner = rect.TopLeft();
-  if (const auto monitor = MonitorFromPoint(corner)) corner = CPoint(corner.x - monitor->rcWork.left, corner.y - monitor->rcWork.top);
-  app->WriteProfileInt(section, "Show", IsIconic() ? SW_SHOWMINIMIZED : IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-  app->WriteProfileInt(section, "Left", corner.x);
-  app->WriteProfileInt(section, "Top", corner.y);
-  app->WriteProfileInt(section, "Right", corner.x + rect.Width());
-  app->WriteProfileInt(section, "Bottom", corner.y + rect.Height());
-}
-
 void CNexoraDlg::OnCancel() {
   uint32_t kindFlags = 0;
   if (IsInstanceOpen() && qzGetInstrumentType(1, &kindFlags, m_nInstance) == 0 &&
@@ -304,14 +288,14 @@ void CNexoraDlg::OnCancel() {
     OnHardwareClose();
     return;
   }
-  SaveWindowPlacement();
+  SaveWindowPosition(this);
   SaveWorkspace();
   if (!ConfirmClose()) return;
   Shutdown();
 }
 
 void CNexoraDlg::OnHardwareClose() {
-  SaveWindowPlacement();
+  SaveWindowPosition(this);
   SaveWorkspace();
   if (!ConfirmClose()) return;
   Shutdown();
@@ -325,7 +309,7 @@ LRESULT CNexoraDlg::OnCloseMessage(WPARAM, LPARAM) {
 }
 
 void CNexoraDlg::CloseWithoutQuestions() {
-  SaveWindowPlacement();
+  SaveWindowPosition(this);
   SaveWorkspace();
   Shutdown();
 }

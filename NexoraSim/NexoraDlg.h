@@ -171,7 +171,6 @@ class CNexoraDlg : public CDialog {
 
   // Closing.
   bool ConfirmClose();
-  void SaveWindowPlacement();
   void SaveWorkspace();
 
   // Messages and commands.

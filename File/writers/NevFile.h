@@ -63,6 +63,9 @@ class CNevFile : public NsxWriter {
   // full disk. Stays set for the writer's life.
   bool InError() const;
   std::string ErrorText() const;
+  // The recorder has acted on the error (the recording paused and the failed files are
+  // closed) and goes on in new files: the state follows those from now on.
+  void ClearError() { error_.clear(); }
 
   uint32_t PacketBytes() const { return packetBytes_; }
 

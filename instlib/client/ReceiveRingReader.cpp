@@ -12,6 +12,11 @@ DrainResult ReceiveRingReader::Drain(IPacketSink& sink) {
   DrainResult result;
   const unsigned count = PlanDrain(result);
   highestLevel_ = std::max(highestLevel_, result.level);
+  if (result.check != qzRESULT_OK && result.check != qzRESULT_OVERRUN) return result;  // not open
+  if (!sink.OnDrainBegins(result)) {
+    result.declined = true;
+    return result;
+  }
   if (count > 0) ReadPackets(sink, count, result);
   return result;
 }

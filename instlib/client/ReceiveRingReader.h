@@ -27,11 +27,17 @@ namespace instlib::client {
 
 constexpr unsigned kPacketsPerDrain = 5000;
 
+struct DrainResult;
+
 class IPacketSink {
  public:
   virtual ~IPacketSink() = default;
   // One packet of the ring, in order. False ends the drain after this packet.
   virtual bool OnPacket(const qzPKT_HEADER& packet) = 0;
+  // Called once per drain after the ring was checked (and the reader moved as the rules
+  // say), before any packet is read; false reads nothing in this drain (a recorder that
+  // restarts at the critical level, or that starts a recording first).
+  virtual bool OnDrainBegins(const DrainResult& /*plan*/) { return true; }
 };
 
 struct DrainRules {
@@ -49,6 +55,7 @@ struct DrainResult {
   unsigned read = 0;      // packets handed to the sink
   bool resynced = false;  // the reader was moved to the writer (also by an overrun)
   bool stopped = false;   // the sink ended the drain
+  bool declined = false;  // the sink read nothing in this drain (OnDrainBegins)
 };
 
 class ReceiveRingReader {

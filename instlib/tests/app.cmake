@@ -9,7 +9,13 @@ if(TARGET instlib_app)
       ${CMAKE_CURRENT_LIST_DIR}/app/ProgressWndTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/app/AttachBoxTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/app/InstanceCheckerTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/app/InstanceCheckerWindowTest.cpp
     LIBS instlib_app instlib_testing platform_ui_testing platform_testing)
+  # The second start of a program, for the single-instance window test.
+  add_executable(instance_checker_peer ${CMAKE_CURRENT_LIST_DIR}/app/InstanceCheckerPeer.cpp)
+  target_link_libraries(instance_checker_peer PRIVATE instlib_app)
+  set_target_properties(instance_checker_peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(instlib_app_tests instance_checker_peer)
 endif()
 
 veltrane_add_test(instlib_launcher_tests

@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/SliderWidget.h"
 
@@ -267,6 +268,9 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       break;
     case ControlKind::Spin:
       widget = new SpinWidget(style, parent);
+      break;
+    case ControlKind::ListView:
+      widget = CreateListViewWidget(style, parent);
       break;
     case ControlKind::Custom:
       widget = new ui::PaintSurface(parent);

@@ -33,6 +33,7 @@ enum class ControlKind {
   Slider,          // TBS_VERT, TBS_AUTOTICKS, TBS_NOTICKS, TBS_ENABLESELRANGE
   Spin,            // up-down arrows (UDS_AUTOBUDDY: the control before it is its buddy;
                    // UDS_SETBUDDYINT: the buddy shows the position)
+  ListView,        // report rows under column headings (ListCtrl.h: LVS_REPORT, LVS_SINGLESEL)
   Custom,          // a window that paints itself (OnPaint of the class that subclasses it)
 };
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/detail/Bridge.h"
 
@@ -76,6 +77,8 @@ std::unique_ptr<CWnd> WrapperFor(ControlKind kind) {
       return std::make_unique<CSliderCtrl>();
     case ControlKind::Spin:
       return std::make_unique<CSpinButtonCtrl>();
+    case ControlKind::ListView:
+      return std::make_unique<CListCtrl>();
     case ControlKind::Custom:
       break;
   }

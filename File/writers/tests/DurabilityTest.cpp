@@ -7,9 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "File/writers/tests/LayoutReader.h"
 #include "File/writers/tests/WriterTestSupport.h"
 #include "instlib/testing/ChildProcess.h"
+#include "platform/kernel/testing/PrivateShm.h"
 
 namespace filewriters::testing {
 namespace {
@@ -332,27 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A small disk shared by every file of the set fills up; the recording stops as the
 // recording program stops it on a write error.
 
-// A tmpfs of `bytes` mounted on `folder` in a private user and mount namespace of this
-// (single-threaded, forked) process. False where the system allows no such namespace.
-bool MountPrivateDisk(const std::string& folder, size_t bytes) {
-  const uid_t uid = getuid();
-  const gid_t gid = getgid();
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-  auto put = [](const char* file, const std::string& text) {
-    std::ofstream out(file);
-    out << text;
-    out.close();
-    return !out.fail();
-  };
-  if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-      !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-    return false;
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  const std::string options = "size=" + std::to_string(bytes);
-  return mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
-
-constexpr int kNoPrivateDisk = 77;
+using platform::testing::kNoPrivateMount;
 
 class FullDisk : public ::testing::TestWithParam<Scenario> {};
 
@@ -364,7 +343,8 @@ TEST_P(FullDisk, EveryFileIsCutBackToWholeDataWithAllButTheLastSecond) {
   ReportPipe result;
   ASSERT_TRUE(result.Open());
   instlib::testing::ChildProcess child([&] {
-    if (!MountPrivateDisk(disk.string(), 3 << 20)) return kNoPrivateDisk;
+    std::string why;
+    if (!platform::testing::MountPrivateDisk(disk.string(), std::to_string(3 << 20), &why)) return kNoPrivateMount;
     uint64_t handed = 0;
     {
       Recording recording(GetParam(), (disk / "run").string());
@@ -382,7 +362,7 @@ TEST_P(FullDisk, EveryFileIsCutBackToWholeDataWithAllButTheLastSecond) {
   });
   result.CloseWriteEnd();
   const int status = child.Wait();
-  if (status == kNoPrivateDisk) GTEST_SKIP() << "this system gives no private user and mount namespace for a small disk";
+  if (status == kNoPrivateMount) GTEST_SKIP() << "this system gives no private user and mount namespace for a small disk";
   ASSERT_EQ(status, 0);
   uint64_t handed = 0;
   ASSERT_TRUE(result.Read(handed));

@@ -37,16 +37,25 @@ bool EnterMountNamespace(std::string* why) {
   return true;
 }
 
-}  // namespace
-
-bool MountPrivateShm(const std::string& size, std::string* why) {
+// A tmpfs with these options on `folder`, seen by this process alone.
+bool MountPrivateTmpfs(const std::string& folder, const std::string& options, std::string* why) {
   if (!EnterMountNamespace(why)) return false;
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size + ",mode=1777").c_str()) != 0) {
-    *why = std::string("cannot mount a tmpfs on /dev/shm: ") + std::strerror(errno);
+      mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    *why = "cannot mount a tmpfs on " + folder + ": " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool MountPrivateShm(const std::string& size, std::string* why) {
+  return MountPrivateTmpfs("/dev/shm", "size=" + size + ",mode=1777", why);
+}
+
+bool MountPrivateDisk(const std::string& folder, const std::string& size, std::string* why) {
+  return MountPrivateTmpfs(folder, "size=" + size, why);
 }
 
 bool FillShm() {

@@ -1,0 +1,12 @@
+#pragma once
+// The recording window's pictures, kept under their resource numbers.
+
+#include "platform/ui/Types.h"
+
+constexpr UINT IDI_RECORD = 137;
+constexpr UINT IDI_PAUSE = 138;
+constexpr UINT IDI_STOP = 139;
+constexpr UINT IDI_NO_PAUSE = 141;  // a format whose continuous files cannot pause
+
+// Draws and keeps the pictures (once per process).
+void RegisterFileIcons();

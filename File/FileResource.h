@@ -1,0 +1,124 @@
+#pragma once
+// The recording program's one table of template, control, command, timer and message
+// numbers.
+
+#include "platform/ui/Messages.h"
+
+// Templates.
+constexpr UINT IDD_FILE_FILES = 147;     // plain files
+constexpr UINT IDD_FILE_SESSIONS = 148;  // table-of-contents sessions
+constexpr UINT IDD_NOTICE = 146;
+constexpr UINT IDD_STORAGE_ALERT = 145;
+constexpr UINT IDD_REMOTE_CTRL = 136;
+constexpr UINT IDD_TRAIN_OPTS = 152;
+constexpr UINT IDD_KT_INFO = 153;
+constexpr UINT IDD_FILE_SPEC_INFO = 154;
+
+// The help box's icons, drawn from the style's message-box pictures on first use.
+constexpr UINT IDI_SPEC_HAND = 160;
+constexpr UINT IDI_SPEC_QUESTION = 161;
+constexpr UINT IDI_SPEC_EXCLAMATION = 162;
+constexpr UINT IDI_SPEC_INFORMATION = 163;
+
+// Controls of the recording window.
+enum : int {
+  IDC_FILE_NAME = 1000,  // plain files: the file name; sessions: the storage folder
+  IDC_BROWSE = 1001,
+  IDC_DESCRIPTION = 1002,
+  IDC_RECORD_FOR = 1003,
+  IDC_RECORD_FOR_SECONDS = 1004,
+  IDC_START = 1005,
+  IDC_FORMAT = 1007,
+  IDC_PAUSE = 1009,
+  IDC_ELAPSED = 1010,
+  IDC_RECORDED = 1011,
+  IDC_STOP = 1012,
+  IDC_SPIKE_COUNT = 1014,
+  IDC_PACKET_COUNT = 1015,
+  IDC_FILE_SIZE = 1016,
+  IDC_AVAILABLE = 1017,
+  IDC_CURRENT_TIME = 1018,
+  IDC_SECTION = 1019,
+  IDC_TRACKER_INFO = 1022,
+  IDC_REMOTE_SETUP = 1035,
+  IDC_REMOTE_ENABLED = 1037,
+  IDC_DISABLE_SPLITTING = 1038,
+  IDC_FILE_NUMBER = 1044,
+  IDC_AUTO_INCREMENT = 1045,
+  IDC_PATH_DISPLAY = 1046,
+  IDC_FILE_OPTIONS = 1047,
+  IDC_FORMAT_HELP = 1049,
+  IDC_PATIENT_FIRST = 1052,
+  IDC_PATIENT_MI = 1053,
+  IDC_PATIENT_LAST = 1054,
+  IDC_PATIENT_ID = 1055,
+  IDC_DOB_MONTH = 1056,
+  IDC_DOB_DAY = 1057,
+  IDC_DOB_YEAR = 1058,
+  IDC_INSTITUTION = 1059,
+  IDC_SNOOZE_MINUTES = 1061,
+  IDC_NOTICE_TEXT = 1062,
+  IDC_ONE_CHAN_PER_FILE = 1064,
+  IDC_STATUS_LINE = 1078,
+  IDC_SELECT = 1080,
+};
+
+// Controls of the remote-control setup.
+enum : int {
+  IDC_REMOTE_MODE_START = 1029,
+  IDC_REMOTE_MODE_STOP = 1030,
+  IDC_REMOTE_MODE_PAUSE_ON = 1031,
+  IDC_REMOTE_MODE_PAUSE_OFF = 1032,
+  IDC_REMOTE_MASK_START = 1033,
+  IDC_REMOTE_MASK_STOP = 1034,
+  IDC_REMOTE_MASK_PAUSE_ON = 1036,
+  IDC_REMOTE_MASK_PAUSE_OFF = 1038,
+  IDC_REMOTE_VALUE_START = 1039,
+  IDC_REMOTE_VALUE_STOP = 1040,
+  IDC_REMOTE_VALUE_PAUSE_ON = 1041,
+  IDC_REMOTE_VALUE_PAUSE_OFF = 1042,
+  IDC_REMOTE_ENABLE = 1043,
+  IDC_REMOTE_LABEL_START = 1069,
+  IDC_REMOTE_LABEL_STOP = 1070,
+  IDC_REMOTE_LABEL_PAUSE_ON = 1071,
+  IDC_REMOTE_LABEL_PAUSE_OFF = 1072,
+  IDC_REMOTE_BIT_START = 1073,
+  IDC_REMOTE_BIT_STOP = 1074,
+  IDC_REMOTE_BIT_PAUSE_ON = 1075,
+  IDC_REMOTE_BIT_PAUSE_OFF = 1076,
+  IDC_REMOTE_LEVEL_START = 1077,
+  IDC_REMOTE_LEVEL_STOP = 1078,
+  IDC_REMOTE_LEVEL_PAUSE_ON = 1079,
+  IDC_REMOTE_LEVEL_PAUSE_OFF = 1080,
+};
+
+// Controls of the storage options.
+enum : int {
+  IDC_TRAIN_INVERTED = 1064,
+  IDC_SPLIT_SECONDS = 1065,
+  IDC_CALCULATE_TIME = 1066,
+  IDC_SPLIT_MEGABYTES = 1067,
+  IDC_REMOVE_NOISE = 1068,
+  IDC_TRAIN_PULSE = 1069,
+  IDC_KINETRA_SYNC = 1070,
+  IDC_DISABLE_RAW = 1079,
+};
+
+// Controls of the video-tracking box and the help box.
+enum : int {
+  IDC_KT_USER = 1012,
+  IDC_KT_SOURCE = 1013,
+  IDC_KT_STATUS = 1014,
+  IDC_KT_FILE = 1077,
+  IDC_SPEC_ICON = 1100,
+  IDC_SPEC_TEXT = 1101,
+};
+
+// Menu commands.
+constexpr UINT ID_NEW_SESSION = 32771;
+constexpr UINT ID_STORAGE_OPTIONS = 32774;
+constexpr UINT ID_ABOUT = 32775;
+constexpr UINT ID_APP_EXIT = 0xE141;
+
+// The recorder's deferred work runs in a dispatch of its own.
+constexpr UINT WM_FILE_DEFERRED = WM_USER + 1;

@@ -1,0 +1,6 @@
+#include "File/FileApp.h"
+
+int main(int argc, char** argv) {
+  CFileApp app;
+  return app.Main(argc, argv);
+}

@@ -1,0 +1,374 @@
+#include "platform/ui/ListCtrl.h"
+
+#include "platform/ui/detail/Bridge.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kNormalLookRole = Qt::UserRole + 2;
+constexpr int kSelectedLookRole = Qt::UserRole + 3;
+constexpr int kCheckedRole = Qt::UserRole + 4;  // the check as last told, to see what changed
+
+QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+ListCellLook LookOf(const QVariant& v) {
+  ListCellLook look;
+  if (!v.isValid()) return look;
+  const QList<QVariant> parts = v.toList();
+  if (parts.size() != 3) return look;
+  look.text = COLORREF(parts[0].toUInt());
+  look.background = COLORREF(parts[1].toUInt());
+  look.fontStyle = parts[2].toUInt();
+  return look;
+}
+
+QVariant VariantOf(const ListCellLook& look) {
+  return QList<QVariant>{QVariant(uint(look.text)), QVariant(uint(look.background)), QVariant(look.fontStyle)};
+}
+
+void ApplyFontStyle(QFont& font, unsigned style) {
+  if (style & kListFontBold) font.setWeight(QFont::Bold);
+  if (style & kListFontItalic) font.setItalic(true);
+  if (style & kListFontUnderline) font.setUnderline(true);
+  if (style & kListFontStrikeOut) font.setStrikeOut(true);
+}
+
+// Draws each cell with its look: the normal one, or for a selected row its selected one
+// (the highlight colours where it sets none).
+class LookDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const bool selected = option->state & QStyle::State_Selected;
+    const ListCellLook look = LookOf(index.data(selected ? kSelectedLookRole : kNormalLookRole));
+    ApplyFontStyle(option->font, look.fontStyle);
+    if (selected) {
+      if (look.text != CLR_DEFAULT) option->palette.setColor(QPalette::HighlightedText, ColorOf(look.text));
+      if (look.background != CLR_DEFAULT) option->palette.setColor(QPalette::Highlight, ColorOf(look.background));
+      return;
+    }
+    if (look.text != CLR_DEFAULT) option->palette.setColor(QPalette::Text, ColorOf(look.text));
+    if (look.background != CLR_DEFAULT) option->backgroundBrush = QBrush(ColorOf(look.background));
+  }
+};
+
+class ListViewWidget : public QTreeWidget {
+ public:
+  ListViewWidget(DWORD style, QWidget* parent) : QTreeWidget(parent) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setColumnCount(0);
+    setHeaderHidden(style & LVS_NOCOLUMNHEADER);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                             : QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new LookDelegate(this));
+  }
+  DWORD extendedStyle = 0;
+};
+
+ListViewWidget* View(const CWnd* w) { return dynamic_cast<ListViewWidget*>(w->GetWidget()); }
+
+QTreeWidgetItem* Item(const CWnd* w, int item) {
+  ListViewWidget* view = View(w);
+  if (!view || item < 0 || item >= view->topLevelItemCount()) return nullptr;
+  return view->topLevelItem(item);
+}
+
+bool Checkable(const ListViewWidget* view) { return view->extendedStyle & LVS_EX_CHECKBOXES; }
+
+void MakeCheckable(QTreeWidgetItem* item, bool checkable) {
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (checkable) {
+    flags |= Qt::ItemIsUserCheckable;
+    if (!item->data(0, Qt::CheckStateRole).isValid()) item->setCheckState(0, Qt::Unchecked);
+  } else {
+    item->setData(0, Qt::CheckStateRole, QVariant());
+  }
+  item->setFlags(flags);
+  item->setData(0, kCheckedRole, item->checkState(0) == Qt::Checked);
+}
+
+UINT CheckImage(bool checked) { return INDEXTOSTATEIMAGEMASK(checked ? 2 : 1); }
+
+}  // namespace
+
+QWidget* CreateListViewWidget(DWORD style, QWidget* parent) { return new ListViewWidget(style, parent); }
+
+BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (!parent || !parent->GetWidget()) return FALSE;
+  QWidget* widget = CreateListViewWidget(style, parent->GetWidget());
+  widget->setProperty(platform::ui::detail::kCtrlIdProperty, int(id));
+  widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
+  widget->setVisible(style & WS_VISIBLE);
+  widget->setEnabled(!(style & WS_DISABLED));
+  Attach(widget, true);
+  return TRUE;
+}
+
+void CListCtrl::OnAttached() {
+  ListViewWidget* view = View(this);
+  if (!view) return;
+  auto notify = [this](int item, UINT oldState, UINT newState) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    NMLISTVIEW change{{m_hWnd, UINT_PTR(GetDlgCtrlID()), LVN_ITEMCHANGED}, item, 0, newState, oldState, LVIF_STATE,
+                      CPoint(), LPARAM(GetItemData(item))};
+    parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&change));
+  };
+  // The operator's click on a check box.
+  QObject::connect(view, &QTreeWidget::itemChanged, SignalContext(), [view, notify](QTreeWidgetItem* item, int column) {
+    if (column != 0 || !Checkable(view)) return;
+    const bool before = item->data(0, kCheckedRole).toBool();
+    const bool now = item->checkState(0) == Qt::Checked;
+    if (before == now) return;
+    {
+      const QSignalBlocker quiet(view);
+      item->setData(0, kCheckedRole, now);
+    }
+    notify(view->indexOfTopLevelItem(item), CheckImage(before), CheckImage(now));
+  });
+  // The operator's change of the selection.
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, SignalContext(),
+                   [view, notify](const QItemSelection& selected, const QItemSelection& deselected) {
+                     std::vector<int> lost, gained;
+                     for (const QModelIndex& index : deselected.indexes())
+                       if (index.column() == 0) lost.push_back(index.row());
+                     for (const QModelIndex& index : selected.indexes())
+                       if (index.column() == 0) gained.push_back(index.row());
+                     if (view->signalsBlocked()) return;
+                     for (int row : lost) notify(row, LVIS_SELECTED, 0);
+                     for (int row : gained) notify(row, 0, LVIS_SELECTED);
+                   });
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+  ListViewWidget* view = View(this);
+  if (!view) return 0;
+  const DWORD previous = view->extendedStyle;
+  view->extendedStyle = style;
+  const QSignalBlocker quiet(view);
+  for (int i = 0; i < view->topLevelItemCount(); ++i) MakeCheckable(view->topLevelItem(i), Checkable(view));
+  return previous;
+}
+
+DWORD CListCtrl::GetExtendedStyle() const { return View(this) ? View(this)->extendedStyle : 0; }
+
+int CListCtrl::InsertColumn(int column, const char* heading, int format, int width) {
+  ListViewWidget* view = View(this);
+  if (!view || column < 0) return -1;
+  const int count = view->columnCount();
+  column = std::min(column, count);
+  const QSignalBlocker quiet(view);
+  QTreeWidgetItem* head = view->headerItem();
+  std::vector<std::pair<QString, QVariant>> headings;
+  std::vector<int> widths;
+  for (int c = 0; c < count; ++c) {
+    headings.emplace_back(head->text(c), head->data(c, Qt::TextAlignmentRole));
+    widths.push_back(view->columnWidth(c));
+  }
+  headings.insert(headings.begin() + column,
+                  {QString::fromUtf8(heading ? heading : ""),
+                   int(format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) |
+                       int(Qt::AlignVCenter)});
+  view->setColumnCount(count + 1);
+  for (int c = 0; c <= count; ++c) {
+    head->setText(c, headings[c].first);
+    head->setData(c, Qt::TextAlignmentRole, headings[c].second);
+  }
+  // The rows' cells move one column on.
+  for (int i = 0; i < view->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = view->topLevelItem(i);
+    for (int c = count; c > column; --c) {
+      for (int role : {int(Qt::DisplayRole), kNormalLookRole, kSelectedLookRole}) item->setData(c, role, item->data(c - 1, role));
+    }
+    for (int role : {int(Qt::DisplayRole), kNormalLookRole, kSelectedLookRole}) item->setData(column, role, QVariant());
+  }
+  // The columns after it move on with their widths.
+  widths.insert(widths.begin() + column, width >= 0 ? width : view->header()->defaultSectionSize());
+  for (int c = 0; c <= count; ++c) view->setColumnWidth(c, widths[c]);
+  return column;
+}
+
+BOOL CListCtrl::DeleteColumn(int column) {
+  ListViewWidget* view = View(this);
+  if (!view || column < 0 || column >= view->columnCount()) return FALSE;
+  const QSignalBlocker quiet(view);
+  const int count = view->columnCount();
+  QTreeWidgetItem* head = view->headerItem();
+  for (int c = column; c + 1 < count; ++c) {
+    head->setText(c, head->text(c + 1));
+    view->setColumnWidth(c, view->columnWidth(c + 1));
+  }
+  for (int i = 0; i < view->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = view->topLevelItem(i);
+    for (int c = column; c + 1 < count; ++c)
+      for (int role : {int(Qt::DisplayRole), kNormalLookRole, kSelectedLookRole}) item->setData(c, role, item->data(c + 1, role));
+  }
+  view->setColumnCount(count - 1);
+  return TRUE;
+}
+
+int CListCtrl::GetColumnCount() const { return View(this) ? View(this)->columnCount() : 0; }
+
+int CListCtrl::GetColumnWidth(int column) const {
+  ListViewWidget* view = View(this);
+  return view && column >= 0 && column < view->columnCount() ? view->columnWidth(column) : 0;
+}
+
+BOOL CListCtrl::SetColumnWidth(int column, int width) {
+  ListViewWidget* view = View(this);
+  if (!view || column < 0 || column >= view->columnCount() || width < 0) return FALSE;
+  view->setColumnWidth(column, width);
+  return TRUE;
+}
+
+int CListCtrl::InsertItem(int index, const char* text) {
+  ListViewWidget* view = View(this);
+  if (!view) return -1;
+  index = std::clamp(index, 0, view->topLevelItemCount());
+  const QSignalBlocker quiet(view);
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, QString::fromUtf8(text ? text : ""));
+  item->setData(0, kDataRole, qulonglong(0));
+  MakeCheckable(item, Checkable(view));
+  view->insertTopLevelItem(index, item);
+  return index;
+}
+
+BOOL CListCtrl::DeleteItem(int item) {
+  ListViewWidget* view = View(this);
+  if (!Item(this, item)) return FALSE;
+  const QSignalBlocker quiet(view);
+  const QSignalBlocker quietSelection(view->selectionModel());
+  delete view->takeTopLevelItem(item);
+  return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+  ListViewWidget* view = View(this);
+  if (!view) return FALSE;
+  const QSignalBlocker quiet(view);
+  const QSignalBlocker quietSelection(view->selectionModel());
+  view->clear();
+  return TRUE;
+}
+
+int CListCtrl::GetItemCount() const { return View(this) ? View(this)->topLevelItemCount() : 0; }
+
+BOOL CListCtrl::SetItemText(int item, int subItem, const char* text) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || subItem < 0 || subItem >= GetColumnCount()) return FALSE;
+  const QSignalBlocker quiet(View(this));
+  row->setText(subItem, QString::fromUtf8(text ? text : ""));
+  return TRUE;
+}
+
+CString CListCtrl::GetItemText(int item, int subItem) const {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || subItem < 0) return CString();
+  return CString(row->text(subItem).toStdString());
+}
+
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row) return FALSE;
+  const QSignalBlocker quiet(View(this));
+  row->setData(0, kDataRole, qulonglong(data));
+  return TRUE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int item) const {
+  QTreeWidgetItem* row = Item(this, item);
+  return row ? DWORD_PTR(row->data(0, kDataRole).toULongLong()) : 0;
+}
+
+BOOL CListCtrl::GetCheck(int item) const {
+  QTreeWidgetItem* row = Item(this, item);
+  return row && row->checkState(0) == Qt::Checked;
+}
+
+BOOL CListCtrl::SetCheck(int item, BOOL check) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || !Checkable(View(this))) return FALSE;
+  const QSignalBlocker quiet(View(this));
+  row->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+  row->setData(0, kCheckedRole, bool(check));
+  return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int item, UINT mask) const {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row) return 0;
+  UINT state = 0;
+  if (row->isSelected()) state |= LVIS_SELECTED;
+  if (Checkable(View(this))) state |= CheckImage(row->checkState(0) == Qt::Checked);
+  return state & mask;
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row) return FALSE;
+  ListViewWidget* view = View(this);
+  if (mask & LVIS_SELECTED) {
+    const QSignalBlocker quiet(view);
+    const QSignalBlocker quietSelection(view->selectionModel());
+    row->setSelected(state & LVIS_SELECTED);
+    view->viewport()->update();
+  }
+  if ((mask & LVIS_STATEIMAGEMASK) && (state & LVIS_STATEIMAGEMASK))
+    SetCheck(item, (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2));
+  return TRUE;
+}
+
+int CListCtrl::GetNextItem(int start, UINT flags) const {
+  for (int i = std::max(start + 1, 0); i < GetItemCount(); ++i)
+    if (!(flags & LVNI_SELECTED) || Item(this, i)->isSelected()) return i;
+  return -1;
+}
+
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData) {
+  ListViewWidget* view = View(this);
+  if (!view || !compare) return FALSE;
+  const QSignalBlocker quiet(view);
+  const QSignalBlocker quietSelection(view->selectionModel());
+  std::vector<QTreeWidgetItem*> rows;
+  while (view->topLevelItemCount() > 0) rows.push_back(view->takeTopLevelItem(0));
+  std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    return compare(LPARAM(a->data(0, kDataRole).toULongLong()), LPARAM(b->data(0, kDataRole).toULongLong()),
+                   LPARAM(sortData)) < 0;
+  });
+  for (QTreeWidgetItem* row : rows) view->addTopLevelItem(row);
+  return TRUE;
+}
+
+void CListCtrl::SetCellLook(int item, int subItem, const ListCellLook& normal, const ListCellLook& selected) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || subItem < 0 || subItem >= GetColumnCount()) return;
+  if (GetCellLook(item, subItem, false) == normal && GetCellLook(item, subItem, true) == selected) return;
+  const QSignalBlocker quiet(View(this));
+  row->setData(subItem, kNormalLookRole, VariantOf(normal));
+  row->setData(subItem, kSelectedLookRole, VariantOf(selected));
+}
+
+ListCellLook CListCtrl::GetCellLook(int item, int subItem, bool selected) const {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || subItem < 0) return {};
+  return LookOf(row->data(subItem, selected ? kSelectedLookRole : kNormalLookRole));
+}

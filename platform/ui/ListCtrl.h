@@ -1,0 +1,104 @@
+#pragma once
+// A list view in report form: rows of cells under column headings, with check boxes in
+// the first column when asked (LVS_EX_CHECKBOXES). The operator's check clicks and
+// selection changes reach the parent as WM_NOTIFY LVN_ITEMCHANGED with an NMLISTVIEW; the
+// program's own calls never notify.
+//
+//   {IDC_OPTIONS, ControlKind::ListView, "", 7, 60, 180, 80, LVS_REPORT | LVS_SINGLESEL}
+//   list->SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+//   list->InsertColumn(0, "Type", LVCFMT_LEFT, 86);
+//   const int row = list->InsertItem(list->GetItemCount(), "Spike Events");
+//   list->SetCheck(row, TRUE);
+//
+// Each cell can carry its own look (colours and font style bits) for its normal and for
+// its selected state; a selected row without a selected look shows the highlight colours.
+
+#include "platform/ui/Messages.h"
+#include "platform/ui/Wnd.h"
+
+class QWidget;
+
+// Styles.
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+// Column alignment.
+constexpr int LVCFMT_LEFT = 0;
+constexpr int LVCFMT_RIGHT = 1;
+constexpr int LVCFMT_CENTER = 2;
+// Item states: selection, and the check box as state image 1 (clear) or 2 (checked).
+constexpr UINT LVIS_SELECTED = 0x0002;
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
+constexpr UINT LVIF_STATE = 0x0008;
+constexpr UINT LVNI_SELECTED = 0x0002;
+constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+
+struct NMLISTVIEW {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  CPoint ptAction;
+  LPARAM lParam;
+};
+using NM_LISTVIEW = NMLISTVIEW;
+
+// Font style bits of a cell's look.
+constexpr unsigned kListFontBold = 0x1, kListFontItalic = 0x2, kListFontUnderline = 0x4, kListFontStrikeOut = 0x8;
+
+// How one cell is drawn; CLR_DEFAULT takes the list's own colour.
+struct ListCellLook {
+  COLORREF text = CLR_DEFAULT;
+  COLORREF background = CLR_DEFAULT;
+  unsigned fontStyle = 0;
+  bool operator==(const ListCellLook&) const = default;
+};
+
+using PFNLVCOMPARE = int (*)(LPARAM first, LPARAM second, LPARAM sortData);
+
+class CListCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+  DWORD SetExtendedStyle(DWORD style);  // -> the previous one
+  DWORD GetExtendedStyle() const;
+
+  int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
+  BOOL DeleteColumn(int column);
+  int GetColumnCount() const;
+  int GetColumnWidth(int column) const;
+  BOOL SetColumnWidth(int column, int width);
+
+  int InsertItem(int item, const char* text);  // -> its index, -1 when it failed
+  BOOL DeleteItem(int item);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  BOOL SetItemText(int item, int subItem, const char* text);
+  CString GetItemText(int item, int subItem) const;
+  BOOL SetItemData(int item, DWORD_PTR data);
+  DWORD_PTR GetItemData(int item) const;
+  BOOL GetCheck(int item) const;
+  BOOL SetCheck(int item, BOOL check = TRUE);
+  // LVIS_SELECTED and the check box's state image.
+  UINT GetItemState(int item, UINT mask) const;
+  BOOL SetItemState(int item, UINT state, UINT mask);
+  // The next item after `start` (-1: from the first) with the flags (LVNI_SELECTED).
+  int GetNextItem(int start, UINT flags) const;
+  // Orders the rows by their item data.
+  BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData);
+
+  void SetCellLook(int item, int subItem, const ListCellLook& normal, const ListCellLook& selected = {});
+  ListCellLook GetCellLook(int item, int subItem, bool selected = false) const;
+
+ protected:
+  void OnAttached() override;
+};
+
+// Inside the window layer: the widget of ControlKind::ListView.
+QWidget* CreateListViewWidget(DWORD style, QWidget* parent);
