@@ -2,6 +2,7 @@
 // Template, control, command and message numbers of the main program's windows.
 
 #include "NexoraSim/engine/PumpMessages.h"
+#include "instlib/qzConfigImage.h"
 #include "platform/ui/Messages.h"
 
 namespace nexora {
@@ -87,7 +88,7 @@ constexpr UINT WM_NOTHING = 1044;
 constexpr UINT WM_LAUNCH_IMPEDANCE = 1046;
 constexpr UINT WM_CLOSE_PROGRAM = 1050;
 constexpr UINT WM_PCA_PROGRESS = 1051;  // wParam 1: one step of the PCA sorting
-constexpr UINT WM_SET_RMS_MULTIPLIER = WM_USER + 100;  // 1124, from other programs
+constexpr UINT WM_SET_RMS_MULTIPLIER = qzMSG_SET_RMS_MULTIPLIER;  // 1124, from other programs
 
 // Timers of the main window.
 constexpr UINT_PTR kTimerSortRestart = 0;

@@ -54,14 +54,16 @@ function(veltrane_library name kind)
 endfunction()
 
 # veltrane_program(<Name> SOURCES <window sources...> [MAIN <file>] [LIBS <libraries...>])
+# veltrane_program(<Name> [MAIN <file>] LIBS <libraries...>)
 # veltrane_program(<Name> WINDOWLESS [MAIN <file>] [LIBS <libraries...>])
 # A program of the suite, every one written the same way (instlib/client/README.md):
 # its window code becomes the static library <name>_window (lower case), which the
 # program and the program's window tests link; the program <Name> in build/bin is MAIN
 # (default main.cpp) over that library. LIBS are what the window code uses beyond the
 # client pieces every program gets (attach box, data thread, ring reader, application
-# base, window layer): its window-free core first. A WINDOWLESS program (the processor
-# emulator) is MAIN over LIBS alone, with nothing of the window layer.
+# base, window layer): its window-free core first. A program without SOURCES is MAIN over
+# a window library it shares with another program (the two input watches). A WINDOWLESS
+# program (the processor emulator) is MAIN over LIBS alone, with nothing of the window layer.
 function(veltrane_program name)
   cmake_parse_arguments(P "WINDOWLESS" "MAIN" "SOURCES;LIBS" ${ARGN})
   if(NOT P_MAIN)
@@ -71,6 +73,11 @@ function(veltrane_program name)
   target_include_directories(${name} PRIVATE ${VELTRANE_INCLUDE_ROOT})
   if(P_WINDOWLESS)
     target_link_libraries(${name} PRIVATE ${P_LIBS})
+    return()
+  endif()
+  if(NOT P_SOURCES)
+    # All of its window code is in a library it shares with another program.
+    target_link_libraries(${name} PRIVATE ${P_LIBS} instlib_app instlib_client instlib platform_ui Qt5::Widgets)
     return()
   endif()
   string(TOLOWER ${name} lower)

@@ -2,6 +2,7 @@
 
 #include "instlib/qzChannels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,8 @@ uint32_t qzGetSystemNTrode(uint32_t proc, uint32_t localNTrode) {
     if (IsPresent(cfg->procinfo[p - 1].header)) base += cfg->procinfo[p - 1].chancount / 2;
   return localNTrode + base;
 }
+
+uint32_t qzGetTotalChanCount(unsigned instance) { return std::min(TotalChanCount(instance), qzMAX_CHANS); }
 
 uint32_t qzGetChanProc(uint32_t chan, unsigned instance) {
   const qzCFGBUFF* cfg = ConfigImage(instance);

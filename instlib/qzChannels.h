@@ -44,6 +44,11 @@ uint32_t qzGetLocalChan(uint32_t chan, unsigned instance = 0);
 // The same from instance 0, or 6 for a channel outside 1..596 or absent.
 uint32_t qzGetLocalChanChecked(uint32_t chan);
 
+// The number of channels of all running instruments as the main program last counted
+// them in the status buffer, at most 596; 0 when not open. Channels 1 to this number are
+// the ones a program looks at.
+uint32_t qzGetTotalChanCount(unsigned instance = 0);
+
 // The n-th (from 1) channel of a kind in channel order; 0 for n = 0 or fewer channels.
 uint32_t qzGetNthAnalogInChan(uint32_t n, unsigned instance = 0);
 uint32_t qzGetNthFrontEndChan(uint32_t n, unsigned instance = 0);

@@ -93,6 +93,12 @@ static_assert(offsetof(qzCFGBUFF, mainWindow) == 2183896);
 
 constexpr float qzDEFAULT_RMS_MULTIPLIER = -6.25f;
 
+// The one window message that crosses programs (WM_USER + 100): posted to the main window
+// the image names (mainWindow) with the bits of a 32-bit float in wParam and 0 in lParam,
+// it asks the main program, the only writer of the image, to keep that RMS threshold
+// multiplier.
+constexpr uint32_t qzMSG_SET_RMS_MULTIPLIER = 1124;
+
 // The colours a new image starts with.
 extern const qzCOLORTABLE qzDefaultColorTable;
 

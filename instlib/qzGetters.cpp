@@ -637,6 +637,11 @@ float qzGetRmsMultiplier(unsigned instance) {
   return cfg ? cfg->rmsMultiplier : kRmsMultiplierAtStart;
 }
 
+uint64_t qzGetMainWindow(unsigned instance) {
+  const qzCFGBUFF* cfg = ConfigImage(instance);
+  return cfg ? cfg->mainWindow : 0;
+}
+
 // ---- Noise-boundary helpers ----
 
 void qzCalcSSNoiseBoundaryLengths(const qzPKT_SS_NOISE_BOUNDARY* boundary, float lengths[3]) {

@@ -108,6 +108,9 @@ int qzGetVideoSource(char name[16], uint32_t* frameRate, uint32_t id, unsigned i
 int qzGetTrackObj(char name[16], uint16_t* type, uint16_t* pointCount, uint32_t id, unsigned instance = 0);
 // -6.25 (the start value) when the instance is not open.
 float qzGetRmsMultiplier(unsigned instance = 0);
+// The main program's main window as the image names it (the target of
+// qzMSG_SET_RMS_MULTIPLIER); 0 before the main window registered or when not open.
+uint64_t qzGetMainWindow(unsigned instance = 0);
 
 // ---- Noise-boundary helpers ----
 void qzCalcSSNoiseBoundaryLengths(const qzPKT_SS_NOISE_BOUNDARY* boundary, float lengths[3]);

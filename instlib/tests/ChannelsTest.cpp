@@ -271,6 +271,18 @@ TEST_F(Channels, TheMainWindowsTitleTellsASimulatedInstrument) {
   platform::UnregisterTopLevelWindow(handle);
 }
 
+TEST_F(Channels, TheTotalChannelCountStopsAtTheLastChannelOfTheImage) {
+  EXPECT_EQ(qzGetTotalChanCount(), 10u);
+  status->counts.total = 5000;  // a word of shared memory: never trusted beyond the image
+  EXPECT_EQ(qzGetTotalChanCount(), qzMAX_CHANS);
+}
+
+TEST_F(Channels, TheMainWindowIsTheOneTheImageNames) {
+  EXPECT_EQ(qzGetMainWindow(), 0u);
+  cfg->mainWindow = (uint64_t(getpid()) << 32) | 9;
+  EXPECT_EQ(qzGetMainWindow(), cfg->mainWindow);
+}
+
 TEST_F(Channels, InstrumentZeroIsNeitherReadNorWritten) {
   qzSetInstrumentState(0, 77);
   qzSetInstrumentState(4, 77);
@@ -290,6 +302,8 @@ TEST(ChannelsClosed, OperationsWithoutAnOpenInstanceAnswerEmpty) {
   EXPECT_EQ(qzGetSystemChan(2, 5), 0u);
   EXPECT_EQ(qzGetSystemChan(0, 5), 0u);
   EXPECT_EQ(qzGetSystemNTrode(2, 3), 0u);
+  EXPECT_EQ(qzGetTotalChanCount(), 0u);
+  EXPECT_EQ(qzGetMainWindow(), 0u);
   EXPECT_FALSE(qzIsChanAinp(1));
   EXPECT_FALSE(qzIsSimulator());
   EXPECT_FALSE(qzIsRecording());

@@ -1,0 +1,6 @@
+#include "Levelgate/AppLevelgate.h"
+
+int main(int argc, char** argv) {
+  CAppLevelgate app;
+  return app.Main(argc, argv);
+}

@@ -1,0 +1,160 @@
+// The frame's dialog offscreen on a real instance this test created: the opening steps,
+// the drain, the closings (each saves the place, frees the workspace entry and joins the
+// data thread) and a question asked with the data held.
+
+#include "utilities/frame/tests/ProbeDialog.h"
+
+#include "instlib/app/DlgAbout.h"
+#include "instlib/qzLib.h"
+#include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Registry.h"
+#include "platform/ui/testing/UiTest.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using platform::ui::testing::PumpUntil;
+using utilities::testing::WorkspaceEntriesOf;
+
+const std::string kWindowKey = "Software\\Veltrane\\FrameProbe\\Window";
+
+// Runs the event loop for a while (for what must not happen meanwhile).
+void PumpFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class FrameDialogTest : public ::testing::Test {
+ protected:
+  FrameDialogTest() {
+    platform::ui::testing::TestApplication();
+    app.SetArguments({"FrameProbe"});
+    app.InitApp("FrameProbe");
+  }
+  ~FrameDialogTest() override {
+    if (dialog.GetWidget()) dialog.DestroyWindow();
+  }
+  // A packet reaches the dialog the program's way: ring, tick, data thread, WM_USER.
+  bool Delivered(uint16_t chid) {
+    instance.Inject(instlib::testing::MakePacket(chid, 1, 1));
+    return PumpUntil([&] {
+      instance.Tick();
+      return !dialog.received.empty() && dialog.received.back() == chid;
+    });
+  }
+  std::optional<uint32_t> Stored(const char* value) { return user.QueryDword(kWindowKey, value); }
+
+  instlib::testing::TestInstance instance;
+  COvoApp app;
+  platform::ui::testing::MessageBoxRecorder boxes;
+  CProbeDialog dialog;
+  platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+};
+
+TEST_F(FrameDialogTest, OpensWithTheAboutEntryTheDataThreadAndAWorkspaceEntry) {
+  ASSERT_TRUE(dialog.Create());
+  CMenu* system = dialog.GetSystemMenu(FALSE);
+  ASSERT_TRUE(system);
+  const int last = system->GetMenuItemCount() - 1;
+  ASSERT_GE(last, 1);
+  EXPECT_EQ(system->GetMenuItemID(last - 1), 0u) << "a separator before it";
+  EXPECT_EQ(system->GetMenuItemID(last), IDM_ABOUT_ENTRY);
+  CString text;
+  system->GetMenuString(IDM_ABOUT_ENTRY, text, MF_BYCOMMAND);
+  EXPECT_EQ(text, "&About Probe...");
+
+  EXPECT_TRUE(dialog.DataThreadRuns());
+  EXPECT_TRUE(Delivered(7));
+  ASSERT_THAT(WorkspaceEntriesOf(12), ElementsAre(dialog.WorkspaceEntryNumber()));
+  uint32_t channel = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  qzGetWorkspaceWindow(qzGetStatusBuffer(0), dialog.WorkspaceEntryNumber(), nullptr, &channel, &left, &top, &right,
+                       &bottom);
+  CRect place;
+  dialog.GetWindowRect(&place);
+  EXPECT_EQ(channel, uint32_t(-1));
+  EXPECT_EQ(CRect(left, top, right, bottom), place);
+  // Nothing was saved: the dialog stays where it opened, and nothing is written yet.
+  EXPECT_FALSE(Stored("Show"));
+}
+
+TEST_F(FrameDialogTest, EveryPacketOfEachTickReachesTheProgramInOrder) {
+  ASSERT_TRUE(dialog.Create());
+  for (uint16_t chid : {3, 4, 5, 0x8000, 6}) instance.Inject(instlib::testing::MakePacket(chid, 1, 2));
+  ASSERT_TRUE(PumpUntil([&] {
+    instance.Tick();
+    return dialog.received.size() >= 5;
+  }));
+  EXPECT_THAT(dialog.received, ElementsAre(3, 4, 5, 0x8000, 6));
+}
+
+TEST_F(FrameDialogTest, OpensWhereItWasLeft) {
+  user.SetDword(kWindowKey, "Show", SW_SHOWNORMAL);
+  user.SetDword(kWindowKey, "Left", 140);
+  user.SetDword(kWindowKey, "Top", 90);
+  ASSERT_TRUE(dialog.Create());
+  CRect place;
+  dialog.GetWindowRect(&place);
+  EXPECT_EQ(place.TopLeft(), CPoint(140, 90));
+}
+
+TEST_F(FrameDialogTest, TheMainProgramsEndClosesSavesAndFreesTheEntry) {
+  CRect moved;
+  QTimer::singleShot(0, [&] {
+    dialog.SetWindowPos(nullptr, 210, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.GetWindowRect(&moved);
+    ASSERT_THAT(WorkspaceEntriesOf(12), ::testing::SizeIs(1));
+    dialog.PostMessage(WM_USER, qzRESULT_NO_MAIN_PROGRAM);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(dialog.DataThreadRuns()) << "joined before the program detaches";
+  EXPECT_THAT(WorkspaceEntriesOf(12), IsEmpty());
+  EXPECT_EQ(Stored("Show"), uint32_t(SW_SHOWNORMAL));
+  EXPECT_EQ(Stored("Left"), uint32_t(moved.left));
+  EXPECT_EQ(Stored("Top"), uint32_t(moved.top));
+  EXPECT_EQ(Stored("Right"), uint32_t(moved.right));
+  EXPECT_EQ(Stored("Bottom"), uint32_t(moved.bottom));
+}
+
+TEST_F(FrameDialogTest, EveryWayOfClosingSavesAndFreesTheEntry) {
+  for (UINT closing : {UINT(WM_CLOSE), UINT(WM_COMMAND)}) {
+    user.Delete(kWindowKey, "Show");
+    CProbeDialog probe;
+    QTimer::singleShot(0, [&] {
+      ASSERT_THAT(WorkspaceEntriesOf(12), ::testing::SizeIs(1));
+      probe.PostMessage(closing, closing == WM_COMMAND ? MAKEWPARAM(IDCANCEL, BN_CLICKED) : 0);
+    });
+    EXPECT_EQ(probe.DoModal(), IDCANCEL);
+    EXPECT_FALSE(probe.DataThreadRuns());
+    EXPECT_THAT(WorkspaceEntriesOf(12), IsEmpty()) << closing;
+    EXPECT_TRUE(Stored("Show")) << closing;
+  }
+}
+
+TEST_F(FrameDialogTest, AQuestionHoldsTheDataAndTheMainProgramsEndUntilAnswered) {
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(Delivered(1));
+  const MessageBoxResponder previous = SetMessageBoxResponder([&](const MessageBoxRequest&) {
+    instance.Inject(instlib::testing::MakePacket(2, 1, 1));
+    instance.Tick();
+    dialog.PostMessage(WM_USER, qzRESULT_NO_MAIN_PROGRAM);
+    PumpFor(600);
+    EXPECT_THAT(dialog.received, ElementsAre(1)) << "no packet inside the box";
+    EXPECT_TRUE(dialog.IsWindowVisible()) << "and no closing";
+    return IDOK;
+  });
+  EXPECT_EQ(dialog.Ask("Go on?"), IDOK);
+  SetMessageBoxResponder(previous);
+  EXPECT_FALSE(dialog.IsWindowVisible()) << "the main program's end, once answered";
+}
+
+}  // namespace

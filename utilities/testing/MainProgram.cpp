@@ -1,0 +1,68 @@
+#include "utilities/testing/MainProgram.h"
+
+#include "instlib/qzLib.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace utilities::testing {
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int k = 0; k < 3000; ++k) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
+                                                     const std::vector<std::string>& arguments,
+                                                     const std::string& errorFile) {
+  const int saved = dup(STDERR_FILENO);
+  if (!errorFile.empty()) {
+    const int file = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+  }
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  auto child = platform::SpawnProgram(std::string(VELTRANE_BIN_DIR "/") + program, argv);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return child;
+}
+
+std::unique_ptr<platform::ChildProcess> StartMainProgram() {
+  auto nexora = StartProgram("Nexora");
+  if (!nexora || !WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; })) return nullptr;
+  const bool running = WaitFor([] {
+    return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING && qzIsRecordPresent(qzGetCfgBuffer(0)->procinfo[0]) &&
+           qzGetTotalChanCount() > 0 && qzGetMainWindow() != 0;
+  });
+  return running ? std::move(nexora) : nullptr;
+}
+
+void EndMainProgram(platform::ChildProcess& nexora) {
+  kill(nexora.Pid(), SIGTERM);
+  EXPECT_EQ(nexora.Wait(), 0);
+  qzClose(0, 0);
+}
+
+std::vector<uint32_t> WorkspaceEntriesOf(uint32_t kind) {
+  std::vector<uint32_t> entries;
+  const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
+  for (uint32_t n = 1; status && n <= 10; ++n) {
+    uint32_t app = 0;
+    if (qzGetWorkspaceWindow(status, n, &app, nullptr, nullptr, nullptr, nullptr, nullptr) == n && app == kind)
+      entries.push_back(n);
+  }
+  return entries;
+}
+
+}  // namespace utilities::testing

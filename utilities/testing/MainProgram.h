@@ -1,0 +1,36 @@
+#pragma once
+// The utilities' end-to-end tests beside the real main program: Nexora running headless
+// on its simulated instrument (offscreen), attached to from the test process as any
+// client program attaches, and the programs of build/bin started as the desktop starts
+// them.
+
+#include "platform/kernel/Process.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace utilities::testing {
+
+// Waits for what another process brings about; the limit only keeps a broken test from
+// hanging.
+bool WaitFor(const std::function<bool()>& condition);
+
+// Starts a program of build/bin with its arguments; its standard error goes to
+// `errorFile` when one is given.
+std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
+                                                     const std::vector<std::string>& arguments = {},
+                                                     const std::string& errorFile = "");
+
+// Nexora on instance 0, with its simulated instrument running and its configuration
+// stored in the image; this process is attached to it. Null when it did not get there.
+std::unique_ptr<platform::ChildProcess> StartMainProgram();
+// Ends it as the desktop does (SIGTERM), expects a clean end and detaches.
+void EndMainProgram(platform::ChildProcess& nexora);
+
+// The workspace entries (1..10) that hold this application kind in the attached instance.
+std::vector<uint32_t> WorkspaceEntriesOf(uint32_t kind);
+
+}  // namespace utilities::testing
