@@ -40,6 +40,7 @@ enum : int {
   kOptSleep,
   kOptMaxDigital,
   kOptAllowUpload,
+  kOptDataFolder,
   kOptHelp,
 };
 
@@ -64,6 +65,7 @@ const option kOptions[] = {
     {"last-file", no_argument, nullptr, 'L'},
     {"max-digital", required_argument, nullptr, kOptMaxDigital},
     {"allow-upload", required_argument, nullptr, kOptAllowUpload},
+    {"data-folder", required_argument, nullptr, kOptDataFolder},
     {"help", no_argument, nullptr, kOptHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -135,6 +137,9 @@ const char* const kUsage[] = {
     "  --allow-upload <ipaddr>",
     "                 Accept file uploads into the upload folder, from this address only",
     "                  default is no upload",
+    "  --data-folder <folder>",
+    "                 The folder of the recordings controllers list and open",
+    "                  default is data/ below the suite's root folder",
     "  --help         Display this usage screen",
     "",
 };
@@ -237,6 +242,7 @@ int TakeOption(int code, bool* fileGiven) {
       g_params.uploadPeer = optarg;
       return -1;
     }
+    case kOptDataFolder: PlaybackSetDataFolder(optarg); return -1;
     case 'R': printf("?? getopt returned character code 0%o ??\n", unsigned(code)); return -1;
     default: return 1;
   }

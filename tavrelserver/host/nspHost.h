@@ -36,6 +36,8 @@ void TavrelStartSynchClock(uint32_t value1, uint32_t value2);
 extern int32_t g_nMaxFileChans;
 // The last played file (settings): 0 when found and it opens (it becomes the file name), else 1.
 int FileLoad();
+// `--data-folder`: the folder whose recorded files controllers list and open.
+void PlaybackSetDataFolder(const char* folder);
 // `-A`: speed 1 and play.
 void DeviceAutostart();
 // A playback-control request (0xDC) after its echo went out.

@@ -2,6 +2,7 @@
 // while an audio output is on, and PortAudio with and without a sound device. The RTP
 // ports are fixed: a test that cannot bind them says so and is skipped.
 
+#include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -80,7 +81,9 @@ class AudioProgram : public ::testing::Test {
  protected:
   void Start(const std::string& method) {
     std::vector<std::string> arguments = client.NetworkOptions();
-    arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_audio_program", "--audio", method});
+    // The audio clock runs while a recording plays.
+    const std::string recording = tavreltest::WriteSignalRecording(env.folder(), 4, 1);
+    arguments.insert(arguments.end(), {recording, "-A", "--lockfile", "tavrel_audio_program", "--audio", method});
     program = std::make_unique<Program>(env.folder(), arguments);
   }
   // Switches the first audio output (channel 277) on or off as a client does.

@@ -1,6 +1,7 @@
 // The real program with each kind of data source: the ones without a source here stop with
 // their reason, the live links fail to open, and the playback streams at any speed.
 
+#include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -59,7 +60,8 @@ TEST_F(DeviceKinds, TheLiveLinksCannotOpenAndEndTheStartUp) {
 }
 
 TEST_F(DeviceKinds, PlaybackAsFastAsItCanStillSendsEverySampleGroupPacketInOrder) {
-  Program program(env.folder(), Arguments({"-n", "--speed", "0", "--route", "ain2=audout1", "--sleep", "0"}));
+  const std::string recording = tavreltest::WriteSignalRecording(env.folder());
+  Program program(env.folder(), Arguments({recording, "-A", "--speed", "0", "--route", "ain2=audout1", "--sleep", "0"}));
   ASSERT_TRUE(program.WaitForOutput("TAVREL Startup")) << program.Output();
   client.Take();
   ASSERT_TRUE(client.BringToRunning()) << program.Output();

@@ -2,6 +2,7 @@
 // and system requests with their refusals, malformed datagrams, the heartbeat and the
 // protocol monitor while running, and the file upload.
 
+#include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -24,7 +25,10 @@ class Server : public ::testing::Test {
   // Starts the program for this test's client, with its own lock, and waits until it serves.
   void Start(std::vector<std::string> extra = {}, const std::string& image = tavreltest::kServer) {
     std::vector<std::string> arguments = client.NetworkOptions();
-    arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_server_test", "--audio", "none"});
+    arguments.insert(arguments.end(), {"--lockfile", "tavrel_server_test", "--audio", "none"});
+    if (recording.empty()) arguments.push_back("-n");
+    else arguments.push_back(recording);
+    if (!recording.empty() && autostart) arguments.push_back("-A");
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     program = std::make_unique<Program>(env.folder(), arguments, image);
     ASSERT_TRUE(program->WaitForOutput("TAVREL Startup")) << program->Output();
@@ -51,6 +55,8 @@ class Server : public ::testing::Test {
   platform::testing::TestEnvironment env;
   Client client;
   std::unique_ptr<Program> program;
+  std::string recording;  // played from the start when set, else no file
+  bool autostart = true;  // the recording plays without a controller's resume
 };
 
 TEST_F(Server, TheWholeConfigurationComesCompleteAndInOrder) {
@@ -66,8 +72,9 @@ TEST_F(Server, TheWholeConfigurationComesCompleteAndInOrder) {
     ++runs.back().second;
   }
   const std::vector<std::pair<uint16_t, int>> expected = {
-      {0x08, 1},  {0x21, 1},   {0x52, 1}, {0x53, 1}, {0x54, 272}, {0x55, 1}, {0x57, 1},   {0x30, 6},   {0x23, 12},
-      {0x22, 14}, {0x40, 284}, {0x25, 1}, {0x26, 1}, {0x51, 544}, {0x28, 1}, {0x61, 1}, {0x27, 136}, {0x10, 1},
+      {0x08, 1},  {0x21, 1},   {0x52, 1}, {0x53, 1}, {0x54, 272}, {0x55, 1}, {0x57, 1},   {0x5C, 1},   {0x30, 6},
+      {0x23, 12}, {0x22, 14}, {0x40, 284}, {0x25, 1}, {0x26, 1}, {0x51, 544}, {0x28, 1}, {0x61, 1}, {0x27, 136},
+      {0x10, 1},
   };
   EXPECT_EQ(runs, expected);
   // In order within their kinds, each of its record's length.
@@ -94,6 +101,8 @@ TEST_F(Server, TheWholeConfigurationComesCompleteAndInOrder) {
 }
 
 TEST_F(Server, RunLevelsFollowTheResetsAndEightyEndsTheProgram) {
+  recording = tavreltest::WriteSignalRecording(env.folder(), 4, 2);
+  autostart = false;
   Start();
   client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, qzRUNLEVEL_SOFTRESET);  // not from start-up
   qzPKT_SYSINFO sys = client.WaitForSystemReport();
@@ -108,6 +117,10 @@ TEST_F(Server, RunLevelsFollowTheResetsAndEightyEndsTheProgram) {
   sys = client.WaitForSystemReport();
   EXPECT_EQ(sys.runlevel, 50u);
   EXPECT_EQ(sys.header.instrument, 0);  // learned from the first system request
+  qzPKT_TAVREL resume{};
+  resume.mode = 1;  // value 0: resume the paused playback
+  resume.speed = 1.0f;
+  client.Send(resume, qzTYPE_TAVREL_SET);
 
   // Running: heartbeats every 300 samples, the protocol monitor every 32,768, stamped
   // with the sample clock.
@@ -195,6 +208,7 @@ TEST_F(Server, RequestsOutsideTheirRangesAreRefusedAndMalformedDatagramsReset) {
 }
 
 TEST_F(Server, SampleGroupsAndPreviewsFlowWhileRunning) {
+  recording = tavreltest::WriteSignalRecording(env.folder());
   Start();
   Run();
   // Channel 3 into group 2 (1 kS/s), channel 4 raw into group 6.
@@ -221,7 +235,7 @@ TEST_F(Server, SampleGroupsAndPreviewsFlowWhileRunning) {
   EXPECT_EQ(data.header.dlen, 1);
   EXPECT_EQ((next.header.time - data.header.time) % 30, 0u);
 
-  // The groups carry the analog-input chain's values: the raw group the source's signal
+  // The groups carry the analog-input chain's values: the raw group the recording's signal
   // (a 10 Hz sine of 100 with a spike of about -400 every 0.1 s), channel 5 in the 30 kS/s
   // group through a 50 Hz low pass the sine without its spikes.
   chan.chan = 5;

@@ -3,6 +3,7 @@
 // fed record after record as the filter stage feeds it, with denormals flushed to zero as
 // the program runs it.
 
+#include "tavrelserver/host/playback/playbackState.h"
 #include "tavrelserver/core/nspAinpInternal.h"
 #include "tavrelserver/core/tests/CoreTestSupport.h"
 
@@ -33,6 +34,7 @@ class Chain : public coretest::Core {
     savedCsr_ = _mm_getcsr();
     _mm_setcsr(savedCsr_ | 0x8000);
 #endif
+    g_playback.noNsx = false;  // the samples are continuous data, as from a played file
     NspAinpColdStart();
     init_nspconfig();
     index_ = 0;

@@ -4,6 +4,8 @@
 #include "tavrelserver/host/tests/HostTestSupport.h"
 
 #include "tavrelserver/host/deviceLayer.h"
+#include "tavrelserver/host/playback/playbackState.h"
+#include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/host/upsampling.h"
 
 #include <cstring>
@@ -20,17 +22,29 @@ class Device : public Host {
     Host::SetUp();
     ASSERT_EQ(InitAudioOut("none"), 0);
     SetSleepTime(0);
+    recording = tavreltest::WriteSignalRecording(env.folder(), 4, 1);
+  }
+  void TearDown() override {
+    FileShutdown();
+    g_playback.paused = true;
+    Host::TearDown();
   }
   // Opens the source of `kind` and starts it as the soft reset does.
   void StartSource(uint16_t kind, float speed) {
     g_params.deviceType = kind;
     g_params.speed = speed;
-    Printed([&] { ASSERT_EQ(DeviceInit(nullptr), 1); });
+    Printed([&] { ASSERT_EQ(DeviceInit(kind == NSP_DEVICE_PLAYER ? recording.c_str() : nullptr), 1); });
     nspmem->sysinfo.runlevel = qzRUNLEVEL_SOFTRESET;
     DeviceRestart(false);
+    if (kind == NSP_DEVICE_PLAYER) {  // as a controller's resume does
+      g_playback.paused = false;
+      DeviceSetRunning(true);
+    }
     DeviceStart();
     nspmem->sysinfo.runlevel = qzRUNLEVEL_RUNNING;
   }
+
+  std::string recording;
 };
 
 TEST_F(Device, KindsAreTakenInAnyCaseAndTheLinkKindsForgetTheFile) {
@@ -112,8 +126,7 @@ TEST_F(Device, PlaybackWritesOneRecordPerSampleEventAtTheSpeedWhileTheRealTimeCl
 
 TEST_F(Device, APausedPlaybackInStandbySleepsAMillisecondAPassAndWritesNothing) {
   StartSource(NSP_DEVICE_PLAYER, 1.0f);
-  nspmem->sysinfo.runlevel = qzRUNLEVEL_HARDRESET;
-  DeviceRestart(true);  // the playback pauses at a hard reset
+  DeviceSetRunning(false);  // no controller has resumed it
   nspmem->sysinfo.runlevel = 30;
   const uint64_t before = hosttest::g_now;
   for (int pass = 0; pass < 20; ++pass) EXPECT_EQ(DeviceOnIdle(), 0);
@@ -130,11 +143,14 @@ TEST_F(Device, RoutedOutputsOfAnEarlierRecordBecomeInputsOfTheNextOneProcessed) 
   const uint32_t spikeLength = nspmem->sysinfo.spikelen;
   const uint32_t next = 40;  // the record processed next; the earlier one wraps around the ring
   const uint32_t earlier = (next - (2 * spikeLength + 16)) & NSP_RING_MASK;
+  nspmem->ring.filter = next;
+  for (uint16_t& word : nspmem->records[next].ainp) word = 0x8000;  // inputs and outputs at zero
+  for (uint16_t& word : nspmem->records[earlier].aout) word = 0x8000;
+  for (uint16_t& word : nspmem->records[earlier].audout) word = 0x8000;
   nspmem->records[earlier].aout[0] = 0x1111;
   nspmem->records[earlier].aout[1] = 0x2222;
   nspmem->records[earlier].audout[1] = 0x3333;
   nspmem->records[next].ainp[0] = nspmem->records[next].ainp[2] = nspmem->records[next].ainp[15] = 0x8000;
-  nspmem->ring.filter = next;
 
   // Nothing waits: the record at the processing index is the one the source fills next.
   NspStoreWriteIndex(next);

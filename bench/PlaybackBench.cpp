@@ -1,0 +1,66 @@
+// Playback of a 96-channel 30 kS/s recording as fast as it goes: one iteration writes one
+// sample record (the processing keeps pace), beside reading the same file with plain large
+// reads. A second of recording is 30,000 items: items per second / 30,000 is the multiple of
+// real time.
+
+#include "tavrelserver/core/nspDefaults.h"
+#include "tavrelserver/core/nspImage.h"
+#include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback/playbackState.h"
+#include "tavrelserver/tests/RecordingWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 96;
+constexpr int kSeconds = 4;
+
+const std::string& Recording() {
+  static const std::string path = [] {
+    char folder[] = "/tmp/playback_bench.XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    return tavreltest::WriteSignalRecording(folder, kChannels, kSeconds);
+  }();
+  return path;
+}
+
+void BM_Playback(benchmark::State& state) {
+  if (!nspmem && init_nspmem() != 0) std::abort();
+  g_params.deviceType = NSP_DEVICE_PLAYER;
+  if (FileInit(Recording().c_str()) != 1) std::abort();
+  g_playback.paused = false;
+  for (auto _ : state) {
+    nspmem->clock = g_playback.sampleNumber;
+    FileSample();
+    NspStoreOutputIndex(nspmem->ring.write);
+  }
+  FileShutdown();
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_PlainReads(benchmark::State& state) {
+  FILE* file = fopen(Recording().c_str(), "rb");
+  std::vector<char> block(size_t(1000) * 2 * kChannels);  // 1,000 samples per read
+  int inBlock = 1000;
+  for (auto _ : state) {
+    if (inBlock == 1000) {
+      if (fread(block.data(), 1, block.size(), file) != block.size()) fseek(file, 0, SEEK_SET);
+      inBlock = 0;
+    }
+    benchmark::DoNotOptimize(block[size_t(inBlock++) * 2 * kChannels]);
+  }
+  fclose(file);
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+BENCHMARK(BM_Playback)->Name("Playback/96ch_file_sample");
+BENCHMARK(BM_PlainReads)->Name("Playback/baseline_plain_large_reads");
+
+}  // namespace

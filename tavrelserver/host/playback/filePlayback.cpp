@@ -1,0 +1,394 @@
+// File playback: opens a recorded set (up to six continuous files and the event file),
+// maps its channels onto the processor's 272 lanes and writes one sample record per
+// sample-clock event, upsampling the lower-rate files; seeks, loops and steps.
+
+#include "tavrelserver/core/nspDefaults.h"
+#include "tavrelserver/core/nspImage.h"
+#include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspTransport.h"
+#include "tavrelserver/host/deviceLayer.h"
+#include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback/nevFile.h"
+#include "tavrelserver/host/playback/nsxFile.h"
+#include "tavrelserver/host/playback/playbackState.h"
+#include "tavrelserver/host/upsampling.h"
+
+#include "platform/kernel/Registry.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+PlaybackState g_playback;
+int32_t g_nMaxFileChans = NSP_FE_LANES;
+
+namespace {
+
+constexpr int kSlots = 6;               // .ns1 .. .ns6
+constexpr int kUpsampledSlots = 4;      // .ns1 .. .ns4 are upsampled, .ns5 and .ns6 are not
+constexpr uint64_t kPreRoll = 10000;    // samples played silently before a sought time
+constexpr size_t kReadBuffer = 1 << 16;
+const char* const kSettingsKey = "SOFTWARE\\Veltrane\\Tavrel\\General";
+
+struct NsxSlot {
+  FILE* file = nullptr;
+  NsxFileInfo info;
+  std::unique_ptr<char[]> buffer;  // the stream's read buffer
+  size_t current = 0;              // the section being read
+  uint64_t filePos = UINT64_MAX;   // where the stream stands; UINT64_MAX: unknown
+};
+
+NsxSlot m_slots[kSlots];
+uint16_t m_anDigFactor[NSP_LANES];
+int16_t m_anDataBuffer[NSX_MAX_CHANS];
+int16_t m_anDataToUpsample[NSP_LANES];
+uint32_t m_nMaxAinFileChans = 0;
+
+uint32_t SpikeLength() { return nspmem->sysinfo.spikelen; }
+
+void CloseSlot(NsxSlot& slot) {
+  if (slot.file) fclose(slot.file);
+  slot = NsxSlot{};
+}
+
+// The set's base name (up to the last '.' after the last separator) and its folder.
+void SplitPath(const std::string& path, std::string* base, std::string* folder, std::string* name) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  *base = dot != std::string::npos && (separator == std::string::npos || dot > separator) ? path.substr(0, dot) : path;
+  *folder = separator == std::string::npos ? "./" : path.substr(0, separator + 1);
+  *name = separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// Digitisation factor of a lane: the processor's input scaling over the file's.
+void SetFactor(uint32_t lane, int16_t maxDigital, int16_t maxAnalog) {
+  if (lane >= NSP_LANES) return;
+  const qzSCALING& scaling = nspmem->chan[lane].scalin;
+  if (scaling.anamax == 0) return;
+  if (maxDigital <= 0) {
+    printf("Channel %u has no maximum digital value; its factor is 1\n", lane + 1);
+    m_anDigFactor[lane] = 1;
+    return;
+  }
+  const int64_t factor = int64_t((scaling.digmax + 3) / maxDigital) * maxAnalog / scaling.anamax;
+  m_anDigFactor[lane] = factor > 0 && factor <= 0xFFFF ? uint16_t(factor) : 1;
+}
+
+bool Matches(const qzFILTDESC& r, const NsxChannel& c) {
+  const bool highPassAsHardware = r.hpfreq == 0 && c.highPassOrder == 1 && r.hporder == 0;
+  const bool lowPassAsHardware = c.lowPassOrder == 3 && r.lpfreq == 0 && r.lporder == 0;
+  const bool wideLowPass = c.lowPass == 7500000;
+  if (c.highPass == 300) {
+    if (!wideLowPass) return (r.hpfreq == 300 && r.lpfreq == c.lowPass) || (highPassAsHardware && r.lpfreq == c.lowPass);
+    return (r.hpfreq == 300 || highPassAsHardware) && (r.lpfreq == 7500000 || lowPassAsHardware);
+  }
+  if (!wideLowPass) return r.hpfreq == c.highPass && r.lpfreq == c.lowPass;
+  return r.hpfreq == c.highPass && (r.lpfreq == 7500000 || lowPassAsHardware);
+}
+
+// The instrument's filter that the file's channel names: its continuous filter and the
+// lane's upsampling filter; the lane's filter is locked either way.
+void MatchFilter(const NsxChannel& channel) {
+  for (int k = 0; k < NSP_FILTERS; ++k) {
+    const qzPKT_FILTINFO& filter = nspmem->filter[k];
+    if (filter.header.chid == 0 || !Matches(filter.desc, channel)) continue;
+    nspmem->chan[channel.lane].smpfilter = filter.filter;
+    SetUpsamplingFilter(channel.lane, filter.filter);
+    break;
+  }
+  LockUpsamplingFilter(channel.lane);
+}
+
+void ApplyChannels(const NsxFileInfo& info) {
+  for (const NsxChannel& channel : info.channels) {
+    SetFactor(channel.lane, channel.maxDigital, channel.maxAnalog);
+    SetUpsamplingPeriod(channel.lane, info.period);
+    if (info.version == NSX_21) continue;
+    memcpy(nspmem->chan[channel.lane].label, channel.label, sizeof channel.label);
+    MatchFilter(channel);
+  }
+  m_nMaxAinFileChans += info.analogInputs;
+  g_playback.maxFeChans = std::max(g_playback.maxFeChans, info.frontEndCount);
+}
+
+uint64_t LengthOf(const NsxFileInfo& info) {
+  return info.sections.empty() ? 0 : info.sections.back().end + info.period;
+}
+
+// Opens and reads one continuous file of the set into its slot: false when unusable.
+bool OpenSlot(int index, const std::string& path, NsxNumbering* numbering, const char* invalid) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return false;
+  if (index < kSlots - 1) printf("Loading ns%d!.\n", index + 1);
+  NsxSlot& slot = m_slots[index];
+  if (!NsxReadFile(file, numbering, g_params.maxDigital, true, &slot.info)) {
+    printf("%s\n", invalid);
+    fclose(file);
+    slot = NsxSlot{};
+    return false;
+  }
+  slot.file = file;
+  slot.buffer.reset(new char[kReadBuffer]);
+  setvbuf(file, slot.buffer.get(), _IOFBF, kReadBuffer);
+  ApplyChannels(slot.info);
+  PlaybackState& p = g_playback;
+  if (p.numOfSamples == 0) {
+    p.numOfSamples = LengthOf(slot.info);
+    p.timestampSubtract = slot.info.firstTime;
+  }
+  p.timestampPerSample = p.timestampPerSample || slot.info.timestampPerSample;
+  p.filever = (p.filever & ~0xFFu) | std::max<uint32_t>(p.filever & 0xFF, slot.info.version);
+  p.noNsx = false;
+  return true;
+}
+
+void ResetState() {
+  for (NsxSlot& slot : m_slots) CloseSlot(slot);
+  NevClose();
+  const bool paused = g_playback.paused;
+  g_playback = PlaybackState{};
+  g_playback.paused = paused;
+  g_playback.single = g_params.playOnce != 0;
+  std::fill(std::begin(m_anDigFactor), std::end(m_anDigFactor), uint16_t(1));
+  g_playback.maxFeChans = 0;
+  m_nMaxAinFileChans = 0;
+  // Every channel record gets its scaling from a full front end first.
+  g_nMaxFileChans = NSP_FE_LANES;
+  g_bSetFEChans = 1;
+  init_nspconfig();
+  g_nMaxFileChans = 0;
+}
+
+void StoreLastFile(const char* path) {
+  if (!platform::RegistryTree::CurrentUser().SetString(kSettingsKey, "FileName", path))
+    printf("Unable to store the last file name\n");
+}
+
+// The point of a continuous file at sample `s` into m_anDataBuffer: false when the file has
+// no section left. Points lie at start + j x period of their section; between them and in
+// the gaps between sections the file gives zeros.
+bool ReadSlotPoint(NsxSlot& slot, uint64_t s, bool* haveData) {
+  const NsxFileInfo& info = slot.info;
+  while (slot.current < info.sections.size() && info.sections[slot.current].end < s) ++slot.current;
+  *haveData = false;
+  if (slot.current >= info.sections.size()) return false;
+  const NsxSection& section = info.sections[slot.current];
+  if (s < section.start || (s - section.start) % info.period != 0) return true;
+  const uint64_t point = (s - section.start) / info.period;
+  const uint64_t stride = info.bytesPerPoint + (info.timestampPerSample ? 13 : 0);
+  const uint64_t at = section.offset + point * stride + (info.timestampPerSample ? 13 : 0);
+  if (slot.filePos != at && fseeko(slot.file, off_t(at), SEEK_SET) != 0) {
+    slot.filePos = UINT64_MAX;
+    return true;
+  }
+  const size_t read = fread(m_anDataBuffer, 1, info.bytesPerPoint, slot.file);
+  slot.filePos = read == info.bytesPerPoint ? at + read : UINT64_MAX;
+  if (read != info.bytesPerPoint) return true;  // a short read plays zeros
+  *haveData = true;
+  return true;
+}
+
+void Scatter(const NsxFileInfo& info) {
+  for (size_t k = 0; k < info.channels.size(); ++k) m_anDataToUpsample[info.channels[k].lane] = m_anDataBuffer[k];
+}
+
+// The end of the played range: with single play the playback pauses (false), else it
+// goes back to the start (true).
+bool EndOfRange() {
+  if (g_playback.single) {
+    g_playback.paused = true;
+    TavrelSendPausePkt();
+    FlushTesPktQueue();
+    return false;
+  }
+  TavrelSeek(g_playback.startTime);
+  return true;
+}
+
+bool RangeOver(uint64_t s) {
+  const PlaybackState& p = g_playback;
+  return p.numOfSamples <= s || p.endTime < nspmem->clock;
+}
+
+// Reads every continuous file at the current sample into m_anDataToUpsample: false when
+// the range ended (and single play paused).
+bool ReadContinuous() {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::fill(std::begin(m_anDataToUpsample), std::end(m_anDataToUpsample), int16_t(0));
+    bool over = RangeOver(g_playback.sampleNumber);
+    bool upsampled = false;
+    for (int k = 0; k < kSlots && !over; ++k) {
+      if (k == kUpsampledSlots && upsampled) {
+        for (int16_t& x : m_anDataToUpsample) x = int16_t(-32768 - x);
+        Upsample(m_anDataToUpsample);
+      }
+      NsxSlot& slot = m_slots[k];
+      if (!slot.file) continue;
+      bool haveData = false;
+      if (!ReadSlotPoint(slot, g_playback.sampleNumber, &haveData)) {
+        over = true;
+        break;
+      }
+      if (haveData) Scatter(slot.info);
+      upsampled = upsampled || k < kUpsampledSlots;
+    }
+    if (!over) return true;
+    if (!EndOfRange()) return false;
+  }
+  return false;  // the range is empty even from its start
+}
+
+uint16_t Word(int lane, int16_t value) {
+  if (value == -32768) value = -32767;
+  const int32_t scaled = std::clamp<int32_t>(int32_t(value) * m_anDigFactor[lane], -32767, 32767);
+  return uint16_t(32768 - scaled);
+}
+
+void WriteInputs(NspSampleRecord& record) {
+  const int frontEnd = std::min<int>(g_nMaxFileChans, NSP_FE_LANES);
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    const uint16_t word = Word(lane, m_anDataToUpsample[lane]);
+    if (lane < frontEnd) record.frontEnd[lane / 32].chan[lane % 32] = word;
+    else if (lane >= g_nMaxFileChans && lane - g_nMaxFileChans < NSP_AINP_CHANS) record.ainp[lane - g_nMaxFileChans] = word;
+  }
+}
+
+void StepEnds() {
+  g_playback.stepping = false;
+  g_playback.paused = true;
+  TavrelSendSteppedPkt();
+}
+
+void CountDownSeek() {
+  if (g_params.preRollCount > 0) --g_params.preRollCount;
+  if (g_params.settleCount > 0 && --g_params.settleCount == 0) nspmem->clock = g_params.seekTarget;
+}
+
+// Positions a continuous file for sample r: the first section not yet over.
+void PositionSlot(NsxSlot& slot, uint64_t r) {
+  slot.current = 0;
+  slot.filePos = UINT64_MAX;
+  while (slot.current < slot.info.sections.size() && slot.info.sections[slot.current].end < r) ++slot.current;
+}
+
+}  // namespace
+
+int FileInit(const char* fileName) {
+  ResetState();
+  PlaybackState& p = g_playback;
+  if (!fileName) {
+    p.paused = true;
+    return 1;
+  }
+  InitializeUpsampling();
+  std::string base, folder, name;
+  SplitPath(fileName, &base, &folder, &name);
+  NsxNumbering numbering{0, 0};
+  if (strpbrk(fileName, "/\\")) numbering.firstNevChan = FindFirstNevChan((base + ".nev").c_str());
+  if (numbering.firstNevChan == 0) numbering.prefixType = NsxPrefixType(name.c_str());
+  p.baseName = base;
+  const bool full = OpenSlot(5, base + ".ns6", &numbering, "ns6 file is invalid") &&
+                    m_slots[5].info.channels.size() == NSX_MAX_CHANS;
+  for (int k = 0; k < kSlots - 1 && !full; ++k)
+    OpenSlot(k, base + ".ns" + std::to_string(k + 1), &numbering, "NSx file is invalid");
+  int result = 1;
+  if (FILE* nev = fopen((base + ".nev").c_str(), "rb")) {
+    if (FileInitNev(nev)) {
+      printf("Loading nev.\n");
+    } else {
+      printf("NEV file is invalid\n");
+      result = 0;
+    }
+  } else if (p.noNsx) {
+    printf("Unable to open input file(s)\n");
+    result = 0;
+  }
+  if (result) StoreLastFile(fileName);
+  if (p.newFile || g_nMaxFileChans != int32_t(g_playback.maxFeChans)) {
+    g_nMaxFileChans = int32_t(g_playback.maxFeChans);
+    p.newFile = false;
+    p.startTime = 0;
+    p.endTime = p.numOfSamples;
+    g_bSetFEChans = 1;
+    init_nspconfig();
+  }
+  return result;
+}
+
+void FileSample() {
+  PlaybackState& p = g_playback;
+  if (p.stepping && nspmem->clock == p.stepTime) StepEnds();
+  if (p.paused) return;
+  if (!NspRingCanWrite()) {
+    ++g_nRingOverruns;  // never overwrite a record the stages have not released
+    return;
+  }
+  CountDownSeek();
+  NspSampleRecord& record = nspmem->records[nspmem->ring.write];
+  if (!p.noNsx) {
+    if (p.stepping && p.stepTime <= nspmem->clock) StepEnds();  // this sample is still played
+    if (!ReadContinuous()) return;
+    WriteInputs(record);
+  } else if (!NevOpen() || (RangeOver(p.sampleNumber) && (!EndOfRange() || RangeOver(p.sampleNumber)))) {
+    return;  // nothing to play, or an empty range
+  }
+  NevHoldDigital(&record);
+  if (g_params.preRollCount == 0) InjectEvent(&record);
+  ++p.sampleNumber;
+  NspStoreWriteIndex(nspmem->ring.write + 1);
+}
+
+void TavrelSeek(uint64_t time) {
+  if (NspIsLinkDevice(g_params.deviceType)) return;
+  PlaybackState& p = g_playback;
+  g_params.seekTarget = uint32_t(time);
+  g_params.settleCount = 2 * SpikeLength() + 8;
+  const uint64_t s = std::clamp(time, p.startTime, std::max(p.startTime, p.endTime));
+  TavrelSendSeekPkt(s);
+  uint64_t r = s;
+  if (p.noNsx) {
+    g_params.preRollCount = 0;
+  } else {
+    r = s > kPreRoll ? s - kPreRoll : 0;
+    g_params.preRollCount = uint32_t(s - r);
+    for (NsxSlot& slot : m_slots)
+      if (slot.file) PositionSlot(slot, r);
+  }
+  p.sampleNumber = r;
+  nspmem->clock = r;
+  nspmem->sysinfo.header.time = r;
+  FileNevSeek(p.timestampSubtract + time);
+}
+
+void FileReset() {
+  if (!NspIsLinkDevice(g_params.deviceType)) TavrelSeek(g_playback.startTime);
+  g_params.settleCount = 2 * SpikeLength() + 9;
+}
+
+void FileCloseAll() {
+  for (NsxSlot& slot : m_slots) CloseSlot(slot);
+  NevClose();
+}
+
+void FileShutdown() { FileCloseAll(); }
+
+int TavrelHasNsx() { return NspIsLinkDevice(g_params.deviceType) || !g_playback.noNsx ? 1 : 0; }
+
+int TavrelSortEnabled() { return TavrelHasNsx() || g_playback.nevSortEnabled ? 1 : 0; }
+
+uint64_t FileSampleCount(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return 0;
+  char magic[8] = {};
+  uint64_t length = 0;
+  if (fread(magic, 1, sizeof magic, file) == sizeof magic) {
+    rewind(file);
+    if (memcmp(magic, "NEURALEV", 8) == 0 || memcmp(magic, "QVEVENTS", 8) == 0) length = NevSampleCount(file);
+    else length = NsxSampleCount(file);
+  }
+  fclose(file);
+  return length;
+}

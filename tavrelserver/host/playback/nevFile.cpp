@@ -1,0 +1,430 @@
+// The event file of a played set: header checks, prefetch queues, seek and injection.
+
+#include "tavrelserver/host/playback/nevFile.h"
+
+#include "tavrelserver/core/nspImage.h"
+#include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspTransport.h"
+#include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback/playbackState.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kIdDigital = 0;
+constexpr uint16_t kIdLastSpike = 2048;
+constexpr uint16_t kIdComment = 0xFFFF;
+constexpr uint16_t kIdSynch = 0xFFFE;
+constexpr uint16_t kIdTracking = 0xFFFD;
+constexpr uint8_t kReasonSerial = 129;
+constexpr int kStrobedSlots = 12;
+constexpr uint32_t kSpikeWindow = 6;      // a spike is supplied in the 6 samples from its time
+constexpr uint32_t kRefillPackets = 10000;
+constexpr uint32_t kWaveformBytes = 256;
+constexpr uint32_t kMaxSpikeSamples = 128;
+constexpr uint16_t kFrontEndFactor = 250;  // nV per bit of a front-end channel
+
+enum Found : uint16_t { kFoundDigital = 1, kFoundComment = 2, kFoundSynch = 4, kFoundTracking = 8, kFoundSpike = 16 };
+
+// A ring of N entries; full when one more would meet the tail, so it holds N - 1.
+template <typename T, uint32_t N>
+struct Queue {
+  T entries[N];
+  uint32_t head = 0;
+  uint32_t tail = 0;
+  bool Empty() const { return head == tail; }
+  bool Full() const { return (head + 1) % N == tail; }
+  T& Front() { return entries[tail]; }
+  T& Back() { return entries[head]; }
+  void Push() { head = (head + 1) % N; }
+  void Pop() { tail = (tail + 1) % N; }
+  void Clear() { head = tail = 0; }
+};
+
+struct DigitalEvent {
+  uint64_t time;
+  uint8_t reason;
+  uint16_t value;
+};
+
+// A ready packet of the network protocol and the file time it is due at.
+template <typename Packet>
+struct Timed {
+  uint64_t time;
+  Packet packet;
+};
+
+struct SpikeSlot {
+  uint64_t time;
+  uint8_t unit;
+  int16_t waveform[kMaxSpikeSamples];
+};
+
+// The layout of one file family: where the fields after the time stamp lie.
+struct Layout {
+  uint32_t timeBytes;  // 4 (2.x) or 8 (3.0)
+  uint32_t Field(uint32_t offset2x) const { return offset2x + (timeBytes - 4); }
+};
+
+FILE* m_pNevFile = nullptr;
+uint64_t m_dataStart = 0;
+uint32_t m_nBytesPerPacket = 0;
+uint64_t m_packets = 0;
+uint32_t m_nevSpikeLength = 0;
+Layout m_layout{4};
+uint64_t m_nextPacket = 0;  // index of the packet the reader takes next
+uint16_t m_nEventFound = 0;
+uint16_t m_wDinpStrobedIndex = 0;
+uint16_t m_wDinpInstValue = 0;
+uint32_t m_staleDropped = 0;
+
+Queue<DigitalEvent, 256> m_isEventData;
+Queue<Timed<qzPKT_COMMENT>, 16> m_isComment;
+Queue<Timed<qzPKT_VIDEO_SYNCH>, 16> m_isSynch;
+Queue<Timed<qzPKT_TRACKING>, 16> m_isTrack;
+Queue<SpikeSlot, 256> m_isSpikeData[NSP_LANES];
+
+uint64_t Little(const uint8_t* at, uint32_t bytes) {
+  uint64_t value = 0;
+  for (int k = int(bytes) - 1; k >= 0; --k) value = value << 8 | at[k];
+  return value;
+}
+
+bool ReadAt(FILE* file, uint64_t offset, void* into, size_t bytes) {
+  return fseeko(file, off_t(offset), SEEK_SET) == 0 && fread(into, 1, bytes, file) == bytes;
+}
+
+uint64_t LengthOf(FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return 0;
+  const off_t end = ftello(file);
+  return end < 0 ? 0 : uint64_t(end);
+}
+
+// What the basic and extended headers say, each value checked against the file.
+struct NevHeader {
+  bool wide;          // 3.0: 64-bit time stamps
+  uint32_t version;   // 10 x major + minor
+  uint64_t dataStart;
+  uint32_t packetBytes;
+  uint64_t packets;
+  uint32_t firstChan;       // electrode ID of the first spike-waveform header, 0 none
+  uint32_t frontEndChans;   // spike-waveform headers of front-end channels
+  uint32_t spikeWidth;      // the last non-zero width given
+};
+
+bool Invalid() {
+  printf("This nev data file is invalid\n");
+  return false;
+}
+
+bool ReadHeader(FILE* file, NevHeader* header) {
+  uint8_t basic[NEV_BASIC_HEADER_BYTES];
+  const uint64_t length = LengthOf(file);
+  if (!ReadAt(file, 0, basic, sizeof basic)) return Invalid();
+  const bool wide = memcmp(basic, "QVEVENTS", 8) == 0;
+  if (!wide && memcmp(basic, "NEURALEV", 8) != 0) return Invalid();
+  *header = NevHeader{};
+  header->wide = wide;
+  header->version = 10u * basic[8] + basic[9];
+  header->dataStart = Little(basic + 12, 4);
+  header->packetBytes = uint32_t(Little(basic + 16, 4));
+  const uint64_t extended = Little(basic + 332, 4);
+  // Every fixed field of every packet kind must lie inside the packet.
+  const uint32_t smallest = wide ? 16 : 12;
+  if (header->packetBytes < smallest || header->packetBytes > NEV_MAX_PACKET_BYTES) return Invalid();
+  if (header->dataStart < NEV_BASIC_HEADER_BYTES + NEV_EXTENDED_HEADER_BYTES * extended || header->dataStart > length)
+    return Invalid();
+  header->packets = (length - header->dataStart) / header->packetBytes;
+  uint8_t entry[NEV_EXTENDED_HEADER_BYTES];
+  for (uint64_t k = 0; k < extended; ++k) {
+    if (fread(entry, 1, sizeof entry, file) != sizeof entry) return Invalid();
+    if (memcmp(entry, "NEUEVWAV", 8) != 0) continue;
+    if (header->firstChan == 0) header->firstChan = uint32_t(Little(entry + 8, 2));
+    if (Little(entry + 12, 2) == kFrontEndFactor) ++header->frontEndChans;
+    if (const uint32_t width = uint32_t(Little(entry + 22, 2))) header->spikeWidth = width;
+  }
+  return true;
+}
+
+uint32_t SpikeLengthOf(const NevHeader& header) {
+  const uint32_t waveformAt = header.wide ? 12 : 8;
+  uint32_t length = header.spikeWidth;
+  if (length < 1 || length > kMaxSpikeSamples || header.version < 23) length = (header.packetBytes - waveformAt) / 2;
+  return std::min(length, kMaxSpikeSamples);
+}
+
+bool ReadPacket(uint64_t index, uint8_t* packet) {
+  return index < m_packets && ReadAt(m_pNevFile, m_dataStart + index * m_nBytesPerPacket, packet, m_nBytesPerPacket);
+}
+
+uint64_t TimeOf(const uint8_t* packet) { return Little(packet, m_layout.timeBytes); }
+
+// Copies at most `field` bytes of a packet from `offset`; the rest of `into` is zeros.
+void CopyField(void* into, size_t field, const uint8_t* packet, uint32_t offset) {
+  memset(into, 0, field);
+  if (offset < m_nBytesPerPacket) memcpy(into, packet + offset, std::min<size_t>(field, m_nBytesPerPacket - offset));
+}
+
+template <typename Packet>
+void StartPacket(Packet* packet, uint16_t type) {
+  memset(packet, 0, sizeof *packet);
+  packet->header.chid = 0x8000;
+  packet->header.type = type;
+  packet->header.dlen = uint16_t((sizeof(Packet) - sizeof(qzPKT_HEADER)) / 4);
+}
+
+void BuildComment(const uint8_t* raw, uint64_t time, qzPKT_COMMENT* comment) {
+  StartPacket(comment, qzTYPE_COMMENT_REPORT);
+  comment->charset = raw[m_layout.Field(6)];
+  const uint32_t data = uint32_t(Little(raw + m_layout.Field(8), 4));
+  if (m_layout.timeBytes == 8) {
+    comment->rgba = data;
+  } else if (raw[7] == 0) {
+    comment->rgba = data;
+  } else if (raw[7] == 1) {
+    const uint64_t back = g_playback.timestampPerSample ? 1000ull * data : data;
+    comment->timeStarted = time > back ? time - back : 0;
+  }
+  CopyField(comment->comment, sizeof comment->comment, raw, m_layout.Field(12));
+}
+
+void BuildSynch(const uint8_t* raw, qzPKT_VIDEO_SYNCH* synch) {
+  StartPacket(synch, qzTYPE_VIDEO_SYNCH_REPORT);
+  synch->split = uint16_t(Little(raw + m_layout.Field(6), 2));
+  synch->frame = uint32_t(Little(raw + m_layout.Field(8), 4));
+  synch->etime = uint32_t(Little(raw + m_layout.Field(12), 4));
+  synch->id = uint16_t(Little(raw + m_layout.Field(16), 2));
+}
+
+void BuildTracking(const uint8_t* raw, qzPKT_TRACKING* track) {
+  StartPacket(track, qzTYPE_TRACKING_REPORT);
+  track->parentID = uint16_t(Little(raw + m_layout.Field(6), 2));
+  track->nodeID = uint16_t(Little(raw + m_layout.Field(8), 2));
+  track->nodeCount = uint16_t(Little(raw + m_layout.Field(10), 2));
+  track->markerCount = uint16_t(Little(raw + m_layout.Field(12), 2));
+  CopyField(track->coords, sizeof track->coords, raw, m_layout.Field(14));
+}
+
+template <typename Packet, uint32_t N>
+int QueuePacket(Queue<Timed<Packet>, N>& queue, uint64_t time, uint16_t flag, void (*build)(const uint8_t*, Packet*),
+                const uint8_t* raw) {
+  if (queue.Full()) return 1;
+  queue.Back().time = time;
+  build(raw, &queue.Back().packet);
+  queue.Push();
+  m_nEventFound |= flag;
+  return 0;
+}
+
+// Queues one packet: 0 queued or skipped, 1 when its queue is full (nothing changed).
+int AddNevRecord(const uint8_t* raw) {
+  const uint64_t time = TimeOf(raw);
+  const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
+  if (id == kIdDigital) {
+    if (m_isEventData.Full()) return 1;
+    m_isEventData.Back() = {time, raw[m_layout.Field(6)], uint16_t(Little(raw + m_layout.Field(8), 2))};
+    m_isEventData.Push();
+    m_nEventFound |= kFoundDigital;
+    return 0;
+  }
+  if (id <= kIdLastSpike) {
+    if (!g_playback.noNsx || id - 1u >= uint32_t(NSP_LANES)) return 0;
+    auto& queue = m_isSpikeData[id - 1];
+    if (queue.Full()) return 1;
+    queue.Back().time = time;
+    queue.Back().unit = raw[m_layout.Field(6)];
+    CopyField(queue.Back().waveform, sizeof queue.Back().waveform, raw, m_layout.Field(8));
+    queue.Push();
+    m_nEventFound |= kFoundSpike;
+    return 0;
+  }
+  if (id == kIdComment) {
+    if (m_isComment.Full()) return 1;
+    m_isComment.Back().time = time;
+    BuildComment(raw, time, &m_isComment.Back().packet);
+    m_isComment.Push();
+    m_nEventFound |= kFoundComment;
+    return 0;
+  }
+  if (id == kIdSynch) return QueuePacket(m_isSynch, time, kFoundSynch, BuildSynch, raw);
+  if (id == kIdTracking) return QueuePacket(m_isTrack, time, kFoundTracking, BuildTracking, raw);
+  return 0;
+}
+
+// Reads packets into the queues from the reader's position: at most `limit`, and never
+// past the first one whose queue is full (it is read again later). The end of the file
+// stops reading until the next seek, which the playback's loop back to the start makes.
+void Refill(uint32_t limit) {
+  uint8_t raw[NEV_MAX_PACKET_BYTES];
+  for (uint32_t k = 0; k < limit && ReadPacket(m_nextPacket, raw); ++k) {
+    if (AddNevRecord(raw) != 0) return;
+    ++m_nextPacket;
+  }
+}
+
+void ClearQueues() {
+  m_isEventData.Clear();
+  m_isComment.Clear();
+  m_isSynch.Clear();
+  m_isTrack.Clear();
+  for (auto& queue : m_isSpikeData) queue.Clear();
+  m_nEventFound = 0;
+}
+
+// The first packet at or after `time` (packets are in time order): binary search.
+uint64_t FirstPacketFrom(uint64_t time) {
+  uint8_t raw[NEV_MAX_PACKET_BYTES];
+  uint64_t lo = 0, hi = m_packets;  // the answer lies in [lo, hi]
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (!ReadPacket(mid, raw)) return m_packets;
+    if (TimeOf(raw) < time) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// Drops queue heads whose time has passed (a file out of time order, or a seek's edge).
+template <typename Q>
+void DropStale(Q& queue, uint64_t now) {
+  while (!queue.Empty() && queue.Front().time < now) {
+    if (m_staleDropped++ == 0) printf("Event file: events out of time order are dropped\n");
+    queue.Pop();
+  }
+}
+
+void InjectDigital(NspSampleRecord* record, uint64_t now) {
+  DropStale(m_isEventData, now);
+  for (; !m_isEventData.Empty() && m_isEventData.Front().time == now; m_isEventData.Pop()) {
+    const DigitalEvent& event = m_isEventData.Front();
+    if (event.reason == kReasonSerial) {
+      record->serial = uint16_t(event.value * 256 + 1);
+    } else if (event.reason & 1) {
+      record->dinpStrobed[m_wDinpStrobedIndex] = event.value;
+      m_wDinpStrobedIndex = uint16_t((m_wDinpStrobedIndex + 1) % kStrobedSlots);
+      m_wDinpInstValue = event.value;
+      record->dinp = event.value;
+      record->dinpStrobeIndex = m_wDinpStrobedIndex;
+    }
+  }
+}
+
+template <typename Packet, uint32_t N>
+void SendDue(Queue<Timed<Packet>, N>& queue, uint64_t now) {
+  DropStale(queue, now);
+  for (; !queue.Empty() && queue.Front().time == now; queue.Pop()) QueueTesPkt(&queue.Front().packet.header);
+}
+
+uint64_t Now() { return g_playback.timestampSubtract + nspmem->clock; }
+
+}  // namespace
+
+uint32_t FindFirstNevChan(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return 0;
+  NevHeader header{};
+  const bool ok = ReadHeader(file, &header);
+  fclose(file);
+  return ok ? header.firstChan : 0;
+}
+
+int FileInitNev(FILE* file) {
+  NevClose();
+  NevHeader header{};
+  if (!ReadHeader(file, &header)) {
+    fclose(file);
+    return 0;
+  }
+  m_pNevFile = file;
+  m_dataStart = header.dataStart;
+  m_nBytesPerPacket = header.packetBytes;
+  m_packets = header.packets;
+  m_layout = Layout{header.wide ? 8u : 4u};
+  m_nevSpikeLength = SpikeLengthOf(header);
+  g_playback.maxFeChans = std::max(g_playback.maxFeChans, std::min<uint32_t>(header.frontEndChans, NSP_FE_LANES));
+  if (g_playback.noNsx) {
+    uint8_t first[NEV_MAX_PACKET_BYTES], last[NEV_MAX_PACKET_BYTES];
+    if (ReadPacket(0, first) && ReadPacket(m_packets - 1, last)) {
+      g_playback.timestampSubtract = TimeOf(first);
+      g_playback.numOfSamples = TimeOf(last) > TimeOf(first) ? TimeOf(last) - TimeOf(first) : 0;
+    }
+  }
+  switch (header.version) {
+    case 21: g_playback.filever |= 0x100; break;
+    case 22: g_playback.filever |= 0x200; break;
+    case 23: g_playback.filever |= 0x300; break;
+    case 30: g_playback.filever |= 0x400; break;
+    default: break;
+  }
+  FileNevSeek(g_playback.timestampSubtract);
+  return 1;
+}
+
+void FileNevSeek(uint64_t time) {
+  if (!m_pNevFile) return;
+  ClearQueues();
+  m_nextPacket = FirstPacketFrom(time);
+  Refill(UINT32_MAX);
+}
+
+void NevHoldDigital(NspSampleRecord* record) {
+  record->dinp = m_wDinpInstValue;
+  record->dinpStrobeIndex = m_wDinpStrobedIndex;
+  record->serial = 0;
+  record->serialSync = 0;
+}
+
+void InjectEvent(NspSampleRecord* record) {
+  if (!m_pNevFile || m_nEventFound == 0) return;
+  const uint64_t now = Now();
+  if (m_nEventFound & kFoundDigital) InjectDigital(record, now);
+  if (m_nEventFound & kFoundComment) SendDue(m_isComment, now);
+  if (m_nEventFound & kFoundSynch) SendDue(m_isSynch, now);
+  if (m_nEventFound & kFoundTracking) SendDue(m_isTrack, now);
+  if (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()) Refill(kRefillPackets);
+}
+
+int TavrelNevFindSpikes(int lane, uint32_t index, int* unit) {
+  if (lane < 0 || lane >= NSP_LANES || !(m_nEventFound & kFoundSpike)) return 0;
+  auto& queue = m_isSpikeData[lane];
+  const uint64_t now = Now();
+  while (!queue.Empty() && queue.Front().time + kSpikeWindow <= now) queue.Pop();  // passed: never supplied
+  if (queue.Empty() || queue.Front().time > now) return 0;
+  const SpikeSlot& spike = queue.Front();
+  const uint32_t n = std::min<uint32_t>(nspmem->sysinfo.spikelen, m_nevSpikeLength);
+  for (uint32_t k = 0; k < n && k < kMaxSpikeSamples; ++k)
+    nspmem->records[(index + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
+  *unit = spike.unit;
+  queue.Pop();
+  if (queue.Empty() && m_pNevFile) Refill(kRefillPackets);
+  return 1;
+}
+
+uint64_t NevSampleCount(FILE* file) {
+  NevHeader header{};
+  if (!ReadHeader(file, &header) || header.packets == 0) return 0;
+  uint8_t raw[8];
+  const uint32_t bytes = header.wide ? 8 : 4;
+  if (!ReadAt(file, header.dataStart, raw, bytes)) return 0;
+  const uint64_t first = Little(raw, bytes);
+  if (!ReadAt(file, header.dataStart + (header.packets - 1) * header.packetBytes, raw, bytes)) return 0;
+  const uint64_t last = Little(raw, bytes);
+  return last > first ? last - first : 0;
+}
+
+void NevClose() {
+  if (m_pNevFile) fclose(m_pNevFile);
+  m_pNevFile = nullptr;
+  m_packets = 0;
+  m_nextPacket = 0;
+  m_wDinpStrobedIndex = 0;
+  m_wDinpInstValue = 0;
+  m_staleDropped = 0;
+  ClearQueues();
+}
+
+bool NevOpen() { return m_pNevFile != nullptr; }

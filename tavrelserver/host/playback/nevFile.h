@@ -1,0 +1,31 @@
+#pragma once
+// The event file (NEV) of a played set: its header, prefetch queues of digital and serial
+// events, comments, video synchronisation and tracking packets and (for sets without
+// continuous data) spikes, and their injection at the sample whose time matches.
+//
+// A recorded file is outside input: the packet size, the data start and the extended-header
+// count are checked against the file, and every variable-length field is copied with a bound.
+
+#include <cstdint>
+#include <cstdio>
+
+struct NspSampleRecord;
+
+constexpr uint32_t NEV_BASIC_HEADER_BYTES = 336;
+constexpr uint32_t NEV_EXTENDED_HEADER_BYTES = 32;
+constexpr uint32_t NEV_MAX_PACKET_BYTES = 1024;
+
+// The electrode ID of the first spike-waveform extended header: 0 when none or unreadable.
+uint32_t FindFirstNevChan(const char* path);
+// Takes the opened file of the set: 1 when it is a valid event file, else 0 (file closed).
+int FileInitNev(FILE* file);
+// Positions the reader at the first packet at or after file time `time` and refills.
+void FileNevSeek(uint64_t time);
+// Puts the events due now into the record being written and the outgoing datagram.
+void InjectEvent(NspSampleRecord* record);
+// Length in samples of an event file (last time stamp minus first), 0 when unreadable.
+uint64_t NevSampleCount(FILE* file);
+void NevClose();
+bool NevOpen();
+// The digital input held between events (word and strobe index) of a new record.
+void NevHoldDigital(NspSampleRecord* record);

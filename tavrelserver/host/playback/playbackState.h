@@ -1,0 +1,52 @@
+#pragma once
+// The state of the played file set, shared by the continuous-data playback, the event-file
+// reader and the playback control. Everything runs on the processing loop's thread.
+//
+// Times are 30 kHz samples relative to the set's first kept time stamp; they are kept in
+// 64 bits (a run of days is longer than 2^32 samples) and cut to the wire's widths only in
+// reports.
+
+#include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback.h"
+
+#include <cstdint>
+#include <string>
+
+struct NspSampleRecord;
+
+struct PlaybackState {
+  uint64_t numOfSamples = 0;  // length of the recording
+  uint64_t startTime = 0;     // the played range
+  uint64_t endTime = 0;
+  bool stepping = false;      // a step is under way and ends at stepTime
+  uint64_t stepTime = 0;
+  uint64_t sampleNumber = 0;  // position of the next record
+  bool paused = true;
+  bool single = false;        // play once instead of looping
+  bool newFile = false;
+  bool noNsx = true;          // no continuous file could be used
+  bool timestampPerSample = false;
+  bool nevSortEnabled = false;
+  uint32_t filever = 0;       // low byte: highest continuous version (1 2.1, 2 2.2/2.3, 3 3.0); NEV 0x100..0x400
+  uint32_t maxFeChans = 0;         // front-end count of the set
+  uint64_t timestampSubtract = 0;  // the file time of processor clock 0
+  std::string baseName;            // the played set, reported to controllers
+};
+
+extern PlaybackState g_playback;
+
+// Reports of the playback control (0x5C), queued in the outgoing datagram.
+void TavrelSendPausePkt();
+void TavrelSendSeekPkt(uint64_t time);
+void TavrelSendSteppedPkt();
+
+// Moves the played set to `time` (after a short silent pre-roll with continuous data).
+void TavrelSeek(uint64_t time);
+// The set's data folder ("data/" below the suite's root folder unless an option names one).
+std::string& PlaybackDataFolder();
+// One list-entry report per recorded file of the data folder.
+void TavrelSendConfigPkt();
+// Length in samples of a recorded file, 0 when unreadable.
+uint64_t FileSampleCount(const char* path);
+// Closes the open files of the set.
+void FileCloseAll();

@@ -1,0 +1,128 @@
+#pragma once
+// Continuous-data files written byte by byte for the playback tests: a 2.2 ("NEURALCD") or
+// 3.0 ("QVSMPGRP") file of any packets, 2.1 ("NEURALSG") files, and the signal recording the
+// program tests play (a 10 Hz sine of 100 with a spike of about -400 every 0.1 s).
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tavreltest {
+
+class Bytes {
+ public:
+  Bytes& Put(uint64_t value, int width) {
+    for (int k = 0; k < width; ++k) data_.push_back(uint8_t(value >> (8 * k)));
+    return *this;
+  }
+  Bytes& Text(const std::string& text, size_t field) {
+    for (size_t k = 0; k < field; ++k) data_.push_back(k < text.size() ? uint8_t(text[k]) : 0);
+    return *this;
+  }
+  Bytes& Append(const std::vector<uint8_t>& more) {
+    data_.insert(data_.end(), more.begin(), more.end());
+    return *this;
+  }
+  size_t Size() const { return data_.size(); }
+  std::vector<uint8_t>& Data() { return data_; }
+  void Save(const std::string& path) const {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data_.data()), std::streamsize(data_.size()));
+  }
+
+ private:
+  std::vector<uint8_t> data_;
+};
+
+struct NsxChannelSpec {
+  uint16_t electrode;
+  std::string units = "uV";
+  int16_t maxDigital = 32764;
+  int16_t maxAnalog = 8191;
+  uint32_t highPass = 300, highPassOrder = 1, lowPass = 7500000, lowPassOrder = 3;
+};
+
+struct NsxPacketSpec {
+  uint64_t time;
+  uint32_t statedPoints;                   // the count the packet header claims
+  std::vector<std::vector<int16_t>> points;  // what follows it
+};
+
+// The headers of a 2.2 or 3.0 file; `headerBytes` 0 gives the exact size.
+inline Bytes NsxHeaders(bool v30, uint32_t period, const std::vector<NsxChannelSpec>& channels, uint32_t headerBytes = 0,
+                        uint32_t countField = UINT32_MAX) {
+  Bytes b;
+  const uint32_t exact = 314 + 66 * uint32_t(channels.size());
+  b.Text(v30 ? "QVSMPGRP" : "NEURALCD", 8).Put(v30 ? 3 : 2, 1).Put(v30 ? 0 : 3, 1);
+  b.Put(headerBytes ? headerBytes : exact, 4).Text("test", 16).Text("", 256).Put(period, 4).Put(30000, 4);
+  b.Text("", 16).Put(countField == UINT32_MAX ? channels.size() : countField, 4);
+  for (const NsxChannelSpec& c : channels) {
+    b.Text("CC", 2).Put(c.electrode, 2).Text("chan" + std::to_string(c.electrode), 16).Put(1, 1).Put(1, 1);
+    b.Put(uint16_t(-c.maxDigital), 2).Put(uint16_t(c.maxDigital), 2).Put(uint16_t(-c.maxAnalog), 2);
+    b.Put(uint16_t(c.maxAnalog), 2).Text(c.units, 16).Put(c.highPass, 4).Put(c.highPassOrder, 4).Put(1, 2);
+    b.Put(c.lowPass, 4).Put(c.lowPassOrder, 4).Put(1, 2);
+  }
+  if (headerBytes > b.Size()) b.Text("", headerBytes - b.Size());
+  return b;
+}
+
+inline void NsxPackets(Bytes& b, bool v30, const std::vector<NsxPacketSpec>& packets) {
+  for (const NsxPacketSpec& p : packets) {
+    b.Put(1, 1).Put(p.time, v30 ? 8 : 4).Put(p.statedPoints, 4);
+    for (const auto& point : p.points)
+      for (int16_t v : point) b.Put(uint16_t(v), 2);
+  }
+}
+
+inline void WriteNsx(const std::string& path, bool v30, uint32_t period, const std::vector<NsxChannelSpec>& channels,
+                     const std::vector<NsxPacketSpec>& packets) {
+  Bytes b = NsxHeaders(v30, period, channels);
+  NsxPackets(b, v30, packets);
+  b.Save(path);
+}
+
+inline void WriteNsx21(const std::string& path, uint32_t period, const std::vector<uint32_t>& numbers,
+                       const std::vector<std::vector<int16_t>>& points) {
+  Bytes b;
+  b.Text("NEURALSG", 8).Text("test", 16).Put(period, 4).Put(numbers.size(), 4);
+  for (uint32_t n : numbers) b.Put(n, 4);
+  for (const auto& point : points)
+    for (int16_t v : point) b.Put(uint16_t(v), 2);
+  b.Save(path);
+}
+
+// The signal of a front-end channel at a sample: a 10 Hz sine of 100 with a spike of about
+// -400 every 0.1 s at the channel's own offset.
+inline int16_t SignalValue(int lane, uint64_t sample) {
+  constexpr int kPeriod = 3000;
+  const int phase = int(sample % kPeriod);
+  const double sine = 100.0 * std::sin(2.0 * M_PI * ((phase + lane * 7) % kPeriod) / kPeriod);
+  const int into = (phase - (lane * 23) % kPeriod + kPeriod) % kPeriod;
+  double spike = 0;
+  if (into < 32) {
+    const double t = into / 32.0;
+    spike = -400.0 * std::exp(-std::pow((t - 0.3) / 0.08, 2)) + 150.0 * std::exp(-std::pow((t - 0.55) / 0.12, 2));
+  }
+  return int16_t(std::lround(sine + spike));
+}
+
+// `seconds` of the signal on `channels` front-end channels at 30 kS/s, as one 2.2 file
+// "<folder>/signal.ns5"; the path to play. The last channel is electrode 256, so the
+// processor keeps its full front end (and its channel numbers).
+inline std::string WriteSignalRecording(const std::string& folder, int channels = 16, int seconds = 10) {
+  std::vector<NsxChannelSpec> specs;
+  for (int c = 1; c < channels; ++c) specs.push_back({uint16_t(c)});
+  specs.push_back({256});
+  const uint32_t samples = uint32_t(30000 * seconds);
+  Bytes b = NsxHeaders(false, 1, specs);
+  b.Put(1, 1).Put(0, 4).Put(samples, 4);
+  for (uint32_t s = 0; s < samples; ++s)
+    for (int c = 0; c < channels; ++c) b.Put(uint16_t(SignalValue(c, s)), 2);
+  const std::string path = folder + "/signal.ns5";
+  b.Save(path);
+  return path;
+}
+
+}  // namespace tavreltest
