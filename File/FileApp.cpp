@@ -2,12 +2,10 @@
 #include "Optiform/Optiform.h"
 
 #include "File/FileDlg.h"
-#include "File/writers/InstanceConfig.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Names.h"
-#include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <QThreadPool>
@@ -50,9 +48,6 @@ BOOL CFileApp::InitInstance() {
   setup.patientId = GlobalText(*this, "PatientId", "");
   setup.cableSN = GlobalText(*this, "CableSN", "");
   setup.computerName = ComputerName();
-  setup.pcaEnabled = platform::RegistryTree::CurrentUser()
-                         .QueryDword(filewriters::InstanceConfig::PcaRuleKeyPath(instance), "PCARule")
-                         .value_or(0) == 1;
   const filecore::ProfileSettingsStore store("File", instance);
   Optiform::Initialize(instance);  // before the window's shared tool bar exists
   {

@@ -45,7 +45,7 @@ Recorder::Recorder(IRecorderWindow& window, RecorderSetup setup, RecorderService
     : window_(window),
       setup_(std::move(setup)),
       services_(std::move(services)),
-      config_(setup_.instance, setup_.pcaEnabled),
+      config_(setup_.instance),
       log_(setup_.logFileName, setup_.layout),
       reader_(instlib::client::DrainRules{instlib::client::kPacketsPerDrain, false, true, false}) {}
 

@@ -49,7 +49,6 @@ struct RecorderSetup {
   std::string cartType = "meridane";
   std::string patientId, cableSN;
   std::string computerName;
-  bool pcaEnabled = false;    // the user's "PCARule"
 };
 
 // The recorder's ways out to the system, replaceable in tests.
