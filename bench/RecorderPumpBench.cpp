@@ -130,7 +130,7 @@ void BM_PlainReaderIntoWriter(benchmark::State& state) {
   filewriters::RecorderState recorderState;
   recorderState.groupPresent[1] = recorderState.groupRecorded[1] = true;
   recorderState.groupPresent[4] = recorderState.groupRecorded[4] = true;
-  filewriters::InstanceConfig config(0, false);
+  filewriters::InstanceConfig config(0);
   auto writer = filewriters::CreateWriter(filewriters::FileLayout::Plain, 3, recorderState, config,
                                           (folder.path / "plain").string());
   if (!writer) state.SkipWithError("no writer");
