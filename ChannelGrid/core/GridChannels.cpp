@@ -39,7 +39,7 @@ GridChannels ReadGridChannels(unsigned instance) {
     InstrumentInfo& info = channels.instruments[i - 1];
     info.running = qzGetInstrumentState(i) == qzINSTRUMENT_RUNNING;
     qzPKT_PROCINFO proc{};
-    if (qzGetProcInfo(i, &proc, instance) == 0) info.chanCount = proc.chancount;
+    if (qzGetProcInfo(i, &proc.idcode, instance) == 0) info.chanCount = proc.chancount;  // from the code on
     const uint32_t first = qzGetSystemChan(i, 1);
     info.systemBase = first > 0 ? first - 1 : 0;
   }

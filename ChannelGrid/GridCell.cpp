@@ -1,0 +1,99 @@
+#include "ChannelGrid/GridCell.h"
+
+#include "ChannelGrid/GridOwner.h"
+#include "ChannelGrid/GridResource.h"
+#include "instlib/qzBuffers.h"
+#include "platform/ui/WindowClass.h"
+
+namespace grid {
+namespace {
+
+COLORREF TableColour(uint32_t entry) {
+  const qzCOLORTABLE* table = nullptr;
+  if (qzGetColorTable(&table, 0) != 0 || !table) return qzDefaultColorTable.colors[entry];
+  return table->colors[entry];
+}
+
+}  // namespace
+
+BOOL GridCell::Create(GridOwner* gridOwner, uint32_t chan, const CRect& rect) {
+  owner = gridOwner;
+  channel = chan;
+  return CreateEx(0, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, gridOwner, chan + kCellIdBase);
+}
+
+CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {
+  const COLORREF frame = TableColour(selected ? qzCOLOR_CHANBACK_SELECTED : qzCOLOR_CHANTEXT);
+  const COLORREF text = TableColour(selected ? qzCOLOR_CHANTEXT : qzCOLOR_CHANTEXT_SELECTED);
+  const int w = client.Width(), h = client.Height();
+  dc.FillSolidRect(CRect(0, 0, 2, h), frame);
+  dc.FillSolidRect(CRect(w - 2, 0, w, h), frame);
+  dc.FillSolidRect(CRect(0, h - 2, w, h), frame);
+  if (w <= kLabelMinWidth || h <= kLabelMinHeight || !labelFont) {
+    dc.FillSolidRect(CRect(0, 0, w, 2), frame);
+    return CRect(4, 4, w - 4, h - 4);
+  }
+  CFont* previous = dc.SelectObject(const_cast<CFont*>(labelFont));
+  dc.SetTextColor(text);
+  dc.SetBkMode(TRANSPARENT);
+  CString label = GetWindowText().Left(80);
+  CRect band(0, 0, w, 0);
+  dc.DrawText(label, &band, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
+  const int bandHeight = band.Height();
+  dc.FillSolidRect(CRect(0, 0, w, bandHeight), frame);
+  CRect where(0, 0, w, bandHeight);
+  dc.DrawText(label, &where, DT_SINGLELINE | DT_NOCLIP);
+  dc.SelectObject(previous);
+  return CRect(4, bandHeight + 2, w - 4, h - 4);
+}
+
+void GridCell::OnPaint() {
+  CPaintDC dc(this);
+  if (!owner || owner->hold) return;
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(client, TableColour(qzCOLOR_BACKGROUND));
+  small = false;
+  content_ = DrawFrameAndLabel(dc, client);
+  if (content_.right < kSmallContent || content_.bottom < kSmallContent) small = true;
+  owner->PaintCellContent(*this, dc, content_);
+}
+
+void GridCell::OnMouseMove(UINT, CPoint point) {
+  if (!popup && owner) owner->OnCellMouseMove(*this, point);
+}
+
+void GridCell::OnLButtonDown(UINT flags, CPoint point) {
+  if (!popup && owner && channel != 0) owner->OnCellClick(*this, flags);
+  CWnd::OnLButtonDown(flags, point);
+}
+
+void GridCell::OnLButtonDblClk(UINT flags, CPoint point) {
+  if (!popup && owner) owner->OnCellDoubleClick(*this);
+  CWnd::OnLButtonDblClk(flags, point);
+}
+
+BOOL GridMagnifier::Create(GridOwner* gridOwner) {
+  owner = gridOwner;
+  if (!CreateEx(0, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 0, 0), gridOwner, 0)) return FALSE;
+  ShowWindow(SW_HIDE);
+  channel = 1;
+  popup = true;
+  return TRUE;
+}
+
+BOOL GridMagnifier::PreCreateWindow(CREATESTRUCT& cs) {
+  static const char* className = AfxRegisterWndClass(0);
+  cs.lpszClass = className;
+  cs.dwExStyle |= WS_EX_TOOLWINDOW;
+  cs.style = WS_POPUP | WS_BORDER;
+  return className != nullptr;
+}
+
+void GridMagnifier::ShowPopup() {
+  ShowWindow(SW_SHOWNA);
+  Invalidate();
+  UpdateWindow();
+}
+
+}  // namespace grid
