@@ -52,8 +52,9 @@ void SetTypedAttribute(QDomElement& element, const QString& name, const QVariant
 // What the tree is never built for, found by one streaming pass: a document type
 // declaration (documents of this format never declare one, and it would be handed to
 // entity expansion) and elements nested deeper than the format ever does (the tree
-// builder recurses once per level and would run out of stack). Errors of form are left
-// to the tree builder, which reports them.
+// builder recurses once per level and would run out of stack). A document this pass
+// cannot read is refused as well: the tree builder reads some malformed documents further
+// than this pass does, nesting included.
 bool RefusedBeforeTheTree(const QByteArray& bytes) {
   QXmlStreamReader reader(bytes);
   int depth = 0;
@@ -68,7 +69,7 @@ bool RefusedBeforeTheTree(const QByteArray& bytes) {
         --depth;
         break;
       case QXmlStreamReader::Invalid:
-        return false;
+        return true;
       default:
         break;
     }
