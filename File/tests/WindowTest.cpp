@@ -260,7 +260,7 @@ TEST_F(FileWindow, WithSeveralInstrumentsOnlyTheLastFormatIsOffered) {
     ASSERT_EQ(format->GetCount(), 1);
     CString text;
     format->GetLBText(0, text);
-    EXPECT_EQ(text, layout == Layout::Files ? "File Specification 3.0" : "TOC 3.0");
+    EXPECT_EQ(text, layout == Layout::Files ? "File Format 3.0" : "TOC 3.0");
     EXPECT_EQ(format->GetCurSel(), 0);
     EXPECT_EQ(layout == Layout::Files ? window->GetRecorder().FileType() : window->GetRecorder().TocType(),
               layout == Layout::Files ? 3 : 1);
