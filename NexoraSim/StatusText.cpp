@@ -1,6 +1,7 @@
 #include "NexoraSim/StatusText.h"
 
 #include "instlib/qzLib.h"
+#include "platform/kernel/Atomics.h"
 
 #include <cstdio>
 
@@ -47,7 +48,7 @@ std::string StatusTextFor(const std::string& text, unsigned instance, uint32_t o
   if (!status || !cfg) return text;
   std::vector<uint32_t> counts;
   for (uint32_t k = 0; k < qzMAX_INSTRUMENTS; ++k)
-    if (status->instrumentState[k] == qzINSTRUMENT_RUNNING)
+    if (platform::LoadAcquire(&status->instrumentState[k]) == qzINSTRUMENT_RUNNING)
       counts.push_back(qzIsRecordPresent(cfg->procinfo[k]) ? cfg->procinfo[k].chancount : 0);
   return ComposeStatusText(text, qzIsMultiInstrument(status), counts, openedInstruments);
 }
