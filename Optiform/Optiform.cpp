@@ -17,4 +17,6 @@ Optiform::~Optiform() = default;
 
 void Optiform::Initialize(unsigned int instance) { m_nTessalyID = instance; }
 
+unsigned int Optiform::GetInstance() { return m_nTessalyID; }
+
 bool Optiform::IsAttached() { return m_bInitialized; }

@@ -15,6 +15,8 @@ class OPTIFORM_EXPORT Optiform {
   // Stores the instance (0 to 3) that every dialog of the library works on; a later
   // call replaces it. Nothing else happens here.
   static void Initialize(unsigned int instance);
+  // The instance named by Initialize (per-instance settings are kept under its number).
+  static unsigned int GetInstance();
 
   // Whether the library's build of the instrument library has its instance open.
   static bool IsAttached();

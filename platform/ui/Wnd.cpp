@@ -644,7 +644,14 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (visible) widget_->show();
   }
   if (!(flags & SWP_NOMOVE)) widget_->move(x, y);
-  if (!(flags & SWP_NOSIZE)) widget_->resize(std::max(0, cx), std::max(0, cy));
+  if (!(flags & SWP_NOSIZE)) {
+    const QSize size(std::max(0, cx), std::max(0, cy));
+    // A dialog keeps the size it is given: a fixed size moves with it.
+    if (widget_->isWindow() && widget_->minimumSize() == widget_->maximumSize())
+      widget_->setFixedSize(size);
+    else
+      widget_->resize(size);
+  }
   if (flags & SWP_SHOWWINDOW) widget_->show();
   if (flags & SWP_HIDEWINDOW) widget_->hide();
   return TRUE;

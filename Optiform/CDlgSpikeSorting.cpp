@@ -1,0 +1,447 @@
+#include "Optiform/CDlgSpikeSorting.h"
+
+#include "Optiform/ProcessorLists.h"
+#include "instlib/app/OvoProfile.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzInstance.h"
+#include "instlib/qzRings.h"
+#include "instlib/qzSetters.h"
+#include "instlib/qzStatusBuffer.h"
+#include "platform/ui/MessageBox.h"
+
+#include <cstring>
+
+namespace {
+
+using D = CDlgSpikeSorting;
+using K = ControlKind;
+
+constexpr char kRestartCaption[] = "Restart Spike Sorting";
+constexpr char kRestartQuestion[] =
+    "The system is currently recording.\nSelect 'Ok' to stop recording and Restart Spike Sorting.\n"
+    "Select 'Cancel' to abort Restarting Spike Sorting.";
+constexpr char kRecordingDidNotStop[] = "The recording did not stop, so Spike Sorting was not restarted.";
+// How long the dialog waits for the recording to stop: 200 ticks of 50 ms.
+constexpr UINT kStopWaitPeriodMs = 50;
+constexpr int kStopWaitTicks = 200;
+constexpr UINT kRestartButtonPeriodMs = 100;
+constexpr int kRightMarginPixels = 10;
+
+// Texts of the notes the histogram method and the PCA methods share.
+constexpr char kValleyNote[] = "Depth of the valley that separates two peaks, in percent";
+constexpr char kClosePeakNote[] = "Peaks closer than this percentage are one peak";
+constexpr char kWaveBasisNote[] = "The number of waveforms to use to calculate the PCA basis vectors";
+constexpr char kUpdateBasisNote[] = "This number is used to recreate the basis after so many waveforms";
+
+struct MethodEntry {
+  const char* name;
+  int code;
+};
+// The combo box lists these, in this order; the names also serve GetSortChoiceString.
+constexpr MethodEntry kMethodEntries[] = {
+    {"Manual PCA", 5}, {"k-means PCA", 7}, {"DBSCAN PCA", 9}, {"Histogram Peak Count", 3}};
+constexpr MethodEntry kMethodNames[] = {{"Histogram Peak Count", 3}, {"Manual PCA", 5}, {"k-means PCA", 7},
+                                        {"EM-clustering PCA", 8},    {"DBSCAN PCA", 9}};
+
+// Every control that only some methods show.
+constexpr int kMethodControls[] = {
+    D::kFreezeTimeId,          D::kFreezeTimeLabelId,     D::kUpdateRateId,          D::kUpdateRateLabelId,
+    D::kMinPairSpreadId,       D::kMaxSubclusterSpreadId, D::kMinCorrelationId,      D::kMaxPairCorrelationId,
+    D::kValleyId,              D::kClosePeakId,           D::kMinPeakId,             D::kFirstLabelId,
+    D::kSecondLabelId,         D::kMinPeakLabelId,        D::kWaveBasisSizeId,       D::kUpdateBasisId,
+    D::kOutlierRemovalId,      D::kOutlierRemovalLabelId, D::kOutlierRemovalNoteId,  D::kMinGroupSizeId,
+    D::kMinGroupSizeLabelId,   D::kMinGroupSizeNoteId,    D::kMergeCentroidsId,      D::kMergeCentroidsLabelId,
+    D::kMergeCentroidsNoteId,  D::kNbrGroupsId,           D::kNbrGroupsLabelId,      D::kNbrGroupsNoteId,
+    D::kSortingFrameId,        D::kArtifactFrameId,       D::kSimulChansNoteId,      D::kRefractoryNoteId,
+    D::kWideSortingFrameId,    D::kWideArtifactFrameId,   D::kWideSimulChansNoteId,  D::kWideRefractoryNoteId,
+    D::kMinPeakNoteId,         D::kFirstNoteId,           D::kSecondNoteId,          1420,
+    D::kHistogramPictureOneId, 1422,                      1423,                      D::kHistogramPictureTwoId};
+
+constexpr int kHistogramNotes[] = {D::kMinPeakNoteId,         D::kFirstNoteId, D::kSecondNoteId, 1420,
+                                   D::kHistogramPictureOneId, 1422,            1423,             D::kHistogramPictureTwoId};
+
+// A row of the parameter frame: label, edit, and the note under them.
+constexpr short kLabelX = 14, kLabelWidth = 104, kEditX = 120, kEditWidth = 50, kNoteWidth = 210;
+
+const DialogTemplate kSpikeSortingTemplate{D::kTemplateId, "Spike Sorting Properties", 236, 326, {
+    {IDC_STATIC, K::Static, "Sorting Method:", 8, 8, 60, 9},
+    {D::kMethodId, K::ComboBox, "", 70, 6, 150, 80, WS_TABSTOP | WS_VSCROLL},
+    {D::kSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 224, 206},
+    {D::kWideSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 428, 206, 0, true},
+    {D::kFreezeTimeLabelId, K::Static, "Freeze Time (minutes):", kLabelX, 40, kLabelWidth, 9},
+    {D::kFreezeTimeId, K::Edit, "", kEditX, 38, kEditWidth, 12, WS_TABSTOP},
+    {D::kUpdateRateLabelId, K::Static, "Update Rate (spikes):", kLabelX, 56, kLabelWidth, 9},
+    {D::kUpdateRateId, K::Edit, "", kEditX, 54, kEditWidth, 12, WS_TABSTOP},
+    {D::kFirstLabelId, K::Static, "", kLabelX, 74, kLabelWidth, 9},
+    {D::kMinPairSpreadId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {D::kMinCorrelationId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {D::kValleyId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {D::kWaveBasisSizeId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {D::kFirstNoteId, K::Static, kValleyNote, kLabelX, 86, kNoteWidth, 9},
+    {D::kSecondLabelId, K::Static, "", kLabelX, 100, kLabelWidth, 9},
+    {D::kMaxSubclusterSpreadId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {D::kMaxPairCorrelationId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {D::kClosePeakId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {D::kUpdateBasisId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {D::kSecondNoteId, K::Static, kClosePeakNote, kLabelX, 112, kNoteWidth, 9},
+    {D::kMinPeakLabelId, K::Static, "Minimum Peak Percentage", kLabelX, 126, kLabelWidth, 9},
+    {D::kMinPeakId, K::Edit, "", kEditX, 124, kEditWidth, 12, WS_TABSTOP},
+    {D::kMinPeakNoteId, K::Static, "Smaller peaks, in percent of all spikes, are dropped", kLabelX, 138, kNoteWidth, 9},
+    {D::kOutlierRemovalLabelId, K::Static, "Outlier Removal:", kLabelX, 126, kLabelWidth, 9},
+    {D::kOutlierRemovalId, K::Edit, "", kEditX, 124, kEditWidth, 12, WS_TABSTOP},
+    {D::kOutlierRemovalNoteId, K::Static, "Spikes farther than this many deviations are outliers", kLabelX, 138,
+     kNoteWidth, 9},
+    {D::kMinGroupSizeLabelId, K::Static, "Minimum Group Size:", kLabelX, 152, kLabelWidth, 9},
+    {D::kMinGroupSizeId, K::Edit, "", kEditX, 150, kEditWidth, 12, WS_TABSTOP},
+    {D::kMinGroupSizeNoteId, K::Static, "Groups with fewer spikes are dropped", kLabelX, 164, kNoteWidth, 9},
+    {D::kMergeCentroidsLabelId, K::Static, "Merge Centroids:", kLabelX, 178, kLabelWidth, 9},
+    {D::kMergeCentroidsId, K::Edit, "", kEditX, 176, kEditWidth, 12, WS_TABSTOP},
+    {D::kMergeCentroidsNoteId, K::Static, "Centroids closer than this factor are merged", kLabelX, 190, kNoteWidth, 9},
+    {D::kNbrGroupsLabelId, K::Static, "Number of Groups:", kLabelX, 204, kLabelWidth, 9},
+    {D::kNbrGroupsId, K::Edit, "", kEditX, 202, kEditWidth, 12, WS_TABSTOP},
+    {D::kNbrGroupsNoteId, K::Static, "The groups k-means starts with", kLabelX, 216, kNoteWidth, 9},
+    {1420, K::Static, "The spikes' projections are counted in a histogram; each of its peaks becomes a unit.", 236,
+     38, 190, 20},
+    {D::kHistogramPictureOneId, K::Picture, "", 236, 62, 80, 56},
+    {1422, K::Static, "A valley deeper than the valley percentage separates two units.", 320, 62, 106, 56},
+    {1423, K::Static, "Peaks closer than the close peak percentage, or smaller than the minimum peak percentage, "
+                      "join their neighbour.", 236, 124, 106, 56},
+    {D::kHistogramPictureTwoId, K::Picture, "", 346, 124, 80, 56},
+    {D::kArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 224, 66},
+    {D::kWideArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 428, 66, 0, true},
+    {IDC_STATIC, K::Static, "Max Simultaneous Channels:", kLabelX, 250, kLabelWidth, 9},
+    {D::kMaxSimulChansId, K::Edit, "", kEditX, 248, kEditWidth, 12, WS_TABSTOP},
+    {D::kSimulChansNoteId, K::Static, "Spikes on more channels at once are artifacts", kLabelX, 262, kNoteWidth, 9},
+    {D::kWideSimulChansNoteId, K::Static,
+     "Spikes that occur on more than this many channels at the same time are rejected as artifacts", kLabelX, 262,
+     410, 9, 0, true},
+    {IDC_STATIC, K::Static, "Refractory Period (samples):", kLabelX, 276, kLabelWidth, 9},
+    {D::kRefractoryId, K::Edit, "", kEditX, 274, kEditWidth, 12, WS_TABSTOP},
+    {D::kRefractoryNoteId, K::Static, "Samples after an artifact in which no spike is kept", kLabelX, 288, kNoteWidth, 9},
+    {D::kWideRefractoryNoteId, K::Static,
+     "The number of samples after a rejected artifact in which no spike of any channel is kept", kLabelX, 288, 410,
+     9, 0, true},
+    {IDOK, K::DefPushButton, "OK", 62, 306, 50, 14, WS_TABSTOP},
+    {IDCANCEL, K::PushButton, "Cancel", 116, 306, 50, 14, WS_TABSTOP},
+    {D::kApplyId, K::PushButton, "Apply", 170, 306, 50, 14, WS_TABSTOP},
+    {D::kHiddenEditId, K::Edit, "", 8, 306, 20, 12, 0, true},
+    {D::kDefaultsId, K::PushButton, "Defaults", 8, 306, 50, 14, 0, true},
+    {D::kRestartId, K::PushButton, "Rebuild", 8, 306, 50, 14, 0, true},
+}};
+
+float FloatOf(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSpikeSorting, CListenerDialog)
+  ON_BN_CLICKED(CDlgSpikeSorting::kApplyId, &CDlgSpikeSorting::OnApply)
+  ON_BN_CLICKED(CDlgSpikeSorting::kRestartId, &CDlgSpikeSorting::OnBtnRestartSpikeSorting)
+  ON_CBN_SELCHANGE(CDlgSpikeSorting::kMethodId, &CDlgSpikeSorting::OnCbnSelchangeSsCmbbxSortAlg)
+END_MESSAGE_MAP()
+
+CDlgSpikeSorting::CDlgSpikeSorting(CWnd* parent) : CListenerDialog(kSpikeSortingTemplate, parent) {}
+
+CDlgSpikeSorting::~CDlgSpikeSorting() = default;
+
+void CDlgSpikeSorting::DoDataExchange(CDataExchange* pDX) {
+  CListenerDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, kMethodId, m_comboMethod);
+  DDX_Text(pDX, kUpdateRateId, m_nUpdateRate);
+  DDX_Text(pDX, kFreezeTimeId, m_fFreezeTime);
+  DDX_Text(pDX, kMaxSimulChansId, m_nMaxSimulChans);
+  DDX_Text(pDX, kRefractoryId, m_nRefractory);
+  DDX_Text(pDX, kMinPairSpreadId, m_fMinPairSpread);
+  DDX_Text(pDX, kMaxSubclusterSpreadId, m_fMaxSubclusterSpread);
+  DDX_Text(pDX, kMinCorrelationId, m_fMinCorrelation);
+  DDX_Text(pDX, kMaxPairCorrelationId, m_fMaxPairCorrelation);
+  // The percentages are held to their ranges only where the operator can see them: a
+  // hidden value the instrument reported goes back as it came.
+  const bool histogram = SelectedMethod() == 3 || SelectedMethod() == 4;
+  DDX_Text(pDX, kValleyId, m_fValley);
+  if (histogram) DDV_MinMaxDouble(pDX, m_fValley, 10.0, 100.0);
+  DDX_Text(pDX, kClosePeakId, m_fClosePeak);
+  if (histogram) DDV_MinMaxDouble(pDX, m_fClosePeak, 10.0, 100.0);
+  DDX_Text(pDX, kMinPeakId, m_fMinPeak);
+  if (histogram) DDV_MinMaxDouble(pDX, m_fMinPeak, 0.1, 30.0);
+  DDX_Text(pDX, kWaveBasisSizeId, m_nWaveBasisSize);
+  DDX_Text(pDX, kUpdateBasisId, m_nUpdateBasis);
+}
+
+BOOL CDlgSpikeSorting::OnInitDialog() {
+  CListenerDialog::OnInitDialog();
+  SetDlgItemText(kNbrGroupsId, m_strNbrGroups);
+  SetDlgItemText(kMergeCentroidsId, m_strMergeCentroids);
+  SetDlgItemText(kMinGroupSizeId, m_strMinGroupSize);
+  SetDlgItemText(kOutlierRemovalId, m_strOutlierRemoval);
+  m_comboMethod.ResetContent();
+  for (const MethodEntry& entry : kMethodEntries)
+    m_comboMethod.SetItemData(m_comboMethod.AddString(entry.name), DWORD_PTR(entry.code));
+  ReadFromTessaly();
+  SetTimer(kRestartButtonTimer, kRestartButtonPeriodMs);
+  return TRUE;
+}
+
+void CDlgSpikeSorting::ProcessPktConfig(const qzPKT_CHANINFO&) {}
+
+CString CDlgSpikeSorting::GetSortChoiceString(int code) {
+  for (const MethodEntry& entry : kMethodNames)
+    if (entry.code == code) return entry.name;
+  return CString();
+}
+
+int CDlgSpikeSorting::SelectedMethod() const {
+  return m_comboMethod.IsWindow() ? int(optiform::SelectedItemData(m_comboMethod, 0)) : 0;
+}
+
+void CDlgSpikeSorting::SetSortAlgorithm(unsigned int code) {
+  m_comboMethod.SetCurSel(0);
+  const int row = optiform::RowOfItemData(m_comboMethod, code);
+  if (row >= 0) m_comboMethod.SetCurSel(row);
+}
+
+void CDlgSpikeSorting::TakeStatistics(const qzPKT_SS_STATISTICS& statistics) {
+  m_nUpdateRate = statistics.updateSpikes;
+  m_nAlgorithm = statistics.autoalg;
+  m_fMinPairSpread = statistics.minClusterPairSpreadFactor;
+  m_fMaxSubclusterSpread = statistics.maxSubclusterSpreadFactor;
+  m_fMinCorrelation = statistics.minClusterHistCorrMajMeasure;
+  m_fMaxPairCorrelation = statistics.maxClusterPairHistCorrMajMeasure;
+  m_fValley = statistics.clusterHistValleyPercentage * 100.0f;
+  m_fClosePeak = statistics.clusterHistClosePeakPercentage * 100.0f;
+  m_fMinPeak = statistics.clusterHistMinPeakPercentage * 100.0f;
+  m_nWaveBasisSize = statistics.waveBasisSize;
+  m_nUpdateBasis = statistics.waveSampleSize;
+  SetSortAlgorithm(m_nAlgorithm);
+  OnCbnSelchangeSsCmbbxSortAlg();
+}
+
+void CDlgSpikeSorting::ReadFromTessaly() {
+  uint32_t w[12];
+  if (qzGetSSStatistics(&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9], &w[10], &w[11]) ==
+      qzRESULT_OK) {
+    qzPKT_SS_STATISTICS statistics{};
+    statistics.updateSpikes = w[0];
+    statistics.autoalg = w[1];
+    statistics.mode = w[2];
+    statistics.minClusterPairSpreadFactor = FloatOf(w[3]);
+    statistics.maxSubclusterSpreadFactor = FloatOf(w[4]);
+    statistics.minClusterHistCorrMajMeasure = FloatOf(w[5]);
+    statistics.maxClusterPairHistCorrMajMeasure = FloatOf(w[6]);
+    statistics.clusterHistValleyPercentage = FloatOf(w[7]);
+    statistics.clusterHistClosePeakPercentage = FloatOf(w[8]);
+    statistics.clusterHistMinPeakPercentage = FloatOf(w[9]);
+    statistics.waveBasisSize = w[10];
+    statistics.waveSampleSize = w[11];
+    TakeStatistics(statistics);
+  }
+  qzAdaptControl unitStats{}, numUnits{};
+  if (qzGetSSStatus(&unitStats, &numUnits) == qzRESULT_OK) m_fFreezeTime = numUnits.timeOutMinutes;
+  uint32_t maxSimulChans = 0, refractory = 0;
+  if (qzGetSSArtifReject(&maxSimulChans, &refractory) == qzRESULT_OK) {
+    m_nMaxSimulChans = maxSimulChans;
+    m_nRefractory = refractory;
+  }
+  UpdateData(FALSE);
+}
+
+void CDlgSpikeSorting::ProcessPktSSStatistics(const qzPKT_SS_STATISTICS& packet) {
+  TakeStatistics(packet);
+  // Only the statistics' own controls take the report; edits of the freeze time and of
+  // artifact rejection stay.
+  CDataExchange dx(this, FALSE);
+  for (auto [id, value] : {std::pair{kUpdateRateId, &m_nUpdateRate}, {kWaveBasisSizeId, &m_nWaveBasisSize},
+                           {kUpdateBasisId, &m_nUpdateBasis}})
+    DDX_Text(&dx, id, *value);
+  for (auto [id, value] : {std::pair{kMinPairSpreadId, &m_fMinPairSpread}, {kMaxSubclusterSpreadId, &m_fMaxSubclusterSpread},
+                           {kMinCorrelationId, &m_fMinCorrelation}, {kMaxPairCorrelationId, &m_fMaxPairCorrelation},
+                           {kValleyId, &m_fValley}, {kClosePeakId, &m_fClosePeak}, {kMinPeakId, &m_fMinPeak}})
+    DDX_Text(&dx, id, *value);
+}
+
+// ---- layout for the selected method ----
+
+void CDlgSpikeSorting::ShowOnly(bool histogram) {
+  for (int id : kMethodControls) GetDlgItem(id)->ShowWindow(SW_HIDE);
+  constexpr int kNarrow[] = {kSortingFrameId, kArtifactFrameId, kSimulChansNoteId, kRefractoryNoteId};
+  constexpr int kWide[] = {kWideSortingFrameId, kWideArtifactFrameId, kWideSimulChansNoteId, kWideRefractoryNoteId};
+  for (int id : histogram ? kWide : kNarrow) GetDlgItem(id)->ShowWindow(SW_SHOW);
+}
+
+void CDlgSpikeSorting::FitWidthTo(int controlId) {
+  CRect control;
+  GetDlgItem(controlId)->GetWindowRect(&control);
+  CPoint rightEdge(control.right, control.top);
+  ScreenToClient(&rightEdge);
+  CRect client;
+  GetClientRect(&client);
+  SetWindowPos(nullptr, 0, 0, rightEdge.x + kRightMarginPixels, client.Height(), SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CDlgSpikeSorting::OnCbnSelchangeSsCmbbxSortAlg() {
+  const int code = SelectedMethod();
+  const bool histogram = code == 3 || code == 4;
+  ShowOnly(histogram);
+  FitWidthTo(histogram ? kHistogramPictureTwoId : kSortingFrameId);
+  auto show = [this](int id, const char* text = nullptr) {
+    CWnd* control = GetDlgItem(id);
+    if (text) control->SetWindowText(text);
+    control->ShowWindow(SW_SHOW);
+  };
+  auto showTimes = [&] {
+    for (int id : {kFreezeTimeId, kFreezeTimeLabelId, kUpdateRateId, kUpdateRateLabelId}) show(id);
+  };
+  CWnd* restart = GetDlgItem(kRestartId);
+  switch (code) {
+    case 1:
+    case 2:
+      showTimes();
+      show(code == 1 ? kMinPairSpreadId : kMinCorrelationId);
+      show(code == 1 ? kMaxSubclusterSpreadId : kMaxPairCorrelationId);
+      show(kFirstLabelId, code == 1 ? "Min Cluster Pair Spread" : "Min Cluster Corr Coef");
+      show(kSecondLabelId, code == 1 ? "Max Subcluster Spread" : "Max Cluster Pair Corr Coef");
+      restart->SetWindowText("Rebuild");
+      break;
+    case 3:
+    case 4:
+      showTimes();
+      show(kValleyId);
+      show(kFirstLabelId, "Valley Percentage");
+      show(kClosePeakId);
+      show(kSecondLabelId, "Close Peak Percentage");
+      show(kMinPeakId);
+      show(kMinPeakLabelId, "Minimum Peak Percentage");
+      for (int id : kHistogramNotes) show(id);
+      // The notes under the rows explain the histogram's percentages here.
+      show(kFirstNoteId, kValleyNote);
+      show(kSecondNoteId, kClosePeakNote);
+      restart->SetWindowText("Rebuild");
+      break;
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+      show(kWaveBasisSizeId);
+      show(kFirstLabelId, "Wave Basis Size");
+      show(kUpdateBasisId);
+      show(kSecondLabelId, "Update Basis Multiplier");
+      show(kFirstNoteId, kWaveBasisNote);
+      show(kSecondNoteId, kUpdateBasisNote);
+      if (code == 7) {
+        for (int id : {kOutlierRemovalId, kOutlierRemovalLabelId, kOutlierRemovalNoteId, kMinGroupSizeId,
+                       kMinGroupSizeLabelId, kMinGroupSizeNoteId, kMergeCentroidsId, kMergeCentroidsLabelId,
+                       kMergeCentroidsNoteId, kNbrGroupsId, kNbrGroupsLabelId, kNbrGroupsNoteId})
+          show(id);
+      }
+      restart->SetWindowText("Build PCA");
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- sending ----
+
+bool CDlgSpikeSorting::SaveToTessaly() {
+  if (!UpdateData(TRUE)) return false;
+  qzSetSSStatistics(m_nUpdateRate, uint32_t(SelectedMethod()), 0, m_fMinPairSpread, m_fMaxSubclusterSpread,
+                    m_fMinCorrelation, m_fMaxPairCorrelation, m_fValley / 100.0f, m_fClosePeak / 100.0f,
+                    m_fMinPeak / 100.0f, m_nWaveBasisSize, m_nUpdateBasis);
+  qzAdaptControl unitStats{}, numUnits{};
+  if (qzGetSSStatus(&unitStats, &numUnits) == qzRESULT_OK) {
+    numUnits.timeOutMinutes = m_fFreezeTime;
+    qzSetSSStatus(&unitStats, &numUnits);
+  }
+  qzSetSSArtifReject(m_nMaxSimulChans, m_nRefractory);
+  return true;
+}
+
+void CDlgSpikeSorting::SaveGlobalSettings() {
+  GetDlgItemText(kNbrGroupsId, m_strNbrGroups);
+  GetDlgItemText(kMergeCentroidsId, m_strMergeCentroids);
+  GetDlgItemText(kMinGroupSizeId, m_strMinGroupSize);
+  GetDlgItemText(kOutlierRemovalId, m_strOutlierRemoval);
+  // Kept where the main program of this instance reads them: instances 1 to 3 have
+  // their own sub-key.
+  const COvoProfile profile("Optiform", int(Optiform::GetInstance()));
+  profile.WriteGlobalProfileString("SpikeSorting", "NbrGroups", m_strNbrGroups);
+  profile.WriteGlobalProfileString("SpikeSorting", "MergeCentroids", m_strMergeCentroids);
+  profile.WriteGlobalProfileString("SpikeSorting", "MinGroupSize", m_strMinGroupSize);
+  profile.WriteGlobalProfileString("SpikeSorting", "OutlierRemoval", m_strOutlierRemoval);
+}
+
+void CDlgSpikeSorting::OnApply() {
+  SaveToTessaly();
+  SaveGlobalSettings();
+}
+
+void CDlgSpikeSorting::OnOK() {
+  if (!SaveToTessaly()) return;
+  SaveGlobalSettings();
+  CListenerDialog::OnOK();
+}
+
+// ---- restarting the sorter ----
+
+void CDlgSpikeSorting::OnTimer(UINT_PTR id) {
+  if (id == kRestartButtonTimer) {
+    qzAdaptControl unitStats{}, numUnits{};
+    if (qzGetSSStatus(&unitStats, &numUnits) != qzRESULT_OK) return;
+    const bool frozen = numUnits.mode == 2 && !(numUnits.elapsedMinutes > numUnits.timeOutMinutes);
+    GetDlgItem(kRestartId)->EnableWindow(!frozen);
+    return;
+  }
+  if (id != kStopWaitTimer) return CListenerDialog::OnTimer(id);
+  if (!qzIsRecording()) {
+    KillTimer(kStopWaitTimer);
+    RestartSpikeSorting();
+  } else if (++m_nStopWaitTicks >= kStopWaitTicks) {
+    KillTimer(kStopWaitTimer);
+    MessageBox(kRecordingDidNotStop, kRestartCaption, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void CDlgSpikeSorting::OnBtnRestartSpikeSorting() {
+  if (!SaveToTessaly()) return;
+  const int code = SelectedMethod();
+  if (code >= 1 && code <= 4) {
+    if (IsFileRecordingStopped()) RestartSpikeSorting();
+  } else if (code == 5) {
+    RecalcPCA();
+  }
+}
+
+bool CDlgSpikeSorting::IsFileRecordingStopped() {
+  if (!qzIsRecording()) return true;
+  if (MessageBox(kRestartQuestion, kRestartCaption, MB_OKCANCEL) != IDOK) return false;
+  SendStopRecording();
+  m_nStopWaitTicks = 0;
+  SetTimer(kStopWaitTimer, kStopWaitPeriodMs);
+  // The restart follows from the timer once the recording has stopped.
+  return false;
+}
+
+void CDlgSpikeSorting::SendStopRecording() {
+  // The short form: the recorder stops, and its file name and comment are left as they
+  // are (the long form would carry empty ones that the recorder takes when it is idle).
+  qzPKT_FILECFG stop{};
+  stop.header.chid = qzCHID_CONFIG;
+  stop.header.type = qzTYPE_FILECFG_SET;
+  stop.header.dlen = qzFILECFG_SHORT_DLEN;
+  const uint32_t proc = optiform::FirstRunningProcessor();
+  stop.header.instrument = uint8_t(proc > 0 ? proc - 1 : 0);
+  stop.options = qzFILECFG_COMMAND;
+  stop.recording = 0;
+  qzSendPacket(&stop.header, 0);
+}
+
+void CDlgSpikeSorting::RestartSpikeSorting() { qzRestartSpikeSorting(); }
+
+void CDlgSpikeSorting::RecalcPCA() {
+  for (uint32_t instrument = 1; instrument <= 3; ++instrument)
+    if (qzGetInstrumentState(instrument) == qzINSTRUMENT_RUNNING) qzRecalcPca(instrument, 0, 0);
+}
