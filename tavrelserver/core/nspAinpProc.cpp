@@ -9,6 +9,7 @@
 #include "tavrelserver/core/nspMultiRates.h"
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/core/nspServer.h"
+#include "tavrelserver/core/nspSpikeProc.h"
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/nspHost.h"
 
@@ -211,6 +212,7 @@ void InitAinpProcFunc() {
     a.m_isSplitState[q] = NspSplitState{};
   }
   memset(static_cast<void*>(m_asSpikes), 0, sizeof m_asSpikes);
+  InitSpikeProc();
   a.m_isFltHiLow1000 = NspSplitCoefs{QuadSplat(kSplit[0]), QuadSplat(kSplit[1]), QuadSplat(kSplit[2]),
                                      QuadSplat(kSplit[3]), QuadSplat(kSplit[4])};
 }
@@ -225,6 +227,7 @@ void NspAinpColdStart() {
 
 void ProcessAinpSignals(NspSampleRecord* record, float* lncRow, uint32_t filterIndex) {
   filterIndex &= NSP_RING_MASK;
+  ClearDetectionFlags(filterIndex);
   if (g_params.deviceType != NSP_DEVICE_HALVIX && !TavrelHasNsx()) {
     memset(record->filtered, 0, sizeof record->filtered);  // no continuous data: nothing to filter
     return;
@@ -240,7 +243,6 @@ void ProcessAinpSignals(NspSampleRecord* record, float* lncRow, uint32_t filterI
   DoPerChannelRefElecFilt(kStageSpike);
   AdaptiveCancel(2);
   SpikeFilter();
-  ClearDetectionFlags(filterIndex);
   StoreFilteredPairs(record);
   if (filterIndex % 2 == 0) SplitHighLow(filterIndex / 2);
 }

@@ -42,10 +42,21 @@ void Refused(const char* part, int index) {
   lprintf(false, "Channel %d: %s out of range, kept\n", index + 1, part);
 }
 
+// The lane leaves the n-trode it was in before it joins the new one, so it is never left
+// in two; a lane the new n-trode has no room for belongs to none.
 void NTrodeGroup(const ChannelSet& set) {
-  if (set.request.spkgroup > NSP_NTRODES) return Refused("n-trode", set.index);
-  set.record.spkgroup = set.request.spkgroup;
-  if (set.lane()) updateChanNtrode(set.index, set.record.spkgroup);
+  const uint32_t group = set.request.spkgroup;
+  if (group > NSP_NTRODES) return Refused("n-trode", set.index);
+  if (!set.lane()) {
+    set.record.spkgroup = group;
+    return;
+  }
+  if (group == set.record.spkgroup) return;
+  updateChanNtrode(set.index, 0);
+  set.record.spkgroup = 0;
+  if (group == 0) return;
+  if (updateChanNtrode(set.index, group)) set.record.spkgroup = group;
+  else Refused("n-trode with four members", set.index);
 }
 
 void DisplayRanges(const ChannelSet& set) {

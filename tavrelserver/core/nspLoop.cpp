@@ -95,7 +95,7 @@ void FilterStage() {
 
 void DetectionStage() {
   NspRingHeader& ring = nspmem->ring;
-  if (NspRingDistance(ring.detect, ring.filter) <= nspmem->sysinfo.spikelen) return;
+  if (NspRingDistance(ring.detect, ring.filter) <= NspDetectionLag(nspmem->sysinfo.spikelen)) return;
   if (!PlaybackSeeking()) FindSpikes(ring.detect);
   ring.detect = (ring.detect + 1) & NSP_RING_MASK;
 }
@@ -123,7 +123,7 @@ void NotePassTime(uint64_t ticks) {
 
 void OutputStage(uint64_t passStart) {
   NspRingHeader& ring = nspmem->ring;
-  if (NspRingDistance(ring.output, ring.detect) <= nspmem->sysinfo.spikelen + 6) return;
+  if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return;
   NoteLatency(NspRingDistance(ring.output, NspLoadWriteIndex()));
   const uint64_t clock = nspmem->clock;
   if (clock % 300 == 0) proc_heartbeat();

@@ -1,7 +1,8 @@
 #pragma once
 // The single processing loop: run levels, the data source, the receive slice, and the
-// three stages over the sample-record ring (filter; detection a spike length behind;
-// outputs a spike length + 6 further back), at most one record per stage and pass.
+// three stages over the sample-record ring (filter; detection behind it by what its feature
+// windows read ahead, at least a spike length; outputs a spike length + 6 further back, or
+// as far as an aligned spike window reaches back), at most one record per stage and pass.
 
 #include <atomic>
 #include <cstdint>

@@ -1,46 +1,321 @@
-// Spike extraction and classification. Not built yet apart from the ellipsoid tests the
-// sorting and PCA stages use: the interface is in place for the processing loop and the
-// protocol server.
+// Spike extraction: the detection step turns triggers into detection records (lanes on
+// their own, n-trodes all members at once), the output step turns detection records into
+// spike packets, classified, and hands them to the plug-ins and the outputs.
 
 #include "tavrelserver/core/nspSpikeProc.h"
 
-#include <cmath>
+#include "tavrelserver/core/nspAnalogOut.h"
+#include "tavrelserver/core/nspDigitalOut.h"
+#include "tavrelserver/core/nspMultiRates.h"
+#include "tavrelserver/core/nspPCA.h"
+#include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspSort.h"
+#include "tavrelserver/core/nspSortUnits.h"
+#include "tavrelserver/core/nspTransport.h"
+#include "tavrelserver/host/nspHost.h"
 
-void FindSpikes(uint32_t) {}
-void proc_spikepkts(uint64_t, uint32_t) {}
-void updateChanNtrode(int, uint32_t) {}
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+NspSpikeState g_spikes;
 
 namespace {
 
-// Truncated toward zero and held to the 16-bit range; not a number reads as 0.
-int16_t TruncateToInt16(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 32767.0f) return 32767;
-  if (value <= -32768.0f) return -32768;
-  return int16_t(value);
+constexpr uint32_t kTwoTemplateSpace = 0xF000;
+constexpr uint32_t kPcaSpace = 0x1E0000;
+constexpr float kLargeSpike = 3.5f;  // times the base threshold: the sorter's polarity vote
+constexpr uint32_t kTickSamples = 6;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+constexpr int16_t kNoiseUnit = 255;
+
+// The spike of one trigger: where its window starts, its point in feature space, its unit.
+struct Detected {
+  uint32_t start;
+  float x = 0, y = 0, z = 0;
+  int16_t unit = 0;
+};
+
+// An n-trode whose member triggered this tick: the start of the member's spike window.
+struct NTrodeEntry {
+  uint32_t flag;
+  uint32_t start;
+};
+
+uint32_t SpikeLength() { return std::min<uint32_t>(nspmem->sysinfo.spikelen, qzMAX_SPIKE_LENGTH); }
+
+bool ContinuousData() { return g_params.deviceType == NSP_DEVICE_HALVIX || TavrelHasNsx(); }
+
+uint32_t RingIndex(uint32_t index, int offset) { return (index + uint32_t(offset)) & NSP_RING_MASK; }
+
+// The 15 kHz row of record t, moved by a (at least -19 rows).
+uint32_t SplitRow(uint32_t t, int a) { return (t / 2 + NSP_SPLIT_ROWS + uint32_t(a)) % NSP_SPLIT_ROWS; }
+
+// The trigger test of a continuous lane: 1 with the trigger's recorded index in `t`.
+bool Triggered(int lane, uint32_t index, uint32_t* t) {
+  if (nspmem->chan[lane].spkopts & qzSPKOPT_AUTOTHRESHOLD) {
+    *t = index;
+    return CheckTrigger(g_mr.envelope, lane, t);
+  }
+  *t = RingIndex(index, int(nspmem->sysinfo.spikepre));
+  return CheckTriggerMan(lane, t);
+}
+
+// Two-template space: the correlations at the aligned row, a vote of the spike's size for
+// the sorter, the unit it assigns. A large spike of an automatic lane is aligned again on
+// its trough.
+void TwoTemplateSpace(int lane, uint32_t t, int a, Detected* d) {
+  ComputeFeatureSpace(SplitRow(t, a), lane, &d->x, &d->y);
+  const float value = nspmem->records[RingIndex(d->start, 2)].filtered[lane].spike;
+  float vote = std::fabs(value) > kLargeSpike * CurrentBaseEnvelopeThreshold(lane) ? 1.0f : -1.0f;
+  d->unit = int16_t(AnalyzeClustersAndSort(d->x, d->y, &vote, lane));
+  if (vote > 0 && (nspmem->chan[lane].spkopts & qzSPKOPT_AUTOTHRESHOLD)) {
+    const int trough = AlignSpike(t / 2, lane, true);
+    d->start = RingIndex(t, 2 * trough);
+    ComputeFeatureSpace(SplitRow(t, trough), lane, &d->x, &d->y);
+  }
+  d->z = 0;
+}
+
+// Window start, feature point and unit of a lane's trigger at recorded index t.
+Detected Extract(int lane, uint32_t t, bool continuous, int recordedUnit) {
+  const uint32_t options = nspmem->chan[lane].spkopts;
+  Detected d;
+  int a = 0;
+  if (!continuous) {
+    d.start = t;
+    d.unit = int16_t(recordedUnit);
+  } else if (options & qzSPKOPT_AUTOTHRESHOLD) {
+    a = AlignSpike(t / 2, lane, false);
+    d.start = RingIndex(t, 2 * a);
+  } else {
+    const uint32_t pretrigger = nspmem->sysinfo.spikepre;
+    a = -int(pretrigger / 2);
+    d.start = RingIndex(t, -int(pretrigger));
+  }
+  bool featured = false;
+  if ((options & kTwoTemplateSpace) && continuous) {
+    TwoTemplateSpace(lane, t, a, &d);
+    featured = true;
+  } else if ((options & kPcaSpace) && nspmem->preview[lane].pcaBasisValid) {
+    ComputePCASpace(d.start, lane, &d.x, &d.y, &d.z);
+    featured = true;
+  }
+  if (featured && CheckNoiseBoundary3D(lane, d.x, d.y, d.z)) d.unit = kNoiseUnit;
+  return d;
+}
+
+// The lane's waveforms go into the PCA batch while its basis is wanted: in manual mode
+// until it is computed, in automatic mode unless the batch waits for its computation.
+void CollectForBasis(int lane, uint32_t start) {
+  const uint32_t state = nspmem->preview[lane].pcaState;
+  if (m_pktSSStatistics.waveSampleSize == 0 ? state != 2 : state != 1) addToWCM(start, lane);
+}
+
+void WriteDetection(uint32_t start, int lane, const Detected& d) {
+  m_asSpikes[start & NSP_RING_MASK][lane] = NspDetection{1, d.unit, d.x, d.y, d.z};
+}
+
+// Every member of every n-trode that triggered this tick gets a detection record, unless
+// the n-trode still holds from its last spike.
+void FireNTrodes(const NTrodeEntry* entries) {
+  const int16_t length = int16_t(SpikeLength());
+  for (int n = 0; n < NSP_NTRODES; ++n) {
+    int16_t& hold = g_spikes.ntrodeHold[n];
+    if (hold > 0) hold = int16_t(hold - kTickSamples);
+    const qzPKT_NTRODEINFO& ntrode = nspmem->ntrode[n];
+    const int members = std::min<int>(ntrode.site, qzMAX_NTRODE_SITES);
+    if (hold > 0 || members == 0 || entries[n].flag != 0) continue;
+    hold = length;
+    const uint32_t start = entries[n].start;
+    for (int k = 0; k < members; ++k) {
+      const int lane = ntrode.chan[k];
+      if (lane >= NSP_LANES) continue;
+      Detected d;
+      ComputeNTrodeSpace(start, lane, &d.x, &d.y, &d.z);
+      WriteDetection(start, lane, d);
+    }
+  }
+}
+
+// The 5 kHz tick: every lane's trigger test, its spike's detection record, the n-trodes.
+void DetectionTick(uint32_t index) {
+  NTrodeEntry entries[NSP_NTRODES];
+  std::fill(std::begin(entries), std::end(entries), NTrodeEntry{kNoEntry, kNoEntry});
+  memcpy(nspmem->envelope, g_mr.envelope, sizeof nspmem->envelope);
+  const bool continuous = ContinuousData();
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    uint32_t t = index;
+    int recordedUnit = 0;
+    bool triggered = !continuous && TavrelNevFindSpikes(lane, index, &recordedUnit);
+    const uint32_t ntrode = NTrodeOfLane(lane);
+    if (!(nspmem->chan[lane].spkopts & qzSPKOPT_EXTRACT) && ntrode == 0) continue;
+    if (continuous) triggered = Triggered(lane, index, &t);
+    if (!triggered) continue;
+    const Detected d = Extract(lane, t, continuous, recordedUnit);
+    CollectForBasis(lane, d.start);
+    if (ntrode != 0) entries[ntrode - 1] = NTrodeEntry{0, d.start};
+    else WriteDetection(d.start, lane, d);
+  }
+  FireNTrodes(entries);
+}
+
+// ---- Output step ----------------------------------------------------------------------
+
+// A spike packet of the lane with the waveform from record `start`, features 0.
+void BeginPacket(qzPKT_SPIKE* spike, int lane, uint32_t length) {
+  memset(spike, 0, sizeof *spike);
+  spike->header.time = nspmem->clock;
+  spike->header.instrument = NspInstrumentByte();
+  spike->header.chid = uint16_t(lane + 1);
+  spike->header.dlen = qzSpikeDlen(length);
+  spike->nPeak = -32768;
+  spike->nValley = 32767;
+}
+
+// A converted limit of amplitude rejection: the analog limit in digital units, truncated
+// toward zero. A scaling without an analog range has none.
+bool RejectionLimit(int16_t limit, int16_t digital, int32_t analog, int64_t* converted) {
+  if (analog == 0) return false;
+  *converted = int64_t(limit) * digital / analog;
+  return true;
+}
+
+// Copies the waveform and its extremes into the packet: false as soon as a value leaves
+// the lane's amplitude limits when it rejects by amplitude.
+bool CopyWaveform(qzPKT_SPIKE* spike, int lane, uint32_t start, uint32_t length, bool reject) {
+  const qzPKT_CHANINFO& chan = nspmem->chan[lane];
+  const qzSCALING& scaling = chan.scalin;
+  int64_t above = INT64_MAX, below = INT64_MIN;
+  if (reject) {
+    if (!RejectionLimit(chan.amplrejpos, scaling.digmax, scaling.anamax, &above)) above = INT64_MAX;
+    if (!RejectionLimit(chan.amplrejneg, scaling.digmin, scaling.anamin, &below)) below = INT64_MIN;
+  }
+  for (uint32_t k = 0; k < length; ++k) {
+    const int16_t value = nspmem->records[(start + k) & NSP_RING_MASK].filtered[lane].spike;
+    if (value > above || value < below) return false;
+    spike->wave[k] = value;
+    spike->nPeak = std::max(spike->nPeak, value);
+    spike->nValley = std::min(spike->nValley, value);
+  }
+  return true;
+}
+
+void WidenPreview(int lane, const qzPKT_SPIKE& spike) {
+  if (nspmem->previewCountdown[lane] == 0) return;
+  qzPKT_PREVIEW& preview = nspmem->preview[lane];
+  preview.spikeMin = std::min(preview.spikeMin, spike.nValley);
+  preview.spikeMax = std::max(preview.spikeMax, spike.nPeak);
+}
+
+bool Sorted(int unit) { return unit >= 1 && unit <= int(qzMAX_UNITS); }
+
+// The unit a unit mapping reports: its Override + 1 when that names a unit, else its own.
+int MappedUnit(const qzMANUALUNITMAPPING& mapping, int unit) {
+  const int mapped = mapping.nOverride + 1;
+  return Sorted(mapped) ? mapped : unit;
+}
+
+// Manual definitions take over from the automatic unit; the lowest unit whose test
+// passes wins.
+int Classify(int lane, const NspDetection& d, const qzPKT_SPIKE& spike) {
+  const qzPKT_CHANINFO& chan = nspmem->chan[lane];
+  const uint32_t options = chan.spkopts;
+  int unit = d.unit;
+  if (Sorted(unit) && chan.unitmapping[unit - 1].valid) unit = 0;
+  for (int k = int(qzMAX_UNITS); k >= 1; --k) {
+    if (!chan.unitmapping[k - 1].valid) continue;
+    bool inside = false;
+    if (options & kTwoTemplateSpace) inside = isInsidePCAFS(k - 1, lane, d.x, d.y, 0);
+    else if ((options & kPcaSpace) && nspmem->preview[lane].pcaBasisValid) inside = isInsidePCAFS(k - 1, lane, d.x, d.y, d.z);
+    else if (options & qzSPKOPT_SORT_HOOPS) inside = isInsideHoopsFS(k - 1, lane, spike);
+    if (inside) unit = k;
+  }
+  return Sorted(unit) ? MappedUnit(chan.unitmapping[unit - 1], unit) : unit;
+}
+
+// The unit goes into the packet and the preview's unit mask (bit 31 for 31 and above).
+void FinishPacket(qzPKT_SPIKE* spike, int lane, int unit, const NspDetection& d) {
+  nspmem->preview[lane].unitMask |= 1u << (uint32_t(unit) & 31);
+  spike->header.type = uint16_t(unit);
+  spike->fPattern[0] = d.x;
+  spike->fPattern[1] = d.y;
+  spike->fPattern[2] = d.z;
+  QueueTesPkt(&spike->header);
+  PluginProcessSpike(&spike->header);
+}
+
+// A lane outside n-trodes: refractory time, amplitude rejection, classification, outputs.
+void LaneSpike(uint64_t clock, uint32_t index, int lane, NspDetection& d) {
+  uint64_t& last = g_spikes.lastSpike[lane];
+  const uint64_t previous = last;
+  last = clock;
+  if (clock < previous + g_mr.artifReject.refractoryCount) return;  // the flag stays
+  const uint32_t length = SpikeLength();
+  qzPKT_SPIKE spike;
+  BeginPacket(&spike, lane, length);
+  const bool reject = nspmem->chan[lane].spkopts & qzSPKOPT_AMPLREJ;
+  d.flag = 0;
+  if (!CopyWaveform(&spike, lane, index, length, reject)) return;  // rejected: it goes nowhere
+  WidenPreview(lane, spike);
+  const int unit = TavrelSortEnabled() ? Classify(lane, d, spike) : d.unit;
+  FinishPacket(&spike, lane, unit, d);
+  TransportSpike(clock, &spike.header);
+  ProcessDigitalOutputSpike(index, lane, unit);
+  ProcessDigitalOutSpikeUnit(lane, unit);
+  ProcessAnalogOutSpike(lane, unit);
+}
+
+// The flagged members of an n-trode: one packet each, the unit of the n-trode's pair
+// ellipses found on the first member's record.
+void NTrodeSpikes(uint32_t index, int n) {
+  const qzPKT_NTRODEINFO& ntrode = nspmem->ntrode[n];
+  const int members = std::min<int>(ntrode.site, qzMAX_NTRODE_SITES);
+  NspDetection* records = m_asSpikes[index];
+  if (members == 0 || ntrode.chan[0] >= NSP_LANES) return;
+  int found = -1;
+  if (records[ntrode.chan[0]].flag)
+    for (int k = 0; k < int(qzMAX_UNITS) && found < 0; ++k)
+      if (isInsideNtrodeFS(k, n, records)) found = k;
+  const uint32_t length = SpikeLength();
+  for (int m = 0; m < members; ++m) {
+    const int lane = ntrode.chan[m];
+    if (lane >= NSP_LANES || !records[lane].flag) continue;
+    NspDetection& d = records[lane];
+    qzPKT_SPIKE spike;
+    BeginPacket(&spike, lane, length);
+    CopyWaveform(&spike, lane, index, length, false);
+    WidenPreview(lane, spike);
+    int unit = 0;
+    if (found >= 0) {
+      const qzMANUALUNITMAPPING& mapping = nspmem->chan[lane].unitmapping[found];
+      unit = mapping.valid ? MappedUnit(mapping, found + 1) : found + 1;
+    }
+    FinishPacket(&spike, lane, unit, d);
+    ProcessDigitalOutputSpike(index, lane, unit);
+    d.flag = 0;
+  }
 }
 
 }  // namespace
 
-bool isInsideEllipsoid(float x, float y, float z, const int16_t center[3], const int16_t axes[3][3]) {
-  const float d[3] = {x - center[0], y - center[1], z - center[2]};
-  float sum = 0;
-  for (int m = 0; m < 3; ++m) {
-    const int16_t* a = axes[m];
-    const int64_t length2 = int64_t(a[0]) * a[0] + int64_t(a[1]) * a[1] + int64_t(a[2]) * a[2];
-    if (length2 == 0) return false;
-    const float u = (a[0] * d[0] + a[1] * d[1] + a[2] * d[2]) / float(length2);
-    sum += u * u;
-  }
-  return sum <= 1;
+uint32_t NspDetectionLag(uint32_t spikeLength) { return std::max(spikeLength + 4, NSP_FEATURE_LEAD); }
+uint32_t NspOutputLag(uint32_t spikeLength) { return std::max(spikeLength + 6, NSP_ALIGNMENT_REACH); }
+
+void InitSpikeProc() { g_spikes = NspSpikeState{}; }
+
+void FindSpikes(uint32_t detectIndex) {
+  detectIndex &= NSP_RING_MASK;
+  if (detectIndex % 2) return;
+  ComputeEnvelope(detectIndex / 2);
+  if (CountDetectionTick()) DetectionTick(detectIndex);
+  CountThresholdUpdate();
 }
 
-bool isInsideEllipsoidf(float x, float y, float z, const float center[3], const float axes[3][3]) {
-  int16_t c[3];
-  int16_t a[3][3];
-  for (int i = 0; i < 3; ++i) {
-    c[i] = TruncateToInt16(center[i]);
-    for (int j = 0; j < 3; ++j) a[i][j] = TruncateToInt16(axes[i][j]);
-  }
-  return isInsideEllipsoid(x, y, z, c, a);
+void proc_spikepkts(uint64_t clock, uint32_t outputIndex) {
+  outputIndex &= NSP_RING_MASK;
+  NspDetection* records = m_asSpikes[outputIndex];
+  for (int lane = 0; lane < NSP_LANES; ++lane)
+    if (records[lane].flag && NTrodeOfLane(lane) == 0) LaneSpike(clock, outputIndex, lane, records[lane]);
+  for (int n = 0; n < NSP_NTRODES; ++n) NTrodeSpikes(outputIndex, n);
 }

@@ -4,13 +4,14 @@
 #include "tavrelserver/core/tests/CoreTestSupport.h"
 
 #include "tavrelserver/core/nspServerInternal.h"
+#include "tavrelserver/core/nspSpikeProc.h"
 #include "tavrelserver/core/vfd.h"
 
 namespace {
 
 using coretest::Core;
 
-TEST_F(Core, TheStagesFollowEachOtherAtTheSpikeLengthAndSixMore) {
+TEST_F(Core, TheStagesFollowEachOtherAsFarBehindAsTheSpikeWindowsReach) {
   SetRunLevel(50);
   for (int pass = 0; pass < 500; ++pass) {
     Produce(1);
@@ -19,8 +20,12 @@ TEST_F(Core, TheStagesFollowEachOtherAtTheSpikeLengthAndSixMore) {
   const NspRingHeader& ring = nspmem->ring;
   const uint32_t length = nspmem->sysinfo.spikelen;
   EXPECT_EQ(NspRingDistance(ring.filter, ring.write), 2u);  // a record is filtered when more than two wait
-  EXPECT_EQ(NspRingDistance(ring.detect, ring.filter), length);
-  EXPECT_EQ(NspRingDistance(ring.output, ring.detect), length + 6);
+  EXPECT_EQ(NspRingDistance(ring.detect, ring.filter), 80u);  // what the feature windows read ahead
+  EXPECT_EQ(NspDetectionLag(length), 80u);
+  EXPECT_EQ(NspDetectionLag(NSP_MAX_SPIKE_LENGTH), NSP_MAX_SPIKE_LENGTH + 4u);  // a late manual spike's waveform
+  EXPECT_EQ(NspRingDistance(ring.output, ring.detect), 64u);  // what an aligned spike window reaches back
+  EXPECT_EQ(NspOutputLag(length), 64u);
+  EXPECT_EQ(NspOutputLag(NSP_MAX_SPIKE_LENGTH), NSP_MAX_SPIKE_LENGTH + 6u);
   EXPECT_EQ(nspmem->clock, uint64_t(ring.output));
   // Heartbeats every 300 samples.
   const auto heartbeats = SentOf(qzTYPE_HEARTBEAT);
