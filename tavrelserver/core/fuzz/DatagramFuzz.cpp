@@ -1,7 +1,9 @@
 // Datagrams from anyone who reaches the emulator's socket: the input is a run level byte,
 // then datagrams, each as a 16-bit length and its bytes. Whatever arrives, the records the
 // server keeps stay within their bounds and every queued packet fits its datagram; while
-// running, the analog-input chain filters a sample after each datagram with what it set.
+// running, the analog-input chain filters a sample after each datagram with what it set,
+// and spike detection and output run behind it with the thresholds, hoops and ellipses
+// the datagrams left.
 
 #include "tavrelserver/core/nspAinpInternal.h"
 #include "tavrelserver/core/nspDefaults.h"
@@ -11,6 +13,7 @@
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/core/nspServer.h"
 #include "tavrelserver/core/nspSortUnits.h"
+#include "tavrelserver/core/nspSpikeProc.h"
 #include "tavrelserver/core/nspTransport.h"
 
 #include <arpa/inet.h>
@@ -82,6 +85,15 @@ void CheckInvariants() {
     if (qzPacketBytes(filter.header) > sizeof filter) std::abort();
   for (const qzPKT_CHANINFO& chan : m.chan)
     if (chan.spkgroup > NSP_NTRODES || chan.smpgroup > NSP_GROUPS) std::abort();
+  // N-trode members: at most four lanes, ascending, each naming its n-trode.
+  for (int n = 0; n < NSP_NTRODES; ++n) {
+    const qzPKT_NTRODEINFO& ntrode = m.ntrode[n];
+    if (ntrode.site > 4) std::abort();
+    for (int k = 0; k < ntrode.site; ++k)
+      if (ntrode.chan[k] >= NSP_LANES || (k > 0 && ntrode.chan[k] <= ntrode.chan[k - 1]) ||
+          m.chan[ntrode.chan[k]].spkgroup != uint32_t(n + 1))
+        std::abort();
+  }
   for (int32_t offset : m.aoutSource)
     if (offset < 0 || offset + 2 > int32_t(sizeof(NspSampleRecord))) std::abort();
   CheckSortingInvariants();
@@ -93,11 +105,16 @@ void CheckInvariants() {
   if (qzPacketBytes(m.refElec.header) > sizeof m.refElec) std::abort();
 }
 
-// One sample of the chain on the next record of the ring, as the filter stage runs it.
+// One sample of the chain on the next record of the ring, as the filter stage runs it, and
+// detection and output as far behind it as the loop keeps them.
 void FilterOneSample() {
   static uint32_t index = 0;
   if (nspmem->lncEnabled) proc_lnc();
   ProcessAinpSignals(&nspmem->records[index], nspmem->lncHard[nspmem->ring.lncPhase % NSP_LNC_ROWS], index);
+  const uint32_t length = nspmem->sysinfo.spikelen;
+  const uint32_t detect = index - NspDetectionLag(length) - 1;
+  FindSpikes(detect);
+  proc_spikepkts(nspmem->clock++, detect - NspOutputLag(length) - 1);
   index = (index + 1) & NSP_RING_MASK;
 }
 

@@ -158,6 +158,11 @@ TEST_F(Spikes, EveryDetectionWithinTheRefractoryCountMovesTheLastTime) {
   for (uint32_t start : {1100u, 1111u, 1120u}) Flag(start, 5);
   Output(1000, 1200);
   EXPECT_EQ(Times(SpikePackets()), (std::vector<uint64_t>{1100, 1111}));
+  // A clock set back (a played file starting over) is not within the refractory time.
+  Flag(1150, 5);
+  nspmem->clock = 40;
+  proc_spikepkts(40, 1150);
+  EXPECT_EQ(Times(SpikePackets()), (std::vector<uint64_t>{40}));
 }
 
 TEST_F(Spikes, AmplitudeRejectionWithdrawsTheSpikeAndSendsItNowhere) {
