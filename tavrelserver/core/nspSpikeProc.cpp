@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t kTwoTemplateSpace = 0xF000;
 constexpr uint32_t kPcaSpace = 0x1E0000;
 constexpr float kLargeSpike = 3.5f;  // times the base threshold: the sorter's polarity vote
-constexpr uint32_t kTickSamples = 6;
+constexpr int kTickSamples = 6;  // samples between two detection ticks
 constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 constexpr int16_t kNoiseUnit = 255;
 

@@ -93,6 +93,20 @@ inline void WriteNsx21(const std::string& path, uint32_t period, const std::vect
   b.Save(path);
 }
 
+// The high-band spike template of detection (its 24 coefficients at 15 kHz).
+constexpr float kSpikeTemplate[24] = {-0.108473f, -0.157608f, -0.276731f, -0.667796f, -1.545243f, -2.138218f,
+                                      -1.407728f, 0.534487f,  2.953867f,  4.505465f,  2.980358f,  1.324002f,
+                                      0.364082f,  -0.393661f, -0.855744f, -1.097973f, -1.23513f,  -1.260324f,
+                                      -1.196958f, -1.05282f,  -0.817752f, -0.554267f, -0.339783f, -0.180654f};
+
+// Sample k (0..47) of a spike of the template's shape at 30 kHz, `scale` times the template.
+// With scale -100 its trough is -451 at sample 18, its peak 214 at sample 10.
+inline int16_t TemplateSpikeSample(uint32_t k, float scale) {
+  if (k >= 48) return 0;
+  const float a = kSpikeTemplate[k / 2], b = k / 2 + 1 < 24 ? kSpikeTemplate[k / 2 + 1] : 0.0f;
+  return int16_t(std::lround(scale * (k % 2 ? (a + b) / 2 : a)));
+}
+
 // The signal of a front-end channel at a sample: a 10 Hz sine of 100 with a spike of about
 // -400 every 0.1 s at the channel's own offset.
 inline int16_t SignalValue(int lane, uint64_t sample) {

@@ -25,19 +25,10 @@ constexpr uint32_t kSpikeLength = 48;
 constexpr int kSpikePeriod = 3000;  // samples: ten spikes a second on each channel
 constexpr int kSecondsPlayed = 15;  // the real-time run: long enough for many thresholds, loops and flushes
 
-// The high-band spike template of detection (its 24 coefficients at 15 kHz).
-constexpr float kTemplate[24] = {-0.108473f, -0.157608f, -0.276731f, -0.667796f, -1.545243f, -2.138218f,
-                                 -1.407728f, 0.534487f,  2.953867f,  4.505465f,  2.980358f,  1.324002f,
-                                 0.364082f,  -0.393661f, -0.855744f, -1.097973f, -1.23513f,  -1.260324f,
-                                 -1.196958f, -1.05282f,  -0.817752f, -0.554267f, -0.339783f, -0.180654f};
-
 // A channel's sample: a template spike, -250 times the template at 30 kHz (trough about
 // -1,100), every 0.1 s at the channel's own offset; silence between.
 int16_t SpikeSignal(int lane, uint32_t sample) {
-  const uint32_t into = (sample + uint32_t(lane) * 11) % kSpikePeriod;
-  if (into >= kSpikeLength) return 0;
-  const float a = kTemplate[into / 2], b = into / 2 + 1 < 24 ? kTemplate[into / 2 + 1] : 0.0f;
-  return int16_t(std::lround(-250.0f * (into % 2 ? (a + b) / 2 : a)));
+  return tavreltest::TemplateSpikeSample((sample + uint32_t(lane) * 11) % kSpikePeriod, -250.0f);
 }
 
 // `seconds` of the spikes on channels 1..256 at 30 kS/s, as one continuous file.

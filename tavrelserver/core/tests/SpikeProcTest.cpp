@@ -9,6 +9,7 @@
 #include "tavrelserver/core/nspSpikeProc.h"
 #include "tavrelserver/core/tests/SortTestSupport.h"
 #include "tavrelserver/host/playback/playbackState.h"
+#include "tavrelserver/tests/RecordingWriter.h"
 
 #include <cmath>
 #include <limits>
@@ -21,20 +22,10 @@ using tavreltest::Packet;
 constexpr uint32_t kL = 48;
 constexpr uint32_t kP = 10;
 
-// The high-band spike template at 15 kHz (its 24 coefficients).
-constexpr float kTemplate[24] = {-0.108473f, -0.157608f, -0.276731f, -0.667796f, -1.545243f, -2.138218f,
-                                 -1.407728f, 0.534487f,  2.953867f,  4.505465f,  2.980358f,  1.324002f,
-                                 0.364082f,  -0.393661f, -0.855744f, -1.097973f, -1.23513f,  -1.260324f,
-                                 -1.196958f, -1.05282f,  -0.817752f, -0.554267f, -0.339783f, -0.180654f};
-
 // A spike of the template's shape at 30 kHz, `scale` times the template (48 samples).
-// With scale -100 its trough is -451 at sample 18, its peak 214 at sample 10.
 std::vector<int16_t> TemplateSpike(float scale) {
   std::vector<int16_t> wave(kL);
-  for (uint32_t k = 0; k < kL; ++k) {
-    const float a = kTemplate[k / 2], b = k / 2 + 1 < 24 ? kTemplate[k / 2 + 1] : 0.0f;
-    wave[k] = int16_t(std::lround(scale * (k % 2 ? (a + b) / 2 : a)));
-  }
+  for (uint32_t k = 0; k < kL; ++k) wave[k] = tavreltest::TemplateSpikeSample(k, scale);
   return wave;
 }
 
@@ -79,7 +70,7 @@ class Spikes : public sorttest::PcaStage {
   }
   // The 15 kHz high band of a template spike from row `row` on.
   static void PutHighBand(int lane, uint32_t row, float scale) {
-    for (int k = 0; k < 24; ++k) g_vfSplitRate2High[(row + k) % NSP_SPLIT_ROWS][lane] = scale * kTemplate[k];
+    for (int k = 0; k < 24; ++k) g_vfSplitRate2High[(row + k) % NSP_SPLIT_ROWS][lane] = scale * tavreltest::kSpikeTemplate[k];
   }
   static void Detect(uint32_t first, uint32_t last) {
     for (uint32_t i = first; i < last; ++i) FindSpikes(i);
