@@ -51,9 +51,9 @@ const DialogTemplate kAnalogOutTemplate{D::kTemplateId, "Analog Output Propertie
     {D::kOutMaxId, K::Edit, "", 70, 150, 40, 12, kReadOnly},
     {D::kOutUnitId, K::Edit, "", 114, 150, 40, 12, kReadOnly},
     // Slot and trigger.
-    {D::kSlotLabelId, K::Static, "Wave number:", 8, 58, 50, 9},
-    {D::kSlotId, K::ComboBox, "", 60, 56, 40, 80, kTab},
-    {D::kSlotSpinId, K::Spin, "", 102, 56, 10, 12},
+    {D::kSlotLabelId, K::Static, "Wave number:", 8, 58, 52, 9},
+    {D::kSlotId, K::ComboBox, "", 62, 56, 40, 80, kTab},
+    {D::kSlotSpinId, K::Spin, "", 104, 56, 10, 12},
     {D::kTriggerLabelId, K::Static, "Trigger:", 8, 74, 50, 9},
     {D::kTriggerId, K::ComboBox, "", 60, 72, 100, 120, kTab},
     {D::kBitLabelId, K::Static, "Bit Number:", 8, 90, 50, 9},
@@ -79,20 +79,20 @@ const DialogTemplate kAnalogOutTemplate{D::kTemplateId, "Analog Output Propertie
     {D::kSineRepeatsId, K::Edit, "", 250, 114, 60, 12, kTab},
     // Phases and preview; the small dialog ends below the offset label.
     {D::kPhaseFrameId, K::GroupBox, "Phase Settings", 8, 172, 152, 104},
-    {D::kOffsetLabelId, K::Static, "Offset (mV):", 14, 186, 64, 10},
-    {D::kOffsetId, K::Edit, "", 84, 184, 44, 12, kTab},
-    {D::kRepeatsLabelId, K::Static, "Repeats:", 14, 202, 64, 10},
-    {D::kRepeatsId, K::Edit, "", 84, 200, 44, 12, kTab},
-    {D::kPhaseCountLabelId, K::Static, "Number of Phases:", 14, 218, 64, 10},
-    {D::kPhaseCountId, K::Edit, "", 84, 216, 32, 12, kTab},
-    {D::kPhaseCountSpinId, K::Spin, "", 118, 216, 10, 12},
-    {D::kPhaseLabelId, K::Static, "Phase:", 14, 234, 64, 10},
-    {D::kPhaseId, K::ComboBox, "", 84, 232, 44, 120, kTab | WS_VSCROLL},
-    {D::kPhaseSpinId, K::Spin, "", 130, 232, 10, 12},
-    {D::kAmplitudeLabelId, K::Static, "Amplitude(mV):", 14, 250, 64, 10},
-    {D::kAmplitudeId, K::Edit, "", 84, 248, 44, 12, kTab},
-    {D::kDurationLabelId, K::Static, "Duration(ms):", 14, 264, 64, 10},
-    {D::kDurationId, K::Edit, "", 84, 262, 44, 12, kTab},
+    {D::kOffsetLabelId, K::Static, "Offset (mV):", 14, 186, 70, 10},
+    {D::kOffsetId, K::Edit, "", 88, 184, 44, 12, kTab},
+    {D::kRepeatsLabelId, K::Static, "Repeats:", 14, 202, 70, 10},
+    {D::kRepeatsId, K::Edit, "", 88, 200, 44, 12, kTab},
+    {D::kPhaseCountLabelId, K::Static, "Number of Phases:", 14, 218, 70, 10},
+    {D::kPhaseCountId, K::Edit, "", 88, 216, 32, 12, kTab},
+    {D::kPhaseCountSpinId, K::Spin, "", 122, 216, 10, 12},
+    {D::kPhaseLabelId, K::Static, "Phase:", 14, 234, 70, 10},
+    {D::kPhaseId, K::ComboBox, "", 88, 232, 44, 120, kTab | WS_VSCROLL},
+    {D::kPhaseSpinId, K::Spin, "", 134, 232, 10, 12},
+    {D::kAmplitudeLabelId, K::Static, "Amplitude(mV):", 14, 250, 70, 10},
+    {D::kAmplitudeId, K::Edit, "", 88, 248, 44, 12, kTab},
+    {D::kDurationLabelId, K::Static, "Duration(ms):", 14, 264, 70, 10},
+    {D::kDurationId, K::Edit, "", 88, 262, 44, 12, kTab},
     {D::kCycleLabelId, K::Static, "Cycle Length (ms):", 168, 174, 70, 9},
     {D::kCycleLengthId, K::Static, "", 240, 174, 50, 9},
     {D::kFrequencyLabelId, K::Static, "Frequency (Hz):", 168, 186, 70, 9},
@@ -247,11 +247,14 @@ BOOL CDlgAnalogOut::OnInitDialog() {
     display->SetText(text);
   }
 
-  CRect dialog, offsetLabel;
-  GetWindowRect(&dialog);
+  // Heights of the dialog's inside: the small dialog ends below the offset label.
+  CRect client, offsetLabel;
+  GetClientRect(&client);
   GetDlgItem(kOffsetLabelId)->GetWindowRect(&offsetLabel);
-  m_nSmallHeight = offsetLabel.bottom - dialog.top;
-  m_nLargeHeight = dialog.Height();
+  CPoint labelBottom(offsetLabel.left, offsetLabel.bottom);
+  ScreenToClient(&labelBottom);
+  m_nSmallHeight = labelBottom.y;
+  m_nLargeHeight = client.Height();
   m_nWindowSize = 1;
 
   m_comboFunction.ResetContent();
@@ -523,10 +526,22 @@ void CDlgAnalogOut::ShowSourceType() {
 
 void CDlgAnalogOut::SetWindowLarge() {
   if (m_nWindowSize == 1) return;
-  const int shift = m_nLargeHeight - m_nSmallHeight;
-  CRect rect;
-  GetWindowRect(&rect);
-  MoveWindow(rect.left, rect.top, rect.Width(), m_nLargeHeight);
+  ResizeTo(m_nLargeHeight);
+  m_nWindowSize = 1;
+}
+
+void CDlgAnalogOut::SetWindowSmall() {
+  if (m_nWindowSize == 0) return;
+  ResizeTo(m_nSmallHeight);
+  m_nWindowSize = 0;
+}
+
+void CDlgAnalogOut::ResizeTo(int height) {
+  CRect window, client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  const int shift = height - client.Height();
+  MoveWindow(window.left, window.top, client.Width(), height);
   for (int id : {int(IDOK), int(IDCANCEL), int(kApplyId), int(kLoadId), int(kSaveId), int(kResetId)}) {
     CWnd* button = GetDlgItem(id);
     CRect place;
@@ -535,25 +550,6 @@ void CDlgAnalogOut::SetWindowLarge() {
     ScreenToClient(&topLeft);
     button->MoveWindow(topLeft.x, topLeft.y + shift, place.Width(), place.Height());
   }
-  m_nWindowSize = 1;
-  Invalidate();
-}
-
-void CDlgAnalogOut::SetWindowSmall() {
-  if (m_nWindowSize == 0) return;
-  const int shift = m_nLargeHeight - m_nSmallHeight;
-  CRect rect;
-  GetWindowRect(&rect);
-  MoveWindow(rect.left, rect.top, rect.Width(), m_nSmallHeight);
-  for (int id : {int(IDOK), int(IDCANCEL), int(kApplyId), int(kLoadId), int(kSaveId), int(kResetId)}) {
-    CWnd* button = GetDlgItem(id);
-    CRect place;
-    button->GetWindowRect(&place);
-    CPoint topLeft(place.left, place.top);
-    ScreenToClient(&topLeft);
-    button->MoveWindow(topLeft.x, topLeft.y - shift, place.Width(), place.Height());
-  }
-  m_nWindowSize = 0;
   Invalidate();
 }
 

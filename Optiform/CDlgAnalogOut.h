@@ -232,6 +232,8 @@ class OPTIFORM_EXPORT CDlgAnalogOut : public CCtrlManyChanListenerDialog {
   bool AnyWaveEditModified() const;
   void ClearWaveModifiedFlags();
   int PreviewHeight();
+  // Gives the dialog's inside the height and moves the buttons along with its bottom.
+  void ResizeTo(int height);
 
   CString m_strCartType;
   int m_nWindowSize = 1;

@@ -18,6 +18,7 @@ class AnalogOutWorld : public AnalogInWorld {
   void SetUp() override {
     AnalogInWorld::SetUp();
     AddProcessor(2, "Test Processor Two", 3);
+    AddBank(1, 7, "AOUT");
     const uint32_t output = qzCHAN_EXISTS | qzCHAN_CONNECTED | qzCHAN_AOUT;
     AddChannel(kOut1, 1, 6, 7, 1, "aout1", output);
     AddChannel(kOut2, 1, 7, 7, 2, "aout2", output);

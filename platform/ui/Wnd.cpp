@@ -633,7 +633,10 @@ void CWnd::ScreenToClient(CPoint* point) const {
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   if (!widget_) return;
   widget_->move(x, y);
-  widget_->resize(std::max(0, width), std::max(0, height));
+  const QSize size(std::max(0, width), std::max(0, height));
+  // A window made at a fixed size (a dialog) takes the new size as its fixed one.
+  if (widget_->isWindow() && widget_->minimumSize() == widget_->maximumSize()) widget_->setFixedSize(size);
+  else widget_->resize(size);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
