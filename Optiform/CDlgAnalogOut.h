@@ -241,6 +241,7 @@ class OPTIFORM_EXPORT CDlgAnalogOut : public CCtrlManyChanListenerDialog {
   int m_nLargeHeight = 0;
   int m_nOutputMax = 0;
   int m_nOutputDigMax = 0;
+  int m_nMarkerPos = -1;  // where the offset last put slider marker 1
   bool m_bQuiet = false;  // the dialog writes edits itself: their change handlers rest
 
   SmartComboBox m_comboFunction, m_comboSource, m_comboTrigger, m_comboBit, m_comboSpikeChan, m_comboUnit;

@@ -152,7 +152,10 @@ void CDlgAnalogOut::UpdateAmplitude() {
     m_editAmplitude.SetMin(int(-M - m_fOffset), TRUE);
     m_editAmplitude.SetMax(int(M - m_fOffset), TRUE);
     const int H = PreviewHeight();
-    if (M > 0) m_slider.SetMarker1Pos(int((M + m_fOffset) * H / (2.0f * M)));
+    if (M > 0) {
+      m_nMarkerPos = int((M + m_fOffset) * H / (2.0f * M));
+      m_slider.SetMarker1Pos(m_nMarkerPos);
+    }
     m_preview.SetOffset(int(m_fOffset));
     for (int i = 0; i < 250; ++i) m_preview.SetAmplitude(int(m_fAmplitudes[i]), i);
     m_preview.Invalidate();
@@ -489,7 +492,9 @@ void CDlgAnalogOut::OnEnChangeSineRepeatsEdit() {
 
 LRESULT CDlgAnalogOut::OnVerticalSliderChange(WPARAM marker, LPARAM position) {
   const int H = PreviewHeight();
-  if (marker != 1 || !m_preview.IsWindowVisible() || H <= 0) return 0;
+  // The slider also tells where marker 1 is after each re-layout: the place the offset
+  // put it changes nothing.
+  if (marker != 1 || !m_preview.IsWindowVisible() || H <= 0 || int(position) == m_nMarkerPos) return 0;
   const int M = m_nOutputMax;
   m_editOffset.SetWindowText(Format("%.0f", std::trunc(2.0f * M * float(position) / float(H) - float(M))));
   return 0;

@@ -10,18 +10,7 @@
 namespace optiform_test {
 namespace {
 
-class AnalogOutScreenshot : public AnalogOutWorld {
- protected:
-  QImage Shoot(CDialog& dialog, const char* file) {
-    QWidget* window = dialog.GetWidget();
-    window->show();
-    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
-    window->repaint();
-    QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(shot.save((std::string(VELTRANE_TEST_DIR "/") + file).c_str()));
-    return shot;
-  }
-};
+class AnalogOutScreenshot : public AnalogOutWorld {};
 
 // One test: the library attaches to the first instance of the process for good.
 TEST_F(AnalogOutScreenshot, BothWaveformEditorsShow) {

@@ -200,6 +200,18 @@ TEST_F(AnalogOutTest, ACustomWaveformBecomesSamplesAndDigitalUnits) {
   EXPECT_EQ(sent.options[0].aoutopts, 0x200u);
 }
 
+TEST_F(AnalogOutTest, TheSliderSetsTheOffset) {
+  auto dialog = Open({int(kOut1)});
+  PickText(*dialog, A::kFunctionId, "Custom Waveform");
+  const int h = W(*dialog, A::kPreviewId)->height();
+  ASSERT_GT(h, 0);
+  dialog->SendMessage(CScopeSlider::kMarkerMessage, 1, h * 3 / 4);
+  const int expected = int(2.0f * 5000 * float(h * 3 / 4) / float(h) - 5000);
+  EXPECT_EQ(Text(*dialog, A::kOffsetId), std::to_string(expected));
+  dialog->SendMessage(CScopeSlider::kMarkerMessage, 2, 0);  // other markers are not the offset's
+  EXPECT_EQ(Text(*dialog, A::kOffsetId), std::to_string(expected));
+}
+
 TEST_F(AnalogOutTest, ASineWaveform) {
   auto dialog = Open({int(kOut1)});
   PickText(*dialog, A::kFunctionId, "Sine Waveform");
@@ -365,6 +377,25 @@ TEST_F(AnalogOutTest, UndecidedTriggerFieldsKeepEachChannelsOwn) {
   EXPECT_EQ(sent.waveforms[0].trigChan, 3);
   EXPECT_EQ(sent.waveforms[1].trigChan, 5);
   EXPECT_EQ(sent.waveforms[0].trigType, qzWAVETRIG_DINP_RISING);
+}
+
+TEST_F(AnalogOutTest, ScalingReportsOfListedChannelsRefreshTheRanges) {
+  auto dialog = Open({int(kOut1)});
+  SetScaling(Chan(kOut2).physcalout, 32767, 2500, "mV");
+  Report(kOut2, qzTYPE_CHANINFO_LABEL_REPORT, [] { return true; });
+  Report(kOut2, qzTYPE_CHANINFO_SCALING_REPORT, [] { return true; });
+  platform::ui::testing::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(Text(*dialog, A::kOutMaxId), "5000");
+  SetScaling(Chan(kOut1).physcalout, 32767, 2500, "mV");
+  Report(kOut1, qzTYPE_CHANINFO_SCALING_REPORT, [&] { return Text(*dialog, A::kOutMaxId) == "2500"; });
+  EXPECT_EQ(Text(*dialog, A::kOutRangeTextId), "-2500 to 2500");
+  // The new maximum converts levels: 1000 mV is now 13106.
+  PickText(*dialog, A::kFunctionId, "Sine Waveform");
+  Type(*dialog, A::kSineAmplitudeId, "1000");
+  Click(*dialog, A::kApplyId);
+  const Sent sent = TakeRequests();
+  ASSERT_EQ(sent.waveforms.size(), 1u);
+  EXPECT_EQ(sent.waveforms[0].wave.sine.amplitude, 13106);
 }
 
 TEST_F(AnalogOutTest, LoadAndSaveGoThroughAWaveformFile) {

@@ -4,6 +4,7 @@
 #include "instlib/qzRecordText.h"
 
 #include <QComboBox>
+#include <QWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -150,6 +151,16 @@ void OptiformWorld::PickComboRow(CWnd* combo, int row) {
   for (int guard = 0; widget->currentIndex() < row && guard < 64; ++guard) QTest::keyClick(widget, Qt::Key_Down);
   for (int guard = 0; widget->currentIndex() > row && guard < 64; ++guard) QTest::keyClick(widget, Qt::Key_Up);
   ASSERT_EQ(widget->currentIndex(), row);
+}
+
+QImage OptiformWorld::Shoot(CDialog& dialog, const char* file) {
+  QWidget* window = dialog.GetWidget();
+  window->show();
+  EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+  window->repaint();
+  QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(shot.save((std::string(VELTRANE_TEST_DIR "/") + file).c_str()));
+  return shot;
 }
 
 Packet OptiformWorld::ChanReport(uint32_t sysChan, uint16_t type) const {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,9 @@ class OptiformWorld : public ::testing::Test {
 
   // Picks a row of a combo box with the keyboard, as the operator does.
   static void PickComboRow(CWnd* combo, int row);
+
+  // Shows a dialog, writes its picture to the tests folder for a look and hands it back.
+  static QImage Shoot(CDialog& dialog, const char* file);
 
   static bool PumpUntil(const std::function<bool()>& condition) {
     return platform::ui::testing::PumpUntil(condition);
