@@ -630,13 +630,21 @@ void CWnd::ScreenToClient(CPoint* point) const {
   *point = CPoint(local.x(), local.y());
 }
 
+namespace {
+// A dialog keeps the size it is given: a window made at a fixed size takes the new size
+// as its fixed one.
+void ResizeKeepingFixed(QWidget* widget, int width, int height) {
+  const QSize size(std::max(0, width), std::max(0, height));
+  if (widget->isWindow() && widget->minimumSize() == widget->maximumSize()) widget->setFixedSize(size);
+  else widget->resize(size);
+}
+
+}  // namespace
+
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   if (!widget_) return;
   widget_->move(x, y);
-  const QSize size(std::max(0, width), std::max(0, height));
-  // A window made at a fixed size (a dialog) takes the new size as its fixed one.
-  if (widget_->isWindow() && widget_->minimumSize() == widget_->maximumSize()) widget_->setFixedSize(size);
-  else widget_->resize(size);
+  ResizeKeepingFixed(widget_, width, height);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -647,14 +655,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (visible) widget_->show();
   }
   if (!(flags & SWP_NOMOVE)) widget_->move(x, y);
-  if (!(flags & SWP_NOSIZE)) {
-    const QSize size(std::max(0, cx), std::max(0, cy));
-    // A dialog keeps the size it is given: a fixed size moves with it.
-    if (widget_->isWindow() && widget_->minimumSize() == widget_->maximumSize())
-      widget_->setFixedSize(size);
-    else
-      widget_->resize(size);
-  }
+  if (!(flags & SWP_NOSIZE)) ResizeKeepingFixed(widget_, cx, cy);
   if (flags & SWP_SHOWWINDOW) widget_->show();
   if (flags & SWP_HIDEWINDOW) widget_->hide();
   return TRUE;
