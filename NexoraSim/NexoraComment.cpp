@@ -3,6 +3,7 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/services/NexoraSettings.h"
 #include "NexoraSim/services/SessionFolders.h"
+#include "platform/kernel/FolderPath.h"
 #include "Optiform/CDlgComment.h"
 #include "Optiform/CDlgMindaraSession.h"
 #include "instlib/app/OvoApp.h"
@@ -42,7 +43,7 @@ void CNexoraDlg::OnSessionOptions() {
   app->GetGlobalProfileString(dialog.m_strCableSN, "", "CableSN", "");
   if (m_runModal(dialog) != IDOK) return;
   // The dialog refuses such values itself; a folder is never named after one.
-  if (!IsSafeSessionText(dialog.m_strPatientId) || !IsSafeSessionText(dialog.m_strCableSN)) return;
+  if (!platform::IsSafeNameComponent(dialog.m_strPatientId) || !platform::IsSafeNameComponent(dialog.m_strCableSN)) return;
   app->WriteGlobalProfileString("", "PatientId", dialog.m_strPatientId.c_str());
   app->WriteGlobalProfileString("", "CableSN", dialog.m_strCableSN.c_str());
   CreateSessionFolders(dialog.m_strPatientId, LocalDate());

@@ -1,6 +1,6 @@
 #include "NexoraSim/ProgramLog.h"
 
-#include "NexoraSim/engine/FolderPath.h"
+#include "platform/kernel/FolderPath.h"
 #include "instlib/app/OvoApp.h"
 #include "platform/kernel/Names.h"
 
@@ -33,7 +33,7 @@ std::string LogTimeStamp(std::time_t when, const char* separator) {
 
 bool AppendToLogFile(const std::string& fileName, const std::string& text) {
   if (text.empty()) return true;
-  CreateDirectoryPath(fileName);
+  platform::CreateDirectoryPath(fileName);
   std::FILE* file = std::fopen(fileName.c_str(), "a+");
   if (!file) return false;  // a folder (the default name) or an unwritable place
   std::fputs(text.c_str(), file);

@@ -1,6 +1,6 @@
 #include "NexoraSim/engine/SortChangeLog.h"
 
-#include "NexoraSim/engine/FolderPath.h"
+#include "platform/kernel/FolderPath.h"
 #include "instlib/qzChannels.h"
 #include "platform/kernel/Names.h"
 
@@ -77,7 +77,7 @@ void SortChangeLog::Run() {
 }
 
 void SortChangeLog::Write(const Entry& entry) {
-  CreateDirectoryPath(m_path);
+  platform::CreateDirectoryPath(m_path);
   FILE* file = std::fopen(m_path.c_str(), "a+");
   if (!file) return;
   std::string text;

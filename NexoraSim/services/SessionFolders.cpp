@@ -1,19 +1,12 @@
 #include "NexoraSim/services/SessionFolders.h"
 
-#include "NexoraSim/engine/FolderPath.h"
+#include "platform/kernel/FolderPath.h"
 #include "platform/kernel/Names.h"
 
 #include <cstdio>
 #include <ctime>
 
 namespace nexora {
-
-bool IsSafeSessionText(const std::string& text) {
-  if (text.empty() || text.find("..") != std::string::npos) return false;
-  for (unsigned char c : text)
-    if (IsPathSeparator(char(c)) || c < 0x20 || c == 0x7F) return false;
-  return true;
-}
 
 SessionDate LocalDate() {
   const std::time_t now = std::time(nullptr);
@@ -29,10 +22,10 @@ std::string SessionFolder(const std::string& patientId, const SessionDate& date)
 }
 
 bool CreateSessionFolders(const std::string& patientId, const SessionDate& date) {
-  if (!IsSafeSessionText(patientId)) return false;
+  if (!platform::IsSafeNameComponent(patientId)) return false;
   const std::string base = platform::MapFixedFolder(SessionFolder(patientId, date));
-  CreateDirectoryPath(base + "\\Data");
-  CreateDirectoryPath(base + "\\Documents");
+  platform::CreateDirectoryPath(base + "\\Data");
+  platform::CreateDirectoryPath(base + "\\Documents");
   return true;
 }
 

@@ -6,9 +6,8 @@
 
 namespace nexora {
 
-// A patient identifier or cable serial number fit to name a folder: not empty, and no
-// path separator, "..", or control character.
-bool IsSafeSessionText(const std::string& text);
+// A patient identifier or cable serial number must pass platform::IsSafeNameComponent
+// (platform/kernel/FolderPath.h) before it names a folder.
 
 struct SessionDate {
   int year, month, day;

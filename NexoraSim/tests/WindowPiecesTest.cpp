@@ -3,7 +3,7 @@
 
 #include "NexoraSim/ColourTable.h"
 #include "NexoraSim/DlgDataLost.h"
-#include "NexoraSim/engine/FolderPath.h"
+#include "platform/kernel/FolderPath.h"
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/ProgramLog.h"
 #include "NexoraSim/RateChart.h"
@@ -18,6 +18,11 @@
 
 namespace nexora {
 namespace {
+
+using platform::CreateDirectoryPath;
+using platform::kFolderErrorCannotCreate;
+using platform::kFolderErrorNotAFolder;
+using platform::LastFolderError;
 
 TEST(RateChart, DotRowPutsFullScaleOnTheTopRowAndDropsLargerLoads) {
   struct Case {

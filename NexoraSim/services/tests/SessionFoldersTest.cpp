@@ -1,4 +1,4 @@
-#include "NexoraSim/engine/FolderPath.h"
+#include "platform/kernel/FolderPath.h"
 #include "NexoraSim/services/SessionFolders.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -10,6 +10,11 @@
 
 namespace nexora {
 namespace {
+
+using platform::CreateDirectoryPath;
+using platform::kFolderErrorCannotCreate;
+using platform::kFolderErrorNotAFolder;
+using platform::LastFolderError;
 
 bool IsFolder(const std::string& path) {
   struct stat info {};
@@ -78,11 +83,11 @@ TEST_F(Folders, SessionFoldersAreNamedByPatientAndDate) {
 
 TEST_F(Folders, UnsafePatientIdentifiersAreRefused) {
   for (const char* id : {"", "..", "../../etc", "a/b", "a\\b", "P7..", "tab\there", "bell\a"}) {
-    EXPECT_FALSE(IsSafeSessionText(id)) << id;
+    EXPECT_FALSE(platform::IsSafeNameComponent(id)) << id;
     EXPECT_FALSE(CreateSessionFolders(id, {2024, 8, 13})) << id;
   }
   EXPECT_FALSE(Exists(env.rootFolder() + "/data.archives"));
-  for (const char* id : {"P7", "Pat 7.b", "Ünal-3"}) EXPECT_TRUE(IsSafeSessionText(id)) << id;
+  for (const char* id : {"P7", "Pat 7.b", "Ünal-3"}) EXPECT_TRUE(platform::IsSafeNameComponent(id)) << id;
 }
 
 }  // namespace

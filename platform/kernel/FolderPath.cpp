@@ -1,10 +1,10 @@
-#include "NexoraSim/engine/FolderPath.h"
+#include "platform/kernel/FolderPath.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-namespace nexora {
+namespace platform {
 
 namespace {
 
@@ -54,4 +54,11 @@ int CreateDirectoryPath(std::string path, bool isFolder) {
 
 int LastFolderError() { return lastError; }
 
-}  // namespace nexora
+bool IsSafeNameComponent(const std::string& text) {
+  if (text.empty() || text.find("..") != std::string::npos) return false;
+  for (unsigned char c : text)
+    if (IsPathSeparator(char(c)) || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+}  // namespace platform

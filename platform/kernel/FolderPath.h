@@ -1,10 +1,11 @@
 #pragma once
-// Creating the folder of a path with all its parents: the one helper behind the log
-// files and the session folders.
+// Creating the folder of a path with all its parents (the one helper behind the log
+// files, the report folders and the session folders), and the test a name must pass to
+// become one component of such a path.
 
 #include <string>
 
-namespace nexora {
+namespace platform {
 
 // Error codes left by CreateDirectoryPath (see LastFolderError).
 constexpr int kFolderErrorNotAFolder = 80;    // the path exists and is not a folder
@@ -24,4 +25,8 @@ int LastFolderError();
 // "\" and "/" both separate the components of a path.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
-}  // namespace nexora
+// A name fit to be one component of a folder or file name (a patient identifier, a
+// cable serial number): not empty, and no path separator, "..", or control character.
+bool IsSafeNameComponent(const std::string& text);
+
+}  // namespace platform
