@@ -1,0 +1,49 @@
+#pragma once
+// The texts a signal-to-noise measurement leaves: the report the user saves, the
+// diagnostics report of a background run and its archive copy, the line of the suite's
+// log file, and the summary the main program shows. Each is built from the rows in list
+// order and the local time given, so it is the same text for the same run.
+
+#include "Clarimeter/core/SnrStatistics.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace clarimeter {
+
+// What the reports need of one list row.
+struct ReportRow {
+  std::string label;  // the channel's label (at most 16 bytes)
+  uint32_t channel = 0;
+  uint32_t unit = 0;
+  uint32_t count = 0;
+  int signal = 0;     // the stored peak-to-peak value
+  double noise = 0;   // computed at report time
+  double snr = 0;     // the stored ratio
+  std::string sortMethod;
+};
+
+// Fewer rows than this give the "Insufficient channels" lines instead of statistics.
+constexpr size_t kEnoughUnits = 5;
+
+// The name of the sorting method in a channel's spike options (bits 0x1FF000).
+std::string SortMethodName(uint32_t spikeOptions);
+
+std::string SavedReportText(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows);
+std::string DiagnosticsReportText(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows);
+std::string LogLineText(const std::tm& now, const SnrStatistics& stats, bool enough);
+std::string SummaryText(const std::tm& now, const SnrStatistics& stats, bool enough);
+// The summary of a background start that could not measure (another copy runs).
+std::string NotRunSummaryText(const std::tm& now);
+
+// "C:\Veltrane\Diagnostics\SNR%Y%m%d-%H%M%S.txt" as the user sees it.
+std::string DiagnosticsReportPath(const std::tm& now);
+// "c:\data.archives\<P>.<yyyy.mm.dd>\Documents\<P>.<C>.<yyyy.mm.dd>.SNR.txt".
+std::string ArchivePath(const std::string& patientId, const std::string& cableSN, const std::tm& now);
+
+// The command line asks for an unattended run: "background" anywhere, in any case.
+bool IsBackgroundRun(const std::vector<std::string>& arguments);
+
+}  // namespace clarimeter
