@@ -229,6 +229,7 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
         auto* edit = new QLineEdit(Q(text), parent);
         edit->setReadOnly(style & ES_READONLY);
         if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+        if (style & ES_CENTER) edit->setAlignment(Qt::AlignCenter);
         edit->setValidator(new EditInputRule(style & ES_NUMBER, edit));
         widget = edit;
       }

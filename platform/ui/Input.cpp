@@ -44,6 +44,8 @@ Outcome Deliver(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam, Qt::Ke
   return delivery.defaultRan ? Outcome::Default : Outcome::Handled;
 }
 
+}  // namespace
+
 UINT VirtualKey(int key) {
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + UINT(key - Qt::Key_F1);
@@ -71,6 +73,8 @@ UINT VirtualKey(int key) {
     default: return 0;
   }
 }
+
+namespace {
 
 // The WM_CHAR characters of a key press.
 std::vector<UINT> Characters(const QKeyEvent& key) {

@@ -2,14 +2,19 @@
 
 #include "platform/ui/detail/Bridge.h"
 
+#include "platform/ui/Gdi.h"
+
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -43,11 +48,15 @@ void ApplyFontStyle(QFont& font, unsigned style) {
   if (style & kListFontStrikeOut) font.setStrikeOut(true);
 }
 
+class ListViewWidget;
+
 // Draws each cell with its look: the normal one, or for a selected row its selected one
-// (the highlight colours where it sets none).
+// (the highlight colours where it sets none); the parent may draw a cell itself
+// (custom draw), and grid lines go round every cell when asked.
 class LookDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit LookDelegate(ListViewWidget* view);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -76,12 +85,70 @@ class ListViewWidget : public QTreeWidget {
     setHeaderHidden(style & LVS_NOCOLUMNHEADER);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
     setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                              : QAbstractItemView::ExtendedSelection);
     setItemDelegate(new LookDelegate(this));
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+      if (onColumnClick) onColumnClick(column);
+    });
   }
   DWORD extendedStyle = 0;
+  int selectionMark = -1;
+  // The list control's notifications to its parent (set when the control is attached).
+  std::function<void(UINT code, int item, int column)> onClick;
+  std::function<void(int column)> onColumnClick;
+  std::function<void(UINT virtualKey)> onKeyDown;
+  // Draws a cell into `cell` (its own size): true when the parent drew it.
+  std::function<bool(QImage& cell, int item, int column, bool selected)> onCustomDraw;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    QTreeWidget::mousePressEvent(event);
+    const QModelIndex hit = indexAt(event->pos());
+    if (hit.isValid() && !(event->modifiers() & Qt::ShiftModifier)) selectionMark = hit.row();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) Notify(NM_CLICK, event->pos());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) Notify(NM_DBLCLK, event->pos());
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (onKeyDown) onKeyDown(platform::ui::detail::VirtualKey(event->key()));
+    QTreeWidget::keyPressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier) && currentIndex().isValid()) selectionMark = currentIndex().row();
+  }
+
+ private:
+  void Notify(UINT code, const QPoint& at) {
+    const QModelIndex hit = indexAt(at);
+    if (onClick) onClick(code, hit.isValid() ? hit.row() : -1, hit.isValid() ? hit.column() : -1);
+  }
 };
+
+LookDelegate::LookDelegate(ListViewWidget* view) : QStyledItemDelegate(view) {}
+
+void LookDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  auto* view = static_cast<ListViewWidget*>(parent());
+  bool drawn = false;
+  if (view->onCustomDraw && option.rect.width() > 0 && option.rect.height() > 0) {
+    QImage cell(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    drawn = view->onCustomDraw(cell, index.row(), index.column(), option.state & QStyle::State_Selected);
+    if (drawn) painter->drawImage(option.rect.topLeft(), cell);
+  }
+  if (!drawn) QStyledItemDelegate::paint(painter, option, index);
+  if (view->extendedStyle & LVS_EX_GRIDLINES) {
+    painter->save();
+    painter->setPen(QColor(0xC0, 0xC0, 0xC0));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+}
 
 ListViewWidget* View(const CWnd* w) { return dynamic_cast<ListViewWidget*>(w->GetWidget()); }
 
@@ -131,6 +198,38 @@ void CListCtrl::OnAttached() {
     NMLISTVIEW change{{m_hWnd, UINT_PTR(GetDlgCtrlID()), LVN_ITEMCHANGED}, item, 0, newState, oldState, LVIF_STATE,
                       CPoint(), LPARAM(GetItemData(item))};
     parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&change));
+  };
+  view->onClick = [this](UINT code, int item, int column) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    NMITEMACTIVATE click{{m_hWnd, UINT_PTR(GetDlgCtrlID()), code}, item, column, 0, 0, 0, CPoint(),
+                         item >= 0 ? LPARAM(GetItemData(item)) : 0, 0};
+    parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&click));
+  };
+  view->onColumnClick = [this](int column) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    NMLISTVIEW click{{m_hWnd, UINT_PTR(GetDlgCtrlID()), LVN_COLUMNCLICK}, -1, column, 0, 0, 0, CPoint(), 0};
+    parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&click));
+  };
+  view->onKeyDown = [this](UINT key) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    NMLVKEYDOWN down{{m_hWnd, UINT_PTR(GetDlgCtrlID()), LVN_KEYDOWN}, WORD(key), 0};
+    parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&down));
+  };
+  view->onCustomDraw = [this](QImage& cell, int item, int column, bool selected) {
+    CWnd* parent = GetParent();
+    if (!parent) return false;
+    CDC dc(&cell, this);
+    NMLVCUSTOMDRAW draw{};
+    draw.nmcd = {{m_hWnd, UINT_PTR(GetDlgCtrlID()), NM_CUSTOMDRAW}, CDDS_ITEMPREPAINT | CDDS_SUBITEM, &dc,
+                 CRect(0, 0, cell.width(), cell.height()), DWORD_PTR(item), selected ? UINT(LVIS_SELECTED) : 0u,
+                 LPARAM(GetItemData(item))};
+    draw.clrText = CLR_DEFAULT;
+    draw.clrTextBk = CLR_DEFAULT;
+    draw.iSubItem = column;
+    return parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&draw)) == CDRF_SKIPDEFAULT;
   };
   // The operator's click on a check box.
   QObject::connect(view, &QTreeWidget::itemChanged, SignalContext(), [view, notify](QTreeWidgetItem* item, int column) {
@@ -267,6 +366,7 @@ BOOL CListCtrl::DeleteAllItems() {
   const QSignalBlocker quiet(view);
   const QSignalBlocker quietSelection(view->selectionModel());
   view->clear();
+  view->selectionMark = -1;
   return TRUE;
 }
 
@@ -318,6 +418,7 @@ UINT CListCtrl::GetItemState(int item, UINT mask) const {
   if (!row) return 0;
   UINT state = 0;
   if (row->isSelected()) state |= LVIS_SELECTED;
+  if (View(this)->currentItem() == row) state |= LVIS_FOCUSED;
   if (Checkable(View(this))) state |= CheckImage(row->checkState(0) == Qt::Checked);
   return state & mask;
 }
@@ -332,6 +433,15 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     row->setSelected(state & LVIS_SELECTED);
     view->viewport()->update();
   }
+  if (mask & LVIS_FOCUSED) {
+    const QSignalBlocker quiet(view);
+    const QSignalBlocker quietSelection(view->selectionModel());
+    const QModelIndex index = view->model()->index(item, 0);
+    if (state & LVIS_FOCUSED)
+      view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else if (view->currentIndex().row() == item)
+      view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
   if ((mask & LVIS_STATEIMAGEMASK) && (state & LVIS_STATEIMAGEMASK))
     SetCheck(item, (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2));
   return TRUE;
@@ -341,6 +451,53 @@ int CListCtrl::GetNextItem(int start, UINT flags) const {
   for (int i = std::max(start + 1, 0); i < GetItemCount(); ++i)
     if (!(flags & LVNI_SELECTED) || Item(this, i)->isSelected()) return i;
   return -1;
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+  UINT count = 0;
+  for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED)) ++count;
+  return count;
+}
+
+int CListCtrl::GetSelectionMark() const {
+  ListViewWidget* view = View(this);
+  return view && view->selectionMark < GetItemCount() ? view->selectionMark : -1;
+}
+
+int CListCtrl::SetSelectionMark(int item) {
+  ListViewWidget* view = View(this);
+  if (!view) return -1;
+  const int before = GetSelectionMark();
+  view->selectionMark = item;
+  return before;
+}
+
+BOOL CListCtrl::GetSubItemRect(int item, int subItem, int /*area*/, CRect& rect) const {
+  ListViewWidget* view = View(this);
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || subItem < 0 || subItem >= GetColumnCount()) return FALSE;
+  const QRect cell = view->visualItemRect(row);
+  const int left = view->header()->sectionViewportPosition(subItem);
+  // The rows' area starts below the headings.
+  const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
+  rect = CRect(origin.x() + left, origin.y() + cell.top(), origin.x() + left + view->columnWidth(subItem),
+               origin.y() + cell.bottom() + 1);
+  return TRUE;
+}
+
+BOOL CListCtrl::RedrawItems(int first, int last) {
+  ListViewWidget* view = View(this);
+  if (!view || first > last) return FALSE;
+  for (int item = std::max(first, 0); item <= last && item < GetItemCount(); ++item)
+    view->viewport()->update(view->visualItemRect(Item(this, item)));
+  return TRUE;
+}
+
+BOOL CListCtrl::EnsureVisible(int item, BOOL) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row) return FALSE;
+  View(this)->scrollToItem(row);
+  return TRUE;
 }
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData) {

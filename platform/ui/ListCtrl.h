@@ -12,6 +12,17 @@
 //
 // Each cell can carry its own look (colours and font style bits) for its normal and for
 // its selected state; a selected row without a selected look shows the highlight colours.
+//
+// The operator's clicks also notify: NM_CLICK and NM_DBLCLK (an NMITEMACTIVATE, iItem -1
+// beside the rows) once the click has changed the selection, LVN_COLUMNCLICK (iSubItem
+// the column) for a heading, LVN_KEYDOWN before the list handles the key. The focused row
+// (LVIS_FOCUSED) is the list's current row; the selection mark is the anchor a click or
+// an arrow key without Shift leaves, where a Shift selection grows from.
+//
+// Custom draw: for every cell it paints, the list sends its parent NM_CUSTOMDRAW at the
+// sub-item stage (CDDS_ITEMPREPAINT | CDDS_SUBITEM) with a device context drawing into
+// the cell alone, whose rc is the cell (its top-left corner at 0, 0); CDRF_SKIPDEFAULT
+// keeps what the parent drew instead of the cell's text.
 
 #include "platform/ui/Messages.h"
 #include "platform/ui/Wnd.h"
@@ -23,6 +34,8 @@ constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+constexpr DWORD LVS_NOSORTHEADER = 0x8000;
+constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 // Column alignment.
@@ -30,12 +43,30 @@ constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;
 constexpr int LVCFMT_CENTER = 2;
 // Item states: selection, and the check box as state image 1 (clear) or 2 (checked).
+constexpr UINT LVIS_FOCUSED = 0x0001;
 constexpr UINT LVIS_SELECTED = 0x0002;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
 constexpr UINT LVIF_STATE = 0x0008;
 constexpr UINT LVNI_SELECTED = 0x0002;
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
+constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
+constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+// Custom-draw stages and answers.
+constexpr DWORD CDDS_PREPAINT = 0x00000001;
+constexpr DWORD CDDS_ITEM = 0x00010000;
+constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr DWORD CDDS_SUBITEM = 0x00020000;
+constexpr LRESULT CDRF_DODEFAULT = 0x00;
+constexpr LRESULT CDRF_SKIPDEFAULT = 0x04;
+constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x20;
+constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
+// GetSubItemRect: the cell's rectangle, or its label part (the same here).
+constexpr int LVIR_BOUNDS = 0;
+constexpr int LVIR_LABEL = 2;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 struct NMLISTVIEW {
@@ -49,6 +80,41 @@ struct NMLISTVIEW {
   LPARAM lParam;
 };
 using NM_LISTVIEW = NMLISTVIEW;
+
+struct NMITEMACTIVATE {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  CPoint ptAction;
+  LPARAM lParam;
+  UINT uKeyFlags;
+};
+
+struct NMLVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+};
+
+class CDC;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  CDC* hdc;  // draws into the cell (see above)
+  CRect rc;
+  DWORD_PTR dwItemSpec;  // the row
+  UINT uItemState;
+  LPARAM lItemlParam;  // the row's item data
+};
+struct NMLVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText;
+  COLORREF clrTextBk;
+  int iSubItem;
+};
 
 // Font style bits of a cell's look.
 constexpr unsigned kListFontBold = 0x1, kListFontItalic = 0x2, kListFontUnderline = 0x4, kListFontStrikeOut = 0x8;
@@ -90,6 +156,15 @@ class CListCtrl : public CWnd {
   BOOL SetItemState(int item, UINT state, UINT mask);
   // The next item after `start` (-1: from the first) with the flags (LVNI_SELECTED).
   int GetNextItem(int start, UINT flags) const;
+  UINT GetSelectedCount() const;
+  // The anchor of a Shift selection: -1 when none.
+  int GetSelectionMark() const;
+  int SetSelectionMark(int item);  // -> the one before
+  // The cell's rectangle in the list's client coordinates (the rows' area).
+  BOOL GetSubItemRect(int item, int subItem, int area, CRect& rect) const;
+  BOOL EnsureVisible(int item, BOOL partialOk);
+  // Repaints the rows (the custom-drawn cells with them).
+  BOOL RedrawItems(int first, int last);
   // Orders the rows by their item data.
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData);
 

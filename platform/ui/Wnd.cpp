@@ -305,7 +305,8 @@ QWidget* CWnd::MakeSurface(const CREATESTRUCT& cs, CWnd* parent, const ui::Windo
   auto* surface = new PaintSurface(popup ? nullptr : parent->GetWidget());
   if (popup) {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
-    if (cs.style & WS_CAPTION) flags = Qt::Dialog;
+    if (cs.style & WS_THICKFRAME) flags = Qt::Window;  // a program's main frame
+    else if (cs.style & WS_CAPTION) flags = Qt::Dialog;
     else if (cs.dwExStyle & WS_EX_TOOLWINDOW) flags = Qt::ToolTip | Qt::FramelessWindowHint;
     if (cs.dwExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     surface->setWindowFlags(flags);

@@ -108,6 +108,9 @@ CString WidgetText(const QWidget* widget);
 void SetWidgetText(QWidget* widget, const CString& text);
 
 constexpr const char* kCtrlIdProperty = "veltraneCtrlId";
+
+// The virtual-key code of a Qt key (0 for keys the programs never ask about).
+UINT VirtualKey(int qtKey);
 constexpr const char* kWndProperty = "veltraneWnd";
 constexpr const char* kRadioGroupProperty = "veltraneRadioGroup";
 

@@ -1,0 +1,81 @@
+#include "Clarimeter/ClarimeterApp.h"
+
+#include "Clarimeter/ClarimeterResource.h"
+#include "Clarimeter/MainFrame.h"
+#include "Clarimeter/core/SnrOutputs.h"
+#include "instlib/app/AttachBox.h"
+#include "instlib/app/InstanceChecker.h"
+#include "instlib/qzInstance.h"
+
+#include <QPainter>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+QImage ProgramIcon() {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(QColor(0, 0, 0));
+  QPainter p(&icon);
+  p.setPen(QPen(QColor(0, 255, 0), 2));
+  const QPoint wave[] = {{2, 20}, {8, 20}, {12, 6}, {16, 28}, {20, 16}, {24, 20}, {30, 20}};
+  p.drawPolyline(wave, 7);
+  return icon;
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// The instance guard lives as long as the program's window.
+std::unique_ptr<CInstanceChecker> g_checker;
+
+}  // namespace
+
+CAppClarimeter::CAppClarimeter() = default;
+CAppClarimeter::~CAppClarimeter() = default;
+
+BOOL CAppClarimeter::InitInstance() {
+  if (!InitApp("Clarimeter")) return FALSE;
+  RegisterClarimeterStrings();
+  RegisterIcon(IDR_MAINFRAME, ProgramIcon());
+  CString mutexName;
+  GetAppMutexName(mutexName);
+  g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
+  const std::vector<std::string>& argv = Arguments();
+  m_bBackground = clarimeter::IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  if (g_checker->IsAnotherInstanceRunning()) {
+    // The main program reads the summary once this process ends: it must not take the
+    // running copy's earlier result for this run's.
+    if (m_bBackground) clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow()));
+    return FALSE;
+  }
+  if (!AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL)) return FALSE;
+  m_bAttached = true;
+  auto frame = std::make_unique<CMainFrame>(m_bBackground);
+  if (!frame->CreateFrame()) return FALSE;
+  m_pFrame = frame.release();  // the event loop ends when the window is gone
+  m_pMainWnd = m_pFrame;
+  CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
+  if (!m_bBackground) {
+    m_pFrame->ShowWindow(m_nCmdShow);
+    m_pFrame->UpdateWindow();
+  }
+  return TRUE;
+}
+
+int CAppClarimeter::ExitInstance() {
+  if (m_pFrame) {
+    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
+    delete m_pFrame;
+    m_pFrame = nullptr;
+    m_pMainWnd = nullptr;
+  }
+  if (m_bAttached) qzClose(0, unsigned(GetInstance()));
+  g_checker.reset();
+  return COvoApp::ExitInstance();
+}

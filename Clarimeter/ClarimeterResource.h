@@ -1,0 +1,47 @@
+#pragma once
+// The signal-to-noise program's numbers: resources, controls, commands, timers.
+
+#include "platform/ui/ControlBars.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/Ui.h"
+
+constexpr UINT IDR_MAINFRAME = 128;      // menu, tool bar, icon
+constexpr UINT IDD_CLARIMETER_FORM = 130;
+constexpr UINT IDC_UNIT_LIST = 1001;
+constexpr UINT IDD_OPTIONS = 134;
+constexpr int IDC_PAUSE_AFTER = 1010;
+constexpr int IDC_PAUSE_SECONDS = 1011;
+constexpr int IDC_SECONDS_TEXT = 1012;
+
+constexpr UINT ID_RESTART = 32771;
+constexpr UINT ID_FONT_LARGER = 32772;
+constexpr UINT ID_FONT_SMALLER = 32773;
+constexpr UINT ID_ALL_UNITS = 32774;
+constexpr UINT ID_PAUSE = 32776;
+constexpr UINT ID_UNCLASSIFIED_UNITS = 32777;
+constexpr UINT ID_DELETE_KEY = 32778;  // an accelerator no command takes
+constexpr UINT ID_COUNTER_LABEL = 32779;
+constexpr UINT ID_COUNTER = 32780;
+constexpr UINT ID_OPTIONS = 32781;
+constexpr UINT ID_FILE_SAVE = 57603;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT ID_INDICATOR_CAPS = 59137;
+constexpr UINT ID_INDICATOR_NUM = 59138;
+constexpr UINT ID_INDICATOR_SCRL = 59139;
+
+constexpr UINT kTimerValues = 1;  // 500 ms after a channel report: refresh the list
+constexpr UINT kValuesDelayMs = 500;
+constexpr uint32_t kLauncherClarimeter = 9;
+
+constexpr const char kTitle[] = "Signal to Noise Ratio";
+constexpr const char kNoUnitsText[] =
+    "No units are available to be displayed\n\nEither define some sorted units, or\nenable viewing of unclassified "
+    "units";
+
+extern const std::vector<MenuTemplate> kMainMenu;
+extern const ToolBarTemplate kMainToolBar;
+extern const DialogTemplate kOptionsTemplate;
+// The status-bar prompts and indicator texts.
+void RegisterClarimeterStrings();

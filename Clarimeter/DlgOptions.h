@@ -1,0 +1,21 @@
+#pragma once
+// The options dialog (134): "Pause After" with its seconds; the seconds can be edited
+// only while the box is ticked.
+
+#include "platform/ui/Ui.h"
+
+class CDlgOptions : public CDialog {
+ public:
+  explicit CDlgOptions(CWnd* parent = nullptr);
+  int m_bPauseAfter = 1;
+  UINT m_nPauseSeconds = 60;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnPauseAfter();
+
+ private:
+  void EnableSeconds();
+  DECLARE_MESSAGE_MAP()
+};

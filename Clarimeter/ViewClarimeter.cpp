@@ -1,0 +1,405 @@
+#include "Clarimeter/ViewClarimeter.h"
+
+#include "Clarimeter/ClarimeterResource.h"
+#include "Clarimeter/DlgOptions.h"
+#include "Clarimeter/core/SnrReports.h"
+#include "Clarimeter/core/WaveDrawing.h"
+#include "instlib/app/OvoApp.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzConfigImage.h"
+#include "instlib/qzEventRecords.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzSystemRecords.h"
+
+#include <cstring>
+
+using clarimeter::CUnitWave;
+
+namespace {
+
+constexpr int kWaveColumn = 6;
+constexpr int kNoSortColumn = 7;
+
+struct Column {
+  const char* heading;
+  int format;
+};
+const Column kColumns[] = {{"  Chan  ", LVCFMT_LEFT},  {"  Unit  ", LVCFMT_RIGHT}, {"   N    ", LVCFMT_RIGHT},
+                           {" Signal ", LVCFMT_RIGHT}, {" Noise  ", LVCFMT_RIGHT}, {"  SNR   ", LVCFMT_RIGHT},
+                           {"  Wave  ", LVCFMT_RIGHT}};
+
+std::string Label(uint32_t channel) {
+  char label[17] = {};  // the record's field need not be terminated
+  qzGetChanLabel(channel, label, nullptr, nullptr, 0);
+  return std::string(label, strnlen(label, 16));
+}
+
+std::string Text(const char* format, auto value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+const CUnitWave& Record(LPARAM data) { return *reinterpret_cast<const CUnitWave*>(data); }
+
+// The unit's noise now, from the library's spike length and the channel's scaling.
+double NoiseNow(const CUnitWave& wave) {
+  uint32_t length = 0;
+  qzSCALING scaling{};
+  if (qzGetSpikeLength(&length, nullptr, nullptr, 0) != 0 || qzGetAinpScaling(wave.channel, &scaling, 0) != 0) return 0;
+  return wave.GetNoise(length, scaling);
+}
+
+int CALLBACK_Channel(LPARAM a, LPARAM b, LPARAM d) {
+  return listener::CompareAscending(Record(a).channel, Record(b).channel, int(d));
+}
+int CALLBACK_Unit(LPARAM a, LPARAM b, LPARAM d) {
+  return listener::CompareAscending(Record(a).unit, Record(b).unit, int(d));
+}
+int CALLBACK_Count(LPARAM a, LPARAM b, LPARAM d) {
+  return listener::CompareAscending(Record(a).count, Record(b).count, int(d));
+}
+int CALLBACK_Signal(LPARAM a, LPARAM b, LPARAM d) {
+  return listener::CompareAscending(Record(a).signal, Record(b).signal, int(d));
+}
+int CALLBACK_Noise(LPARAM a, LPARAM b, LPARAM d) {
+  return listener::CompareDescending(NoiseNow(Record(a)), NoiseNow(Record(b)), int(d));
+}
+int CALLBACK_Snr(LPARAM a, LPARAM b, LPARAM d) {
+  return listener::CompareDescending(Record(a).snr, Record(b).snr, int(d));
+}
+
+COLORREF TableColor(const qzCOLORTABLE* table, uint32_t index) {
+  return table && index < qzCOLOR_COUNT ? COLORREF(table->colors[index] & 0x00FFFFFF) : RGB(0, 0, 0);
+}
+
+}  // namespace
+
+CViewClarimeter::CViewClarimeter(bool background)
+    : CUnitListFormView(IDD_CLARIMETER_FORM, IDC_UNIT_LIST, kNoSortColumn),
+      m_bBackground(background),
+      m_regAutoPause("\\Software\\Veltrane\\Clarimeter\\Options\\AutoPause", 1),
+      m_regPauseSeconds("\\Software\\Veltrane\\Clarimeter\\Options\\PauseSeconds", 60) {
+  m_dialogFont.CreatePointFont(80, "MS Shell Dlg");
+}
+
+CViewClarimeter::~CViewClarimeter() { StopMonitor(); }
+
+int CViewClarimeter::OnCreate(CREATESTRUCT* cs) {
+  if (CUnitListFormView::OnCreate(cs) == -1) return -1;
+  return CreateList(LVS_SHOWSELALWAYS) ? 0 : -1;
+}
+
+void CViewClarimeter::OnInitialUpdate() {
+  CUnitListFormView::OnInitialUpdate();
+  if (const auto length = LibrarySpikeLength()) m_nSpikeLength = *length;
+  m_bAutoPause = m_regAutoPause.GetValue() != 0;
+  m_nPauseSeconds = m_regPauseSeconds.GetValue();
+  m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  for (int c = 0; c < int(std::size(kColumns)); ++c) {
+    m_list.InsertColumn(c, kColumns[c].heading, kColumns[c].format);
+    m_list.SetColumnWidth(c, c == kWaveColumn ? 80 : 60);
+  }
+  Restart();
+  if (m_bBackground && !m_bFinished) {
+    m_bAutoPause = true;  // for this run only: the registry keeps the user's choice
+    m_nPauseSeconds = 60;
+    SetState(listener::kStateRunning);
+  }
+  ShowStoredSelection();
+}
+
+void CViewClarimeter::Restart() {
+  SetState(listener::kStateWaiting);
+  if (m_pFrame) m_pFrame->SetCounterLabel("Seconds ");
+}
+
+std::optional<uint32_t> CViewClarimeter::LibrarySpikeLength() {
+  uint32_t length = 0;
+  if (qzGetSpikeLength(&length, nullptr, nullptr, 0) != 0) return std::nullopt;
+  return length;
+}
+
+std::tm CViewClarimeter::Now() const {
+  if (m_now) return m_now();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// ---- units and list ----
+
+void CViewClarimeter::RebuildUnits() {
+  const uint32_t total = qzGetTotalChanCount(0);
+  m_units.clear();
+  for (uint32_t channel = 1; channel <= total; ++channel)
+    for (uint32_t unit = 0; unit < clarimeter::kUnitsPerChannel; ++unit)
+      m_units.push_back(boost::shared_ptr<CUnitWave>(new CUnitWave(uint16_t(channel), uint8_t(unit))));
+  m_listed.assign(m_units.size(), false);
+
+  m_list.DeleteAllItems();
+  const clarimeter::InstanceUnitConfig config(0);
+  for (uint32_t channel = 1; channel <= total; ++channel) {
+    for (uint32_t unit = 0; unit < clarimeter::kUnitsPerChannel; ++unit) {
+      if (!clarimeter::IsUnitShown(channel, unit, m_options, config)) continue;
+      const size_t entry = (channel - 1) * clarimeter::kUnitsPerChannel + unit;
+      const int row = m_list.InsertItem(m_list.GetItemCount(), Label(channel).c_str());
+      m_list.SetItemText(row, 1, Text("%d", int(unit)).c_str());
+      m_list.SetItemData(row, DWORD_PTR(m_units[entry].get()));
+      m_listed[entry] = true;
+    }
+  }
+  m_list.SetColumnWidth(0, std::max(60, m_list.GetColumnWidth(0)));
+  if (m_list.GetItemCount() > 0) return;
+  if (m_bBackground) {
+    // Unattended: nothing to measure, and nobody to answer a box.
+    FinishBackgroundRun();
+    return;
+  }
+  m_monitor.MarkPending();  // data waits while the box is up
+  AfxMessageBox(kNoUnitsText, MB_OK | MB_ICONEXCLAMATION);
+  m_monitor.ClearPending();
+}
+
+clarimeter::UnitValues CViewClarimeter::ValuesOf(const CUnitWave& wave) const {
+  const auto length = LibrarySpikeLength();
+  qzSCALING scaling{};
+  if (!length || qzGetAinpScaling(wave.channel, &scaling, 0) != 0) return {};
+  return clarimeter::ComputeUnitValues(wave, *length, scaling);
+}
+
+void CViewClarimeter::UpdateValues() {
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    auto* wave = reinterpret_cast<CUnitWave*>(m_list.GetItemData(row));
+    if (!wave) continue;
+    const clarimeter::UnitValues values = ValuesOf(*wave);
+    wave->signal = values.signal;
+    wave->snr = values.snr;
+    m_list.SetItemText(row, 2, Text("%u", wave->count).c_str());
+    m_list.SetItemText(row, 3, Text("%d", int(values.signal)).c_str());
+    m_list.SetItemText(row, 4, Text("%.2f", values.noise).c_str());
+    m_list.SetItemText(row, 5, Text("%.2f", values.snr).c_str());
+    m_list.RedrawItems(row, row);
+  }
+}
+
+clarimeter::SnrStatistics CViewClarimeter::ComputeStatistics() const {
+  std::vector<double> ratios;
+  for (int row = 0; row < m_list.GetItemCount(); ++row)
+    if (const auto* wave = reinterpret_cast<const CUnitWave*>(m_list.GetItemData(row)))
+      ratios.push_back(ValuesOf(*wave).snr);
+  return clarimeter::ComputeStatistics(std::move(ratios));
+}
+
+std::vector<clarimeter::ReportRow> CViewClarimeter::ReportRows() const {
+  std::vector<clarimeter::ReportRow> rows;
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    const auto* wave = reinterpret_cast<const CUnitWave*>(m_list.GetItemData(row));
+    if (!wave) continue;
+    uint32_t options = 0, filter = 0;
+    qzGetAinpSpikeOptions(wave->channel, &options, &filter, 0);
+    rows.push_back({Label(wave->channel), wave->channel, wave->unit, wave->count, wave->signal, ValuesOf(*wave).noise,
+                    wave->snr, clarimeter::SortMethodName(options)});
+  }
+  return rows;
+}
+
+// ---- packets ----
+
+void CViewClarimeter::PSWaiting::Enter(int) {
+  m_pView->RebuildUnits();
+  m_pView->SetState(listener::kStateRunning);
+}
+
+void CViewClarimeter::PSRunning::Enter(int) { m_pView->m_clock.Enter(); }
+
+void CViewClarimeter::PSRunning::ProcessPktHeartbeat(const qzPKT_HEADER* packet) { m_pView->OnHeartbeat(packet); }
+
+void CViewClarimeter::PSRunning::ProcessPktSpike(const qzPKT_HEADER* packet) { m_pView->AddSpike(packet); }
+
+void CViewClarimeter::OnHeartbeat(const qzPKT_HEADER* packet) {
+  if (m_bFinished) return;
+  const clarimeter::ClockStep step = m_clock.OnHeartbeat(packet->instrument, m_bAutoPause, m_nPauseSeconds);
+  if (step.updateValues) UpdateValues();
+  if (step.pause) {
+    SetState(listener::kStatePaused);
+    if (m_bBackground) FinishBackgroundRun();
+    return;
+  }
+  ShowCounterStep(step);
+}
+
+void CViewClarimeter::ShowCounterStep(const clarimeter::ClockStep& step) {
+  if (!step.showCounter || !m_pFrame) return;
+  m_pFrame->SetCounter(step.counter);
+  if (step.minutesLabel) m_pFrame->SetCounterLabel("Minutes ");
+}
+
+// Spikes of the listed units only: a channel's events (unit 0 of a digital input, a
+// 12-byte payload) never reach a waveform record.
+void CViewClarimeter::AddSpike(const qzPKT_HEADER* packet) {
+  const uint32_t channel = packet->chid;
+  const uint32_t unit = packet->type;
+  if (channel < 1 || channel > qzGetTotalChanCount(0) || unit >= clarimeter::kUnitsPerChannel) return;
+  const size_t entry = size_t(channel - 1) * clarimeter::kUnitsPerChannel + unit;
+  if (entry >= m_units.size() || !m_listed[entry]) return;
+  const auto length = LibrarySpikeLength();
+  if (!length) return;
+  const uint32_t n = clarimeter::SamplesToAdd(*length, packet->dlen);
+  if (n == 0) return;
+  const auto* spike = reinterpret_cast<const qzPKT_SPIKE*>(packet);
+  m_units[entry]->AddWaveform(spike->wave, n);
+}
+
+void CViewClarimeter::ProcessPktChanInfo(const qzPKT_HEADER* packet) {
+  if (packet->type == qzTYPE_CHANINFO_REPORT || packet->type == qzTYPE_CHANINFO_SCALING_REPORT)
+    SetTimer(kTimerValues, kValuesDelayMs);
+}
+
+void CViewClarimeter::ProcessPktSysInfo(const qzPKT_HEADER* packet) {
+  if (packet->type != qzTYPE_SYSINFO_SPKLEN_REPORT) return;
+  if (qzPKT_HEADER_SIZE + 4u * packet->dlen < offsetof(qzPKT_SYSINFO, spikelen) + sizeof(uint32_t)) return;
+  m_nSpikeLength = reinterpret_cast<const qzPKT_SYSINFO*>(packet)->spikelen;
+}
+
+void CViewClarimeter::OnTimer(UINT_PTR id) {
+  if (id != kTimerValues) return CUnitListFormView::OnTimer(id);
+  KillTimer(kTimerValues);
+  UpdateValues();
+}
+
+// ---- the end of a background run ----
+
+void CViewClarimeter::FinishBackgroundRun() {
+  if (m_bFinished) return;
+  m_bFinished = true;
+  const COvoApp* app = GetOvoApp();
+  COvoProfile fallback("Clarimeter", 0);
+  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
+  outputs.WriteBackgroundEnd(Now(), ComputeStatistics(), ReportRows());
+  if (m_pFrame) m_pFrame->CloseProgram();
+}
+
+// ---- list interaction ----
+
+listener::UnitRow CViewClarimeter::RowUnit(DWORD_PTR itemData) const {
+  if (!itemData) return {};
+  const CUnitWave& wave = Record(LPARAM(itemData));
+  return {wave.channel, wave.unit, false};
+}
+
+PFNLVCOMPARE CViewClarimeter::ColumnCompare(int column) const {
+  static const PFNLVCOMPARE compares[] = {&CALLBACK_Channel, &CALLBACK_Unit,  &CALLBACK_Count,
+                                          &CALLBACK_Signal,  &CALLBACK_Noise, &CALLBACK_Snr};
+  return column >= 0 && column < int(std::size(compares)) ? compares[column] : nullptr;
+}
+
+void CViewClarimeter::SetStatusText(const std::string& text) {
+  if (m_pFrame) m_pFrame->SetStatusText(text);
+}
+
+LRESULT CViewClarimeter::OnListNotify(NMHDR* header) {
+  if (header->code != NM_CUSTOMDRAW) return CUnitListFormView::OnListNotify(header);
+  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+  if (draw->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || draw->iSubItem != kWaveColumn)
+    return CDRF_DODEFAULT;
+  DrawWave(draw);
+  return CDRF_SKIPDEFAULT;
+}
+
+void CViewClarimeter::DrawWave(NMLVCUSTOMDRAW* draw) const {
+  CDC* dc = draw->nmcd.hdc;
+  const auto* wave = reinterpret_cast<const CUnitWave*>(draw->nmcd.lItemlParam);
+  if (!dc || !wave) return;
+  CRect rect = draw->nmcd.rc;
+  rect.top += 1;
+  const qzCOLORTABLE* colors = nullptr;
+  qzGetColorTable(&colors, 0);
+  dc->FillSolidRect(rect, TableColor(colors, qzCOLOR_BACKGROUND));
+  CPen pen(PS_SOLID, 1, TableColor(colors, qzCOLOR_UNIT_FIRST + wave->unit));
+  CPen* old = dc->SelectObject(&pen);
+  qzSCALING scaling{};
+  int32_t smpmin = 0, smpmax = 0, spkmax = 0, lncmax = 0;
+  clarimeter::MeanWave mean{};
+  int64_t scale = 0;
+  if (qzGetAinpScaling(wave->channel, &scaling, 0) == 0) {
+    wave->GetMeanWaveform(mean.data(), m_nSpikeLength, scaling);
+    if (qzGetAinpDisplay(wave->channel, &smpmin, &smpmax, &spkmax, &lncmax, 0) == 0)
+      scale = clarimeter::WaveScale(spkmax, scaling);
+  }
+  std::vector<CPoint> points;
+  for (const clarimeter::WavePoint& p :
+       clarimeter::WavePoints(rect.left, rect.top, rect.right, rect.bottom, mean, m_nSpikeLength, scale))
+    points.emplace_back(p.x, p.y);
+  if (points.size() >= 2) dc->Polyline(points.data(), int(points.size()));
+  dc->SelectObject(old);
+}
+
+// ---- commands ----
+
+bool CViewClarimeter::OnViewCommand(UINT id) {
+  switch (id) {
+    case ID_RESTART: Restart(); return true;
+    case ID_FONT_LARGER: m_list.IncreaseFont(); return true;
+    case ID_FONT_SMALLER: m_list.DecreaseFont(); return true;
+    case ID_PAUSE:
+      if (GetState() == listener::kStatePaused) {
+        SetState(listener::kStateWaiting);
+      } else {
+        SetState(listener::kStatePaused);
+        UpdateValues();
+      }
+      return true;
+    case ID_ALL_UNITS:
+      m_options.unclassifiedUnits = false;
+      m_options.allUnits = !m_options.allUnits;
+      Restart();
+      return true;
+    case ID_UNCLASSIFIED_UNITS:
+      m_options.allUnits = false;
+      m_options.unclassifiedUnits = !m_options.unclassifiedUnits;
+      Restart();
+      return true;
+    case ID_OPTIONS: EditOptions(); return true;
+    case ID_FILE_SAVE: SaveReport(); return true;
+    default: return false;
+  }
+}
+
+bool CViewClarimeter::IsCommandChecked(UINT id) const {
+  switch (id) {
+    case ID_PAUSE: return GetState() == listener::kStatePaused;
+    case ID_ALL_UNITS: return m_options.allUnits;
+    case ID_UNCLASSIFIED_UNITS: return m_options.unclassifiedUnits;
+    default: return false;
+  }
+}
+
+void CViewClarimeter::EditOptions() {
+  CDlgOptions dialog(this);
+  dialog.m_bPauseAfter = m_bAutoPause ? 1 : 0;
+  dialog.m_nPauseSeconds = m_nPauseSeconds;
+  m_monitor.MarkPending();
+  const INT_PTR answer = dialog.DoModal();
+  m_monitor.ClearPending();
+  if (answer != IDOK) return;
+  m_regAutoPause.SetValue(dialog.m_bPauseAfter ? 1 : 0);
+  m_regPauseSeconds.SetValue(dialog.m_nPauseSeconds);
+  m_bAutoPause = dialog.m_bPauseAfter != 0;
+  m_nPauseSeconds = dialog.m_nPauseSeconds;
+  Restart();
+}
+
+void CViewClarimeter::SaveReport() {
+  CFileDialog dialog(FALSE, "*.txt", nullptr, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                     "ASCII (*.txt)|*.txt|All Files (*.*)|*.*||", this);
+  m_monitor.MarkPending();
+  const INT_PTR answer = dialog.DoModal();
+  if (answer == IDOK &&
+      !clarimeter::WriteTextFile(dialog.GetPathName().c_str(),
+                                 clarimeter::SavedReportText(Now(), ComputeStatistics(), ReportRows())))
+    AfxMessageBox("Unable to open the file", MB_OK | MB_ICONEXCLAMATION);
+  m_monitor.ClearPending();
+}

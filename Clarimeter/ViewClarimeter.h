@@ -1,0 +1,110 @@
+#pragma once
+// CViewClarimeter: the signal-to-noise view. Every listed unit (channel and unit) has a
+// record that adds the unit's spike waveforms while the run goes on; the list shows
+// each unit's count, signal, noise, ratio and mean waveform, refreshed once a second.
+// The run is a packet state machine: paused, waiting (rebuilds the units and the list,
+// then runs), running (counts time in heartbeats, adds spikes, pauses itself after the
+// pause seconds with auto-pause). A background run pauses after 60 seconds, leaves its
+// reports and summary, and closes the program.
+
+#include "Clarimeter/ClarimeterFrameText.h"
+#include "Clarimeter/core/RunClock.h"
+#include "Clarimeter/core/SnrOutputs.h"
+#include "Clarimeter/core/UnitVisibility.h"
+#include "Clarimeter/core/UnitWave.h"
+#include "ListenerView/UnitListFormView.h"
+#include "ListenerView/core/PacketState.h"
+#include "instlib/app/RegistryValues.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CViewClarimeter : public CUnitListFormView {
+ public:
+  explicit CViewClarimeter(bool background);
+  ~CViewClarimeter() override;
+
+  void SetFrame(IClarimeterFrame* frame) { m_pFrame = frame; }
+  void OnInitialUpdate() override;
+  // A command of the view's: true when it took it.
+  bool OnViewCommand(UINT id);
+  // The check state of a command's menu item or button.
+  bool IsCommandChecked(UINT id) const;
+
+  void SetState(int state) { m_states.SetState(state); }
+  int GetState() const { return m_states.GetState(); }
+
+  void RebuildUnits();
+  void UpdateValues();
+  clarimeter::SnrStatistics ComputeStatistics() const;
+  std::vector<clarimeter::ReportRow> ReportRows() const;
+  void SaveReport();
+  void EditOptions();
+  // The end of a background run: reports, archive copy and summary, then the close.
+  void FinishBackgroundRun();
+
+  void ProcessPktHeartbeat(const qzPKT_HEADER* packet) override { m_states.Current().ProcessPktHeartbeat(packet); }
+  void ProcessPktSpike(const qzPKT_HEADER* packet) override { m_states.Current().ProcessPktSpike(packet); }
+  void ProcessPktChanInfo(const qzPKT_HEADER* packet) override;
+  void ProcessPktSysInfo(const qzPKT_HEADER* packet) override;
+
+  // What tests and the frame read.
+  const std::vector<boost::shared_ptr<clarimeter::CUnitWave>>& Units() const { return m_units; }
+  bool AutoPause() const { return m_bAutoPause; }
+  uint32_t PauseSeconds() const { return m_nPauseSeconds; }
+  uint32_t SpikeLength() const { return m_nSpikeLength; }
+  const clarimeter::RunClock& Clock() const { return m_clock; }
+  bool Background() const { return m_bBackground; }
+  // The local time of the reports (tests fix it).
+  void SetClock(std::function<std::tm()> now) { m_now = std::move(now); }
+
+ protected:
+  listener::UnitRow RowUnit(DWORD_PTR itemData) const override;
+  PFNLVCOMPARE ColumnCompare(int column) const override;
+  void SetStatusText(const std::string& text) override;
+  LRESULT OnListNotify(NMHDR* header) override;
+  void OnTimer(UINT_PTR id) override;
+  int OnCreate(CREATESTRUCT* cs) override;
+
+ private:
+  class PSPaused : public listener::PacketState<CViewClarimeter> {};
+  class PSWaiting : public listener::PacketState<CViewClarimeter> {
+   public:
+    void Enter(int) override;
+  };
+  class PSRunning : public listener::PacketState<CViewClarimeter> {
+   public:
+    void Enter(int) override;
+    void ProcessPktHeartbeat(const qzPKT_HEADER* packet) override;
+    void ProcessPktSpike(const qzPKT_HEADER* packet) override;
+  };
+
+  void Restart();
+  void AddSpike(const qzPKT_HEADER* packet);
+  void OnHeartbeat(const qzPKT_HEADER* packet);
+  void ShowCounterStep(const clarimeter::ClockStep& step);
+  void DrawWave(NMLVCUSTOMDRAW* draw) const;
+  clarimeter::UnitValues ValuesOf(const clarimeter::CUnitWave& wave) const;
+  static std::optional<uint32_t> LibrarySpikeLength();
+  std::tm Now() const;
+
+  IClarimeterFrame* m_pFrame = nullptr;
+  bool m_bBackground;
+  bool m_bFinished = false;
+  std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
+  std::vector<bool> m_listed;                                     // the same entries: a row shows it
+  uint32_t m_nSpikeLength = 48;
+  clarimeter::UnitListOptions m_options;
+  CRegistryDword m_regAutoPause;
+  CRegistryDword m_regPauseSeconds;
+  bool m_bAutoPause = true;
+  uint32_t m_nPauseSeconds = 60;
+  clarimeter::RunClock m_clock;
+  CFont m_dialogFont;
+  std::function<std::tm()> m_now;
+  listener::PacketStates<CViewClarimeter, PSPaused, PSWaiting, PSRunning> m_states{this};
+};

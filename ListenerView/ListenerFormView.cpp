@@ -1,0 +1,42 @@
+#include "ListenerView/ListenerFormView.h"
+
+#include "instlib/qzChannels.h"
+#include "instlib/qzInstance.h"
+
+BEGIN_MESSAGE_MAP(CListenerFormView, CWnd)
+  ON_MESSAGE(WM_USER, &CListenerFormView::OnUser)
+END_MESSAGE_MAP()
+
+CListenerFormView::CListenerFormView(UINT templateId) : m_nTemplateId(templateId) {}
+
+CListenerFormView::~CListenerFormView() { m_monitor.Stop(); }
+
+BOOL CListenerFormView::CreateView(CWnd* frame, UINT id) {
+  CRect client;
+  if (frame) frame->GetClientRect(&client);
+  return CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, client, frame, id);
+}
+
+void CListenerFormView::OnInitialUpdate() { m_monitor.Start(m_hWnd); }
+
+void CListenerFormView::DrainReceiveRing() {
+  listener::ListenerDrain drain(*this, [] { return qzGetTotalChanCount(0); });
+  m_reader.Drain(drain);
+}
+
+LRESULT CListenerFormView::OnUser(WPARAM code, LPARAM) {
+  if (code == qzRESULT_OK) {
+    DrainReceiveRing();
+  } else if (code == qzRESULT_NO_MAIN_PROGRAM) {
+    m_monitor.Stop();
+    // Closed from its own message, not from inside this handler of its child.
+    if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
+  }
+  m_monitor.ClearPending();
+  return 0;
+}
+
+void CListenerFormView::OnDestroy() {
+  m_monitor.Stop();
+  CWnd::OnDestroy();
+}

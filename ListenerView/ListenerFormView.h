@@ -1,0 +1,45 @@
+#pragma once
+// CListenerFormView: the one view of a listener program (the analysis tools, the
+// oscilloscope). It owns the program's data thread, and on each of its WM_USER messages
+// drains at most 5000 packets of the receive ring on the window thread, handing each to
+// the packet handler its channel id and type choose (listener::IListenerPackets). When
+// the main program has gone it stops the thread and closes its frame, which ends the
+// program. The data thread is joined before the view goes.
+//
+// A view with packet states (listener::PacketStates) forwards its heartbeats and spikes
+// to the current state from its handlers.
+
+#include "ListenerView/core/ListenerPackets.h"
+#include "instlib/app/WindowDataThread.h"
+#include "instlib/client/ReceiveRingReader.h"
+#include "platform/ui/Ui.h"
+
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+class CListenerFormView : public CWnd, public listener::IListenerPackets {
+ public:
+  explicit CListenerFormView(UINT templateId);
+  ~CListenerFormView() override;
+
+  UINT GetTemplateId() const { return m_nTemplateId; }
+  // Makes the form the frame's pane (a child filling what the bars leave).
+  BOOL CreateView(CWnd* frame, UINT id = AFX_IDW_PANE_FIRST);
+  // Starts the data thread; derived views call this first in their own.
+  virtual void OnInitialUpdate();
+  // Stops the data thread and waits for it.
+  void StopMonitor() { m_monitor.Stop(); }
+  bool MonitorRunning() const { return m_monitor.IsRunning(); }
+
+ protected:
+  LRESULT OnUser(WPARAM code, LPARAM);
+  void OnDestroy() override;
+  // Drains the receive ring into the handlers (a "new packets" message).
+  void DrainReceiveRing();
+
+  CWindowDataThread m_monitor;
+  instlib::client::ReceiveRingReader m_reader{listener::ListenerDrainRules()};
+
+ private:
+  UINT m_nTemplateId;
+  DECLARE_MESSAGE_MAP()
+};
