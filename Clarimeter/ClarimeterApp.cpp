@@ -5,6 +5,7 @@
 #include "Clarimeter/core/SnrOutputs.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/app/InstanceChecker.h"
+#include "instlib/client/Attach.h"
 #include "instlib/qzInstance.h"
 
 #include <QPainter>
@@ -39,6 +40,10 @@ std::unique_ptr<CInstanceChecker> g_checker;
 CAppClarimeter::CAppClarimeter() = default;
 CAppClarimeter::~CAppClarimeter() = default;
 
+void CAppClarimeter::NotRun(const char* why) const {
+  clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), why));
+}
+
 BOOL CAppClarimeter::InitInstance() {
   if (!InitApp("Clarimeter")) return FALSE;
   RegisterClarimeterStrings();
@@ -51,10 +56,16 @@ BOOL CAppClarimeter::InitInstance() {
   if (g_checker->IsAnotherInstanceRunning()) {
     // The main program reads the summary once this process ends: it must not take the
     // running copy's earlier result for this run's.
-    if (m_bBackground) clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow()));
+    if (m_bBackground) NotRun("another copy of it is running");
     return FALSE;
   }
-  if (!AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL)) return FALSE;
+  // Unattended, nobody answers a Retry box: one attempt.
+  const bool attached = m_bBackground ? instlib::client::AttachInstance(unsigned(GetInstance()), [] { return false; })
+                                      : AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL);
+  if (!attached) {
+    if (m_bBackground) NotRun("the main program's instance could not be opened");
+    return FALSE;
+  }
   m_bAttached = true;
   auto frame = std::make_unique<CMainFrame>(m_bBackground);
   if (!frame->CreateFrame()) return FALSE;

@@ -18,6 +18,8 @@ class CAppClarimeter : public COvoApp {
   CMainFrame* GetFrame() const { return m_pFrame; }
 
  private:
+  // A background start that cannot measure says so in the summary the main program reads.
+  void NotRun(const char* why) const;
   bool m_bBackground = false;
   bool m_bAttached = false;
   CMainFrame* m_pFrame = nullptr;

@@ -80,9 +80,7 @@ CViewClarimeter::CViewClarimeter(bool background)
     : CUnitListFormView(IDD_CLARIMETER_FORM, IDC_UNIT_LIST, kNoSortColumn),
       m_bBackground(background),
       m_regAutoPause("\\Software\\Veltrane\\Clarimeter\\Options\\AutoPause", 1),
-      m_regPauseSeconds("\\Software\\Veltrane\\Clarimeter\\Options\\PauseSeconds", 60) {
-  m_dialogFont.CreatePointFont(80, "MS Shell Dlg");
-}
+      m_regPauseSeconds("\\Software\\Veltrane\\Clarimeter\\Options\\PauseSeconds", 60) {}
 
 CViewClarimeter::~CViewClarimeter() { StopMonitor(); }
 

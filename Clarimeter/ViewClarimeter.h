@@ -104,7 +104,6 @@ class CViewClarimeter : public CUnitListFormView {
   bool m_bAutoPause = true;
   uint32_t m_nPauseSeconds = 60;
   clarimeter::RunClock m_clock;
-  CFont m_dialogFont;
   std::function<std::tm()> m_now;
   listener::PacketStates<CViewClarimeter, PSPaused, PSWaiting, PSRunning> m_states{this};
 };

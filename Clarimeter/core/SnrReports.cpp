@@ -95,10 +95,9 @@ std::string SummaryText(const std::tm& now, const SnrStatistics& stats, bool eno
                        stats.highest, stats.lowest, stats.average, stats.median);
 }
 
-std::string NotRunSummaryText(const std::tm& now) {
-  return Time("Signal to Noise Summary\r\n  Signal to Noise tool could not run on  %m/%d/%Y  at  %H:%M:%S : "
-              "another copy of it is running \r\n",
-              now);
+std::string NotRunSummaryText(const std::tm& now, const std::string& why) {
+  return Time("Signal to Noise Summary\r\n  Signal to Noise tool could not run on  %m/%d/%Y  at  %H:%M:%S : ", now) +
+         why + " \r\n";
 }
 
 std::string DiagnosticsReportPath(const std::tm& now) {

@@ -35,8 +35,9 @@ std::string SavedReportText(const std::tm& now, const SnrStatistics& stats, cons
 std::string DiagnosticsReportText(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows);
 std::string LogLineText(const std::tm& now, const SnrStatistics& stats, bool enough);
 std::string SummaryText(const std::tm& now, const SnrStatistics& stats, bool enough);
-// The summary of a background start that could not measure (another copy runs).
-std::string NotRunSummaryText(const std::tm& now);
+// The summary of a background start that could not measure, and why ("another copy of
+// it is running").
+std::string NotRunSummaryText(const std::tm& now, const std::string& why);
 
 // "C:\Veltrane\Diagnostics\SNR%Y%m%d-%H%M%S.txt" as the user sees it.
 std::string DiagnosticsReportPath(const std::tm& now);

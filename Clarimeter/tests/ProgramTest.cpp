@@ -27,6 +27,7 @@ namespace {
 using platform::ui::testing::PumpUntil;
 
 constexpr uint32_t kSortedChannels = 8;
+constexpr uint32_t kLauncherClarimeter = 9;
 
 // Every spike of the channel passes unit 1's hoop; unit 1 is defined.
 void SortIntoUnitOne(uint32_t channel) {
@@ -73,7 +74,9 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
 
   window->StartDiagnostics();
   EXPECT_TRUE(window->Diagnostics().State() & nexora::kDiagSnrRunning);
-  // A second background start while the first runs ends at once, saying so.
+  // A second background start while the first runs (its window registered, so it holds
+  // the program's guard) ends at once, saying so.
+  ASSERT_TRUE(PumpUntil([] { return utilities::testing::WorkspaceEntriesOf(kLauncherClarimeter).size() == 1; }, 60000));
   auto second = utilities::testing::StartProgram("Clarimeter", {"--background"});
   ASSERT_TRUE(second);
   ASSERT_TRUE(PumpUntil([&] { return !second->IsRunning(); }, 60000));
@@ -103,6 +106,14 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
   EXPECT_NE(log.find("SNR: SNR ran a calculation group!\tHighest SNR = "), std::string::npos) << log;
 
   window->DestroyWindow();
+}
+
+TEST(ClarimeterProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
+  platform::testing::TestEnvironment env;
+  auto program = utilities::testing::StartProgram("Clarimeter", {"--background"});
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->Wait(), 0);
+  EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ TEST(SnrReports, TheLogLineAndTheSummary) {
   EXPECT_EQ(SummaryText(kMarch7, kStats, false),
             "Signal to Noise Summary\r\n  Signal to Noise tool was last run on  03/07/2024  at  09:05:03 \r\n"
             "  Insufficient channels collected to create meaningful statistics \r\n");
+  EXPECT_EQ(NotRunSummaryText(kMarch7, "another copy of it is running"),
+            "Signal to Noise Summary\r\n  Signal to Noise tool could not run on  03/07/2024  at  09:05:03 : another "
+            "copy of it is running \r\n");
 }
 
 TEST(SnrReports, NamesPathsAndTheBackgroundWord) {
