@@ -68,7 +68,8 @@ void ImpedanceMeasurement::PrepareChannels(uint32_t channel) {
 }
 
 void ImpedanceMeasurement::PrepareInstrument(uint32_t instrument, uint32_t channel) {
-  const auto [lo, hi] = channels_.Block(instrument);
+  const std::pair<uint32_t, uint32_t> block = channels_.Block(instrument);
+  const uint32_t lo = block.first, hi = block.second;  // lambdas below capture lo
   std::vector<uint16_t>& measured = instruments_[instrument - 1].measured;
   measured.clear();
   const auto canSample = [](uint32_t chan) {
