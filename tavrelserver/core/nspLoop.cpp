@@ -49,6 +49,8 @@ uint64_t m_lastStandbyCheckNs = 0;
 uint64_t m_receiveSliceNs = 125000;
 uint64_t m_pluginPeriodNs = 100000000;
 
+constexpr uint32_t kFilterLag = 2;  // records the filter stays behind the source
+
 // The playback is seeking: no detection and no outputs.
 bool PlaybackSeeking() {
   return g_params.deviceType == NSP_DEVICE_PLAYER && (g_params.preRollCount != 0 || g_params.settleCount != 0);
@@ -83,7 +85,7 @@ void NoteBacklog() {
 
 void FilterStage() {
   NspRingHeader& ring = nspmem->ring;
-  if (NspRingDistance(ring.filter, NspLoadWriteIndex()) <= 2) return;
+  if (NspRingDistance(ring.filter, NspLoadWriteIndex()) <= kFilterLag) return;
   ProcessPluginEvents();
   if (nspmem->lncEnabled) proc_lnc();
   NspSampleRecord& record = nspmem->records[ring.filter];
@@ -153,6 +155,10 @@ void OutputStage(uint64_t passStart) {
 }
 
 }  // namespace
+
+uint32_t NspStageRecords(uint32_t spikeLength) {
+  return kFilterLag + NspDetectionLag(spikeLength) + NspOutputLag(spikeLength);
+}
 
 void NspResetTimingStatistics() {
   m_latencyMin = m_passMin = UINT32_MAX;

@@ -20,6 +20,9 @@ void NspPrepareLoop();
 void NspProcessingLoop();
 // One pass; false when the loop should end.
 bool NspLoopPass();
+// Records the three stages hold behind the source's write index while it waits: what a
+// data source writes is sent that many records later.
+uint32_t NspStageRecords(uint32_t spikeLength);
 
 void NspResetTimingStatistics();
 // The statistics block of the shut-down.

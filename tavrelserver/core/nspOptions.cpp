@@ -40,6 +40,7 @@ enum : int {
   kOptSleep,
   kOptMaxDigital,
   kOptAllowUpload,
+  kOptAllowControl,
   kOptDataFolder,
   kOptHelp,
 };
@@ -65,6 +66,7 @@ const option kOptions[] = {
     {"last-file", no_argument, nullptr, 'L'},
     {"max-digital", required_argument, nullptr, kOptMaxDigital},
     {"allow-upload", required_argument, nullptr, kOptAllowUpload},
+    {"allow-control", required_argument, nullptr, kOptAllowControl},
     {"data-folder", required_argument, nullptr, kOptDataFolder},
     {"help", no_argument, nullptr, kOptHelp},
     {nullptr, 0, nullptr, 0},
@@ -137,6 +139,9 @@ const char* const kUsage[] = {
     "  --allow-upload <ipaddr>",
     "                 Accept file uploads into the upload folder, from this address only",
     "                  default is no upload",
+    "  --allow-control <ipaddr>",
+    "                 Also accept playback control from this address",
+    "                  default is this computer and the broadcasting address only",
     "  --data-folder <folder>",
     "                 The folder of the recordings controllers list and open",
     "                  default is data/ below the suite's root folder",
@@ -172,6 +177,17 @@ bool ParseSpeed(const char* text, float* speed) {
 int Refuse(const char* message) {
   printf("%s", message);
   return 1;
+}
+
+// An allowed peer's address: -1 to go on, else the exit status.
+int TakePeer(const char* what, const char** peer) {
+  in_addr address{};
+  if (inet_pton(AF_INET, optarg, &address) != 1) {
+    printf("Invalid %s peer address '%s'\n", what, optarg);
+    return 1;
+  }
+  *peer = optarg;
+  return -1;
 }
 
 // What the parser reports for an option it does not take, before the usage text.
@@ -233,15 +249,8 @@ int TakeOption(int code, bool* fileGiven) {
       g_params.maxDigital = int16_t(value == 0 ? 32764 : value);
       return -1;
     }
-    case kOptAllowUpload: {
-      in_addr peer{};
-      if (inet_pton(AF_INET, optarg, &peer) != 1) {
-        printf("Invalid upload peer address '%s'\n", optarg);
-        return 1;
-      }
-      g_params.uploadPeer = optarg;
-      return -1;
-    }
+    case kOptAllowUpload: return TakePeer("upload", &g_params.uploadPeer);
+    case kOptAllowControl: return TakePeer("control", &g_params.controlPeer);
     case kOptDataFolder: PlaybackSetDataFolder(optarg); return -1;
     case 'R': printf("?? getopt returned character code 0%o ??\n", unsigned(code)); return -1;
     default: return 1;

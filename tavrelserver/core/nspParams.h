@@ -30,9 +30,10 @@ struct NspParams {
   uint16_t deviceType;       // NSP_DEVICE_*
   const char* lockName;      // single-instance lock, "qzTavrelMutex"
   uint32_t settleCount;      // samples after a seek without output (kept by the playback)
-  uint32_t seekTarget;       // clock value the playback sets when settleCount reaches 0
+  uint64_t seekTarget;       // clock value the playback sets when settleCount reaches 0
   uint8_t autostart;         // -A
   const char* uploadPeer;    // --allow-upload: the one address uploads are taken from; null: off
+  const char* controlPeer;   // --allow-control: a further address playback control is taken from
 };
 
 extern NspParams g_params;

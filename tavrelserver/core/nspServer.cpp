@@ -234,7 +234,23 @@ void Comment(const qzPKT_HEADER* request) {
   PluginProcessComment(request);
 }
 
-void PlaybackControl(const qzPKT_HEADER* request) {
+// Playback control chooses what the processor reads from disk and sends to everyone, so
+// it is taken only from this computer, from the broadcasting address (the PC's own when it
+// is not a broadcast) and from the address --allow-control names.
+bool FromController(const sockaddr_in& sender) {
+  if (sender.sin_family != AF_INET) return false;
+  if (ntohl(sender.sin_addr.s_addr) >> 24 == 127) return true;
+  return NspSenderIs(g_szNetIp[1], sender) || NspSenderIs(g_params.controlPeer, sender);
+}
+
+void PlaybackControl(const qzPKT_HEADER* request, const sockaddr_in& sender) {
+  if (!FromController(sender)) {
+    char address[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &sender.sin_addr, address, sizeof address);
+    ++g_nRefusedRequests;
+    lprintf(false, "Playback control from %s refused: not an allowed controller\n", address);
+    return;
+  }
   uint8_t echo[NSP_RECV_BYTES];
   const uint32_t bytes = qzPacketBytes(*request);
   memcpy(echo, request, bytes);
@@ -287,7 +303,7 @@ void DispatchRequest(const qzPKT_HEADER* request, const sockaddr_in& sender) {
     case qzTYPE_SS_RESET_MODEL_SET: return ProcessPktSSResetModel(request);
     case qzTYPE_SS_RECALC_SET: return ProcessPktSSRecalc(request);
     case qzTYPE_FS_BASIS_SET: return ProcessPktFSBasis(request);
-    case qzTYPE_TAVREL_SET: return PlaybackControl(request);
+    case qzTYPE_TAVREL_SET: return PlaybackControl(request, sender);
     case qzTYPE_SET_DOUT: return ProcessPktSetDout(request);
     case qzTYPE_FILECFG_SET:
       ProcessPktFileCfg(request);
@@ -328,6 +344,12 @@ void RouteNewForm(const qzPKT_HEADER* header, const sockaddr_in& sender) {
 }
 
 }  // namespace
+
+bool NspSenderIs(const char* address, const sockaddr_in& sender) {
+  in_addr peer{};
+  if (!address || inet_pton(AF_INET, address, &peer) != 1) return false;
+  return sender.sin_family == AF_INET && sender.sin_addr.s_addr == peer.s_addr;
+}
 
 void NspQueueEcho(const qzPKT_HEADER* request) {
   uint8_t echo[NSP_RECV_BYTES];

@@ -17,7 +17,7 @@ extern qzPKT_KINETRA g_videoSource;
 extern qzPKT_KINETRA g_videoTracking[qzMAX_TRACKOBJS];
 extern uint64_t g_nTimestampDsiplayPeriod;  // 0 = off
 extern uint32_t g_nMalformedDatagrams;      // datagrams whose length matched no header
-extern uint32_t g_nRefusedRequests;         // requests shorter than the fields they carry, refused uploads
+extern uint32_t g_nRefusedRequests;         // requests shorter than the fields they carry, refused uploads and control
 
 // Start-up: the file-configuration report (options 3), empty video tables.
 void NspPrepareServer();

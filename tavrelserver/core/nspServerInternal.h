@@ -30,6 +30,9 @@ void NspVideoTracking(const qzPKT_HEADER* request);
 // Preview requests for one channel (chid 0x8000 + channel) or, with chid 0x8000, all.
 void NspPreviewRequest(const qzPKT_HEADER* request);
 
+// Whether the sender is the IPv4 address written in `address` (false for none or a bad one).
+bool NspSenderIs(const char* address, const sockaddr_in& sender);
+
 // File upload: the new form (0xF1) and the old header form (update mode only).
 void ProcessPktUpdate(const qzPKT_HEADER* request, const sockaddr_in& sender);
 void ProcessPktUpdateOld(const uint8_t* packet, size_t length, const sockaddr_in& sender);

@@ -153,11 +153,7 @@ void QueueUploadLog(const std::string& name, uint64_t size) {
   QueueTesPkt(&log.header);
 }
 
-bool FromAllowedPeer(const sockaddr_in& sender) {
-  in_addr peer{};
-  if (!g_params.uploadPeer || inet_pton(AF_INET, g_params.uploadPeer, &peer) != 1) return false;
-  return sender.sin_family == AF_INET && sender.sin_addr.s_addr == peer.s_addr;
-}
+bool FromAllowedPeer(const sockaddr_in& sender) { return NspSenderIs(g_params.uploadPeer, sender); }
 
 void Refuse(const char* why) {
   ++g_nRefusedRequests;

@@ -48,6 +48,7 @@ TEST_F(CommandLine, OptionsThatEndTheProgramGiveTheirStatusAndText) {
       {{"--lockfile", "../../etc/x"}, 1, "Invalid lock name '../../etc/x'"},
       {{"--lockfile", ""}, 1, "Invalid lock name ''"},
       {{"--allow-upload", "everyone"}, 1, "Invalid upload peer address 'everyone'\n"},
+      {{"--allow-control", "10.0.0.300"}, 1, "Invalid control peer address '10.0.0.300'\n"},
       {{"--route", "ain17=aout1"}, 1, "Invalid route option format\n"},
       {{"--audio", "speaker"}, 1, "Invalid audio format"},
       {{"--plugins", "../evil"}, 1, "Invalid plugin name"},

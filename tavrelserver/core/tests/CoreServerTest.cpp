@@ -441,6 +441,25 @@ std::vector<uint8_t> OldBlock(const char* name, uint32_t number, bool last, cons
   return OldForm(0xF1, payload);
 }
 
+TEST_F(Core, PlaybackIsControlledOnlyFromThisComputerOrTheAllowedController) {
+  SetRunLevel(qzRUNLEVEL_RUNNING);
+  qzPKT_TAVREL state{};
+  state.mode = 6;  // report the state
+  auto answers = [&](uint32_t address) {
+    sender_.sin_addr.s_addr = htonl(address);
+    Request(state, qzTYPE_TAVREL_SET);
+    return SentOf(qzTYPE_TAVREL_REPORT).size();
+  };
+  EXPECT_EQ(answers(INADDR_LOOPBACK), 2u);  // the echo, then the state
+  EXPECT_EQ(answers(0x7F000002), 2u);       // 127.0.0.2: this computer too
+  const uint32_t refused = g_nRefusedRequests;
+  EXPECT_EQ(answers(0x0A010203), 0u);  // 10.1.2.3: not even echoed
+  EXPECT_EQ(g_nRefusedRequests, refused + 1);
+  g_params.controlPeer = "10.1.2.3";
+  EXPECT_EQ(answers(0x0A010203), 2u);
+  EXPECT_EQ(answers(0x0A010204), 0u);
+}
+
 TEST_F(Core, InTheUpdateModeOldFormBlocksAreAcknowledgedInTheirOwnForm) {
   g_params.uploadPeer = "127.0.0.1";
   SetRunLevel(78);

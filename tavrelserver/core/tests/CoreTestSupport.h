@@ -42,6 +42,7 @@ class Core : public ::testing::Test {
     // What an earlier test in this process changed goes back to the start values.
     g_params.deviceType = NSP_DEVICE_PLAYER;
     g_params.uploadPeer = nullptr;
+    g_params.controlPeer = nullptr;
     g_nProcNumber = -1;
     g_nMaxFileChans = NSP_FE_LANES;
     g_nChanCountAinpMax = 16;

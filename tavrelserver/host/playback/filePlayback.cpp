@@ -4,6 +4,7 @@
 
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
+#include "tavrelserver/core/nspLoop.h"
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/deviceLayer.h"
@@ -48,6 +49,10 @@ int16_t m_anDataToUpsample[NSP_LANES];
 uint32_t m_nMaxAinFileChans = 0;
 
 uint32_t SpikeLength() { return nspmem->sysinfo.spikelen; }
+
+// Records written before the clock may name the new position: those the processing stages
+// hold, and the one written in the pass that sets it.
+uint32_t SettleRecords() { return NspStageRecords(SpikeLength()) + 1; }
 
 void CloseSlot(NsxSlot& slot) {
   if (slot.file) fclose(slot.file);
@@ -344,8 +349,7 @@ void FileSample() {
 void TavrelSeek(uint64_t time) {
   if (NspIsLinkDevice(g_params.deviceType)) return;
   PlaybackState& p = g_playback;
-  g_params.seekTarget = uint32_t(time);
-  g_params.settleCount = 2 * SpikeLength() + 8;
+  g_params.settleCount = SettleRecords();
   const uint64_t s = std::clamp(time, p.startTime, std::max(p.startTime, p.endTime));
   TavrelSendSeekPkt(s);
   uint64_t r = s;
@@ -358,6 +362,9 @@ void TavrelSeek(uint64_t time) {
       if (slot.file) PositionSlot(slot, r);
   }
   p.sampleNumber = r;
+  // The records still in the processing stages advance the clock while they drain; once
+  // they are out, the clock names the first record of the new position again.
+  g_params.seekTarget = r;
   nspmem->clock = r;
   nspmem->sysinfo.header.time = r;
   FileNevSeek(p.timestampSubtract + time);
@@ -365,7 +372,7 @@ void TavrelSeek(uint64_t time) {
 
 void FileReset() {
   if (!NspIsLinkDevice(g_params.deviceType)) TavrelSeek(g_playback.startTime);
-  g_params.settleCount = 2 * SpikeLength() + 9;
+  g_params.settleCount = SettleRecords();
 }
 
 void FileCloseAll() {

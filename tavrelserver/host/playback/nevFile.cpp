@@ -321,6 +321,11 @@ void SendDue(Queue<Timed<Packet>, N>& queue, uint64_t now) {
 
 uint64_t Now() { return g_playback.timestampSubtract + nspmem->clock; }
 
+// The file time of the record being written. Digital and serial words travel in it through
+// the processing stages, so they are due by its sample; packets leave at once, so they are
+// due by the clock.
+uint64_t RecordTime() { return g_playback.timestampSubtract + g_playback.sampleNumber; }
+
 }  // namespace
 
 uint32_t FindFirstNevChan(const char* path) {
@@ -381,7 +386,7 @@ void NevHoldDigital(NspSampleRecord* record) {
 void InjectEvent(NspSampleRecord* record) {
   if (!m_pNevFile || m_nEventFound == 0) return;
   const uint64_t now = Now();
-  if (m_nEventFound & kFoundDigital) InjectDigital(record, now);
+  if (m_nEventFound & kFoundDigital) InjectDigital(record, RecordTime());
   if (m_nEventFound & kFoundComment) SendDue(m_isComment, now);
   if (m_nEventFound & kFoundSynch) SendDue(m_isSynch, now);
   if (m_nEventFound & kFoundTracking) SendDue(m_isTrack, now);

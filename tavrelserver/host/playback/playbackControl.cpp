@@ -46,6 +46,9 @@ enum Kind : uint16_t { kKindList = 1, kKindEvent = 2, kKindMain = 3 };
 
 constexpr size_t kNameField = sizeof(qzPKT_TAVREL::filename);  // 968
 constexpr float kMaxSpeed = 1000.0f;
+// A listing reads every file's length on the processing thread: it stalls the playback for
+// as long, so it covers at most this many recordings.
+constexpr size_t kMaxListed = 500;
 const char* const kSettingsKey = "SOFTWARE\\Veltrane\\Tavrel\\General";
 
 qzPKT_TAVREL m_Tavrel;  // the state reports
@@ -257,6 +260,10 @@ void TavrelSendConfigPkt() {
     if (ListedName(entry->d_name)) names.emplace_back(entry->d_name);
   closedir(dir);
   std::sort(names.begin(), names.end());  // byte order, the same every time
+  if (names.size() > kMaxListed) {
+    printf("Playback: the folder holds %zu recordings, the first %zu are listed\n", names.size(), kMaxListed);
+    names.resize(kMaxListed);
+  }
   static qzPKT_TAVREL entry;
   uint64_t number = 0;
   for (const std::string& name : names) {

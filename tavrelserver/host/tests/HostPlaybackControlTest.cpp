@@ -118,6 +118,20 @@ TEST_F(Control, TheListHoldsTheRecordedFilesInNameOrderNumberedFromOne) {
   EXPECT_EQ(reports[0].fileLength, 300u);
 }
 
+TEST_F(Control, AListingCoversTheFirstFiveHundredRecordingsOfTheFolder) {
+  std::vector<std::vector<int16_t>> points(3, std::vector<int16_t>{1});
+  for (int k = 0; k < 510; ++k) {
+    char name[32];
+    snprintf(name, sizeof name, "r%03d.ns5", k);
+    tavreltest::WriteNsx(folder + name, false, 1, {{1}}, {{0, 3, points}});
+  }
+  const auto reports = Send(Request(3));  // the queue keeps the last one
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].value, 500u);
+  EXPECT_STREQ(reports[0].filename, "r499.ns5");
+  EXPECT_NE(output.find("the folder holds 511 recordings, the first 500 are listed"), std::string::npos) << output;
+}
+
 TEST_F(Control, NamesAndFoldersOutsideTheDataFolderAreRefused) {
   mkdir((env.folder() + "/outside").c_str(), 0700);
   tavreltest::WriteNsx(env.folder() + "/outside/o.ns5", false, 1, {{1}}, {{0, 1, {{1}}}});

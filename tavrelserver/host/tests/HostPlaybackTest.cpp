@@ -233,7 +233,7 @@ TEST_F(Playback, ASeekPlaysTenThousandSilentSamplesBeforeTheTimeSought) {
   TavrelSeek(25000);
   EXPECT_EQ(nspmem->clock, 15000u);
   EXPECT_EQ(g_params.preRollCount, 10000u);
-  EXPECT_EQ(g_params.seekTarget, 25000u);
+  EXPECT_EQ(g_params.seekTarget, 15000u);  // the clock of the first record played after the seek
   qzPKT_TAVREL report;
   memcpy(&report, g_PktQueue, sizeof report);
   EXPECT_EQ(report.mode, 2);
