@@ -83,6 +83,9 @@ BOOL CFileDlg::OnInitDialog() {
   m_menu.LoadMenu(kFileMenu);
   SetMenu(&m_menu);
   CInstanceChecker::SetRunningWindow(m_hWnd);
+  RegisterFileIcons();
+  SetIcon(LoadIcon(IDR_MAINFRAME), TRUE);  // what the desktop shows of it, minimised too
+  SetIcon(LoadIcon(IDR_MAINFRAME), FALSE);
   if (CMenu* system = GetSystemMenu(FALSE)) {
     system->AppendMenu(MF_SEPARATOR);
     system->AppendMenu(MF_STRING, kAboutCommand, "&About File...");
@@ -132,7 +135,8 @@ void CFileDlg::ShowButtonIcons() {
   const std::pair<int, UINT> icons[] = {
       {IDC_START, IDI_RECORD},
       {IDC_PAUSE, files ? (m_recorder->FileType() == 0 ? IDI_NO_PAUSE : IDI_PAUSE) : IDI_STOP},
-      {IDC_STOP, files ? IDI_STOP : IDI_PAUSE}};
+      {IDC_STOP, files ? IDI_STOP : IDI_PAUSE},
+      {IDC_TRACKER_INFO, IDI_TRACKER}};
   for (const auto& [id, icon] : icons)
     if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id))) button->SetIcon(LoadIcon(icon));
 }
@@ -235,6 +239,8 @@ void CFileDlg::EndRecorderWindow() {
   for (CDialog* window : {static_cast<CDialog*>(&m_criticalNotice), static_cast<CDialog*>(&m_failureNotice),
                           static_cast<CDialog*>(&m_storageAlert)})
     if (window->IsWindow()) window->DestroyWindow();
+  for (CDialog* modal : {static_cast<CDialog*>(&m_trackerInfo), static_cast<CDialog*>(&m_fileTypeHelp)})
+    if (modal->IsWindow()) modal->EndDialog(IDCANCEL);
   if (qzSTATUSBUFF* status = qzGetStatusBuffer(0)) qzClearWorkspaceWindow(status, m_workspaceEntry);
   SaveSettings();
   EndDialog(IDCANCEL);
@@ -331,21 +337,32 @@ void CFileDlg::OnRemoteSetup() {
 }
 
 void CFileDlg::OnFileTypeHelp() {
-  CFileSpecInfoDlg help(this);
-  help.SetTitle("File Type Information");
-  help.SetIconByStyle(MB_ICONINFORMATION);
-  help.SetText(FileTypeHelpText(m_recorder->GetLayout() == Layout::Sessions));
-  help.DoModal();
+  if (m_fileTypeHelp.IsWindow()) return;
+  m_fileTypeHelp.SetTitle("File Type Information");
+  m_fileTypeHelp.SetIconByStyle(MB_ICONINFORMATION);
+  m_fileTypeHelp.SetText(FileTypeHelpText(m_recorder->GetLayout() == Layout::Sessions));
+  m_fileTypeHelp.DoModal();
 }
 
 void CFileDlg::OnTrackerInfo() {
+  if (m_trackerInfo.IsWindow()) return;
+  ShowTracker(m_recorder->View());
+  m_trackerInfo.DoModal();
+}
+
+// The "s" button shows while a video-tracking program is known; its box follows what the
+// recorder knows of the program while open and closes when the button hides.
+void CFileDlg::ShowTracker(const filecore::RecorderView& view) {
+  if (CWnd* button = GetDlgItem(IDC_TRACKER_INFO)) button->ShowWindow(view.trackerButton ? SW_SHOW : SW_HIDE);
+  if (!view.trackerButton) {
+    if (m_trackerInfo.IsWindow()) m_trackerInfo.EndDialog(IDCANCEL);
+    return;
+  }
   const filecore::Recorder::Tracker& tracker = m_recorder->TrackerInfo();
-  CKtInfoDlg info(this);
-  info.SetFileName(tracker.fileName);
-  info.SetUserName(tracker.userName);
-  info.SetVideoSource(tracker.videoSource);
-  info.SetStatus(tracker.status);
-  info.DoModal();
+  m_trackerInfo.SetFileName(tracker.fileName);
+  m_trackerInfo.SetUserName(tracker.userName);
+  m_trackerInfo.SetVideoSource(tracker.videoSource);
+  m_trackerInfo.SetStatus(tracker.status);
 }
 
 void CFileDlg::OnSysCommand(UINT id, LPARAM lParam) {
@@ -431,7 +448,7 @@ void CFileDlg::ShowView(const filecore::RecorderView& view) {
   for (int id : {IDC_RECORD_FOR, IDC_RECORD_FOR_SECONDS})
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(view.recordForEnabled);
   if (CWnd* number = GetDlgItem(IDC_FILE_NUMBER)) number->EnableWindow(view.numberEnabled);
-  if (CWnd* tracker = GetDlgItem(IDC_TRACKER_INFO)) tracker->ShowWindow(view.trackerButton ? SW_SHOW : SW_HIDE);
+  ShowTracker(view);
   m_menu.EnableMenuItem(ID_STORAGE_OPTIONS, MF_BYCOMMAND | (view.optionsEnabled ? MF_ENABLED : MF_GRAYED));
   const std::pair<int, const std::string*> texts[] = {
       {IDC_ELAPSED, &view.elapsed},         {IDC_RECORDED, &view.recorded},       {IDC_SPIKE_COUNT, &view.spikeCount},

@@ -43,6 +43,7 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
     return which == filecore::Notice::CriticalLoad ? m_criticalNotice : m_failureNotice;
   }
   CDlgStorageAlert& StorageAlert() { return m_storageAlert; }
+  CKtInfoDlg& TrackerInfo() { return m_trackerInfo; }
   CMenu& Menu() { return m_menu; }
   CStatusToolbar& LoadBar() { return m_loadBar; }
   CListCtrlStyled& FileOptions() { return m_fileOptions; }
@@ -91,6 +92,7 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   void OnExit() { OnClose(); }
   void CreateLoadBar();
   void ShowButtonIcons();
+  void ShowTracker(const filecore::RecorderView& view);
   void FillFormatList();
   void BuildFileOptions();
   void ShowFileOptions(const filecore::RecorderView& view);
@@ -111,6 +113,8 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   CDlgLocCritical m_criticalNotice;
   CDlgLocCritical m_failureNotice;
   CDlgStorageAlert m_storageAlert;
+  CKtInfoDlg m_trackerInfo{this};        // modal from the "s" button, closed when the button hides
+  CFileSpecInfoDlg m_fileTypeHelp{this};  // modal from the "?" button, closed with the window
   QShortcut* m_quitKey = nullptr;
   uint32_t m_workspaceEntry = 0;
   bool m_ended = false;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 
 namespace {
 
@@ -49,6 +50,36 @@ QImage Stop() {
   return image;
 }
 
+// A camera: the video-tracking program's status.
+QImage Tracker() {
+  QImage image = Blank();
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(20, 20, 20), 1.5));
+  p.setBrush(QColor(70, 110, 170));
+  p.drawRoundedRect(QRectF(3, 9, 19, 15), 3, 3);
+  p.drawPolygon(QPolygonF({QPointF(22, 14), QPointF(29, 10), QPointF(29, 23), QPointF(22, 19)}));
+  p.setBrush(QColor(230, 230, 240));
+  p.drawEllipse(QRectF(8, 12, 9, 9));
+  return image;
+}
+
+// The program: a disk with a red recording dot.
+QImage Program() {
+  QImage image = Blank();
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(20, 20, 40), 1.5));
+  p.setBrush(QColor(60, 80, 130));
+  p.drawRoundedRect(QRectF(2, 2, 28, 28), 3, 3);
+  p.setBrush(QColor(210, 210, 220));
+  p.drawRect(QRectF(8, 2, 16, 10));
+  p.setPen(QPen(QColor(120, 0, 0), 1.5));
+  p.setBrush(QColor(225, 25, 25));
+  p.drawEllipse(QRectF(10, 15, 12, 12));
+  return image;
+}
+
 }  // namespace
 
 void RegisterFileIcons() {
@@ -57,4 +88,6 @@ void RegisterFileIcons() {
   RegisterIcon(IDI_PAUSE, Pause(false));
   RegisterIcon(IDI_STOP, Stop());
   RegisterIcon(IDI_NO_PAUSE, Pause(true));
+  RegisterIcon(IDI_TRACKER, Tracker());
+  RegisterIcon(IDR_MAINFRAME, Program());
 }

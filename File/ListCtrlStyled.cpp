@@ -138,73 +138,62 @@ BOOL CListCtrlStyled::SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData) {
 
 // ---- styles ----
 
+namespace {
+
+ListStyleChange Flags(int flags) {
+  return [flags](ListStyle& style) { style.flags = flags; };
+}
+
+ListStyleChange TextColor(COLORREF color) {
+  return [color](ListStyle& style) {
+    style.text = color;
+    style.flags |= LIS_TXTCOLOR;
+  };
+}
+
+ListStyleChange BgColor(COLORREF color) {
+  return [color](ListStyle& style) {
+    style.background = color;
+    style.flags |= LIS_BGCOLOR;
+  };
+}
+
+}  // namespace
+
+void CListCtrlStyled::Restyle(ListStyle* style, const ListStyleChange& change, bool redraw, int item) {
+  if (!style) return;
+  change(*style);
+  if (!redraw) return;
+  if (item == kEveryRow) RedrawStyles();
+  else RedrawRow(item);
+}
+
 void CListCtrlStyled::SetRowStyle(int item, int flags, bool selected) {
-  if (ListStyle* style = RowStyle(item, selected)) {
-    style->flags = flags;
-    RedrawRow(item);
-  }
+  Restyle(RowStyle(item, selected), Flags(flags), true, item);
 }
-
 void CListCtrlStyled::SetRowTextColor(int item, COLORREF color, bool redraw, bool selected) {
-  if (ListStyle* style = RowStyle(item, selected)) {
-    style->text = color;
-    style->flags |= LIS_TXTCOLOR;
-    if (redraw) RedrawRow(item);
-  }
+  Restyle(RowStyle(item, selected), TextColor(color), redraw, item);
 }
-
 void CListCtrlStyled::SetRowBgColor(int item, COLORREF color, bool redraw, bool selected) {
-  if (ListStyle* style = RowStyle(item, selected)) {
-    style->background = color;
-    style->flags |= LIS_BGCOLOR;
-    if (redraw) RedrawRow(item);
-  }
+  Restyle(RowStyle(item, selected), BgColor(color), redraw, item);
 }
-
 void CListCtrlStyled::SetCellStyle(int item, int subItem, int flags, bool selected) {
-  if (ListStyle* style = CellStyle(item, subItem, selected)) {
-    style->flags = flags;
-    RedrawRow(item);
-  }
+  Restyle(CellStyle(item, subItem, selected), Flags(flags), true, item);
 }
-
 void CListCtrlStyled::SetCellTextColor(int item, int subItem, COLORREF color, bool redraw, bool selected) {
-  if (ListStyle* style = CellStyle(item, subItem, selected)) {
-    style->text = color;
-    style->flags |= LIS_TXTCOLOR;
-    if (redraw) RedrawRow(item);
-  }
+  Restyle(CellStyle(item, subItem, selected), TextColor(color), redraw, item);
 }
-
 void CListCtrlStyled::SetCellBgColor(int item, int subItem, COLORREF color, bool redraw, bool selected) {
-  if (ListStyle* style = CellStyle(item, subItem, selected)) {
-    style->background = color;
-    style->flags |= LIS_BGCOLOR;
-    if (redraw) RedrawRow(item);
-  }
+  Restyle(CellStyle(item, subItem, selected), BgColor(color), redraw, item);
 }
-
 void CListCtrlStyled::SetColumnStyle(int column, int flags, bool selected) {
-  if (ListStyle* style = ColumnStyle(column, selected)) {
-    style->flags = flags;
-    RedrawStyles();
-  }
+  Restyle(ColumnStyle(column, selected), Flags(flags), true, kEveryRow);
 }
-
 void CListCtrlStyled::SetColumnTextColor(int column, COLORREF color, bool redraw, bool selected) {
-  if (ListStyle* style = ColumnStyle(column, selected)) {
-    style->text = color;
-    style->flags |= LIS_TXTCOLOR;
-    if (redraw) RedrawStyles();
-  }
+  Restyle(ColumnStyle(column, selected), TextColor(color), redraw, kEveryRow);
 }
-
 void CListCtrlStyled::SetColumnBgColor(int column, COLORREF color, bool redraw, bool selected) {
-  if (ListStyle* style = ColumnStyle(column, selected)) {
-    style->background = color;
-    style->flags |= LIS_BGCOLOR;
-    if (redraw) RedrawStyles();
-  }
+  Restyle(ColumnStyle(column, selected), BgColor(color), redraw, kEveryRow);
 }
 
 void CListCtrlStyled::RedrawRow(int item) {

@@ -8,6 +8,7 @@
 
 #include "platform/ui/ListCtrl.h"
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct iLS_item {
   ListStyle normal;
   ListStyle selected;
 };
+
+// One change of a style record (its flags, or a colour with the flag that sets it).
+using ListStyleChange = std::function<void(ListStyle&)>;
 
 // How a cell is drawn from its cell's, row's and column's styles.
 ListCellLook ChooseCellLook(const ListStyle& cell, const ListStyle& row, const ListStyle& column);
@@ -74,6 +78,10 @@ class CListCtrlStyled : public CListCtrl {
   ListStyle* RowStyle(int item, bool selected);
   ListStyle* CellStyle(int item, int subItem, bool selected);
   ListStyle* ColumnStyle(int column, bool selected);
+  // Every row/cell/column setter: the change to its record (none when it has none), then
+  // a redraw of the row, or of every row for a column (kEveryRow).
+  static constexpr int kEveryRow = -1;
+  void Restyle(ListStyle* style, const ListStyleChange& change, bool redraw, int item);
   void RedrawRow(int item);
 
   std::list<Row> rows_;

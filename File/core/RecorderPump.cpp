@@ -224,9 +224,11 @@ void Recorder::OnKinetra(const qzPKT_HEADER& packet) {
       if (message.value == 0) tracker_.fileName.clear();
       if (message.value == kTrackerRecording && settings_.kinetraSync && writer_)
         writer_->AddTocEntry(tracker_.fileName, kTrackerTocEntry);
+      ShowView();  // an open video-tracking box follows
     }
   } else if (message.mode == qzKINETRA_VIDEO_SOURCE) {
     tracker_.videoSource = std::string(qzFieldText(message.name));
+    ShowView();
   }
 }
 

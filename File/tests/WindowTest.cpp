@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include "File/FileDlg.h"
+#include "File/FileIcons.h"
 #include "File/FileResource.h"
 #include "File/core/tests/RecorderTestSupport.h"
 #include "platform/kernel/Registry.h"
@@ -105,6 +107,49 @@ TEST_F(FileWindow, ItsButtonsStartPauseAndStopARecordingFedByItsDataThread) {
   EXPECT_EQ(Text(IDC_FILE_NUMBER), "002");
   EXPECT_FALSE(Checked(IDC_START));
   EXPECT_TRUE(std::filesystem::exists(folder + "/datafile001.ns5"));
+}
+
+TEST_F(FileWindow, TheVideoTrackingBoxFollowsItsProgramAndClosesWhenItsButtonHides) {
+  Open(Layout::Files);
+  EXPECT_FALSE(window->GetWidget()->windowIcon().isNull());  // what the desktop shows, minimised too
+  auto* button = dynamic_cast<CButton*>(window->GetDlgItem(IDC_TRACKER_INFO));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(IconResourceId(button->GetIcon()), IDI_TRACKER);
+  EXPECT_TRUE(Widget(IDC_TRACKER_INFO)->isHidden());  // no video-tracking program yet
+
+  // The program announces itself with its file and user names.
+  instance.Inject(filecore::testing::FileConfig(qzFILECFG_TRACKER, 0, "video01", ""));
+  instance.Tick();
+  ASSERT_TRUE(PumpUntil([&] { return !Widget(IDC_TRACKER_INFO)->isHidden(); }));
+  auto state = [&](uint32_t value) {
+    instance.Inject(instlib::testing::MakePacket(qzCHID_CONFIG, qzTYPE_KINETRA_REPORT, 7,
+                                                 {qzKINETRA_STATE, 1, value, 0, 0, 0, 0}, time));
+    instance.Tick();
+  };
+  // While its box is open, a new state shows in it; when the program is gone, the box closes.
+  std::string fileShown, statusShown;
+  bool statusFollowed = false;
+  QTimer whileOpen;
+  whileOpen.setSingleShot(true);
+  QObject::connect(&whileOpen, &QTimer::timeout, [&] {
+    CKtInfoDlg& box = window->TrackerInfo();
+    fileShown = box.GetDlgItem(IDC_KT_FILE)->GetWindowText().c_str();
+    statusShown = box.GetDlgItem(IDC_KT_STATUS)->GetWindowText().c_str();
+    state(2);
+    statusFollowed = PumpUntil([&] { return box.GetDlgItem(IDC_KT_STATUS)->GetWindowText().c_str() != statusShown; });
+    state(1);  // gone
+  });
+  QTimer stuck;  // the test fails instead of waiting for ever
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, [&] { window->TrackerInfo().EndDialog(IDCANCEL); });
+  whileOpen.start(0);
+  stuck.start(20000);
+  Click(IDC_TRACKER_INFO);  // the modal box runs until it closes
+  EXPECT_TRUE(stuck.isActive()) << "the box stayed open";
+  EXPECT_EQ(fileShown, "video01");
+  EXPECT_TRUE(statusFollowed);
+  EXPECT_FALSE(window->TrackerInfo().IsWindow());
+  EXPECT_TRUE(Widget(IDC_TRACKER_INFO)->isHidden());
 }
 
 TEST_F(FileWindow, ClosingAsksWhileTheInstanceRecordsThenJoinsTheDataThreadAndKeepsTheSettings) {

@@ -87,6 +87,10 @@ std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<Monit
 }
 
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {
+  RestoreWindowPosition(mainWindow, showWhenNotSaved, EnumMonitors());
+}
+
+void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors) {
   COvoApp* app = GetOvoApp();
   if (!app || !mainWindow) return;
   CString section;
@@ -96,7 +100,7 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {
   // A saved "hide" would leave the program without a window to close: it shows normally.
   app->m_nCmdShow = show == SW_HIDE ? SW_SHOWNORMAL : show;
   const CPoint saved(int(app->GetProfileInt(section, "Left", 0)), int(app->GetProfileInt(section, "Top", 0)));
-  const std::optional<CPoint> place = RestoredWindowCorner(saved, EnumMonitors());
+  const std::optional<CPoint> place = RestoredWindowCorner(saved, monitors);
   if (!place) {
     AfxMessageBox("GetMonitorInfo failed", MB_OK);
     return;

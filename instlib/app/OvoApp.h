@@ -63,6 +63,9 @@ std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<Monit
 // window normally); nothing when it was never saved, unless `showWhenNotSaved` is a show
 // command: the window then goes to the work area's top-left corner.
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved = -1);
+// The same on these monitors. With none to place it on, "GetMonitorInfo failed" is shown
+// and the window stays where it is.
+void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors);
 // Saves the main window's place for RestoreWindowPosition: "Show" (the show command),
 // "Left", "Right", "Top", "Bottom" in that order, in the same section.
 void SaveWindowPosition(CWnd* mainWindow);

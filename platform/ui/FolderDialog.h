@@ -9,8 +9,9 @@
 
 // Browse flags.
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+constexpr UINT BIF_STATUSTEXT = 0x0004;  // the selected folder shows below the list
 constexpr UINT BIF_EDITBOX = 0x0010;
-constexpr UINT BIF_VALIDATE = 0x0020;
+constexpr UINT BIF_VALIDATE = 0x0020;  // a typed name that is no folder beeps and the browser stays open
 constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
 constexpr UINT BIF_NONEWFOLDERBUTTON = 0x0200;
 

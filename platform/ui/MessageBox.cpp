@@ -3,6 +3,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/FolderDialog.h"
 #include "platform/ui/Wnd.h"
+#include "platform/ui/detail/FolderChooser.h"
 #include "platform/kernel/Log.h"
 
 #include <QApplication>
@@ -142,14 +143,10 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
     return std::nullopt;
   }
   if (request.folder) {
-    QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
-                       QString::fromUtf8(request.initialFolder.c_str()));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    // Without the button for new folders, the dialog makes none.
-    dialog.setOption(QFileDialog::ReadOnly, request.flags & BIF_NONEWFOLDERBUTTON);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toUtf8().toStdString();
+    platform::ui::detail::FolderChooser dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
+                                               QString::fromUtf8(request.initialFolder.c_str()), request.flags);
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
+    return dialog.Chosen().toUtf8().toStdString();
   }
   QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
                      QString::fromUtf8(request.initialFolder.c_str()), QtFilter(request.filter));

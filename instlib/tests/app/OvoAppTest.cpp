@@ -2,6 +2,7 @@
 #include "instlib/app/RegistryValues.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,27 @@ TEST(OvoApp, TheMainWindowIsRestoredWhereItWasSaved) {
   const MonitorInfo primary = EnumMonitors().front();
   EXPECT_EQ(window.GetWidget()->pos(),
             QPoint(40 + primary.rcWork.left - primary.rcMonitor.left, 50 + primary.rcWork.top - primary.rcMonitor.top));
+}
+
+TEST(OvoApp, WithoutAMonitorToCheckTheSavedPlaceTheWindowStaysAndSaysSo) {
+  platform::ui::testing::TestApplication();
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  app.SetArguments({"File"});
+  app.InitApp("File");
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "File", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  app.WriteProfileInt("Window", "Show", SW_SHOWNORMAL);
+  app.WriteProfileInt("Window", "Left", 40);
+  std::vector<std::string> boxes;
+  const MessageBoxResponder before = SetMessageBoxResponder([&](const MessageBoxRequest& box) {
+    boxes.push_back(box.text);
+    return IDOK;
+  });
+  RestoreWindowPosition(&window, -1, {});
+  SetMessageBoxResponder(before);
+  EXPECT_EQ(boxes, std::vector<std::string>{"GetMonitorInfo failed"});
+  EXPECT_EQ(window.GetWidget()->pos(), QPoint(300, 300));
 }
 
 TEST(OvoApp, TheSavedPlaceComesBackAndNoSavedPlaceCanMeanTheWorkAreasCorner) {

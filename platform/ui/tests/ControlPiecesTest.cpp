@@ -4,10 +4,14 @@
 
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/detail/FolderChooser.h"
+#include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -208,6 +212,31 @@ TEST(FolderDialog, AsksTheFileDialogResponderForAFolder) {
   EXPECT_EQ(asked[0].flags, BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON);
   // With no display and no responder the choice is cancelled.
   EXPECT_EQ(CFolderDialog("Pick.", "/", nullptr, 0).DoModal(), IDCANCEL);
+}
+
+TEST(FolderDialog, ItsWindowShowsTheSelectionAndKeepsATypedNameThatIsNoFolderOpen) {
+  TestApplication();
+  platform::testing::TestEnvironment env;
+  const QString top = QString::fromStdString(env.folder());
+  ASSERT_TRUE(QDir(top).mkdir("runs"));
+  platform::ui::detail::FolderChooser chooser(nullptr, "Pick.", top, BIF_EDITBOX | BIF_VALIDATE | BIF_STATUSTEXT);
+  chooser.show();
+  EXPECT_EQ(chooser.StatusText(), top);  // the initial folder is the selection
+  auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  QTest::keyClicks(name, "no such folder");
+  chooser.accept();
+  EXPECT_EQ(chooser.RefusedNames(), 1);
+  EXPECT_TRUE(chooser.isVisible());
+  name->clear();
+  QTest::keyClicks(name, top + "/runs");  // a folder: taken
+  chooser.accept();
+  EXPECT_EQ(chooser.RefusedNames(), 1);
+  EXPECT_EQ(chooser.result(), QDialog::Accepted);
+  EXPECT_TRUE(QFileInfo(chooser.Chosen()).isDir());
+  // Without those flags: no status line.
+  platform::ui::detail::FolderChooser plain(nullptr, "Pick.", top, 0);
+  EXPECT_EQ(plain.StatusText(), QString());
 }
 
 }  // namespace
