@@ -8,7 +8,11 @@
 #include "instlib/qzRings.h"
 #include "instlib/qzSetters.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/MessageBox.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <cstring>
 
@@ -62,13 +66,13 @@ constexpr int kHistogramNotes[] = {D::kMinPeakNoteId,         D::kFirstNoteId, D
                                    D::kHistogramPictureOneId, 1422,            1423,             D::kHistogramPictureTwoId};
 
 // A row of the parameter frame: label, edit, and the note under them.
-constexpr short kLabelX = 14, kLabelWidth = 104, kEditX = 120, kEditWidth = 50, kNoteWidth = 210;
+constexpr short kLabelX = 14, kLabelWidth = 104, kEditX = 120, kEditWidth = 50, kNoteWidth = 256;
 
-const DialogTemplate kSpikeSortingTemplate{D::kTemplateId, "Spike Sorting Properties", 236, 326, {
+const DialogTemplate kSpikeSortingTemplate{D::kTemplateId, "Spike Sorting Properties", 278, 326, {
     {IDC_STATIC, K::Static, "Sorting Method:", 8, 8, 60, 9},
     {D::kMethodId, K::ComboBox, "", 70, 6, 150, 80, WS_TABSTOP | WS_VSCROLL},
-    {D::kSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 224, 206},
-    {D::kWideSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 428, 206, 0, true},
+    {D::kSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 266, 206},
+    {D::kWideSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 468, 206, 0, true},
     {D::kFreezeTimeLabelId, K::Static, "Freeze Time (minutes):", kLabelX, 40, kLabelWidth, 9},
     {D::kFreezeTimeId, K::Edit, "", kEditX, 38, kEditWidth, 12, WS_TABSTOP},
     {D::kUpdateRateLabelId, K::Static, "Update Rate (spikes):", kLabelX, 56, kLabelWidth, 9},
@@ -101,34 +105,63 @@ const DialogTemplate kSpikeSortingTemplate{D::kTemplateId, "Spike Sorting Proper
     {D::kNbrGroupsLabelId, K::Static, "Number of Groups:", kLabelX, 204, kLabelWidth, 9},
     {D::kNbrGroupsId, K::Edit, "", kEditX, 202, kEditWidth, 12, WS_TABSTOP},
     {D::kNbrGroupsNoteId, K::Static, "The groups k-means starts with", kLabelX, 216, kNoteWidth, 9},
-    {1420, K::Static, "The spikes' projections are counted in a histogram; each of its peaks becomes a unit.", 236,
-     38, 190, 20},
-    {D::kHistogramPictureOneId, K::Picture, "", 236, 62, 80, 56},
-    {1422, K::Static, "A valley deeper than the valley percentage separates two units.", 320, 62, 106, 56},
-    {1423, K::Static, "Peaks closer than the close peak percentage, or smaller than the minimum peak percentage, "
-                      "join their neighbour.", 236, 124, 106, 56},
-    {D::kHistogramPictureTwoId, K::Picture, "", 346, 124, 80, 56},
-    {D::kArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 224, 66},
-    {D::kWideArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 428, 66, 0, true},
+    {1420, K::Static, "Each peak of the histogram is a unit.", 280, 38, 190, 9},
+    {D::kHistogramPictureOneId, K::Picture, "", 280, 52, 90, 60},
+    {D::kHistogramPictureTwoId, K::Picture, "", 380, 52, 90, 60},
+    {1422, K::Static, "Deep valley: two units", 280, 116, 90, 9},
+    {1423, K::Static, "Close peaks: one unit", 380, 116, 90, 9},
+    {D::kArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 266, 66},
+    {D::kWideArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 468, 66, 0, true},
     {IDC_STATIC, K::Static, "Max Simultaneous Channels:", kLabelX, 250, kLabelWidth, 9},
     {D::kMaxSimulChansId, K::Edit, "", kEditX, 248, kEditWidth, 12, WS_TABSTOP},
     {D::kSimulChansNoteId, K::Static, "Spikes on more channels at once are artifacts", kLabelX, 262, kNoteWidth, 9},
     {D::kWideSimulChansNoteId, K::Static,
      "Spikes that occur on more than this many channels at the same time are rejected as artifacts", kLabelX, 262,
-     410, 9, 0, true},
+     456, 9, 0, true},
     {IDC_STATIC, K::Static, "Refractory Period (samples):", kLabelX, 276, kLabelWidth, 9},
     {D::kRefractoryId, K::Edit, "", kEditX, 274, kEditWidth, 12, WS_TABSTOP},
     {D::kRefractoryNoteId, K::Static, "Samples after an artifact in which no spike is kept", kLabelX, 288, kNoteWidth, 9},
     {D::kWideRefractoryNoteId, K::Static,
-     "The number of samples after a rejected artifact in which no spike of any channel is kept", kLabelX, 288, 410,
+     "The number of samples after a rejected artifact in which no spike of any channel is kept", kLabelX, 288, 456,
      9, 0, true},
-    {IDOK, K::DefPushButton, "OK", 62, 306, 50, 14, WS_TABSTOP},
-    {IDCANCEL, K::PushButton, "Cancel", 116, 306, 50, 14, WS_TABSTOP},
-    {D::kApplyId, K::PushButton, "Apply", 170, 306, 50, 14, WS_TABSTOP},
+    {IDOK, K::DefPushButton, "OK", 104, 306, 50, 14, WS_TABSTOP},
+    {IDCANCEL, K::PushButton, "Cancel", 158, 306, 50, 14, WS_TABSTOP},
+    {D::kApplyId, K::PushButton, "Apply", 212, 306, 50, 14, WS_TABSTOP},
     {D::kHiddenEditId, K::Edit, "", 8, 306, 20, 12, 0, true},
     {D::kDefaultsId, K::PushButton, "Defaults", 8, 306, 50, 14, 0, true},
     {D::kRestartId, K::PushButton, "Rebuild", 8, 306, 50, 14, 0, true},
 }};
+
+// The histogram method's two pictures: a deep valley parts two peaks; a close or small
+// peak joins its neighbour. Drawn once per process.
+QImage HistogramPicture(bool valley) {
+  QImage image(120, 84, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  const int counts[2][14] = {{4, 12, 30, 52, 40, 18, 8, 16, 34, 56, 44, 20, 8, 3},
+                             {3, 10, 26, 48, 54, 44, 40, 46, 30, 12, 6, 14, 10, 4}};
+  const int* bars = counts[valley ? 0 : 1];
+  const int base = 74;
+  for (int i = 0; i < 14; ++i) p.fillRect(QRect(4 + i * 8, base - bars[i], 7, bars[i]), QColor(70, 110, 200));
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(2, base, 117, base);
+  p.setPen(QPen(QColor(210, 0, 0), 1, Qt::DashLine));
+  if (valley) {
+    p.drawLine(2, base - 56, 117, base - 56);  // the peak
+    p.drawLine(2, base - 8, 117, base - 8);    // the valley parting it from the next
+  } else {
+    p.drawLine(2, base - 40, 117, base - 40);  // too shallow a valley: one unit
+    p.drawLine(2, base - 14, 117, base - 14);  // too small a peak
+  }
+  return image;
+}
+
+void ShowHistogramPicture(CWnd* control, UINT id, bool valley) {
+  constexpr UINT kPictureIcons = 0x4F510000;  // beside the library's own icons
+  HICON icon = ::LoadIcon(kPictureIcons + id);
+  if (!icon) icon = RegisterIcon(kPictureIcons + id, HistogramPicture(valley));
+  if (auto* picture = dynamic_cast<CStatic*>(control)) picture->SetIcon(icon);
+}
 
 float FloatOf(uint32_t bits) {
   float value;
@@ -181,6 +214,8 @@ BOOL CDlgSpikeSorting::OnInitDialog() {
   m_comboMethod.ResetContent();
   for (const MethodEntry& entry : kMethodEntries)
     m_comboMethod.SetItemData(m_comboMethod.AddString(entry.name), DWORD_PTR(entry.code));
+  ShowHistogramPicture(GetDlgItem(kHistogramPictureOneId), kHistogramPictureOneId, true);
+  ShowHistogramPicture(GetDlgItem(kHistogramPictureTwoId), kHistogramPictureTwoId, false);
   ReadFromTessaly();
   SetTimer(kRestartButtonTimer, kRestartButtonPeriodMs);
   return TRUE;

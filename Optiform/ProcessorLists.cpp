@@ -49,6 +49,7 @@ uint32_t FirstRunningProcessor() {
 
 // Counts are held to what the configuration image can hold.
 uint32_t FilterCountOf(uint32_t proc) { return std::min(ProcInfo(proc).filtcount, qzMAX_FILTERS); }
+uint32_t ChannelCountOf(uint32_t proc) { return std::min(ProcInfo(proc).chancount, qzMAX_CHANS); }
 uint32_t GroupCountOf(uint32_t proc) { return std::min(ProcInfo(proc).groupcount, qzMAX_GROUPS); }
 
 std::string GroupLabel(uint32_t proc, uint32_t group) {

@@ -18,6 +18,8 @@ bool RawStreamLocked();
 // The first processor 1 to 3 whose instrument runs; 0 when none does.
 uint32_t FirstRunningProcessor();
 uint32_t FilterCountOf(uint32_t proc);
+// The processor's channel count, held to what an instance can have (0 when unreadable).
+uint32_t ChannelCountOf(uint32_t proc);
 uint32_t GroupCountOf(uint32_t proc);
 // The sample group's label, "" when it cannot be read.
 std::string GroupLabel(uint32_t proc, uint32_t group);

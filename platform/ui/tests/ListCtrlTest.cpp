@@ -31,17 +31,24 @@ class CListDlg : public CDialog {
     UINT oldState, newState;
   };
   std::vector<Change> changes;
+  // Each key the list told, with the row selected when it arrived.
+  std::vector<std::pair<WORD, int>> keys;
 
  protected:
   void OnItemChanged(NMHDR* header, LRESULT*) {
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
     changes.push_back({change->iItem, change->uOldState, change->uNewState});
   }
+  void OnKeyDown(NMHDR* header, LRESULT*) {
+    const auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_LIST));
+    keys.emplace_back(reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey, list->GetNextItem(-1, LVNI_SELECTED));
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CListDlg, CDialog)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CListDlg::OnItemChanged)
+  ON_NOTIFY(LVN_KEYDOWN, IDC_LIST, &CListDlg::OnKeyDown)
 END_MESSAGE_MAP()
 
 class ListCtrlTest : public ::testing::Test {
@@ -138,6 +145,30 @@ TEST_F(ListCtrlTest, ACellIsDrawnWithItsLookAndWhileSelectedWithItsSelectedLook)
       << highlight.name().toStdString();
   list->SetCellLook(0, 2, {grey, yellow, 0}, {CLR_DEFAULT, blue, kListFontBold});
   EXPECT_EQ(PixelOfCell(0, 2), QColor(0, 0, 200));
+}
+
+// A key reaches the parent before the list moves its selection; the cell rectangles are
+// where the view draws the cells, in the list's own coordinates.
+TEST_F(ListCtrlTest, KeysAreToldFirstAndCellsHaveTheirRectangles) {
+  dialog.GetWidget()->show();
+  list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  view->setCurrentItem(view->topLevelItem(0));
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Right);
+  ASSERT_EQ(dialog.keys.size(), 2u);
+  EXPECT_EQ(dialog.keys[0], (std::pair<WORD, int>{WORD(VK_DOWN), 0}));
+  EXPECT_EQ(dialog.keys[1], (std::pair<WORD, int>{WORD(VK_RIGHT), 1}));
+
+  CRect cell;
+  ASSERT_TRUE(list->GetSubItemRect(2, 1, LVIR_BOUNDS, cell));
+  const QRect drawn = view->visualRect(view->model()->index(2, 1));
+  const QPoint topLeft = view->viewport()->mapTo(view, drawn.topLeft());
+  EXPECT_EQ(cell.left, topLeft.x());
+  EXPECT_EQ(cell.top, topLeft.y());
+  EXPECT_EQ(cell.Width(), 90);
+  EXPECT_EQ(cell.Height(), drawn.height());
+  EXPECT_FALSE(list->GetSubItemRect(3, 0, LVIR_BOUNDS, cell));
+  EXPECT_FALSE(list->GetSubItemRect(0, 3, LVIR_BOUNDS, cell));
 }
 
 }  // namespace
