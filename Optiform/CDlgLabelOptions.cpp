@@ -64,7 +64,10 @@ BOOL CDlgLabelOptions::OnInitDialog() {
     return TRUE;
   }
   // The label dialog has no label edit of its own: the many/single set-up is not run.
+  // Filling the prefix edit is no change of the operator's.
+  m_bLoading = true;
   CListenerDialog::OnInitDialog();
+  m_bLoading = false;
   GetDlgItem(kStartId)->EnableWindow(FALSE);
   ReadFromTessaly();
   return TRUE;
