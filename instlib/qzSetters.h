@@ -12,7 +12,6 @@
 #include "instlib/qzRecords.h"
 
 // ---- Channel setters ----
-// label: the 16-character field, sent whole (a label of 16 characters has no NUL).
 int qzSetChanLabel(uint32_t chan, const char label[16], uint32_t userflags, const int32_t position[4],
                    unsigned instance = 0);
 int qzSetAinpScaling(uint32_t chan, const qzSCALING* scalin, unsigned instance = 0);
