@@ -24,22 +24,13 @@ class GlobalSettingsTest : public OptiformWorld {
     SetSpikeLength(48);
     cfg->sysinfo.spikepre = 10;
   }
-  static QWidget* W(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget(); }
-  static std::string Text(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText().c_str(); }
-  static void Click(CDialog& dialog, int id) { QTest::mouseClick(W(dialog, id), Qt::LeftButton); }
-  static void Type(CDialog& dialog, int id, const char* text) {
-    auto* edit = qobject_cast<QLineEdit*>(W(dialog, id));
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
   // Clicks an arrow of the up-down control: 0 up, 1 down.
   static void Arrow(CDialog& dialog, int spinId, int arrow) {
-    QTest::mouseClick(W(dialog, spinId)->findChildren<QWidget*>()[arrow], Qt::LeftButton);
+    QTest::mouseClick(Item(dialog, spinId)->findChildren<QWidget*>()[arrow], Qt::LeftButton);
   }
   static bool AllEnabled(CDialog& dialog, bool enabled) {
     for (int id : {int(IDOK), D::kApplyId, D::kWidthId, D::kWidthSpinId, D::kPreThresholdId, D::kPreThresholdSpinId})
-      if (W(dialog, id)->isEnabled() != enabled) return false;
+      if (Item(dialog, id)->isEnabled() != enabled) return false;
     return true;
   }
   // (spike length, pre-threshold samples) of each spike-length request.
@@ -60,15 +51,15 @@ using Lengths = std::vector<std::pair<uint32_t, uint32_t>>;
 TEST_F(GlobalSettingsTest, ShowsTheStoredValuesAndSendsThemOnApplyAndOk) {
   D dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Text(dialog, D::kWidthId), "48");
-  EXPECT_EQ(Text(dialog, D::kPreThresholdId), "10");
+  EXPECT_EQ(ItemText(dialog, D::kWidthId), "48");
+  EXPECT_EQ(ItemText(dialog, D::kPreThresholdId), "10");
   EXPECT_TRUE(AllEnabled(dialog, true));
-  Type(dialog, D::kWidthId, "64");
-  Click(dialog, D::kApplyId);
+  TypeInto(dialog, D::kWidthId, "64");
+  ClickItem(dialog, D::kApplyId);
   EXPECT_EQ(SentLengths(), (Lengths{{64, 10}}));
   EXPECT_TRUE(dialog.IsWindowVisible());
-  Type(dialog, D::kPreThresholdId, "20");
-  Click(dialog, IDOK);
+  TypeInto(dialog, D::kPreThresholdId, "20");
+  ClickItem(dialog, IDOK);
   EXPECT_EQ(SentLengths(), (Lengths{{64, 20}}));
   EXPECT_FALSE(dialog.IsWindowVisible());
 }
@@ -93,9 +84,9 @@ TEST_F(GlobalSettingsTest, UpDownsStepFromTheTypedNumberAndWrapAtTheirEnds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    Type(dialog, row.edit, row.typed);
+    TypeInto(dialog, row.edit, row.typed);
     Arrow(dialog, row.spin, row.arrow);
-    EXPECT_EQ(Text(dialog, row.edit), row.shown);
+    EXPECT_EQ(ItemText(dialog, row.edit), row.shown);
   }
 }
 
@@ -106,9 +97,9 @@ TEST_F(GlobalSettingsTest, ValuesOutOfRangeAreRefusedAndNothingIsSent) {
     MessageBoxRecorder boxes;
     D dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
-    Type(dialog, id, typed);
-    Click(dialog, D::kApplyId);
-    Click(dialog, IDOK);
+    TypeInto(dialog, id, typed);
+    ClickItem(dialog, D::kApplyId);
+    ClickItem(dialog, IDOK);
     EXPECT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(dialog.IsWindowVisible());
     EXPECT_TRUE(SentLengths().empty());
@@ -124,7 +115,7 @@ TEST_F(GlobalSettingsTest, LockedWhileARecordingRuns) {
   ASSERT_TRUE(PumpUntil([&] { return AllEnabled(dialog, true); }));
   ReportRecording(2);
   ASSERT_TRUE(PumpUntil([&] { return AllEnabled(dialog, false); }));
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   EXPECT_TRUE(dialog.IsWindowVisible());
   EXPECT_TRUE(SentLengths().empty());
 }
@@ -133,12 +124,12 @@ TEST_F(GlobalSettingsTest, WithoutASystemRecordNothingCanBeSent) {
   std::memset(&cfg->sysinfo, 0, sizeof cfg->sysinfo);
   D dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  EXPECT_FALSE(W(dialog, IDOK)->isEnabled());
-  EXPECT_FALSE(W(dialog, D::kApplyId)->isEnabled());
+  EXPECT_FALSE(Item(dialog, IDOK)->isEnabled());
+  EXPECT_FALSE(Item(dialog, D::kApplyId)->isEnabled());
   // A recording's stop does not unlock a dialog that has nothing to edit.
   ReportRecording(3);
   platform::ui::testing::PumpUntil([] { return false; }, 500);  // the report arrives
-  EXPECT_FALSE(W(dialog, IDOK)->isEnabled());
+  EXPECT_FALSE(Item(dialog, IDOK)->isEnabled());
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(D::kApplyId, BN_CLICKED));
   EXPECT_TRUE(SentLengths().empty());
 }

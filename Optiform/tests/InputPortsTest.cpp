@@ -26,22 +26,6 @@ class InputPortsTest : public OptiformWorld {
     AddChannel(7, 1, 7, 6, 3, "din2", dinp);
     status->counts.total = 10;
   }
-  static QWidget* W(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget(); }
-  static void Click(CDialog& dialog, int id) {
-    QWidget* widget = W(dialog, id);
-    const bool box = qobject_cast<QCheckBox*>(widget) != nullptr;
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                      box ? QPoint(8, widget->height() / 2) : widget->rect().center());
-  }
-  static std::vector<std::string> Rows(CDialog& dialog, int id) {
-    auto* combo = qobject_cast<QComboBox*>(W(dialog, id));
-    std::vector<std::string> rows;
-    for (int row = 0; row < combo->count(); ++row) rows.push_back(combo->itemText(row).toStdString());
-    return rows;
-  }
-  static std::string Current(CDialog& dialog, int id) {
-    return qobject_cast<QComboBox*>(W(dialog, id))->currentText().toStdString();
-  }
   // (channel, options, end-of-packet character) of each digital-input request.
   std::vector<std::array<uint32_t, 3>> SentOptions() {
     std::vector<std::array<uint32_t, 3>> sent;
@@ -57,14 +41,14 @@ TEST_F(InputPortsTest, FunctionListFollowsTheStrobeCapability) {
   Chan(5).dinpcaps = 0;
   CDlgDigIn plain(nullptr, {5});
   ASSERT_TRUE(plain.Create());
-  EXPECT_EQ(Rows(plain, CDlgDigIn::kFunctionId),
+  EXPECT_EQ(ComboRows(plain, CDlgDigIn::kFunctionId),
             (std::vector<std::string>{"<disabled>", "16-bit on bit changes", "16-bit on rising edge",
                                       "16-bit on falling edge"}));
   Chan(5).dinpcaps = 0x2000;
   CDlgDigIn strobed(nullptr, {5});
   ASSERT_TRUE(strobed.Create());
-  EXPECT_EQ(Rows(strobed, CDlgDigIn::kFunctionId).size(), 8u);
-  EXPECT_EQ(Rows(strobed, CDlgDigIn::kFunctionId)[1], "16-bit on word strobe");
+  EXPECT_EQ(ComboRows(strobed, CDlgDigIn::kFunctionId).size(), 8u);
+  EXPECT_EQ(ComboRows(strobed, CDlgDigIn::kFunctionId)[1], "16-bit on word strobe");
 }
 
 TEST_F(InputPortsTest, StoredOptionsReadBackAsTheirFunctionByBitOrder) {
@@ -89,7 +73,7 @@ TEST_F(InputPortsTest, StoredOptionsReadBackAsTheirFunctionByBitOrder) {
     Chan(5).dinpopts = row.options;
     CDlgDigIn dialog(nullptr, {5});
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(Current(dialog, CDlgDigIn::kFunctionId), row.function);
+    EXPECT_EQ(ComboText(dialog, CDlgDigIn::kFunctionId), row.function);
   }
 }
 
@@ -98,13 +82,13 @@ TEST_F(InputPortsTest, ApplySendsTheChosenFunctionForTheFirstChannelOnly) {
   Chan(5).eopchar = 13;
   CDlgDigIn dialog(nullptr, {5, 7});
   ASSERT_TRUE(dialog.Create());
-  Click(dialog, CDlgDigIn::kApplyId);
+  ClickItem(dialog, CDlgDigIn::kApplyId);
   EXPECT_TRUE(SentOptions().empty());  // nothing chosen, nothing sent
 
   PickComboRow(dialog.GetDlgItem(CDlgDigIn::kFunctionId), 2);  // "16-bit on rising edge"
-  Click(dialog, CDlgDigIn::kApplyId);
+  ClickItem(dialog, CDlgDigIn::kApplyId);
   EXPECT_EQ(SentOptions(), (Options{{5, 0x20400, 0}}));
-  Click(dialog, CDlgDigIn::kApplyId);
+  ClickItem(dialog, CDlgDigIn::kApplyId);
   EXPECT_TRUE(SentOptions().empty());  // sent once
 
   // A report shows the stored function again, over a pick not yet sent.
@@ -112,8 +96,8 @@ TEST_F(InputPortsTest, ApplySendsTheChosenFunctionForTheFirstChannelOnly) {
   Chan(5).dinpopts = 0x40400;
   Send(ChanReport(5, qzTYPE_CHANINFO_DINP_REPORT));
   Tick();
-  ASSERT_TRUE(PumpUntil([&] { return Current(dialog, CDlgDigIn::kFunctionId) == "16-bit on falling edge"; }));
-  Click(dialog, IDOK);
+  ASSERT_TRUE(PumpUntil([&] { return ComboText(dialog, CDlgDigIn::kFunctionId) == "16-bit on falling edge"; }));
+  ClickItem(dialog, IDOK);
   EXPECT_EQ(SentOptions(), (Options{{5, 0x40400, 0}}));
 }
 
@@ -124,26 +108,26 @@ TEST_F(InputPortsTest, SerialSwitchKeepsTheOtherOptionBitsAndTheEndCharacter) {
   ASSERT_TRUE(dialog.Create());
   EXPECT_EQ(dialog.IsDlgButtonChecked(CDlgSerial::kEnableId), unsigned(BST_CHECKED));
   EXPECT_FALSE(std::string(dialog.GetDlgItem(CDlgSerial::kLocationId)->GetWindowText()).empty());
-  Click(dialog, CDlgSerial::kApplyId);
+  ClickItem(dialog, CDlgSerial::kApplyId);
   EXPECT_TRUE(SentOptions().empty());
 
-  Click(dialog, CDlgSerial::kEnableId);
-  Click(dialog, CDlgSerial::kApplyId);
+  ClickItem(dialog, CDlgSerial::kEnableId);
+  ClickItem(dialog, CDlgSerial::kApplyId);
   EXPECT_EQ(SentOptions(), (Options{{6, 0x0D00, 13}}));
   Chan(6).dinpopts = 0x0D00;
-  Click(dialog, CDlgSerial::kEnableId);
-  Click(dialog, IDOK);
+  ClickItem(dialog, CDlgSerial::kEnableId);
+  ClickItem(dialog, IDOK);
   EXPECT_EQ(SentOptions(), (Options{{6, 0x0DFF, 13}}));
 }
 
 TEST_F(InputPortsTest, SerialLabelIsSentAsTypedThenWithoutItsBlanks) {
   CDlgSerial dialog(nullptr, {6});
   ASSERT_TRUE(dialog.Create());
-  auto* label = qobject_cast<QLineEdit*>(W(dialog, CCtrlManyChanListenerDialog::kLabelEditId));
+  auto* label = qobject_cast<QLineEdit*>(Item(dialog, CCtrlManyChanListenerDialog::kLabelEditId));
   label->setFocus();
   label->selectAll();
   QTest::keyClicks(label, "  in1  ");
-  Click(dialog, CDlgSerial::kApplyId);
+  ClickItem(dialog, CDlgSerial::kApplyId);
   std::vector<std::string> labels;
   for (const qzPKT_CHANINFO& r : ChanRequests(TakeSent(), qzTYPE_CHANINFO_LABEL_SET)) {
     EXPECT_EQ(r.chan, 6u);

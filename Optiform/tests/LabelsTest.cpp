@@ -78,19 +78,6 @@ TEST(LabelNumbering, NumbersAndTheirWidthsFitTheLabelField) {
 class LabelsTest : public OptiformWorld {
  protected:
   void Label(uint32_t chan, const char* label) { qzSetFieldText(Chan(chan).label, label); }
-  static QWidget* W(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget(); }
-  static void Click(CDialog& dialog, int id) {
-    QWidget* widget = W(dialog, id);
-    const bool radio = qobject_cast<QRadioButton*>(widget) != nullptr;
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                      radio ? QPoint(8, widget->height() / 2) : widget->rect().center());
-  }
-  static void Type(CDialog& dialog, int id, const char* text) {
-    auto* edit = qobject_cast<QLineEdit*>(W(dialog, id));
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
   // Channel -> the label and user flags each label request carried, in sending order.
   std::vector<std::pair<uint32_t, std::string>> SentLabels(std::map<uint32_t, uint32_t>* flags = nullptr) {
     std::vector<std::pair<uint32_t, std::string>> sent;
@@ -126,11 +113,11 @@ TEST_F(LabelsTest, SchemesSendOneLabelPerChannelWithItsOwnUserFlags) {
     CDlgLabelOptions dialog(nullptr, {1, 2, 3});
     ASSERT_TRUE(dialog.Create());
     EXPECT_EQ(std::string(dialog.GetDlgItem(CDlgLabelOptions::kPrefixId)->GetWindowText()), "chan");
-    EXPECT_FALSE(W(dialog, CDlgLabelOptions::kStartId)->isEnabled());
-    Click(dialog, row.radio);
-    EXPECT_EQ(W(dialog, CDlgLabelOptions::kStartId)->isEnabled(), row.radio == CDlgLabelOptions::kSequentialId);
-    if (row.prefix) Type(dialog, CDlgLabelOptions::kPrefixId, row.prefix);
-    Click(dialog, IDOK);
+    EXPECT_FALSE(Item(dialog, CDlgLabelOptions::kStartId)->isEnabled());
+    ClickItem(dialog, row.radio);
+    EXPECT_EQ(Item(dialog, CDlgLabelOptions::kStartId)->isEnabled(), row.radio == CDlgLabelOptions::kSequentialId);
+    if (row.prefix) TypeInto(dialog, CDlgLabelOptions::kPrefixId, row.prefix);
+    ClickItem(dialog, IDOK);
     EXPECT_FALSE(dialog.IsWindowVisible());
     std::map<uint32_t, uint32_t> flags;
     EXPECT_EQ(SentLabels(&flags), row.sent);
@@ -145,8 +132,8 @@ TEST_F(LabelsTest, CurrentNumberingAndChannelIdsAcrossProcessors) {
   CDlgLabelOptions current(nullptr, {1, 2});
   ASSERT_TRUE(current.Create());
   EXPECT_EQ(std::string(current.GetDlgItem(CDlgLabelOptions::kPrefixId)->GetWindowText()), "");
-  Type(current, CDlgLabelOptions::kPrefixId, "ref");
-  Click(current, CDlgLabelOptions::kApplyId);
+  TypeInto(current, CDlgLabelOptions::kPrefixId, "ref");
+  ClickItem(current, CDlgLabelOptions::kApplyId);
   EXPECT_EQ(SentLabels(), (Sent{{1, "ref17"}, {2, "ref0"}}));
   EXPECT_TRUE(current.IsWindowVisible());  // Apply leaves it open
 
@@ -155,16 +142,16 @@ TEST_F(LabelsTest, CurrentNumberingAndChannelIdsAcrossProcessors) {
   CDlgLabelOptions ids(nullptr, {9, 10});
   ASSERT_TRUE(ids.Create());
   EXPECT_EQ(std::string(ids.GetDlgItem(CDlgLabelOptions::kPrefixId)->GetWindowText()), "far");
-  Click(ids, CDlgLabelOptions::kChanIdId);
-  Click(ids, IDOK);
+  ClickItem(ids, CDlgLabelOptions::kChanIdId);
+  ClickItem(ids, IDOK);
   EXPECT_EQ(SentLabels(), (Sent{{9, "far9"}, {10, "far10"}}));
 
   // A prefix that fills the field leaves no room for the number, and no terminator.
   CDlgLabelOptions full(nullptr, {9});
   ASSERT_TRUE(full.Create());
-  Type(full, CDlgLabelOptions::kPrefixId, "sixteen-chars-16 and more");  // the edit takes 16
-  Click(full, CDlgLabelOptions::kChanIdId);
-  Click(full, IDOK);
+  TypeInto(full, CDlgLabelOptions::kPrefixId, "sixteen-chars-16 and more");  // the edit takes 16
+  ClickItem(full, CDlgLabelOptions::kChanIdId);
+  ClickItem(full, IDOK);
   EXPECT_EQ(SentLabels(), (Sent{{9, "sixteen-chars-16"}}));
 }
 
@@ -174,7 +161,7 @@ TEST_F(LabelsTest, UntouchedOkSendsNothingAndABadStartNumberIsRefused) {
   {
     CDlgLabelOptions untouched(nullptr, {1, 2});
     ASSERT_TRUE(untouched.Create());
-    Click(untouched, IDOK);
+    ClickItem(untouched, IDOK);
     EXPECT_FALSE(untouched.IsWindowVisible());
     EXPECT_TRUE(SentLabels().empty());
   }
@@ -183,20 +170,20 @@ TEST_F(LabelsTest, UntouchedOkSendsNothingAndABadStartNumberIsRefused) {
     MessageBoxRecorder boxes;
     CDlgLabelOptions dialog(nullptr, {1, 2});
     ASSERT_TRUE(dialog.Create());
-    Click(dialog, CDlgLabelOptions::kSequentialId);
-    Type(dialog, CDlgLabelOptions::kStartId, bad);
-    Click(dialog, CDlgLabelOptions::kApplyId);
+    ClickItem(dialog, CDlgLabelOptions::kSequentialId);
+    TypeInto(dialog, CDlgLabelOptions::kStartId, bad);
+    ClickItem(dialog, CDlgLabelOptions::kApplyId);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(SentLabels().empty());
-    Click(dialog, IDOK);
+    ClickItem(dialog, IDOK);
     EXPECT_TRUE(dialog.IsWindowVisible());
     EXPECT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(SentLabels().empty());
 
-    Type(dialog, CDlgLabelOptions::kStartId, "9");
-    Click(dialog, CDlgLabelOptions::kApplyId);
+    TypeInto(dialog, CDlgLabelOptions::kStartId, "9");
+    ClickItem(dialog, CDlgLabelOptions::kApplyId);
     EXPECT_EQ(SentLabels(), (Sent{{1, "chan09"}, {2, "chan10"}}));
-    Click(dialog, IDOK);  // the start number read back again: the same labels
+    ClickItem(dialog, IDOK);  // the start number read back again: the same labels
     EXPECT_EQ(SentLabels(), (Sent{{1, "chan09"}, {2, "chan10"}}));
     EXPECT_EQ(boxes.boxes.size(), 2u);
   }
@@ -207,7 +194,7 @@ TEST_F(LabelsTest, EditButtonOpensTheLabelDialogForTheDialogsChannels) {
   Label(2, "chan2");
   CDlgDigIn owner(nullptr, {1, 2});
   ASSERT_TRUE(owner.Create());
-  ASSERT_TRUE(W(owner, CCtrlManyChanListenerDialog::kEditButtonId)->isVisible());
+  ASSERT_TRUE(Item(owner, CCtrlManyChanListenerDialog::kEditButtonId)->isVisible());
   bool seen = false;
   QTimer::singleShot(0, [&] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -217,11 +204,11 @@ TEST_F(LabelsTest, EditButtonOpensTheLabelDialogForTheDialogsChannels) {
     ASSERT_NE(labelDialog, nullptr);
     seen = true;
     EXPECT_EQ(std::string(labelDialog->GetDlgItem(CDlgLabelOptions::kPrefixId)->GetWindowText()), "chan");
-    Click(*labelDialog, CDlgLabelOptions::kChanIdId);
-    Type(*labelDialog, CDlgLabelOptions::kPrefixId, "tet");
-    Click(*labelDialog, IDOK);
+    ClickItem(*labelDialog, CDlgLabelOptions::kChanIdId);
+    TypeInto(*labelDialog, CDlgLabelOptions::kPrefixId, "tet");
+    ClickItem(*labelDialog, IDOK);
   });
-  Click(owner, CCtrlManyChanListenerDialog::kEditButtonId);
+  ClickItem(owner, CCtrlManyChanListenerDialog::kEditButtonId);
   EXPECT_TRUE(seen);
   EXPECT_EQ(SentLabels(), (Sent{{1, "tet1"}, {2, "tet2"}}));
   EXPECT_TRUE(owner.IsWindowVisible());

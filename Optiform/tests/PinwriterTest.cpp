@@ -54,38 +54,20 @@ class PinwriterTest : public OptiformWorld {
     Chan(chan).monitorLow = low;
     Chan(chan).monitorOffset = offset;
   }
-  static QWidget* W(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget(); }
-  static std::string Text(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText().c_str(); }
-  static std::string Current(CDialog& dialog, int id) {
-    return qobject_cast<QComboBox*>(W(dialog, id))->currentText().toStdString();
-  }
-  static void Click(CDialog& dialog, int id) {
-    QWidget* widget = W(dialog, id);
-    const bool box = qobject_cast<QCheckBox*>(widget) != nullptr;
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                      box ? QPoint(8, widget->height() / 2) : widget->rect().center());
-  }
   static void ClickTo(CDialog& dialog, int id, int state) {
-    for (int guard = 0; int(dialog.IsDlgButtonChecked(id)) != state && guard < 3; ++guard) Click(dialog, id);
+    for (int guard = 0; int(dialog.IsDlgButtonChecked(id)) != state && guard < 3; ++guard) ClickItem(dialog, id);
     ASSERT_EQ(int(dialog.IsDlgButtonChecked(id)), state);
-  }
-  static void Type(CDialog& dialog, int id, const char* text) {
-    auto* edit = qobject_cast<QLineEdit*>(W(dialog, id));
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
   }
   // Moves a slider with the arrow keys, as the operator does.
   static void MoveSlider(CDialog& dialog, int id, int position) {
-    auto* slider = qobject_cast<QSlider*>(W(dialog, id));
+    auto* slider = qobject_cast<QSlider*>(Item(dialog, id));
     slider->setFocus();
     for (int guard = 0; slider->value() < position && guard < 1000; ++guard) QTest::keyClick(slider, Qt::Key_Right);
     for (int guard = 0; slider->value() > position && guard < 1000; ++guard) QTest::keyClick(slider, Qt::Key_Left);
     ASSERT_EQ(slider->value(), position);
   }
   static std::pair<int, int> Range(CDialog& dialog, int id) {
-    auto* slider = qobject_cast<QSlider*>(W(dialog, id));
+    auto* slider = qobject_cast<QSlider*>(Item(dialog, id));
     return {slider->minimum(), slider->maximum()};
   }
   std::vector<Sent> SentOutputs() {
@@ -102,17 +84,17 @@ TEST_F(PinwriterTest, TimedModeShowsTheStoredWave) {
   Timed(6, 10, 20, 7);
   D dialog(nullptr, {6}, "Research");
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Current(dialog, D::kFunctionId), "Timed");
-  EXPECT_TRUE(W(dialog, D::kFrequencySliderId)->isVisible());
-  EXPECT_FALSE(W(dialog, D::kSourceId)->isVisible());
-  EXPECT_FALSE(W(dialog, D::kTriggerId)->isVisible());
+  EXPECT_EQ(ComboText(dialog, D::kFunctionId), "Timed");
+  EXPECT_TRUE(Item(dialog, D::kFrequencySliderId)->isVisible());
+  EXPECT_FALSE(Item(dialog, D::kSourceId)->isVisible());
+  EXPECT_FALSE(Item(dialog, D::kTriggerId)->isVisible());
   // 30000 / 30 is exactly 1000: no decimals, and the slider ends on the last rate not below.
-  EXPECT_EQ(Text(dialog, D::kFrequencyLabelId), "Frequency  1000Hz");
-  EXPECT_EQ(qobject_cast<QSlider*>(W(dialog, D::kFrequencySliderId))->value(), 4);
-  EXPECT_EQ(Text(dialog, D::kDutyLabelId), "Duty Cycle 33%");
-  EXPECT_EQ(Text(dialog, D::kHighId), "10");
-  EXPECT_EQ(Text(dialog, D::kLowId), "20");
-  EXPECT_EQ(Text(dialog, D::kOffsetId), "7");
+  EXPECT_EQ(ItemText(dialog, D::kFrequencyLabelId), "Frequency  1000Hz");
+  EXPECT_EQ(qobject_cast<QSlider*>(Item(dialog, D::kFrequencySliderId))->value(), 4);
+  EXPECT_EQ(ItemText(dialog, D::kDutyLabelId), "Duty Cycle 33%");
+  EXPECT_EQ(ItemText(dialog, D::kHighId), "10");
+  EXPECT_EQ(ItemText(dialog, D::kLowId), "20");
+  EXPECT_EQ(ItemText(dialog, D::kOffsetId), "7");
 }
 
 TEST_F(PinwriterTest, FrequencySliderSetsTheSamplesAndTheLabels) {
@@ -133,20 +115,20 @@ TEST_F(PinwriterTest, FrequencySliderSetsTheSamplesAndTheLabels) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.position);
     MoveSlider(dialog, D::kFrequencySliderId, row.position);
-    EXPECT_EQ(Text(dialog, D::kHighId), row.high);
-    EXPECT_EQ(Text(dialog, D::kLowId), row.low);
-    EXPECT_EQ(Text(dialog, D::kFrequencyLabelId), row.frequency);
-    EXPECT_EQ(Text(dialog, D::kDutyLabelId), row.duty);
+    EXPECT_EQ(ItemText(dialog, D::kHighId), row.high);
+    EXPECT_EQ(ItemText(dialog, D::kLowId), row.low);
+    EXPECT_EQ(ItemText(dialog, D::kFrequencyLabelId), row.frequency);
+    EXPECT_EQ(ItemText(dialog, D::kDutyLabelId), row.duty);
     EXPECT_EQ(Range(dialog, D::kDutySliderId), row.dutyRange);
-    EXPECT_EQ(qobject_cast<QSlider*>(W(dialog, D::kDutySliderId))->value(), std::stoi(row.high));
+    EXPECT_EQ(qobject_cast<QSlider*>(Item(dialog, D::kDutySliderId))->value(), std::stoi(row.high));
   }
   MoveSlider(dialog, D::kFrequencySliderId, 5);
   MoveSlider(dialog, D::kDutySliderId, 100);  // high 100, low 499 + 1 - 100
-  EXPECT_EQ(Text(dialog, D::kHighId), "100");
-  EXPECT_EQ(Text(dialog, D::kLowId), "400");
-  EXPECT_EQ(Text(dialog, D::kDutyLabelId), "Duty Cycle 20%");
-  Type(dialog, D::kOffsetId, "-3");
-  Click(dialog, D::kApplyId);
+  EXPECT_EQ(ItemText(dialog, D::kHighId), "100");
+  EXPECT_EQ(ItemText(dialog, D::kLowId), "400");
+  EXPECT_EQ(ItemText(dialog, D::kDutyLabelId), "Duty Cycle 20%");
+  TypeInto(dialog, D::kOffsetId, "-3");
+  ClickItem(dialog, D::kApplyId);
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x40000, 100u << 16 | 400u, -3, 0, 0, 0, 0}}));
 }
 
@@ -155,18 +137,18 @@ TEST_F(PinwriterTest, TypedSamplesAreHeldToWhatTheFieldCarries) {
   D dialog(nullptr, {6}, "");
   ASSERT_TRUE(dialog.Create());
   QApplication::setActiveWindow(dialog.GetWidget());
-  Type(dialog, D::kHighId, "0");
-  Type(dialog, D::kLowId, "0");
-  QTest::keyClick(W(dialog, D::kLowId), Qt::Key_Tab);  // the focus leaves the edit
-  EXPECT_EQ(Text(dialog, D::kHighId), "1");
-  EXPECT_EQ(Text(dialog, D::kLowId), "1");
-  EXPECT_EQ(Text(dialog, D::kFrequencyLabelId), "Frequency 15000Hz");
-  EXPECT_EQ(qobject_cast<QSlider*>(W(dialog, D::kFrequencySliderId))->value(), 0);
+  TypeInto(dialog, D::kHighId, "0");
+  TypeInto(dialog, D::kLowId, "0");
+  QTest::keyClick(Item(dialog, D::kLowId), Qt::Key_Tab);  // the focus leaves the edit
+  EXPECT_EQ(ItemText(dialog, D::kHighId), "1");
+  EXPECT_EQ(ItemText(dialog, D::kLowId), "1");
+  EXPECT_EQ(ItemText(dialog, D::kFrequencyLabelId), "Frequency 15000Hz");
+  EXPECT_EQ(qobject_cast<QSlider*>(Item(dialog, D::kFrequencySliderId))->value(), 0);
 
   // A count above 16 bits never spills into the other half of the monitor field.
-  Type(dialog, D::kHighId, "70000");
-  Type(dialog, D::kLowId, "-5");
-  Click(dialog, D::kApplyId);
+  TypeInto(dialog, D::kHighId, "70000");
+  TypeInto(dialog, D::kLowId, "-5");
+  ClickItem(dialog, D::kApplyId);
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x40000, 65535u << 16 | 1u, 0, 0, 0, 0, 0}}));
 }
 
@@ -174,17 +156,17 @@ TEST_F(PinwriterTest, TriggeredOnABitEdge) {
   Chan(6).doutopts = 0x20000 | 0x2000000;  // monitoring with tracking
   D dialog(nullptr, {6}, "");
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Current(dialog, D::kFunctionId), "Monitor Electrode");
+  EXPECT_EQ(ComboText(dialog, D::kFunctionId), "Monitor Electrode");
   PickComboRow(dialog.GetDlgItem(D::kFunctionId), 2);
-  EXPECT_TRUE(W(dialog, D::kTriggerId)->isVisible());
-  EXPECT_FALSE(W(dialog, D::kTrackId)->isVisible());
+  EXPECT_TRUE(Item(dialog, D::kTriggerId)->isVisible());
+  EXPECT_FALSE(Item(dialog, D::kTrackId)->isVisible());
   PickComboRow(dialog.GetDlgItem(D::kTriggerId), 2);  // "Digital Input Falling Edge"
-  EXPECT_EQ(Text(dialog, D::kOption1LabelId), "Bit Number");
-  EXPECT_FALSE(W(dialog, D::kOption2Id)->isVisible());
+  EXPECT_EQ(ItemText(dialog, D::kOption1LabelId), "Bit Number");
+  EXPECT_FALSE(Item(dialog, D::kOption2Id)->isVisible());
   PickComboRow(dialog.GetDlgItem(D::kOption1Id), 3);
-  EXPECT_EQ(Current(dialog, D::kOption1Id), "Bit 3");
-  Type(dialog, D::kPulseId, "30");
-  Click(dialog, IDOK);
+  EXPECT_EQ(ComboText(dialog, D::kOption1Id), "Bit 3");
+  TypeInto(dialog, D::kPulseId, "30");
+  ClickItem(dialog, IDOK);
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x80000 | 0x2000000, 30u << 16 | 1u, 0, 2, 0, 4, 0}}));
 }
 
@@ -210,7 +192,7 @@ TEST_F(PinwriterTest, TriggerEncodingsOfEachKind) {
     PickComboRow(dialog.GetDlgItem(D::kTriggerId), row.kind);
     if (row.option1 >= 0) PickComboRow(dialog.GetDlgItem(D::kOption1Id), row.option1);
     if (row.option2 >= 0) PickComboRow(dialog.GetDlgItem(D::kOption2Id), row.option2);
-    Click(dialog, D::kApplyId);
+    ClickItem(dialog, D::kApplyId);
     const std::vector<Sent> sent = SentOutputs();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].trigType, row.type);
@@ -221,7 +203,7 @@ TEST_F(PinwriterTest, TriggerEncodingsOfEachKind) {
   // Without a "Research" cart there is no extension row.
   D plain(nullptr, {6}, "");
   ASSERT_TRUE(plain.Create());
-  EXPECT_EQ(qobject_cast<QComboBox*>(W(plain, D::kTriggerId))->count(), 6);
+  EXPECT_EQ(qobject_cast<QComboBox*>(Item(plain, D::kTriggerId))->count(), 6);
 }
 
 TEST_F(PinwriterTest, ANewTriggerKindNeverKeepsTheOldChannelAndValue) {
@@ -233,14 +215,14 @@ TEST_F(PinwriterTest, ANewTriggerKindNeverKeepsTheOldChannelAndValue) {
   Chan(6).monitorLow = 1;
   D dialog(nullptr, {6}, "");
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Current(dialog, D::kTriggerId), "Spike Unit");
-  EXPECT_EQ(Current(dialog, D::kOption1Id), "elec2");
-  EXPECT_EQ(Current(dialog, D::kOption2Id), "Any");
-  EXPECT_EQ(Text(dialog, D::kPulseId), "12");
-  Click(dialog, D::kApplyId);  // untouched: sent back as stored
+  EXPECT_EQ(ComboText(dialog, D::kTriggerId), "Spike Unit");
+  EXPECT_EQ(ComboText(dialog, D::kOption1Id), "elec2");
+  EXPECT_EQ(ComboText(dialog, D::kOption2Id), "Any");
+  EXPECT_EQ(ItemText(dialog, D::kPulseId), "12");
+  ClickItem(dialog, D::kApplyId);  // untouched: sent back as stored
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x80000, 12u << 16 | 1u, 0, 3, 0, 2, 254}}));
   PickComboRow(dialog.GetDlgItem(D::kTriggerId), 1);  // "Digital Input Rising Edge", no bit chosen
-  Click(dialog, D::kApplyId);
+  ClickItem(dialog, D::kApplyId);
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x80000, 12u << 16 | 1u, 0, 1, 0, 1, 0}}));
 }
 
@@ -248,11 +230,11 @@ TEST_F(PinwriterTest, MonitoredUnitsAndSource) {
   Chan(6).doutopts = 0x1000000 | 0x20000000;  // unclassified and unit 5
   D dialog(nullptr, {6}, "");
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Current(dialog, D::kSourceId), "<none>");
+  EXPECT_EQ(ComboText(dialog, D::kSourceId), "<none>");
   ClickTo(dialog, D::kUnclassifiedId + 1, BST_CHECKED);
   ClickTo(dialog, D::kUnclassifiedId + 3, BST_CHECKED);
   PickComboRow(dialog.GetDlgItem(D::kSourceId), 2);  // elec2
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   // The source travels as processor index and channel within it.
   EXPECT_EQ(SentOutputs(),
             (std::vector<Sent>{{6, 0x1000000 | 0x2000000 | 0x8000000 | 0x20000000, 2u << 16, 0, 0, 0, 0, 0}}));
@@ -264,9 +246,9 @@ TEST_F(PinwriterTest, ChannelsThatDisagreeOnTheModeAreSentBackUnchanged) {
   Chan(7).monitorHigh = 3;  // monitoring channel 3
   D dialog(nullptr, {6, 7}, "");
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Current(dialog, D::kFunctionId), "");
+  EXPECT_EQ(ComboText(dialog, D::kFunctionId), "");
   EXPECT_EQ(dialog.GetMode(), -1);
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x40000, 10u << 16 | 20u, 5, 0, 0, 0, 0},
                                               {7, 0x4000000 | 0x20000, 3u << 16, 0, 0, 0, 0, 0}}));
 }
@@ -276,10 +258,10 @@ TEST_F(PinwriterTest, ManyChannelsKeepTheirOwnSamplesAndUnitsUntilChanged) {
   Timed(7, 30, 40, 5);
   D dialog(nullptr, {6, 7}, "");
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Current(dialog, D::kFunctionId), "Timed");
-  EXPECT_EQ(Text(dialog, D::kHighId), "");
-  EXPECT_EQ(Text(dialog, D::kOffsetId), "5");
-  Click(dialog, D::kApplyId);
+  EXPECT_EQ(ComboText(dialog, D::kFunctionId), "Timed");
+  EXPECT_EQ(ItemText(dialog, D::kHighId), "");
+  EXPECT_EQ(ItemText(dialog, D::kOffsetId), "5");
+  ClickItem(dialog, D::kApplyId);
   EXPECT_EQ(SentOutputs(), (std::vector<Sent>{{6, 0x40000, 10u << 16 | 20u, 5, 0, 0, 0, 0},
                                               {7, 0x40000, 30u << 16 | 40u, 5, 0, 0, 0, 0}}));
   // Monitoring: a unit box shared by some only is indeterminate and keeps each one's bit.
@@ -290,7 +272,7 @@ TEST_F(PinwriterTest, ManyChannelsKeepTheirOwnSamplesAndUnitsUntilChanged) {
   EXPECT_EQ(int(monitor.IsDlgButtonChecked(D::kUnclassifiedId + 1)), BST_CHECKED);
   EXPECT_EQ(int(monitor.IsDlgButtonChecked(D::kUnclassifiedId + 2)), BST_INDETERMINATE);
   ClickTo(monitor, D::kUnclassifiedId + 5, BST_CHECKED);
-  Click(monitor, D::kApplyId);
+  ClickItem(monitor, D::kApplyId);
   const std::vector<Sent> sent = SentOutputs();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].options, 0x2000000u | 0x20000000u);
@@ -303,13 +285,13 @@ TEST_F(PinwriterTest, SpikeTriggerOverSeveralProcessorsIsRefusedWithAWarning) {
   D dialog(nullptr, {6, 11}, "");
   ASSERT_TRUE(dialog.Create());
   PickComboRow(dialog.GetDlgItem(D::kTriggerId), 3);
-  EXPECT_FALSE(W(dialog, D::kOption1Id)->isEnabled());
-  EXPECT_EQ(qobject_cast<QComboBox*>(W(dialog, D::kOption1Id))->count(), 0);
-  EXPECT_TRUE(W(dialog, D::kWarningId)->isVisible());
-  EXPECT_EQ(Text(dialog, D::kWarningId),
+  EXPECT_FALSE(Item(dialog, D::kOption1Id)->isEnabled());
+  EXPECT_EQ(qobject_cast<QComboBox*>(Item(dialog, D::kOption1Id))->count(), 0);
+  EXPECT_TRUE(Item(dialog, D::kWarningId)->isVisible());
+  EXPECT_EQ(ItemText(dialog, D::kWarningId),
             "Selected channels span multiple processors.  Select channels from the same processor.");
   PickComboRow(dialog.GetDlgItem(D::kTriggerId), 1);
-  EXPECT_FALSE(W(dialog, D::kWarningId)->isVisible());
+  EXPECT_FALSE(Item(dialog, D::kWarningId)->isVisible());
 }
 
 TEST_F(PinwriterTest, ReportsReadTheDialogAgain) {
@@ -320,9 +302,9 @@ TEST_F(PinwriterTest, ReportsReadTheDialogAgain) {
   Chan(6).douttrigType = 5;
   Send(ChanReport(6, qzTYPE_CHANINFO_DOUT_REPORT));
   Tick();
-  ASSERT_TRUE(PumpUntil([&] { return Current(dialog, D::kFunctionId) == "Triggered"; }));
-  EXPECT_EQ(Current(dialog, D::kTriggerId), "Recording Start");
-  EXPECT_TRUE(W(dialog, D::kPulseId)->isVisible());
+  ASSERT_TRUE(PumpUntil([&] { return ComboText(dialog, D::kFunctionId) == "Triggered"; }));
+  EXPECT_EQ(ComboText(dialog, D::kTriggerId), "Recording Start");
+  EXPECT_TRUE(Item(dialog, D::kPulseId)->isVisible());
 }
 
 }  // namespace

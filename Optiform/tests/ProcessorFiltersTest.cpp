@@ -47,17 +47,6 @@ class ProcessorFiltersTest : public OptiformWorld {
     cfg->refelecinfo[0].mode = mode;
     cfg->refelecinfo[0].refchan = reference;
   }
-  static QWidget* W(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget(); }
-  static void Click(CDialog& dialog, int id) { QTest::mouseClick(W(dialog, id), Qt::LeftButton); }
-  static std::string Current(CDialog& dialog, int id) {
-    return qobject_cast<QComboBox*>(W(dialog, id))->currentText().toStdString();
-  }
-  static std::vector<std::string> Rows(CDialog& dialog, int id) {
-    auto* combo = qobject_cast<QComboBox*>(W(dialog, id));
-    std::vector<std::string> rows;
-    for (int row = 0; row < combo->count(); ++row) rows.push_back(combo->itemText(row).toStdString());
-    return rows;
-  }
   template <typename Record>
   std::vector<Record> Sent(uint16_t type) {
     std::vector<Record> records;
@@ -92,11 +81,11 @@ TEST_F(ProcessorFiltersTest, AdaptiveModeRowsReadAndSendTheStoredFilter) {
     StoreAdapt(row.mode, 0.001f, row.ref1, row.ref2);
     CDlgAdaptFilter dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(Current(dialog, CDlgAdaptFilter::kModeId), row.shown);
-    EXPECT_EQ(W(dialog, CDlgAdaptFilter::kReference2Id)->isVisible(), row.secondList);
-    EXPECT_EQ(W(dialog, CDlgAdaptFilter::kReference1Id)->isEnabled(), row.mode != 0);
+    EXPECT_EQ(ComboText(dialog, CDlgAdaptFilter::kModeId), row.shown);
+    EXPECT_EQ(Item(dialog, CDlgAdaptFilter::kReference2Id)->isVisible(), row.secondList);
+    EXPECT_EQ(Item(dialog, CDlgAdaptFilter::kReference1Id)->isEnabled(), row.mode != 0);
     EXPECT_EQ(std::string(dialog.GetDlgItem(CDlgAdaptFilter::kLearningRateId)->GetWindowText()), "1.00e-03");
-    Click(dialog, IDOK);  // modified from the start: OK always sends
+    ClickItem(dialog, IDOK);  // modified from the start: OK always sends
     const auto sent = Sent<qzPKT_ADAPTFILTINFO>(qzTYPE_ADAPTFILTINFO_SET);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].header.instrument, 0);
@@ -111,12 +100,12 @@ TEST_F(ProcessorFiltersTest, AdaptiveOneChannelRowSendsItsReferenceTwice) {
   StoreAdapt(2, 0.0f, 1, 2);
   CDlgAdaptFilter dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Rows(dialog, CDlgAdaptFilter::kReference1Id),
+  EXPECT_EQ(ComboRows(dialog, CDlgAdaptFilter::kReference1Id),
             (std::vector<std::string>{"elec1", "elec2", "elec3", "ainp1"}));
   PickComboRow(dialog.GetDlgItem(CDlgAdaptFilter::kModeId), 1);
-  EXPECT_FALSE(W(dialog, CDlgAdaptFilter::kReference2Id)->isVisible());
+  EXPECT_FALSE(Item(dialog, CDlgAdaptFilter::kReference2Id)->isVisible());
   PickComboRow(dialog.GetDlgItem(CDlgAdaptFilter::kReference1Id), 3);
-  Click(dialog, CDlgAdaptFilter::kApplyId);
+  ClickItem(dialog, CDlgAdaptFilter::kApplyId);
   const auto sent = Sent<qzPKT_ADAPTFILTINFO>(qzTYPE_ADAPTFILTINFO_SET);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].mode, 1u);
@@ -130,24 +119,24 @@ TEST_F(ProcessorFiltersTest, AdvancedButtonShowsTheLearningRateAndGrowsTheDialog
   StoreAdapt(1, 0.5f, 1, 2);
   CDlgAdaptFilter dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  EXPECT_FALSE(W(dialog, CDlgAdaptFilter::kLearningRateId)->isVisible());
+  EXPECT_FALSE(Item(dialog, CDlgAdaptFilter::kLearningRateId)->isVisible());
   const int d = 2 * MapDialogRect(CRect(0, 0, 4, 8)).Height();
   ASSERT_GT(d, 0);
   const QSize size = dialog.GetWidget()->size();
-  const QPoint ok = W(dialog, IDOK)->pos();
-  const QPoint ref2 = W(dialog, CDlgAdaptFilter::kReference2Id)->pos();
-  const QSize group = W(dialog, CDlgAdaptFilter::kGroupId)->size();
-  Click(dialog, CDlgAdaptFilter::kAdvancedId);
-  EXPECT_TRUE(W(dialog, CDlgAdaptFilter::kLearningRateId)->isVisible());
-  EXPECT_TRUE(W(dialog, CDlgAdaptFilter::kLearningRateLabelId)->isVisible());
+  const QPoint ok = Item(dialog, IDOK)->pos();
+  const QPoint ref2 = Item(dialog, CDlgAdaptFilter::kReference2Id)->pos();
+  const QSize group = Item(dialog, CDlgAdaptFilter::kGroupId)->size();
+  ClickItem(dialog, CDlgAdaptFilter::kAdvancedId);
+  EXPECT_TRUE(Item(dialog, CDlgAdaptFilter::kLearningRateId)->isVisible());
+  EXPECT_TRUE(Item(dialog, CDlgAdaptFilter::kLearningRateLabelId)->isVisible());
   EXPECT_EQ(dialog.GetWidget()->size(), size + QSize(0, d));
-  EXPECT_EQ(W(dialog, IDOK)->pos(), ok + QPoint(0, d));
-  EXPECT_EQ(W(dialog, CDlgAdaptFilter::kReference2Id)->pos(), ref2 + QPoint(0, d));
-  EXPECT_EQ(W(dialog, CDlgAdaptFilter::kGroupId)->size(), group + QSize(0, d));
-  Click(dialog, CDlgAdaptFilter::kAdvancedId);
-  EXPECT_FALSE(W(dialog, CDlgAdaptFilter::kLearningRateId)->isVisible());
+  EXPECT_EQ(Item(dialog, IDOK)->pos(), ok + QPoint(0, d));
+  EXPECT_EQ(Item(dialog, CDlgAdaptFilter::kReference2Id)->pos(), ref2 + QPoint(0, d));
+  EXPECT_EQ(Item(dialog, CDlgAdaptFilter::kGroupId)->size(), group + QSize(0, d));
+  ClickItem(dialog, CDlgAdaptFilter::kAdvancedId);
+  EXPECT_FALSE(Item(dialog, CDlgAdaptFilter::kLearningRateId)->isVisible());
   EXPECT_EQ(dialog.GetWidget()->size(), size);
-  EXPECT_EQ(W(dialog, IDOK)->pos(), ok);
+  EXPECT_EQ(Item(dialog, IDOK)->pos(), ok);
 }
 
 TEST_F(ProcessorFiltersTest, LearningRateThatIsNoNumberOfAtLeastZeroIsRefused) {
@@ -157,14 +146,14 @@ TEST_F(ProcessorFiltersTest, LearningRateThatIsNoNumberOfAtLeastZeroIsRefused) {
     MessageBoxRecorder boxes;
     CDlgAdaptFilter dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
-    Click(dialog, CDlgAdaptFilter::kAdvancedId);
-    auto* edit = qobject_cast<QLineEdit*>(W(dialog, CDlgAdaptFilter::kLearningRateId));
+    ClickItem(dialog, CDlgAdaptFilter::kAdvancedId);
+    auto* edit = qobject_cast<QLineEdit*>(Item(dialog, CDlgAdaptFilter::kLearningRateId));
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, typed);
-    Click(dialog, CDlgAdaptFilter::kApplyId);
-    Click(dialog, IDOK);
+    ClickItem(dialog, CDlgAdaptFilter::kApplyId);
+    ClickItem(dialog, IDOK);
     EXPECT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(dialog.IsWindowVisible());
     EXPECT_TRUE(TakeSent().empty());
@@ -188,9 +177,9 @@ TEST_F(ProcessorFiltersTest, ProcessorIsTakenOnlyWhenItsInstrumentRuns) {
   second.SetProc(2);
   EXPECT_EQ(second.GetProc(), 2);
   ASSERT_TRUE(second.Create());
-  EXPECT_EQ(Rows(second, CDlgAdaptFilter::kReference1Id), (std::vector<std::string>{"far1", "far2"}));
-  EXPECT_EQ(Current(second, CDlgAdaptFilter::kModeId), "2 Chan Spike Data");
-  Click(second, IDOK);
+  EXPECT_EQ(ComboRows(second, CDlgAdaptFilter::kReference1Id), (std::vector<std::string>{"far1", "far2"}));
+  EXPECT_EQ(ComboText(second, CDlgAdaptFilter::kModeId), "2 Chan Spike Data");
+  ClickItem(second, IDOK);
   const auto sent = Sent<qzPKT_ADAPTFILTINFO>(qzTYPE_ADAPTFILTINFO_SET);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].header.instrument, 1);
@@ -210,9 +199,9 @@ TEST_F(ProcessorFiltersTest, LineNoiseFrequencyIsTheNearestRow) {
     StoreLnc(row.stored, 2);
     CDlgLncSettings dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(Current(dialog, CDlgLncSettings::kFrequencyId), row.shown);
-    EXPECT_EQ(Current(dialog, CDlgLncSettings::kReferenceId), "elec2");
-    Click(dialog, IDOK);
+    EXPECT_EQ(ComboText(dialog, CDlgLncSettings::kFrequencyId), row.shown);
+    EXPECT_EQ(ComboText(dialog, CDlgLncSettings::kReferenceId), "elec2");
+    ClickItem(dialog, IDOK);
     EXPECT_FALSE(dialog.IsWindowVisible());
     const auto sent = Sent<qzPKT_LNC>(qzTYPE_LNC_SET);
     ASSERT_EQ(sent.size(), 1u);
@@ -230,14 +219,14 @@ TEST_F(ProcessorFiltersTest, LineNoiseWithoutAReferenceStaysOpenAndSendsNothing)
     MessageBoxRecorder boxes;
     CDlgLncSettings dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(Current(dialog, CDlgLncSettings::kReferenceId), "");
-    Click(dialog, IDOK);
+    EXPECT_EQ(ComboText(dialog, CDlgLncSettings::kReferenceId), "");
+    ClickItem(dialog, IDOK);
     EXPECT_TRUE(dialog.IsWindowVisible());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Choose an LNC reference channel.");
     EXPECT_TRUE(TakeSent().empty());
     PickComboRow(dialog.GetDlgItem(CDlgLncSettings::kReferenceId), 3);
-    Click(dialog, CDlgLncSettings::kApplyId);
+    ClickItem(dialog, CDlgLncSettings::kApplyId);
     const auto sent = Sent<qzPKT_LNC>(qzTYPE_LNC_SET);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].refchan, 4u);
@@ -247,8 +236,8 @@ TEST_F(ProcessorFiltersTest, LineNoiseWithoutAReferenceStaysOpenAndSendsNothing)
   MessageBoxRecorder boxes;
   CDlgLncSettings empty(nullptr);
   ASSERT_TRUE(empty.Create());
-  EXPECT_TRUE(Rows(empty, CDlgLncSettings::kFrequencyId).empty());
-  Click(empty, IDOK);
+  EXPECT_TRUE(ComboRows(empty, CDlgLncSettings::kFrequencyId).empty());
+  ClickItem(empty, IDOK);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(TakeSent().empty());
 }
@@ -272,12 +261,12 @@ TEST_F(ProcessorFiltersTest, ReferenceElectrodeFilterOfTheFirstProcessor) {
     StoreRefElec(row.mode, row.reference);
     CDlgRefElecFilter dialog(nullptr);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(Rows(dialog, CDlgRefElecFilter::kReferenceId),
+    EXPECT_EQ(ComboRows(dialog, CDlgRefElecFilter::kReferenceId),
               (std::vector<std::string>{"elec1", "elec2", "elec3", "ainp1"}));
-    EXPECT_EQ(Current(dialog, CDlgRefElecFilter::kModeId), row.shownMode);
-    EXPECT_EQ(Current(dialog, CDlgRefElecFilter::kReferenceId), row.shownReference);
-    EXPECT_EQ(W(dialog, CDlgRefElecFilter::kReferenceId)->isEnabled(), row.mode != 0);
-    Click(dialog, IDOK);
+    EXPECT_EQ(ComboText(dialog, CDlgRefElecFilter::kModeId), row.shownMode);
+    EXPECT_EQ(ComboText(dialog, CDlgRefElecFilter::kReferenceId), row.shownReference);
+    EXPECT_EQ(Item(dialog, CDlgRefElecFilter::kReferenceId)->isEnabled(), row.mode != 0);
+    ClickItem(dialog, IDOK);
     const auto sent = Sent<qzPKT_REFELECFILTINFO>(qzTYPE_REFELECFILTINFO_SET);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].mode, row.sentMode);
@@ -289,7 +278,7 @@ TEST_F(ProcessorFiltersTest, ReferenceElectrodeFilterOfTheFirstProcessor) {
   ASSERT_TRUE(dialog.Create());
   PickComboRow(dialog.GetDlgItem(CDlgRefElecFilter::kModeId), 2);
   PickComboRow(dialog.GetDlgItem(CDlgRefElecFilter::kReferenceId), 1);
-  Click(dialog, CDlgRefElecFilter::kApplyId);
+  ClickItem(dialog, CDlgRefElecFilter::kApplyId);
   const auto sent = Sent<qzPKT_REFELECFILTINFO>(qzTYPE_REFELECFILTINFO_SET);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].mode, 2u);
