@@ -8,7 +8,6 @@
 #include "Optiform/CDlgSampleGroups.h"
 #include "Optiform/tests/OptiformWorld.h"
 
-#include <QImage>
 #include <QWidget>
 
 namespace optiform_test {
@@ -32,16 +31,6 @@ class ChannelDialogsScreenshot : public OptiformWorld {
     Chan(3).smpgroup = 5;
     Chan(2).ainpopts = qzAINPOPT_RAWSTREAM;
   }
-  // Shows the dialog, writes its picture and hands it back.
-  QImage Shoot(CDialog& dialog, const char* file) {
-    QWidget* window = dialog.GetWidget();
-    window->show();
-    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
-    window->repaint();
-    QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(shot.save((std::string(VELTRANE_TEST_DIR "/") + file).c_str()));
-    return shot;
-  }
 };
 
 // One test: the library attaches to the first instance of the process for good.
@@ -58,7 +47,7 @@ TEST_F(ChannelDialogsScreenshot, EveryChannelDialogShows) {
 
   CDlgFilter filter(nullptr, 2, "Research");
   ASSERT_TRUE(filter.Create());
-  const QImage shot = Shoot(filter, "optiform_filter_dialog.png");
+  const QImage shot = ShootDialog(filter, "optiform_filter_dialog.png");
   // The front-end plot carries the digital filter's red pass band over the analog one.
   const QWidget* plot = filter.FrontEndPlot().GetWidget();
   const CPlotMag::Geometry g(plot->width(), plot->height());
@@ -67,16 +56,16 @@ TEST_F(ChannelDialogsScreenshot, EveryChannelDialogShows) {
 
   CDlgSampleGroups groups(nullptr, 2);
   ASSERT_TRUE(groups.Create());
-  EXPECT_GT(Shoot(groups, "optiform_sample_groups_dialog.png").width(), 300);
+  EXPECT_GT(ShootDialog(groups, "optiform_sample_groups_dialog.png").width(), 300);
 
   CDlgAnalogInManual manual(nullptr, 0, {1, 2});
   ASSERT_TRUE(manual.Create());
-  EXPECT_GT(Shoot(manual, "optiform_analog_input_dialog.png").height(), 400);
+  EXPECT_GT(ShootDialog(manual, "optiform_analog_input_dialog.png").height(), 400);
   EXPECT_EQ(manual.GetDlgItem(CDlgAnalogInManual::kThresholdId)->GetWindowText(), "-65");
 
   CDlgAnalogInAuto automatic(nullptr, 0, 1);
   ASSERT_TRUE(automatic.Create());
-  EXPECT_GT(Shoot(automatic, "optiform_analog_input_auto_dialog.png").height(), 400);
+  EXPECT_GT(ShootDialog(automatic, "optiform_analog_input_auto_dialog.png").height(), 400);
 }
 
 }  // namespace
