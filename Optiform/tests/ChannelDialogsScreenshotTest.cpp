@@ -47,7 +47,7 @@ TEST_F(ChannelDialogsScreenshot, EveryChannelDialogShows) {
 
   CDlgFilter filter(nullptr, 2, "Research");
   ASSERT_TRUE(filter.Create());
-  const QImage shot = ShootDialog(filter, "optiform_filter_dialog.png");
+  const QImage shot = Shoot(filter, "optiform_filter_dialog.png");
   // The front-end plot carries the digital filter's red pass band over the analog one.
   const QWidget* plot = filter.FrontEndPlot().GetWidget();
   const CPlotMag::Geometry g(plot->width(), plot->height());
@@ -56,16 +56,16 @@ TEST_F(ChannelDialogsScreenshot, EveryChannelDialogShows) {
 
   CDlgSampleGroups groups(nullptr, 2);
   ASSERT_TRUE(groups.Create());
-  EXPECT_GT(ShootDialog(groups, "optiform_sample_groups_dialog.png").width(), 300);
+  EXPECT_GT(Shoot(groups, "optiform_sample_groups_dialog.png").width(), 300);
 
   CDlgAnalogInManual manual(nullptr, 0, {1, 2});
   ASSERT_TRUE(manual.Create());
-  EXPECT_GT(ShootDialog(manual, "optiform_analog_input_dialog.png").height(), 400);
+  EXPECT_GT(Shoot(manual, "optiform_analog_input_dialog.png").height(), 400);
   EXPECT_EQ(manual.GetDlgItem(CDlgAnalogInManual::kThresholdId)->GetWindowText(), "-65");
 
   CDlgAnalogInAuto automatic(nullptr, 0, 1);
   ASSERT_TRUE(automatic.Create());
-  EXPECT_GT(ShootDialog(automatic, "optiform_analog_input_auto_dialog.png").height(), 400);
+  EXPECT_GT(Shoot(automatic, "optiform_analog_input_auto_dialog.png").height(), 400);
 }
 
 }  // namespace
