@@ -1,5 +1,7 @@
 #include "Optiform/CCtrlManyChanListenerDialog.h"
 
+#include "Optiform/CDlgLabelOptions.h"
+
 #include "instlib/qzGetters.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzSetters.h"
@@ -70,5 +72,6 @@ void CCtrlManyChanListenerDialog::GetCommonLabel(CString& out) const {
 }
 
 void CCtrlManyChanListenerDialog::OnBnClickedEdit() {
-  // The label dialog of the channel list opens here once the library has it.
+  CDlgLabelOptions labels(nullptr, m_vLabelChannels);
+  labels.DoModal();
 }

@@ -16,6 +16,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,7 +101,7 @@ void SmartComboBox::FillAnalogInputs(unsigned char processor) {
     if (!allProcessors && qzGetChanProc(chan, 0) != processor) continue;
     char label[16] = {};
     qzGetChanLabel(chan, label, nullptr, nullptr, 0);
-    SetItemData(AddString(label), chan);
+    SetItemData(AddString(std::string(label, strnlen(label, sizeof label)).c_str()), chan);
   }
   SetCurSel(0);
   if (!m_bModified) return;

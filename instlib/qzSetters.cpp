@@ -128,7 +128,9 @@ int qzSetChanLabel(uint32_t chan, const char label[16], uint32_t userflags, cons
                    unsigned instance) {
   qzPKT_CHANINFO pkt;
   if (int rc = StartChanSet(chan, qzTYPE_CHANINFO_LABEL_SET, &pkt, instance)) return rc;
-  qzSetFieldText(pkt.label, label ? std::string_view(label, strnlen(label, sizeof pkt.label)) : "");
+  // The label may fill its field to the end: every reader of labels is bounded by it.
+  std::memset(pkt.label, 0, sizeof pkt.label);
+  if (label) std::memcpy(pkt.label, label, strnlen(label, sizeof pkt.label));
   pkt.userflags = userflags;
   if (position) std::memcpy(pkt.position, position, sizeof pkt.position);
   return Send(&pkt, instance);

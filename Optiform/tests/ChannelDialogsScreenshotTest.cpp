@@ -8,7 +8,6 @@
 #include "Optiform/CDlgSampleGroups.h"
 #include "Optiform/tests/OptiformWorld.h"
 
-#include <QImage>
 #include <QWidget>
 
 namespace optiform_test {
@@ -31,16 +30,6 @@ class ChannelDialogsScreenshot : public OptiformWorld {
     Chan(1).smpgroup = 2;
     Chan(3).smpgroup = 5;
     Chan(2).ainpopts = qzAINPOPT_RAWSTREAM;
-  }
-  // Shows the dialog, writes its picture and hands it back.
-  QImage Shoot(CDialog& dialog, const char* file) {
-    QWidget* window = dialog.GetWidget();
-    window->show();
-    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
-    window->repaint();
-    QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(shot.save((std::string(VELTRANE_TEST_DIR "/") + file).c_str()));
-    return shot;
   }
 };
 

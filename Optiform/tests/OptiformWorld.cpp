@@ -3,7 +3,11 @@
 #include "Optiform/Optiform.h"
 #include "instlib/qzRecordText.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QWidget>
 #include <QTest>
 
@@ -151,6 +155,34 @@ void OptiformWorld::PickComboRow(CWnd* combo, int row) {
   for (int guard = 0; widget->currentIndex() < row && guard < 64; ++guard) QTest::keyClick(widget, Qt::Key_Down);
   for (int guard = 0; widget->currentIndex() > row && guard < 64; ++guard) QTest::keyClick(widget, Qt::Key_Up);
   ASSERT_EQ(widget->currentIndex(), row);
+}
+
+void OptiformWorld::ClickItem(CDialog& dialog, int id) {
+  QWidget* widget = Item(dialog, id);
+  const bool box = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                    box ? QPoint(8, widget->height() / 2) : widget->rect().center());
+}
+
+void OptiformWorld::TypeInto(CDialog& dialog, int id, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(Item(dialog, id));
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+std::vector<std::string> OptiformWorld::ComboRows(CDialog& dialog, int id) {
+  auto* combo = qobject_cast<QComboBox*>(Item(dialog, id));
+  std::vector<std::string> rows;
+  for (int row = 0; combo && row < combo->count(); ++row) rows.push_back(combo->itemText(row).toStdString());
+  return rows;
+}
+
+std::string OptiformWorld::ComboText(CDialog& dialog, int id) {
+  auto* combo = qobject_cast<QComboBox*>(Item(dialog, id));
+  return combo ? combo->currentText().toStdString() : std::string();
 }
 
 QImage OptiformWorld::Shoot(CDialog& dialog, const char* file) {

@@ -63,6 +63,16 @@ class OptiformWorld : public ::testing::Test {
   // Shows a dialog, writes its picture to the tests folder for a look and hands it back.
   static QImage Shoot(CDialog& dialog, const char* file);
 
+  // Controls of a dialog by id, driven as the operator drives them.
+  static QWidget* Item(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget(); }
+  static std::string ItemText(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText().c_str(); }
+  // A click on a button; a check box or radio button takes it on its box, at its left.
+  static void ClickItem(CDialog& dialog, int id);
+  // Replaces an edit's text by typing.
+  static void TypeInto(CDialog& dialog, int id, const char* text);
+  static std::vector<std::string> ComboRows(CDialog& dialog, int id);
+  static std::string ComboText(CDialog& dialog, int id);
+
   static bool PumpUntil(const std::function<bool()>& condition) {
     return platform::ui::testing::PumpUntil(condition);
   }

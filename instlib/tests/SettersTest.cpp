@@ -87,6 +87,12 @@ const SetterCase kChannelSets[] = {
                for (int i = 0; i < 4; ++i) p.position[i] = i + 1;
              },
              {1})},
+    {"a label of sixteen characters fills the field", nullptr,
+     [] { return qzSetChanLabel(1, "sixteen-chars-16", 0, nullptr); }, 0,
+     ChanSet(1, 0xC1, [](qzPKT_CHANINFO& p) {
+       std::memcpy(p.label, "sixteen-chars-16", 16);
+       p.userflags = 0;
+     })},
     {"label of an absent channel", nullptr, [] { return qzSetChanLabel(11, "x", 0, nullptr); }, 6, nullptr},
     {"input scaling keeps the output scaling", nullptr,
      [] {

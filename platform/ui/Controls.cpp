@@ -111,7 +111,8 @@ class ComboWidget : public QComboBox {
 // Two arrows, up above down, that keep the range, position, step and buddy.
 class SpinWidget : public QWidget {
  public:
-  SpinWidget(DWORD style, QWidget* parent) : QWidget(parent), setsBuddy(style & UDS_SETBUDDYINT) {
+  SpinWidget(DWORD style, QWidget* parent)
+      : QWidget(parent), setsBuddy(style & UDS_SETBUDDYINT), wraps(style & UDS_WRAP) {
     up = new QToolButton(this);
     down = new QToolButton(this);
     up->setArrowType(Qt::UpArrow);
@@ -122,6 +123,7 @@ class SpinWidget : public QWidget {
   QToolButton* down;
   int lower = 0, upper = 100, pos = 0, step = 1;
   bool setsBuddy;
+  bool wraps;
   QPointer<QWidget> buddy;
 
  protected:
@@ -802,11 +804,23 @@ void CSpinButtonCtrl::Step(int direction) {
   SpinWidget* spin = Spin(this);
   CWnd* parent = GetParent();
   if (!spin || !parent) return;
+  const int lowest = std::min(spin->lower, spin->upper);
+  const int highest = std::max(spin->lower, spin->upper);
+  // A buddy that shows the position may have been typed into: the arrows go on from there.
+  if (spin->setsBuddy && spin->buddy) {
+    const QString typed = ui::WidgetText(spin->buddy).c_str();
+    bool isNumber = false;
+    const long long value = typed.trimmed().toLongLong(&isNumber);
+    if (isNumber) spin->pos = int(std::clamp<long long>(value, lowest, highest));
+  }
   // The up arrow moves towards the upper end of the range, whichever way round it is.
   const int delta = direction * spin->step * (spin->upper >= spin->lower ? 1 : -1);
   NMUPDOWN change{{m_hWnd, UINT_PTR(GetDlgCtrlID()), UDN_DELTAPOS}, spin->pos, delta};
   if (parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&change)) != 0) return;
-  SetPos32(spin->pos + change.iDelta);
+  long long target = (long long)spin->pos + change.iDelta;
+  if (spin->wraps && target > highest) target = lowest;
+  else if (spin->wraps && target < lowest) target = highest;
+  SetPos32(int(std::clamp<long long>(target, lowest, highest)));
 }
 
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {

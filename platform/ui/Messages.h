@@ -111,6 +111,7 @@ struct UDACCEL {
   UINT nSec;
   UINT nInc;
 };
+constexpr DWORD UDS_WRAP = 0x0001;  // past one end of the range the position goes to the other
 constexpr DWORD UDS_SETBUDDYINT = 0x0002;
 constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
 constexpr DWORD UDS_AUTOBUDDY = 0x0010;
