@@ -240,6 +240,7 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   FrameGate gate_;
   unsigned lists_[4] = {0, 0, 0, 0};
   double listPointSize_ = 5.0;
+  bool selecting_ = false;  // a picking pass draws
   std::atomic<uint32_t> framesDrawn_{0};
 
   // Window thread only.

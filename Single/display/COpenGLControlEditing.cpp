@@ -52,10 +52,12 @@ std::vector<uint32_t> COpenGLControl::PickNames(int x, int y) {
 
   CEllipsoid boundaries[kBoundaryCount];
   CopyBoundaries(boundaries);
+  selecting_ = true;
   if (s.boundariesShown && s.selected >= 0 && s.selected < kBoundaryCount && boundaries[s.selected].m_valid &&
       s.tool != 0)
     DrawManipulator(s, boundaries[s.selected], s.selected);
   DrawBoundaries(s, boundaries);
+  selecting_ = false;
 
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

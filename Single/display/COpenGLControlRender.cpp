@@ -380,7 +380,12 @@ void COpenGLControl::DrawEllipsoid(const SceneState& s, const CEllipsoid& e, int
   ApplyEllipsoidTransform(e);
   SetUnitColour(uint32_t(e.m_unit), 150.0f / 255.0f);
   glScalef(Length(Vec3::From(e.m_axis1)), Length(Vec3::From(e.m_axis2)), Length(Vec3::From(e.m_axis3)));
-  glCallList(lists_[kUnitSphere]);
+  // Mesa's software renderer crashes calling a display list in selection mode: the
+  // picking pass draws the sphere itself.
+  if (selecting_)
+    Sphere(1.0, 50, 50);
+  else
+    glCallList(lists_[kUnitSphere]);
   glPopMatrix();
   glPopName();
   glDisable(GL_CULL_FACE);
