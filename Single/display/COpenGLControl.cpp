@@ -162,6 +162,7 @@ void COpenGLControl::SetOverlayText(const char* text) {
 }
 
 void COpenGLControl::SetBackgroundColor(const BYTE rgb[3]) {
+  std::lock_guard lock(stateLock_);  // the render thread reads it once, at its start
   for (int i = 0; i < 3; ++i) background_[i] = float(rgb[i]) / 255.0f;
 }
 
@@ -354,6 +355,12 @@ void COpenGLControl::ClearPoints() {
   points_.Clear();
   dataMin_ = {FLT_MAX, FLT_MAX, FLT_MAX};
   dataMax_ = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+}
+
+void COpenGLControl::SetPointCaps(std::size_t unitCap, std::size_t noiseCap) {
+  std::lock_guard lock(pointLock_);
+  points_.unitCap = unitCap;
+  points_.noiseCap = noiseCap;
 }
 
 void COpenGLControl::ClassifyPoints() {

@@ -97,6 +97,8 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   void AppendPoint(const GLFeaturePoint& point);
   void ClearPoints();
   void ClassifyPoints();
+  // How many unit and noise points are kept (1500 and 200 unless set).
+  void SetPointCaps(std::size_t unitCap, std::size_t noiseCap);
   // Copies for the owner and tests.
   std::vector<GLFeaturePoint> UnitPoints() const;
   std::vector<GLFeaturePoint> NoisePoints() const;

@@ -125,7 +125,12 @@ void COpenGLControl::Execute(const GLCommand& c) {
 }
 
 void COpenGLControl::InitContext() {
-  glClearColor(background_[0], background_[1], background_[2], 1.0f);
+  float background[3];
+  {
+    std::lock_guard lock(stateLock_);
+    std::copy(background_, background_ + 3, background);
+  }
+  glClearColor(background[0], background[1], background[2], 1.0f);
   glClearDepth(1.0);
   glFrontFace(GL_CCW);
   glCullFace(GL_BACK);
