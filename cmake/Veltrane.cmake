@@ -36,12 +36,17 @@ function(_veltrane_test_executable name sources libs)
                                              VELTRANE_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
 endfunction()
 
-# veltrane_xvfb_test(<name> SOURCES ... [LIBS ...]): a GoogleTest program run whole under xvfb-run.
+# veltrane_xvfb_test(<name> [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run whole
+# under xvfb-run. OPENGL puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has),
+# so windows get OpenGL contexts drawn by Mesa.
 function(veltrane_xvfb_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
   add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "xvfb;${T_LABELS}" TIMEOUT 600)
+  if(T_OPENGL)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  endif()
 endfunction()
 
 # veltrane_library(<name> [STATIC|SHARED] SOURCES ... [LIBS ...]): a library of the suite.
@@ -87,19 +92,33 @@ function(veltrane_program name)
   target_link_libraries(${name} PRIVATE ${lower}_window)
 endfunction()
 
-# veltrane_sanitizer_test(<name> SANITIZER thread|address SOURCES ... [LIBS ...])
+# veltrane_sanitizer_test(<name> SANITIZER thread|address [XVFB] SOURCES ... [LIBS ...])
 # A test that also runs in the sanitizer builds of scripts/test.sh: in a build configured
 # with a matching VELTRANE_SANITIZE it is labelled "sanitize" and built by the target
-# "sanitizer_tests"; in the plain build it is an ordinary test.
+# "sanitizer_tests"; in the plain build it is an ordinary test. XVFB runs it as
+# veltrane_xvfb_test with OPENGL does.
 if(NOT TARGET sanitizer_tests)
   add_custom_target(sanitizer_tests)
 endif()
 function(veltrane_sanitizer_test name)
-  cmake_parse_arguments(T "" "SANITIZER" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT VELTRANE_SANITIZE)
-    veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${T_LABELS})
-  elseif(VELTRANE_SANITIZE MATCHES "${T_SANITIZER}")
-    veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS sanitize ${T_LABELS})
+  cmake_parse_arguments(T "XVFB" "SANITIZER" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(_labels ${T_LABELS})
+  if(VELTRANE_SANITIZE)
+    if(NOT VELTRANE_SANITIZE MATCHES "${T_SANITIZER}")
+      return()
+    endif()
+    list(APPEND _labels sanitize)
+  endif()
+  if(T_XVFB)
+    veltrane_xvfb_test(${name} OPENGL SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${_labels})
+    # Mesa's software renderer draws on the calling thread: no threads of its own for the
+    # sanitizer to watch.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LP_NUM_THREADS=0"
+                 "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-qt-gl.supp")
+  else()
+    veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${_labels})
+  endif()
+  if(VELTRANE_SANITIZE)
     add_dependencies(sanitizer_tests ${name})
   endif()
 endfunction()

@@ -1,0 +1,191 @@
+#include "platform/gl/RenderThreadWindow.h"
+
+#include "platform/kernel/Log.h"
+
+#include <QOpenGLContext>
+#include <QPlatformSurfaceEvent>
+#include <QResizeEvent>
+
+#include <GL/gl.h>
+
+namespace platform::gl {
+
+namespace {
+
+QSurfaceFormat FormatFor(const SurfaceOptions& options) {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setVersion(2, 1);
+  format.setSwapBehavior(options.doubleBuffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setDepthBufferSize(options.depthBits);
+  format.setStencilBufferSize(options.stencilBits);
+  return format;
+}
+
+}  // namespace
+
+// ---- RenderContext (render thread) ----
+
+bool RenderContext::Create() {
+  auto context = std::make_unique<QOpenGLContext>();
+  context->setFormat(window_.format_);
+  if (!context->create() || !context->makeCurrent(&window_)) {
+    LogWarning("platform/gl", "no OpenGL context for the window: nothing will be drawn");
+    return false;
+  }
+  window_.stencilBits_.store(context->format().stencilBufferSize(), std::memory_order_release);
+  context_ = context.release();
+  return true;
+}
+
+void RenderContext::Destroy() {
+  if (!context_) return;
+  context_->doneCurrent();
+  delete context_;
+  context_ = nullptr;
+}
+
+void RenderContext::BeginFrame() {
+  grabThisFrame_ = window_.grabRequested_.exchange(false, std::memory_order_acq_rel);
+}
+
+void RenderContext::SwapBuffers() {
+  if (!context_) return;
+  if (grabThisFrame_) {
+    grabThisFrame_ = false;
+    const QSize size = SurfaceSize();
+    QImage image(size, QImage::Format_RGBA8888);
+    glFinish();
+    glReadBuffer(window_.format_.swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    window_.DeliverFrame(image.mirrored());
+  }
+  if (window_.format_.swapBehavior() == QSurfaceFormat::SingleBuffer)
+    glFlush();
+  else
+    context_->swapBuffers(&window_);
+  // Some platforms release the context on a swap; the thread keeps it.
+  if (QOpenGLContext::currentContext() != context_) context_->makeCurrent(&window_);
+}
+
+QSize RenderContext::SurfaceSize() const { return window_.SurfacePixelSize(); }
+int RenderContext::StencilBits() const { return window_.stencilBits_.load(std::memory_order_acquire); }
+bool RenderContext::StopRequested() const { return window_.StopRequested(); }
+
+// ---- RenderThreadWindow (GUI thread) ----
+
+RenderThreadWindow::RenderThreadWindow(const SurfaceOptions& options, QWindow* parent)
+    : QWindow(parent), format_(FormatFor(options)) {
+  setSurfaceType(QSurface::OpenGLSurface);
+  setFormat(format_);
+}
+
+RenderThreadWindow::~RenderThreadWindow() { Stop(); }
+
+bool RenderThreadWindow::Start(Body body, std::function<void()> wake) {
+  if (thread_.joinable()) return false;
+  if (!handle()) create();
+  width_.store(width(), std::memory_order_release);
+  height_.store(height(), std::memory_order_release);
+  wake_ = std::move(wake);
+  stop_.store(false, std::memory_order_release);
+  try {
+    thread_ = std::thread([this, body = std::move(body)]() mutable { RunThread(std::move(body)); });
+  } catch (const std::system_error&) {
+    stop_.store(true, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+void RenderThreadWindow::RunThread(Body body) {
+  RenderContext context(*this);
+  context.Create();
+  body(context);
+  context.Destroy();
+}
+
+void RenderThreadWindow::Stop() {
+  stop_.store(true, std::memory_order_release);
+  if (!thread_.joinable()) return;
+  if (wake_) wake_();
+  thread_.join();
+  // A read-back still waiting gets its answer now: there will be no frame.
+  DeliverFrame(QImage());
+}
+
+QSize RenderThreadWindow::SurfacePixelSize() const {
+  return QSize(width_.load(std::memory_order_acquire), height_.load(std::memory_order_acquire));
+}
+
+bool RenderThreadWindow::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::PlatformSurface:
+      if (static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
+          QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        Stop();
+      break;
+    case QEvent::Resize: {
+      const QSize size = static_cast<QResizeEvent*>(e)->size() * devicePixelRatio();
+      width_.store(size.width(), std::memory_order_release);
+      height_.store(size.height(), std::memory_order_release);
+      break;
+    }
+    default:
+      break;
+  }
+  if (sink_) {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::Expose:
+      case QEvent::Resize:
+      case QEvent::UpdateRequest:
+        if (sink_(e)) {
+          e->accept();
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QWindow::event(e);
+}
+
+QImage RenderThreadWindow::GrabFrame(const std::function<void()>& requestFrame, std::chrono::milliseconds timeout) {
+  {
+    std::lock_guard lock(grabMutex_);
+    grabReady_ = false;
+    grabbed_ = QImage();
+  }
+  grabRequested_.store(true, std::memory_order_release);
+  if (requestFrame) requestFrame();
+  std::unique_lock lock(grabMutex_);
+  grabDone_.wait_for(lock, timeout, [this] { return grabReady_; });
+  grabRequested_.store(false, std::memory_order_release);
+  return grabReady_ ? grabbed_ : QImage();
+}
+
+void RenderThreadWindow::DeliverFrame(QImage image) {
+  {
+    std::lock_guard lock(grabMutex_);
+    grabbed_ = std::move(image);
+    grabReady_ = true;
+  }
+  grabDone_.notify_all();
+}
+
+}  // namespace platform::gl

@@ -1,0 +1,114 @@
+#pragma once
+// A native window whose OpenGL context belongs to a render thread of its own.
+//
+// The window (a QWindow, shown inside a widget through QWidget::createWindowContainer)
+// lives on the GUI thread; its render thread creates the context, is the only thread
+// that ever makes it current, and deletes it. The thread is started by Start and
+// joined by Stop, which also runs before the native surface goes away (the window's
+// destruction, a container that is deleted), so no GL call ever reaches a surface that
+// no longer exists. Input and window events arrive on the GUI thread and are handed to
+// the owner's event sink there. Tests read back a frame with GrabFrame.
+
+#include <QImage>
+#include <QSize>
+#include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QOpenGLContext;
+
+namespace platform::gl {
+
+struct SurfaceOptions {
+  bool doubleBuffer = true;
+  int depthBits = 24;
+  int stencilBits = 8;
+};
+
+class RenderThreadWindow;
+
+// What the render thread holds: the window's context, current on this thread only.
+class RenderContext {
+ public:
+  // False when the context could not be made (reported once on the log); the owner
+  // then calls no GL function at all.
+  bool IsValid() const { return context_ != nullptr; }
+  // A frame starts: a read-back asked for before this point takes this frame.
+  void BeginFrame();
+  // Shows the frame (swaps a double-buffered surface, flushes a single-buffered one).
+  void SwapBuffers();
+  // The surface's size in pixels, as the GUI thread last saw it.
+  QSize SurfaceSize() const;
+  // The stencil bits the surface really got.
+  int StencilBits() const;
+  bool StopRequested() const;
+
+ private:
+  friend class RenderThreadWindow;
+  explicit RenderContext(RenderThreadWindow& window) : window_(window) {}
+  bool Create();
+  void Destroy();
+  RenderThreadWindow& window_;
+  QOpenGLContext* context_ = nullptr;
+  bool grabThisFrame_ = false;
+};
+
+class RenderThreadWindow : public QWindow {
+ public:
+  explicit RenderThreadWindow(const SurfaceOptions& options = {}, QWindow* parent = nullptr);
+  ~RenderThreadWindow() override;
+
+  // The render thread's work: it runs once with the context current (or invalid) and
+  // returns when StopRequested is true. `wake` must make the body look at the stop
+  // flag promptly (it is called by Stop from the GUI thread).
+  using Body = std::function<void(RenderContext&)>;
+  // Creates the native surface when needed and starts the thread. False when it runs
+  // already or could not start.
+  bool Start(Body body, std::function<void()> wake);
+  // Sets the stop flag, wakes the body and joins the thread. Safe to call again.
+  void Stop();
+  bool IsRunning() const { return thread_.joinable(); }
+  bool StopRequested() const { return stop_.load(std::memory_order_acquire); }
+
+  // Input, focus, expose and resize events go to the sink first (GUI thread); true
+  // from it consumes the event.
+  void SetEventSink(std::function<bool(QEvent*)> sink) { sink_ = std::move(sink); }
+
+  // The next frame that begins after this call, read back as it is shown. `requestFrame`
+  // asks the owner for a frame. A null image when no frame came within the time-out.
+  QImage GrabFrame(const std::function<void()>& requestFrame,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  QSize SurfacePixelSize() const;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  friend class RenderContext;
+  void RunThread(Body body);
+  void DeliverFrame(QImage image);
+
+  QSurfaceFormat format_;
+  std::thread thread_;
+  std::atomic<bool> stop_{true};
+  std::function<void()> wake_;
+  std::function<bool(QEvent*)> sink_;
+  std::atomic<int> width_{0};
+  std::atomic<int> height_{0};
+  std::atomic<int> stencilBits_{0};
+
+  std::mutex grabMutex_;
+  std::condition_variable grabDone_;
+  std::atomic<bool> grabRequested_{false};
+  bool grabReady_ = false;
+  QImage grabbed_;
+};
+
+}  // namespace platform::gl

@@ -1,0 +1,146 @@
+// The render-thread window on Xvfb: the thread alone draws, a frame reads back, input
+// reaches the GUI thread, and the thread is joined before the surface goes.
+
+#include "platform/gl/RenderThreadWindow.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QTest>
+#include <QWidget>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+std::thread::id mainThread;
+
+namespace platform::gl {
+namespace {
+
+// A render body that clears to its colour whenever it is woken.
+class ClearBody {
+ public:
+  void Wake() {
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = true;
+    }
+    wake_.notify_one();
+  }
+  void Run(RenderContext& context) {
+    renderThread_ = std::this_thread::get_id();
+    valid_ = context.IsValid();
+    stencil_ = context.StencilBits();
+    while (!context.StopRequested()) {
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::seconds(1), [this] { return pending_; });
+      pending_ = false;
+      lock.unlock();
+      if (context.StopRequested() || !context.IsValid()) continue;
+      context.BeginFrame();
+      const QSize size = context.SurfaceSize();
+      glViewport(0, 0, size.width(), size.height());
+      glClearColor(red.load(), 0.5f, 0.25f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      context.SwapBuffers();
+      frames.fetch_add(1);
+    }
+  }
+  std::atomic<float> red{1.0f};
+  std::atomic<int> frames{0};
+  std::thread::id renderThread_;
+  bool valid_ = false;
+  int stencil_ = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool pending_ = false;
+};
+
+void Start(RenderThreadWindow& window, ClearBody& body) {
+  ASSERT_TRUE(window.Start([&](RenderContext& c) { body.Run(c); }, [&] { body.Wake(); }));
+}
+
+TEST(RenderThreadWindow, TheThreadAloneDrawsAndAFrameReadsBack) {
+  EXPECT_TRUE(QOpenGLContext::supportsThreadedOpenGL());
+  RenderThreadWindow window;
+  window.resize(64, 48);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ClearBody body;
+  Start(window, body);
+  QImage frame = window.GrabFrame([&] { body.Wake(); });
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_TRUE(body.valid_);
+  EXPECT_GE(body.stencil_, 8);
+  EXPECT_NE(body.renderThread_, std::this_thread::get_id());
+  EXPECT_EQ(frame.size(), QSize(64, 48));
+  for (QPoint corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 47), QPoint(63, 47)})
+    EXPECT_EQ(frame.pixel(corner) & 0xFFFFFF, 0xFF8040u) << corner.x() << "," << corner.y();
+
+  body.red = 0.0f;
+  frame = window.GrabFrame([&] { body.Wake(); });
+  EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0x008040u);
+  window.Stop();
+  EXPECT_FALSE(window.IsRunning());
+}
+
+TEST(RenderThreadWindow, StopEndsAWaitingThreadAndAGrabWithoutFrameComesBackEmpty) {
+  RenderThreadWindow window;
+  window.resize(32, 32);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ClearBody body;
+  Start(window, body);
+  window.Stop();
+  EXPECT_FALSE(window.IsRunning());
+  EXPECT_TRUE(window.GrabFrame({}, std::chrono::milliseconds(50)).isNull());
+  window.Stop();  // again: nothing
+}
+
+TEST(RenderThreadWindow, DeletingTheContainerJoinsTheThreadBeforeTheSurfaceGoes) {
+  auto* container_parent = new QWidget;
+  auto* window = new RenderThreadWindow;
+  ClearBody body;
+  QWidget* container = QWidget::createWindowContainer(window, container_parent);
+  container->resize(40, 40);
+  container_parent->resize(40, 40);
+  container_parent->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(container_parent));
+  Start(*window, body);
+  for (int i = 0; i < 20; ++i) body.Wake();
+  delete container_parent;  // takes the container and the window with it
+  SUCCEED();
+}
+
+TEST(RenderThreadWindow, InputReachesTheSinkOnTheGuiThread) {
+  RenderThreadWindow window;
+  window.resize(50, 50);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::vector<QEvent::Type> seen;
+  bool onGuiThread = true;
+  window.SetEventSink([&](QEvent* e) {
+    onGuiThread = onGuiThread && std::this_thread::get_id() == mainThread;
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) seen.push_back(e->type());
+    return e->type() == QEvent::KeyPress;
+  });
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::keyClick(&window, Qt::Key_G);
+  EXPECT_TRUE(onGuiThread);
+  EXPECT_EQ(seen, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::KeyPress}));
+}
+
+}  // namespace
+}  // namespace platform::gl
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  mainThread = std::this_thread::get_id();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
