@@ -36,15 +36,16 @@ function(_veltrane_test_executable name sources libs)
                                              VELTRANE_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
 endfunction()
 
-# veltrane_xvfb_test(<name> [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run whole
-# under xvfb-run. OPENGL puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has),
+# veltrane_xvfb_test(<name> [X11] [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run
+# whole under xvfb-run. X11 puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has),
+# for tests that read pixels back at the X server's own font metrics; OPENGL does the same,
 # so windows get OpenGL contexts drawn by Mesa.
 function(veltrane_xvfb_test name)
-  cmake_parse_arguments(T "OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X11;OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
   add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "xvfb;${T_LABELS}" TIMEOUT 600)
-  if(T_OPENGL)
+  if(T_X11 OR T_OPENGL)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   endif()
 endfunction()
