@@ -71,16 +71,6 @@ class AutoThresholdTest : public OptiformWorld {
     }
     return boundaries;
   }
-  static std::vector<qzPKT_SS_DETECT> SentDetect(const std::vector<Packet>& sent) {
-    std::vector<qzPKT_SS_DETECT> records;
-    for (const Packet& packet : sent) {
-      if (instlib::testing::Header(packet)->type != qzTYPE_SS_DETECT_SET) continue;
-      qzPKT_SS_DETECT d{};
-      std::memcpy(&d, packet.data(), std::min(sizeof d, packet.size() * 4));
-      records.push_back(d);
-    }
-    return records;
-  }
   // The centre and axes, byte for byte as the channel's record holds them.
   bool SameAsStored(uint32_t chan, const qzPKT_SS_NOISE_BOUNDARY& sent) const {
     const qzPKT_SS_NOISE_BOUNDARY& stored = cfg->noiseBoundary[chan - 1];
@@ -128,7 +118,7 @@ TEST_F(AutoThresholdTest, OkWithoutChangesSendsTheBoundaryExactlyAsStoredAndTheT
   ASSERT_EQ(boundaries.size(), 1u);
   EXPECT_EQ(boundaries[0].first, 1u);
   EXPECT_TRUE(SameAsStored(1, boundaries[0].second));
-  const auto detect = SentDetect(sent);
+  const auto detect = Requests<qzPKT_SS_DETECT>(sent, qzTYPE_SS_DETECT_SET);
   ASSERT_EQ(detect.size(), 1u);
   EXPECT_EQ(detect[0].threshold, 2.0f);
   EXPECT_EQ(detect[0].multiplier, 1.4f);
@@ -161,7 +151,7 @@ TEST_F(AutoThresholdTest, EditedValuesAreSentByAnglesWhileUntouchedOnesStayExact
   EXPECT_NEAR(lengths[2], 31.1, 1e-4);
   EXPECT_NEAR(angles[0], 0.5, 1e-4);
   EXPECT_NEAR(angles[2], 90 * 0.01745328, 1e-4);
-  const auto detect = SentDetect(sent);
+  const auto detect = Requests<qzPKT_SS_DETECT>(sent, qzTYPE_SS_DETECT_SET);
   ASSERT_EQ(detect.size(), 1u);
   EXPECT_EQ(detect[0].threshold, 3.0f);
   EXPECT_EQ(detect[0].multiplier, 3.0f * 0.7f);
@@ -179,7 +169,7 @@ TEST_F(AutoThresholdTest, ApplyToAllAsksThenSendsTheBoundaryToEveryAnalogInputBu
 
   Click(dialog, D::kApplyToAllId);  // answered Yes
   const auto sent = TakeSent();
-  EXPECT_TRUE(SentDetect(sent).empty());  // the multiplier is not sent
+  EXPECT_TRUE(Requests<qzPKT_SS_DETECT>(sent, qzTYPE_SS_DETECT_SET).empty());  // the multiplier is not sent
   const auto boundaries = SentBoundaries(sent);
   ASSERT_EQ(boundaries.size(), std::size(kAnalogInputs));
   for (size_t i = 0; i < boundaries.size(); ++i) {

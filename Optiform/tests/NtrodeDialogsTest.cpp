@@ -80,16 +80,6 @@ class NtrodeDialogsTest : public OptiformWorld {
       requests.emplace_back(qzGetSystemChan(r.header.instrument + 1u, r.chan), r.spkgroup);
     return requests;
   }
-  static std::vector<qzPKT_NTRODEINFO> NTrodeRequests(const std::vector<Packet>& sent) {
-    std::vector<qzPKT_NTRODEINFO> records;
-    for (const Packet& packet : sent) {
-      if (instlib::testing::Header(packet)->type != qzTYPE_NTRODEINFO_SET) continue;
-      qzPKT_NTRODEINFO r{};
-      std::memcpy(&r, packet.data(), std::min(sizeof r, packet.size() * 4));
-      records.push_back(r);
-    }
-    return records;
-  }
 };
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -153,7 +143,7 @@ TEST_F(NtrodeDialogsTest, OkWithTheSameSitesKeepsTheEllipsesByteForByte) {
   Click(dialog, IDOK);
   const auto sent = TakeSent();
   EXPECT_EQ(Memberships(sent), (Pairs{{9, 0}, {10, 0}, {9, 7}, {10, 7}}));
-  const auto records = NTrodeRequests(sent);
+  const auto records = Requests<qzPKT_NTRODEINFO>(sent, qzTYPE_NTRODEINFO_SET);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].header.instrument, 1);
   EXPECT_EQ(records[0].ntrode, 7u);
@@ -181,7 +171,7 @@ TEST_F(NtrodeDialogsTest, NewSitesResetTheEllipsesAtMostFourSitesAndTheLabelIsBo
   Click(dialog, N::kApplyId);
   const auto sent = TakeSent();
   EXPECT_EQ(Memberships(sent), (Pairs{{9, 0}, {10, 0}, {9, 7}, {10, 7}, {11, 7}, {12, 7}}));
-  const auto records = NTrodeRequests(sent);
+  const auto records = Requests<qzPKT_NTRODEINFO>(sent, qzTYPE_NTRODEINFO_SET);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(std::string(qzFieldText(records[0].label)), "a-very-long-lab");
   const qzMANUALUNITMAPPING none[qzMAX_FEATURE_SPACES][qzMAX_UNITS] = {};
@@ -207,7 +197,7 @@ TEST_F(NtrodeDialogsTest, OneSiteIsRefusedAndNoSitesEmptiesTheNTrode) {
   Click(dialog, IDOK);
   const auto sent = TakeSent();
   EXPECT_EQ(Memberships(sent), (Pairs{{9, 0}, {10, 0}}));
-  const auto records = NTrodeRequests(sent);
+  const auto records = Requests<qzPKT_NTRODEINFO>(sent, qzTYPE_NTRODEINFO_SET);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(std::string(qzFieldText(records[0].label)), "tetrode");
   EXPECT_FALSE(dialog.IsListening());

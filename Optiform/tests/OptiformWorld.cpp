@@ -137,17 +137,6 @@ void OptiformWorld::GiveAnalogInputsTheirCapabilities() {
   }
 }
 
-std::vector<qzPKT_CHANINFO> OptiformWorld::ChanRequests(const std::vector<Packet>& sent, uint16_t type) {
-  std::vector<qzPKT_CHANINFO> records;
-  for (const Packet& packet : sent) {
-    if (instlib::testing::Header(packet)->type != type) continue;
-    qzPKT_CHANINFO record{};
-    std::memcpy(&record, packet.data(), std::min(sizeof record, packet.size() * 4));
-    records.push_back(record);
-  }
-  return records;
-}
-
 void OptiformWorld::PickComboRow(CWnd* combo, int row) {
   auto* widget = qobject_cast<QComboBox*>(combo->GetWidget());
   ASSERT_NE(widget, nullptr);

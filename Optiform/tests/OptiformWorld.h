@@ -18,6 +18,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +49,22 @@ class OptiformWorld : public ::testing::Test {
   void GiveAnalogInputsTheirCapabilities();
   // Stores the recording state (options 2: recording) and sends its report.
   void ReportRecording(uint32_t options);
-  // The channel records of the given request type, in the order the dialogs sent them.
-  static std::vector<qzPKT_CHANINFO> ChanRequests(const std::vector<Packet>& sent, uint16_t type);
+  // The records of the given request type, in the order the dialogs sent them (a short
+  // packet leaves the rest of its record zero).
+  template <typename Record>
+  static std::vector<Record> Requests(const std::vector<Packet>& sent, uint16_t type) {
+    std::vector<Record> records;
+    for (const Packet& packet : sent) {
+      if (instlib::testing::Header(packet)->type != type) continue;
+      Record record{};
+      std::memcpy(&record, packet.data(), std::min(sizeof record, packet.size() * 4));
+      records.push_back(record);
+    }
+    return records;
+  }
+  static std::vector<qzPKT_CHANINFO> ChanRequests(const std::vector<Packet>& sent, uint16_t type) {
+    return Requests<qzPKT_CHANINFO>(sent, type);
+  }
 
   // A whole channel report of the stored record, with another type.
   Packet ChanReport(uint32_t sysChan, uint16_t type) const;

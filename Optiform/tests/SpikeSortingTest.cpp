@@ -58,17 +58,6 @@ class SpikeSortingTest : public OptiformWorld {
     return client.Width();
   }
 
-  template <typename Record>
-  static std::vector<Record> Requests(const std::vector<Packet>& sent, uint16_t type) {
-    std::vector<Record> records;
-    for (const Packet& packet : sent) {
-      if (instlib::testing::Header(packet)->type != type) continue;
-      Record record{};
-      std::memcpy(&record, packet.data(), std::min(sizeof record, packet.size() * 4));
-      records.push_back(record);
-    }
-    return records;
-  }
   static std::vector<uint16_t> Types(const std::vector<Packet>& sent) {
     std::vector<uint16_t> types;
     for (const Packet& packet : sent) types.push_back(instlib::testing::Header(packet)->type);
