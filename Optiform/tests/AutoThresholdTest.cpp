@@ -48,15 +48,7 @@ class AutoThresholdTest : public OptiformWorld {
       std::memcpy(b.axes[axis], v, sizeof v);
     }
   }
-  static std::string Text(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText().c_str(); }
-  static double Number(CDialog& dialog, int id) { return std::stod(Text(dialog, id)); }
-  static void Type(CDialog& dialog, int id, const char* text) {
-    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)->GetWidget());
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
-  static void Click(CDialog& dialog, int id) { QTest::mouseClick(dialog.GetDlgItem(id)->GetWidget(), Qt::LeftButton); }
+  static double Number(CDialog& dialog, int id) { return std::stod(ItemText(dialog, id)); }
   static bool Enabled(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 
   // The boundary requests sent, by system channel.
@@ -100,19 +92,19 @@ TEST_F(AutoThresholdTest, OpensOnTheFirstAnalogInputWithItsBoundaryInDegreesAndT
   EXPECT_NEAR(Number(dialog, D::kAngleXId), 0.5 * 57.295826, 1e-3);
   EXPECT_NEAR(Number(dialog, D::kAngleYId), -0.25 * 57.295826, 1e-3);
   EXPECT_NEAR(Number(dialog, D::kAngleZId), 57.295826, 1e-3);
-  EXPECT_EQ(Text(dialog, D::kMultiplierId), "2");
+  EXPECT_EQ(ItemText(dialog, D::kMultiplierId), "2");
 
   PickComboRow(combo, 1);
   EXPECT_EQ(dialog.GetChannel(), 2u);
-  EXPECT_EQ(Text(dialog, D::kCentreZId), "3");
-  EXPECT_EQ(Text(dialog, D::kLengthYId), "50");
-  EXPECT_EQ(Text(dialog, D::kAngleZId), "0");
+  EXPECT_EQ(ItemText(dialog, D::kCentreZId), "3");
+  EXPECT_EQ(ItemText(dialog, D::kLengthYId), "50");
+  EXPECT_EQ(ItemText(dialog, D::kAngleZId), "0");
 }
 
 TEST_F(AutoThresholdTest, OkWithoutChangesSendsTheBoundaryExactlyAsStoredAndTheThresholdBack) {
   CDlgAutoThreshold dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   const auto sent = TakeSent();
   const auto boundaries = SentBoundaries(sent);
   ASSERT_EQ(boundaries.size(), 1u);
@@ -128,8 +120,8 @@ TEST_F(AutoThresholdTest, EditedValuesAreSentByAnglesWhileUntouchedOnesStayExact
   CDlgAutoThreshold dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
   // Only the centre changes: the axes stay as stored.
-  Type(dialog, D::kCentreXId, "4");
-  Click(dialog, D::kApplyId);
+  TypeInto(dialog, D::kCentreXId, "4");
+  ClickItem(dialog, D::kApplyId);
   auto boundaries = SentBoundaries(TakeSent());
   ASSERT_EQ(boundaries.size(), 1u);
   const qzPKT_SS_NOISE_BOUNDARY& first = boundaries[0].second;
@@ -138,9 +130,9 @@ TEST_F(AutoThresholdTest, EditedValuesAreSentByAnglesWhileUntouchedOnesStayExact
   EXPECT_EQ(std::memcmp(first.axes, cfg->noiseBoundary[0].axes, sizeof first.axes), 0);
 
   // A new angle rebuilds the axes from the lengths and angles shown.
-  Type(dialog, D::kAngleZId, "90");
-  Type(dialog, D::kMultiplierId, "3");
-  Click(dialog, D::kApplyId);
+  TypeInto(dialog, D::kAngleZId, "90");
+  TypeInto(dialog, D::kMultiplierId, "3");
+  ClickItem(dialog, D::kApplyId);
   const auto sent = TakeSent();
   boundaries = SentBoundaries(sent);
   ASSERT_EQ(boundaries.size(), 1u);
@@ -161,13 +153,13 @@ TEST_F(AutoThresholdTest, ApplyToAllAsksThenSendsTheBoundaryToEveryAnalogInputBu
   MessageBoxRecorder boxes({IDNO, IDYES});
   CDlgAutoThreshold dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  Click(dialog, D::kApplyToAllId);  // answered No
+  ClickItem(dialog, D::kApplyToAllId);  // answered No
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Are you sure you want to apply these settings to all channels?");
   EXPECT_EQ(boxes.boxes[0].type & 0xF, UINT(MB_YESNO));
   EXPECT_TRUE(TakeSent().empty());
 
-  Click(dialog, D::kApplyToAllId);  // answered Yes
+  ClickItem(dialog, D::kApplyToAllId);  // answered Yes
   const auto sent = TakeSent();
   EXPECT_TRUE(Requests<qzPKT_SS_DETECT>(sent, qzTYPE_SS_DETECT_SET).empty());  // the multiplier is not sent
   const auto boundaries = SentBoundaries(sent);
@@ -178,8 +170,8 @@ TEST_F(AutoThresholdTest, ApplyToAllAsksThenSendsTheBoundaryToEveryAnalogInputBu
   }
 
   // A length of 0 is refused before anything is asked or sent.
-  Type(dialog, D::kLengthXId, "0");
-  Click(dialog, D::kApplyToAllId);
+  TypeInto(dialog, D::kLengthXId, "0");
+  ClickItem(dialog, D::kApplyToAllId);
   ASSERT_EQ(boxes.boxes.size(), 3u);
   EXPECT_EQ(boxes.boxes[2].text, "Please enter a number between 0.001 and 1e+06.");
   EXPECT_TRUE(TakeSent().empty());
@@ -189,26 +181,26 @@ TEST_F(AutoThresholdTest, ResetToDefaultsCancelNoAndYes) {
   MessageBoxRecorder boxes({IDCANCEL, IDNO, IDYES});
   CDlgAutoThreshold dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  const std::string shownAngle = Text(dialog, D::kAngleXId);
+  const std::string shownAngle = ItemText(dialog, D::kAngleXId);
 
-  Click(dialog, D::kResetId);  // Cancel: nothing, not even the display
+  ClickItem(dialog, D::kResetId);  // Cancel: nothing, not even the display
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Apply the default boundary to all channels?");
   EXPECT_EQ(boxes.boxes[0].type & 0xF, UINT(MB_YESNOCANCEL));
-  EXPECT_EQ(Text(dialog, D::kAngleXId), shownAngle);
+  EXPECT_EQ(ItemText(dialog, D::kAngleXId), shownAngle);
   EXPECT_TRUE(TakeSent().empty());
 
-  Click(dialog, D::kResetId);  // No: the current channel only
-  EXPECT_EQ(Text(dialog, D::kAngleXId), "0");
-  EXPECT_EQ(Text(dialog, D::kLengthYId), "50");
-  EXPECT_EQ(Text(dialog, D::kCentreYId), "0");
-  EXPECT_EQ(Text(dialog, D::kMultiplierId), "2");
+  ClickItem(dialog, D::kResetId);  // No: the current channel only
+  EXPECT_EQ(ItemText(dialog, D::kAngleXId), "0");
+  EXPECT_EQ(ItemText(dialog, D::kLengthYId), "50");
+  EXPECT_EQ(ItemText(dialog, D::kCentreYId), "0");
+  EXPECT_EQ(ItemText(dialog, D::kMultiplierId), "2");
   auto boundaries = SentBoundaries(TakeSent());
   ASSERT_EQ(boundaries.size(), 1u);
   EXPECT_EQ(boundaries[0].first, 1u);
   EXPECT_TRUE(IsDefault(boundaries[0].second));
 
-  Click(dialog, D::kResetId);  // Yes: every analog input
+  ClickItem(dialog, D::kResetId);  // Yes: every analog input
   boundaries = SentBoundaries(TakeSent());
   ASSERT_EQ(boundaries.size(), std::size(kAnalogInputs));
   for (const auto& [chan, boundary] : boundaries) EXPECT_TRUE(IsDefault(boundary)) << chan;
@@ -228,11 +220,11 @@ TEST_F(AutoThresholdTest, ABoundaryReportOfTheCurrentChannelIsShownAndBecomesWha
   report(2);
   StoreBoundary(1, {5, 6, 7}, {11.1f, 22.2f, 33.3f}, {-0.5f, 0.125f, 0.75f});
   report(1);
-  ASSERT_TRUE(PumpUntil([&] { return Text(dialog, D::kCentreXId) == "5"; }));
-  EXPECT_EQ(Text(dialog, D::kCentreZId), "7");
+  ASSERT_TRUE(PumpUntil([&] { return ItemText(dialog, D::kCentreXId) == "5"; }));
+  EXPECT_EQ(ItemText(dialog, D::kCentreZId), "7");
   EXPECT_NEAR(Number(dialog, D::kLengthYId), 22.2, 1e-4);
   EXPECT_NEAR(Number(dialog, D::kAngleXId), -0.5 * 57.295826, 1e-3);
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   const auto boundaries = SentBoundaries(TakeSent());
   ASSERT_EQ(boundaries.size(), 1u);
   EXPECT_TRUE(SameAsStored(1, boundaries[0].second));

@@ -70,7 +70,6 @@ class NtrodeDialogsTest : public OptiformWorld {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(row)).center());
   }
-  static void Click(CDialog& dialog, int id) { QTest::mouseClick(dialog.GetDlgItem(id)->GetWidget(), Qt::LeftButton); }
   static bool Enabled(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 
   // (system channel, n-trode) of each membership request, in order.
@@ -108,31 +107,31 @@ TEST_F(NtrodeDialogsTest, MovesKeepTheChannelOrder) {
   QListWidget* assigned = List(dialog, N::kAssignedId);
   ASSERT_EQ(TextsOf(available), (Texts{"far1", "far3"}));
   // Two available and one assigned: both move, three sites.
-  Click(dialog, N::kAddAllId);
+  ClickItem(dialog, N::kAddAllId);
   EXPECT_EQ(TextsOf(assigned), (Texts{"far2", "far1", "far3"}));
   EXPECT_TRUE(TextsOf(available).empty());
   EXPECT_FALSE(Enabled(dialog, N::kAddAllId));
 
   // The highest channel goes back to the end, a lower one before the higher ones.
   ClickRow(assigned, 2);
-  Click(dialog, N::kRemSiteId);
+  ClickItem(dialog, N::kRemSiteId);
   EXPECT_EQ(TextsOf(available), Texts{"far3"});
   ClickRow(assigned, 1);
-  Click(dialog, N::kRemSiteId);
+  ClickItem(dialog, N::kRemSiteId);
   EXPECT_EQ(TextsOf(available), (Texts{"far1", "far3"}));
   ClickRow(available, 1);
   QTest::mouseDClick(available->viewport(), Qt::LeftButton, Qt::NoModifier,
                      available->visualItemRect(available->item(1)).center());
   EXPECT_EQ(TextsOf(assigned), (Texts{"far2", "far3"}));
-  Click(dialog, N::kRemAllId);
+  ClickItem(dialog, N::kRemAllId);
   EXPECT_EQ(TextsOf(available), (Texts{"far1", "far2", "far3"}));
   EXPECT_FALSE(Enabled(dialog, N::kRemAllId));
 
   // "->>" starts at the selected entry and goes on with the one that takes its place.
   ClickRow(available, 1);
-  Click(dialog, N::kAddAllId);
+  ClickItem(dialog, N::kAddAllId);
   EXPECT_EQ(TextsOf(assigned), (Texts{"far2", "far3", "far1"}));
-  Click(dialog, N::kRemSiteId);  // nothing selected: nothing moves
+  ClickItem(dialog, N::kRemSiteId);  // nothing selected: nothing moves
   EXPECT_EQ(TextsOf(assigned).size(), 3u);
 }
 
@@ -140,7 +139,7 @@ TEST_F(NtrodeDialogsTest, OkWithTheSameSitesKeepsTheEllipsesByteForByte) {
   const qzPKT_NTRODEINFO stored = cfg->ntrodeinfo[6];
   CDlgNtrodeGroupings dialog(nullptr, 7);
   ASSERT_TRUE(dialog.Create());
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   const auto sent = TakeSent();
   EXPECT_EQ(Memberships(sent), (Pairs{{9, 0}, {10, 0}, {9, 7}, {10, 7}}));
   const auto records = Requests<qzPKT_NTRODEINFO>(sent, qzTYPE_NTRODEINFO_SET);
@@ -164,11 +163,11 @@ TEST_F(NtrodeDialogsTest, NewSitesResetTheEllipsesAtMostFourSitesAndTheLabelIsBo
   label->selectAll();
   QTest::keyClicks(label, "a-very-long-label-of-twenty");
   EXPECT_EQ(label->text().toStdString(), "a-very-long-lab");
-  Click(dialog, N::kAddAllId);
+  ClickItem(dialog, N::kAddAllId);
   EXPECT_EQ(TextsOf(List(dialog, N::kAssignedId)), (Texts{"far1", "far2", "far3", "far4"}));
   EXPECT_EQ(TextsOf(List(dialog, N::kAvailableId)), Texts{"far5"});
   EXPECT_FALSE(Enabled(dialog, N::kAddAllId));
-  Click(dialog, N::kApplyId);
+  ClickItem(dialog, N::kApplyId);
   const auto sent = TakeSent();
   EXPECT_EQ(Memberships(sent), (Pairs{{9, 0}, {10, 0}, {9, 7}, {10, 7}, {11, 7}, {12, 7}}));
   const auto records = Requests<qzPKT_NTRODEINFO>(sent, qzTYPE_NTRODEINFO_SET);
@@ -186,15 +185,15 @@ TEST_F(NtrodeDialogsTest, OneSiteIsRefusedAndNoSitesEmptiesTheNTrode) {
   ASSERT_TRUE(dialog.Create());
   QListWidget* assigned = List(dialog, N::kAssignedId);
   ClickRow(assigned, 0);
-  Click(dialog, N::kRemSiteId);
-  Click(dialog, IDOK);
+  ClickItem(dialog, N::kRemSiteId);
+  ClickItem(dialog, IDOK);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "N-Trodes must have at least 2 channels");
   EXPECT_TRUE(dialog.IsListening());
   EXPECT_TRUE(TakeSent().empty());
 
-  Click(dialog, N::kRemAllId);
-  Click(dialog, IDOK);
+  ClickItem(dialog, N::kRemAllId);
+  ClickItem(dialog, IDOK);
   const auto sent = TakeSent();
   EXPECT_EQ(Memberships(sent), (Pairs{{9, 0}, {10, 0}}));
   const auto records = Requests<qzPKT_NTRODEINFO>(sent, qzTYPE_NTRODEINFO_SET);
@@ -207,7 +206,7 @@ TEST_F(NtrodeDialogsTest, AnAbsentNTrodeNeverTouchesAnotherChannel) {
   CDlgNtrodeGroupings dialog(nullptr, 20);
   ASSERT_TRUE(dialog.Create());
   EXPECT_TRUE(TextsOf(List(dialog, N::kAssignedId)).empty());
-  Click(dialog, IDOK);
+  ClickItem(dialog, IDOK);
   EXPECT_TRUE(Memberships(TakeSent()).empty());
 }
 

@@ -44,14 +44,6 @@ class SpikeSortingTest : public OptiformWorld {
   }
 
   static bool Visible(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWidget()->isVisible(); }
-  static std::string Text(CDialog& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText().c_str(); }
-  static void Type(CDialog& dialog, int id, const char* text) {
-    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)->GetWidget());
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
-  static void Click(CDialog& dialog, int id) { QTest::mouseClick(dialog.GetDlgItem(id)->GetWidget(), Qt::LeftButton); }
   static int Width(CDialog& dialog) {
     CRect client;
     dialog.GetClientRect(&client);
@@ -110,9 +102,9 @@ TEST_F(SpikeSortingTest, EachMethodShowsItsOwnControlsAndTheHistogramWidensTheDi
     SCOPED_TRACE(row.name);
     PickComboRow(combo, row.comboRow);
     for (int id : edits) EXPECT_EQ(Visible(dialog, id), row.shown.count(id) == 1) << id;
-    EXPECT_EQ(Text(dialog, D::kFirstLabelId), row.first);
-    EXPECT_EQ(Text(dialog, D::kSecondLabelId), row.second);
-    EXPECT_EQ(Text(dialog, D::kRestartId), row.button);
+    EXPECT_EQ(ItemText(dialog, D::kFirstLabelId), row.first);
+    EXPECT_EQ(ItemText(dialog, D::kSecondLabelId), row.second);
+    EXPECT_EQ(ItemText(dialog, D::kRestartId), row.button);
     EXPECT_FALSE(Visible(dialog, D::kRestartId));
     EXPECT_EQ(Visible(dialog, D::kHistogramPictureOneId), row.wide);
     EXPECT_EQ(Visible(dialog, D::kSortingFrameId), !row.wide);
@@ -124,7 +116,7 @@ TEST_F(SpikeSortingTest, EachMethodShowsItsOwnControlsAndTheHistogramWidensTheDi
     } else {
       EXPECT_LT(Width(dialog), wideWidth * 2 / 3);
       EXPECT_TRUE(Visible(dialog, D::kFirstNoteId));
-      EXPECT_EQ(Text(dialog, D::kFirstNoteId), "The number of waveforms to use to calculate the PCA basis vectors");
+      EXPECT_EQ(ItemText(dialog, D::kFirstNoteId), "The number of waveforms to use to calculate the PCA basis vectors");
     }
   }
   for (int code : {3, 5, 7, 8, 9, 4, 0})
@@ -144,22 +136,22 @@ TEST_F(SpikeSortingTest, OkSendsStatisticsFreezeTimeAndArtifactRejectionAndKeeps
   dialog.m_strMinGroupSize = "20";
   dialog.m_strOutlierRemoval = "3.0";
   ASSERT_TRUE(dialog.Create());
-  EXPECT_EQ(Text(dialog, D::kUpdateRateId), "300");
-  EXPECT_EQ(Text(dialog, D::kValleyId), "50");
-  EXPECT_EQ(Text(dialog, D::kClosePeakId), "25");
-  EXPECT_EQ(Text(dialog, D::kMinPeakId), "1.5625");
-  EXPECT_EQ(Text(dialog, D::kFreezeTimeId), "5");
-  EXPECT_EQ(Text(dialog, D::kMaxSimulChansId), "6");
-  EXPECT_EQ(Text(dialog, D::kRefractoryId), "12");
-  EXPECT_EQ(Text(dialog, D::kNbrGroupsId), "5");
+  EXPECT_EQ(ItemText(dialog, D::kUpdateRateId), "300");
+  EXPECT_EQ(ItemText(dialog, D::kValleyId), "50");
+  EXPECT_EQ(ItemText(dialog, D::kClosePeakId), "25");
+  EXPECT_EQ(ItemText(dialog, D::kMinPeakId), "1.5625");
+  EXPECT_EQ(ItemText(dialog, D::kFreezeTimeId), "5");
+  EXPECT_EQ(ItemText(dialog, D::kMaxSimulChansId), "6");
+  EXPECT_EQ(ItemText(dialog, D::kRefractoryId), "12");
+  EXPECT_EQ(ItemText(dialog, D::kNbrGroupsId), "5");
 
   PickComboRow(dialog.GetDlgItem(D::kMethodId), 1);  // k-means PCA
-  Type(dialog, D::kFreezeTimeId, "7.5");
-  Type(dialog, D::kRefractoryId, "30");
-  Type(dialog, D::kWaveBasisSizeId, "2000");
-  Type(dialog, D::kNbrGroupsId, "8");
-  Type(dialog, D::kOutlierRemovalId, "2.5");
-  Click(dialog, IDOK);
+  TypeInto(dialog, D::kFreezeTimeId, "7.5");
+  TypeInto(dialog, D::kRefractoryId, "30");
+  TypeInto(dialog, D::kWaveBasisSizeId, "2000");
+  TypeInto(dialog, D::kNbrGroupsId, "8");
+  TypeInto(dialog, D::kOutlierRemovalId, "2.5");
+  ClickItem(dialog, IDOK);
   EXPECT_FALSE(dialog.IsListening());
 
   const auto sent = TakeSent();
@@ -214,9 +206,9 @@ TEST_F(SpikeSortingTest, TheKMeansTextsOfInstanceTwoGoWhereItsMainProgramReadsTh
   CDlgSpikeSorting dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
   Optiform::Initialize(2);
-  Type(dialog, D::kNbrGroupsId, "6");
-  Type(dialog, D::kMinGroupSizeId, "11");
-  Click(dialog, D::kApplyId);
+  TypeInto(dialog, D::kNbrGroupsId, "6");
+  TypeInto(dialog, D::kMinGroupSizeId, "11");
+  ClickItem(dialog, D::kApplyId);
   Optiform::Initialize(0);
   const COvoProfile mainProgram("Nexora", 2);
   CString value;
@@ -233,8 +225,8 @@ TEST_F(SpikeSortingTest, ARefusedPercentageKeepsTheDialogOpenButAHiddenOneGoesBa
   MessageBoxRecorder boxes;
   CDlgSpikeSorting dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  Type(dialog, D::kValleyId, "5");
-  Click(dialog, IDOK);
+  TypeInto(dialog, D::kValleyId, "5");
+  ClickItem(dialog, IDOK);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Please enter a number between 10 and 100.");
   EXPECT_TRUE(dialog.IsListening());
@@ -242,7 +234,7 @@ TEST_F(SpikeSortingTest, ARefusedPercentageKeepsTheDialogOpenButAHiddenOneGoesBa
 
   // Under another method the percentages are out of sight and out of the check.
   PickComboRow(dialog.GetDlgItem(D::kMethodId), 0);
-  Click(dialog, D::kApplyId);
+  ClickItem(dialog, D::kApplyId);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   const auto statistics = Requests<qzPKT_SS_STATISTICS>(TakeSent(), qzTYPE_SS_STATISTICS_SET);
   ASSERT_EQ(statistics.size(), 1u);
@@ -253,8 +245,8 @@ TEST_F(SpikeSortingTest, ARefusedPercentageKeepsTheDialogOpenButAHiddenOneGoesBa
 TEST_F(SpikeSortingTest, AStatisticsReportOverwritesTheSorterValuesButNotTheFreezeTime) {
   CDlgSpikeSorting dialog(nullptr);
   ASSERT_TRUE(dialog.Create());
-  Type(dialog, D::kUpdateRateId, "999");
-  Type(dialog, D::kFreezeTimeId, "9");
+  TypeInto(dialog, D::kUpdateRateId, "999");
+  TypeInto(dialog, D::kFreezeTimeId, "9");
   qzPKT_SS_STATISTICS report = cfg->statistics;
   report.header.chid = qzCHID_CONFIG;
   report.header.type = qzTYPE_SS_STATISTICS_REPORT;
@@ -266,9 +258,9 @@ TEST_F(SpikeSortingTest, AStatisticsReportOverwritesTheSorterValuesButNotTheFree
   std::memcpy(packet.data(), &report, sizeof report);
   Send(packet);
   Tick();
-  ASSERT_TRUE(PumpUntil([&] { return Text(dialog, D::kUpdateRateId) == "450"; }));
-  EXPECT_EQ(Text(dialog, D::kWaveBasisSizeId), "1500");
-  EXPECT_EQ(Text(dialog, D::kFreezeTimeId), "9");
+  ASSERT_TRUE(PumpUntil([&] { return ItemText(dialog, D::kUpdateRateId) == "450"; }));
+  EXPECT_EQ(ItemText(dialog, D::kWaveBasisSizeId), "1500");
+  EXPECT_EQ(ItemText(dialog, D::kFreezeTimeId), "9");
   EXPECT_EQ(static_cast<CComboBox*>(dialog.GetDlgItem(D::kMethodId))->GetCurSel(), 0);
   EXPECT_TRUE(Visible(dialog, D::kWaveBasisSizeId));
   EXPECT_FALSE(Visible(dialog, D::kValleyId));
