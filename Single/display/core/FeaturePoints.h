@@ -3,6 +3,7 @@
 // arrival order with their caps, and their classification by the channel's boundaries
 // (index 0 the noise ellipsoid, 1 to 5 the units).
 
+#include "Single/display/core/SpikeSelection.h"
 #include "instlib/geometry/CEllipsoid.h"
 
 #include <cstddef>
@@ -11,7 +12,6 @@
 
 namespace display {
 
-constexpr uint32_t kNoiseUnit = 255;
 constexpr int kBoundaryCount = 6;  // the noise boundary and units 1 to 5
 
 struct GLFeaturePoint {

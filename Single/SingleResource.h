@@ -1,0 +1,115 @@
+#pragma once
+// Single's numbers: templates, controls, commands, status-bar indicators and messages.
+
+#include "Optiform/OptiformResource.h"
+#include "platform/ui/Ui.h"
+
+constexpr UINT IDR_SINGLE = 128;  // the program's icon
+constexpr UINT IDS_ABOUTBOX = 101;
+constexpr UINT IDS_VERTICAL_UNITS = 102;
+constexpr UINT IDS_HORIZONTAL_UNITS = 103;
+constexpr UINT IDS_UNIT_NUMBER = 104;
+constexpr UINT IDS_HOOP_NUMBER = 105;
+constexpr UINT IDM_ABOUTBOX = 16;
+constexpr UINT IDD_SINGLE_CONFIGURATION = 130;
+constexpr UINT IDD_SINGLE = 131;
+constexpr UINT ID_THRESHOLD_UP = 32772;
+constexpr UINT ID_THRESHOLD_DOWN = 32773;
+
+// Posted by the feature-space control after a frame: "Collecting Waveforms..." progress.
+constexpr UINT WM_FEATURE_PROGRESS = WM_USER + 10;
+// Posted to itself: read the spike options again once the sorting statistics settled.
+constexpr UINT WM_RELOAD_SPIKE_OPTIONS = WM_USER + 91;
+
+// Timer of the channel list's rebuild after a label report.
+constexpr UINT_PTR kRebuildListTimer = 0;
+constexpr UINT_PTR kReloadOptionsTimer = 1;
+
+enum SingleControl : int {
+  IDC_EXTRACT_SPIKES = 1028,
+  IDC_REJECT_ARTIFACTS = 1000,
+  IDC_CONT_FILTER = 1001,
+  IDC_REJECT_CLIPPED = 1002,
+  IDC_ALIGN_PEAKS = 1003,
+  IDC_SAMPLING_RATE = 1004,
+  IDC_LNC_RATE = 1005,
+  IDC_THRESHOLD_SLIDER = 1007,
+  IDC_DELETE_ALL = 1008,
+  IDC_ONLINE_CLASSIFICATION = 1009,
+  IDC_DEFINE_ALL = 1010,
+  IDC_RULES_1 = 1011,
+  IDC_RULES_2 = 1012,
+  IDC_ONE = 1013,
+  IDC_RULES_3 = 1015,
+  IDC_RULES_4 = 1016,
+  IDC_RULES_5 = 1017,
+  IDC_CONT_GROUP = 1018,
+  IDC_SPIKE_RANGE_LABEL = 1021,
+  IDC_CONT_RANGE_LABEL = 1025,
+  IDC_CONT_RANGE = 1026,
+  IDC_CLASSIFICATION_GROUP = 1027,
+  IDC_PERSIST_SORTED = 1029,
+  IDC_RESORT = 1030,
+  IDC_SORTED = 1031,
+  IDC_UNSORTED = 1032,
+  IDC_LNC_ENABLE = 1033,
+  IDC_ALL_UNITS = 1034,
+  IDC_SPIKE_RANGE = 1035,
+  IDC_CLEAR = 1036,
+  IDC_STRIP = 1037,
+  IDC_SPIKE_LENGTH = 1038,
+  IDC_CONT_SPAN = 1039,
+  IDC_LNC_SPAN = 1040,
+  IDC_ZOOM = 1041,
+  IDC_DISTRIBUTION = 1042,
+  IDC_THRESHOLD = 1043,
+  IDC_FEATURE_SPACE = 1045,
+  IDC_LNC_APPLY = 1046,
+  IDC_UNIT_NAME_1 = 1052,
+  IDC_LINE_FREQUENCY = 1057,
+  IDC_SPIKES_TO_SHOW = 1059,
+  IDC_DISPLAY_FILTER = 1060,
+  IDC_THRESHOLD_UNITS = 1061,
+  IDC_UNIT_MAPPING = 1068,
+  IDC_ISI_TITLE = 1069,
+  IDC_FEATURE_OPTIONS = 1070,
+  IDC_AUTO_THRESHOLD = 1071,
+  IDC_ISI_BIN = 1075,
+  IDC_BUILD_PCA = 1076,
+  IDC_SCALE = 1077,
+  IDC_ENVELOPE = 1078,
+  IDC_CLUSTER = 1079,
+  IDC_SPIKE_GROUP = 1080,
+  IDC_SORTED_TITLE = 1081,
+  IDC_AUTO_FIT = 1082,
+  IDC_CHANNEL_GROUP = 1085,
+  IDC_SPIKE_CONFIG_GROUP = 1086,
+  IDC_CONT_CONFIG_GROUP = 1087,
+  IDC_NSP = 1088,
+  IDC_THRESHOLD_LABEL = 1089,
+  IDC_SPIKE_FILTER_LABEL = 1090,
+  IDC_CONT_FILTER_LABEL = 1091,
+  IDC_SAMPLING_LABEL = 1092,
+  IDC_SORTING_LABEL = 1093,
+  IDC_SPIKE_FILTER = 1136,
+  IDC_RMS_FACTOR = 1140,
+  IDC_PREVIEW = 1143,
+  IDC_UNIT_WINDOW_1 = 1144,
+  IDC_HISTOGRAM_1 = 1149,
+  IDC_RMS_ESTIMATE = 1173,
+  IDC_LNC_RANGE_LABEL = 1174,
+  IDC_LNC_RANGE = 1176,
+  IDC_DUP_BOUNDARY = 1177,
+  IDC_STRIP_TABS = 1178,
+  IDC_SPIKE_TABS = 1179,
+  IDC_CONT_TABS = 1180,
+  IDC_LNC_MODE = 1181,
+  IDC_SORTING_METHOD = 1349,
+  IDC_DELETE_1 = 2000,
+  IDC_DEFINE_1 = 2010,
+};
+
+inline constexpr int kRulesIds[5] = {IDC_RULES_1, IDC_RULES_2, IDC_RULES_3, IDC_RULES_4, IDC_RULES_5};
+
+// The two templates (130 the configuration layout, 131 the compact one).
+const DialogTemplate& SingleTemplate(bool configuration);

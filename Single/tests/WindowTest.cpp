@@ -1,0 +1,234 @@
+// Single's window offscreen over a real test instance: packets through the ring to the
+// displays, the threshold requests, the echo, the window table, the settings, the
+// sorting controls and the layout rules.
+
+#include "Single/tests/SingleWorld.h"
+
+#include "instlib/qzSortingRecords.h"
+#include "platform/kernel/Registry.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace single::testing {
+namespace {
+
+using platform::ui::testing::PumpUntil;
+
+class SingleWindowTest : public ::testing::Test {
+ protected:
+  CDlgSingle& Dialog() { return *world.dialog; }
+  template <typename Widget>
+  Widget* Control(int id) {
+    CWnd* control = Dialog().GetDlgItem(id);
+    return control ? dynamic_cast<Widget*>(control->GetWidget()) : nullptr;
+  }
+  std::vector<int32_t> ThresholdsSent() {
+    std::vector<int32_t> levels;
+    for (const Packet& p : world.Sent(qzTYPE_CHANINFO_THRESHOLD_SET))
+      levels.push_back(reinterpret_cast<const qzPKT_CHANINFO*>(p.data())->spkthrlevel);
+    return levels;
+  }
+  void TypeThreshold(const char* text) {
+    QLineEdit* edit = Control<QLineEdit>(IDC_THRESHOLD);
+    ASSERT_TRUE(edit);
+    edit->setText(text);
+    Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_THRESHOLD, EN_KILLFOCUS), 0);
+  }
+  void Select(int id, uint32_t data) {
+    CComboBox* combo = static_cast<CComboBox*>(Dialog().GetDlgItem(id));
+    for (int row = 0; row < combo->GetCount(); ++row)
+      if (combo->GetItemData(row) == data) combo->SetCurSel(row);
+    Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), 0);
+  }
+  void Click(int id) { Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+  SingleWorld world;
+};
+
+TEST_F(SingleWindowTest, ASpikeOfTheChannelReachesEveryWindowOfItsUnit) {
+  ASSERT_TRUE(world.Open());
+  EXPECT_EQ(Dialog().GetChannel(), 1u);
+  world.Feed({SingleWorld::Spike(1, 3, 30000), SingleWorld::Spike(1, 3, 33000), SingleWorld::Spike(2, 3)});
+  EXPECT_EQ(Dialog().AllUnitsWindow().m_nDrawnCount, 2u);
+  EXPECT_EQ(Dialog().UnitWindow(3).m_nDrawnCount, 2u);
+  EXPECT_EQ(Dialog().UnitWindow(1).m_nDrawnCount, 0u);
+  EXPECT_EQ(Dialog().Histogram(3).GetTotal(), 1) << "one interval between two spikes";
+  ASSERT_EQ(Dialog().FeatureSpace().UnitPoints().size(), 2u);
+  EXPECT_EQ(Dialog().FeatureSpace().UnitPoints()[0].unit, 3);
+}
+
+TEST_F(SingleWindowTest, PreviewsFeedTheNoiseLevelAndTheFiftiethTheDistribution) {
+  ASSERT_TRUE(world.Open());
+  std::vector<Packet> previews(49, SingleWorld::Preview(1, 400));
+  world.Feed(previews);
+  EXPECT_EQ(Dialog().Pump().NoiseLevel(), 400.0);
+  world.Feed({SingleWorld::Preview(1, 400, 1u << 1)});
+  EXPECT_EQ(Dialog().Pump().EnvelopeMin(), -300);
+  EXPECT_EQ(Dialog().Pump().EnvelopeMax(), 280);
+}
+
+TEST_F(SingleWindowTest, ATypedThresholdQueuesOneRequestHeldToTheSpikeRange) {
+  ASSERT_TRUE(world.Open());
+  world.instance.DrainGlobal();
+  TypeThreshold("-65");
+  EXPECT_EQ(ThresholdsSent(), std::vector<int32_t>{-260});
+  TypeThreshold("-9000");  // beyond the spike range of 2047 µV
+  EXPECT_EQ(ThresholdsSent(), std::vector<int32_t>{-8188});
+}
+
+TEST_F(SingleWindowTest, ASliderDragQueuesOneRequestPerMoveAndOneAtTheEnd) {
+  ASSERT_TRUE(world.Open());
+  world.instance.DrainGlobal();
+  CSliderCtrl* slider = static_cast<CSliderCtrl*>(Dialog().GetDlgItem(IDC_THRESHOLD_SLIDER));
+  for (int p : {10, 20, 30}) {
+    slider->SetPos(p);
+    Dialog().SendMessage(WM_VSCROLL, MAKEWPARAM(TB_THUMBTRACK, p), LPARAM(slider->m_hWnd));
+  }
+  Dialog().SendMessage(WM_VSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(slider->m_hWnd));
+  EXPECT_EQ(ThresholdsSent(), (std::vector<int32_t>{-40, -80, -120, -120}));
+  // Other scroll codes send nothing.
+  Dialog().SendMessage(WM_VSCROLL, MAKEWPARAM(TB_LINEDOWN, 0), LPARAM(slider->m_hWnd));
+  EXPECT_TRUE(ThresholdsSent().empty());
+}
+
+TEST_F(SingleWindowTest, TheRmsEstimateOverAHundredPreviewsSendsItsThreshold) {
+  ASSERT_TRUE(world.Open());
+  QLineEdit* factor = Control<QLineEdit>(IDC_RMS_FACTOR);
+  ASSERT_TRUE(factor);
+  factor->setText("-6.25");
+  Click(IDC_RMS_ESTIMATE);
+  world.instance.DrainGlobal();
+  std::vector<Packet> previews(100, SingleWorld::Preview(1, 100));  // an RMS of 10
+  world.Feed(previews);
+  EXPECT_EQ(ThresholdsSent(), std::vector<int32_t>{-62});
+  EXPECT_FALSE(Dialog().Pump().RmsCollecting());
+}
+
+TEST_F(SingleWindowTest, TheEchoFollowsReportsAndLeavesAHeldSliderAlone) {
+  ASSERT_TRUE(world.Open());
+  CSliderCtrl* slider = static_cast<CSliderCtrl*>(Dialog().GetDlgItem(IDC_THRESHOLD_SLIDER));
+  world.cfg()->chaninfo[0].spkthrlevel = -400;
+  world.Feed({world.Report(1, 0x4A)});
+  EXPECT_EQ(Dialog().GetDlgItem(IDC_THRESHOLD)->GetWindowText(), "-100");
+  EXPECT_EQ(slider->GetPos(), 100);
+  EXPECT_EQ(Dialog().AllUnitsWindow().GetThreshold(), -400);
+
+  Dialog().SendMessage(WM_VSCROLL, MAKEWPARAM(TB_THUMBTRACK, 40), LPARAM(slider->m_hWnd));
+  slider->SetPos(40);
+  world.cfg()->chaninfo[0].spkthrlevel = -160;
+  world.Feed({world.Report(1, 0x4A)});
+  EXPECT_EQ(Dialog().GetDlgItem(IDC_THRESHOLD)->GetWindowText(), "-40");
+  EXPECT_EQ(slider->GetPos(), 40) << "the user holds the slider";
+
+  // A threshold report keeps the histograms; a spike-options report clears them.
+  world.Feed({SingleWorld::Spike(1, 2, 30000), SingleWorld::Spike(1, 2, 36000)});
+  EXPECT_EQ(Dialog().Histogram(2).GetTotal(), 1);
+  world.Feed({world.Report(1, 0x4A)});
+  EXPECT_EQ(Dialog().Histogram(2).GetTotal(), 1);
+  world.Feed({world.Report(1, 0x49)});
+  EXPECT_EQ(Dialog().Histogram(2).GetTotal(), 0);
+  // Another channel's report changes nothing here.
+  world.cfg()->chaninfo[1].spkthrlevel = -800;
+  world.Feed({world.Report(2, 0x4A)});
+  EXPECT_EQ(Dialog().GetDlgItem(IDC_THRESHOLD)->GetWindowText(), "-40");
+}
+
+TEST_F(SingleWindowTest, TheWindowTableEntryOfKindThreeFollowsTheChannelAndIsFreed) {
+  ASSERT_TRUE(world.Open(true, 2));
+  const qzSTATUSBUFF* status = reinterpret_cast<const qzSTATUSBUFF*>(world.instance.views().status);
+  const uint32_t entry = Dialog().WorkspaceEntryNumber();
+  ASSERT_GE(entry, 1u);
+  EXPECT_EQ(status->workspace[entry - 1].app, 3u);
+  EXPECT_EQ(status->workspace[entry - 1].chan, 2u);
+  Dialog().SwitchChannel(3);
+  EXPECT_EQ(status->workspace[entry - 1].chan, 3u);
+  Dialog().CloseWindow();
+  EXPECT_EQ(status->workspace[entry - 1].entry, 0u);
+  EXPECT_EQ(Dialog().WorkspaceEntryNumber(), 0u);
+  // The settings were saved on the way out.
+  EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Single\\Settings", "Channel"), 3u);
+}
+
+TEST_F(SingleWindowTest, TheSavedChannelOpensWhenTheCommandLineGivesNone) {
+  platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Single\\Settings", "Channel", 4);
+  ASSERT_TRUE(world.Open(false, 0));
+  EXPECT_EQ(Dialog().GetChannel(), 4u);
+  EXPECT_FALSE(Dialog().IsConfigurationLayout());
+  EXPECT_EQ(Dialog().GetWindowText(), "Single Neural Channel");
+}
+
+TEST_F(SingleWindowTest, DefineAndDeleteFollowTheViewFlags) {
+  world.cfg()->chaninfo[0].spkopts |= kHoopSorting;
+  ASSERT_TRUE(world.Open());
+  Dialog().SetShowClassification(1);
+  Dialog().ShowClassification();
+  Click(IDC_DEFINE_1);
+  Click(IDC_DEFINE_1 + 4);
+  EXPECT_EQ(Dialog().ViewFlags() & kWaveBits, WaveBit(5)) << "Define All off: only the last one";
+  Click(IDC_DEFINE_ALL);
+  EXPECT_EQ(Dialog().ViewFlags() & kWaveBits, kWaveBits);
+  EXPECT_EQ(Dialog().GetDlgItem(IDC_DEFINE_ALL)->GetWindowText(), "UnDefine");
+  Click(IDC_DELETE_1);
+  EXPECT_EQ(Dialog().ViewFlags() & kWaveBits, kWaveBits & ~WaveBit(1));
+  EXPECT_TRUE(Dialog().ViewFlags() & WaveBit(5));
+}
+
+TEST_F(SingleWindowTest, ABoxClickKeepsTheSortingMethodAndAMethodChangeResetsFirst) {
+  world.cfg()->chaninfo[0].spkopts |= kKMeans;
+  ASSERT_TRUE(world.Open());
+  world.instance.DrainGlobal();
+  QAbstractButton* reject = Control<QAbstractButton>(IDC_REJECT_ARTIFACTS);
+  ASSERT_TRUE(reject);
+  reject->setChecked(true);
+  Click(IDC_REJECT_ARTIFACTS);
+  auto sent = world.Sent(qzTYPE_CHANINFO_SPIKE_SET);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<const qzPKT_CHANINFO*>(sent[0].data())->spkopts & (kKMeans | kRejectArtifacts),
+            kKMeans | kRejectArtifacts);
+
+  Select(IDC_SORTING_METHOD, 3);  // histogram peak count: the five feature boundaries go first
+  std::vector<uint16_t> types;
+  const std::vector<Packet> sentNow = world.instance.DrainGlobal();
+  for (const Packet& p : sentNow) types.push_back(instlib::testing::Header(p)->type);
+  constexpr uint16_t kMap = qzTYPE_CHANINFO_UNITMAPPING_SET;
+  EXPECT_EQ(types, (std::vector<uint16_t>{kMap, kMap, kMap, kMap, kMap, qzTYPE_RESET_SET, kMap,
+                                          qzTYPE_CHANINFO_SPIKE_SET}));
+  ASSERT_EQ(sentNow.size(), 8u);
+  EXPECT_EQ(instlib::testing::Header(sentNow[5])->dlen, 8) << "the hoop-reset flag inside the request";
+  EXPECT_EQ(reinterpret_cast<const qzPKT_CHANINFO*>(sentNow[7].data())->spkopts & kSortingBits, kHistogramPeakCount);
+}
+
+TEST_F(SingleWindowTest, HidingTheClassificationLetsTheSpikePartReachTheRightEdge) {
+  ASSERT_TRUE(world.Open());
+  Dialog().SetShowClassification(1);
+  Dialog().ShowClassification();
+  const auto shown = Dialog().MinimumTrackSize();
+  CRect spike;
+  Dialog().GetDlgItem(IDC_SPIKE_GROUP)->GetWindowRect(&spike);
+  Dialog().SetShowClassification(0);
+  Dialog().ShowClassification();
+  CRect wider;
+  Dialog().GetDlgItem(IDC_SPIKE_GROUP)->GetWindowRect(&wider);
+  EXPECT_GT(wider.right, spike.right);
+  EXPECT_LT(Dialog().MinimumTrackSize().first, shown.first);
+  CRect client;
+  Dialog().GetClientRect(&client);
+  EXPECT_LE(wider.right, client.right);
+}
+
+TEST_F(SingleWindowTest, TheMainProgramGoingAwayClosesTheWindow) {
+  ASSERT_TRUE(world.Open());
+  Dialog().PostMessage(WM_USER, qzRESULT_NO_MAIN_PROGRAM, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !Dialog().IsWindowVisible(); }, 5000));
+  EXPECT_EQ(Dialog().WorkspaceEntryNumber(), 0u);
+}
+
+}  // namespace
+}  // namespace single::testing

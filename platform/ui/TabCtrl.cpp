@@ -1,0 +1,81 @@
+#include "platform/ui/TabCtrl.h"
+
+#include "platform/ui/detail/Bridge.h"
+
+#include <QSignalBlocker>
+#include <QVariant>
+#include <QTabBar>
+
+#include <algorithm>
+
+namespace {
+
+QTabBar* Bar(const CWnd* w) { return dynamic_cast<QTabBar*>(w->GetWidget()); }
+
+}  // namespace
+
+BOOL CTabCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+  if (!parent || !parent->GetWidget()) return FALSE;
+  auto* bar = new QTabBar(parent->GetWidget());
+  bar->setExpanding(false);
+  bar->setDrawBase(false);
+  bar->setProperty(platform::ui::detail::kCtrlIdProperty, int(id));
+  bar->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
+  bar->setVisible(style & WS_VISIBLE);
+  bar->setEnabled(!(style & WS_DISABLED));
+  Attach(bar, true);
+  return TRUE;
+}
+
+void CTabCtrl::OnAttached() {
+  QTabBar* bar = Bar(this);
+  if (!bar) return;
+  QObject::connect(bar, &QTabBar::currentChanged, SignalContext(), [this](int) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    NMHDR change{m_hWnd, UINT_PTR(GetDlgCtrlID()), TCN_SELCHANGE};
+    parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&change));
+  });
+}
+
+int CTabCtrl::InsertItem(int index, const char* text) {
+  QTabBar* bar = Bar(this);
+  if (!bar) return -1;
+  const QSignalBlocker quiet(bar);
+  return bar->insertTab(std::clamp(index, 0, bar->count()), QString::fromUtf8(text));
+}
+
+BOOL CTabCtrl::DeleteItem(int index) {
+  QTabBar* bar = Bar(this);
+  if (!bar || index < 0 || index >= bar->count()) return FALSE;
+  const QSignalBlocker quiet(bar);
+  bar->removeTab(index);
+  return TRUE;
+}
+
+BOOL CTabCtrl::DeleteAllItems() {
+  QTabBar* bar = Bar(this);
+  if (!bar) return FALSE;
+  const QSignalBlocker quiet(bar);
+  while (bar->count() > 0) bar->removeTab(0);
+  return TRUE;
+}
+
+int CTabCtrl::GetItemCount() const { return Bar(this) ? Bar(this)->count() : 0; }
+
+int CTabCtrl::GetCurSel() const { return Bar(this) ? Bar(this)->currentIndex() : -1; }
+
+int CTabCtrl::SetCurSel(int index) {
+  QTabBar* bar = Bar(this);
+  if (!bar || index < 0 || index >= bar->count()) return -1;
+  const int before = bar->currentIndex();
+  const QSignalBlocker quiet(bar);
+  bar->setCurrentIndex(index);
+  return before;
+}
+
+CString CTabCtrl::GetItemText(int index) const {
+  QTabBar* bar = Bar(this);
+  if (!bar || index < 0 || index >= bar->count()) return CString();
+  return CString(bar->tabText(index).toUtf8().constData());
+}
