@@ -64,6 +64,9 @@ CTabCtrl& CDlgSingle::Tabs(int id) {
 
 BOOL CDlgSingle::OnInitDialog() {
   CDialogTools::OnInitDialog();
+  // A sizing border: the layout follows every size from the minimum tracking size up.
+  GetWidget()->setMinimumSize(0, 0);
+  GetWidget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   AppendAboutEntry(*this, LoadResourceString(IDS_ABOUTBOX).c_str());
   m_hIcon = LoadIcon(IDR_SINGLE);
   SetIcon(m_hIcon, TRUE);
@@ -125,7 +128,11 @@ void CDlgSingle::CreateDisplayWindows() {
 
   const auto makeTabs = [this](CTabCtrl& tabs, int id, std::initializer_list<const char*> names) {
     const CRect place = RectOf(id);
-    if (CWnd* placeholder = GetDlgItem(id)) placeholder->DestroyWindow();
+    if (CWnd* item = GetDlgItem(id)) {
+      QWidget* placeholder = item->GetWidget();
+      item->DestroyWindow();
+      delete placeholder;  // a template's control is not owned by its window object
+    }
     tabs.Create(WS_CHILD | WS_VISIBLE, place, this, UINT(id));
     int index = 0;
     for (const char* name : names) tabs.InsertItem(index++, name);
@@ -472,10 +479,16 @@ void CDlgSingle::Show(int id, bool show) {
   if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
+// A control's rectangle in this window's client coordinates.
 CRect CDlgSingle::RectOf(int id) const {
   CRect rect;
-  if (CWnd* control = GetDlgItem(id)) control->GetWindowRect(&rect);
-  return rect;
+  CWnd* control = GetDlgItem(id);
+  if (!control) return rect;
+  control->GetWindowRect(&rect);
+  CPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
+  ScreenToClient(&topLeft);
+  ScreenToClient(&bottomRight);
+  return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
 void CDlgSingle::MoveTo(int id, int x, int y, int width, int height) {

@@ -120,7 +120,8 @@ void CDlgSingle::PlaceSpikePart(int x0, int T, int yB, int K, int m) {
   MoveTo(IDC_ENVELOPE, strip.left + strip.Width() / 2, yR);
   MoveTo(IDC_SCALE, xE + wE / 4, yR);
   MoveTo(IDC_SPIKE_LENGTH, RectOf(IDC_SCALE).right + m, yR);
-  MoveTo(IDC_SPIKE_RANGE_LABEL, xE + wE - 5 * m / 2, yR);
+  // Beside a long scale text the range label moves right rather than over it.
+  MoveTo(IDC_SPIKE_RANGE_LABEL, std::max(xE + wE - 5 * m / 2, int(RectOf(IDC_SPIKE_LENGTH).right) + q), yR);
   int xf = xE;
   for (int id : {IDC_BUILD_PCA, IDC_CLUSTER, IDC_DUP_BOUNDARY, IDC_FEATURE_OPTIONS}) {
     MoveTo(id, xf, yR);

@@ -13,7 +13,7 @@ constexpr DWORD kVert = TBS_VERT | TBS_NOTICKS;
 void AddShared(std::vector<ControlTemplate>& c, short x0, short width) {
   const short right = short(width - 187 - 7);  // the classification column
   const short spikeWidth = short(right - 7 - x0);
-  c.push_back({IDC_SPIKE_GROUP, K::GroupBox, "Spike Display ", x0, 22, spikeWidth, 280});
+  c.push_back({IDC_SPIKE_GROUP, K::GroupBox, "Spike Display ", x0, 30, spikeWidth, 272});
   c.push_back({IDC_STRIP_TABS, K::Custom, "", short(x0 + 42), 30, 83, 13});
   c.push_back({IDC_SPIKE_TABS, K::Custom, "", short(x0 + 140), 30, 70, 13});
   c.push_back({IDC_THRESHOLD_SLIDER, K::Slider, "", short(x0 + 7), 45, 15, 243, kVert});
@@ -61,7 +61,7 @@ void AddShared(std::vector<ControlTemplate>& c, short x0, short width) {
     c.push_back({IDC_UNIT_WINDOW_1 + u, K::Custom, "", short(right + 44), y, 70, 62});
     c.push_back({IDC_HISTOGRAM_1 + u, K::Custom, "", short(right + 114), y, 70, 62});
   }
-  c.push_back({IDC_SORTED_TITLE, K::Static, "Sorted Waveforms", short(right + 44), 378, 70, 8});
+  c.push_back({IDC_SORTED_TITLE, K::Static, "Sorted Waveforms", short(right + 44), 378, 68, 8});
   c.push_back({IDC_ISI_TITLE, K::Static, "ISI Histogram - 25ms", short(right + 114), 378, 70, 8});
   c.push_back({IDC_ISI_BIN, K::Slider, "", short(right + 114), 388, 73, 11, TBS_NOTICKS});
 }
@@ -69,7 +69,7 @@ void AddShared(std::vector<ControlTemplate>& c, short x0, short width) {
 std::vector<ControlTemplate> ConfigurationControls() {
   std::vector<ControlTemplate> c = {
       {IDC_CHANNEL_GROUP, K::GroupBox, "Channel Configuration ", 7, 22, 106, 90},
-      {IDC_SORTING_LABEL, K::Static, "Sorting Algorithm", 33, 33, 54, 8},
+      {IDC_SORTING_LABEL, K::Static, "Sorting Algorithm", 25, 40, 70, 8},
       {IDC_SORTING_METHOD, K::ComboBox, "", 12, 44, 96, 61},
       {IDC_LNC_ENABLE, K::CheckBox, "Line Noise Cancellation", 12, 60, 60, 15},
       {IDC_LNC_RATE, K::ComboBox, "", 73, 62, 35, 178},
@@ -85,18 +85,18 @@ std::vector<ControlTemplate> ConfigurationControls() {
       {IDC_REJECT_CLIPPED, K::CheckBox, "Reject Clipped Spikes", 14, 130, 85, 10, 0, true},
       {IDC_ALIGN_PEAKS, K::CheckBox, "Align First Peaks", 14, 130, 85, 10, 0, true},
       {IDC_ONLINE_CLASSIFICATION, K::CheckBox, "Online Classification", 14, 130, 85, 10, 0, true},
-      {IDC_SPIKE_FILTER_LABEL, K::Static, "Filter", 12, 150, 20, 11},
+      {IDC_SPIKE_FILTER_LABEL, K::Static, "Filter", 12, 150, 22, 11},
       {IDC_SPIKE_FILTER, K::ComboBox, "", 32, 148, 75, 178},
-      {IDC_THRESHOLD_LABEL, K::Static, "Threshold Level", 12, 170, 52, 12},
+      {IDC_THRESHOLD_LABEL, K::Static, "Threshold Level", 12, 170, 58, 12},
       {IDC_THRESHOLD, K::Edit, "", 64, 168, 28, 12, WS_TABSTOP},
       {IDC_THRESHOLD_UNITS, K::Static, "\xC2\xB5V", 94, 170, 10, 12},
-      {IDC_AUTO_THRESHOLD, K::CheckBox, "Auto", 12, 188, 24, 10},
+      {IDC_AUTO_THRESHOLD, K::CheckBox, "Auto", 12, 188, 30, 10},
       {IDC_RMS_ESTIMATE, K::PushButton, "Threshhold RMS x", 12, 206, 65, 12},
       {IDC_RMS_FACTOR, K::Edit, "", 78, 206, 28, 12, WS_TABSTOP},
       {IDC_CONT_CONFIG_GROUP, K::GroupBox, "Continuous Acquisition Config", 7, 238, 106, 68},
-      {IDC_CONT_FILTER_LABEL, K::Static, "Filter", 12, 258, 16, 11},
+      {IDC_CONT_FILTER_LABEL, K::Static, "Filter", 12, 258, 22, 11},
       {IDC_CONT_FILTER, K::ComboBox, "", 30, 256, 75, 178},
-      {IDC_SAMPLING_LABEL, K::Static, "Sampling Rate", 12, 280, 47, 11},
+      {IDC_SAMPLING_LABEL, K::Static, "Sampling Rate", 12, 280, 52, 11},
       {IDC_SAMPLING_RATE, K::ComboBox, "", 60, 278, 45, 162},
       {IDC_ONE, K::Static, "1", 0, 0, 4, 8, 0, true},
       {IDC_NSP, K::Static, "NSP", 0, 0, 16, 8, 0, true},
@@ -109,7 +109,7 @@ std::vector<ControlTemplate> CompactControls() {
   std::vector<ControlTemplate> c = {
       {IDC_THRESHOLD, K::Edit, "", 14, 290, 28, 12, WS_TABSTOP},
       {IDC_THRESHOLD_UNITS, K::Static, "\xC2\xB5V", 44, 292, 10, 12},
-      {IDC_AUTO_THRESHOLD, K::CheckBox, "Auto", 60, 291, 24, 10},
+      {IDC_AUTO_THRESHOLD, K::CheckBox, "Auto", 60, 291, 30, 10},
   };
   AddShared(c, 7, 587);
   return c;

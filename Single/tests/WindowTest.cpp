@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -210,17 +211,15 @@ TEST_F(SingleWindowTest, HidingTheClassificationLetsTheSpikePartReachTheRightEdg
   Dialog().SetShowClassification(1);
   Dialog().ShowClassification();
   const auto shown = Dialog().MinimumTrackSize();
-  CRect spike;
-  Dialog().GetDlgItem(IDC_SPIKE_GROUP)->GetWindowRect(&spike);
+  const QRect spike = Dialog().GetDlgItem(IDC_SPIKE_GROUP)->GetWidget()->geometry();
   Dialog().SetShowClassification(0);
   Dialog().ShowClassification();
-  CRect wider;
-  Dialog().GetDlgItem(IDC_SPIKE_GROUP)->GetWindowRect(&wider);
-  EXPECT_GT(wider.right, spike.right);
+  const QRect wider = Dialog().GetDlgItem(IDC_SPIKE_GROUP)->GetWidget()->geometry();
+  EXPECT_GT(wider.right(), spike.right());
   EXPECT_LT(Dialog().MinimumTrackSize().first, shown.first);
   CRect client;
   Dialog().GetClientRect(&client);
-  EXPECT_LE(wider.right, client.right);
+  EXPECT_LE(wider.right(), client.right);
 }
 
 TEST_F(SingleWindowTest, TheMainProgramGoingAwayClosesTheWindow) {

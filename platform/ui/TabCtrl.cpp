@@ -19,6 +19,12 @@ BOOL CTabCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   auto* bar = new QTabBar(parent->GetWidget());
   bar->setExpanding(false);
   bar->setDrawBase(false);
+  bar->setUsesScrollButtons(false);
+  // Tabs as compact as a dialog's: its row holds every tab without scroll arrows.
+  bar->setStyleSheet(
+      "QTabBar::tab { padding: 1px 6px; border: 1px solid #a0a0a0; border-bottom: none;"
+      " border-top-left-radius: 2px; border-top-right-radius: 2px; background: #e4e4e4; }"
+      "QTabBar::tab:selected { background: #ffffff; }");
   bar->setProperty(platform::ui::detail::kCtrlIdProperty, int(id));
   bar->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
   bar->setVisible(style & WS_VISIBLE);

@@ -1,0 +1,110 @@
+// Single's two layouts on a real X display, each after spikes of five units, previews
+// and line-noise previews, written to build/tests/screenshots/single-*.png. Every shown
+// control lies inside the window, and no two shown controls overlap (group boxes frame
+// others, and the feature space takes the all-units window's place when it shows).
+
+#include "Single/tests/SingleWorld.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace single::testing {
+namespace {
+
+std::vector<Packet> LiveData() {
+  std::vector<Packet> packets;
+  for (int i = 0; i < 120; ++i) {
+    const uint16_t unit = uint16_t(1 + i % 5);
+    packets.push_back(SingleWorld::Spike(1, unit, uint64_t(i) * 900 + unit * 37, int16_t(-900 + unit * 150 + i % 7 * 9)));
+    if (i % 9 == 0) packets.push_back(SingleWorld::Spike(1, 0, uint64_t(i) * 900 + 11, int16_t(-250)));
+  }
+  for (int i = 0; i < 200; ++i) {
+    Packet preview = SingleWorld::Preview(1, uint32_t(2500 + (i * 37) % 900), i % 3 == 0 ? 1u << (1 + i % 5) : 0);
+    auto* p = reinterpret_cast<qzPKT_PREVIEW*>(preview.data());
+    p->rawMin = p->contMin = int16_t(-300 - (i * 13) % 200);
+    p->rawMax = p->contMax = int16_t(300 + (i * 17) % 200);
+    p->spikeMin = int16_t(-800 - (i * 7) % 300);
+    p->spikeMax = int16_t(500 + (i * 11) % 200);
+    packets.push_back(preview);
+  }
+  Packet lnc = instlib::testing::MakePacket(0x8000 | 1, 1, (sizeof(qzPKT_LNC_PREVIEW) - 16) / 4);
+  auto* line = reinterpret_cast<qzPKT_LNC_PREVIEW*>(lnc.data());
+  line->freq = 60000;
+  for (int k = 0; k < 300; ++k) line->wave[k] = int16_t(600 * std::sin(k * 2 * M_PI / 50));
+  packets.push_back(lnc);
+  return packets;
+}
+
+struct Placed {
+  int id;
+  CRect rect;
+  bool group;
+};
+
+std::vector<Placed> ShownControls(CDlgSingle& dialog) {
+  std::vector<Placed> shown;
+  for (QWidget* child : dialog.GetWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QVariant id = child->property("veltraneCtrlId");
+    if (!id.isValid() || !child->isVisible() || id.toInt() <= 0 || id.toInt() >= 0xE800) continue;
+    const QRect g = child->geometry();
+    const bool group = child->inherits("QGroupBox");
+    shown.push_back({id.toInt(), CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1), group});
+  }
+  return shown;
+}
+
+void CheckLayout(CDlgSingle& dialog, const char* layout) {
+  CRect client;
+  dialog.GetClientRect(&client);
+  const std::vector<Placed> shown = ShownControls(dialog);
+  EXPECT_GT(shown.size(), 50u) << layout;
+  for (const Placed& c : shown) {
+    EXPECT_TRUE(c.rect.left >= 0 && c.rect.top >= 0 && c.rect.right <= client.right && c.rect.bottom <= client.bottom)
+        << layout << ": control " << c.id << " leaves the window";
+  }
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const Placed& a = shown[i];
+      const Placed& b = shown[j];
+      if (a.group || b.group) continue;
+      const bool overlap = a.rect.left < b.rect.right && b.rect.left < a.rect.right && a.rect.top < b.rect.bottom &&
+                           b.rect.top < a.rect.bottom;
+      if (overlap)
+        ADD_FAILURE() << layout << ": controls " << a.id << " and " << b.id << " overlap";
+    }
+}
+
+void Shoot(bool configuration, const char* name) {
+  SingleWorld world(4);
+  world.instrument.Chan(1).spkopts |= kHoopSorting;
+  world.instrument.Chan(1).spkhoops[0][0] = {1, 12, -900, -500};
+  world.instrument.Chan(1).spkhoops[1][0] = {1, 20, -200, 100};
+  ASSERT_TRUE(world.Open(configuration));
+  CDlgSingle& dialog = *world.dialog;
+  dialog.SetShowClassification(1);
+  dialog.ShowClassification();
+  dialog.MoveWindow(20, 20, 1180, 760);
+  QTest::qWait(300);
+  world.Feed(LiveData());
+  std::vector<Packet> beats(30, utilities::testing::Heartbeat());
+  world.Feed(beats);
+  QTest::qWait(300);
+  CheckLayout(dialog, name);
+  const QImage shot = dialog.GetWidget()->grab().toImage();
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
+  EXPECT_GT(dialog.AllUnitsWindow().m_nDrawnCount, 0u);
+}
+
+TEST(SingleScreenshot, ConfigurationLayoutWithLiveData) { Shoot(true, "single-configuration"); }
+
+TEST(SingleScreenshot, CompactLayoutWithLiveData) { Shoot(false, "single-compact"); }
+
+}  // namespace
+}  // namespace single::testing
