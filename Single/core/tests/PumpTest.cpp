@@ -334,9 +334,11 @@ TEST_F(PumpTest, OtherConfigurationReports) {
   pump.OnPacket(length.header);
   EXPECT_EQ(view.spikeLength, "0.0 ms");
 
-  qzPKT_HEADER stats = Config(qzTYPE_SS_STATISTICS_REPORT, 8);
-  pump.OnPacket(stats);
-  EXPECT_EQ(view.optionReloads, 0);
+  instlib::testing::Packet noMode = instlib::testing::MakePacket(0x8000, qzTYPE_SS_STATISTICS_REPORT, 8, {0, 0, 0});
+  pump.OnPacket(*instlib::testing::Header(noMode));
+  instlib::testing::Packet cut = instlib::testing::MakePacket(0x8000, qzTYPE_SS_STATISTICS_REPORT, 2, {0, 0, 1});
+  pump.OnPacket(*instlib::testing::Header(cut));
+  EXPECT_EQ(view.optionReloads, 0) << "mode 0, and a report too short for its mode";
   instlib::testing::Packet withMode = instlib::testing::MakePacket(0x8000, qzTYPE_SS_STATISTICS_REPORT, 8, {0, 0, 1});
   pump.OnPacket(*instlib::testing::Header(withMode));
   EXPECT_EQ(view.optionReloads, 1);
