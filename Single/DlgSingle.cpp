@@ -339,9 +339,12 @@ BOOL CDlgSingle::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_EXTRACT_SPIKES:
       case IDC_REJECT_ARTIFACTS:
       case IDC_REJECT_CLIPPED:
-      case IDC_ALIGN_PEAKS:
-      case IDC_ONLINE_CLASSIFICATION: SendOptionsFromBoxes(); return TRUE;
-      case IDC_RESORT: m_pump.classifyWhileEditing = true; return TRUE;
+      case IDC_ALIGN_PEAKS: SendOptionsFromBoxes(); return TRUE;
+      case IDC_ONLINE_CLASSIFICATION:
+        m_pump.classifyWhileEditing = IsDlgButtonChecked(IDC_ONLINE_CLASSIFICATION) != 0;
+        SendOptionsFromBoxes();
+        return TRUE;
+      case IDC_RESORT: m_bLocalResort = IsDlgButtonChecked(IDC_RESORT) != 0; return TRUE;
       case IDC_AUTO_THRESHOLD: OnAutoThreshold(); return TRUE;
       case IDC_RMS_ESTIMATE: OnRmsEstimate(); return TRUE;
       case IDC_LNC_ENABLE: OnLncChanged(false); return TRUE;

@@ -280,6 +280,9 @@ class CDlgSingle : public CDialogTools,
   bool m_bDragSpikeRange = false, m_bDragContRange = false, m_bDragLncRange = false, m_bDragThreshold = false;
   float m_fRmsFactor = 0;
   bool m_bFillingFactor = false;
+  // The cached spikes are re-sorted while a hoop is dragged: the channel's hoop sorting,
+  // or the "Resort" box.
+  bool m_bLocalResort = false;
 
   // View flags and units.
   uint32_t m_nViewFlags = single::kViewHoopSorting | single::kViewWaves;

@@ -202,7 +202,7 @@ void CDlgSingle::EchoChannelReport(const qzPKT_CHANINFO& report, uint32_t steps)
     const display::HoopTable hoops = display::HoopsFromRecord(report.spkhoops);
     if (!display::SameHoops(hoops, m_wndAllUnits.Hoops())) {
       m_wndAllUnits.Hoops() = hoops;
-      if (m_pump.hoopEditing || HoopSorting()) ResortCache();
+      ResortCache();
       m_wndAllUnits.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       for (int unit = 1; unit <= 5; ++unit) UnitWindow(unit).RedrawWindow();
     }

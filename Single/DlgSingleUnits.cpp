@@ -33,9 +33,10 @@ void CDlgSingle::ShowSpikeOptions(uint32_t options) {
     m_wndFeatureSpace.SetClassificationMode((options & kFeatureMethods) ? 2 : 1);
   }
   const bool resort = (options & kHoopSorting) != 0;
+  m_bLocalResort = resort;
   if (((before ^ options) & kHoopSorting) != 0) {
     RefreshUnitLabels();
-    if (resort) ResortCache();
+    ResortCache();
     m_wndAllUnits.RedrawWindow();
     for (int unit = 1; unit <= 5; ++unit) UnitWindow(unit).RedrawWindow();
     RefreshDefineAll();
@@ -46,6 +47,8 @@ void CDlgSingle::ShowSpikeOptions(uint32_t options) {
   CheckDlgButton(IDC_REJECT_CLIPPED, (options & kRejectClipped) ? 1 : 0);
   CheckDlgButton(IDC_ALIGN_PEAKS, (options & kAlignPeaks) ? 1 : 0);
   CheckDlgButton(IDC_ONLINE_CLASSIFICATION, resort ? 1 : 0);
+  // The compact layout classifies locally during every drag; this one while the box is on.
+  m_pump.classifyWhileEditing = resort;
   CComboBox* list = Combo(IDC_SORTING_METHOD);
   list->ResetContent();
   if (NTrodeGroup() != 0) {
@@ -57,6 +60,7 @@ void CDlgSingle::ShowSpikeOptions(uint32_t options) {
   list->EnableWindow(TRUE);
   for (const display::ListEntry& entry : SortingMethodEntries()) list->SetItemData(list->AddString(entry.text.c_str()), entry.data);
   for (int id : {IDC_SORTED, IDC_UNSORTED, IDC_RESORT}) CheckDlgButton(id, 1);
+  m_bLocalResort = true;
   SelectByData(IDC_SORTING_METHOD, MethodIndex(SpikeOptions()));
 }
 
@@ -212,7 +216,7 @@ void CDlgSingle::OnClear() {
 // ---- hoops ----
 
 void CDlgSingle::ResortCache() {
-  if (!m_pump.hoopEditing || !m_pCache) return;
+  if (!m_bLocalResort || !m_pump.hoopEditing || !m_pCache) return;
   display::ResortCachedSpikes(*m_pCache, uint16_t(m_pump.Channel().local), HoopSorting(), m_wndAllUnits.Hoops(),
                               int(m_nSpikeLength));
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace single::testing {
 namespace {
@@ -204,6 +205,42 @@ TEST_F(SingleWindowTest, ABoxClickKeepsTheSortingMethodAndAMethodChangeResetsFir
   ASSERT_EQ(sentNow.size(), 8u);
   EXPECT_EQ(instlib::testing::Header(sentNow[5])->dlen, 8) << "the hoop-reset flag inside the request";
   EXPECT_EQ(reinterpret_cast<const qzPKT_CHANINFO*>(sentNow[7].data())->spkopts & kSortingBits, kHistogramPeakCount);
+}
+
+TEST_F(SingleWindowTest, AHoopDragRewritesTheUnitsOfThisChannelsCachedSpikesOnly) {
+  world.cfg()->chaninfo[0].spkopts |= kHoopSorting;
+  world.cfg()->chaninfo[0].spkcaps |= qzSPK_HOOPS;
+  qzSPKCACHE* cache = nullptr;
+  ASSERT_EQ(qzGetSpikeCache(1, &cache, 0), 0);
+  ASSERT_TRUE(cache);
+  ASSERT_GT(cache->slotCount, 30u);
+  for (uint32_t i = 0; i < 50; ++i) {
+    const Packet spike = SingleWorld::Spike(i % 5 == 0 ? 2 : 1, 4, i, int16_t(i % 2 ? 150 : -600));
+    std::memcpy(&cache->spikes[cache->nextSlot], spike.data(), spike.size() * 4);
+    cache->nextSlot = (cache->nextSlot + 1) % cache->slotCount;
+    ++cache->spikesWritten;
+  }
+  ASSERT_TRUE(world.Open());
+  display::HoopTable& hoops = Dialog().AllUnitsWindow().Hoops();
+  hoops = {};
+  hoops[1][0] = {1, 10, 100, 200};  // unit 2
+  world.instance.DrainGlobal();
+  Dialog().OnHoopsChanged(1);
+  uint32_t unitTwo = 0, unitZero = 0, otherChannel = 0;
+  for (uint32_t slot = 0; slot < 50; ++slot) {
+    const qzPKT_SPIKE& spike = cache->spikes[slot];
+    if (spike.header.chid == 2) otherChannel += spike.header.type == 4;
+    else if (spike.header.type == 2) ++unitTwo;
+    else if (spike.header.type == 0) ++unitZero;
+  }
+  EXPECT_EQ(otherChannel, 10u) << "another channel's spikes keep their unit";
+  EXPECT_EQ(unitTwo, 20u);
+  EXPECT_EQ(unitZero, 20u);
+  EXPECT_TRUE(world.Sent(qzTYPE_CHANINFO_HOOPS_SET).empty()) << "hoops are sent when the drag ends";
+  Dialog().OnHoopsChanged(0);
+  const auto sent = world.Sent(qzTYPE_CHANINFO_HOOPS_SET);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<const qzPKT_CHANINFO*>(sent[0].data())->spkhoops[1][0].max, 200);
 }
 
 TEST_F(SingleWindowTest, HidingTheClassificationLetsTheSpikePartReachTheRightEdge) {
