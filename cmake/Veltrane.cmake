@@ -113,9 +113,10 @@ function(veltrane_sanitizer_test name)
   if(T_XVFB)
     veltrane_xvfb_test(${name} OPENGL SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${_labels})
     # Mesa's software renderer draws on the calling thread: no threads of its own for the
-    # sanitizer to watch.
+    # sanitizer to watch. The longest access history keeps the stacks of a busy render
+    # thread's posts, which the suppressions are matched against.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LP_NUM_THREADS=0"
-                 "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-qt-gl.supp")
+                 "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-qt-gl.supp:history_size=7")
   else()
     veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${_labels})
   endif()
