@@ -93,6 +93,7 @@ BOOL CDlgSingle::OnInitDialog() {
   m_settings = single::LoadSingleSettings(m_nInstance);
   CreateDisplayWindows();
   InitControls();
+  OnCheckPersist();  // the saved persistence applies from the first spike on
   MeasureTemplate();
   FillLists();
   const int start = m_nStartChannel != 0 ? m_nStartChannel : m_settings.channel;
