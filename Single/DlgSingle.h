@@ -86,7 +86,7 @@ class CDlgSingle : public CDialogTools,
                         const float axis3[3]) override;
   void DefineUnit(int id, int unit) override;
   void DeleteUnit(int id, int unit) override;
-  int GetSelectedUnit(int id) override { return m_nSelectedUnit.load(); }
+  int GetSelectedUnit(int) override { return m_nSelectedUnit.load(); }
 
   // CDialogTools hooks
   void ChannelChanged(uint64_t channel) override;
@@ -167,8 +167,9 @@ class CDlgSingle : public CDialogTools,
   void PlaceSpikePart(int x0, int T, int yB, int K, int m);
   void PlaceClassification(int K, int T, int m);
   void PlaceContinuous(int K, int yC, int B, int m);
-  void PlaceLeftColumn(int T, int hL, int yB, int m);
-  void ApplyPartSize(bool growHeight);
+  void PlaceLeftColumn(int T, int m);
+  // The minimum tracking size applied; a window below it grows, unless maximised.
+  void ApplyPartSize();
   void UpdateContinuousTab();
   void RefreshScaleLabel();
 

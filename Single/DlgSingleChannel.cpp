@@ -449,10 +449,8 @@ void CDlgSingle::OnThresholdTyped() {
   GetDlgItemText(IDC_THRESHOLD, text);
   const auto level = single::TypedThresholdLevel(text.c_str(), m_nSpikeDispMax, m_scaling);
   if (!level) return;
-  const int32_t previous = m_nThresholdLevel;
-  m_nThresholdLevel = ~*level;
+  m_nThresholdLevel = ~*level;  // shown again even when unchanged
   ShowThresholdLevel(*level, true);
-  (void)previous;
   qzSetAinpSpikeThreshold(GetChannel(), *level, 0);
   m_editThreshold.SetSel(0, -1);
 }

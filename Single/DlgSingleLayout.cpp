@@ -31,7 +31,7 @@ void CDlgSingle::OnSize(UINT type, int cx, int cy) {
 }
 
 void CDlgSingle::Layout() {
-  const int m = m_m, T = m_T, W = m_W, H = m_H, q = m / 4;
+  const int m = m_m, T = m_T, W = m_W, H = m_H;
   if (m_wndFeatureSpace.IsFullScreen()) {
     for (CWnd* window : std::initializer_list<CWnd*>{&m_wndPreview, &m_wndDistribution, &m_wndStrip})
       window->ShowWindow(SW_HIDE);
@@ -76,13 +76,12 @@ void CDlgSingle::Layout() {
     const int y3 = T + hL / 3 + 2 * hL / 5 + 2 * m;
     MoveTo(IDC_CONT_CONFIG_GROUP, m, y3, wL, yB - y3);
     x0 = wL + 2 * m;
-    PlaceLeftColumn(T, hL, yB, m);
+    PlaceLeftColumn(T, m);
   }
   MoveTo(IDC_SPIKE_GROUP, x0, T, K - 2 * m - x0, yB - T);
   PlaceSpikePart(x0, T, yB, K, m);
   if (classification) PlaceClassification(K, T, m);
   if (continuous) PlaceContinuous(K, yC, B, m);
-  (void)q;
   Invalidate(TRUE);
 }
 
@@ -179,7 +178,7 @@ void CDlgSingle::PlaceContinuous(int K, int yC, int B, int m) {
   SetDlgItemText(IDC_CONT_SPAN, text);
 }
 
-void CDlgSingle::PlaceLeftColumn(int T, int hL, int yB, int m) {
+void CDlgSingle::PlaceLeftColumn(int T, int m) {
   const int q = m / 4;
   const CRect group = RectOf(IDC_CHANNEL_GROUP);
   const auto centreX = [&](int id) { return group.left + (group.Width() - RectOf(id).Width()) / 2; };
@@ -212,8 +211,6 @@ void CDlgSingle::PlaceLeftColumn(int T, int hL, int yB, int m) {
   MoveTo(IDC_CONT_FILTER, RectOf(IDC_CONT_FILTER_LABEL).right, cont.top + cont.Height() / 3);
   MoveTo(IDC_SAMPLING_LABEL, 2 * m, cont.top + 2 * cont.Height() / 3);
   MoveTo(IDC_SAMPLING_RATE, RectOf(IDC_SAMPLING_LABEL).right, cont.top + 2 * cont.Height() / 3);
-  (void)hL;
-  (void)yB;
 }
 
 // ---- showing and hiding the parts ----
@@ -229,7 +226,7 @@ void CDlgSingle::ShowContinuous() {
     m_minTrack.second = m_nHt;
   else
     m_minTrack.second = m_bShowClassification ? m_nHt : m_nHt - m_nhCt + 1;
-  ApplyPartSize(true);
+  ApplyPartSize();
 }
 
 void CDlgSingle::ShowClassification() {
@@ -257,10 +254,10 @@ void CDlgSingle::ShowClassification() {
     RefreshUnitLabels();
     SwitchMode();
   }
-  ApplyPartSize(false);
+  ApplyPartSize();
 }
 
-void CDlgSingle::ApplyPartSize(bool) {
+void CDlgSingle::ApplyPartSize() {
   if (!GetWidget()) return;
   GetWidget()->setMinimumSize(std::max(0, m_minTrack.first), std::max(0, m_minTrack.second));
   CRect client;

@@ -1,7 +1,6 @@
 #include "Single/core/ThresholdEditing.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 namespace single {
@@ -10,7 +9,6 @@ std::optional<int32_t> TypedThresholdLevel(const std::string& text, int32_t spik
                                            const display::ChannelScaling& scaling) {
   if (!scaling.Converts()) return std::nullopt;
   const int64_t limit = std::abs(int64_t(scaling.Physical(spikeRange)));
-  errno = 0;
   const long long typed = std::strtoll(text.c_str(), nullptr, 10);
   const int32_t value = int32_t(std::clamp<long long>(typed, -limit, limit));
   return scaling.Digital(value);
