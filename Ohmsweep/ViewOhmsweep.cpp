@@ -80,8 +80,8 @@ void CViewOhmsweep::OnTimer(UINT_PTR id) {
     session_->Measurement().OnRearmTimer(uint32_t(id - kRearmTimerBase));
     return;
   }
-  KillTimer(id == kTimerSwitchCheck ? id : kTimerStart);
   if (id == kTimerStart) {
+    KillTimer(kTimerStart);
     StartUp();
   } else if (id == kTimerSwitchCheck) {
     if (qzIsRecording()) CloseProgram();
@@ -189,7 +189,7 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
   if (start) {
     if (session_->Choice().patientCable) {
       session_->TakeSecondSnapshot();
-      measurement.PrepareChannels(measurement.ReferenceChannel());
+      qzSetAinpSamplingPreset(measurement.ReferenceChannel(), impedance::kReferencePreset);
       measurement.SetState(impedance::kCollecting);
     } else {
       qzRequestPreview(0, kPreviewRequest);
