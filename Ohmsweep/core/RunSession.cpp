@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace ohmsweep {
 namespace {
 
@@ -39,6 +41,21 @@ std::string FirstLine(const std::string& path) {
   std::string line;
   if (file) std::getline(file, line);
   return line;
+}
+
+// Moves a CSV file whose columns no longer fit aside, under a name no other file has:
+// "QVImpedanceInfo.csv" becomes "QVImpedanceInfo.20261203-140709.csv" (".1", ".2", ...
+// before ".csv" when that name is taken).
+bool SetAside(const std::string& path, const std::tm& now) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+  const std::string stem = path.substr(0, path.size() - 4) + "." + stamp;
+  for (int n = 0; n < 1000; ++n) {
+    const std::string target = stem + (n == 0 ? std::string() : "." + std::to_string(n)) + ".csv";
+    if (::access(target.c_str(), F_OK) == 0) continue;
+    return std::rename(path.c_str(), target.c_str()) == 0;
+  }
+  return false;
 }
 
 impedance::MeasurementSetup SetupOf(const ModeChoice& choice, const RunWords& words, bool showRms) {
@@ -219,7 +236,7 @@ bool RunSession::AppendImpedanceLog(const std::tm& now) const {
   // stays under its channel's heading.
   const std::string existing = FirstLine(path);
   const bool newFile = existing.empty() || CsvColumnCount(existing) != CsvColumnCount(header);
-  if (newFile && !existing.empty()) std::rename(path.c_str(), (path + ".old").c_str());
+  if (newFile && !existing.empty() && !SetAside(path, now)) return false;
   return AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
 }
 
@@ -278,16 +295,16 @@ bool RunSession::LoadArrayRecord(const std::string& serial) {
   return true;
 }
 
-void RunSession::WriteLogLine(int kind, const std::tm& now) const {
+void RunSession::AppendToLog(const std::string& line) const {
   const std::string file = MachinePath(store_.Global("Log File Name", "C:\\Veltrane\\Log\\"));
   platform::CreateDirectoryPath(file);
-  AppendText(file, LogLineText(now, kind));  // a log that cannot be written is not reported
+  AppendText(file, line);  // a log that cannot be written is not reported
 }
 
+void RunSession::WriteLogLine(int kind, const std::tm& now) const { AppendToLog(LogLineText(now, kind)); }
+
 void RunSession::WriteLogText(const std::string& event, const std::tm& now) const {
-  const std::string file = MachinePath(store_.Global("Log File Name", "C:\\Veltrane\\Log\\"));
-  platform::CreateDirectoryPath(file);
-  AppendText(file, LogLineText(now, event));
+  AppendToLog(LogLineText(now, event));
 }
 
 bool RunSession::IsRecording() { return qzIsRecording(); }

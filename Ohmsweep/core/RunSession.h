@@ -129,6 +129,7 @@ class RunSession : public IWizardView {
 
  private:
   std::string MachinePath(const std::string& path) const;
+  void AppendToLog(const std::string& line) const;
   void Restore(grid::ConfigSnapshot& snapshot);
 
   OhmsweepStore store_;

@@ -105,7 +105,13 @@ TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
   bigger->Array() = session->Array();
   ASSERT_TRUE(bigger->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(csv).substr(0, CsvHeader(4).size()), CsvHeader(4));
-  EXPECT_EQ(ReadAll(csv + ".old"), CsvHeader(3) + record + record);
+  const std::string setAside = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.20261203-140000.csv";
+  EXPECT_EQ(ReadAll(setAside), CsvHeader(3) + record + record);
+  // A second change of the channel count keeps the first file set aside as well.
+  auto smaller = Session(2);
+  ASSERT_TRUE(smaller->AppendImpedanceLog(When()));
+  EXPECT_EQ(ReadAll(setAside), CsvHeader(3) + record + record);
+  EXPECT_EQ(ReadAll(setAside.substr(0, setAside.size() - 4) + ".1.csv").substr(0, CsvHeader(4).size()), CsvHeader(4));
   // Opted out: nothing is written.
   bigger->SetOptOut(true);
   const std::string before = ReadAll(csv);
