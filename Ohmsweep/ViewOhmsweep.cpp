@@ -12,6 +12,8 @@ namespace {
 
 constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
 constexpr uint16_t kPreviewRequest = 0x82;
+constexpr const char* kUnstorableArrayText =
+    "The array information was not stored: its fields must not hold \",\", \"~\" or control characters.";
 
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -108,8 +110,7 @@ void CViewOhmsweep::StartUp() {
       CloseProgram();
       return;
     }
-    if (!session_->SaveArrayInfo())
-      Tell("The array information was not stored: its fields must not hold \",\" or \"~\".");
+    if (!session_->SaveArrayInfo()) Tell(kUnstorableArrayText);
   }
   session_->MarkStarted();
   RunMeasurementWizard();
@@ -232,8 +233,9 @@ void CViewOhmsweep::OnOptions() {
   dialog.m_dMaxValue = c.maximum;
   if (dialog.DoModal() != IDOK) return;
   if (!dialog.m_bOptOut) session_->Array() = dialog.m_array;
-  session_->ApplyOptions({dialog.m_dM, dialog.m_dExpectedRms, dialog.m_dB, dialog.m_dMinValue, dialog.m_dMaxValue},
-                         dialog.m_bOptOut);
+  if (!session_->ApplyOptions({dialog.m_dM, dialog.m_dExpectedRms, dialog.m_dB, dialog.m_dMinValue, dialog.m_dMaxValue},
+                              dialog.m_bOptOut))
+    Tell(kUnstorableArrayText);
   Invalidate();
 }
 

@@ -140,7 +140,7 @@ RunSession::RunSession(const COvoProfile& profile, const RunWords& words, const 
 
 RunSession::~RunSession() = default;
 
-void RunSession::ApplyOptions(const impedance::Calibration& calibration, bool optOut) {
+bool RunSession::ApplyOptions(const impedance::Calibration& calibration, bool optOut) {
   settings_.calibration = calibration;
   const auto write = [this](const char* entry, double value) {
     char text[64];
@@ -153,8 +153,8 @@ void RunSession::ApplyOptions(const impedance::Calibration& calibration, bool op
   write("MinValue", calibration.minimum);
   write("MaxValue", calibration.maximum);
   SetOptOut(optOut);
-  if (!optOut) SaveArrayInfo();
   measurement_->SetConstants(calibration);
+  return optOut || SaveArrayInfo();
 }
 
 void RunSession::SetOptOut(bool optOut) {

@@ -63,7 +63,8 @@ class RunSession : public IWizardView {
   const OhmsweepStore& Store() const { return store_; }
 
   // Options: the five numbers (stored as "%f") and the opt-out flag; the cells take them.
-  void ApplyOptions(const impedance::Calibration& calibration, bool optOut);
+  // False when the array information could not be stored (see SaveArrayInfo).
+  bool ApplyOptions(const impedance::Calibration& calibration, bool optOut);
   ArrayInfo& Array() { return array_; }
   bool OptOut() const { return optOut_; }
   void SetOptOut(bool optOut);
