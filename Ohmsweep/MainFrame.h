@@ -17,10 +17,7 @@ class CMainFrame : public CWnd {
 
   BOOL CreateFrame();
   CViewOhmsweep* GetView() const { return m_pView.get(); }
-  CToolBar& GetToolBar() { return m_wndToolBar; }
-  CStatusBar& GetStatusBar() { return m_wndStatusBar; }
-  uint32_t WorkspaceNumber() const { return m_workspace.Number(); }
-  // The frame's title as the Part of the suite's launcher shows it.
+  // "Ohmsweep", "\\Instance<n>" for instances 1 to 3, and the method.
   static std::string Title(int instance, bool patientCable);
 
  protected:

@@ -18,13 +18,6 @@ namespace {
 std::unique_ptr<CInstanceChecker> g_previous;
 std::unique_ptr<CInstanceChecker> g_checker;
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 }  // namespace
 
 CAppOhmsweep::CAppOhmsweep() = default;
@@ -32,7 +25,7 @@ CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
 
 void CAppOhmsweep::NotRun(const char* why) const {
   if (!words_.background) return;
-  const std::string text = ohmsweep::NotMeasuredSummaryText(LocalNow(), why);
+  const std::string text = ohmsweep::NotMeasuredSummaryText(ohmsweep::LocalNow(), why);
   WriteGlobalProfileString("Summary", "Impedance", text.c_str());
 }
 

@@ -16,10 +16,6 @@ class CAppOhmsweep : public COvoApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
-  const ohmsweep::RunWords& Words() const { return words_; }
-  CMainFrame* GetFrame() const { return m_pFrame; }
-  bool HoldsRecordingBlock() const { return blockRaised_; }
-
  private:
   bool Attach();
   void LowerRecordingBlock();

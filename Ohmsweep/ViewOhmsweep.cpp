@@ -15,13 +15,6 @@ constexpr uint16_t kPreviewRequest = 0x82;
 constexpr const char* kUnstorableArrayText =
     "The array information was not stored: its fields must not hold \",\", \"~\" or control characters.";
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CViewOhmsweep, grid::GridOwner)
@@ -40,7 +33,7 @@ CViewOhmsweep::~CViewOhmsweep() { dataThread_.Stop(); }
 
 void CViewOhmsweep::Tell(const std::string& text, UINT icon) {
   if (words_.Unattended()) {
-    session_->WriteLogText(text + "\r\n", LocalNow());
+    session_->WriteLogText(text + "\r\n", ohmsweep::LocalNow());
     return;
   }
   MessageBox(text.c_str(), kTitle, MB_OK | icon);
@@ -52,6 +45,13 @@ int CViewOhmsweep::OnCreate(CREATESTRUCT* cs) {
   if (choice.refused) return -1;
   if (choice.closeAtOnce) CloseProgram();
   if (grid::GridOwner::OnCreate(cs) == -1) return -1;
+  // Until a run completes, the main program must not take an earlier run's summary for
+  // this one's, however this run ends.
+  if (words_.background) {
+    session_->Fail("the test did not finish");
+    session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+    session_->ClearCancelled();
+  }
   dataThread_.Start(m_hWnd);
   SetTimer(kTimerStart, 1);
   return 0;
@@ -100,13 +100,13 @@ void CViewOhmsweep::StartUp() {
     return;
   }
   if (RunWizard({ohmsweep::kPageRecording}) == WizardEnd::kCancelled) {
-    if (!session_->FailReason().empty()) session_->WriteSummary(ohmsweep::RunOutcome::kFailed, LocalNow());
+    if (!session_->FailReason().empty()) session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
     CloseProgram();
     return;
   }
   if (!session_->OptOut()) {
     if (RunWizard({ohmsweep::kPageArrayInfo}) == WizardEnd::kCancelled) {
-      if (!session_->FailReason().empty()) session_->WriteSummary(ohmsweep::RunOutcome::kFailed, LocalNow());
+      if (!session_->FailReason().empty()) session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
       CloseProgram();
       return;
     }
@@ -126,7 +126,7 @@ CViewOhmsweep::WizardEnd CViewOhmsweep::RunWizard(std::vector<uint32_t> pages) {
 }
 
 void CViewOhmsweep::RunMeasurementWizard() {
-  session_->BeginRun(LocalNow());
+  session_->BeginRun(ohmsweep::LocalNow());
   for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
   const std::vector<uint32_t> pages =
       session_->Choice().patientCable
@@ -136,7 +136,7 @@ void CViewOhmsweep::RunMeasurementWizard() {
   const ohmsweep::RunOutcome outcome = end == WizardEnd::kFinished ? ohmsweep::RunOutcome::kCompleted
                                        : session_->FailReason().empty() ? ohmsweep::RunOutcome::kCancelled
                                                                         : ohmsweep::RunOutcome::kFailed;
-  session_->EndRun(outcome, LocalNow());
+  session_->EndRun(outcome, ohmsweep::LocalNow());
   for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
   if (end == WizardEnd::kCancelled || words_.background) CloseProgram();
 }
@@ -150,6 +150,10 @@ void CViewOhmsweep::RestoreFirstDirectly() {
 
 void CViewOhmsweep::Terminate() {
   terminating_ = true;
+  if (words_.background && !session_->RunCompleted()) {
+    session_->Fail("the program was ended");
+    session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+  }
   // The code that opened the wizard closes the program once it has ended.
   if (wizard_) wizard_->EndFailed("the program was ended");
   else CloseProgram();
@@ -181,7 +185,7 @@ bool CViewOhmsweep::QueryClose() {
     session_->Measurement().SetHold(false);
     return false;
   }
-  if (!session_->AppendImpedanceLog(LocalNow())) Tell("Unable to open file to save impedance data");
+  if (!session_->AppendImpedanceLog(ohmsweep::LocalNow())) Tell("Unable to open file to save impedance data");
   return true;
 }
 
@@ -207,7 +211,7 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
     // No answer from the instrument: the check cannot say anything.
     KillTimer(kTimerSwitchCheck);
     session_->RestoreSecondSnapshot();
-    session_->WriteLogText("the switch check got no data and ended without a result\r\n", LocalNow());
+    session_->WriteLogText("the switch check got no data and ended without a result\r\n", ohmsweep::LocalNow());
     CloseProgram();
     return;
   }
@@ -243,7 +247,7 @@ void CViewOhmsweep::OnSaveValues() {
   CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Text Files (*.txt)|*.txt||",
                      this);
   if (dialog.DoModal() != IDOK) return;
-  if (!session_->SaveValues(std::string(dialog.GetPathName()), LocalNow())) Tell("Unable to save the file");
+  if (!session_->SaveValues(std::string(dialog.GetPathName()), ohmsweep::LocalNow())) Tell("Unable to save the file");
 }
 
 bool CViewOhmsweep::OnViewCommand(UINT id) {
@@ -271,7 +275,7 @@ void CViewOhmsweep::CellConstantsChanged(uint32_t channel) { CellValuesChanged(c
 void CViewOhmsweep::CellLabelChanged(uint32_t /*channel*/, const std::string& /*label*/) { Invalidate(); }
 
 void CViewOhmsweep::ReportLoadLevel(unsigned highestLevel) {
-  if (highestLevel >= 3) session_->WriteLogLine(ohmsweep::kLogLoadCritical, LocalNow());
+  if (highestLevel >= 3) session_->WriteLogLine(ohmsweep::kLogLoadCritical, ohmsweep::LocalNow());
 }
 
 void CViewOhmsweep::ApplySelection(const void* packet, std::size_t size) { OnChanSelection(packet, size); }

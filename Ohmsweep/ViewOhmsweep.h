@@ -31,8 +31,6 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   void OnSaveValues();
   bool OnViewCommand(UINT id);
   void StopDataThread() { dataThread_.Stop(); }
-  // The wizard running now (null when none): tests drive it.
-  class CWizardSheet* ActiveWizard() const { return wizard_; }
 
   // A message for the operator; an unattended run writes it to the log instead and goes
   // on as after OK.

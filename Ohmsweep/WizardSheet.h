@@ -18,8 +18,6 @@ class CWizardSheet : public CDialog, public ohmsweep::IWizardSheet {
                CWnd* parent = nullptr);
   ~CWizardSheet() override;
 
-  uint32_t CurrentKind() const { return page_ ? page_->Kind() : 0; }
-
   // IWizardSheet
   void SetText(const std::string& text) override;
   void SetButtons(uint32_t buttons) override;

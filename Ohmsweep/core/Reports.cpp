@@ -20,6 +20,13 @@ double HalfAwayFromZero(double percent) { return std::round(percent * 100.0) / 1
 
 }  // namespace
 
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";

@@ -12,6 +12,9 @@
 
 namespace ohmsweep {
 
+// The local time now, as every text of a run shows it.
+std::tm LocalNow();
+
 inline constexpr const char* kCsvFolder = "C:\\Veltrane\\Log\\";
 inline constexpr const char* kCsvFileName = "QVImpedanceInfo.csv";
 inline constexpr const char* kArchiveFolder = "c:\\data.archives\\";

@@ -205,6 +205,7 @@ void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
   WriteSummary(outcome, now);
   WriteLogLine(kLogRanCalculation, now);
   if (outcome != RunOutcome::kCompleted) return;
+  completed_ = true;
   SendImpedancePacket(*measurement_);
   if (words_.background) WriteArchive(now);
 }

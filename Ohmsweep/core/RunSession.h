@@ -74,6 +74,8 @@ class RunSession : public IWizardView {
   void Fail(const std::string& why) { cancelled_ = true; failReason_ = why; }
   const std::string& FailReason() const { return failReason_; }
   bool MeasurementStarted() const { return started_; }
+  // A run has ended with its impedances measured.
+  bool RunCompleted() const { return completed_; }
   void MarkStarted() { started_ = true; }
   bool HasFirstSnapshot() const { return first_.HasCopy(); }
   // False when a packet of the restore could not be sent (the message says so).
@@ -144,6 +146,7 @@ class RunSession : public IWizardView {
   bool optOut_ = false;
   bool cancelled_ = false;
   bool started_ = false;
+  bool completed_ = false;
   bool restoreFailed_ = false;
   std::string failReason_;
 };

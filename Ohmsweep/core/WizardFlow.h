@@ -102,7 +102,6 @@ class WizardPage {
   WizardPage(uint32_t kind, IWizardSheet& sheet, IWizardView& view, const PageLimits& limits = {});
 
   uint32_t Kind() const { return kind_; }
-  uint32_t Ticks() const { return ticks_; }
 
   void OnSetActive();
   // The timer that fired is killed first.

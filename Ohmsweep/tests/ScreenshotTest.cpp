@@ -5,7 +5,6 @@
 
 #include "ChannelGrid/tests/GridTesting.h"
 #include "Ohmsweep/MainFrame.h"
-#include "Ohmsweep/OhmsweepApp.h"
 #include "Ohmsweep/WizardSheet.h"
 #include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Registry.h"
