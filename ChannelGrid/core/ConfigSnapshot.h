@@ -1,0 +1,47 @@
+#pragma once
+// A private copy of an instance's configuration image, taken before a test changes the
+// channels' sampling and filters, and sent back channel record by channel record when
+// the test ends. Only the first Take copies: every later restore returns to the
+// configuration before the first test of the program's life.
+//
+// Restore re-sends each present channel record as a set-everything request with the
+// channel's current label (a label changed during the test stays), then each running
+// instrument's adaptive-filter record as its request. Every send is checked: a full
+// transmit ring is retried, and a packet that still cannot go makes the restore fail,
+// so the caller can say the instrument keeps the test's settings.
+
+#include "instlib/qzConfigImage.h"
+
+#include <functional>
+#include <memory>
+
+namespace grid {
+
+class ConfigSnapshot {
+ public:
+  // Sends one packet: qzSendPacket's result (0 sent, 4 transmit ring full, ...).
+  using Send = std::function<int(qzPKT_HEADER&)>;
+  // Reads a channel's current label (16 characters, not always terminated): false when
+  // there is none.
+  using CurrentLabel = std::function<bool(uint32_t instrument, uint32_t localChan, char label[16])>;
+  // Whether instrument 1..3 runs now.
+  using IsRunning = std::function<bool(uint32_t instrument)>;
+
+  ConfigSnapshot() = default;
+
+  bool HasCopy() const { return copy_ != nullptr; }
+  // Copies the instance's image unless a copy exists: true.
+  bool Take(unsigned instance = 0);
+  bool Take(const qzCFGBUFF& image);
+  // False without a copy or when a packet could not be sent.
+  bool Restore(unsigned instance = 0);
+  bool Restore(const Send& send, const CurrentLabel& label, const IsRunning& running) const;
+
+  // A send is tried this often while the transmit ring stays full.
+  static constexpr int kSendAttempts = 20;
+
+ private:
+  std::unique_ptr<qzCFGBUFF> copy_;
+};
+
+}  // namespace grid

@@ -1,0 +1,43 @@
+#pragma once
+// The impedance program's main window: menu, tool bar, status bar and the impedance
+// view as its one pane. Commands go to the view first. Closing asks the view, which may
+// run the closing wizard and may keep the program open.
+
+#include "Ohmsweep/ViewOhmsweep.h"
+#include "instlib/client/WorkspaceEntry.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ToolBar.h"
+
+#include <memory>
+
+class CMainFrame : public CWnd {
+ public:
+  CMainFrame(const COvoProfile& profile, const ohmsweep::RunWords& words);
+  ~CMainFrame() override;
+
+  BOOL CreateFrame();
+  CViewOhmsweep* GetView() const { return m_pView.get(); }
+  // "Ohmsweep", "\\Instance<n>" for instances 1 to 3, and the method.
+  static std::string Title(int instance, bool patientCable);
+
+ protected:
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnClose() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  BOOL CreateBars();
+  void LoadSettings();
+  void SaveSettings();
+  void OnFrameCommand(UINT id);
+
+  const COvoProfile& profile_;
+  ohmsweep::RunWords words_;
+  CStatusBar m_wndStatusBar;
+  CToolBar m_wndToolBar;
+  std::unique_ptr<CViewOhmsweep> m_pView;
+  instlib::client::WorkspaceEntry m_workspace;
+  CMenu m_menu;
+};

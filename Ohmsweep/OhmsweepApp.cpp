@@ -1,0 +1,104 @@
+#include "Ohmsweep/OhmsweepApp.h"
+
+#include "Ohmsweep/MainFrame.h"
+#include "instlib/app/AttachBox.h"
+#include "instlib/app/InstanceChecker.h"
+#include "instlib/client/Attach.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzInstance.h"
+#include "instlib/qzStatusBuffer.h"
+#include "platform/ui/TerminationSignals.h"
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// The instance guards live as long as the program.
+std::unique_ptr<CInstanceChecker> g_previous;
+std::unique_ptr<CInstanceChecker> g_checker;
+
+}  // namespace
+
+CAppOhmsweep::CAppOhmsweep() = default;
+CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
+
+void CAppOhmsweep::NotRun(const char* why) const {
+  if (!words_.background) return;
+  const std::string text = ohmsweep::NotMeasuredSummaryText(ohmsweep::LocalNow(), why);
+  WriteGlobalProfileString("Summary", "Impedance", text.c_str());
+}
+
+bool CAppOhmsweep::Attach() {
+  // Unattended, nobody answers a Retry box: one attempt.
+  if (words_.Unattended()) return instlib::client::AttachInstance(unsigned(GetInstance()), [] { return false; });
+  return AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL);
+}
+
+BOOL CAppOhmsweep::InitInstance() {
+  if (!InitApp("Ohmsweep")) return FALSE;
+  RegisterOhmsweepStrings();
+  RegisterIcon(IDR_MAINFRAME, OhmsweepIcon());
+  const std::vector<std::string>& argv = Arguments();
+  words_ = ohmsweep::ReadRunWords(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  CString mutexName;
+  GetAppMutexName(mutexName);
+  if (words_.special) {
+    g_previous = std::make_unique<CInstanceChecker>((mutexName + "prev").c_str());
+    if (g_previous->IsAnotherInstanceRunning()) return FALSE;
+  }
+  g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
+  if (g_checker->IsAnotherInstanceRunning()) {
+    NotRun("another copy of it is running");
+    return FALSE;
+  }
+  if (!Attach()) {
+    NotRun("the main program's instance could not be opened");
+    return FALSE;
+  }
+  attached_ = true;
+  if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
+    qzRaiseRecordingBlock(status);
+    blockRaised_ = true;
+  }
+  auto frame = std::make_unique<CMainFrame>(*this, words_);
+  if (!frame->CreateFrame()) {
+    NotRun("its window could not be made (see the log file)");
+    return FALSE;
+  }
+  m_pFrame = frame.release();  // the event loop ends when the window is gone
+  m_pMainWnd = m_pFrame;
+  CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
+  // SIGTERM and SIGINT close the program as its Exit command does, so the block is
+  // lowered and the settings put back.
+  CloseOnTerminationSignals([this] {
+    if (m_pFrame && m_pFrame->IsWindow() && m_pFrame->GetView()) m_pFrame->GetView()->Terminate();
+  });
+  if (!words_.Unattended()) {
+    m_pFrame->ShowWindow(m_nCmdShow);
+    m_pFrame->UpdateWindow();
+  }
+  return TRUE;
+}
+
+void CAppOhmsweep::LowerRecordingBlock() {
+  if (!blockRaised_) return;
+  blockRaised_ = false;
+  if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) qzLowerRecordingBlock(status);
+}
+
+int CAppOhmsweep::ExitInstance() {
+  CloseOnTerminationSignals({});
+  if (m_pFrame) {
+    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
+    delete m_pFrame;
+    m_pFrame = nullptr;
+    m_pMainWnd = nullptr;
+  }
+  LowerRecordingBlock();
+  if (attached_) qzClose(0, unsigned(GetInstance()));
+  attached_ = false;
+  g_checker.reset();
+  g_previous.reset();
+  return COvoApp::ExitInstance();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The impedance program's application: one copy per instance (a "special" check also
+// keeps out a later normal copy), attached to the main program's instance, holding the
+// instance's recording block while it runs. "special" and "background" run unattended:
+// hidden, asking nothing.
+
+#include "Ohmsweep/core/RunSession.h"
+#include "instlib/app/OvoApp.h"
+
+class CMainFrame;
+
+class CAppOhmsweep : public COvoApp {
+ public:
+  CAppOhmsweep();
+  ~CAppOhmsweep() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+ private:
+  bool Attach();
+  void LowerRecordingBlock();
+  // A background start that cannot measure says so in the summary the main program reads.
+  void NotRun(const char* why) const;
+
+  ohmsweep::RunWords words_;
+  bool attached_ = false;
+  bool blockRaised_ = false;
+  CMainFrame* m_pFrame = nullptr;
+};

@@ -1,0 +1,304 @@
+#include "Ohmsweep/ViewOhmsweep.h"
+
+#include "Ohmsweep/DlgOptions.h"
+#include "Ohmsweep/WizardSheet.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzSetters.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
+constexpr uint16_t kPreviewRequest = 0x82;
+constexpr const char* kUnstorableArrayText =
+    "The array information was not stored: its fields must not hold \",\", \"~\" or control characters.";
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CViewOhmsweep, grid::GridOwner)
+  ON_MESSAGE(WM_USER, &CViewOhmsweep::OnDataThread)
+  ON_MESSAGE(WM_COLLECTION_DONE, &CViewOhmsweep::OnCollectionDone)
+END_MESSAGE_MAP()
+
+CViewOhmsweep::CViewOhmsweep(const COvoProfile& profile, const ohmsweep::RunWords& words,
+                             const grid::GridChannels& channels)
+    : grid::GridOwner(profile, channels), words_(words) {
+  session_ = std::make_unique<ohmsweep::RunSession>(profile, words, channels, *this);
+  limits.unattended = words.Unattended();
+}
+
+CViewOhmsweep::~CViewOhmsweep() { dataThread_.Stop(); }
+
+void CViewOhmsweep::Tell(const std::string& text, UINT icon) {
+  if (words_.Unattended()) {
+    session_->WriteLogText(text + "\r\n", ohmsweep::LocalNow());
+    return;
+  }
+  MessageBox(text.c_str(), kTitle, MB_OK | icon);
+}
+
+int CViewOhmsweep::OnCreate(CREATESTRUCT* cs) {
+  const ohmsweep::ModeChoice& choice = session_->Choice();
+  if (!choice.message.empty()) Tell(choice.message);
+  if (choice.refused) return -1;
+  if (choice.closeAtOnce) CloseProgram();
+  if (grid::GridOwner::OnCreate(cs) == -1) return -1;
+  // Until a run completes, the main program must not take an earlier run's summary for
+  // this one's, however this run ends.
+  if (words_.background) {
+    session_->Fail("the test did not finish");
+    session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+    session_->ClearCancelled();
+  }
+  dataThread_.Start(m_hWnd);
+  SetTimer(kTimerStart, 1);
+  return 0;
+}
+
+void CViewOhmsweep::OnDestroy() {
+  dataThread_.Stop();
+  grid::GridOwner::OnDestroy();
+}
+
+void CViewOhmsweep::CloseProgram() {
+  if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
+}
+
+LRESULT CViewOhmsweep::OnDataThread(WPARAM code, LPARAM) {
+  session_->Measurement().OnWait(int(code));
+  dataThread_.ClearPending();
+  return 0;
+}
+
+LRESULT CViewOhmsweep::OnCollectionDone(WPARAM channel, LPARAM) {
+  session_->Measurement().OnCollectionDone(uint32_t(channel));
+  return 0;
+}
+
+void CViewOhmsweep::OnTimer(UINT_PTR id) {
+  if (id >= kRearmTimerBase) {
+    session_->Measurement().OnRearmTimer(uint32_t(id - kRearmTimerBase));
+    return;
+  }
+  if (id == kTimerStart) {
+    KillTimer(kTimerStart);
+    StartUp();
+  } else if (id == kTimerSwitchCheck) {
+    if (qzIsRecording()) CloseProgram();
+    else CheckSwitchMode(false);
+  } else {
+    CloseProgram();
+  }
+}
+
+void CViewOhmsweep::StartUp() {
+  if (words_.special) {
+    if (qzIsRecording()) CloseProgram();
+    else CheckSwitchMode(true);
+    return;
+  }
+  if (RunWizard({ohmsweep::kPageRecording}) == WizardEnd::kCancelled) {
+    if (!session_->FailReason().empty()) session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+    CloseProgram();
+    return;
+  }
+  if (!session_->OptOut()) {
+    if (RunWizard({ohmsweep::kPageArrayInfo}) == WizardEnd::kCancelled) {
+      if (!session_->FailReason().empty()) session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+      CloseProgram();
+      return;
+    }
+    if (!session_->SaveArrayInfo()) Tell(kUnstorableArrayText);
+  }
+  session_->MarkStarted();
+  RunMeasurementWizard();
+}
+
+CViewOhmsweep::WizardEnd CViewOhmsweep::RunWizard(std::vector<uint32_t> pages) {
+  CWizardSheet sheet(*session_, std::move(pages), limits, this);
+  wizard_ = &sheet;
+  const INT_PTR result = sheet.DoModal();
+  wizard_ = nullptr;
+  if (session_->RestoreFailed()) Tell(ohmsweep::RunSession::kRestoreFailedText);
+  return result == ID_WIZFINISH && !session_->Cancelled() ? WizardEnd::kFinished : WizardEnd::kCancelled;
+}
+
+void CViewOhmsweep::RunMeasurementWizard() {
+  session_->BeginRun(ohmsweep::LocalNow());
+  for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
+  const std::vector<uint32_t> pages =
+      session_->Choice().patientCable
+          ? std::vector<uint32_t>{ohmsweep::kPageImpedanceSwitch, ohmsweep::kPageReference, ohmsweep::kPageCollect}
+          : std::vector<uint32_t>{ohmsweep::kPageHeadstageToImpedance, ohmsweep::kPageHeadstageCollect};
+  const WizardEnd end = RunWizard(pages);
+  const ohmsweep::RunOutcome outcome = end == WizardEnd::kFinished ? ohmsweep::RunOutcome::kCompleted
+                                       : session_->FailReason().empty() ? ohmsweep::RunOutcome::kCancelled
+                                                                        : ohmsweep::RunOutcome::kFailed;
+  session_->EndRun(outcome, ohmsweep::LocalNow());
+  for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
+  if (end == WizardEnd::kCancelled || words_.background) CloseProgram();
+}
+
+// Whatever happens, the instrument does not keep the test's configuration: a snapshot
+// taken is put back also when no closing wizard runs.
+void CViewOhmsweep::RestoreFirstDirectly() {
+  session_->RestoreFirstSnapshot();
+  if (session_->RestoreFailed()) Tell(ohmsweep::RunSession::kRestoreFailedText);
+}
+
+void CViewOhmsweep::Terminate() {
+  terminating_ = true;
+  if (words_.background && !session_->RunCompleted()) {
+    session_->Fail("the program was ended");
+    session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+  }
+  // The code that opened the wizard closes the program once it has ended.
+  if (wizard_) wizard_->EndFailed("the program was ended");
+  else CloseProgram();
+}
+
+bool CViewOhmsweep::QueryClose() {
+  if (wizard_) return false;  // a wizard is open: it ends first
+  if (!session_->HasFirstSnapshot()) return true;
+  if (qzIsRecording() || words_.special || terminating_) {
+    RestoreFirstDirectly();
+    return true;
+  }
+  std::vector<uint32_t> pages;
+  if (!session_->Choice().patientCable) {
+    hold = true;
+    session_->Measurement().SetHold(true);
+    pages = {ohmsweep::kPageHeadstageToNormal, ohmsweep::kPageRestore};
+  } else if (session_->MeasurementStarted()) {
+    pages = {ohmsweep::kPageRecordingSwitch, ohmsweep::kPageRestore};
+  } else {
+    pages = {ohmsweep::kPageRestore};
+  }
+  if (RunWizard(pages) == WizardEnd::kCancelled) {
+    if (words_.Unattended() || terminating_) {  // nobody to answer: put the settings back and end
+      RestoreFirstDirectly();
+      return true;
+    }
+    hold = false;
+    session_->Measurement().SetHold(false);
+    return false;
+  }
+  if (!session_->AppendImpedanceLog(ohmsweep::LocalNow())) Tell("Unable to open file to save impedance data");
+  return true;
+}
+
+void CViewOhmsweep::CheckSwitchMode(bool start) {
+  impedance::ImpedanceMeasurement& measurement = session_->Measurement();
+  if (start) {
+    if (session_->Choice().patientCable) {
+      session_->TakeSecondSnapshot();
+      qzSetAinpSamplingPreset(measurement.ReferenceChannel(), impedance::kReferencePreset);
+      measurement.SetState(impedance::kCollecting);
+    } else {
+      qzRequestPreview(0, kPreviewRequest);
+      measurement.ResetPreviewCount();
+      measurement.SetState(impedance::kHeadstageSwitchCheck);
+    }
+    switchChecks_ = 0;
+    SetTimer(kTimerSwitchCheck, kSwitchCheckMs);
+    return;
+  }
+  if (!words_.special) return;
+  if (measurement.State() != impedance::kIdle) {
+    if (++switchChecks_ < kSwitchCheckTries) return;
+    // No answer from the instrument: the check cannot say anything.
+    KillTimer(kTimerSwitchCheck);
+    session_->RestoreSecondSnapshot();
+    session_->WriteLogText("the switch check got no data and ended without a result\r\n", ohmsweep::LocalNow());
+    CloseProgram();
+    return;
+  }
+  KillTimer(kTimerSwitchCheck);
+  if (session_->Choice().patientCable) {
+    const double rms = measurement.MeasureChannelRms(measurement.ReferenceChannel());
+    session_->RestoreSecondSnapshot();
+    if (rms >= session_->CurrentSettings().rmsReference)
+      Tell("WARNING!! Patient Cable Switch is in Impedance Mode...\r\n    Any Data taken will NOT be accurate!!");
+  } else if (ohmsweep::DetectPulsePattern(measurement)) {
+    Tell("WARNING!! Halvix headstage Switch is in Impedance Mode...\r\n    Any Data taken will NOT be accurate!!");
+  }
+  CloseProgram();
+}
+
+void CViewOhmsweep::OnOptions() {
+  CDlgOptions dialog(*session_, this);
+  const impedance::Calibration& c = session_->CurrentSettings().calibration;
+  dialog.m_dM = c.m;
+  dialog.m_dExpectedRms = c.expectedRms;
+  dialog.m_dB = c.b;
+  dialog.m_dMinValue = c.minimum;
+  dialog.m_dMaxValue = c.maximum;
+  if (dialog.DoModal() != IDOK) return;
+  if (!dialog.m_bOptOut) session_->Array() = dialog.m_array;
+  if (!session_->ApplyOptions({dialog.m_dM, dialog.m_dExpectedRms, dialog.m_dB, dialog.m_dMinValue, dialog.m_dMaxValue},
+                              dialog.m_bOptOut))
+    Tell(kUnstorableArrayText);
+  Invalidate();
+}
+
+void CViewOhmsweep::OnSaveValues() {
+  CFileDialog dialog(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Text Files (*.txt)|*.txt||",
+                     this);
+  if (dialog.DoModal() != IDOK) return;
+  if (!session_->SaveValues(std::string(dialog.GetPathName()), ohmsweep::LocalNow())) Tell("Unable to save the file");
+}
+
+bool CViewOhmsweep::OnViewCommand(UINT id) {
+  switch (id) {
+    case ID_RUN: RunMeasurementWizard(); return true;
+    case ID_OPTIONS: OnOptions(); return true;
+    case ID_SAVE_VALUES: OnSaveValues(); return true;
+    default: return OnCommand(MAKEWPARAM(id, 0), 0) != FALSE;
+  }
+}
+
+// ---- What the measurement asks of the window ----
+
+void CViewOhmsweep::PostCollectionDone(uint32_t channel) { PostMessage(WM_COLLECTION_DONE, channel); }
+
+void CViewOhmsweep::StartRearmTimer(uint32_t channel) { SetTimer(kRearmTimerBase + channel, kRearmMs); }
+
+void CViewOhmsweep::CellValuesChanged(uint32_t channel) {
+  for (uint32_t index = 0; grid::GridCell* cell = Cell(index); ++index)
+    if (cell->channel == channel) cell->Invalidate();
+}
+
+void CViewOhmsweep::CellConstantsChanged(uint32_t channel) { CellValuesChanged(channel); }
+
+void CViewOhmsweep::CellLabelChanged(uint32_t /*channel*/, const std::string& /*label*/) { Invalidate(); }
+
+void CViewOhmsweep::ReportLoadLevel(unsigned highestLevel) {
+  if (highestLevel >= 3) session_->WriteLogLine(ohmsweep::kLogLoadCritical, ohmsweep::LocalNow());
+}
+
+void CViewOhmsweep::ApplySelection(const void* packet, std::size_t size) { OnChanSelection(packet, size); }
+
+void CViewOhmsweep::MapAnnounced(const std::string& path) { OnMapFilePacket(path); }
+
+void CViewOhmsweep::MainProgramGone() {
+  dataThread_.Stop();
+  if (wizard_) wizard_->EndFailed("the main program has gone");
+  CloseProgram();
+}
+
+void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) {
+  const impedance::ImpedanceCell* measured = session_->Measurement().Cell(cell.channel);
+  if (!measured) return;
+  const uint32_t background = measured->Background();
+  dc.FillSolidRect(content, background);
+  const std::string text = measured->DrawnText();
+  if (text.empty()) return;
+  CFont* previous = dc.SelectObject(const_cast<CFont*>(cell.valueFont));
+  dc.SetTextColor(impedance::TextColourOn(background));
+  dc.SetBkMode(TRANSPARENT);
+  CRect where = content;
+  dc.DrawText(CString(text.c_str()), &where, DT_CENTER | DT_VCENTER);
+  dc.SelectObject(previous);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The impedance view: the channel grid with one measurement cell per front-end channel,
+// the data thread feeding the measurement, and the run control: the start-up wizards,
+// the measurement wizard, the closing wizard, the "special" switch check, Options and
+// Save Values. What it decides and writes without a window is the RunSession.
+
+#include "ChannelGrid/GridOwner.h"
+#include "Ohmsweep/OhmsweepResource.h"
+#include "Ohmsweep/core/RunSession.h"
+#include "instlib/app/WindowDataThread.h"
+
+#include <memory>
+
+class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWindow {
+ public:
+  CViewOhmsweep(const COvoProfile& profile, const ohmsweep::RunWords& words, const grid::GridChannels& channels);
+  ~CViewOhmsweep() override;
+
+  ohmsweep::RunSession& Session() { return *session_; }
+  // Limits of the unattended pages (tests shorten them).
+  ohmsweep::PageLimits limits;
+
+  // Command 32802 and the end of the start-up.
+  void RunMeasurementWizard();
+  // Asked by the frame on WM_CLOSE: false keeps the program open.
+  bool QueryClose();
+  // SIGTERM or SIGINT: the open wizard ends as failed and the program closes without
+  // questions, putting the configuration back.
+  void Terminate();
+  void OnOptions();
+  void OnSaveValues();
+  bool OnViewCommand(UINT id);
+  void StopDataThread() { dataThread_.Stop(); }
+
+  // A message for the operator; an unattended run writes it to the log instead and goes
+  // on as after OK.
+  void Tell(const std::string& text, UINT icon = MB_ICONEXCLAMATION);
+
+  // IMeasurementWindow
+  void PostCollectionDone(uint32_t channel) override;
+  void StartRearmTimer(uint32_t channel) override;
+  void CellValuesChanged(uint32_t channel) override;
+  void CellConstantsChanged(uint32_t channel) override;
+  void CellLabelChanged(uint32_t channel, const std::string& label) override;
+  void ReportLoadLevel(unsigned highestLevel) override;
+  void ApplySelection(const void* packet, std::size_t size) override;
+  void MapAnnounced(const std::string& path) override;
+  void MainProgramGone() override;
+
+  void PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) override;
+
+ protected:
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnDestroy() override;
+  void OnTimer(UINT_PTR id) override;
+
+ private:
+  enum class WizardEnd { kFinished, kCancelled };
+  WizardEnd RunWizard(std::vector<uint32_t> pages);
+  void StartUp();
+  void CheckSwitchMode(bool start);
+  void CloseProgram();
+  void RestoreFirstDirectly();
+  LRESULT OnDataThread(WPARAM code, LPARAM);
+  LRESULT OnCollectionDone(WPARAM channel, LPARAM);
+
+  std::unique_ptr<ohmsweep::RunSession> session_;
+  ohmsweep::RunWords words_;
+  CWindowDataThread dataThread_;
+  class CWizardSheet* wizard_ = nullptr;
+  unsigned switchChecks_ = 0;
+  bool terminating_ = false;
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The texts an impedance run leaves behind: the CSV run record of the log folder, the
+// summary the main program shows, the lines of the suite's log file and the research
+// cart's archive path.
+
+#include "Ohmsweep/core/ArrayInfo.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ohmsweep {
+
+// The local time now, as every text of a run shows it.
+std::tm LocalNow();
+
+inline constexpr const char* kCsvFolder = "C:\\Veltrane\\Log\\";
+inline constexpr const char* kCsvFileName = "QVImpedanceInfo.csv";
+inline constexpr const char* kArchiveFolder = "c:\\data.archives\\";
+
+// A CSV field as written: quoted (inner quotes doubled) when it holds a comma, a quote
+// or a line break, so a comment never shifts the columns.
+std::string CsvField(const std::string& text);
+// "Run Date,Serial Num,Implant Date,Sterilization,Comment,Chan1,...,Chan<F>\n".
+std::string CsvHeader(unsigned frontEndCount);
+// One run: time, the array information and every front-end channel's value text.
+std::string CsvRecord(const std::tm& now, const ArrayInfo& info, const std::vector<std::string>& valueTexts);
+// How many columns a header line holds (0 for none): a file whose header has another
+// count is started anew, so the channels stay under their headings.
+std::size_t CsvColumnCount(const std::string& headerLine);
+
+struct RangeCount {
+  unsigned tested = 0;  // front-end channels
+  unsigned below = 0;   // impedance < minimum
+  unsigned above = 0;   // impedance > maximum
+};
+RangeCount CountOutOfRange(const std::vector<double>& impedances, double minimum, double maximum);
+
+std::string SummaryText(const std::tm& now, const RangeCount& count);
+// A run that measured nothing: the summary says why instead of reporting every
+// electrode out of range.
+std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why);
+
+enum LogKind { kLogLoadCritical = 0, kLogRanCalculation = 1 };
+// "%m/%d/%Y\t%H:%M:%S\tOhmsweep: " and the kind's event text.
+std::string LogLineText(const std::tm& now, int kind);
+std::string LogLineText(const std::tm& now, const std::string& event);
+
+// The archive file of a research cart, as a Windows path; nothing when the patient
+// identifier or cable serial number is empty or unfit to be part of a file name.
+std::optional<std::string> ArchivePath(const std::string& patientId, const std::string& cableSerial,
+                                       const std::tm& now);
+
+}  // namespace ohmsweep

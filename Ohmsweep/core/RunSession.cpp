@@ -1,0 +1,333 @@
+#include "Ohmsweep/core/RunSession.h"
+
+#include "ChannelGrid/impedance/ValuesFile.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzRings.h"
+#include "platform/kernel/FolderPath.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/Registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace ohmsweep {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+bool IsWord(const std::string& argument, const char* word) {
+  std::string a = Lower(argument);
+  if (a.rfind("--", 0) == 0) a.erase(0, 2);
+  else if (!a.empty() && (a[0] == '-' || a[0] == '/')) a.erase(0, 1);
+  return a == word;
+}
+
+bool AppendText(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "ae");
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::string FirstLine(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  if (file) std::getline(file, line);
+  return line;
+}
+
+// Moves a CSV file whose columns no longer fit aside, under a name no other file has:
+// "QVImpedanceInfo.csv" becomes "QVImpedanceInfo.20261203-140709.csv" (".1", ".2", ...
+// before ".csv" when that name is taken).
+bool SetAside(const std::string& path, const std::tm& now) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+  const std::string stem = path.substr(0, path.size() - 4) + "." + stamp;
+  for (int n = 0; n < 1000; ++n) {
+    const std::string target = stem + (n == 0 ? std::string() : "." + std::to_string(n)) + ".csv";
+    if (::access(target.c_str(), F_OK) == 0) continue;
+    return std::rename(path.c_str(), target.c_str()) == 0;
+  }
+  return false;
+}
+
+impedance::MeasurementSetup SetupOf(const ModeChoice& choice, const RunWords& words, bool showRms) {
+  impedance::MeasurementSetup setup;
+  setup.patientCable = choice.patientCable;
+  setup.special = words.special;
+  setup.simulator = qzIsSimulator();
+  setup.showRms = showRms;
+  return setup;
+}
+
+}  // namespace
+
+RunWords ReadRunWords(const std::vector<std::string>& arguments) {
+  RunWords words;
+  for (const std::string& argument : arguments) {
+    words.special = words.special || IsWord(argument, "special");
+    words.background = words.background || IsWord(argument, "background");
+  }
+  return words;
+}
+
+// ---- Settings ----
+
+std::string OhmsweepStore::KeyPath(const char* section) const {
+  CString name, instanceSection;
+  profile_.GetAppName(name);
+  profile_.GetInstanceSection(instanceSection, section);
+  return "Software\\Veltrane\\" + std::string(name) + "\\" + std::string(instanceSection);
+}
+
+std::string OhmsweepStore::String(const char* section, const char* entry, const char* defaultValue) const {
+  const auto value = platform::RegistryTree::CurrentUser().QueryString(KeyPath(section), entry);
+  return value ? *value : std::string(defaultValue);
+}
+
+bool OhmsweepStore::WriteString(const char* section, const char* entry, const std::string& value) const {
+  return platform::RegistryTree::CurrentUser().SetString(KeyPath(section), entry, value);
+}
+
+int OhmsweepStore::Int(const char* section, const char* entry, int defaultValue) const {
+  const auto value = platform::RegistryTree::CurrentUser().QueryDword(KeyPath(section), entry);
+  return value ? int(*value) : defaultValue;
+}
+
+bool OhmsweepStore::WriteInt(const char* section, const char* entry, int value) const {
+  return platform::RegistryTree::CurrentUser().SetDword(KeyPath(section), entry, uint32_t(value));
+}
+
+std::string OhmsweepStore::BinaryText(const char* section, const char* entry) const {
+  const auto value = platform::RegistryTree::CurrentUser().Query(KeyPath(section), entry);
+  if (!value) return {};
+  std::string text(value->data.begin(), value->data.end());
+  return text.substr(0, text.find('\0'));
+}
+
+bool OhmsweepStore::WriteBinaryText(const char* section, const char* entry, const std::string& text) const {
+  return platform::RegistryTree::CurrentUser().Set(KeyPath(section), entry, platform::kRegBinary, text.data(),
+                                                   text.size());
+}
+
+std::string OhmsweepStore::Global(const char* entry, const char* defaultValue) const {
+  CString value;
+  profile_.GetGlobalProfileString(value, "", entry, defaultValue);
+  return std::string(value);
+}
+
+// ---- The session ----
+
+RunSession::RunSession(const COvoProfile& profile, const RunWords& words, const grid::GridChannels& channels,
+                       impedance::IMeasurementWindow& window)
+    : store_(profile), words_(words) {
+  choice_ = ChooseMode(store_.Global("ImpedanceType", "Halvix"), channels);
+  settings_ = ReadSettings(
+      [this](const char* entry, const char* defaultText) { return store_.String("Calculations", entry, defaultText); },
+      choice_.patientCable);
+  optOut_ = store_.Int("General", "ArrayInfoOptOut", 0) == 1;
+  const bool showRms = store_.Int("Calculations", "DisplayRms", 0) == 1;
+  measurement_ = std::make_unique<impedance::ImpedanceMeasurement>(channels, SetupOf(choice_, words, showRms), window);
+  measurement_->SetConstants(settings_.calibration);
+}
+
+RunSession::~RunSession() = default;
+
+bool RunSession::ApplyOptions(const impedance::Calibration& calibration, bool optOut) {
+  settings_.calibration = calibration;
+  const auto write = [this](const char* entry, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    store_.WriteString("Calculations", entry, text);
+  };
+  write("mValue", calibration.m);
+  write("ExpectedRMS", calibration.expectedRms);
+  write("bValue", calibration.b);
+  write("MinValue", calibration.minimum);
+  write("MaxValue", calibration.maximum);
+  SetOptOut(optOut);
+  measurement_->SetConstants(calibration);
+  return optOut || SaveArrayInfo();
+}
+
+void RunSession::SetOptOut(bool optOut) {
+  optOut_ = optOut;
+  store_.WriteInt("General", "ArrayInfoOptOut", optOut ? 1 : 0);
+}
+
+std::string RunSession::MachinePath(const std::string& path) const { return platform::MapFixedFolder(path); }
+
+std::vector<std::string> RunSession::ValueTexts() const {
+  std::vector<std::string> texts;
+  const grid::GridChannels& channels = measurement_->Channels();
+  for (uint32_t chan = 1; chan <= channels.total; ++chan) {
+    if (!channels.frontEnd[chan - 1]) continue;
+    const impedance::ImpedanceCell* cell = measurement_->Cell(chan);
+    texts.push_back(cell ? cell->GetValueText() : std::string());
+  }
+  return texts;
+}
+
+std::vector<double> RunSession::Impedances() const {
+  std::vector<double> values;
+  const grid::GridChannels& channels = measurement_->Channels();
+  for (uint32_t chan = 1; chan <= channels.total; ++chan) {
+    if (!channels.frontEnd[chan - 1]) continue;
+    double z = 0.0;
+    if (const impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->GetValues(nullptr, &z);
+    values.push_back(z);
+  }
+  return values;
+}
+
+bool RunSession::EveryCellMeasured() const {
+  for (double z : Impedances())
+    if (z <= 0.0) return false;
+  return true;
+}
+
+void RunSession::BeginRun(const std::tm& now) {
+  const grid::GridChannels& channels = measurement_->Channels();
+  for (uint32_t chan = 1; chan <= channels.total; ++chan)
+    if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
+  ClearCancelled();
+  WriteLogLine(kLogRanCalculation, now);
+}
+
+void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
+  WriteSummary(outcome, now);
+  WriteLogLine(kLogRanCalculation, now);
+  if (outcome != RunOutcome::kCompleted) return;
+  completed_ = true;
+  SendImpedancePacket(*measurement_);
+  if (words_.background) WriteArchive(now);
+}
+
+bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
+  impedance::ValuesFileHeader header;
+  header.patientCable = choice_.patientCable;
+  header.displayRms = store_.Int("Calculations", "DisplayRms", 0) == 1;
+  header.calibration = settings_.calibration;
+  header.referenceRms = measurement_->MeasuredReferenceRms();
+  header.written = now;
+  std::vector<impedance::ValuesFileRow> rows;
+  const grid::GridChannels& channels = measurement_->Channels();
+  const std::vector<std::string> texts = ValueTexts();
+  std::size_t next = 0;
+  for (uint32_t chan = 1; chan <= channels.total && next < texts.size(); ++chan)
+    if (channels.frontEnd[chan - 1]) rows.push_back({channels.labels[chan - 1], texts[next++]});
+  return impedance::WriteValuesFile(path, impedance::ValuesFileText(header, rows));
+}
+
+bool RunSession::AppendImpedanceLog(const std::tm& now) const {
+  if (optOut_) return true;
+  const std::string folder = MachinePath(kCsvFolder);
+  platform::CreateDirectoryPath(folder, true);
+  const std::string path = folder + kCsvFileName;
+  const std::vector<std::string> texts = ValueTexts();
+  const std::string header = CsvHeader(unsigned(texts.size()));
+  // A file whose header names another channel count is started anew, so every value
+  // stays under its channel's heading.
+  const std::string existing = FirstLine(path);
+  const bool newFile = existing.empty() || CsvColumnCount(existing) != CsvColumnCount(header);
+  if (newFile && !existing.empty() && !SetAside(path, now)) return false;
+  return AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
+}
+
+void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) const {
+  std::string text;
+  if (outcome == RunOutcome::kCompleted) {
+    text = SummaryText(now, CountOutOfRange(Impedances(), settings_.calibration.minimum, settings_.calibration.maximum));
+  } else {
+    text = NotMeasuredSummaryText(now, outcome == RunOutcome::kCancelled || failReason_.empty()
+                                           ? std::string("the test was cancelled")
+                                           : "the test failed, " + failReason_);
+  }
+  store_.Profile().WriteGlobalProfileString("Summary", "Impedance", text.c_str());
+}
+
+std::string RunSession::WriteArchive(const std::tm& now) const {
+  if (Lower(store_.Global("CartType", "meridane")) != "mindara") return {};
+  const auto path = ArchivePath(store_.Global("PatientId", ""), store_.Global("CableSN", ""), now);
+  if (!path) {
+    WriteLogText("no archive: the patient identifier or cable serial number is missing or unfit for a file name\r\n",
+                 now);
+    return {};
+  }
+  const std::string file = MachinePath(*path);
+  platform::CreateDirectoryPath(file);
+  return SaveValues(file, now) ? file : std::string();
+}
+
+bool RunSession::SaveArrayInfo() const {
+  if (!IsStorableArrayField(array_.serialNumber) || !IsStorableArrayField(array_.implantDate) ||
+      !IsStorableArrayField(array_.sterilization))
+    return false;
+  store_.WriteBinaryText("General", "SerialNumbers",
+                         MergeListItem(store_.BinaryText("General", "SerialNumbers"), array_.serialNumber));
+  store_.WriteBinaryText("General", "Sterilizations",
+                         MergeListItem(store_.BinaryText("General", "Sterilizations"), array_.sterilization));
+  const ArrayRecord record{array_.serialNumber, array_.implantDate, array_.sterilization};
+  const std::string merged = MergeCombinedInfo(store_.String("General", "CombinedInfo", ""), record);
+  if (merged != "~~,") store_.WriteString("General", "CombinedInfo", merged);
+  return true;
+}
+
+bool RunSession::LoadArrayRecord(const std::string& serial) {
+  const std::string stored = store_.String("General", "CombinedInfo", "");
+  if (!HoldsArrayRecords(stored)) return true;
+  const auto record = FindArrayRecord(stored, serial);
+  if (!record) {
+    // A new array has no record yet: nothing to fill in, and nothing wrong.
+    array_.implantDate.clear();
+    array_.sterilization.clear();
+    return false;
+  }
+  array_.serialNumber = record->serialNumber;
+  array_.implantDate = record->implantDate;
+  array_.sterilization = record->sterilization;
+  return true;
+}
+
+void RunSession::AppendToLog(const std::string& line) const {
+  const std::string file = MachinePath(store_.Global("Log File Name", "C:\\Veltrane\\Log\\"));
+  platform::CreateDirectoryPath(file);
+  AppendText(file, line);  // a log that cannot be written is not reported
+}
+
+void RunSession::WriteLogLine(int kind, const std::tm& now) const { AppendToLog(LogLineText(now, kind)); }
+
+void RunSession::WriteLogText(const std::string& event, const std::tm& now) const {
+  AppendToLog(LogLineText(now, event));
+}
+
+bool RunSession::IsRecording() { return qzIsRecording(); }
+
+void RunSession::StopRecording() {
+  qzPKT_FILECFG packet = StopRecordingPacket();
+  qzSendPacketToAllInstruments(&packet.header, 0);
+}
+
+void RunSession::Restore(grid::ConfigSnapshot& snapshot) {
+  if (snapshot.HasCopy() && !snapshot.Restore()) restoreFailed_ = true;
+}
+
+void RunSession::RestoreFirstSnapshot() { Restore(first_); }
+void RunSession::RestoreSecondSnapshot() { Restore(second_); }
+
+qzPKT_FILECFG StopRecordingPacket() {
+  qzPKT_FILECFG packet{};
+  packet.header.chid = qzCHID_CONFIG;
+  packet.header.type = qzTYPE_FILECFG_SET;
+  packet.header.dlen = (sizeof(qzPKT_FILECFG) - sizeof(qzPKT_HEADER)) / 4;
+  return packet;
+}
+
+}  // namespace ohmsweep

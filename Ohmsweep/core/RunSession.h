@@ -1,0 +1,157 @@
+#pragma once
+// The impedance view's work without its window: the settings it reads and writes, the
+// measurement with its two configuration snapshots, what the wizard pages ask of the
+// view, and everything a run leaves behind (values file, CSV record, summary, log lines,
+// the impedance packet, the research cart's archive, the stored array information).
+
+#include "ChannelGrid/core/ConfigSnapshot.h"
+#include "ChannelGrid/impedance/ImpedanceMeasurement.h"
+#include "Ohmsweep/core/ArrayInfo.h"
+#include "Ohmsweep/core/Reports.h"
+#include "Ohmsweep/core/RunControl.h"
+#include "Ohmsweep/core/WizardFlow.h"
+#include "instlib/app/OvoProfile.h"
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ohmsweep {
+
+// "special" and "background" count only as whole arguments ("special", "--special",
+// "-special" or "/special", any letter case): a folder or value that merely contains
+// the word changes nothing.
+struct RunWords {
+  bool special = false;
+  bool background = false;
+  bool Unattended() const { return special || background; }
+};
+RunWords ReadRunWords(const std::vector<std::string>& arguments);  // without argv[0]
+
+// The program's own settings (per instance) and the shared ones.
+class OhmsweepStore {
+ public:
+  explicit OhmsweepStore(const COvoProfile& profile) : profile_(profile) {}
+  std::string String(const char* section, const char* entry, const char* defaultValue) const;
+  bool WriteString(const char* section, const char* entry, const std::string& value) const;
+  int Int(const char* section, const char* entry, int defaultValue) const;
+  bool WriteInt(const char* section, const char* entry, int value) const;
+  // A binary value taken as text (without a terminator); empty when absent.
+  std::string BinaryText(const char* section, const char* entry) const;
+  bool WriteBinaryText(const char* section, const char* entry, const std::string& text) const;
+  std::string Global(const char* entry, const char* defaultValue) const;
+  const COvoProfile& Profile() const { return profile_; }
+
+ private:
+  std::string KeyPath(const char* section) const;
+  const COvoProfile& profile_;
+};
+
+enum class RunOutcome { kCompleted, kCancelled, kFailed };
+
+class RunSession : public IWizardView {
+ public:
+  RunSession(const COvoProfile& profile, const RunWords& words, const grid::GridChannels& channels,
+             impedance::IMeasurementWindow& window);
+  ~RunSession() override;
+
+  const ModeChoice& Choice() const { return choice_; }
+  const RunWords& Words() const { return words_; }
+  const Settings& CurrentSettings() const { return settings_; }
+  impedance::ImpedanceMeasurement& Measurement() { return *measurement_; }
+  const OhmsweepStore& Store() const { return store_; }
+
+  // Options: the five numbers (stored as "%f") and the opt-out flag; the cells take them.
+  // False when the array information could not be stored (see SaveArrayInfo).
+  bool ApplyOptions(const impedance::Calibration& calibration, bool optOut);
+  ArrayInfo& Array() { return array_; }
+  bool OptOut() const { return optOut_; }
+  void SetOptOut(bool optOut);
+
+  bool Cancelled() const { return cancelled_; }
+  void ClearCancelled() { cancelled_ = false; failReason_.clear(); }
+  void Fail(const std::string& why) { cancelled_ = true; failReason_ = why; }
+  const std::string& FailReason() const { return failReason_; }
+  bool MeasurementStarted() const { return started_; }
+  // A run has ended with its impedances measured.
+  bool RunCompleted() const { return completed_; }
+  void MarkStarted() { started_ = true; }
+  bool HasFirstSnapshot() const { return first_.HasCopy(); }
+  // False when a packet of the restore could not be sent (the message says so).
+  bool RestoreFailed() const { return restoreFailed_; }
+
+  // A run: every positioned cell starts without values and the log gets its line.
+  void BeginRun(const std::tm& now);
+  // The end of a run: log line and summary; a completed run sends the impedance packet
+  // and, in the background, writes the archive. A cancelled or failed run sends nothing
+  // and its summary says that no impedances were measured.
+  void EndRun(RunOutcome outcome, const std::tm& now);
+
+  // Outputs. Each gives false when its file could not be written.
+  bool SaveValues(const std::string& path, const std::tm& now) const;
+  bool AppendImpedanceLog(const std::tm& now) const;
+  void WriteSummary(RunOutcome outcome, const std::tm& now) const;
+  // The archive path written, or empty when none was (not a research cart, identifiers
+  // missing or unfit for a file name, the file not writable).
+  std::string WriteArchive(const std::tm& now) const;
+  // Stores serial number and sterilization in their lists and the record in front of
+  // "CombinedInfo"; false (nothing stored) when a field holds "," "~" or a control character.
+  bool SaveArrayInfo() const;
+  void WriteLogLine(int kind, const std::tm& now) const;
+  void WriteLogText(const std::string& event, const std::tm& now) const;
+  // The array fields from the stored record of `serial` (the newest when empty); false
+  // when there is no such record (the date and sterilization are cleared then).
+  bool LoadArrayRecord(const std::string& serial);
+
+  // The values of the front-end channels in channel order.
+  std::vector<std::string> ValueTexts() const;
+  std::vector<double> Impedances() const;
+
+  // IWizardView
+  bool IsRecording() override;
+  void StopRecording() override;
+  void TakeFirstSnapshot() override { first_.Take(); }
+  void TakeSecondSnapshot() override { second_.Take(); }
+  void RestoreFirstSnapshot() override;
+  void RestoreSecondSnapshot() override;
+  void PrepareChannels(uint32_t channel) override { measurement_->PrepareChannels(channel); }
+  double MeasureChannelRms(uint32_t channel) override { return measurement_->MeasureChannelRms(channel); }
+  void ComputeImpedances() override { measurement_->ComputeImpedances(); }
+  uint32_t MeasurementState() const override { return measurement_->State(); }
+  void SetMeasurementState(uint32_t state) override { measurement_->SetState(state); }
+  bool EveryCellMeasured() const override;
+  void SetCancelled() override { cancelled_ = true; }
+  uint32_t ReferenceChannel() const override { return measurement_->ReferenceChannel(); }
+  uint32_t SecondReferenceChannel() const override { return measurement_->SecondReferenceChannel(); }
+  double MeasuredReferenceRms() const override { return measurement_->MeasuredReferenceRms(); }
+  double SwitchThreshold() const override { return settings_.rmsReference; }
+  double ReferenceFraction() const override { return settings_.refPercentage; }
+
+  static constexpr const char* kRestoreFailedText = "Unable to restore the channel settings";
+
+ private:
+  std::string MachinePath(const std::string& path) const;
+  void AppendToLog(const std::string& line) const;
+  void Restore(grid::ConfigSnapshot& snapshot);
+
+  OhmsweepStore store_;
+  RunWords words_;
+  ModeChoice choice_;
+  Settings settings_;
+  std::unique_ptr<impedance::ImpedanceMeasurement> measurement_;
+  grid::ConfigSnapshot first_;
+  grid::ConfigSnapshot second_;
+  ArrayInfo array_;
+  bool optOut_ = false;
+  bool cancelled_ = false;
+  bool started_ = false;
+  bool completed_ = false;
+  bool restoreFailed_ = false;
+  std::string failReason_;
+};
+
+// The recording-control request that stops a recording (short form, options 0).
+qzPKT_FILECFG StopRecordingPacket();
+
+}  // namespace ohmsweep

@@ -1,0 +1,132 @@
+#pragma once
+// The pages of the impedance test's wizards without their window: what each page kind
+// does when it becomes active, on its timers, when the view reports data, and when the
+// operator cancels. The page's window (text, buttons, progress, timers) is behind
+// IWizardSheet and the view's measurement behind IWizardView, so a test drives a page
+// with a fake clock.
+//
+// Unattended runs never wait for ever: each page there has a watchdog that ends the
+// wizard as failed when its check or its operator takes too long.
+
+#include <cstdint>
+#include <string>
+
+namespace ohmsweep {
+
+enum PageKind : uint32_t {
+  kPageRecording = 102,
+  kPageImpedanceSwitch = 348,
+  kPageRestore = 349,
+  kPageRecordingSwitch = 350,
+  kPageReference = 351,
+  kPageCollect = 352,
+  kPageHeadstageToImpedance = 353,
+  kPageHeadstageCollect = 354,
+  kPageHeadstageToNormal = 355,
+  kPageArrayInfo = 356,
+};
+
+enum WizardButtons : uint32_t { kButtonsNone = 0, kButtonNext = 1, kButtonFinish = 2 };
+
+enum PageTimer : uint32_t {
+  kTimerRecording = 0,
+  kTimerRestore = 2,
+  kTimerStartCollection = 3,
+  kTimerPollCollection = 4,
+  kTimerHeadstageCollect = 6,
+  kTimerWatchdog = 9,
+};
+
+// The text the page shows first.
+const char* PageText(uint32_t kind);
+inline constexpr const char* kSwitchToImpedanceText = "Set switch to impedance mode (+).";
+inline constexpr const char* kSwitchToNormalText = "Set switch to normal mode (-).";
+inline constexpr const char* kReferenceProblemText =
+    "There is a problem with the reference, switch the active reference or contact a Veltrane technician or click "
+    "cancel to exit the impedance check.";
+
+class IWizardSheet {
+ public:
+  virtual ~IWizardSheet() = default;
+  virtual void SetText(const std::string& text) = 0;
+  virtual void SetButtons(uint32_t buttons) = 0;
+  virtual void PressNext() = 0;
+  virtual void PressFinish() = 0;
+  virtual void ShowProgress(int maximum) = 0;
+  virtual void SetProgress(int position) = 0;
+  virtual void ShowStopRecording() = 0;
+  // The array page's fields appear and are filled from the stored information.
+  virtual void ShowArrayFields() = 0;
+  // A timer replaces one of the same id.
+  virtual void SetTimer(uint32_t id, uint32_t milliseconds) = 0;
+  virtual void KillTimer(uint32_t id) = 0;
+  // Ends the wizard as cancelled because an unattended page took too long.
+  virtual void EndFailed(const std::string& why) = 0;
+};
+
+class IWizardView {
+ public:
+  virtual ~IWizardView() = default;
+  virtual bool IsRecording() = 0;
+  // A stop request to every running instrument.
+  virtual void StopRecording() = 0;
+  virtual void TakeFirstSnapshot() = 0;
+  virtual void TakeSecondSnapshot() = 0;
+  virtual void RestoreFirstSnapshot() = 0;
+  virtual void RestoreSecondSnapshot() = 0;
+  virtual void PrepareChannels(uint32_t channel) = 0;
+  virtual double MeasureChannelRms(uint32_t channel) = 0;
+  virtual void ComputeImpedances() = 0;
+  virtual uint32_t MeasurementState() const = 0;
+  virtual void SetMeasurementState(uint32_t state) = 0;
+  // Every cell with a place in the grid has an impedance (headstage collection).
+  virtual bool EveryCellMeasured() const = 0;
+  virtual void SetCancelled() = 0;
+  virtual uint32_t ReferenceChannel() const = 0;
+  virtual uint32_t SecondReferenceChannel() const = 0;
+  // The reference RMS the last measurement of the reference channel gave.
+  virtual double MeasuredReferenceRms() const = 0;
+  virtual double SwitchThreshold() const = 0;     // "RMSReference"
+  virtual double ReferenceFraction() const = 0;   // "RefPercentage"
+};
+
+struct PageLimits {
+  bool unattended = false;
+  uint32_t checkTimeoutMs = 120000;      // unattended: a switch, reference or collection check
+  uint32_t operatorTimeoutMs = 600000;   // unattended: a page waiting for the operator
+  uint32_t headstageCollectMs = 60000;   // a headstage collection ends with what it measured
+};
+
+class WizardPage {
+ public:
+  WizardPage(uint32_t kind, IWizardSheet& sheet, IWizardView& view, const PageLimits& limits = {});
+
+  uint32_t Kind() const { return kind_; }
+
+  void OnSetActive();
+  // The timer that fired is killed first.
+  void OnTimer(uint32_t id);
+  void OnCancel();
+  void OnStopRecording();
+
+  static constexpr uint32_t kStep = 200;         // ms between checks
+  static constexpr uint32_t kRecordingPoll = 1000;
+  static constexpr int kRestoreTicks = 10;
+  static constexpr int kCollectTicks = 25;
+
+ private:
+  void Evaluate();
+  void Advance();
+  void Finish();
+  void MeasureAgain();
+  void StartWatchdog();
+
+  uint32_t kind_;
+  IWizardSheet& sheet_;
+  IWizardView& view_;
+  PageLimits limits_;
+  uint32_t ticks_ = 0;
+  uint32_t checkChannel_ = 0;
+};
+
+}  // namespace ohmsweep

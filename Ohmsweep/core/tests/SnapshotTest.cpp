@@ -1,0 +1,104 @@
+// The configuration snapshot: taken once, restored as a stream of set requests with the
+// channels' current labels, every send checked.
+
+#include "ChannelGrid/core/ConfigSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace grid {
+namespace {
+
+struct Sent {
+  uint16_t type;
+  uint16_t dlen;
+  uint8_t instrument;
+  uint32_t chan;
+  std::string label;
+};
+
+std::unique_ptr<qzCFGBUFF> Image() {
+  auto image = std::make_unique<qzCFGBUFF>();
+  std::memset(image.get(), 0, sizeof(qzCFGBUFF));
+  for (uint32_t k : {0u, 1u, 300u}) {
+    qzPKT_CHANINFO& rec = image->chaninfo[k];
+    rec.header.type = 0x40;
+    rec.header.instrument = k == 300 ? 1 : 0;
+    rec.chan = k == 300 ? 5 : k + 1;
+    rec.smpgroup = 2;
+    std::snprintf(rec.label, sizeof rec.label, "old%u", k);
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    image->adaptinfo[i].header.type = 0x25;
+    image->adaptinfo[i].header.instrument = uint8_t(i);
+  }
+  return image;
+}
+
+TEST(ConfigSnapshot, RestoreSendsPresentRecordsWithCurrentLabelsThenRunningAdaptiveFilters) {
+  auto image = Image();
+  ConfigSnapshot snapshot;
+  EXPECT_FALSE(snapshot.Restore([](qzPKT_HEADER&) { return 0; }, {}, {}));  // no copy
+  ASSERT_TRUE(snapshot.Take(*image));
+  image->chaninfo[0].smpgroup = 5;  // the test changes the live image
+  auto later = Image();
+  later->chaninfo[0].chan = 99;
+  ASSERT_TRUE(snapshot.Take(*later));  // a second Take keeps the first copy
+
+  std::vector<Sent> sent;
+  const auto send = [&](qzPKT_HEADER& h) {
+    Sent s{h.type, h.dlen, h.instrument, 0, ""};
+    if (h.type == qzTYPE_CHANINFO_SET) {
+      const auto& rec = reinterpret_cast<const qzPKT_CHANINFO&>(h);
+      s.chan = rec.chan;
+      s.label.assign(rec.label, strnlen(rec.label, 16));
+      EXPECT_EQ(rec.smpgroup, 2u);
+    }
+    sent.push_back(s);
+    return 0;
+  };
+  const auto label = [](uint32_t instrument, uint32_t chan, char text[16]) {
+    if (chan == 2) return false;  // no current label: the stored one stays
+    std::memset(text, 0, 16);
+    std::snprintf(text, 16, "now%u.%u", instrument, chan);
+    return true;
+  };
+  const auto running = [](uint32_t instrument) { return instrument != 2; };
+  ASSERT_TRUE(snapshot.Restore(send, label, running));
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[0].type, 0xC0);
+  EXPECT_EQ(sent[0].dlen, 166);
+  EXPECT_EQ(sent[0].chan, 1u);
+  EXPECT_EQ(sent[0].label, "now1.1");
+  EXPECT_EQ(sent[1].label, "old1");
+  EXPECT_EQ(sent[2].instrument, 1);
+  EXPECT_EQ(sent[2].label, "now2.5");
+  EXPECT_EQ(sent[3].type, 0xA5);
+  EXPECT_EQ(sent[3].instrument, 0);
+  EXPECT_EQ(sent[4].type, 0xA5);
+  EXPECT_EQ(sent[4].instrument, 2);
+}
+
+TEST(ConfigSnapshot, AFullRingIsRetriedAndAPacketThatNeverGoesFailsTheRestore) {
+  auto image = Image();
+  ConfigSnapshot snapshot;
+  snapshot.Take(*image);
+  const auto label = [](uint32_t, uint32_t, char*) { return false; };
+  const auto none = [](uint32_t) { return false; };
+  int calls = 0;
+  EXPECT_TRUE(snapshot.Restore([&](qzPKT_HEADER&) { return ++calls % 3 == 0 ? 0 : 4; }, label, none));
+  EXPECT_EQ(calls, 9);
+  calls = 0;
+  EXPECT_FALSE(snapshot.Restore(
+      [&](qzPKT_HEADER& h) { return ++calls, reinterpret_cast<qzPKT_CHANINFO&>(h).chan == 2 ? 2 : 0; }, label, none));
+  EXPECT_EQ(calls, 3);  // the others are still sent
+  calls = 0;
+  EXPECT_FALSE(snapshot.Restore([&](qzPKT_HEADER&) { return ++calls, 4; }, label, none));
+  EXPECT_EQ(calls, 3 * ConfigSnapshot::kSendAttempts);
+}
+
+}  // namespace
+}  // namespace grid

@@ -1,0 +1,73 @@
+// The impedance window on a real X display with measured values in its cells (above the
+// maximum red, below the minimum pale yellow, in range black), written to
+// build/tests/screenshots/ohmsweep.png, and the wizard's array page beside it
+// (ohmsweep_wizard.png).
+
+#include "ChannelGrid/tests/GridTesting.h"
+#include "Ohmsweep/MainFrame.h"
+#include "Ohmsweep/WizardSheet.h"
+#include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Registry.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QColor Colour(uint32_t colorref) {
+  return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+}
+
+TEST(OhmsweepScreenshot, ImpedancesInTheirColoursAndTheArrayPage) {
+  instlib::testing::TestInstance instance;
+  platform::ui::testing::TestApplication();
+  grid::testing::FillFrontEndChannels(instance, 1, 32);
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\Ohmsweep\\General", "CombinedInfo",
+                                                  "A-17~3/3/2022~Gamma");
+  COvoProfile profile("Ohmsweep", 0);
+  CMainFrame frame(profile, ohmsweep::RunWords{});
+  ASSERT_TRUE(frame.CreateFrame());
+  CViewOhmsweep& view = *frame.GetView();
+  view.KillTimer(kTimerStart);  // no start-up wizard: the test shows the values itself
+  frame.MoveWindow(20, 20, 720, 520);
+  frame.ShowWindow(SW_SHOW);
+
+  impedance::ImpedanceMeasurement& m = view.Session().Measurement();
+  for (uint32_t c = 1; c <= 32; ++c) m.Cell(c)->SetValues(0.0, 40.0 + 25.0 * c);
+  m.Cell(1)->SetValues(0.0, 5.0);     // below the minimum of 15
+  m.Cell(2)->SetValues(0.0, 2500.0);  // above the maximum of 800
+  view.RepositionCells();
+  QTest::qWait(300);
+
+  const QImage shot = frame.GetWidget()->grab().toImage();
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/ohmsweep.png", "PNG"));
+
+  const auto cornerOf = [&](uint32_t channel) {
+    for (uint32_t index = 0; grid::GridCell* cell = view.Cell(index); ++index) {
+      if (cell->channel != channel) continue;
+      const QImage image = cell->GetWidget()->grab().toImage();
+      const CRect& content = cell->ContentRect();
+      return image.pixelColor(content.left + 2, content.bottom - 3);
+    }
+    return QColor();
+  };
+  EXPECT_EQ(cornerOf(1), Colour(impedance::kBelowMinimumColour));
+  EXPECT_EQ(cornerOf(2), Colour(impedance::kAboveMaximumColour));
+  EXPECT_EQ(cornerOf(3), Colour(impedance::kInRangeColour));
+
+  CWizardSheet sheet(view.Session(), {ohmsweep::kPageArrayInfo}, {});
+  ASSERT_TRUE(sheet.Create());
+  QTest::qWait(200);
+  ASSERT_TRUE(sheet.GetWidget()->grab().toImage().save(VELTRANE_TEST_DIR "/screenshots/ohmsweep_wizard.png", "PNG"));
+  EXPECT_EQ(std::string(sheet.GetDlgItem(IDC_PAGE_SERIAL)->GetWindowText()), "A-17");
+  sheet.DestroyWindow();
+  frame.GetView()->StopDataThread();
+  frame.DestroyWindow();
+}
+
+}  // namespace
