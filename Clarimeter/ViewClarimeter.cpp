@@ -4,6 +4,7 @@
 #include "Clarimeter/DlgOptions.h"
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/core/WaveDrawing.h"
+#include "ListenerView/core/ListenerReports.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
@@ -28,12 +29,6 @@ struct Column {
 const Column kColumns[] = {{"  Chan  ", LVCFMT_LEFT},  {"  Unit  ", LVCFMT_RIGHT}, {"   N    ", LVCFMT_RIGHT},
                            {" Signal ", LVCFMT_RIGHT}, {" Noise  ", LVCFMT_RIGHT}, {"  SNR   ", LVCFMT_RIGHT},
                            {"  Wave  ", LVCFMT_RIGHT}};
-
-std::string Label(uint32_t channel) {
-  char label[17] = {};  // the record's field need not be terminated
-  qzGetChanLabel(channel, label, nullptr, nullptr, 0);
-  return std::string(label, strnlen(label, 16));
-}
 
 std::string Text(const char* format, auto value) {
   char text[64];
@@ -133,17 +128,17 @@ void CViewClarimeter::RebuildUnits() {
   const uint32_t total = qzGetTotalChanCount(0);
   m_units.clear();
   for (uint32_t channel = 1; channel <= total; ++channel)
-    for (uint32_t unit = 0; unit < clarimeter::kUnitsPerChannel; ++unit)
+    for (uint32_t unit = 0; unit < listener::kUnitsPerChannel; ++unit)
       m_units.push_back(boost::shared_ptr<CUnitWave>(new CUnitWave(uint16_t(channel), uint8_t(unit))));
   m_listed.assign(m_units.size(), false);
 
   m_list.DeleteAllItems();
-  const clarimeter::InstanceUnitConfig config(0);
+  const listener::InstanceUnitConfig config(0);
   for (uint32_t channel = 1; channel <= total; ++channel) {
-    for (uint32_t unit = 0; unit < clarimeter::kUnitsPerChannel; ++unit) {
-      if (!clarimeter::IsUnitShown(channel, unit, m_options, config)) continue;
-      const size_t entry = (channel - 1) * clarimeter::kUnitsPerChannel + unit;
-      const int row = m_list.InsertItem(m_list.GetItemCount(), Label(channel).c_str());
+    for (uint32_t unit = 0; unit < listener::kUnitsPerChannel; ++unit) {
+      if (!listener::IsUnitShown(channel, unit, m_options, config)) continue;
+      const size_t entry = (channel - 1) * listener::kUnitsPerChannel + unit;
+      const int row = m_list.InsertItem(m_list.GetItemCount(), listener::ChannelLabel(channel).c_str());
       m_list.SetItemText(row, 1, Text("%d", int(unit)).c_str());
       m_list.SetItemData(row, DWORD_PTR(m_units[entry].get()));
       m_listed[entry] = true;
@@ -198,7 +193,7 @@ std::vector<clarimeter::ReportRow> CViewClarimeter::ReportRows() const {
     if (!wave) continue;
     uint32_t options = 0, filter = 0;
     qzGetAinpSpikeOptions(wave->channel, &options, &filter, 0);
-    rows.push_back({Label(wave->channel), wave->channel, wave->unit, wave->count, wave->signal, ValuesOf(*wave).noise,
+    rows.push_back({listener::ChannelLabel(wave->channel), wave->channel, wave->unit, wave->count, wave->signal, ValuesOf(*wave).noise,
                     wave->snr, clarimeter::SortMethodName(options)});
   }
   return rows;
@@ -240,8 +235,8 @@ void CViewClarimeter::ShowCounterStep(const clarimeter::ClockStep& step) {
 void CViewClarimeter::AddSpike(const qzPKT_HEADER* packet) {
   const uint32_t channel = packet->chid;
   const uint32_t unit = packet->type;
-  if (channel < 1 || channel > qzGetTotalChanCount(0) || unit >= clarimeter::kUnitsPerChannel) return;
-  const size_t entry = size_t(channel - 1) * clarimeter::kUnitsPerChannel + unit;
+  if (channel < 1 || channel > qzGetTotalChanCount(0) || unit >= listener::kUnitsPerChannel) return;
+  const size_t entry = size_t(channel - 1) * listener::kUnitsPerChannel + unit;
   if (entry >= m_units.size() || !m_listed[entry]) return;
   const auto length = LibrarySpikeLength();
   if (!length) return;
@@ -396,7 +391,7 @@ void CViewClarimeter::SaveReport() {
   m_monitor.MarkPending();
   const INT_PTR answer = dialog.DoModal();
   if (answer == IDOK &&
-      !clarimeter::WriteTextFile(dialog.GetPathName().c_str(),
+      !listener::WriteTextFile(dialog.GetPathName().c_str(),
                                  clarimeter::SavedReportText(Now(), ComputeStatistics(), ReportRows())))
     AfxMessageBox("Unable to open the file", MB_OK | MB_ICONEXCLAMATION);
   m_monitor.ClearPending();

@@ -10,10 +10,10 @@
 #include "Clarimeter/ClarimeterFrameText.h"
 #include "Clarimeter/core/RunClock.h"
 #include "Clarimeter/core/SnrOutputs.h"
-#include "Clarimeter/core/UnitVisibility.h"
 #include "Clarimeter/core/UnitWave.h"
 #include "ListenerView/UnitListFormView.h"
 #include "ListenerView/core/PacketState.h"
+#include "ListenerView/core/UnitVisibility.h"
 #include "instlib/app/RegistryValues.h"
 
 #include <boost/shared_ptr.hpp>
@@ -98,7 +98,7 @@ class CViewClarimeter : public CUnitListFormView {
   std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
   std::vector<bool> m_listed;                                     // the same entries: a row shows it
   uint32_t m_nSpikeLength = 48;
-  clarimeter::UnitListOptions m_options;
+  listener::UnitListOptions m_options;
   CRegistryDword m_regAutoPause;
   CRegistryDword m_regPauseSeconds;
   bool m_bAutoPause = true;
