@@ -9,10 +9,6 @@
 constexpr UINT IDR_MAINFRAME = 128;      // menu, tool bar, icon
 constexpr UINT IDD_CLARIMETER_FORM = 130;
 constexpr UINT IDC_UNIT_LIST = 1001;
-constexpr UINT IDD_OPTIONS = 134;
-constexpr int IDC_PAUSE_AFTER = 1010;
-constexpr int IDC_PAUSE_SECONDS = 1011;
-constexpr int IDC_SECONDS_TEXT = 1012;
 
 constexpr UINT ID_RESTART = 32771;
 constexpr UINT ID_FONT_LARGER = 32772;
@@ -42,6 +38,5 @@ constexpr const char kNoUnitsText[] =
 
 extern const std::vector<MenuTemplate> kMainMenu;
 extern const ToolBarTemplate kMainToolBar;
-extern const DialogTemplate kOptionsTemplate;
 // The status-bar prompts and indicator texts.
 void RegisterClarimeterStrings();

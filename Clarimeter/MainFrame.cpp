@@ -1,6 +1,7 @@
 #include "Clarimeter/MainFrame.h"
 
 #include "Clarimeter/ClarimeterResource.h"
+#include "ListenerView/ListenerToolBar.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/app/OvoApp.h"
@@ -55,24 +56,9 @@ BOOL CMainFrame::CreateBars() {
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
     return FALSE;
   // The two last buttons become slots holding the counter's label and the counter.
-  const int labelSlot = m_wndToolBar.CommandToIndex(ID_COUNTER_LABEL);
-  const int counterSlot = m_wndToolBar.CommandToIndex(ID_COUNTER);
-  m_wndToolBar.SetButtonInfo(labelSlot, ID_COUNTER_LABEL, TBBS_SEPARATOR, kCounterLabelWidth);
-  m_wndToolBar.SetButtonInfo(counterSlot, ID_COUNTER, TBBS_SEPARATOR, kCounterWidth);
-  CRect slot;
-  m_wndToolBar.GetItemRect(labelSlot, &slot);
-  slot.top += 3;
-  if (!m_wndCounterLabel.Create("Seconds ", WS_CHILD | WS_VISIBLE | SS_CENTER, slot, &m_wndToolBar, ID_COUNTER_LABEL))
-    return FALSE;
-  m_wndToolBar.GetItemRect(counterSlot, &slot);
-  slot.top += 3;
-  if (!m_wndCounter.Create(WS_CHILD | WS_VISIBLE | ES_READONLY | ES_CENTER, slot, &m_wndToolBar, ID_COUNTER))
-    return FALSE;
-  CFont dialogFont;
-  dialogFont.CreatePointFont(80, "MS Shell Dlg");
-  m_wndCounterLabel.SetFont(&dialogFont);
-  m_wndCounter.SetFont(&dialogFont);
-  return TRUE;
+  return listener::PlaceToolBarLabel(m_wndToolBar, ID_COUNTER_LABEL, kCounterLabelWidth, m_wndCounterLabel,
+                                     "Seconds ") &&
+         listener::PlaceToolBarCounter(m_wndToolBar, ID_COUNTER, kCounterWidth, m_wndCounter);
 }
 
 void CMainFrame::OnSize(UINT type, int cx, int cy) {

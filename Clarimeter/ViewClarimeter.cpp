@@ -1,9 +1,9 @@
 #include "Clarimeter/ViewClarimeter.h"
 
 #include "Clarimeter/ClarimeterResource.h"
-#include "Clarimeter/DlgOptions.h"
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/core/WaveDrawing.h"
+#include "ListenerView/DlgOptions.h"
 #include "ListenerView/core/ListenerReports.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
