@@ -23,9 +23,6 @@ constexpr UINT ID_OPTIONS = 32781;
 constexpr UINT ID_FILE_SAVE = 57603;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
-constexpr UINT ID_INDICATOR_CAPS = 59137;
-constexpr UINT ID_INDICATOR_NUM = 59138;
-constexpr UINT ID_INDICATOR_SCRL = 59139;
 
 constexpr UINT kTimerValues = 1;  // 500 ms after a channel report: refresh the list
 constexpr UINT kValuesDelayMs = 500;

@@ -1,6 +1,7 @@
 // The menu, tool bar and texts of the signal-to-noise program.
 
 #include "Clarimeter/ClarimeterResource.h"
+#include "ListenerView/ListenerFrame.h"
 #include "ListenerView/ListenerToolBar.h"
 
 const std::vector<MenuTemplate> kMainMenu{

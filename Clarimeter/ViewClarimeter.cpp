@@ -5,6 +5,7 @@
 #include "Clarimeter/core/WaveDrawing.h"
 #include "ListenerView/DlgOptions.h"
 #include "ListenerView/core/ListenerReports.h"
+#include "ListenerView/core/UnitVisibility.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
@@ -346,13 +347,11 @@ bool CViewClarimeter::OnViewCommand(UINT id) {
       }
       return true;
     case ID_ALL_UNITS:
-      m_options.unclassifiedUnits = false;
-      m_options.allUnits = !m_options.allUnits;
+      ToggleAllUnits();
       Restart();
       return true;
     case ID_UNCLASSIFIED_UNITS:
-      m_options.allUnits = false;
-      m_options.unclassifiedUnits = !m_options.unclassifiedUnits;
+      ToggleUnclassifiedUnits();
       Restart();
       return true;
     case ID_OPTIONS: EditOptions(); return true;

@@ -13,7 +13,6 @@
 #include "Clarimeter/core/UnitWave.h"
 #include "ListenerView/UnitListFormView.h"
 #include "ListenerView/core/PacketState.h"
-#include "ListenerView/core/UnitVisibility.h"
 #include "instlib/app/RegistryValues.h"
 
 #include <boost/shared_ptr.hpp>
@@ -30,10 +29,8 @@ class CViewClarimeter : public CUnitListFormView {
 
   void SetFrame(IClarimeterFrame* frame) { m_pFrame = frame; }
   void OnInitialUpdate() override;
-  // A command of the view's: true when it took it.
-  bool OnViewCommand(UINT id);
-  // The check state of a command's menu item or button.
-  bool IsCommandChecked(UINT id) const;
+  bool OnViewCommand(UINT id) override;
+  bool IsCommandChecked(UINT id) const override;
 
   void SetState(int state) { m_states.SetState(state); }
   int GetState() const { return m_states.GetState(); }
@@ -98,7 +95,6 @@ class CViewClarimeter : public CUnitListFormView {
   std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
   std::vector<bool> m_listed;                                     // the same entries: a row shows it
   uint32_t m_nSpikeLength = 48;
-  listener::UnitListOptions m_options;
   CRegistryDword m_regAutoPause;
   CRegistryDword m_regPauseSeconds;
   bool m_bAutoPause = true;

@@ -66,6 +66,16 @@ void CUnitListFormView::ProcessPktChanSelection(const qzPKT_HEADER* packet) {
   m_list.UpdateWindow();
 }
 
+void CUnitListFormView::ToggleAllUnits() {
+  m_options.unclassifiedUnits = false;
+  m_options.allUnits = !m_options.allUnits;
+}
+
+void CUnitListFormView::ToggleUnclassifiedUnits() {
+  m_options.allUnits = false;
+  m_options.unclassifiedUnits = !m_options.unclassifiedUnits;
+}
+
 void CUnitListFormView::OnColumnClick(int column) {
   m_sort.Click(column);
   if (PFNLVCOMPARE compare = ColumnCompare(column)) m_list.SortItems(compare, DWORD_PTR(LPARAM(m_sort.direction)));

@@ -11,6 +11,7 @@
 #include "ListenerView/SizingListCtrl.h"
 #include "ListenerView/core/UnitListRules.h"
 #include "ListenerView/core/UnitSelection.h"
+#include "ListenerView/core/UnitVisibility.h"
 
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ class CUnitListFormView : public CListenerFormView {
   void ProcessPktChanSelection(const qzPKT_HEADER* packet) override;
 
   const listener::SortOrder& Sort() const { return m_sort; }
+  const listener::UnitListOptions& Options() const { return m_options; }
+
+  // A command of the frame's menus, tool bar or keys: true when the view took it.
+  virtual bool OnViewCommand(UINT id) = 0;
+  // The check state of a command's menu item or button.
+  virtual bool IsCommandChecked(UINT id) const = 0;
 
  protected:
   // The channel and unit of a row's record.
@@ -42,6 +49,10 @@ class CUnitListFormView : public CListenerFormView {
   virtual void OnColumnClick(int column);
   // Text for the frame's first status pane.
   virtual void SetStatusText(const std::string& text) = 0;
+
+  // "All Units" and "Unclassified Units" are never both on: each switches the other off.
+  void ToggleAllUnits();
+  void ToggleUnclassifiedUnits();
 
   // Makes the list as the view's child filling it.
   BOOL CreateList(DWORD style);
@@ -56,6 +67,7 @@ class CUnitListFormView : public CListenerFormView {
   listener::SortOrder m_sort;
   listener::SelectionKeyTimer m_keys;
   listener::InstanceNumbering m_numbering;
+  listener::UnitListOptions m_options;
 
  private:
   void OnRowDoubleClick(int item);

@@ -2,16 +2,27 @@
 
 #include "ListenerView/ListenerToolBar.h"
 #include "Modulation/ModulationResource.h"
-#include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 
 namespace {
 
-const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+listener::FrameCommands Commands() {
+  listener::FrameCommands commands;
+  commands.restart = ID_RESTART;
+  commands.pause = ID_PAUSE;
+  commands.fontLarger = ID_FONT_LARGER;
+  commands.fontSmaller = ID_FONT_SMALLER;
+  commands.allUnits = ID_ALL_UNITS;
+  commands.unclassifiedUnits = ID_UNCLASSIFIED_UNITS;
+  commands.deleteUnits = ID_DELETE_UNITS;
+  commands.about = ID_APP_ABOUT;
+  commands.exit = ID_APP_EXIT;
+  return commands;
+}
 
 }  // namespace
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame() : CListenerFrame(Commands()) {}
 
 CMainFrame::~CMainFrame() {
   if (m_pView) m_pView->StopMonitor();
@@ -34,12 +45,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->CreateView(this)) return -1;
   RestoreWindowPosition(this);
   if (!CreateBars()) return -1;
-  CRect place;
-  GetWindowRect(&place);
-  m_workspace.Register(kLauncherModulation, -1, place.left, place.top, place.right, place.bottom);
-  CRect client;
-  GetClientRect(&client);
-  OnSize(SIZE_RESTORED, client.Width(), client.Height());
+  RegisterWorkspace(kLauncherModulation);
+  Relayout();
   m_pView->OnInitialUpdate();
   ShowChecks();
   return 0;
@@ -47,28 +54,17 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
 
 // Four buttons become slots: the index label and counter, the seconds label and counter.
 BOOL CMainFrame::CreateBars() {
-  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
-      !m_wndToolBar.LoadToolBar(kMainToolBar))
-    return FALSE;
-  m_wndToolBar.SetButtonStyle(m_wndToolBar.CommandToIndex(ID_PAUSE), TBBS_CHECKBOX);
-  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
-    return FALSE;
-  return listener::PlaceToolBarLabel(m_wndToolBar, ID_INDEX_LABEL, 135, m_wndIndexLabel, "Modulation Index ") &&
+  return CreateStandardBars(kMainToolBar) &&
+         listener::PlaceToolBarLabel(m_wndToolBar, ID_INDEX_LABEL, 135, m_wndIndexLabel, "Modulation Index ") &&
          listener::PlaceToolBarCounter(m_wndToolBar, ID_INDEX_COUNTER, 50, m_wndIndexCounter) &&
          listener::PlaceToolBarLabel(m_wndToolBar, ID_SECONDS_LABEL, 80, m_wndSecondsLabel, "Seconds ") &&
          listener::PlaceToolBarCounter(m_wndToolBar, ID_SECONDS_COUNTER, 30, m_wndSecondsCounter);
 }
 
-void CMainFrame::OnSize(UINT type, int cx, int cy) {
-  CWnd::OnSize(type, cx, cy);
-  RepositionBars(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
-}
-
 void CMainFrame::OnDestroy() {
   if (m_pView) m_pView->StopMonitor();
   SaveWindowPosition(this);
-  m_workspace.Release();
-  CWnd::OnDestroy();
+  CListenerFrame::OnDestroy();
 }
 
 void CMainFrame::SetIndexText(const std::string& text) { m_wndIndexCounter.SetWindowText(text.c_str()); }
@@ -80,59 +76,3 @@ void CMainFrame::SetSeconds(int value) { m_wndSecondsCounter.SetWindowText(std::
 void CMainFrame::SetSecondsLabel(const char* text) { m_wndSecondsLabel.SetWindowText(text); }
 
 void CMainFrame::SetStatusText(const std::string& text) { m_wndStatusBar.SetPaneText(0, text.c_str()); }
-
-void CMainFrame::ShowChecks() {
-  if (!m_pView) return;
-  m_wndToolBar.GetToolBarCtrl().CheckButton(ID_PAUSE, m_pView->IsCommandChecked(ID_PAUSE));
-  for (UINT id : {ID_ALL_UNITS, ID_UNCLASSIFIED_UNITS})
-    m_menu.CheckMenuItem(id, MF_BYCOMMAND | (m_pView->IsCommandChecked(id) ? MF_CHECKED : MF_UNCHECKED));
-  m_menu.CheckMenuItem(ID_VIEW_TOOLBAR, m_wndToolBar.IsWindowVisible() ? MF_CHECKED : MF_UNCHECKED);
-  m_menu.CheckMenuItem(ID_VIEW_STATUS_BAR, m_wndStatusBar.IsWindowVisible() ? MF_CHECKED : MF_UNCHECKED);
-}
-
-void CMainFrame::OnFrameCommand(UINT id) {
-  switch (id) {
-    case ID_APP_EXIT: PostMessage(WM_CLOSE); break;
-    case ID_APP_ABOUT: {
-      CDlgAbout about;
-      about.DoModal();
-      break;
-    }
-    case ID_VIEW_TOOLBAR:
-    case ID_VIEW_STATUS_BAR: {
-      CWnd& bar = id == ID_VIEW_TOOLBAR ? static_cast<CWnd&>(m_wndToolBar) : m_wndStatusBar;
-      bar.ShowWindow(bar.IsWindowVisible() ? SW_HIDE : SW_SHOW);
-      CRect client;
-      GetClientRect(&client);
-      OnSize(SIZE_RESTORED, client.Width(), client.Height());
-      break;
-    }
-    default: break;
-  }
-}
-
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && HIWORD(wParam) <= BN_CLICKED) {
-    const UINT id = LOWORD(wParam);
-    if (!(m_pView && m_pView->OnViewCommand(id))) OnFrameCommand(id);
-    ShowChecks();
-    return 0;
-  }
-  if (message == WM_INITMENU) ShowChecks();
-  return CWnd::WindowProc(message, wParam, lParam);
-}
-
-// The accelerators: "+" and "-" step the list's font, F5 restarts, Delete removes the
-// selected units.
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  UINT command = 0;
-  if (msg->message == WM_CHAR && (msg->wParam == '+' || msg->wParam == '-'))
-    command = msg->wParam == '+' ? ID_FONT_LARGER : ID_FONT_SMALLER;
-  else if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5)
-    command = ID_RESTART;
-  else if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE)
-    command = ID_DELETE_UNITS;
-  if (command == 0) return CWnd::PreTranslateMessage(msg);
-  SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
-  return TRUE;
-}

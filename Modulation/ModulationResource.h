@@ -34,9 +34,6 @@ constexpr UINT ID_WINDOW_COUNT = 32786;
 constexpr UINT ID_FILE_SAVE = 57603;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
-constexpr UINT ID_INDICATOR_CAPS = 59137;
-constexpr UINT ID_INDICATOR_NUM = 59138;
-constexpr UINT ID_INDICATOR_SCRL = 59139;
 
 constexpr uint32_t kLauncherModulation = 8;
 

@@ -1,5 +1,6 @@
 // The menu, tool bar, settings dialogs and texts of the modulation program.
 
+#include "ListenerView/ListenerFrame.h"
 #include "ListenerView/ListenerToolBar.h"
 #include "Modulation/ModulationResource.h"
 

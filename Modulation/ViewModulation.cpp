@@ -2,6 +2,7 @@
 
 #include "ListenerView/DlgOptions.h"
 #include "ListenerView/core/ListenerReports.h"
+#include "ListenerView/core/UnitVisibility.h"
 #include "Modulation/ModulationResource.h"
 #include "Modulation/SettingsDialogs.h"
 #include "Modulation/core/HistogramDrawing.h"
@@ -305,13 +306,11 @@ bool CViewModulation::OnViewCommand(UINT id) {
       SetState(GetState() == listener::kStatePaused ? listener::kStateWaiting : listener::kStatePaused);
       return true;
     case ID_ALL_UNITS:
-      m_options.unclassifiedUnits = false;
-      m_options.allUnits = !m_options.allUnits;
+      ToggleAllUnits();
       Restart();
       return true;
     case ID_UNCLASSIFIED_UNITS:
-      m_options.allUnits = false;
-      m_options.unclassifiedUnits = !m_options.unclassifiedUnits;
+      ToggleUnclassifiedUnits();
       Restart();
       return true;
     case ID_DELETE_UNITS: DeleteSelectedUnits(); return true;

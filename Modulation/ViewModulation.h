@@ -8,7 +8,6 @@
 
 #include "ListenerView/UnitListFormView.h"
 #include "ListenerView/core/PacketState.h"
-#include "ListenerView/core/UnitVisibility.h"
 #include "Modulation/ModulationFrameText.h"
 #include "Modulation/core/ModulationReport.h"
 #include "Modulation/core/ModulationSettings.h"
@@ -27,10 +26,8 @@ class CViewModulation : public CUnitListFormView {
 
   void SetFrame(IModulationFrame* frame) { m_pFrame = frame; }
   void OnInitialUpdate() override;
-  // A command of the view's: true when it took it.
-  bool OnViewCommand(UINT id);
-  // The check state of a command's menu item or button.
-  bool IsCommandChecked(UINT id) const;
+  bool OnViewCommand(UINT id) override;
+  bool IsCommandChecked(UINT id) const override;
 
   void SetState(int state) { m_states.SetState(state); }
   int GetState() const { return m_states.GetState(); }
@@ -102,7 +99,6 @@ class CViewModulation : public CUnitListFormView {
   bool m_bSettingsChanged = false;
   modulation::SlotClock m_clock;
   modulation::UnitTable m_table;
-  listener::UnitListOptions m_options;
   std::function<std::tm()> m_now;
   listener::PacketStates<CViewModulation, PSPaused, PSWaiting, PSRunning> m_states{this};
 };
