@@ -294,16 +294,9 @@ void CViewClarimeter::SetStatusText(const std::string& text) {
   if (m_pFrame) m_pFrame->SetStatusText(text);
 }
 
-LRESULT CViewClarimeter::OnListNotify(NMHDR* header) {
-  if (header->code != NM_CUSTOMDRAW) return CUnitListFormView::OnListNotify(header);
-  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-  if (draw->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || draw->iSubItem != kWaveColumn)
-    return CDRF_DODEFAULT;
-  DrawWave(draw);
-  return CDRF_SKIPDEFAULT;
-}
+int CViewClarimeter::DrawnColumn() const { return kWaveColumn; }
 
-void CViewClarimeter::DrawWave(NMLVCUSTOMDRAW* draw) const {
+void CViewClarimeter::DrawCell(NMLVCUSTOMDRAW* draw) const {
   CDC* dc = draw->nmcd.hdc;
   const auto* wave = reinterpret_cast<const CUnitWave*>(draw->nmcd.lItemlParam);
   if (!dc || !wave) return;

@@ -63,7 +63,9 @@ class CViewClarimeter : public CUnitListFormView {
   listener::UnitRow RowUnit(DWORD_PTR itemData) const override;
   PFNLVCOMPARE ColumnCompare(int column) const override;
   void SetStatusText(const std::string& text) override;
-  LRESULT OnListNotify(NMHDR* header) override;
+  int DrawnColumn() const override;
+  // The unit's mean waveform.
+  void DrawCell(NMLVCUSTOMDRAW* draw) const override;
   void OnTimer(UINT_PTR id) override;
   int OnCreate(CREATESTRUCT* cs) override;
 
@@ -84,7 +86,6 @@ class CViewClarimeter : public CUnitListFormView {
   void AddSpike(const qzPKT_HEADER* packet);
   void OnHeartbeat(const qzPKT_HEADER* packet);
   void ShowCounterStep(const clarimeter::ClockStep& step);
-  void DrawWave(NMLVCUSTOMDRAW* draw) const;
   clarimeter::UnitValues ValuesOf(const clarimeter::CUnitWave& wave) const;
   static std::optional<uint32_t> LibrarySpikeLength();
   std::tm Now() const;

@@ -101,6 +101,14 @@ LRESULT CUnitListFormView::OnListNotify(NMHDR* header) {
       SetTimer(listener::kKeyTimerId, listener::kKeyTimerMs);
       break;
     case LVN_COLUMNCLICK: OnColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem); break;
+    case NM_CUSTOMDRAW: {
+      auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+      if (draw->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || DrawnColumn() < 0 ||
+          draw->iSubItem != DrawnColumn())
+        return CDRF_DODEFAULT;
+      DrawCell(draw);
+      return CDRF_SKIPDEFAULT;
+    }
     default: break;
   }
   return 0;

@@ -60,8 +60,12 @@ class CUnitListFormView : public CListenerFormView {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR id) override;
   void OnSize(UINT type, int cx, int cy) override;
-  // A notification of the list (custom draw for one): the view's answer.
+  // A notification of the list: the view's answer.
   virtual LRESULT OnListNotify(NMHDR* header);
+  // The column whose cells the view draws itself with DrawCell (-1: none); the list
+  // draws every other cell.
+  virtual int DrawnColumn() const { return -1; }
+  virtual void DrawCell(NMLVCUSTOMDRAW* /*draw*/) const {}
 
   CSizingListCtrl m_list;
   listener::SortOrder m_sort;

@@ -267,16 +267,9 @@ void CViewModulation::FitHistogramColumn() {
   m_list.SetColumnWidth(kHistogramColumn, std::max(int(int16_t(width)), 0));
 }
 
-LRESULT CViewModulation::OnListNotify(NMHDR* header) {
-  if (header->code != NM_CUSTOMDRAW) return CUnitListFormView::OnListNotify(header);
-  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-  if (draw->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || draw->iSubItem != kHistogramColumn)
-    return CDRF_DODEFAULT;
-  DrawHistogram(draw);
-  return CDRF_SKIPDEFAULT;
-}
+int CViewModulation::DrawnColumn() const { return kHistogramColumn; }
 
-void CViewModulation::DrawHistogram(NMLVCUSTOMDRAW* draw) const {
+void CViewModulation::DrawCell(NMLVCUSTOMDRAW* draw) const {
   CDC* dc = draw->nmcd.hdc;
   const auto* record = reinterpret_cast<const CUnitModulation*>(draw->nmcd.lItemlParam);
   if (!dc || !record) return;

@@ -57,7 +57,9 @@ class CViewModulation : public CUnitListFormView {
   PFNLVCOMPARE ColumnCompare(int column) const override;
   void OnColumnClick(int column) override;
   void SetStatusText(const std::string& text) override;
-  LRESULT OnListNotify(NMHDR* header) override;
+  int DrawnColumn() const override;
+  // The unit's histogram.
+  void DrawCell(NMLVCUSTOMDRAW* draw) const override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnSize(UINT type, int cx, int cy) override;
 
@@ -83,7 +85,6 @@ class CViewModulation : public CUnitListFormView {
   void OnRunningHeartbeat(const qzPKT_HEADER* packet);
   void ShowHistogramHeading();
   void FitHistogramColumn();
-  void DrawHistogram(NMLVCUSTOMDRAW* draw) const;
   void StoreSettings();
   INT_PTR ModalWithDataHeld(CDialog& dialog);
   std::tm Now() const;
