@@ -115,14 +115,6 @@ std::optional<uint32_t> CViewClarimeter::LibrarySpikeLength() {
   return length;
 }
 
-std::tm CViewClarimeter::Now() const {
-  if (m_now) return m_now();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 // ---- units and list ----
 
 void CViewClarimeter::RebuildUnits() {

@@ -17,8 +17,6 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <ctime>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,8 +54,6 @@ class CViewClarimeter : public CUnitListFormView {
   uint32_t SpikeLength() const { return m_nSpikeLength; }
   const clarimeter::RunClock& Clock() const { return m_clock; }
   bool Background() const { return m_bBackground; }
-  // The local time of the reports (tests fix it).
-  void SetClock(std::function<std::tm()> now) { m_now = std::move(now); }
 
  protected:
   listener::UnitRow RowUnit(DWORD_PTR itemData) const override;
@@ -88,7 +84,6 @@ class CViewClarimeter : public CUnitListFormView {
   void ShowCounterStep(const clarimeter::ClockStep& step);
   clarimeter::UnitValues ValuesOf(const clarimeter::CUnitWave& wave) const;
   static std::optional<uint32_t> LibrarySpikeLength();
-  std::tm Now() const;
 
   IClarimeterFrame* m_pFrame = nullptr;
   bool m_bBackground;
@@ -101,6 +96,5 @@ class CViewClarimeter : public CUnitListFormView {
   bool m_bAutoPause = true;
   uint32_t m_nPauseSeconds = 60;
   clarimeter::RunClock m_clock;
-  std::function<std::tm()> m_now;
   listener::PacketStates<CViewClarimeter, PSPaused, PSWaiting, PSRunning> m_states{this};
 };

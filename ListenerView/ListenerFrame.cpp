@@ -1,12 +1,26 @@
 #include "ListenerView/ListenerFrame.h"
 
 #include "instlib/app/DlgAbout.h"
+#include "instlib/app/OvoApp.h"
 
 namespace {
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 
 }  // namespace
+
+BOOL CListenerFrame::CreateTitled(const char* title, int width, int height) {
+  std::string text = title;
+  const COvoApp* app = GetOvoApp();
+  if (app && app->GetInstance() != 0) text += "\\Instance" + std::to_string(app->GetInstance());
+  return CreateEx(0, text.c_str(), WS_OVERLAPPEDWINDOW, CRect(0, 0, width, height), nullptr, 0);
+}
+
+void CListenerFrame::SetMenuAndIcon(const std::vector<MenuTemplate>& menu, UINT iconId) {
+  SetIcon(LoadIcon(iconId), FALSE);
+  m_menu.LoadMenu(menu);
+  SetMenu(&m_menu);
+}
 
 BOOL CListenerFrame::CreateStandardBars(const ToolBarTemplate& toolBar) {
   if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||

@@ -48,6 +48,12 @@ class CListenerFrame : public CWnd {
   explicit CListenerFrame(const listener::FrameCommands& commands) : m_commands(commands) {}
   virtual CUnitListFormView* FrameView() const = 0;
 
+  // The hidden overlapped window, titled "<title>\Instance<n>" for an instance other
+  // than 0.
+  BOOL CreateTitled(const char* title, int width, int height);
+  // The menu and the small icon.
+  void SetMenuAndIcon(const std::vector<MenuTemplate>& menu, UINT iconId);
+
   // The tool bar (its pause button a check box) and the status bar with the message,
   // CAPS, NUM and SCRL panes.
   BOOL CreateStandardBars(const ToolBarTemplate& toolBar);

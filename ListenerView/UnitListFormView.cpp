@@ -66,6 +66,14 @@ void CUnitListFormView::ProcessPktChanSelection(const qzPKT_HEADER* packet) {
   m_list.UpdateWindow();
 }
 
+std::tm CUnitListFormView::Now() const {
+  if (m_now) return m_now();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
 void CUnitListFormView::ToggleAllUnits() {
   m_options.unclassifiedUnits = false;
   m_options.allUnits = !m_options.allUnits;

@@ -13,6 +13,8 @@
 #include "ListenerView/core/UnitSelection.h"
 #include "ListenerView/core/UnitVisibility.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ class CUnitListFormView : public CListenerFormView {
 
   const listener::SortOrder& Sort() const { return m_sort; }
   const listener::UnitListOptions& Options() const { return m_options; }
+  // The local time of the reports (tests fix it).
+  void SetClock(std::function<std::tm()> now) { m_now = std::move(now); }
 
   // A command of the frame's menus, tool bar or keys: true when the view took it.
   virtual bool OnViewCommand(UINT id) = 0;
@@ -50,6 +54,7 @@ class CUnitListFormView : public CListenerFormView {
   // Text for the frame's first status pane.
   virtual void SetStatusText(const std::string& text) = 0;
 
+  std::tm Now() const;
   // "All Units" and "Unclassified Units" are never both on: each switches the other off.
   void ToggleAllUnits();
   void ToggleUnclassifiedUnits();
@@ -72,6 +77,7 @@ class CUnitListFormView : public CListenerFormView {
   listener::SelectionKeyTimer m_keys;
   listener::InstanceNumbering m_numbering;
   listener::UnitListOptions m_options;
+  std::function<std::tm()> m_now;
 
  private:
   void OnRowDoubleClick(int item);

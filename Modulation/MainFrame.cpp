@@ -1,8 +1,8 @@
 #include "Modulation/MainFrame.h"
 
 #include "ListenerView/ListenerToolBar.h"
-#include "Modulation/ModulationResource.h"
 #include "instlib/app/OvoApp.h"
+#include "Modulation/ModulationResource.h"
 
 namespace {
 
@@ -28,18 +28,11 @@ CMainFrame::~CMainFrame() {
   if (m_pView) m_pView->StopMonitor();
 }
 
-BOOL CMainFrame::CreateFrame() {
-  std::string title = kTitle;
-  const COvoApp* app = GetOvoApp();
-  if (app && app->GetInstance() != 0) title += "\\Instance" + std::to_string(app->GetInstance());
-  return CreateEx(0, title.c_str(), WS_OVERLAPPEDWINDOW, CRect(0, 0, 760, 420), nullptr, 0);
-}
+BOOL CMainFrame::CreateFrame() { return CreateTitled(kTitle, 760, 420); }
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
-  SetIcon(LoadIcon(IDR_MAINFRAME), FALSE);
-  m_menu.LoadMenu(kMainMenu);
-  SetMenu(&m_menu);
+  SetMenuAndIcon(kMainMenu, IDR_MAINFRAME);
   m_pView = std::make_unique<CViewModulation>();
   m_pView->SetFrame(this);
   if (!m_pView->CreateView(this)) return -1;

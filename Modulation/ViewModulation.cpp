@@ -87,14 +87,6 @@ void CViewModulation::OnInitialUpdate() {
   ShowStoredSelection();
 }
 
-std::tm CViewModulation::Now() const {
-  if (m_now) return m_now();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 // ---- units and list ----
 
 void CViewModulation::BuildUnitTable() {

@@ -15,8 +15,6 @@
 #include "Modulation/core/UnitTable.h"
 #include "instlib/app/RegistryValues.h"
 
-#include <ctime>
-#include <functional>
 #include <vector>
 
 class CViewModulation : public CUnitListFormView {
@@ -48,9 +46,7 @@ class CViewModulation : public CUnitListFormView {
   // What tests and the frame read.
   const modulation::UnitTable& Table() const { return m_table; }
   const modulation::Settings& Settings() const { return m_settings; }
-  const modulation::SlotClock& Clock() const { return m_clock; }
-  // The local time of the report (tests fix it).
-  void SetClock(std::function<std::tm()> now) { m_now = std::move(now); }
+  const modulation::SlotClock& Slots() const { return m_clock; }
 
  protected:
   listener::UnitRow RowUnit(DWORD_PTR itemData) const override;
@@ -87,7 +83,6 @@ class CViewModulation : public CUnitListFormView {
   void FitHistogramColumn();
   void StoreSettings();
   INT_PTR ModalWithDataHeld(CDialog& dialog);
-  std::tm Now() const;
 
   IModulationFrame* m_pFrame = nullptr;
   CRegistryDword m_regLowHz;
@@ -100,6 +95,5 @@ class CViewModulation : public CUnitListFormView {
   bool m_bSettingsChanged = false;
   modulation::SlotClock m_clock;
   modulation::UnitTable m_table;
-  std::function<std::tm()> m_now;
   listener::PacketStates<CViewModulation, PSPaused, PSWaiting, PSRunning> m_states{this};
 };

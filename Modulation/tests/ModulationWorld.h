@@ -85,7 +85,7 @@ class ModulationWorld {
     std::vector<Packet> packets;
     for (int i = 0; i < spikes; ++i)
       for (const auto& [channel, unit] : units) packets.push_back(Spike(channel, unit));
-    for (int h = 0; h < View().Clock().Timing().heartbeatsPerSlot; ++h) packets.push_back(Heartbeat());
+    for (int h = 0; h < View().Slots().Timing().heartbeatsPerSlot; ++h) packets.push_back(Heartbeat());
     Feed(packets);
   }
 

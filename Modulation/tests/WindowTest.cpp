@@ -82,9 +82,9 @@ TEST(ModulationWindow, MeasuresEveryListedUnitSlotBySlot) {
   EXPECT_EQ(second->histogram[0], 16u) << "the 20th sample follows the refresh";
 
   // Another instrument's heartbeats make no slots.
-  const int count = world.View().Clock().SlotCount();
+  const int count = world.View().Slots().SlotCount();
   world.Feed(std::vector<Packet>(100, Heartbeat(1)));
-  EXPECT_EQ(world.View().Clock().SlotCount(), count);
+  EXPECT_EQ(world.View().Slots().SlotCount(), count);
 }
 
 TEST(ModulationWindow, TheDeleteKeyRemovesExactlyTheSelectedUnits) {
@@ -193,7 +193,7 @@ TEST(ModulationWindow, TheWindowCountSetsTheSlotTiming) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Please enter an integer between 1 and 20.");
   EXPECT_EQ(Stored("Num 50 ms windows collected"), 4u);
-  EXPECT_EQ(world.View().Clock().Timing(), (SlotTiming{5, 200, 20}));
+  EXPECT_EQ(world.View().Slots().Timing(), (SlotTiming{5, 200, 20}));
   EXPECT_EQ(world.ListWidget()->headerItem()->text(3).toStdString(),
             "Modulation:  0 to 50 Hz in 10 Bins - window size of 200 ms");
 
@@ -218,7 +218,7 @@ TEST(ModulationWindow, StoredValuesOutOfRangeTakeTheirDefaults) {
   const Settings& settings = world.View().Settings();
   EXPECT_EQ(std::tie(settings.lowHz, settings.highHz, settings.bins, settings.windows),
             std::make_tuple(0u, 50u, 10u, 1u));
-  EXPECT_EQ(world.View().Clock().Timing(), (SlotTiming{20, 50, 5}));
+  EXPECT_EQ(world.View().Slots().Timing(), (SlotTiming{20, 50, 5}));
   EXPECT_EQ(world.View().Table().Records()[0]->binCount, 10u);
 }
 
