@@ -2,9 +2,6 @@
 
 #include "Modulation/MainFrame.h"
 #include "Modulation/ModulationResource.h"
-#include "instlib/app/AttachBox.h"
-#include "instlib/app/InstanceChecker.h"
-#include "instlib/qzInstance.h"
 
 #include <QPainter>
 
@@ -22,9 +19,6 @@ QImage ProgramIcon() {
   return icon;
 }
 
-// The instance guard lives as long as the program's window.
-std::unique_ptr<CInstanceChecker> g_checker;
-
 }  // namespace
 
 CAppModulation::CAppModulation() = default;
@@ -34,30 +28,9 @@ BOOL CAppModulation::InitInstance() {
   if (!InitApp("Modulation")) return FALSE;
   RegisterModulationStrings();
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
-  CString mutexName;
-  GetAppMutexName(mutexName);
-  g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
-  if (g_checker->IsAnotherInstanceRunning()) return FALSE;
-  if (!AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL)) return FALSE;
-  m_bAttached = true;
+  if (!TakeInstanceGuard() || !Attach(false)) return FALSE;
   auto frame = std::make_unique<CMainFrame>();
   if (!frame->CreateFrame()) return FALSE;
-  m_pFrame = frame.release();  // the event loop ends when the window is gone
-  m_pMainWnd = m_pFrame;
-  CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
-  m_pFrame->ShowWindow(m_nCmdShow);
-  m_pFrame->UpdateWindow();
+  KeepFrame(std::move(frame), false);
   return TRUE;
-}
-
-int CAppModulation::ExitInstance() {
-  if (m_pFrame) {
-    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
-    delete m_pFrame;
-    m_pFrame = nullptr;
-    m_pMainWnd = nullptr;
-  }
-  if (m_bAttached) qzClose(0, unsigned(GetInstance()));
-  g_checker.reset();
-  return COvoApp::ExitInstance();
 }
