@@ -3,10 +3,6 @@
 #include "Clarimeter/ClarimeterResource.h"
 #include "Clarimeter/MainFrame.h"
 #include "Clarimeter/core/SnrOutputs.h"
-#include "instlib/app/AttachBox.h"
-#include "instlib/app/InstanceChecker.h"
-#include "instlib/client/Attach.h"
-#include "instlib/qzInstance.h"
 
 #include <QPainter>
 
@@ -32,9 +28,6 @@ std::tm LocalNow() {
   return local;
 }
 
-// The instance guard lives as long as the program's window.
-std::unique_ptr<CInstanceChecker> g_checker;
-
 }  // namespace
 
 CAppClarimeter::CAppClarimeter() = default;
@@ -48,45 +41,21 @@ BOOL CAppClarimeter::InitInstance() {
   if (!InitApp("Clarimeter")) return FALSE;
   RegisterClarimeterStrings();
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
-  CString mutexName;
-  GetAppMutexName(mutexName);
-  g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
   const std::vector<std::string>& argv = Arguments();
   m_bBackground = clarimeter::IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
-  if (g_checker->IsAnotherInstanceRunning()) {
+  if (!TakeInstanceGuard()) {
     // The main program reads the summary once this process ends: it must not take the
     // running copy's earlier result for this run's.
     if (m_bBackground) NotRun("another copy of it is running");
     return FALSE;
   }
   // Unattended, nobody answers a Retry box: one attempt.
-  const bool attached = m_bBackground ? instlib::client::AttachInstance(unsigned(GetInstance()), [] { return false; })
-                                      : AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL);
-  if (!attached) {
+  if (!Attach(m_bBackground)) {
     if (m_bBackground) NotRun("the main program's instance could not be opened");
     return FALSE;
   }
-  m_bAttached = true;
   auto frame = std::make_unique<CMainFrame>(m_bBackground);
   if (!frame->CreateFrame()) return FALSE;
-  m_pFrame = frame.release();  // the event loop ends when the window is gone
-  m_pMainWnd = m_pFrame;
-  CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
-  if (!m_bBackground) {
-    m_pFrame->ShowWindow(m_nCmdShow);
-    m_pFrame->UpdateWindow();
-  }
+  KeepFrame(std::move(frame), m_bBackground);
   return TRUE;
-}
-
-int CAppClarimeter::ExitInstance() {
-  if (m_pFrame) {
-    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
-    delete m_pFrame;
-    m_pFrame = nullptr;
-    m_pMainWnd = nullptr;
-  }
-  if (m_bAttached) qzClose(0, unsigned(GetInstance()));
-  g_checker.reset();
-  return COvoApp::ExitInstance();
 }

@@ -9,10 +9,6 @@
 constexpr UINT IDR_MAINFRAME = 128;      // menu, tool bar, icon
 constexpr UINT IDD_CLARIMETER_FORM = 130;
 constexpr UINT IDC_UNIT_LIST = 1001;
-constexpr UINT IDD_OPTIONS = 134;
-constexpr int IDC_PAUSE_AFTER = 1010;
-constexpr int IDC_PAUSE_SECONDS = 1011;
-constexpr int IDC_SECONDS_TEXT = 1012;
 
 constexpr UINT ID_RESTART = 32771;
 constexpr UINT ID_FONT_LARGER = 32772;
@@ -27,9 +23,6 @@ constexpr UINT ID_OPTIONS = 32781;
 constexpr UINT ID_FILE_SAVE = 57603;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
-constexpr UINT ID_INDICATOR_CAPS = 59137;
-constexpr UINT ID_INDICATOR_NUM = 59138;
-constexpr UINT ID_INDICATOR_SCRL = 59139;
 
 constexpr UINT kTimerValues = 1;  // 500 ms after a channel report: refresh the list
 constexpr UINT kValuesDelayMs = 500;
@@ -42,6 +35,5 @@ constexpr const char kNoUnitsText[] =
 
 extern const std::vector<MenuTemplate> kMainMenu;
 extern const ToolBarTemplate kMainToolBar;
-extern const DialogTemplate kOptionsTemplate;
 // The status-bar prompts and indicator texts.
 void RegisterClarimeterStrings();

@@ -1,9 +1,11 @@
 #include "Clarimeter/ViewClarimeter.h"
 
 #include "Clarimeter/ClarimeterResource.h"
-#include "Clarimeter/DlgOptions.h"
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/core/WaveDrawing.h"
+#include "ListenerView/DlgOptions.h"
+#include "ListenerView/core/ListenerReports.h"
+#include "ListenerView/core/UnitVisibility.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
@@ -28,12 +30,6 @@ struct Column {
 const Column kColumns[] = {{"  Chan  ", LVCFMT_LEFT},  {"  Unit  ", LVCFMT_RIGHT}, {"   N    ", LVCFMT_RIGHT},
                            {" Signal ", LVCFMT_RIGHT}, {" Noise  ", LVCFMT_RIGHT}, {"  SNR   ", LVCFMT_RIGHT},
                            {"  Wave  ", LVCFMT_RIGHT}};
-
-std::string Label(uint32_t channel) {
-  char label[17] = {};  // the record's field need not be terminated
-  qzGetChanLabel(channel, label, nullptr, nullptr, 0);
-  return std::string(label, strnlen(label, 16));
-}
 
 std::string Text(const char* format, auto value) {
   char text[64];
@@ -119,31 +115,23 @@ std::optional<uint32_t> CViewClarimeter::LibrarySpikeLength() {
   return length;
 }
 
-std::tm CViewClarimeter::Now() const {
-  if (m_now) return m_now();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 // ---- units and list ----
 
 void CViewClarimeter::RebuildUnits() {
   const uint32_t total = qzGetTotalChanCount(0);
   m_units.clear();
   for (uint32_t channel = 1; channel <= total; ++channel)
-    for (uint32_t unit = 0; unit < clarimeter::kUnitsPerChannel; ++unit)
+    for (uint32_t unit = 0; unit < listener::kUnitsPerChannel; ++unit)
       m_units.push_back(boost::shared_ptr<CUnitWave>(new CUnitWave(uint16_t(channel), uint8_t(unit))));
   m_listed.assign(m_units.size(), false);
 
   m_list.DeleteAllItems();
-  const clarimeter::InstanceUnitConfig config(0);
+  const listener::InstanceUnitConfig config(0);
   for (uint32_t channel = 1; channel <= total; ++channel) {
-    for (uint32_t unit = 0; unit < clarimeter::kUnitsPerChannel; ++unit) {
-      if (!clarimeter::IsUnitShown(channel, unit, m_options, config)) continue;
-      const size_t entry = (channel - 1) * clarimeter::kUnitsPerChannel + unit;
-      const int row = m_list.InsertItem(m_list.GetItemCount(), Label(channel).c_str());
+    for (uint32_t unit = 0; unit < listener::kUnitsPerChannel; ++unit) {
+      if (!listener::IsUnitShown(channel, unit, m_options, config)) continue;
+      const size_t entry = (channel - 1) * listener::kUnitsPerChannel + unit;
+      const int row = m_list.InsertItem(m_list.GetItemCount(), listener::ChannelLabel(channel).c_str());
       m_list.SetItemText(row, 1, Text("%d", int(unit)).c_str());
       m_list.SetItemData(row, DWORD_PTR(m_units[entry].get()));
       m_listed[entry] = true;
@@ -198,7 +186,7 @@ std::vector<clarimeter::ReportRow> CViewClarimeter::ReportRows() const {
     if (!wave) continue;
     uint32_t options = 0, filter = 0;
     qzGetAinpSpikeOptions(wave->channel, &options, &filter, 0);
-    rows.push_back({Label(wave->channel), wave->channel, wave->unit, wave->count, wave->signal, ValuesOf(*wave).noise,
+    rows.push_back({listener::ChannelLabel(wave->channel), wave->channel, wave->unit, wave->count, wave->signal, ValuesOf(*wave).noise,
                     wave->snr, clarimeter::SortMethodName(options)});
   }
   return rows;
@@ -240,8 +228,8 @@ void CViewClarimeter::ShowCounterStep(const clarimeter::ClockStep& step) {
 void CViewClarimeter::AddSpike(const qzPKT_HEADER* packet) {
   const uint32_t channel = packet->chid;
   const uint32_t unit = packet->type;
-  if (channel < 1 || channel > qzGetTotalChanCount(0) || unit >= clarimeter::kUnitsPerChannel) return;
-  const size_t entry = size_t(channel - 1) * clarimeter::kUnitsPerChannel + unit;
+  if (channel < 1 || channel > qzGetTotalChanCount(0) || unit >= listener::kUnitsPerChannel) return;
+  const size_t entry = size_t(channel - 1) * listener::kUnitsPerChannel + unit;
   if (entry >= m_units.size() || !m_listed[entry]) return;
   const auto length = LibrarySpikeLength();
   if (!length) return;
@@ -298,16 +286,9 @@ void CViewClarimeter::SetStatusText(const std::string& text) {
   if (m_pFrame) m_pFrame->SetStatusText(text);
 }
 
-LRESULT CViewClarimeter::OnListNotify(NMHDR* header) {
-  if (header->code != NM_CUSTOMDRAW) return CUnitListFormView::OnListNotify(header);
-  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-  if (draw->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || draw->iSubItem != kWaveColumn)
-    return CDRF_DODEFAULT;
-  DrawWave(draw);
-  return CDRF_SKIPDEFAULT;
-}
+int CViewClarimeter::DrawnColumn() const { return kWaveColumn; }
 
-void CViewClarimeter::DrawWave(NMLVCUSTOMDRAW* draw) const {
+void CViewClarimeter::DrawCell(NMLVCUSTOMDRAW* draw) const {
   CDC* dc = draw->nmcd.hdc;
   const auto* wave = reinterpret_cast<const CUnitWave*>(draw->nmcd.lItemlParam);
   if (!dc || !wave) return;
@@ -351,13 +332,11 @@ bool CViewClarimeter::OnViewCommand(UINT id) {
       }
       return true;
     case ID_ALL_UNITS:
-      m_options.unclassifiedUnits = false;
-      m_options.allUnits = !m_options.allUnits;
+      ToggleAllUnits();
       Restart();
       return true;
     case ID_UNCLASSIFIED_UNITS:
-      m_options.allUnits = false;
-      m_options.unclassifiedUnits = !m_options.unclassifiedUnits;
+      ToggleUnclassifiedUnits();
       Restart();
       return true;
     case ID_OPTIONS: EditOptions(); return true;
@@ -396,7 +375,7 @@ void CViewClarimeter::SaveReport() {
   m_monitor.MarkPending();
   const INT_PTR answer = dialog.DoModal();
   if (answer == IDOK &&
-      !clarimeter::WriteTextFile(dialog.GetPathName().c_str(),
+      !listener::WriteTextFile(dialog.GetPathName().c_str(),
                                  clarimeter::SavedReportText(Now(), ComputeStatistics(), ReportRows())))
     AfxMessageBox("Unable to open the file", MB_OK | MB_ICONEXCLAMATION);
   m_monitor.ClearPending();

@@ -10,7 +10,6 @@
 #include "Clarimeter/ClarimeterFrameText.h"
 #include "Clarimeter/core/RunClock.h"
 #include "Clarimeter/core/SnrOutputs.h"
-#include "Clarimeter/core/UnitVisibility.h"
 #include "Clarimeter/core/UnitWave.h"
 #include "ListenerView/UnitListFormView.h"
 #include "ListenerView/core/PacketState.h"
@@ -18,8 +17,6 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <ctime>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,10 +27,8 @@ class CViewClarimeter : public CUnitListFormView {
 
   void SetFrame(IClarimeterFrame* frame) { m_pFrame = frame; }
   void OnInitialUpdate() override;
-  // A command of the view's: true when it took it.
-  bool OnViewCommand(UINT id);
-  // The check state of a command's menu item or button.
-  bool IsCommandChecked(UINT id) const;
+  bool OnViewCommand(UINT id) override;
+  bool IsCommandChecked(UINT id) const override;
 
   void SetState(int state) { m_states.SetState(state); }
   int GetState() const { return m_states.GetState(); }
@@ -59,14 +54,14 @@ class CViewClarimeter : public CUnitListFormView {
   uint32_t SpikeLength() const { return m_nSpikeLength; }
   const clarimeter::RunClock& Clock() const { return m_clock; }
   bool Background() const { return m_bBackground; }
-  // The local time of the reports (tests fix it).
-  void SetClock(std::function<std::tm()> now) { m_now = std::move(now); }
 
  protected:
   listener::UnitRow RowUnit(DWORD_PTR itemData) const override;
   PFNLVCOMPARE ColumnCompare(int column) const override;
   void SetStatusText(const std::string& text) override;
-  LRESULT OnListNotify(NMHDR* header) override;
+  int DrawnColumn() const override;
+  // The unit's mean waveform.
+  void DrawCell(NMLVCUSTOMDRAW* draw) const override;
   void OnTimer(UINT_PTR id) override;
   int OnCreate(CREATESTRUCT* cs) override;
 
@@ -87,10 +82,8 @@ class CViewClarimeter : public CUnitListFormView {
   void AddSpike(const qzPKT_HEADER* packet);
   void OnHeartbeat(const qzPKT_HEADER* packet);
   void ShowCounterStep(const clarimeter::ClockStep& step);
-  void DrawWave(NMLVCUSTOMDRAW* draw) const;
   clarimeter::UnitValues ValuesOf(const clarimeter::CUnitWave& wave) const;
   static std::optional<uint32_t> LibrarySpikeLength();
-  std::tm Now() const;
 
   IClarimeterFrame* m_pFrame = nullptr;
   bool m_bBackground;
@@ -98,12 +91,10 @@ class CViewClarimeter : public CUnitListFormView {
   std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
   std::vector<bool> m_listed;                                     // the same entries: a row shows it
   uint32_t m_nSpikeLength = 48;
-  clarimeter::UnitListOptions m_options;
   CRegistryDword m_regAutoPause;
   CRegistryDword m_regPauseSeconds;
   bool m_bAutoPause = true;
   uint32_t m_nPauseSeconds = 60;
   clarimeter::RunClock m_clock;
-  std::function<std::tm()> m_now;
   listener::PacketStates<CViewClarimeter, PSPaused, PSWaiting, PSRunning> m_states{this};
 };

@@ -66,6 +66,24 @@ void CUnitListFormView::ProcessPktChanSelection(const qzPKT_HEADER* packet) {
   m_list.UpdateWindow();
 }
 
+std::tm CUnitListFormView::Now() const {
+  if (m_now) return m_now();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+void CUnitListFormView::ToggleAllUnits() {
+  m_options.unclassifiedUnits = false;
+  m_options.allUnits = !m_options.allUnits;
+}
+
+void CUnitListFormView::ToggleUnclassifiedUnits() {
+  m_options.allUnits = false;
+  m_options.unclassifiedUnits = !m_options.unclassifiedUnits;
+}
+
 void CUnitListFormView::OnColumnClick(int column) {
   m_sort.Click(column);
   if (PFNLVCOMPARE compare = ColumnCompare(column)) m_list.SortItems(compare, DWORD_PTR(LPARAM(m_sort.direction)));
@@ -91,6 +109,14 @@ LRESULT CUnitListFormView::OnListNotify(NMHDR* header) {
       SetTimer(listener::kKeyTimerId, listener::kKeyTimerMs);
       break;
     case LVN_COLUMNCLICK: OnColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem); break;
+    case NM_CUSTOMDRAW: {
+      auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+      if (draw->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM) || DrawnColumn() < 0 ||
+          draw->iSubItem != DrawnColumn())
+        return CDRF_DODEFAULT;
+      DrawCell(draw);
+      return CDRF_SKIPDEFAULT;
+    }
     default: break;
   }
   return 0;

@@ -11,7 +11,10 @@
 #include "ListenerView/SizingListCtrl.h"
 #include "ListenerView/core/UnitListRules.h"
 #include "ListenerView/core/UnitSelection.h"
+#include "ListenerView/core/UnitVisibility.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,14 @@ class CUnitListFormView : public CListenerFormView {
   void ProcessPktChanSelection(const qzPKT_HEADER* packet) override;
 
   const listener::SortOrder& Sort() const { return m_sort; }
+  const listener::UnitListOptions& Options() const { return m_options; }
+  // The local time of the reports (tests fix it).
+  void SetClock(std::function<std::tm()> now) { m_now = std::move(now); }
+
+  // A command of the frame's menus, tool bar or keys: true when the view took it.
+  virtual bool OnViewCommand(UINT id) = 0;
+  // The check state of a command's menu item or button.
+  virtual bool IsCommandChecked(UINT id) const = 0;
 
  protected:
   // The channel and unit of a row's record.
@@ -43,19 +54,30 @@ class CUnitListFormView : public CListenerFormView {
   // Text for the frame's first status pane.
   virtual void SetStatusText(const std::string& text) = 0;
 
+  std::tm Now() const;
+  // "All Units" and "Unclassified Units" are never both on: each switches the other off.
+  void ToggleAllUnits();
+  void ToggleUnclassifiedUnits();
+
   // Makes the list as the view's child filling it.
   BOOL CreateList(DWORD style);
   std::vector<listener::UnitRow> Rows() const;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR id) override;
   void OnSize(UINT type, int cx, int cy) override;
-  // A notification of the list (custom draw for one): the view's answer.
+  // A notification of the list: the view's answer.
   virtual LRESULT OnListNotify(NMHDR* header);
+  // The column whose cells the view draws itself with DrawCell (-1: none); the list
+  // draws every other cell.
+  virtual int DrawnColumn() const { return -1; }
+  virtual void DrawCell(NMLVCUSTOMDRAW* /*draw*/) const {}
 
   CSizingListCtrl m_list;
   listener::SortOrder m_sort;
   listener::SelectionKeyTimer m_keys;
   listener::InstanceNumbering m_numbering;
+  listener::UnitListOptions m_options;
+  std::function<std::tm()> m_now;
 
  private:
   void OnRowDoubleClick(int item);

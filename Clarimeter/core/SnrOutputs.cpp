@@ -1,5 +1,6 @@
 #include "Clarimeter/core/SnrOutputs.h"
 
+#include "ListenerView/core/ListenerReports.h"
 #include "platform/kernel/FolderPath.h"
 #include "platform/kernel/Names.h"
 
@@ -9,12 +10,7 @@
 
 namespace clarimeter {
 
-bool WriteTextFile(const std::string& path, const std::string& text, bool append) {
-  FILE* file = std::fopen(path.c_str(), append ? "ae" : "we");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
-}
+using listener::WriteTextFile;
 
 std::string SnrOutputs::MachinePath(const std::string& path) { return platform::MapFixedFolder(path); }
 

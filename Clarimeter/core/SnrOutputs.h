@@ -17,10 +17,6 @@ namespace clarimeter {
 
 constexpr int kReportCannotOpen = 4;
 
-// Writes a whole text file (truncating, or appending); false when it could not be
-// opened or written completely.
-bool WriteTextFile(const std::string& path, const std::string& text, bool append = false);
-
 class SnrOutputs {
  public:
   explicit SnrOutputs(const COvoProfile& profile) : profile_(profile) {}

@@ -1,5 +1,7 @@
 #include "Clarimeter/core/SnrReports.h"
 
+#include "ListenerView/core/ListenerReports.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,9 +22,6 @@ std::string Time(const char* format, const std::tm& when) {
   const size_t n = std::strftime(text, sizeof text, format, &when);
   return std::string(text, n);
 }
-
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
 
 constexpr const char* kInsufficient = "  Insufficient channels collected to create meaningful statistics ";
 
@@ -47,8 +46,7 @@ std::string SortMethodName(uint32_t spikeOptions) {
 std::string SavedReportText(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows) {
   const std::string stars(20, '*');
   std::string text = "* Signal To Noise measurements\n";
-  text += Format("* %2d %s %4d     %2d:%02d:%02d\n*\n", now.tm_mday, kMonths[std::clamp(now.tm_mon, 0, 11)],
-                 now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
+  text += listener::ReportDateLines(now);
   text += Format("* Hi  SNR = %8.2f\n* Low SNR = %8.2f\n* Avg SNR = %8.2f\n* Med SNR = %8.2f\n*\n", stats.highest,
                  stats.lowest, stats.average, stats.median);
   text += Format("*%17.17s\t%8.8s\t%8.8s\t%8.8s\t%8.8s\t%8.8s\t%11.11s\n", "  Chan  ", "  Unit  ", "   N    ",

@@ -2,7 +2,7 @@
 // their numbers, the counter, selection both ways, sorting, the font keys, the options,
 // the saved report, and the unattended end of a background run.
 
-#include "Clarimeter/DlgOptions.h"
+#include "ListenerView/DlgOptions.h"
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/tests/ClarimeterWorld.h"
 #include "platform/kernel/Registry.h"

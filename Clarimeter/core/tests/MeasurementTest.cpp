@@ -1,9 +1,8 @@
 // The numbers of a unit, the statistics over the list, the clock of a running
-// measurement, which units are listed, and the points of the wave cell.
+// measurement, and the points of the wave cell.
 
 #include "Clarimeter/core/RunClock.h"
 #include "Clarimeter/core/SnrStatistics.h"
-#include "Clarimeter/core/UnitVisibility.h"
 #include "Clarimeter/core/UnitWave.h"
 #include "Clarimeter/core/WaveDrawing.h"
 
@@ -159,31 +158,6 @@ TEST(RunClock, OnlyTheFirstInstrumentsHeartbeatsCountAndTheDividerGoesOnAcrossEn
   EXPECT_FALSE(clock.OnHeartbeat(2, false, 0).tick);
   EXPECT_TRUE(clock.OnHeartbeat(2, false, 0).tick) << "after a new entry any instrument may be the first";
   EXPECT_EQ(clock.TickCount(), 0);
-}
-
-// Channel 1: spikes, unit 2 defined; channel 2: analog input without spike extraction;
-// channel 3: digital input; channel 4: in n-trode 7, whose feature space 5 defines unit 4.
-struct FakeConfig : IUnitConfig {
-  bool SpikeExtraction(uint32_t c) const override { return c == 1 || c == 4; }
-  bool UnitDefined(uint32_t c, uint32_t u) const override { return c == 1 && u == 2; }
-  bool AnalogInput(uint32_t c) const override { return c == 1 || c == 2 || c == 4; }
-  uint32_t NTrodeGroup(uint32_t c) const override { return c == 4 ? 7 : 0; }
-  bool NTrodeUnitValid(uint32_t n, uint32_t space, uint32_t u) const override { return n == 7 && space == 5 && u == 4; }
-};
-
-std::string Shown(const UnitListOptions& options) {
-  FakeConfig config;
-  std::string shown;
-  for (uint32_t c = 1; c <= 4; ++c)
-    for (uint32_t u = 0; u < kUnitsPerChannel; ++u)
-      if (IsUnitShown(c, u, options, config)) shown += std::to_string(c) + "." + std::to_string(u) + " ";
-  return shown;
-}
-
-TEST(UnitVisibility, DefinedUnitsUnclassifiedSpikesAllUnitsAndNTrodeUnits) {
-  EXPECT_EQ(Shown({}), "1.2 4.4 ");
-  EXPECT_EQ(Shown({false, true}), "1.0 1.2 4.0 4.4 ");
-  EXPECT_EQ(Shown({true, false}), "1.0 1.1 1.2 1.3 1.4 1.5 2.0 2.1 2.2 2.3 2.4 2.5 4.0 4.1 4.2 4.3 4.4 4.5 ");
 }
 
 TEST(WaveDrawing, PointsSpreadOverTheCellAndStayInside) {

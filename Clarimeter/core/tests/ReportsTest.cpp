@@ -4,6 +4,7 @@
 
 #include "Clarimeter/core/SnrOutputs.h"
 #include "Clarimeter/core/SnrReports.h"
+#include "ListenerView/core/ListenerReports.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
@@ -169,7 +170,7 @@ TEST_F(SnrOutputsTest, UnwritableReportsFailQuietly) {
   // The default log name is a folder: appending fails and nothing is made beside it.
   outputs.WriteLogLine("line\r\n");
   EXPECT_TRUE(std::filesystem::is_directory(Root() + "/Log"));
-  EXPECT_FALSE(WriteTextFile(Root() + "/Log", "x"));
+  EXPECT_FALSE(listener::WriteTextFile(Root() + "/Log", "x"));
 }
 
 }  // namespace

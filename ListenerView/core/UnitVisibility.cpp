@@ -1,10 +1,10 @@
-#include "Clarimeter/core/UnitVisibility.h"
+#include "ListenerView/core/UnitVisibility.h"
 
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzLimits.h"
 
-namespace clarimeter {
+namespace listener {
 
 bool InstanceUnitConfig::SpikeExtraction(uint32_t channel) const { return qzIsSpikeExtractionEnabled(channel, instance_); }
 
@@ -38,4 +38,4 @@ bool IsUnitShown(uint32_t channel, uint32_t unit, const UnitListOptions& options
   return false;
 }
 
-}  // namespace clarimeter
+}  // namespace listener

@@ -1,12 +1,12 @@
 #pragma once
-// Which units of a channel the signal-to-noise list shows: sorted units that are
+// Which units of a channel the analysis programs list: sorted units that are
 // defined (and unclassified spikes when asked) on channels that extract spikes, every
 // unit of an analog input with "All Units", and the units an n-trode's feature spaces
 // define for its channels.
 
 #include <cstdint>
 
-namespace clarimeter {
+namespace listener {
 
 constexpr uint32_t kUnitsPerChannel = 6;  // 0 unclassified, 1..5 sorted
 constexpr uint32_t kFeatureSpaces = 6;
@@ -43,4 +43,4 @@ class InstanceUnitConfig : public IUnitConfig {
 
 bool IsUnitShown(uint32_t channel, uint32_t unit, const UnitListOptions& options, const IUnitConfig& config);
 
-}  // namespace clarimeter
+}  // namespace listener

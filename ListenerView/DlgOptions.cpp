@@ -1,6 +1,16 @@
-#include "Clarimeter/DlgOptions.h"
+#include "ListenerView/DlgOptions.h"
 
-#include "Clarimeter/ClarimeterResource.h"
+namespace {
+
+const DialogTemplate kOptionsTemplate{IDD_OPTIONS, "Options", 160, 62, {
+    {IDC_PAUSE_AFTER, ControlKind::CheckBox, "Pause After", 10, 12, 56, 10, WS_TABSTOP},
+    {IDC_PAUSE_SECONDS, ControlKind::Edit, "", 70, 10, 36, 13, WS_TABSTOP | ES_NUMBER},
+    {IDC_SECONDS_TEXT, ControlKind::Static, "Seconds", 112, 12, 40, 10},
+    {IDOK, ControlKind::DefPushButton, "OK", 24, 38, 50, 14, WS_GROUP | WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 86, 38, 50, 14, WS_TABSTOP},
+}};
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgOptions, CDialog)
   ON_BN_CLICKED(IDC_PAUSE_AFTER, &CDlgOptions::OnPauseAfter)
