@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -33,6 +32,53 @@ const BitReversalTables& Tables() {
   return tables;
 }
 
+// The twiddle factors w(m) = exp(i m delta), m = 0 .. half - 1, of a block size from the
+// recurrence a(m) = 2 cos(delta) a(m-1) - a(m-2). They are the same for every block of
+// that size, so each stage computes them once.
+void StageTwiddles(size_t block, double* wr, double* wi) {
+  const double delta = 2.0 * std::numbers::pi / double(block);
+  const double w = 2.0 * std::cos(-delta);
+  double ar2 = std::cos(-2.0 * delta), ar1 = std::cos(-delta);
+  double ai2 = std::sin(-2.0 * delta), ai1 = std::sin(-delta);
+  for (size_t m = 0; m < block / 2; ++m) {
+    wr[m] = w * ar1 - ar2;
+    ar2 = ar1;
+    ar1 = wr[m];
+    wi[m] = w * ai1 - ai2;
+    ai2 = ai1;
+    ai1 = wi[m];
+  }
+}
+
+// The radix-2 stages from `firstBlock` on over a bit-reversed copy, in place.
+void Butterflies(size_t n, double* outRe, double* outIm, size_t firstBlock = 2) {
+  thread_local std::vector<double> twiddleRe, twiddleIm;
+  if (twiddleRe.size() < n / 2) {
+    twiddleRe.resize(n / 2);
+    twiddleIm.resize(n / 2);
+  }
+  double* wr = twiddleRe.data();
+  double* wi = twiddleIm.data();
+  for (size_t block = firstBlock; block <= n; block <<= 1) {
+    const size_t half = block / 2;
+    StageTwiddles(block, wr, wi);
+    for (size_t i = 0; i < n; i += block) {
+      double* __restrict re0 = outRe + i;
+      double* __restrict im0 = outIm + i;
+      double* __restrict re1 = re0 + half;
+      double* __restrict im1 = im0 + half;
+      for (size_t m = 0; m < half; ++m) {
+        const double tr = wr[m] * re1[m] - wi[m] * im1[m];
+        const double ti = wr[m] * im1[m] + wi[m] * re1[m];
+        re1[m] = re0[m] - tr;
+        im1[m] = im0[m] - ti;
+        re0[m] += tr;
+        im0[m] += ti;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 unsigned ReverseBits(unsigned index, int bits) {
@@ -45,18 +91,26 @@ unsigned ReverseBits(unsigned index, int bits) {
 }
 
 void HammingWindow(double* data) {
-  const double step = 2.0 * std::numbers::pi / double(kSpectrumPoints - 1);
-  for (int i = 0; i < kSpectrumPoints; ++i) data[i] *= 0.54 - 0.46 * std::cos(step * i);
+  // The window's coefficients, computed once.
+  static const std::vector<double> window = [] {
+    std::vector<double> w(kSpectrumPoints);
+    const double step = 2.0 * std::numbers::pi / double(kSpectrumPoints - 1);
+    for (int i = 0; i < kSpectrumPoints; ++i) w[size_t(i)] = 0.54 - 0.46 * std::cos(step * i);
+    return w;
+  }();
+  for (int i = 0; i < kSpectrumPoints; ++i) data[i] *= window[size_t(i)];
 }
 
 void ComplexFFT(int bits, const double* re, const double* im, double* outRe, double* outIm) {
   if (bits < 1 || bits > 30) return;
   const size_t n = size_t(1) << bits;
   if (bits <= BitReversalTables::kMaxBits) {
+    // The permutation is its own inverse: gathering into consecutive slots is the same
+    // copy as scattering, without the cache conflicts of scattered stores.
     const std::vector<unsigned>& table = Tables().Table(bits);
     for (size_t i = 0; i < n; ++i) {
-      outRe[table[i]] = re[i];
-      outIm[table[i]] = im ? im[i] : 0.0;
+      outRe[i] = re[table[i]];
+      outIm[i] = im ? im[table[i]] : 0.0;
     }
   } else {
     for (size_t i = 0; i < n; ++i) {
@@ -65,45 +119,32 @@ void ComplexFFT(int bits, const double* re, const double* im, double* outRe, dou
       outIm[r] = im ? im[i] : 0.0;
     }
   }
-  size_t half = 1;
-  for (size_t block = 2; block <= n; block <<= 1) {
-    const double delta = 2.0 * std::numbers::pi / double(block);
-    const double sm2 = std::sin(-2.0 * delta), sm1 = std::sin(-delta);
-    const double cm2 = std::cos(-2.0 * delta), cm1 = std::cos(-delta);
-    const double w = 2.0 * cm1;
-    for (size_t i = 0; i < n; i += block) {
-      double ar2 = cm2, ar1 = cm1, ai2 = sm2, ai1 = sm1;
-      for (size_t j = i; j < i + half; ++j) {
-        const double ar0 = w * ar1 - ar2;
-        ar2 = ar1;
-        ar1 = ar0;
-        const double ai0 = w * ai1 - ai2;
-        ai2 = ai1;
-        ai1 = ai0;
-        const size_t k = j + half;
-        const double tr = ar0 * outRe[k] - ai0 * outIm[k];
-        const double ti = ar0 * outIm[k] + ai0 * outRe[k];
-        outRe[k] = outRe[j] - tr;
-        outIm[k] = outIm[j] - ti;
-        outRe[j] += tr;
-        outIm[j] += ti;
-      }
-    }
-    half = block;
-  }
+  Butterflies(n, outRe, outIm);
 }
 
 void PowerSpectrum(const double* in, double* out) {
   constexpr int m = kPowerBins;  // complex points
-  auto even = std::make_unique<double[]>(m);
-  auto odd = std::make_unique<double[]>(m);
-  auto zr = std::make_unique<double[]>(m);
-  auto zi = std::make_unique<double[]>(m);
-  for (int i = 0; i < m; ++i) {
-    even[size_t(i)] = in[2 * i];
-    odd[size_t(i)] = in[2 * i + 1];
+  // The work arrays of one thread, kept between calls: a fresh half megabyte per
+  // spectrum costs more in page faults than the transform itself.
+  thread_local std::vector<double> work(size_t(2) * m);
+  double* zr = work.data();
+  double* zi = zr + m;
+  // z[j] = in[2j] + i in[2j + 1], copied straight into bit-reversed order (both halves of
+  // a pair come from one cache line) and put through the first stage on the way.
+  const std::vector<unsigned>& table = Tables().Table(NumberOfBitsNeeded());
+  double w0r, w0i;
+  StageTwiddles(2, &w0r, &w0i);
+  for (int j = 0; j < m; j += 2) {
+    const double* a = in + 2 * size_t(table[size_t(j)]);
+    const double* b = in + 2 * size_t(table[size_t(j + 1)]);
+    const double tr = w0r * b[0] - w0i * b[1];
+    const double ti = w0r * b[1] + w0i * b[0];
+    zr[j + 1] = a[0] - tr;
+    zi[j + 1] = a[1] - ti;
+    zr[j] = a[0] + tr;
+    zi[j] = a[1] + ti;
   }
-  ComplexFFT(NumberOfBitsNeeded(), even.get(), odd.get(), zr.get(), zi.get());
+  Butterflies(size_t(m), zr, zi, 4);
 
   // X(k) = E(k) + w^k O(k) with w = exp(2 pi i / 65536); the mirrored bin 32768 - k is
   // conj(E(k) - w^k O(k)). w^k advances by a rotation that keeps its error small.

@@ -68,7 +68,8 @@ TEST(Spectrum, ACosineLandsInItsBinAndAConstantInBinZero) {
     const double peak = std::pow(32768.0 * amplitude, 2);
     EXPECT_NEAR(out[k0], peak, peak * 1e-9) << k0;
     for (int k = 0; k < kPowerBins; ++k) {
-      if (k != k0) ASSERT_LT(out[k], peak * 1e-12) << "bin " << k << " of cosine at " << k0;
+      if (k == k0) continue;
+      ASSERT_LT(out[k], peak * 1e-12) << "bin " << k << " of cosine at " << k0;
     }
   }
   std::vector<double> constant(kSpectrumPoints, 0.25);
