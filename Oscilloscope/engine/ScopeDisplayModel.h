@@ -34,8 +34,6 @@ class ScopeDisplayModel {
   void SetTriggerTrace(int trace);
   void SetTriggerFlags(BOOL visible);
   void SetTriggerLine(BOOL visible, int y);
-  // Clears the end-of-sweep request alone (the trigger going off).
-  void ClearEndOfSweepRequest() { endOfSweepRequest_ = 0; }
   int SetPointsPerStep(float points, BOOL keep);
   void SetStartColumn(int x);
   void ClearTraces();

@@ -231,8 +231,7 @@ void ScopeEngine::SetTriggerMode(TriggerMode mode) {
   if (mode == TriggerMode::Off) {
     clearRequest_ = true;
     mode_ = mode;
-    display_.SetTriggerFlags(FALSE);
-    display_.ClearEndOfSweepRequest();
+    display_.SetTriggerFlags(FALSE);  // the line hidden, no end-of-sweep request
     acquisition_.DisarmAll();
     return;
   }
@@ -267,6 +266,33 @@ void ScopeEngine::UpdateTriggerLevel() {
 }
 
 // ---- spectra ----
+
+void ScopeEngine::DrawSpectra(const std::array<int32_t, kSpectrumBins> spectra[2], uint32_t freqMin, uint32_t freqMax) {
+  display_.ClearTraces();
+  const int columns = display_.Width();
+  bool drawn = false;
+  for (int t = 0; t < 2; ++t) {
+    if (!sources_[t].shown) continue;
+    const uint32_t rate = uint32_t(kTicksPerSecond / TickWeight(sources_[t].group));
+    const SpectrumBinRange bins = BinsForWindow(rate, freqMin, freqMax);
+    if (bins.last < bins.first || columns < 1) continue;
+    CChannelDispData& data = display_.Trace(t);
+    data.m_nSweepPixels = data.m_nSweepSamples = columns;
+    data.m_fPixelsPerSample = 1.0f;
+    data.BeginVertices(2 * columns);
+    const int64_t n = bins.last - bins.first + 1;
+    for (int c = 0; c < columns; ++c) {
+      // Column c shows the bins from c n / C on, at least one of them.
+      const int64_t from = bins.first + c * n / columns;
+      const int64_t to = std::max(from + 1, bins.first + (c + 1) * n / columns);
+      const auto first = spectra[t].begin() + from, last = spectra[t].begin() + to;
+      const auto [low, high] = std::minmax_element(first, last);
+      if (display_.AddColumn(t, *high, *low)) break;
+    }
+    drawn = true;
+  }
+  if (drawn) display_.Flush();
+}
 
 bool ScopeEngine::ComputeSpectra(const double divisor[2], std::array<int32_t, kSpectrumBins> out[2]) {
   if (!acquisition_.SeekBack(kPowerBins)) return false;

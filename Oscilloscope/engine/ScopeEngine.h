@@ -73,6 +73,11 @@ class ScopeEngine {
   // decibel values (frequency mode). False when a history cannot be positioned.
   bool ComputeSpectra(const double divisor[2], std::array<int32_t, kSpectrumBins> out[2]);
 
+  // The decibel values of the shown traces across the display, the frequency window
+  // [freqMin, freqMax] cut at each trace's Nyquist frequency and spread over the
+  // columns; each column shows the maximum and minimum of its bins.
+  void DrawSpectra(const std::array<int32_t, kSpectrumBins> spectra[2], uint32_t freqMin, uint32_t freqMax);
+
   CScopeAcquisition& Acquisition() { return acquisition_; }
   const CScopeAcquisition& Acquisition() const { return acquisition_; }
   TriggerMode Mode() const { return mode_; }

@@ -241,5 +241,37 @@ TEST(ScopeEngine, FrequencyModeComputesTheSpectrumOfTheNewestTicks) {
   EXPECT_EQ(out[1][0], 7);  // trace 2 is not shown
 }
 
+TEST(ScopeEngineSpectra, TheFrequencyWindowSpreadsItsBinsOverTheColumns) {
+  auto rig = std::make_unique<Rig>();
+  rig->engine.SetTraceSource(0, {true, 3, 0, 1});  // 2 kS/s: Nyquist 1000 Hz
+  rig->display.SetTraceRange(0, 30.1f, 1.0f);       // one pixel per dB
+  rig->display.SetTraceOffset(0, 100);
+  std::array<int32_t, kSpectrumBins> spectra[2];
+  spectra[0].fill(kSpectrumFloorDb);
+  spectra[0][4095] = 40;  // 250 Hz
+  spectra[0][8191] = 30;  // the last bin below 500 Hz
+  spectra[0][8192] = 90;  // outside a window up to 500 Hz
+  spectra[1].fill(0);
+  while (rig->display.Queues().TakeNext()) {
+  }
+  rig->engine.DrawSpectra(spectra, 0, 500);
+  std::vector<ScopeCommand> lines;
+  while (auto c = rig->display.Queues().TakeNext())
+    if (c->type == ScopeCommandType::Polyline) lines.push_back(std::move(*c));
+  ASSERT_EQ(lines.size(), 1u);  // trace 2 is not shown
+  ASSERT_EQ(lines[0].count, 2 * 401);
+  int highest = INT32_MIN, highestX = -1;
+  for (int i = 0; i < lines[0].count; ++i) {
+    if (lines[0].vertices[size_t(i)].y > highest) {
+      highest = lines[0].vertices[size_t(i)].y;
+      highestX = lines[0].vertices[size_t(i)].x;
+    }
+  }
+  EXPECT_NEAR(highest, 100 + 40, 1);            // bin 8192 is not shown
+  EXPECT_EQ(highestX, 4095 * 401 / 8192);       // 250 Hz half way across
+  EXPECT_NEAR(lines[0].vertices[801].y, 100 + 30, 1);  // the last column ends at 500 Hz
+  EXPECT_LT(lines[0].vertices[0].y, 0);         // the floor lies far below the area
+}
+
 }  // namespace
 }  // namespace scope
