@@ -49,8 +49,13 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
     std::optional<ScopeCommand> command = Queues().TakeNext();
     if (command && context.IsValid()) Execute(*command);
     if (command) executed_.fetch_add(1);
-    const bool present = presentRequested_.exchange(false);
-    if (context.IsValid() && (present || (command && command->type != ScopeCommandType::TriggerLine))) Present();
+    // Only what changed the picture is copied to the window (at most 200 times a second).
+    const bool drawn = command && (command->type == ScopeCommandType::RepaintStrip ||
+                                   command->type == ScopeCommandType::Line ||
+                                   command->type == ScopeCommandType::Polyline);
+    if (presentRequested_.exchange(false) || drawn) {
+      if (context.IsValid()) Present();
+    }
   }
   if (context.IsValid()) {
     if (render_->graticule) glDeleteLists(render_->graticule, 1);

@@ -143,6 +143,7 @@ BOOL ScopeDisplayModel::AfterStep(int trace, BOOL ranPastEdge) {
   CChannelDispData& data = Trace(trace);
   if (!ranPastEdge) return FALSE;
   if (endOfSweep_) return TRUE;
+  if (data.m_nX != 0) return FALSE;  // full at the right edge: this step has no more room
   const int room = data.m_nCapacity - data.m_nVertices;
   data.m_pPendingVertices = std::move(data.m_pVertices);
   data.m_nPendingVertices = data.m_nVertices;

@@ -131,6 +131,24 @@ TEST(ScopeDisplayModel, EndOfSweepStopsAtTheRightEdgeAndTheNextStepStartsAtZero)
   EXPECT_EQ(d.StartColumn(), 0);
 }
 
+TEST(ScopeDisplayModel, AFullListAtTheRightEdgeTakesNothingMore) {
+  for (BOOL endOfSweep : {FALSE, TRUE}) {
+    ScopeDisplayModel d;
+    d.FitToGrid(401, 301);
+    if (endOfSweep) {
+      d.SetTriggerFlags(TRUE);
+      d.Flush();
+    }
+    d.SetStartColumn(391);
+    d.Trace(0).BeginVertices(20);
+    for (int c = 0; c < 10; ++c) ASSERT_FALSE(d.AddColumn(0, 5, 1));
+    ASSERT_EQ(d.Trace(0).m_nX, 401);
+    EXPECT_EQ(d.AddColumn(0, 5, 1), endOfSweep);
+    EXPECT_EQ(d.Trace(0).m_nVertices, 20);  // the list stays the current one, whole
+    EXPECT_FALSE(d.Trace(0).m_pPendingVertices);
+  }
+}
+
 TEST(ScopeDisplayModel, ClearTracesDropsQueuedDrawingAndShowScreenHandsOverTheLists) {
   const long live = LiveVertexLists();
   ScopeDisplayModel d;
