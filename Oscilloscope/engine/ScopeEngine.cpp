@@ -54,15 +54,15 @@ void ScopeEngine::ProcessPktGroup(const qzPKT_HEADER* packet, size_t bytes) {
   }
   if (clock) CountDown(weight);
 
-  // Samples: only words the packet carries and the slot holds are read.
-  const size_t payloadWords = std::min<size_t>(size_t(packet->dlen) * 2, (bytes - sizeof(qzPKT_HEADER)) / 2);
+  // Samples: only 16-bit words that the packet carries and the slot holds are read.
+  const size_t samplesInPacket = std::min<size_t>(size_t(packet->dlen) * 2, (bytes - sizeof(qzPKT_HEADER)) / 2);
   const auto* payload = reinterpret_cast<const unsigned char*>(packet) + sizeof(qzPKT_HEADER);
   bool matched = false;
   for (int t = 0; t < 2; ++t) {
     const ScopeTraceSource& source = sources_[t];
     if (!source.shown || source.group != group || source.instrument != packet->instrument + 1) continue;
     matched = true;
-    if (source.position < 0 || size_t(source.position) >= payloadWords) continue;
+    if (source.position < 0 || size_t(source.position) >= samplesInPacket) continue;
     if (!acquisition_.Enabled(t)) continue;
     int16_t word;
     std::memcpy(&word, payload + 2 * size_t(source.position), sizeof word);
