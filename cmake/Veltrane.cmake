@@ -116,7 +116,8 @@ function(veltrane_sanitizer_test name)
     # sanitizer to watch. The longest access history keeps the stacks of a busy render
     # thread's posts, which the suppressions are matched against.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LP_NUM_THREADS=0"
-                 "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-qt-gl.supp:history_size=7")
+                 "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-qt-gl.supp:history_size=7"
+                 "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan-qt-gl.supp")
   else()
     veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${_labels})
   endif()

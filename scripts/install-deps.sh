@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libfftw3-dev
   qtbase5-dev libqt5opengl5-dev libqt5xml5 qtbase5-dev-tools
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   portaudio19-dev libboost-dev

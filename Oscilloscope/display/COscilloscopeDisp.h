@@ -1,0 +1,104 @@
+#pragma once
+// The oscilloscope's display: a child window in which the graticule, the two traces and
+// the trigger line are drawn. The window thread changes the display model (the traces,
+// the stepping of the sweep) and queues drawing commands; one render thread owns the
+// OpenGL context and executes at most one command every 5 ms into a persistent picture
+// (a framebuffer object standing for the front buffer), which it copies to the window
+// after each command. Nothing is redrawn on paint: the picture is what the commands have
+// drawn so far, and each step repaints the background strip it covers.
+
+#include "Oscilloscope/engine/ScopeDisplayModel.h"
+#include "Single/display/COscToolTip.h"
+#include "platform/ui/Controls.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class QEvent;
+class QWidget;
+
+namespace platform::gl {
+class RenderContext;
+class RenderThreadWindow;
+}  // namespace platform::gl
+
+namespace scope {
+
+// Where the control's tool tip gets the texts for the mouse position: the time and the
+// two traces' values (the view).
+class IScopeCursorTexts {
+ public:
+  virtual ~IScopeCursorTexts() = default;
+  virtual void GetCursorTexts(CPoint point, CString& text1, CString& text2, CString& text3) = 0;
+};
+
+class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
+ public:
+  COscilloscopeDisp();
+  ~COscilloscopeDisp() override;
+
+  // Before creation: the display colour table (Background 48, Unit 1 58, Unit 2 59).
+  // Without one the default table is used.
+  void SetColorTable(const COLORREF* colors) { colors_ = colors; }
+  void SetCursorTexts(IScopeCursorTexts* source) { cursorTexts_ = source; }
+  int m_bToolTips = 1;
+  void ToggleToolTips();
+
+  // Tests and screenshots: the render window, whether the context exists, commands the
+  // render thread has executed, and a request to copy the picture to the window again.
+  platform::gl::RenderThreadWindow* RenderWindow() const;
+  bool HasContext() const { return contextValid_.load(); }
+  long CommandsExecuted() const { return executed_.load(); }
+  bool RenderThreadRunning() const;
+  void RequestPresent();
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnPaint() override;
+
+ public:
+  void OnMouseMove(UINT flags, CPoint point) override;
+
+ private:
+  struct RenderState;
+
+  // Window thread.
+  bool OnRenderWindowEvent(QEvent* event);
+  void StopRenderThread();
+
+  // Render thread.
+  void RenderThreadMain(platform::gl::RenderContext& context);
+  void InitContext();
+  void Execute(ScopeCommand& command);
+  void ResizeArea(int width, int height);
+  void CompileGraticule();
+  void RepaintStrip(int x, int width);
+  void Present();
+
+  QPointer<platform::gl::RenderThreadWindow> window_;  // owned by its container widget
+  QWidget* container_ = nullptr;
+  const COLORREF* colors_ = nullptr;
+  IScopeCursorTexts* cursorTexts_ = nullptr;
+  display::COscToolTip toolTip_;
+
+  // Shared by both threads.
+  std::atomic<bool> stop_{true};
+  std::mutex wakeLock_;
+  std::condition_variable wake_;
+  std::atomic<bool> presentRequested_{false};
+  std::atomic<bool> contextValid_{false};
+  std::atomic<long> executed_{0};
+
+  // Render thread only.
+  platform::gl::RenderContext* context_ = nullptr;
+  std::unique_ptr<RenderState> render_;
+};
+
+}  // namespace scope

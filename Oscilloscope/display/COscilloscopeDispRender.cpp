@@ -1,0 +1,206 @@
+// The oscilloscope display's render thread: it takes one queued command every 5 ms,
+// executes it into the persistent picture and copies the picture to the window.
+
+#include "Oscilloscope/display/COscilloscopeDisp.h"
+
+#include "platform/gl/RenderThreadWindow.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <GL/gl.h>
+
+#include <chrono>
+
+namespace scope {
+
+struct COscilloscopeDisp::RenderState {
+  std::unique_ptr<QOpenGLFramebufferObject> picture;  // what the commands have drawn
+  GLuint graticule = 0;
+  float graticuleColor[3] = {0.3f, 0.3f, 0.3f};
+  float triggerColor[3] = {0.0f, 1.0f, 0.0f};
+  int triggerY = 0;
+  int width = 0, height = 0;
+  int majorX = 0, majorY = 0, minorX = 0, minorY = 0;
+  float background[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Beside the render thread's state, which only this file knows.
+COscilloscopeDisp::COscilloscopeDisp() = default;
+
+COscilloscopeDisp::~COscilloscopeDisp() {
+  // The render thread reads the queues and the model: it ends before either goes.
+  StopRenderThread();
+  Queues().DiscardAll();
+}
+
+void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
+  context_ = &context;
+  render_ = std::make_unique<RenderState>();
+  contextValid_.store(context.IsValid());
+  if (context.IsValid()) InitContext();
+  while (!stop_.load()) {
+    {
+      std::unique_lock lock(wakeLock_);
+      wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop_.load(); });
+    }
+    if (stop_.load()) break;
+    // Without a context the commands are still taken, so their vertices are released.
+    std::optional<ScopeCommand> command = Queues().TakeNext();
+    if (command && context.IsValid()) Execute(*command);
+    if (command) executed_.fetch_add(1);
+    // Only what changed the picture is copied to the window (at most 200 times a second).
+    const bool drawn = command && (command->type == ScopeCommandType::RepaintStrip ||
+                                   command->type == ScopeCommandType::Line ||
+                                   command->type == ScopeCommandType::Polyline);
+    if (presentRequested_.exchange(false) || drawn) {
+      if (context.IsValid()) Present();
+    }
+  }
+  if (context.IsValid()) {
+    if (render_->graticule) glDeleteLists(render_->graticule, 1);
+    render_->picture.reset();
+  }
+  render_.reset();
+  context_ = nullptr;
+}
+
+void COscilloscopeDisp::InitContext() {
+  const COLORREF background = BackgroundColor();
+  render_->background[0] = GetRValue(background) / 255.0f;
+  render_->background[1] = GetGValue(background) / 255.0f;
+  render_->background[2] = GetBValue(background) / 255.0f;
+  glClearColor(render_->background[0], render_->background[1], render_->background[2], 1.0f);
+  glClearDepth(1.0);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_COLOR_MATERIAL);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void COscilloscopeDisp::Execute(ScopeCommand& c) {
+  if (c.type == ScopeCommandType::Resize) return ResizeArea(c.width, c.height);
+  if (c.type == ScopeCommandType::TriggerLine) {
+    render_->triggerColor[0] = c.red;
+    render_->triggerColor[1] = c.green;
+    render_->triggerColor[2] = c.blue;
+    render_->triggerY = c.lineY;
+    return;
+  }
+  if (!render_->picture) return;
+  render_->picture->bind();
+  glViewport(0, 0, render_->width, render_->height);
+  switch (c.type) {
+    case ScopeCommandType::RepaintStrip:
+      RepaintStrip(c.x1, c.width);
+      break;
+    case ScopeCommandType::Line:
+      if (c.repaintStrip) RepaintStrip(c.x1, c.width);
+      glColor3f(c.red, c.green, c.blue);
+      glBegin(c.x1 == c.x2 && c.y1 == c.y2 ? GL_POINTS : GL_LINES);
+      glVertex2i(c.x1, c.y1);
+      if (c.x1 != c.x2 || c.y1 != c.y2) glVertex2i(c.x2, c.y2);
+      glEnd();
+      break;
+    case ScopeCommandType::Polyline:
+      if (c.repaintStrip && c.count > 0) RepaintStrip(c.vertices[0].x, c.width);
+      glColor3f(c.red, c.green, c.blue);
+      glBegin(GL_LINE_STRIP);
+      for (int i = 0; i < c.count; ++i) glVertex2i(c.vertices[size_t(i)].x, c.vertices[size_t(i)].y);
+      glEnd();
+      c.vertices.reset();
+      break;
+    default:
+      break;  // markers draw nothing
+  }
+  glFlush();
+}
+
+void COscilloscopeDisp::ResizeArea(int width, int height) {
+  RenderState& r = *render_;
+  r.width = std::max(width, 1);
+  r.height = std::max(height, 1);
+  r.majorX = (r.width - 1) / 10;
+  r.majorY = (r.height - 1) / 10;
+  r.minorX = r.majorX / 5;
+  r.minorY = r.majorY / 5;
+  r.picture = std::make_unique<QOpenGLFramebufferObject>(r.width, r.height);
+  r.picture->bind();
+  glViewport(0, 0, r.width, r.height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, r.width, 0, r.height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // Integer coordinates fall on pixel centres, so a line at x lights column x.
+  glTranslatef(0.375f, 0.375f, 0.0f);
+  CompileGraticule();
+}
+
+void COscilloscopeDisp::CompileGraticule() {
+  RenderState& r = *render_;
+  if (r.graticule) glDeleteLists(r.graticule, 1);
+  r.graticule = glGenLists(1);
+  glNewList(r.graticule, GL_COMPILE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLineWidth(1.0f);
+  glColor3fv(r.graticuleColor);
+  glBegin(GL_LINES);
+  for (int k = 0; k <= 10; ++k) {
+    glVertex2i(k * r.majorX + 1, 0);
+    glVertex2i(k * r.majorX + 1, r.height);
+  }
+  for (int k = 0; k <= 10; ++k) {
+    glVertex2i(0, k * r.majorY + 1);
+    glVertex2i(r.width, k * r.majorY + 1);
+  }
+  // Ticks on the centre lines; an area too small for minor steps has none.
+  const int cy = r.height / 2, cx = r.width / 2;
+  if (r.minorX > 0)
+    for (int x = 0; x <= r.width; x += r.minorX) {
+      glVertex2i(x + 1, cy - 3);
+      glVertex2i(x + 1, cy + 3);
+    }
+  if (r.minorY > 0)
+    for (int y = 0; y <= r.height; y += r.minorY) {
+      glVertex2i(cx - 3, y + 1);
+      glVertex2i(cx + 3, y + 1);
+    }
+  glEnd();
+  glEndList();
+}
+
+void COscilloscopeDisp::RepaintStrip(int x, int width) {
+  RenderState& r = *render_;
+  if (x == 1)
+    glScissor(0, 0, std::max(width + 3, 0), r.height);
+  else
+    glScissor(x, 0, std::max(width, 0), r.height);
+  glEnable(GL_SCISSOR_TEST);
+  glCallList(r.graticule);
+  if (TriggerLineVisible()) {
+    glColor3fv(r.triggerColor);
+    glBegin(GL_LINES);
+    glVertex2i(0, r.triggerY);
+    glVertex2i(r.majorX, r.triggerY);
+    glEnd();
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void COscilloscopeDisp::Present() {
+  const QSize surface = context_->SurfaceSize();
+  if (surface.isEmpty()) return;
+  context_->BeginFrame();
+  QOpenGLFramebufferObject::bindDefault();
+  glViewport(0, 0, surface.width(), surface.height());
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (render_->picture) {
+    // The drawing area sits at the bottom left of the window, as the projection puts it.
+    const QRect area(0, 0, render_->width, render_->height);
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, area, render_->picture.get(), area);
+  }
+  context_->SwapBuffers();
+}
+
+}  // namespace scope

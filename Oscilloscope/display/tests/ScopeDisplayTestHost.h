@@ -1,0 +1,54 @@
+#pragma once
+// An oscilloscope display in a host window on a real X display, and the frames its
+// render thread shows, read back once every queued command has run.
+
+#include "Oscilloscope/display/COscilloscopeDisp.h"
+#include "instlib/qzConfigImage.h"
+#include "platform/gl/RenderThreadWindow.h"
+#include "platform/ui/Wnd.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QImage>
+
+namespace scope::testing {
+
+inline QRgb Rgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
+struct ScopeDisplay {
+  explicit ScopeDisplay(int width = 401, int height = 301, COLORREF background = qzDefaultColorTable.colors[48]) {
+    platform::ui::testing::TestApplication();
+    colours = qzDefaultColorTable;
+    colours.colors[48] = background;
+    host.CreateEx(0, "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, width + 20, height + 20), nullptr, 0);
+    control.SetColorTable(colours.colors);
+    created = control.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width, 10 + height), &host, 1300);
+    surfaceHeight = height;
+  }
+  // The picture once the render thread has taken every queued command.
+  QImage Frame() {
+    platform::ui::testing::PumpUntil([&] { return control.HasContext(); }, 10000);
+    platform::ui::testing::PumpUntil(
+        [&] { return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0; });
+    return control.RenderWindow()->GrabFrame([&] { control.RequestPresent(); });
+  }
+  // A pixel in drawing coordinates: x from the left, y from the bottom.
+  QRgb At(const QImage& frame, int x, int y) const { return frame.pixel(x, surfaceHeight - 1 - y) | 0xFF000000u; }
+  QRgb TraceColour(int trace) const { return Rgb(colours.colors[trace == 0 ? 58 : 59]); }
+  QRgb Background() const { return Rgb(colours.colors[48]); }
+
+  // One step of a trace: `columns` min/max columns from the current start column.
+  void Step(int trace, int columns, int high, int low) {
+    CChannelDispData& data = control.Trace(trace);
+    data.m_nSweepPixels = data.m_nSweepSamples = columns;
+    data.BeginVertices(2 * columns);
+    for (int c = 0; c < columns; ++c) control.AddColumn(trace, high, low);
+  }
+
+  qzCOLORTABLE colours;
+  CWnd host;
+  COscilloscopeDisp control;
+  BOOL created = FALSE;
+  int surfaceHeight = 0;
+};
+
+}  // namespace scope::testing

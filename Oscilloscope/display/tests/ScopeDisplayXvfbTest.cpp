@@ -1,0 +1,132 @@
+// The oscilloscope display drawn by Mesa under Xvfb: the graticule, traces in their
+// colours, strip repaints and the trigger line, read back from the render thread; and a
+// screenshot written to a PNG.
+
+#include "Oscilloscope/display/tests/ScopeDisplayTestHost.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace scope {
+namespace {
+
+using testing::ScopeDisplay;
+
+bool IsGraticule(QRgb c) {
+  return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 76 && qRed(c) <= 77;
+}
+
+// Whether the colour shows in column x within two pixels of y.
+bool ColourNear(ScopeDisplay& d, const QImage& frame, int x, int y, QRgb colour) {
+  for (int dy = -2; dy <= 2; ++dy)
+    if (d.At(frame, x, y + dy) == colour) return true;
+  return false;
+}
+
+class ScopeDisplayOnX : public ::testing::Test {
+ protected:
+  platform::testing::TestEnvironment env;
+};
+
+TEST_F(ScopeDisplayOnX, TheGraticuleLiesOnFiftyPixelsAndOneAlsoInALargerWindow) {
+  for (const auto& [w, h] : {std::pair{401, 301}, std::pair{449, 349}}) {
+    ScopeDisplay d(w, h);
+    ASSERT_TRUE(d.created);
+    const QImage frame = d.Frame();
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_TRUE(d.control.HasContext());
+    EXPECT_EQ(d.control.Width(), 401);
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_TRUE(IsGraticule(d.At(frame, 40 * k + 1, 10))) << "vertical line " << k << " in " << w;
+      EXPECT_TRUE(IsGraticule(d.At(frame, 20, 30 * k + 1))) << "horizontal line " << k << " in " << w;
+    }
+    EXPECT_EQ(d.At(frame, 20, 10), d.Background());
+    EXPECT_EQ(d.At(frame, 2, 10), d.Background());
+    EXPECT_TRUE(IsGraticule(d.At(frame, 9, 148)));   // a tick on the horizontal centre line
+    EXPECT_TRUE(IsGraticule(d.At(frame, 202, 7)));   // a tick on the vertical centre line
+    EXPECT_EQ(d.At(frame, 10, 148), d.Background());
+    if (w > 401) {
+      EXPECT_EQ(d.At(frame, 420, 10), d.Background());  // beyond the drawing area
+      EXPECT_EQ(d.At(frame, 20, 320), d.Background());
+    }
+  }
+}
+
+TEST_F(ScopeDisplayOnX, TheBackgroundEntryIsTheClearColour) {
+  ScopeDisplay d(401, 301, 0x000080);
+  const QImage frame = d.Frame();
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(d.At(frame, 20, 10), qRgb(128, 0, 0));
+}
+
+TEST_F(ScopeDisplayOnX, AStepIsDrawnInItsTraceColourAndAStripRepaintRestoresTheGraticule) {
+  ScopeDisplay d;
+  d.control.SetTraceOffset(0, 150);
+  d.control.SetTraceRange(0, 30.1f, 1.0f);  // one pixel per digital unit
+  d.control.SetPointsPerStep(401, TRUE);
+  d.Step(0, 401, 0, 0);  // a flat line across the whole width
+  d.control.Flush();
+  QImage frame = d.Frame();
+  ASSERT_FALSE(frame.isNull());
+  for (int x : {50, 120, 121, 300}) EXPECT_TRUE(ColourNear(d, frame, x, 150, d.TraceColour(0))) << x;
+
+  // The next step covers columns 100 to 149 only: its strip is repainted first.
+  d.control.SetPointsPerStep(50, TRUE);
+  d.control.SetStartColumn(100);
+  d.Step(0, 50, 100, 100);
+  d.control.Flush();
+  frame = d.Frame();
+  EXPECT_FALSE(ColourNear(d, frame, 120, 150, d.TraceColour(0)));
+  EXPECT_EQ(d.At(frame, 120, 140), d.Background());
+  EXPECT_TRUE(IsGraticule(d.At(frame, 121, 140)));
+  EXPECT_TRUE(ColourNear(d, frame, 120, 250, d.TraceColour(0)));
+  EXPECT_TRUE(ColourNear(d, frame, 50, 150, d.TraceColour(0)));   // left of the strip
+  EXPECT_TRUE(ColourNear(d, frame, 200, 150, d.TraceColour(0)));  // right of it
+}
+
+TEST_F(ScopeDisplayOnX, TheTriggerLineShowsInTheFirstDivisionInTheTriggerTraceColour) {
+  ScopeDisplay d;
+  d.control.SetTraceRange(0, 30.1f, 1.0f);
+  d.control.SetTriggerLevel(200);
+  d.control.SetTriggerFlags(TRUE);
+  d.control.ClearTraces();
+  const QImage frame = d.Frame();
+  ASSERT_FALSE(frame.isNull());
+  const int y = d.control.Trace(0).m_nLevelY;
+  EXPECT_NEAR(y, 200, 1);
+  EXPECT_EQ(d.At(frame, 20, y), d.TraceColour(0));
+  EXPECT_NE(d.At(frame, 60, y), d.TraceColour(0));
+}
+
+TEST_F(ScopeDisplayOnX, Screenshot) {
+  ScopeDisplay d;
+  d.control.SetTraceOffset(0, 200);
+  d.control.SetTraceOffset(1, 90);
+  d.control.SetTraceRange(0, 30.1f, 1.0f);
+  d.control.SetTraceRange(1, 30.1f, 1.0f);
+  d.control.SetTriggerLevel(40);
+  d.control.SetTriggerFlags(TRUE);
+  d.control.ClearTraces();
+  d.control.SetPointsPerStep(401, TRUE);
+  for (int t = 0; t < 2; ++t) {
+    CChannelDispData& data = d.control.Trace(t);
+    data.m_nSweepPixels = data.m_nSweepSamples = 401;
+    data.BeginVertices(802);
+    for (int x = 0; x < 401; ++x) {
+      const double phase = x * (t == 0 ? 0.05 : 0.021);
+      const int v = int(60 * std::sin(phase));
+      d.control.AddColumn(t, v + (t == 0 ? 6 : 2), v - (t == 0 ? 6 : 2));
+    }
+  }
+  d.control.Flush();
+  const QImage frame = d.Frame();
+  ASSERT_FALSE(frame.isNull());
+  ASSERT_TRUE(frame.save(VELTRANE_TEST_DIR "/oscilloscope_display.png"));
+  EXPECT_TRUE(ColourNear(d, frame, 0, 200, d.TraceColour(0)));
+  EXPECT_TRUE(ColourNear(d, frame, 0, 90, d.TraceColour(1)));
+}
+
+}  // namespace
+}  // namespace scope
