@@ -88,3 +88,39 @@ TEST(RasterCommands, CommentGateAndKeys) {
 
 }  // namespace
 }  // namespace raster::testing
+
+#include "Raster/core/ChooserEntries.h"
+
+namespace raster::testing {
+namespace {
+
+TEST(RasterChooser, SingleLineEntryMovedOutRemovesTheLine) {
+  RasterFixture f;
+  auto entries = MakeChooserEntries(f.M());
+  ASSERT_EQ(entries.size(), 8u);
+  EXPECT_EQ(entries[0], (ChooserEntry{"chan1", LineId(1, 0), true}));
+  EXPECT_EQ(entries.back().text, "comment");
+  entries[0].shown = false;
+  ApplyChooserEntries(f.M(), entries);
+  EXPECT_FALSE(f.M().IsDisplayed(LineId(1, 0)));
+  EXPECT_EQ(f.M().Order().size(), 7u);
+}
+
+TEST(RasterChooser, SplitEntriesPerKind) {
+  RasterFixture f;
+  f.M().SetLineMode(false);
+  auto entries = MakeChooserEntries(f.M());
+  // Five analog channels of 7 kinds, the per-bit digital channel's 16, the serial
+  // channel's one, the comment line's one.
+  EXPECT_EQ(entries.size(), 5u * 7 + 16 + 1 + 1);
+  EXPECT_EQ(entries[1].text, "chan1 Unit 1");
+  EXPECT_FALSE(entries[1].shown);
+  entries[1].shown = true;
+  ApplyChooserEntries(f.M(), entries);
+  EXPECT_TRUE(f.M().IsDisplayed(LineId(1, 2)));
+  EXPECT_EQ(ChooserInsertIndex({1, 5, 9}, 6), 2u);
+  EXPECT_EQ(ChooserInsertIndex({}, 6), 0u);
+}
+
+}  // namespace
+}  // namespace raster::testing
