@@ -1,6 +1,7 @@
 #pragma once
 // The raster program's numbers: resources, commands, controls, timers and messages.
 
+#include "platform/ui/ComboBoxEx.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
@@ -72,6 +73,7 @@ constexpr UINT ID_INDICATOR_NUM = 59138;
 constexpr UINT ID_INDICATOR_SCRL = 59139;
 constexpr UINT ID_LEVEL_BAR = AFX_IDW_TOOLBAR + 2;
 constexpr UINT ID_CHANNEL_BAR = AFX_IDW_TOOLBAR + 3;
+constexpr UINT ID_RASTER_VIEW = 0xE900;  // the pane the frame gives what its bars leave
 
 // Chooser controls.
 constexpr int IDC_SHOWN = 1003;

@@ -124,3 +124,38 @@ TEST(RasterChooser, SplitEntriesPerKind) {
 
 }  // namespace
 }  // namespace raster::testing
+
+#include "Raster/core/ScaleControls.h"
+
+namespace raster::testing {
+namespace {
+
+TEST(RasterScaleControls, TextsEnablementAndNearestStep) {
+  StepTable steps{};
+  for (int i = 0; i < 17; ++i) steps[size_t(i)] = (i + 1) * 100;
+  struct Case {
+    ContinuousScale scale;
+    std::string text;
+    bool edit, slider;
+    int position;
+  };
+  const Case cases[] = {
+      {{0, 250}, "\xC2\xB1 250 uV", true, true, 1},  // 200 and 300 tie: the lower index
+      {{1, 1700}, "\xC2\xB1 1700 uV", true, true, 16},
+      {{2, 0}, "None", false, false, 0},
+      {{3, -2}, "Multiple", true, true, 0},
+      {{4, -2}, "Multiple", true, true, 0},
+      {{5, 0}, "Mixed types", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    const ScaleControlsState s = ScaleControls(c.scale, steps, "uV");
+    EXPECT_EQ(s.text, c.text) << c.scale.kind;
+    EXPECT_EQ(s.editEnabled, c.edit) << c.scale.kind;
+    EXPECT_EQ(s.sliderEnabled, c.slider) << c.scale.kind;
+    EXPECT_EQ(s.sliderPosition, c.position) << c.scale.kind;
+  }
+  EXPECT_EQ(ScaleControls({1, 5}, steps, "mV").frontEnd, false);
+}
+
+}  // namespace
+}  // namespace raster::testing
