@@ -114,10 +114,10 @@ BOOL CMainFrame::CreateToolbarControls() {
   for (CWnd* control : std::initializer_list<CWnd*>{&m_rate, &m_selected, &m_scale}) control->SetFont(&barFont);
   // The sort button sorts by channel; its arrow offers the other orders.
   if (auto* sort = qobject_cast<QToolButton*>(m_channelBar.GetButtonWidget(ID_SORT))) {
-    static CMenu sortMenu;
-    if (sortMenu.GetMenuItemCount() == 0) sortMenu.LoadMenu(kSortMenu);
-    sortMenu.AttachTo(this, WM_COMMAND);
-    sort->setMenu(sortMenu.GetSubMenu(0)->GetQMenu());
+    m_sortMenu.CreatePopupMenu();
+    for (const MenuTemplate& item : kSortMenu) m_sortMenu.AppendMenu(MF_STRING, item.id, item.text);
+    m_sortMenu.AttachTo(this, WM_COMMAND);
+    sort->setMenu(m_sortMenu.GetQMenu());
     sort->setPopupMode(QToolButton::MenuButtonPopup);
   }
   const raster::RasterModel& model = m_pView->Model();

@@ -87,6 +87,7 @@ class CMainFrame : public CWnd, public IRasterFrame {
   std::unique_ptr<CRasterView> m_pView;
   instlib::client::WorkspaceEntry m_workspace;
   CMenu m_menu;
+  CMenu m_sortMenu;  // the sort button's drop-down
   bool m_frontEnd = true;
   raster::StepTable m_frontEndSteps{};
   raster::StepTable m_analogInSteps{};

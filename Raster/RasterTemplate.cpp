@@ -15,9 +15,7 @@ const std::vector<MenuTemplate> kMainMenu{
 };
 
 const std::vector<MenuTemplate> kSortMenu{
-    {0, "Sort", {{ID_SORT_CHANNEL, "Channel ID", {}}, {ID_SORT_MODE, "Recording Mode", {}},
-                 {ID_SORT_UNITS, "Unit IDs", {}}}},
-};
+    {ID_SORT_CHANNEL, "Channel ID", {}}, {ID_SORT_MODE, "Recording Mode", {}}, {ID_SORT_UNITS, "Unit IDs", {}}};
 
 const std::vector<MenuTemplate> kPopupMenu{
     {0, "Popup", {{ID_POPUP_OPEN, "Open Selected Channels...", {}}, {0, nullptr, {}},

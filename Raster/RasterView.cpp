@@ -48,11 +48,9 @@ std::string ProfileString(const char* entry, const char* fallback) {
 
 // ---- The kept image ----
 
-void RasterImage::Reshape(int width, int height) {
-  Resize(width, height);
-  image_ = Width() > 0 && Height() > 0
-               ? QImage(reinterpret_cast<uchar*>(Pixels()), Width(), Height(), Width() * 4, QImage::Format_ARGB32)
-               : QImage();
+QImage RasterImage::Image() const {
+  if (Width() <= 0 || Height() <= 0) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(&PixelRow(0)), Width(), Height(), Width() * 4, QImage::Format_ARGB32);
 }
 
 int RasterImage::TextWidth(const std::string& text) {
@@ -60,8 +58,11 @@ int RasterImage::TextWidth(const std::string& text) {
 }
 
 void RasterImage::Text(int left, int top, int bottom, const std::string& text, uint32_t argb) {
-  if (image_.isNull()) return;
-  QPainter painter(&image_);
+  if (Width() <= 0 || Height() <= 0) return;
+  // A wrapper of its own for each text: a painter on a shared image would copy it away
+  // from the pixels the columns are drawn into.
+  QImage image(reinterpret_cast<uchar*>(Pixels()), Width(), Height(), Width() * 4, QImage::Format_ARGB32);
+  QPainter painter(&image);
   painter.setFont(font_);
   painter.setPen(ArgbColour(argb));
   const int width = TextWidth(text) + 2;
@@ -126,7 +127,8 @@ void CRasterView::ApplyFont() {
 
 void CRasterView::OnPaint() {
   CPaintDC dc(this);
-  if (!m_image.Image().isNull()) dc.DrawImage(0, 0, m_image.Image());
+  const QImage image = m_image.Image();
+  if (!image.isNull()) dc.DrawImage(0, 0, image);
 }
 
 void CRasterView::OnSize(UINT type, int cx, int cy) {
@@ -134,7 +136,7 @@ void CRasterView::OnSize(UINT type, int cx, int cy) {
   m_painter->SetMinimised(type == SIZE_MINIMIZED);
   if (type == SIZE_MINIMIZED || cx <= 0 || cy <= 0) return;
   const int width = std::max(0, cx - kScrollBarWidth);
-  m_image.Reshape(width, cy);
+  m_image.Resize(width, cy);
   if (m_scrollBar) m_scrollBar->setGeometry(width, 0, kScrollBarWidth, cy);
   m_painter->SetClientSize(width, cy);
   ShowScrollBar();

@@ -37,8 +37,8 @@ class IRasterFrame {
 class RasterImage : public raster::PixelSurface {
  public:
   explicit RasterImage(CWnd& window) : window_(window) {}
-  void Reshape(int width, int height);
-  const QImage& Image() const { return image_; }
+  // The pixels as an image (valid until the next Resize).
+  QImage Image() const;
   void SetFont(const QFont& font) { font_ = font; }
   int TextWidth(const std::string& text) override;
   void Text(int left, int top, int bottom, const std::string& text, uint32_t argb) override;
@@ -46,7 +46,6 @@ class RasterImage : public raster::PixelSurface {
 
  private:
   CWnd& window_;
-  QImage image_;
   QFont font_;
 };
 

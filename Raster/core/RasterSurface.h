@@ -17,6 +17,7 @@ class PixelSurface {
   int Height() const { return height_; }
   uint32_t* Pixels() { return pixels_.data(); }
   uint32_t Pixel(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
+  const uint32_t& PixelRow(int y) const { return pixels_[size_t(y) * size_t(width_)]; }
   // Clipped to the surface.
   void Fill(int x, int y, int w, int h, uint32_t argb);
   // The rectangle [x0, x1) x [y0, y1) moves one pixel to the left.
