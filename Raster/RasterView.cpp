@@ -125,10 +125,11 @@ void CRasterView::ApplyFont() {
   m_image.SetFont(font);
 }
 
-void CRasterView::OnPaint() {
-  CPaintDC dc(this);
+// The view shows its own pixels as they are.
+void CRasterView::PaintImage() {
+  QPainter painter(GetWidget());
   const QImage image = m_image.Image();
-  if (!image.isNull()) dc.DrawImage(0, 0, image);
+  if (!image.isNull()) painter.drawImage(0, 0, image);
 }
 
 void CRasterView::OnSize(UINT type, int cx, int cy) {
@@ -170,6 +171,10 @@ void CRasterView::OnScrollAction(int action) {
 }
 
 bool CRasterView::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    PaintImage();
+    return true;
+  }
   if (event->type() == QEvent::Wheel) {
     m_painter->Wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     ShowScrollBar();

@@ -10,7 +10,6 @@
 #include "instlib/app/WindowDataThread.h"
 #include "instlib/client/ReceiveRingReader.h"
 #include "platform/kernel/Process.h"
-#include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 
 #include <QFont>
@@ -62,7 +61,7 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   // The file commands; an empty path is the registry value.
   void LoadConfig(const std::string& path);
   void SaveConfig(const std::string& path);
-  // The toolbar toggles' states as last shown (for the third state).
+  // The frame re-applies the font by stepping up from one index below.
   void SetFontIndex(int index) { m_model->SetFontIndex(index); }
 
   raster::RasterModel& Model() { return *m_model; }
@@ -102,7 +101,6 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
  protected:
   int OnCreate(CREATESTRUCT* cs) override;
   void OnDestroy() override;
-  void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnTimer(UINT_PTR id) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
@@ -114,6 +112,7 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
 
  private:
   void ApplyFont();
+  void PaintImage();
   void ShowScrollBar();
   void OnScrollAction(int action);
   void ShowProperties(CPoint clientPoint);

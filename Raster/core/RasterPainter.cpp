@@ -284,47 +284,42 @@ void RasterPainter::ColumnAdvanced(int closed, Advance how) {
 
 // ---- Vertical scrolling ----
 
-void RasterPainter::ScrollTo(int oldFirst, int oldLast) {
+// The visible lines are drawn again (not moved): a scroll is rare beside the columns.
+void RasterPainter::ScrollTo() {
   pendingThumb_ = -1;
   if (centres_.empty()) return;
   offset_ = centres_[size_t(first_)] - heights_[size_t(first_)] / 2 - kTopMargin;
   const int limit = std::max(0, scrollBar_.max - scrollBar_.page) + kTopMargin;
   scrollBar_.position = std::clamp(offset_, 0, limit);
   FindLastLine();
-  (void)oldFirst;
-  (void)oldLast;
   DrawLines(first_, last_);
 }
 
 void RasterPainter::LineDown() {
-  const int oldFirst = first_, oldLast = last_;
   if (!centres_.empty() && offset_ + h_ < centres_.back() + heights_[size_t(first_)] &&
       first_ + 1 < int(centres_.size()))
     ++first_;
-  ScrollTo(oldFirst, oldLast);
+  ScrollTo();
 }
 
 void RasterPainter::LineUp() {
-  const int oldFirst = first_, oldLast = last_;
   if (first_ > 0) --first_;
-  ScrollTo(oldFirst, oldLast);
+  ScrollTo();
 }
 
 void RasterPainter::PageDown() {
-  const int oldFirst = first_, oldLast = last_;
   if (!centres_.empty()) FindFirstLine(centres_[size_t(last_)]);
-  ScrollTo(oldFirst, oldLast);
+  ScrollTo();
 }
 
 void RasterPainter::PageUp() {
-  const int oldFirst = first_, oldLast = last_;
   if (!centres_.empty()) {
     if (centres_[size_t(first_)] < h_ - kTopMargin)
       first_ = 0;
     else
       FindFirstLine(kTopMargin + centres_[size_t(first_)] - h_);
   }
-  ScrollTo(oldFirst, oldLast);
+  ScrollTo();
 }
 
 void RasterPainter::Wheel(int delta) {
@@ -338,9 +333,8 @@ void RasterPainter::Heartbeat() {
   if (pendingThumb_ < 0 || --thumbCountdown_ > 0) return;
   thumbCountdown_ = 20;
   if (scrollBar_.position == pendingThumb_) return;
-  const int oldFirst = first_, oldLast = last_;
   FindFirstLine(pendingThumb_);
-  ScrollTo(oldFirst, oldLast);
+  ScrollTo();
 }
 
 }  // namespace raster

@@ -73,7 +73,7 @@ class RasterPainter {
   void RefreshChannels();
 
  private:
-  void ScrollTo(int oldFirst, int oldLast);
+  void ScrollTo();
   void UpdateScrollBar();
   void FindFirstLine(int y);
   void FindLastLine();

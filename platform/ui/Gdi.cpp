@@ -239,11 +239,6 @@ void CDC::FillRect(const CRect& rect, const CBrush* brush) {
   if (brush && !brush->hollow) painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(brush->color));
 }
 
-BOOL CDC::DrawImage(int x, int y, const QImage& image) {
-  painter_->drawImage(x, y, image);
-  return TRUE;
-}
-
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!target_->valid(x, y)) return COLORREF(-1);
   painter_->save();

@@ -196,8 +196,6 @@ class CDC {
   // `clip` (the whole surface when null); what nothing moved into keeps its pixels and is
   // given in `update` when asked.
   BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
-  // Copies an image the program drew itself (a bitmap it keeps) with its top-left at (x, y).
-  BOOL DrawImage(int x, int y, const QImage& image);
 
  private:
   void ApplyPen();
