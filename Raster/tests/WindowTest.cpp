@@ -189,3 +189,35 @@ TEST(RasterWindow, BadSettingsFileIsRefusedWithAMessage) {
 
 }  // namespace
 }  // namespace raster::testing
+
+namespace raster::testing {
+namespace {
+
+TEST(RasterWindow, DoubleClickNamesThePreviousChannelThenSendsTheSelection) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  RasterPainter& painter = world.View().Painter();
+  const int first = painter.Centre(world.Model().Position(LineId(1, 0)));
+  const int second = painter.Centre(world.Model().Position(LineId(2, 0)));
+  world.View().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, first));
+  world.View().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, second));
+  world.instance.Tick();
+  world.instance.DrainLocal();
+  world.View().SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(30, second));
+  world.instance.Tick();
+  std::vector<qzPKT_CHAN_SELECTION> sent;
+  for (const Packet& p : world.instance.DrainLocal())
+    if (reinterpret_cast<const qzPKT_HEADER*>(p.data())->type == 0xE2)
+      sent.push_back(*reinterpret_cast<const qzPKT_CHAN_SELECTION*>(p.data()));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].header.instrument, 0);
+  EXPECT_EQ(sent[0].focus, 1u);
+  EXPECT_EQ(sent[0].selected[0], 0xFFFF);
+  EXPECT_EQ(sent[0].selected[1], 0);
+  EXPECT_EQ(sent[1].focus, 2u);
+  EXPECT_EQ(sent[1].selected[1], 0xFFFF);
+  EXPECT_EQ(sent[1].selected[0], 0);
+}
+
+}  // namespace
+}  // namespace raster::testing
