@@ -221,3 +221,38 @@ TEST(RasterWindow, DoubleClickNamesThePreviousChannelThenSendsTheSelection) {
 
 }  // namespace
 }  // namespace raster::testing
+
+#include "Raster/DlgChooser.h"
+
+namespace raster::testing {
+namespace {
+
+TEST(RasterChooserDialog, MovesKeepLineIdOrderAndOkRebuildsTheEntries) {
+  platform::ui::testing::TestApplication();
+  CDlgChooser dialog;
+  dialog.AddEntry("chan1", 0, true);
+  dialog.AddEntry("chan2", 17, false);
+  dialog.AddEntry("chan3", 34, true);
+  dialog.AddEntry("chan4", 51, false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  auto* hidden = static_cast<CListBox*>(dialog.GetDlgItem(IDC_HIDDEN));
+  auto* shown = static_cast<CListBox*>(dialog.GetDlgItem(IDC_SHOWN));
+  EXPECT_FALSE(dialog.GetDlgItem(IDC_MOVE_RIGHT)->IsWindowEnabled());
+  hidden->SetSel(0);  // chan2
+  dialog.MoveItems(IDC_HIDDEN, IDC_SHOWN, false);
+  ASSERT_EQ(shown->GetCount(), 3);
+  CString text;
+  shown->GetText(1, text);
+  EXPECT_EQ(std::string(text), "chan2");  // between chan1 and chan3
+  dialog.MoveItems(IDC_SHOWN, IDC_HIDDEN, true);
+  EXPECT_EQ(shown->GetCount(), 0);
+  EXPECT_EQ(hidden->GetCount(), 4);
+  hidden->GetText(3, text);
+  EXPECT_EQ(std::string(text), "chan4");
+  dialog.OnOK();
+  ASSERT_EQ(dialog.Entries().size(), 4u);
+  for (const auto& e : dialog.Entries()) EXPECT_FALSE(e.shown) << e.text;
+}
+
+}  // namespace
+}  // namespace raster::testing
