@@ -1,0 +1,6 @@
+#include "Raster/RasterApp.h"
+
+int main(int argc, char** argv) {
+  CRasterApp app;
+  return app.Main(argc, argv);
+}

@@ -1,0 +1,70 @@
+// Beside the real main program: Nexora headless on its simulated instrument (its window
+// in this test process, offscreen). Its Raster button starts the real program, which
+// registers its window in the workspace table and ends with the main program; a raster
+// window in this process fills its bins from the instrument's live spikes and heartbeats.
+
+#include "NexoraSim/NexoraApp.h"
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/NexoraResource.h"
+#include "Raster/MainFrame.h"
+#include "Raster/RasterResource.h"
+#include "instlib/qzLib.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/testing/UiTest.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::ui::testing::PumpUntil;
+
+bool AnyUnitBin(raster::RasterModel& model, int columns) {
+  for (uint32_t c = 1; c <= model.ChannelCount(); ++c)
+    for (int j = 0; j < columns && j < model.RowLength(); ++j)
+      if (model.BinAt(c, j).flags != 0 && !model.Channel(c).digital) return true;
+  return false;
+}
+
+TEST(RasterProgram, StartsFromTheMainProgramsButtonAndFillsFromLiveSpikes) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  nexora::CNexoraApp app;
+  app.SetArguments({"Nexora"});
+  app.InitApp("Nexora");
+  app.StoreLogFileName();
+  auto window = std::make_unique<nexora::CNexoraDlg>();
+  window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
+  ASSERT_TRUE(window->Create(nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return window->HasReceivedPackets(); }, 60000));
+
+  // The launch button: the real program from the program folder.
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(nexora::IDC_RASTER, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpUntil([] { return utilities::testing::WorkspaceEntriesOf(kLauncherRaster).size() == 1; }, 60000))
+      << "the raster program registers its window";
+
+  // A raster window here, on the same live instrument.
+  RegisterRasterStrings();
+  CMainFrame frame(0, {"Raster"});
+  ASSERT_TRUE(frame.CreateFrame());
+  frame.MoveWindow(0, 0, 900, 600);
+  frame.ShowWindow(SW_SHOW);
+  raster::RasterModel& model = frame.GetView()->Model();
+  ASSERT_EQ(model.ReferenceInstrument(), 0);
+  EXPECT_GT(model.Order().size(), 10u);
+  const int start = model.Column();
+  ASSERT_TRUE(PumpUntil([&] { return model.Column() >= start + 50; }, 60000)) << "heartbeats close columns";
+  EXPECT_TRUE(PumpUntil([&] { return AnyUnitBin(model, model.Column()); }, 60000)) << "live spikes reach the bins";
+  frame.DestroyWindow();
+
+  window->CloseWithoutQuestions();
+  // The program saw the main program go and ended, keeping its window's place.
+  EXPECT_TRUE(utilities::testing::WaitFor([] {
+    return platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Raster\\Window", "Show").has_value();
+  }));
+  if (window->IsWindow()) window->DestroyWindow();
+}
+
+}  // namespace
