@@ -68,6 +68,12 @@ constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
 constexpr int LVIR_BOUNDS = 0;
 constexpr int LVIR_LABEL = 2;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+// Views: report (details) shows every column with headings; icon, small-icon and list
+// views show the rows' icons and texts alone (icon view with large icons).
+constexpr DWORD LV_VIEW_ICON = 0;
+constexpr DWORD LV_VIEW_DETAILS = 1;
+constexpr DWORD LV_VIEW_SMALLICON = 2;
+constexpr DWORD LV_VIEW_LIST = 3;
 
 struct NMLISTVIEW {
   NMHDR hdr;
@@ -167,6 +173,15 @@ class CListCtrl : public CWnd {
   BOOL RedrawItems(int first, int last);
   // Orders the rows by their item data.
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData);
+
+  DWORD SetView(DWORD view);  // -> the previous one
+  DWORD GetView() const;
+  // The row's icon (Icons.h); null shows none.
+  BOOL SetItemIcon(int item, HICON icon);
+  HICON GetItemIcon(int item) const;
+  // The first row shown, and how many rows fit the rows' area whole.
+  int GetTopIndex() const;
+  int GetCountPerPage() const;
 
   void SetCellLook(int item, int subItem, const ListCellLook& normal, const ListCellLook& selected = {});
   ListCellLook GetCellLook(int item, int subItem, bool selected = false) const;
