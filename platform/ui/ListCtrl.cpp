@@ -119,6 +119,7 @@ class ListViewWidget : public QTreeWidget {
   void mouseReleaseEvent(QMouseEvent* event) override {
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) Notify(NM_CLICK, event->pos());
+    if (event->button() == Qt::RightButton) Notify(NM_RCLICK, event->pos());
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QTreeWidget::mouseDoubleClickEvent(event);
@@ -343,7 +344,15 @@ int CListCtrl::GetColumnWidth(int column) const {
 
 BOOL CListCtrl::SetColumnWidth(int column, int width) {
   ListViewWidget* view = View(this);
-  if (!view || column < 0 || column >= view->columnCount() || width < 0) return FALSE;
+  if (!view || column < 0 || column >= view->columnCount() || width < LVSCW_AUTOSIZE_USEHEADER) return FALSE;
+  if (width < 0) {
+    // Qt's fitting counts the heading too; the cells alone are measured here.
+    int cells = 0;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) cells = std::max(cells, view->sizeHintForIndex(view->model()->index(i, column)).width());
+    if (width == LVSCW_AUTOSIZE_USEHEADER) cells = std::max(cells, view->header()->sectionSizeHint(column));
+    view->setColumnWidth(column, cells);
+    return TRUE;
+  }
   view->setColumnWidth(column, width);
   return TRUE;
 }

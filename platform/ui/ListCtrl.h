@@ -13,7 +13,7 @@
 // Each cell can carry its own look (colours and font style bits) for its normal and for
 // its selected state; a selected row without a selected look shows the highlight colours.
 //
-// The operator's clicks also notify: NM_CLICK and NM_DBLCLK (an NMITEMACTIVATE, iItem -1
+// The operator's clicks also notify: NM_CLICK, NM_DBLCLK and NM_RCLICK (an NMITEMACTIVATE, iItem -1
 // beside the rows) once the click has changed the selection, LVN_COLUMNCLICK (iSubItem
 // the column) for a heading, LVN_KEYDOWN before the list handles the key. The focused row
 // (LVIS_FOCUSED) is the list's current row; the selection mark is the anchor a click or
@@ -54,6 +54,7 @@ constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
 // Custom-draw stages and answers.
 constexpr DWORD CDDS_PREPAINT = 0x00000001;
@@ -70,6 +71,9 @@ constexpr int LVIR_LABEL = 2;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 // Views: report (details) shows every column with headings; icon, small-icon and list
 // views show the rows' icons and texts alone (icon view with large icons).
+// SetColumnWidth: fitted to the cells, or to the cells and the heading.
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 constexpr DWORD LV_VIEW_ICON = 0;
 constexpr DWORD LV_VIEW_DETAILS = 1;
 constexpr DWORD LV_VIEW_SMALLICON = 2;
