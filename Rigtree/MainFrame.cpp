@@ -216,6 +216,8 @@ void CMainFrame::RunCommand(UINT id) {
         m_listView.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
       break;
     case ID_PROPERTIES:
+    case ID_PROPERTIES_POPUP:
+    case ID_BROADCAST_SELECTIONS:
     case ID_SELECT_ALL: m_listView.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); break;
     default: break;
   }
@@ -236,7 +238,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     m_splitter.RecalcLayout();
     return 0;
   }
-  if (message == WM_INITMENU) ShowChecks();
+  if (message == WM_INITMENU || message == WM_UPDATE_COMMANDS) ShowChecks();
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

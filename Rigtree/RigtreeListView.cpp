@@ -14,6 +14,7 @@
 #include "instlib/qzSetters.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -34,11 +35,19 @@ instlib::client::DrainRules ListDrainRules() {
 
 }  // namespace
 
+CWnd* TopLevelParent(CWnd* window) {
+  CWnd* top = nullptr;
+  for (CWnd* w = window ? window->GetParent() : nullptr; w; w = w->GetParent()) top = w;
+  return top;
+}
+
 BEGIN_MESSAGE_MAP(CRigtreeListView, CWnd)
   ON_MESSAGE(WM_USER, &CRigtreeListView::OnUser)
   ON_MESSAGE(WM_LIST_KEY_DONE, &CRigtreeListView::OnKeyDone)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_CONFIG_LIST, &CRigtreeListView::OnItemChanged)
   ON_NOTIFY(NM_CLICK, IDC_CONFIG_LIST, &CRigtreeListView::OnClick)
   ON_NOTIFY(NM_DBLCLK, IDC_CONFIG_LIST, &CRigtreeListView::OnDoubleClick)
+  ON_NOTIFY(NM_RCLICK, IDC_CONFIG_LIST, &CRigtreeListView::OnRightClick)
   ON_NOTIFY(LVN_COLUMNCLICK, IDC_CONFIG_LIST, &CRigtreeListView::OnColumnClick)
   ON_NOTIFY(LVN_KEYDOWN, IDC_CONFIG_LIST, &CRigtreeListView::OnKeyDown)
   ON_NOTIFY(NM_CUSTOMDRAW, IDC_CONFIG_LIST, &CRigtreeListView::OnCustomDraw)
@@ -69,7 +78,7 @@ void CRigtreeListView::StopMonitor() { m_dataThread.Stop(); }
 void CRigtreeListView::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (m_list.IsWindow()) m_list.MoveWindow(0, 0, cx, cy);
-  if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(WM_SAVE_PLACEMENT);
+  if (CWnd* frame = TopLevelParent(this)) frame->PostMessage(WM_SAVE_PLACEMENT);
 }
 
 // ---- Filling ----
@@ -107,7 +116,8 @@ void CRigtreeListView::Fill(const rigtree::ListContents& contents) {
 void CRigtreeListView::AutoSizeColumns() {
   for (int c = 0; c < m_nColumns; ++c) {
     m_list.SetColumnWidth(c, LVSCW_AUTOSIZE);
-    const int cells = m_list.GetColumnWidth(c);
+    // The cells are drawn with their margin, which the fitting does not know of.
+    const int cells = m_list.GetColumnWidth(c) + (c > 0 ? kCellMargin : 0);
     m_list.SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
     m_list.SetColumnWidth(c, std::max({cells, m_list.GetColumnWidth(c), 10}));
   }
@@ -134,7 +144,7 @@ LRESULT CRigtreeListView::OnUser(WPARAM code, LPARAM) {
   if (code == 0) {
     m_reader.Drain(*this);
   } else if (code == 2) {
-    if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(WM_CLOSE);
+    if (CWnd* frame = TopLevelParent(this)) frame->PostMessage(WM_CLOSE);
   }
   m_dataThread.ClearPending();
   return 0;
@@ -253,12 +263,29 @@ void CRigtreeListView::SelectAll() {
   if (!m_bSettingsList) BroadcastChannelSelection(0);
 }
 
+void CRigtreeListView::OnItemChanged(NMHDR*, LRESULT* result) {
+  if (CWnd* frame = TopLevelParent(this)) frame->PostMessage(WM_UPDATE_COMMANDS);
+  if (result) *result = 0;
+}
+
 void CRigtreeListView::OnClick(NMHDR* header, LRESULT* result) {
   const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(header);
   if (!m_bSettingsList && GetKeyState(VK_SHIFT) >= 0) {
     m_selection.focus = click->iItem >= 0 ? uint32_t(m_list.GetItemData(click->iItem)) : 0;
     BroadcastChannelSelection(0);
   }
+  if (result) *result = 0;
+}
+
+// The pop-up menu at the cursor; its commands go to the main window.
+void CRigtreeListView::OnRightClick(NMHDR*, LRESULT* result) {
+  CMenu popup;
+  popup.CreatePopupMenu();
+  popup.AppendMenu(MF_STRING, ID_PROPERTIES_POPUP, "Properties");
+  popup.AppendMenu(MF_STRING, ID_BROADCAST_SELECTIONS, "Broadcast Selections");
+  CPoint at;
+  GetCursorPos(&at);
+  popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, TopLevelParent(this));
   if (result) *result = 0;
 }
 

@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+// The frame a pane lives in (the pane's panes post to it before it is the main window).
+CWnd* TopLevelParent(CWnd* window);
+
 // The list's four looks (the frame's view commands).
 enum class ListLook { Icons, List, Details, FullRowDetails };
 
@@ -60,8 +63,10 @@ class CRigtreeListView : public CWnd, private instlib::client::IPacketSink {
   void OnTimer(UINT_PTR id) override;
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnKeyDone(WPARAM, LPARAM);
+  void OnItemChanged(NMHDR* header, LRESULT* result);
   void OnClick(NMHDR* header, LRESULT* result);
   void OnDoubleClick(NMHDR* header, LRESULT* result);
+  void OnRightClick(NMHDR* header, LRESULT* result);
   void OnColumnClick(NMHDR* header, LRESULT* result);
   void OnKeyDown(NMHDR* header, LRESULT* result);
   void OnCustomDraw(NMHDR* header, LRESULT* result);

@@ -40,6 +40,8 @@ constexpr UINT WM_SAVE_PLACEMENT = WM_USER + 10;
 constexpr UINT WM_TREE_WIDTH = WM_USER + 11;
 // Posted by the list to itself once a key has done its work.
 constexpr UINT WM_LIST_KEY_DONE = WM_USER + 12;
+// Posted by the list to the frame when its selection changed: the commands' states follow.
+constexpr UINT WM_UPDATE_COMMANDS = WM_USER + 13;
 
 constexpr UINT AFX_IDW_PANE_FIRST_ID = 0xE900;  // the splitter, the frame's one pane
 constexpr UINT kRefreshTimer = 1;  // the refill after a burst of reports

@@ -34,7 +34,7 @@ void CRigtreeTreeView::OnInitialUpdate() {
     m_tree.SetItemData(handle, DWORD_PTR(item.value));
     handles.push_back(handle);
   }
-  if (CWnd* frame = AfxGetMainWnd()) frame->PostMessage(WM_TREE_WIDTH, WPARAM(WidestSettingsText()));
+  if (CWnd* frame = TopLevelParent(this)) frame->PostMessage(WM_TREE_WIDTH, WPARAM(WidestSettingsText()));
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].expanded) m_tree.Expand(handles[i], TVE_EXPAND);
 }

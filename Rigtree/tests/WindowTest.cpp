@@ -195,6 +195,27 @@ TEST(RigtreeWindow, HeaderClicksSortNaturallyAndReverse) {
   EXPECT_EQ(world.Cell(3, 0), "elec2");
 }
 
+TEST(RigtreeWindow, ThePopupsBroadcastFromASettingsListSendsNoChannel) {
+  RigtreeWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->RunCommand(ID_VIEW_FULLROW);
+  ASSERT_TRUE(world.ClickTreeItem("LNC Settings"));
+  world.ClickRow(1);
+  EXPECT_TRUE(SelectionPackets(world.instance.DrainLocal()).empty()) << "settings rows are no channels";
+  world.instance.DrainGlobal();
+  const PopupMenuResponder before = SetPopupMenuResponder([](const CMenu&) { return ID_BROADCAST_SELECTIONS; });
+  QTreeWidget* list = world.ListWidget();
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(10, list->visualItemRect(list->topLevelItem(1)).center().y()));
+  SetPopupMenuResponder(before);
+  const auto packets = SelectionPackets(world.instance.DrainGlobal());
+  ASSERT_EQ(packets.size(), 2u);
+  for (const Packet& packet : packets) {
+    const std::size_t entries = (instlib::testing::Header(packet)->dlen * 4u - 4u) / 2u;  // within the packet
+    ASSERT_GE(entries, 2u);
+    for (std::size_t k = 0; k < entries; ++k) EXPECT_EQ(AsSelection(packet).selected[k], 0) << k;
+  }
+}
+
 TEST(RigtreeWindow, PropertiesOpensTheDialogOfTheSelection) {
   RigtreeWorld world;
   ASSERT_TRUE(world.Open());

@@ -1,6 +1,6 @@
-// The tree control (items, data, the walk over shown items, selection notified only on
-// the operator's click), the static splitter's columns, and the list's views, row icons
-// and page.
+// The pieces of a window of panes: the tree control (items, data, the walk over shown
+// items, selection notified only on the operator's click), the static splitter's
+// columns, the list's views, row icons and page, and a tracked pop-up menu.
 
 #include "platform/ui/Splitter.h"
 #include "platform/ui/TreeCtrl.h"
@@ -22,8 +22,13 @@ using platform::ui::testing::TestApplication;
 class CPanesWnd : public CWnd {
  public:
   std::vector<std::pair<LPARAM, LPARAM>> changes;  // old and new item data
+  std::vector<UINT> commands;
 
  protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
+  }
   void OnSelChanged(NMHDR* header, LRESULT*) {
     const auto* change = reinterpret_cast<const NMTREEVIEW*>(header);
     changes.emplace_back(change->itemOld.lParam, change->itemNew.lParam);
@@ -140,6 +145,24 @@ TEST_F(TreeSplitterTest, ListViewsIconsAndPage) {
   EXPECT_LT(page, 40);
   list.EnsureVisible(39, FALSE);
   EXPECT_GT(list.GetTopIndex(), 0);
+}
+
+TEST_F(TreeSplitterTest, ATrackedPopupSendsTheChosenCommandToItsOwner) {
+  CMenu popup;
+  ASSERT_TRUE(popup.CreatePopupMenu());
+  popup.AppendMenu(MF_STRING, 32783, "Properties");
+  popup.AppendMenu(MF_STRING, 32793, "Broadcast Selections");
+  std::vector<int> counts;
+  PopupMenuResponder before = SetPopupMenuResponder([&](const CMenu& shown) {
+    counts.push_back(shown.GetMenuItemCount());
+    return 32793u;
+  });
+  EXPECT_TRUE(popup.TrackPopupMenu(TPM_RIGHTBUTTON, 10, 10, &panes));
+  SetPopupMenuResponder([](const CMenu&) { return 0u; });
+  EXPECT_TRUE(popup.TrackPopupMenu(TPM_RIGHTBUTTON, 10, 10, &panes));  // left without a choice
+  SetPopupMenuResponder(before);
+  EXPECT_EQ(counts, std::vector<int>{2});
+  EXPECT_EQ(panes.commands, std::vector<UINT>{32793});
 }
 
 }  // namespace
