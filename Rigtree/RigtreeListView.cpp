@@ -100,6 +100,7 @@ void CRigtreeListView::Fill(const rigtree::ListContents& contents) {
   ++m_nFills;
   m_bSettingsList = contents.settings;
   for (const std::string& heading : contents.columns) m_list.InsertColumn(m_nColumns++, heading.c_str(), LVCFMT_LEFT);
+  if (m_nColumns > m_sort.column) ShowSortArrow();
   for (const rigtree::ListRow& row : contents.rows) {
     const int item = m_list.InsertItem(m_list.GetItemCount(), row.text.c_str());
     m_list.SetItemIcon(item, LoadIcon(UINT(row.icon)));
@@ -328,7 +329,10 @@ void CRigtreeListView::SortByColumn(int column) {
   SortRows();
 }
 
+void CRigtreeListView::ShowSortArrow() { m_list.SetSortArrow(m_sort.column, m_sort.ascending ? 1 : -1); }
+
 void CRigtreeListView::SortRows() {
+  ShowSortArrow();
   // Rows sort by the text of the sort column; their item data stays their identifier.
   struct Order {
     std::unordered_map<uint32_t, std::string> texts;

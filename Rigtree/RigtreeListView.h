@@ -83,6 +83,7 @@ class CRigtreeListView : public CWnd, private instlib::client::IPacketSink {
   void ApplyToRows(const rigtree::AppliedSelection& applied);
   void UpdateGlobalSettingsCells();
   void SortRows();
+  void ShowSortArrow();
   std::vector<uint32_t> RowIds() const;
 
   CListCtrl m_list;

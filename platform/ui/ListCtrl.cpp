@@ -588,3 +588,10 @@ int CListCtrl::GetCountPerPage() const {
   const int height = rowHeight > 0 ? rowHeight : view->fontMetrics().height() + 4;
   return std::max(1, view->viewport()->height() / height);
 }
+
+void CListCtrl::SetSortArrow(int column, int direction) {
+  ListViewWidget* view = View(this);
+  if (!view) return;
+  view->header()->setSortIndicatorShown(direction != 0);
+  if (direction != 0) view->header()->setSortIndicator(column, direction > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}

@@ -183,6 +183,8 @@ class CListCtrl : public CWnd {
   // The row's icon (Icons.h); null shows none.
   BOOL SetItemIcon(int item, HICON icon);
   HICON GetItemIcon(int item) const;
+  // The arrow on a column's heading: 1 ascending, -1 descending, 0 none (on any column).
+  void SetSortArrow(int column, int direction);
   // The first row shown, and how many rows fit the rows' area whole.
   int GetTopIndex() const;
   int GetCountPerPage() const;

@@ -139,6 +139,12 @@ TEST_F(TreeSplitterTest, ListViewsIconsAndPage) {
   list.SetView(LV_VIEW_DETAILS);
   EXPECT_FALSE(view->isColumnHidden(2));
   EXPECT_FALSE(view->isHeaderHidden());
+  list.SetSortArrow(1, -1);
+  EXPECT_TRUE(view->header()->isSortIndicatorShown());
+  EXPECT_EQ(view->header()->sortIndicatorSection(), 1);
+  EXPECT_EQ(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+  list.SetSortArrow(0, 0);
+  EXPECT_FALSE(view->header()->isSortIndicatorShown());
   EXPECT_EQ(list.GetTopIndex(), 0);
   const int page = list.GetCountPerPage();
   EXPECT_GT(page, 1);
