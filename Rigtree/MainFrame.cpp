@@ -1,6 +1,7 @@
 #include "Rigtree/MainFrame.h"
 
 #include "Rigtree/RigtreeResource.h"
+#include "Rigtree/RigtreeSettings.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/Monitors.h"
@@ -29,7 +30,7 @@ std::optional<int> WorkspaceArgument() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() : m_workspace(GetOvoApp() ? unsigned(GetOvoApp()->GetInstance()) : 0u) {}
+CMainFrame::CMainFrame() : m_workspace(ProgramInstance()) {}
 
 CMainFrame::~CMainFrame() { m_listView.StopMonitor(); }
 

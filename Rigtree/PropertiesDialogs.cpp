@@ -15,7 +15,7 @@
 #include "Optiform/CDlgSampleGroups.h"
 #include "Optiform/CDlgSerial.h"
 #include "Optiform/CDlgSpikeSorting.h"
-#include "instlib/app/OvoApp.h"
+#include "Rigtree/RigtreeSettings.h"
 #include "platform/ui/MessageBox.h"
 
 using rigtree::DialogKind;
@@ -31,7 +31,7 @@ void Run(Args&&... args) {
 }  // namespace
 
 void COptiformDialogs::Open(const rigtree::DialogChoice& choice, CWnd* parent) {
-  const int instance = GetOvoApp() ? GetOvoApp()->GetInstance() : 0;
+  const int instance = int(ProgramInstance());
   // The dialog works on its own copy: the list refills itself behind an open dialog.
   const std::vector<int> channels = choice.channels;
   const CString cartType(m_strCartType);

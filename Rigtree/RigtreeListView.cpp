@@ -9,9 +9,9 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
-#include "instlib/qzStatusBuffer.h"
 #include "instlib/qzRings.h"
 #include "instlib/qzSetters.h"
+#include "instlib/qzStatusBuffer.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
@@ -35,12 +35,6 @@ instlib::client::DrainRules ListDrainRules() {
 
 }  // namespace
 
-CWnd* TopLevelParent(CWnd* window) {
-  CWnd* top = nullptr;
-  for (CWnd* w = window ? window->GetParent() : nullptr; w; w = w->GetParent()) top = w;
-  return top;
-}
-
 BEGIN_MESSAGE_MAP(CRigtreeListView, CWnd)
   ON_MESSAGE(WM_USER, &CRigtreeListView::OnUser)
   ON_MESSAGE(WM_LIST_KEY_DONE, &CRigtreeListView::OnKeyDone)
@@ -58,7 +52,7 @@ CRigtreeListView::CRigtreeListView()
       m_refresh([this] { return SetTimer(kRefreshTimer, rigtree::kRefreshDelayMs) != 0; },
                 [this] { KillTimer(kRefreshTimer); }, [this] { RefreshList(); }),
       m_pDialogs(std::make_unique<COptiformDialogs>(ReadBrowserSettings().cartType)) {
-  Optiform::Initialize(GetOvoApp() ? unsigned(GetOvoApp()->GetInstance()) : 0u);
+  Optiform::Initialize(ProgramInstance());
 }
 
 CRigtreeListView::~CRigtreeListView() { StopMonitor(); }
@@ -71,7 +65,7 @@ BOOL CRigtreeListView::CreatePane(CWnd* splitter, UINT id) {
   return TRUE;
 }
 
-void CRigtreeListView::OnInitialUpdate() { m_dataThread.Start(m_hWnd, GetOvoApp() ? unsigned(GetOvoApp()->GetInstance()) : 0u); }
+void CRigtreeListView::OnInitialUpdate() { m_dataThread.Start(m_hWnd, ProgramInstance()); }
 
 void CRigtreeListView::StopMonitor() { m_dataThread.Stop(); }
 
@@ -229,15 +223,11 @@ void CRigtreeListView::BroadcastChannelSelection(int mode) {
   ReadSelection();
   const rigtree::Processors procs = rigtree::Processors::Read();
   std::vector<qzPKT_CHAN_SELECTION> packets = rigtree::BuildSelectionPackets(procs, m_selection.ids, m_selection.focus);
-  const unsigned instance = GetOvoApp() ? unsigned(GetOvoApp()->GetInstance()) : 0u;
-  for (qzPKT_CHAN_SELECTION& packet : packets) {
-    if (mode == 0) {
-      qzSetMonitorChan(m_selection.focus);
-      qzSendLocalPacket(&packet.header, instance);  // a full ring drops it; nothing to tell
-    } else {
-      qzSendPacket(&packet.header, instance);
-    }
-  }
+  const unsigned instance = ProgramInstance();
+  if (mode == 0 && !packets.empty()) qzSetMonitorChan(m_selection.focus);  // outputs following the selection
+  // A full ring drops a packet after the library's retries; nothing is told.
+  for (qzPKT_CHAN_SELECTION& packet : packets)
+    mode == 0 ? qzSendLocalPacket(&packet.header, instance) : qzSendPacket(&packet.header, instance);
 }
 
 void CRigtreeListView::ApplyChanSelection(const void* packet, std::size_t size) {

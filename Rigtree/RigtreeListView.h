@@ -16,9 +16,6 @@
 #include <memory>
 #include <vector>
 
-// The frame a pane lives in (the pane's panes post to it before it is the main window).
-CWnd* TopLevelParent(CWnd* window);
-
 // The list's four looks (the frame's view commands).
 enum class ListLook { Icons, List, Details, FullRowDetails };
 

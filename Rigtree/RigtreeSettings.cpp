@@ -1,6 +1,7 @@
 #include "Rigtree/RigtreeSettings.h"
 
 #include "instlib/app/OvoApp.h"
+#include "platform/ui/Wnd.h"
 
 namespace {
 
@@ -19,3 +20,11 @@ rigtree::BrowserSettings ReadBrowserSettings() {
 }
 
 std::string ReadSpikeSortingValue(const char* entry, const char* fallback) { return Global("SpikeSorting", entry, fallback); }
+
+unsigned ProgramInstance() { return GetOvoApp() ? unsigned(GetOvoApp()->GetInstance()) : 0u; }
+
+CWnd* TopLevelParent(CWnd* window) {
+  CWnd* top = nullptr;
+  for (CWnd* w = window ? window->GetParent() : nullptr; w; w = w->GetParent()) top = w;
+  return top;
+}

@@ -1,4 +1,5 @@
 #include "Rigtree/core/CellText.h"
+#include "Rigtree/core/TextFields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,6 @@ std::string LastSet(uint32_t value, const BitName (&table)[N]) {
 
 std::string WithoutTrailingComma(std::string text) {
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, ", ") == 0) text.resize(text.size() - 2);
-  return text;
-}
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, args...);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include "Rigtree/core/CategoryTree.h"
 #include "Rigtree/core/CellText.h"
 #include "Rigtree/core/Instrument.h"
+#include "Rigtree/core/TextFields.h"
 #include "Rigtree/core/SamplingPreset.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
@@ -12,8 +13,6 @@
 
 namespace rigtree {
 namespace {
-
-std::string Label16(const char* text) { return std::string(text, strnlen(text, 16)); }
 
 std::string GroupLabel(uint32_t proc, uint32_t group) {
   char label[17] = {};

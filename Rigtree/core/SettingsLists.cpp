@@ -2,6 +2,7 @@
 
 #include "Rigtree/core/CellText.h"
 #include "Rigtree/core/Instrument.h"
+#include "Rigtree/core/TextFields.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzRecords.h"
@@ -12,15 +13,6 @@
 
 namespace rigtree {
 namespace {
-
-std::string Label16(const char* text) { return std::string(text, strnlen(text, 16)); }
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 ListContents Settings(std::vector<std::string> columns) {
   ListContents list;
