@@ -101,6 +101,9 @@ class ListViewWidget : public QTreeWidget {
   void ApplyView() {
     setHeaderHidden(view != LV_VIEW_DETAILS || (style_ & LVS_NOCOLUMNHEADER));
     setIconSize(view == LV_VIEW_ICON ? QSize(32, 32) : QSize(16, 16));
+    HideColumns();
+  }
+  void HideColumns() {
     for (int c = 1; c < columnCount(); ++c) setColumnHidden(c, view != LV_VIEW_DETAILS);
   }
   // The list control's notifications to its parent (set when the control is attached).
@@ -312,7 +315,7 @@ int CListCtrl::InsertColumn(int column, const char* heading, int format, int wid
   // The columns after it move on with their widths.
   widths.insert(widths.begin() + column, width >= 0 ? width : view->header()->defaultSectionSize());
   for (int c = 0; c <= count; ++c) view->setColumnWidth(c, widths[c]);
-  view->ApplyView();
+  view->HideColumns();
   return column;
 }
 
