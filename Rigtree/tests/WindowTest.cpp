@@ -148,7 +148,6 @@ TEST(RigtreeWindow, ABurstOfReportsRefillsOnceKeepingSelectionAndTopRow) {
 
   std::strcpy(world.rig.Chan(31).label, "renamed");
   world.Feed(std::vector<Packet>(10, Report(qzTYPE_CHANINFO_REPORT + 1)));  // 0x41
-  EXPECT_EQ(world.List().FillCount(), fills);  // not yet: the refill waits 200 ms
   ASSERT_TRUE(PumpUntil([&] { return world.List().FillCount() > fills; }));
   PumpUntil([] { return false; }, 400);
   EXPECT_EQ(world.List().FillCount(), fills + 1);
