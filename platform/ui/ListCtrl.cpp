@@ -23,6 +23,7 @@ constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kNormalLookRole = Qt::UserRole + 2;
 constexpr int kSelectedLookRole = Qt::UserRole + 3;
 constexpr int kCheckedRole = Qt::UserRole + 4;  // the check as last told, to see what changed
+constexpr int kIconRole = Qt::UserRole + 5;
 
 QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -76,7 +77,7 @@ class LookDelegate : public QStyledItemDelegate {
 
 class ListViewWidget : public QTreeWidget {
  public:
-  ListViewWidget(DWORD style, QWidget* parent) : QTreeWidget(parent) {
+  ListViewWidget(DWORD style, QWidget* parent) : QTreeWidget(parent), style_(style) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -95,6 +96,16 @@ class ListViewWidget : public QTreeWidget {
   }
   DWORD extendedStyle = 0;
   int selectionMark = -1;
+  DWORD view = LV_VIEW_DETAILS;
+  // Icon and list views show the first column alone, without headings.
+  void ApplyView() {
+    setHeaderHidden(view != LV_VIEW_DETAILS || (style_ & LVS_NOCOLUMNHEADER));
+    setIconSize(view == LV_VIEW_ICON ? QSize(32, 32) : QSize(16, 16));
+    HideColumns();
+  }
+  void HideColumns() {
+    for (int c = 1; c < columnCount(); ++c) setColumnHidden(c, view != LV_VIEW_DETAILS);
+  }
   // The list control's notifications to its parent (set when the control is attached).
   std::function<void(UINT code, int item, int column)> onClick;
   std::function<void(int column)> onColumnClick;
@@ -111,6 +122,7 @@ class ListViewWidget : public QTreeWidget {
   void mouseReleaseEvent(QMouseEvent* event) override {
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) Notify(NM_CLICK, event->pos());
+    if (event->button() == Qt::RightButton) Notify(NM_RCLICK, event->pos());
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QTreeWidget::mouseDoubleClickEvent(event);
@@ -127,6 +139,7 @@ class ListViewWidget : public QTreeWidget {
     const QModelIndex hit = indexAt(at);
     if (onClick) onClick(code, hit.isValid() ? hit.row() : -1, hit.isValid() ? hit.column() : -1);
   }
+  DWORD style_;
 };
 
 LookDelegate::LookDelegate(ListViewWidget* view) : QStyledItemDelegate(view) {}
@@ -302,6 +315,7 @@ int CListCtrl::InsertColumn(int column, const char* heading, int format, int wid
   // The columns after it move on with their widths.
   widths.insert(widths.begin() + column, width >= 0 ? width : view->header()->defaultSectionSize());
   for (int c = 0; c <= count; ++c) view->setColumnWidth(c, widths[c]);
+  view->HideColumns();
   return column;
 }
 
@@ -333,7 +347,15 @@ int CListCtrl::GetColumnWidth(int column) const {
 
 BOOL CListCtrl::SetColumnWidth(int column, int width) {
   ListViewWidget* view = View(this);
-  if (!view || column < 0 || column >= view->columnCount() || width < 0) return FALSE;
+  if (!view || column < 0 || column >= view->columnCount() || width < LVSCW_AUTOSIZE_USEHEADER) return FALSE;
+  if (width < 0) {
+    // Qt's fitting counts the heading too; the cells alone are measured here.
+    int cells = 0;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) cells = std::max(cells, view->sizeHintForIndex(view->model()->index(i, column)).width());
+    if (width == LVSCW_AUTOSIZE_USEHEADER) cells = std::max(cells, view->header()->sectionSizeHint(column));
+    view->setColumnWidth(column, cells);
+    return TRUE;
+  }
   view->setColumnWidth(column, width);
   return TRUE;
 }
@@ -528,4 +550,51 @@ ListCellLook CListCtrl::GetCellLook(int item, int subItem, bool selected) const 
   QTreeWidgetItem* row = Item(this, item);
   if (!row || subItem < 0) return {};
   return LookOf(row->data(subItem, selected ? kSelectedLookRole : kNormalLookRole));
+}
+
+DWORD CListCtrl::SetView(DWORD viewType) {
+  ListViewWidget* view = View(this);
+  if (!view) return LV_VIEW_DETAILS;
+  const DWORD previous = view->view;
+  view->view = viewType;
+  view->ApplyView();
+  return previous;
+}
+
+DWORD CListCtrl::GetView() const { return View(this) ? View(this)->view : LV_VIEW_DETAILS; }
+
+BOOL CListCtrl::SetItemIcon(int item, HICON icon) {
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row) return FALSE;
+  const QSignalBlocker quiet(View(this));
+  row->setIcon(0, icon ? IconPicture(icon) : QIcon());
+  row->setData(0, kIconRole, quintptr(icon));
+  return TRUE;
+}
+
+HICON CListCtrl::GetItemIcon(int item) const {
+  QTreeWidgetItem* row = Item(this, item);
+  return row ? reinterpret_cast<HICON>(row->data(0, kIconRole).value<quintptr>()) : nullptr;
+}
+
+int CListCtrl::GetTopIndex() const {
+  ListViewWidget* view = View(this);
+  if (!view || GetItemCount() == 0) return 0;
+  const QModelIndex top = view->indexAt(QPoint(1, 1));
+  return top.isValid() ? top.row() : 0;
+}
+
+int CListCtrl::GetCountPerPage() const {
+  ListViewWidget* view = View(this);
+  if (!view) return 0;
+  const int rowHeight = GetItemCount() > 0 ? view->visualItemRect(view->topLevelItem(0)).height() : 0;
+  const int height = rowHeight > 0 ? rowHeight : view->fontMetrics().height() + 4;
+  return std::max(1, view->viewport()->height() / height);
+}
+
+void CListCtrl::SetSortArrow(int column, int direction) {
+  ListViewWidget* view = View(this);
+  if (!view) return;
+  view->header()->setSortIndicatorShown(direction != 0);
+  if (direction != 0) view->header()->setSortIndicator(column, direction > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -13,7 +13,7 @@
 // Each cell can carry its own look (colours and font style bits) for its normal and for
 // its selected state; a selected row without a selected look shows the highlight colours.
 //
-// The operator's clicks also notify: NM_CLICK and NM_DBLCLK (an NMITEMACTIVATE, iItem -1
+// The operator's clicks also notify: NM_CLICK, NM_DBLCLK and NM_RCLICK (an NMITEMACTIVATE, iItem -1
 // beside the rows) once the click has changed the selection, LVN_COLUMNCLICK (iSubItem
 // the column) for a heading, LVN_KEYDOWN before the list handles the key. The focused row
 // (LVIS_FOCUSED) is the list's current row; the selection mark is the anchor a click or
@@ -54,6 +54,7 @@ constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
 // Custom-draw stages and answers.
 constexpr DWORD CDDS_PREPAINT = 0x00000001;
@@ -68,6 +69,15 @@ constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
 constexpr int LVIR_BOUNDS = 0;
 constexpr int LVIR_LABEL = 2;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+// Views: report (details) shows every column with headings; icon, small-icon and list
+// views show the rows' icons and texts alone (icon view with large icons).
+// SetColumnWidth: fitted to the cells, or to the cells and the heading.
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+constexpr DWORD LV_VIEW_ICON = 0;
+constexpr DWORD LV_VIEW_DETAILS = 1;
+constexpr DWORD LV_VIEW_SMALLICON = 2;
+constexpr DWORD LV_VIEW_LIST = 3;
 
 struct NMLISTVIEW {
   NMHDR hdr;
@@ -167,6 +177,17 @@ class CListCtrl : public CWnd {
   BOOL RedrawItems(int first, int last);
   // Orders the rows by their item data.
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData);
+
+  DWORD SetView(DWORD view);  // -> the previous one
+  DWORD GetView() const;
+  // The row's icon (Icons.h); null shows none.
+  BOOL SetItemIcon(int item, HICON icon);
+  HICON GetItemIcon(int item) const;
+  // The arrow on a column's heading: 1 ascending, -1 descending, 0 none (on any column).
+  void SetSortArrow(int column, int direction);
+  // The first row shown, and how many rows fit the rows' area whole.
+  int GetTopIndex() const;
+  int GetCountPerPage() const;
 
   void SetCellLook(int item, int subItem, const ListCellLook& normal, const ListCellLook& selected = {});
   ListCellLook GetCellLook(int item, int subItem, bool selected = false) const;

@@ -9,6 +9,19 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace {
+PopupMenuResponder& PopupResponder() {
+  static PopupMenuResponder responder;
+  return responder;
+}
+}  // namespace
+
+PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder) {
+  PopupMenuResponder before = std::move(PopupResponder());
+  PopupResponder() = std::move(responder);
+  return before;
+}
+
 CMenu::CMenu() = default;
 
 CMenu::~CMenu() {
@@ -160,6 +173,18 @@ BOOL CMenu::Choose(UINT id) {
 void CMenu::InitMenu() {
   CMenu* root = const_cast<CMenu*>(Root());
   if (root->window_ && root->window_->IsWindow()) root->window_->SendMessage(WM_INITMENU, WPARAM(root), 0);
+}
+
+BOOL CMenu::TrackPopupMenu(UINT /*flags*/, int x, int y, CWnd* owner) {
+  if (!menu_ || isBar_ || !owner) return FALSE;
+  window_ = owner;
+  commandMessage_ = WM_COMMAND;
+  if (PopupResponder()) {
+    if (const UINT id = PopupResponder()(*this)) Dispatch(id);
+    return TRUE;
+  }
+  menu_->exec(QPoint(x, y));
+  return TRUE;
 }
 
 void CMenu::Dispatch(UINT id) const {

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT kMenuNotFound = 0xFFFFFFFF;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
 // A menu declared in code: items with an id and a text ("&File"), pop-ups with items,
 // separators as {0, nullptr}.
@@ -38,6 +41,12 @@ struct MenuTemplate {
   const char* text;
   std::vector<MenuTemplate> items;
 };
+
+// Answers a tracked pop-up in tests instead of showing it: the id to choose, 0 for none.
+// Returns the responder before; an empty one shows the menus again.
+class CMenu;
+using PopupMenuResponder = std::function<UINT(const CMenu& menu)>;
+PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder);
 
 class CMenu {
  public:
@@ -67,6 +76,9 @@ class CMenu {
 
   // Chooses an item as the operator would (what a click on it does).
   BOOL Choose(UINT id);
+  // Shows this pop-up at the screen point until the operator chooses an item or leaves
+  // it; a chosen item's WM_COMMAND goes to `owner`. Tests answer with a responder.
+  BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner);
   // Tells the window that one of its menus opens: WM_INITMENU with the menu bar (a
   // CMenu*) in wParam. A pop-up of the bar does this when it opens.
   void InitMenu();
