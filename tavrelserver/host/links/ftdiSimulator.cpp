@@ -44,9 +44,11 @@ struct Simulator {
   SimStream stream{};
 };
 
+// Never destroyed: the program's exit handler stops the acquisition thread only after the
+// static objects made later than its registration are gone.
 Simulator& Sim() {
-  static Simulator simulator;
-  return simulator;
+  static Simulator* simulator = new Simulator;
+  return *simulator;
 }
 
 FT_STATUS FailureOf(Simulator& s, const char* call) {

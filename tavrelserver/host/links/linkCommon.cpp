@@ -58,6 +58,7 @@ void LinkRingReport(LinkRing* ring, const char* linkName) {
     return;
   }
   printf("%s: %u frames dropped since the start: the record ring was full\n", linkName, dropped);
+  fflush(stdout);
   ring->droppedReported = dropped;
   ring->lastReportTicks = now;
 }

@@ -189,3 +189,20 @@ TEST_F(Halvix, AFailingDeviceEndsTheThreadWithItsStatusAndTheDeviceLayerStopsThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Halvix, AStreamAtTheDevicesRateArrivesWithoutAGap) {
+  ftd::FtdiSimAddDevice("Halvix Direct A", 1);
+  int result = 0;
+  Open(NSP_DEVICE_HALVIX, &result);
+  ASSERT_EQ(result, 1);
+  ftd::FtdiSimStream(FTDI_FRAME_128, 30000);
+  StartAndWaitForPurge();
+  ASSERT_TRUE(WaitUntil([&] { return Written() >= 3000; }));
+  Stop();
+  const uint16_t first = nspmem->records[0].dinp;
+  for (uint32_t n = 1; n < 3000; ++n) ASSERT_EQ(nspmem->records[n].dinp, uint16_t(first + n)) << n;
+}
+
+}  // namespace
