@@ -40,7 +40,6 @@ struct Simulator {
   std::vector<uint8_t> written;
   std::map<std::string, FT_STATUS> failures;
   std::string log;
-  uint64_t readCalls = 0;
   SimStream stream{};
 };
 
@@ -174,7 +173,6 @@ FT_STATUS SimGetStatus(FT_HANDLE handle, uint32_t* rxBytes, uint32_t* txBytes, u
 FT_STATUS SimRead(FT_HANDLE handle, void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
   return OnDevice("read", handle, nullptr, [=](Simulator& s, SimDevice&) {
-    ++s.readCalls;
     RunStream(s);
     const uint32_t n = uint32_t(std::min<size_t>(count, s.waiting.size()));
     std::copy_n(s.waiting.begin(), n, static_cast<uint8_t*>(buffer));
@@ -258,7 +256,6 @@ void FtdiSimReset() {
   s.written.clear();
   s.failures.clear();
   s.log.clear();
-  s.readCalls = 0;
   s.stream = SimStream{};
 }
 
@@ -296,12 +293,6 @@ std::string FtdiSimCallLog() {
   Simulator& s = Sim();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.log;
-}
-
-uint64_t FtdiSimReadCalls() {
-  Simulator& s = Sim();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.readCalls;
 }
 
 std::vector<uint8_t> FtdiSimWritten() {

@@ -33,9 +33,8 @@ void FtdiSimStream(FtdiFrameKind kind, uint32_t framesPerSecond);
 // `status` (FT_OK: succeeds again).
 void FtdiSimFail(const char* call, FT_STATUS status);
 // The calls made, one a line: "open 4", "setBitMode ff 40", "purge 3", "close", ...
-// getStatus and read are counted instead of logged.
+// getStatus and read are not logged.
 std::string FtdiSimCallLog();
-uint64_t FtdiSimReadCalls();
 std::vector<uint8_t> FtdiSimWritten();
 size_t FtdiSimWaiting();
 bool FtdiSimAnyOpen();

@@ -64,12 +64,6 @@ void TakeAnnouncedChannels(const char* description) {
   init_nspconfig();
 }
 
-void CloseFtdi() {
-  if (!m_hFtdiDevice) return;
-  FT_Close(m_hFtdiDevice);
-  m_hFtdiDevice = nullptr;
-}
-
 uint32_t FtdiLoop(FtdiFrameKind kind) {
   FtdiParserInit(&nBufferState, kind, LinkRingSink(&m_halvixRing));
   LinkPoll poll{m_hFtdiDevice, kReadBlockBytes, &nBufferState, &m_bQuitAcquisition, &m_bHardReset, &m_halvixTexts, nullptr};
@@ -103,27 +97,15 @@ void HalvixForgetHeadstage() {
 
 int ConnectToFtdi() {
   m_hFtdiDevice = nullptr;
-  uint32_t count = 0;
   FT_DEVICE_LIST_INFO_NODE list[FT_MAX_DEVICES];
-  int chosen = -1;
-  if (FT_CreateDeviceInfoList(&count) == FT_OK && count > 0 && FT_GetDeviceInfoList(list, &count) == FT_OK)
-    chosen = LinkFindFtdi(list, count, kSearchName, false);
+  const int chosen = LinkFindFtdi(list, LinkReadFtdiList(list), kSearchName, false);
   if (chosen < 0) {
     printf("FTDI Halvix Direct device not found\n");
     return kNotFound;
   }
   TakeAnnouncedChannels(list[chosen].Description);
-  const FT_STATUS opened =
-      FT_OpenEx(reinterpret_cast<void*>(uintptr_t(list[chosen].LocId)), FT_OPEN_BY_LOCATION, &m_hFtdiDevice);
-  if (opened != FT_OK) {
-    printf("Error opening Halvix Direct (FTDI)\n");
-    m_hFtdiDevice = nullptr;
-    return int(opened);
-  }
-  printf("Sucessfully opened Halvix Direct (FTDI)\n");
-  const FT_STATUS configured = LinkConfigureFtdi(m_hFtdiDevice);
-  if (configured != FT_OK) CloseFtdi();  // the adapter path must not find a half-set device
-  return int(configured);
+  return int(LinkOpenFtdi(list[chosen], "Error opening Halvix Direct (FTDI)\n", "Sucessfully opened Halvix Direct (FTDI)\n",
+                          &m_hFtdiDevice));
 }
 
 int ConnectHalvixDirect() {
@@ -153,7 +135,7 @@ void CloseHalvixAcquisition() {
 }
 
 void ShutdownHalvix() {
-  CloseFtdi();
+  LinkCloseFtdi(&m_hFtdiDevice);
   ShutdownCheetah();
   LinkPrintPosted(&m_halvixTexts);
   m_bQuitAcquisition.store(false);

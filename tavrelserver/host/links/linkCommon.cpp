@@ -135,7 +135,11 @@ int LinkAnnouncedChannels(const char* description, const char* name) {
   return value >= 1 ? value : -1;
 }
 
-FT_STATUS LinkConfigureFtdi(FT_HANDLE device) {
+namespace {
+
+// Reset, 10 ms, synchronous FIFO, 16 ms latency, 65,536-byte transfers, RTS/CTS: the first
+// failing status, or FT_OK.
+FT_STATUS ConfigureFtdi(FT_HANDLE device) {
   FT_STATUS status = FT_SetBitMode(device, 0xFF, FT_BITMODE_RESET);
   if (status != FT_OK) return status;
   UtilSleep(10);
@@ -143,6 +147,35 @@ FT_STATUS LinkConfigureFtdi(FT_HANDLE device) {
   if ((status = FT_SetLatencyTimer(device, 16)) != FT_OK) return status;
   if ((status = FT_SetUSBParameters(device, 65536, 65536)) != FT_OK) return status;
   return FT_SetFlowControl(device, FT_FLOW_RTS_CTS, 0, 0);
+}
+
+}  // namespace
+
+uint32_t LinkReadFtdiList(FT_DEVICE_LIST_INFO_NODE* list) {
+  uint32_t count = 0;
+  if (FT_CreateDeviceInfoList(&count) != FT_OK || count == 0) return 0;
+  if (count > FT_MAX_DEVICES) count = FT_MAX_DEVICES;
+  return FT_GetDeviceInfoList(list, &count) == FT_OK ? count : 0;
+}
+
+FT_STATUS LinkOpenFtdi(const FT_DEVICE_LIST_INFO_NODE& node, const char* failed, const char* opened, FT_HANDLE* device) {
+  *device = nullptr;
+  const FT_STATUS status = FT_OpenEx(reinterpret_cast<void*>(uintptr_t(node.LocId)), FT_OPEN_BY_LOCATION, device);
+  if (status != FT_OK) {
+    printf("%s", failed);
+    *device = nullptr;
+    return status;
+  }
+  printf("%s", opened);
+  const FT_STATUS configured = ConfigureFtdi(*device);
+  if (configured != FT_OK) LinkCloseFtdi(device);  // nothing may read a half-set device
+  return configured;
+}
+
+void LinkCloseFtdi(FT_HANDLE* device) {
+  if (!*device) return;
+  FT_Close(*device);
+  *device = nullptr;
 }
 
 const char* LinkFtdiStatusText(int status) {

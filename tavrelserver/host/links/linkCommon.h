@@ -74,15 +74,22 @@ void LinkReleaseParked(LinkPark* park);
 
 // ---- USB FIFO devices ----------------------------------------------------------------------
 
+// Reads the device list into `list` (FT_MAX_DEVICES nodes): the devices listed, 0 when
+// none or the list cannot be read.
+uint32_t LinkReadFtdiList(ftd::FT_DEVICE_LIST_INFO_NODE* list);
+// Opens the device by its location and sets it up, printing `failed` when the opening
+// fails and `opened` when it succeeds: FT_OK with the handle, or the failing status with
+// no handle (a device that fails its set-up is closed again).
+ftd::FT_STATUS LinkOpenFtdi(const ftd::FT_DEVICE_LIST_INFO_NODE& node, const char* failed, const char* opened,
+                            ftd::FT_HANDLE* device);
+// Closes the device once and clears its handle.
+void LinkCloseFtdi(ftd::FT_HANDLE* device);
 // The first device of the list whose description begins with `name` and ends in "A"
 // (printing each description inspected when `printEach`): its index, or -1.
 int LinkFindFtdi(const ftd::FT_DEVICE_LIST_INFO_NODE* list, uint32_t count, const char* name, bool printEach);
 // The front-end channels a description announces after `name` ("Halvix Direct 256 A"):
 // 0 for none; -1 for a number outside 1..256 or text that is not one.
 int LinkAnnouncedChannels(const char* description, const char* name);
-// Reset, 10 ms, synchronous FIFO, 16 ms latency, 65,536-byte transfers, RTS/CTS: the first
-// failing status, or FT_OK.
-ftd::FT_STATUS LinkConfigureFtdi(ftd::FT_HANDLE device);
 
 // Text of a driver status 1..18 ("FTDI I/O Error.\n"), or null.
 const char* LinkFtdiStatusText(int status);

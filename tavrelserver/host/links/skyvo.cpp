@@ -28,12 +28,6 @@ LinkTexts m_skyvoTexts;
 FtdiParser m_parser;
 bool bFirstTime = true;  // acquisition thread only (and tests between runs)
 
-void CloseFtdi() {
-  if (!m_hFtdiDevice) return;
-  FT_Close(m_hFtdiDevice);
-  m_hFtdiDevice = nullptr;
-}
-
 // Before each poll: the start command, once per server run. A failed write is reported.
 void SendStartCommandOnce() {
   if (!bFirstTime) return;
@@ -59,28 +53,16 @@ int ConnectSkyvo() {
   LinkRingInit(&m_skyvoRing);
   m_bQuitAcquisition.store(false);
   m_bHardReset.state.store(0);
-  uint32_t count = 0;
   FT_DEVICE_LIST_INFO_NODE list[FT_MAX_DEVICES];
+  const uint32_t count = LinkReadFtdiList(list);
   int chosen = -1;
-  if (FT_CreateDeviceInfoList(&count) == FT_OK && count > 0 && FT_GetDeviceInfoList(list, &count) == FT_OK) {
-    for (const char* name : {"Skyvo ", "Halvix Direct "})
-      if (chosen < 0) chosen = LinkFindFtdi(list, count, name, true);
-  }
+  for (const char* name : {"Skyvo ", "Halvix Direct "})
+    if (chosen < 0 && count > 0) chosen = LinkFindFtdi(list, count, name, true);
   if (chosen < 0) {
     printf("Skyvo device not found\n");
     return kNotFound;
   }
-  const FT_STATUS opened =
-      FT_OpenEx(reinterpret_cast<void*>(uintptr_t(list[chosen].LocId)), FT_OPEN_BY_LOCATION, &m_hFtdiDevice);
-  if (opened != FT_OK) {
-    printf("Error opening Skyvo\n");
-    m_hFtdiDevice = nullptr;
-    return int(opened);
-  }
-  printf("Sucessfully opened Skyvo\n");
-  const FT_STATUS configured = LinkConfigureFtdi(m_hFtdiDevice);
-  if (configured != FT_OK) CloseFtdi();
-  return int(configured);
+  return int(LinkOpenFtdi(list[chosen], "Error opening Skyvo\n", "Sucessfully opened Skyvo\n", &m_hFtdiDevice));
 }
 
 uint32_t SkyvoProcessingLoop(void*) {
@@ -96,7 +78,7 @@ void SkyvoReset() { LinkRequestReset(&m_bHardReset); }
 void CloseSkyvoAcquisition() { m_bQuitAcquisition.store(true); }
 
 void ShutdownSkyvo() {
-  CloseFtdi();
+  LinkCloseFtdi(&m_hFtdiDevice);
   LinkPrintPosted(&m_skyvoTexts);
   m_bQuitAcquisition.store(false);
 }

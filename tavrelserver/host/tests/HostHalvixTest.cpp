@@ -13,18 +13,11 @@ using linktest::Count;
 using linktest::Link;
 using linktest::WaitUntil;
 
+using linktest::QueueRamp;
+
 class Halvix : public Link {
  protected:
-  // Queues `frames` ramp frames of the kind, numbered from `first`.
-  void QueueRamp(FtdiFrameKind kind, uint32_t frames, uint32_t first = 0) {
-    std::vector<uint8_t> bytes;
-    uint8_t frame[FTDI_FRAME_MAX_BYTES];
-    for (uint32_t n = first; n < first + frames; ++n) {
-      const uint32_t length = FtdiBuildRampFrame(kind, n, frame);
-      bytes.insert(bytes.end(), frame, frame + length);
-    }
-    ftd::FtdiSimQueue(bytes.data(), bytes.size());
-  }
+  // The frames that whole 65,536-byte reads of `frames` frames complete.
   static uint32_t Frames(FtdiFrameKind kind, uint32_t frames) {
     return uint32_t(uint64_t(frames) * FtdiFrameBytes(kind) / 65536 * 65536 / FtdiFrameBytes(kind));
   }
@@ -121,11 +114,7 @@ TEST_F(Halvix, TheThreadFillsTheRingWithEveryFrameOfEachFormatAcrossReadBoundari
 }
 
 TEST_F(Halvix, AFullRingDropsAndCountsFramesAndNeverOverwritesUnreleasedRecords) {
-  ftd::FtdiSimAddDevice("Halvix Direct A", 1);
-  int result = 0;
-  Open(NSP_DEVICE_HALVIX, &result);
-  ASSERT_EQ(result, 1);
-  StartAndWaitForPurge();
+  AttachOpenAndStart(NSP_DEVICE_HALVIX, "Halvix Direct A");
   QueueRamp(FTDI_FRAME_128, 8400);  // more than the ring holds while nothing is released
   const uint32_t made = Frames(FTDI_FRAME_128, 8400);
   const uint32_t room = NSP_RING_RECORDS - 1 - LINK_RING_RESERVE;
@@ -144,11 +133,7 @@ TEST_F(Halvix, AFullRingDropsAndCountsFramesAndNeverOverwritesUnreleasedRecords)
 }
 
 TEST_F(Halvix, AResetParksTheThreadUntilTheRingIsResetAndFramesStartAgainAtRecordZero) {
-  ftd::FtdiSimAddDevice("Halvix Direct A", 1);
-  int result = 0;
-  Open(NSP_DEVICE_HALVIX, &result);
-  ASSERT_EQ(result, 1);
-  StartAndWaitForPurge();
+  AttachOpenAndStart(NSP_DEVICE_HALVIX, "Halvix Direct A");
   QueueRamp(FTDI_FRAME_128, 250);
   ASSERT_TRUE(WaitUntil([&] { return Written() > 0; }));
   DeviceRestart(true);  // returns once the thread has parked
@@ -169,11 +154,7 @@ TEST_F(Halvix, AResetParksTheThreadUntilTheRingIsResetAndFramesStartAgainAtRecor
 }
 
 TEST_F(Halvix, AFailingDeviceEndsTheThreadWithItsStatusAndTheDeviceLayerStopsTheProcessor) {
-  ftd::FtdiSimAddDevice("Halvix Direct A", 1);
-  int result = 0;
-  Open(NSP_DEVICE_HALVIX, &result);
-  ASSERT_EQ(result, 1);
-  StartAndWaitForPurge();
+  AttachOpenAndStart(NSP_DEVICE_HALVIX, "Halvix Direct A");
   ftd::FtdiSimFail("getStatus", ftd::FT_IO_ERROR);  // a pulled cable
   ::testing::internal::CaptureStderr();
   std::string printed;
@@ -188,17 +169,9 @@ TEST_F(Halvix, AFailingDeviceEndsTheThreadWithItsStatusAndTheDeviceLayerStopsThe
   EXPECT_FALSE(ftd::FtdiSimAnyOpen());
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Halvix, AStreamAtTheDevicesRateArrivesWithoutAGap) {
-  ftd::FtdiSimAddDevice("Halvix Direct A", 1);
-  int result = 0;
-  Open(NSP_DEVICE_HALVIX, &result);
-  ASSERT_EQ(result, 1);
   ftd::FtdiSimStream(FTDI_FRAME_128, 30000);
-  StartAndWaitForPurge();
+  AttachOpenAndStart(NSP_DEVICE_HALVIX, "Halvix Direct A");
   ASSERT_TRUE(WaitUntil([&] { return Written() >= 3000; }));
   Stop();
   const uint16_t first = nspmem->records[0].dinp;

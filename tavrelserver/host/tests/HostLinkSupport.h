@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace linktest {
 
@@ -33,6 +34,17 @@ inline size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// Queues `frames` ramp frames of the kind, numbered from `first`, on the simulated device.
+inline void QueueRamp(FtdiFrameKind kind, uint32_t frames, uint32_t first = 0) {
+  std::vector<uint8_t> bytes;
+  uint8_t frame[FTDI_FRAME_MAX_BYTES];
+  for (uint32_t n = first; n < first + frames; ++n) {
+    const uint32_t length = FtdiBuildRampFrame(kind, n, frame);
+    bytes.insert(bytes.end(), frame, frame + length);
+  }
+  ftd::FtdiSimQueue(bytes.data(), bytes.size());
 }
 
 class Link : public hosttest::Host {
@@ -84,6 +96,14 @@ class Link : public hosttest::Host {
   std::string Tick() {
     Advance(40000);
     return hosttest::Printed([] { DeviceOnIdle(); });
+  }
+  // A simulated device with this description, opened and its thread started and purged.
+  void AttachOpenAndStart(uint16_t kind, const char* description) {
+    ftd::FtdiSimAddDevice(description, 1);
+    int result = 0;
+    const std::string printed = Open(kind, &result);
+    ASSERT_EQ(result, 1) << printed;
+    StartAndWaitForPurge();
   }
   uint32_t Written() { return NspLoadWriteIndex(); }
 

@@ -12,18 +12,7 @@ using linktest::Count;
 using linktest::Link;
 using linktest::WaitUntil;
 
-class Skyvo : public Link {
- protected:
-  void QueueRamp(uint32_t frames, uint32_t first) {
-    std::vector<uint8_t> bytes;
-    uint8_t frame[FTDI_FRAME_MAX_BYTES];
-    for (uint32_t n = first; n < first + frames; ++n) {
-      const uint32_t length = FtdiBuildRampFrame(FTDI_FRAME_SKYVO, n, frame);
-      bytes.insert(bytes.end(), frame, frame + length);
-    }
-    ftd::FtdiSimQueue(bytes.data(), bytes.size());
-  }
-};
+using Skyvo = Link;
 
 TEST_F(Skyvo, TheSkyvoPassComesFirstAndADescriptionMustEndInA) {
   struct Case {
@@ -75,7 +64,7 @@ TEST_F(Skyvo, FramesSplitAcrossReadsFillTheRingAndTheStartCommandGoesOutOncePerR
   std::string printed;
   for (uint32_t run = 0; run < 2; ++run) {  // the second run is a restarted thread
     StartAndWaitForPurge();
-    QueueRamp(100, run * 100);  // 52,600 bytes: 102 whole reads, frames cut anywhere
+    linktest::QueueRamp(FTDI_FRAME_SKYVO, 100, run * 100);  // 52,600 bytes: 102 whole reads, frames cut anywhere
     ASSERT_TRUE(WaitUntil([&] { return Written() >= 99; })) << Written();  // the last tail waits
     printed += Tick();
     printed += Stop();
