@@ -217,14 +217,13 @@ uint32_t PollOnce(const LinkPoll& poll, uint8_t* buffer) {
   uint32_t done = 0;
   status = FT_Read(poll.device, buffer, poll.blockBytes, &done);
   if (status != FT_OK) return status + 1;
-  FtdiParserFeed(poll.parser, buffer, done);
+  FtdiParserFeed(poll.parser, buffer, done < poll.blockBytes ? done : poll.blockBytes);
   return 1;
 }
 
 }  // namespace
 
 uint32_t LinkPollFtdi(const LinkPoll& poll) {
-  static_assert(kMaxBlockBytes >= 512);
   uint8_t buffer[kMaxBlockBytes];
   const uint32_t blockBytes = poll.blockBytes < kMaxBlockBytes ? poll.blockBytes : kMaxBlockBytes;
   LinkPoll bounded = poll;
