@@ -9,7 +9,7 @@ packages=(
   libfftw3-dev
   qtbase5-dev libqt5opengl5-dev libqt5xml5 qtbase5-dev-tools
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  portaudio19-dev libboost-dev
+  portaudio19-dev libboost-dev libftdi1-dev
   clang libclang-rt-14-dev
   xvfb xauth
 )

@@ -132,7 +132,7 @@ void SetSpikeLength(uint32_t requested, uint32_t pretrigger) {
   const bool changed = length != sys.spikelen;
   sys.spikelen = uint32_t(length);
   sys.spikepre = pretrigger;
-  nspmem->ring.trail = (nspmem->ring.write - (2 * sys.spikelen + 16)) & NSP_RING_MASK;
+  nspmem->ring.trail = (NspLoadWriteIndex() - (2 * sys.spikelen + 16)) & NSP_RING_MASK;  // a link thread writes it
   SendPluginSystemLatency(sys.spikelen);
   if (changed) reSchedulePcaForBasisDimensionChange();
 }

@@ -88,6 +88,7 @@ void SourceEnded(int code) {
 // A sample-clock event of a source other than the playback: the link thread must still run.
 void CheckSourceThread() {
   if (Kind() == NSP_DEVICE_HALVIX) HalvixAsynchOps();
+  else if (Kind() == NSP_DEVICE_SKYVO) SkyvoAsynchOps();
   int code = 0;
   const int state = UtilThreadCheck(&m_thrdPlayer, &code);
   if (state == 0) {

@@ -20,5 +20,6 @@ int ConnectSkyvo();
 void PrintSkyvoErrorString(int code);
 void ShutdownSkyvo();
 uint32_t SkyvoProcessingLoop(void* unused);
+void SkyvoAsynchOps();  // main thread, on every sample-clock event of the link
 void SkyvoReset();
 void CloseSkyvoAcquisition();

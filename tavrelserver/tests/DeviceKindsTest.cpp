@@ -1,5 +1,5 @@
 // The real program with each kind of data source: the ones without a source here stop with
-// their reason, the live links fail to open, and the playback streams at any speed.
+// their reason and the playback streams at any speed (the live links: LinkProgramTest.cpp).
 
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
@@ -42,20 +42,6 @@ TEST_F(DeviceKinds, KindsWithoutASourceHereRunUntilTheirFirstSampleAndSayWhy) {
     // No audio method: nothing of it is said.
     EXPECT_EQ(output.find("PortAudio"), std::string::npos) << output;
     EXPECT_EQ(output.find("audio network"), std::string::npos) << output;
-  }
-}
-
-TEST_F(DeviceKinds, TheLiveLinksCannotOpenAndEndTheStartUp) {
-  struct Case {
-    const char* kind;
-    const char* failure;
-  };
-  for (const Case c : {Case{"Halvix", "Unable to open Halvix Direct\n"}, Case{"skyvo", "Unable to open Skyvo\n"}}) {
-    const auto [status, output] = RunToEnd(env.folder(), Arguments({"--device", c.kind}));
-    EXPECT_EQ(status, 1) << output;
-    EXPECT_NE(output.find("The live link of this device is not available in this build\n"), std::string::npos)
-        << output;
-    EXPECT_NE(output.find(c.failure), std::string::npos) << output;
   }
 }
 

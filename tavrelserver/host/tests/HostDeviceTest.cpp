@@ -4,6 +4,7 @@
 #include "tavrelserver/host/tests/HostTestSupport.h"
 
 #include "tavrelserver/host/deviceLayer.h"
+#include "tavrelserver/host/links/ftdiSimulator.h"
 #include "tavrelserver/host/playback/playbackState.h"
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/host/upsampling.h"
@@ -226,13 +227,24 @@ TEST_F(Device, KindsWithoutASourceHereSayWhyAndEndTheLoopAtTheirFirstSampleEvent
 }
 
 TEST_F(Device, ALinkThatCannotConnectFailsTheOpeningWithItsText) {
-  for (const uint16_t kind : {NSP_DEVICE_HALVIX, NSP_DEVICE_SKYVO}) {
-    g_params.deviceType = kind;
+  ftd::FtdiSimReset();  // no device attached
+  ftd::FtdiUseBackend(ftd::FtdiSimulatorBackend());
+  struct Case {
+    uint16_t kind;
+    const char* printed;
+  };
+  for (const Case c : {Case{NSP_DEVICE_HALVIX, "FTDI Halvix Direct device not found\n"},
+                       Case{NSP_DEVICE_SKYVO, "Skyvo device not found\n"}}) {
+    g_params.deviceType = c.kind;
     int result = -1;
+    ::testing::internal::CaptureStderr();
     const std::string printed = Printed([&] { result = DeviceInit(nullptr); });
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);
-    EXPECT_NE(printed.find("not available"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    EXPECT_NE(errors.find(c.kind == NSP_DEVICE_HALVIX ? "Halvix: " : "Skyvo: "), std::string::npos) << errors;
   }
+  ftd::FtdiUseBackend(nullptr);
 }
 
 TEST_F(Device, ARestartOfAnotherKindSetsTheClockBackAndAShutdownStopsTheSource) {

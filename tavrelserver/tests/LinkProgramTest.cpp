@@ -1,0 +1,119 @@
+// The real program with a live link on the simulated USB FIFO device (a scenario file named
+// in the environment): the headstage's and the Skyvo instrument's ramps arrive as
+// sample-group packets at a UDP client, and the program shuts down promptly.
+
+#include "tavrelserver/host/links/ftdiDriver.h"
+#include "tavrelserver/tests/TavrelTestSupport.h"
+
+#include "platform/kernel/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using tavreltest::Client;
+using tavreltest::Packet;
+using tavreltest::Program;
+
+class LinkProgram : public ::testing::Test {
+ protected:
+  void UseScenario(const std::string& text) {
+    const std::string path = env.folder() + "/scenario.txt";
+    std::ofstream(path) << text;
+    setenv(ftd::FTDI_SIMULATOR_ENV, path.c_str(), 1);  // the program started next inherits it
+  }
+  void TearDown() override { unsetenv(ftd::FTDI_SIMULATOR_ENV); }
+  std::vector<std::string> Arguments(const char* device) {
+    std::vector<std::string> arguments = client.NetworkOptions();
+    arguments.insert(arguments.end(), {"--lockfile", "tavrel_link_program", "--audio", "none", "--device", device});
+    return arguments;
+  }
+  // Channel 1 in the 30 kS/s group: the values of `count` packets in a row, each a sample
+  // period apart.
+  std::vector<int16_t> RampOfChannelOne(Program& program, size_t count) {
+    qzPKT_CHANINFO chan{};
+    chan.chan = 1;
+    chan.smpgroup = 5;
+    client.Send(chan, qzTYPE_CHANINFO_SAMPLING_SET);
+    std::vector<int16_t> values;
+    std::vector<uint64_t> times;
+    Packet data;
+    while (values.size() < count && client.WaitFor(qzCHID_GROUP, 5, &data, 5000)) {
+      int16_t value = 0;
+      memcpy(&value, data.bytes.data() + qzPKT_HEADER_SIZE, sizeof value);
+      values.push_back(value);
+      times.push_back(data.header.time);
+    }
+    EXPECT_EQ(values.size(), count) << program.Output();
+    for (size_t k = 1; k < times.size(); ++k) EXPECT_EQ(times[k] - times[k - 1], 1u) << k;
+    return values;
+  }
+  // Asks for the exit run level: the milliseconds until the program has ended.
+  long ShutDown(Program& program) {
+    const auto asked = std::chrono::steady_clock::now();
+    client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count());
+  }
+
+  platform::testing::TestEnvironment env;
+  Client client;
+};
+
+TEST_F(LinkProgram, EachLinkStreamsItsDevicesRampAsSampleGroupPacketsAndShutsDownPromptly) {
+  struct Case {
+    const char* device;
+    const char* scenario;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"Halvix", "device 1 Halvix Direct A\nramp 128 30000\n", "Sucessfully opened Halvix Direct (FTDI)\n"},
+      {"Skyvo", "device 2 Skyvo 1 A\nramp skyvo 30000\n", "Sucessfully opened Skyvo\n"},
+  };
+  for (const Case& c : cases) {
+    UseScenario(c.scenario);
+    Program program(env.folder(), Arguments(c.device));
+    ASSERT_TRUE(program.WaitForOutput("TAVREL Startup")) << program.Output();
+    EXPECT_NE(program.Output().find(c.opened), std::string::npos) << program.Output();
+    client.Take();
+    ASSERT_TRUE(client.BringToRunning()) << program.Output();
+    const std::vector<int16_t> values = RampOfChannelOne(program, 300);
+    // The device's word rises by one a sample; the processor reports 32768 minus it, in its
+    // own scale: a straight falling line, where a lost or repeated record would show as a step.
+    const double slope = double(values.front() - values.back()) / double(values.size() - 1);
+    EXPECT_GE(slope, 1.0);
+    EXPECT_LE(slope, 1.5);
+    for (size_t k = 0; k < values.size(); ++k)
+      ASSERT_LE(std::abs(values.front() - values[k] - slope * double(k)), 1.0) << k << program.Output();
+    const long ms = ShutDown(program);
+    EXPECT_LT(ms, 1000) << program.Output();
+    RecordProperty(std::string(c.device) + "_shutdown_ms", std::to_string(ms));
+    EXPECT_NE(program.Output().find("Quitting\n"), std::string::npos) << program.Output();
+  }
+}
+
+TEST_F(LinkProgram, WithoutADeviceTheLinksSayWhyAndEndTheStartUp) {
+  UseScenario("# no device attached\n");
+  struct Case {
+    const char* device;
+    std::vector<const char*> texts;
+  };
+  const Case cases[] = {
+      {"Halvix",
+       {"FTDI Halvix Direct device not found\n", "Halvix: Could not load the Cheetah.dll.\n",
+        "Unable to open Halvix Direct\n"}},
+      {"Skyvo", {"Skyvo device not found\n", "Skyvo: Could not detect presence of Skyvo.\n", "Unable to open Skyvo\n"}},
+  };
+  for (const Case& c : cases) {
+    const auto [status, output] = tavreltest::RunToEnd(env.folder(), Arguments(c.device));
+    EXPECT_EQ(status, 1) << output;
+    for (const char* text : c.texts) EXPECT_NE(output.find(text), std::string::npos) << text << output;
+  }
+}
+
+}  // namespace
