@@ -11,6 +11,8 @@
 
 namespace impedance {
 
+ConfigSnapshot::ConfigSnapshot(unsigned instance) : instance_(instance) {}
+
 ConfigSnapshot::~ConfigSnapshot() = default;
 
 bool ConfigSnapshot::Take() {

@@ -16,7 +16,7 @@ namespace impedance {
 
 class ConfigSnapshot {
  public:
-  explicit ConfigSnapshot(unsigned instance = 0) : instance_(instance) {}
+  explicit ConfigSnapshot(unsigned instance = 0);
   ~ConfigSnapshot();
 
   // Copies the configuration image when no copy exists; true when a copy exists after.
