@@ -51,6 +51,8 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   impedance::ConfigSnapshot& RunSnapshot() { return runSnapshot_; }
   const std::vector<uint32_t>& DisabledChannels() const { return disabledChannels_; }
   CWizardPage* Wizard() { return wizard_.get(); }
+  // Collecting gives up after this many 200 ms ticks without the record complete.
+  uint32_t collectTimeoutTicks = 300;
   void StopMonitor() { dataThread_.Stop(); }
 
   // The runs: a measurement (also "Run"), and the question before closing (true: close

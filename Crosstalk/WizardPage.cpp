@@ -125,7 +125,7 @@ void CWizardPage::OnCollecting() {
   }
   // Instruments that never deliver (none running, the settings refused) end the run
   // as failed instead of holding the recording block for ever.
-  if (++collectTicks_ >= kCollectTimeoutTicks) {
+  if (++collectTicks_ >= view_.collectTimeoutTicks) {
     measurement.AbandonCollection();
     view_.RunSnapshot().Restore();
     view_.SetFailed(true);

@@ -10,9 +10,7 @@
 
 namespace crosstalk {
 
-// Collecting gives up after this long without the record complete.
 constexpr unsigned kCollectTickMs = 200;
-constexpr unsigned kCollectTimeoutTicks = 300;  // 60 seconds
 
 class CWizardPage : public CDialog {
  public:
