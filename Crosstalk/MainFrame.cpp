@@ -54,7 +54,10 @@ BOOL CMainFrame::CreateBars() {
       !m_wndToolBar.LoadToolBar(kMainToolBar))
     return FALSE;
   m_wndToolBar.SetButtonStyle(m_wndToolBar.CommandToIndex(grid::ID_MAGNIFY_TOOL), TBBS_CHECKBOX);
-  return m_wndStatusBar.Create(this) && m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators)));
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
+    return FALSE;
+  ShowLoadLevel(0);
+  return TRUE;
 }
 
 void CMainFrame::Relayout() {
