@@ -14,7 +14,6 @@
 namespace crosstalk {
 namespace {
 
-constexpr uint32_t kStablePackets = 10;         // equal group packets before a collection
 constexpr uint32_t kHeartbeatsPerReport = 100;  // one status report per second
 constexpr uint32_t kClearedAinpOptions = 0x77;  // line-noise cancellation and referencing
 constexpr uint32_t kNoSamplingPreset = 0;
@@ -233,7 +232,7 @@ void CrosstalkMeasurement::OnChannelRecord(const qzPKT_HEADER& header, const voi
 
 void CrosstalkMeasurement::OnGroupPacket(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count) {
   if (header.instrument >= grid::kInstruments) return;
-  Instrument& instrument = instruments_[header.instrument];
+  impedance::GroupInstrument& instrument = instruments_[header.instrument];
   if (finished_) {
     instrument.consistency = 0;
     instrument.lastLength = header.dlen;
@@ -243,31 +242,9 @@ void CrosstalkMeasurement::OnGroupPacket(const qzPKT_HEADER& header, const int16
 }
 
 bool CrosstalkMeasurement::CheckGroupStable(const qzPKT_HEADER& header) {
-  Instrument& instrument = instruments_[header.instrument];
-  const std::vector<uint16_t>& measured = instrument.measured;
-  const uint32_t length = uint32_t(measured.size());
-  if (header.dlen != instrument.lastLength || header.dlen != (length + 1) / 2) {
-    instrument.consistency = 0;
-    instrument.lastLength = header.dlen;
-  } else if (instrument.consistency < UINT32_MAX) {
-    ++instrument.consistency;
-  }
-  if (instrument.consistency == kStablePackets && length > 0) {
-    uint16_t list[qzMAX_GROUP_CHANS];
-    uint32_t listed = 0;
-    const bool sameList = qzGetSampleGroupList(uint32_t(header.instrument) + 1, kSampleGroup, &listed, list) == 0 &&
-                          listed >= length && std::equal(measured.begin(), measured.end(), list);
-    if (sameList)
-      PrepareCollection();
-    else
-      instrument.consistency = 0;
-  }
-  if (length == 0) return false;
-  for (uint32_t i = 0; i < grid::kInstruments; ++i) {
-    if (!channels_.instruments[i].running || instruments_[i].measured.empty()) continue;
-    if (instruments_[i].consistency < kStablePackets) return false;
-  }
-  return true;
+  impedance::GroupInstrument& instrument = instruments_[header.instrument];
+  if (impedance::CountStablePacket(instrument, header, kSampleGroup)) PrepareCollection();
+  return !instrument.measured.empty() && impedance::AllInstrumentsStable(instruments_, channels_);
 }
 
 // Every cell that any instrument's list names starts a new record, so a second run with
@@ -301,23 +278,16 @@ void CrosstalkMeasurement::DistributeSamples(const qzPKT_HEADER& header, const i
   if (first && first->Samples().size() >= kCollectionSamples) FinishCollection();
 }
 
-void CrosstalkMeasurement::ResetConsistency() {
-  for (Instrument& instrument : instruments_) {
-    instrument.consistency = 0;
-    instrument.lastLength = 0;
-  }
-}
-
 void CrosstalkMeasurement::FinishCollection() {
   finished_ = true;
-  ResetConsistency();
+  impedance::ResetStability(instruments_);
   for (uint32_t index = 0; index < cells_.size(); ++index)
     if (IsPlaced(index)) cells_[index]->FilterBands();
 }
 
 void CrosstalkMeasurement::AbandonCollection() {
   finished_ = true;
-  ResetConsistency();
+  impedance::ResetStability(instruments_);
 }
 
 }  // namespace crosstalk

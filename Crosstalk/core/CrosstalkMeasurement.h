@@ -10,6 +10,7 @@
 
 #include "ChannelGrid/core/GridChannels.h"
 #include "ChannelGrid/core/GridGeometry.h"
+#include "ChannelGrid/impedance/GroupStability.h"
 #include "Crosstalk/core/CrosstalkCell.h"
 #include "instlib/client/ReceiveRingReader.h"
 
@@ -106,19 +107,12 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   bool OnDrainBegins(const instlib::client::DrainResult& plan) override;
 
  private:
-  struct Instrument {
-    uint32_t consistency = 0;
-    uint32_t lastLength = 0;
-    std::vector<uint16_t> measured;  // local channel numbers in sample-group order
-  };
-
   void PrepareInstrument(uint32_t instrument);
   void OnGroupPacket(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count);
   bool CheckGroupStable(const qzPKT_HEADER& header);
   void PrepareCollection();
   void DistributeSamples(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count);
   void FinishCollection();
-  void ResetConsistency();
   void SetResult(CrosstalkCell& cell, uint32_t state, uint32_t crosstalkClass);
   void OnConfigPacket(const qzPKT_HEADER& header, const void* packet, std::size_t size);
   void OnHeartbeat();
@@ -129,7 +123,7 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   ICrosstalkWindow& window_;
   std::vector<std::unique_ptr<CrosstalkCell>> cells_;  // index channel - 1; null without a cell
   std::vector<bool> placed_;
-  std::array<Instrument, grid::kInstruments> instruments_{};
+  impedance::GroupInstruments instruments_{};
   uint32_t groupChannelCount_ = 0;
   bool finished_ = true;
   instlib::client::ReceiveRingReader reader_;
