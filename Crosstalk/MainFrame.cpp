@@ -44,9 +44,38 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   CRect place;
   GetWindowRect(&place);
   m_workspace.Register(kLauncherCrosstalk, -1, place.left, place.top, place.right, place.bottom);
+  LoadSettings();
   Relayout();
   ShowChecks();
   return 0;
+}
+
+std::string CMainFrame::GeneralSection() const {
+  CString section;
+  if (const COvoApp* app = GetOvoApp()) app->GetInstanceSection(section, "General");
+  return section.empty() ? "General" : std::string(section);
+}
+
+void CMainFrame::LoadSettings() {
+  const CWinApp* app = AfxGetApp();
+  if (!app) return;
+  const std::string section = GeneralSection();
+  if (app->GetProfileInt(section.c_str(), "Selection", 1) != 1) {
+    m_pView->model().selectionOn = false;
+    m_pView->model().DeselectAll();
+    m_pView->SyncCells();
+  }
+  m_pView->popupLabels = app->GetProfileInt(section.c_str(), "PopupLabel", 1) == 1;
+  m_pView->magnify = app->GetProfileInt(section.c_str(), "Balloon", 0) == 1;
+}
+
+void CMainFrame::SaveSettings() const {
+  const CWinApp* app = AfxGetApp();
+  if (!app || !m_pView) return;
+  const std::string section = GeneralSection();
+  app->WriteProfileInt(section.c_str(), "Selection", m_pView->model().selectionOn ? 1 : 0);
+  app->WriteProfileInt(section.c_str(), "PopupLabel", m_pView->popupLabels ? 1 : 0);
+  app->WriteProfileInt(section.c_str(), "Balloon", m_pView->magnify ? 1 : 0);
 }
 
 BOOL CMainFrame::CreateBars() {
@@ -78,7 +107,10 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
   if (m_pView) m_pView->StopMonitor();
-  if (!m_bBackground) SaveWindowPosition(this);
+  if (!m_bBackground) {
+    SaveWindowPosition(this);
+    SaveSettings();
+  }
   m_workspace.Release();
   CWnd::OnDestroy();
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/ToolBar.h"
 
 #include <memory>
+#include <string>
 
 namespace crosstalk {
 
@@ -41,6 +42,10 @@ class CMainFrame : public CWnd, public ICrosstalkFrame {
   BOOL CreateBars();
   void OnFrameCommand(UINT id);
   void Relayout();
+  // The view's flags in the per-instance section "General".
+  std::string GeneralSection() const;
+  void LoadSettings();
+  void SaveSettings() const;
 
   CStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
