@@ -222,7 +222,7 @@ void CrosstalkMeasurement::OnChannelRecord(const qzPKT_HEADER& header, const voi
   qzPKT_CHANINFO record;
   std::memcpy(&record, packet, kLabelEnd);
   const uint32_t system = qzGetSystemChan(uint32_t(header.instrument) + 1, record.chan);
-  if (system == 0 || !CellAt(system - 1)) return;
+  if (system == 0 || !CellAt(system - 1) || system > channels_.labels.size()) return;
   std::string label(record.label, strnlen(record.label, sizeof record.label));
   channels_.labels[system - 1] = label;
   window_.CellLabelChanged(system, label);
