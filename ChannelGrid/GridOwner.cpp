@@ -353,6 +353,7 @@ std::unique_ptr<CMenu> GridOwner::BuildContextMenu(CPoint screenPoint) {
   popup->AppendMenu(MF_STRING, ID_POPUP_LABELS, "Show Popup Labels");
   popup->AppendMenu(MF_STRING, ID_MAGNIFY, "Magnify Current Channel");
   popup->AppendMenu(MF_STRING, ID_REFRESH_SCREEN, "Refresh Screen");
+  AppendProgramMenuItems(*popup);
   popup->CheckMenuItem(ID_CHANNEL_SELECTION, model_.selectionOn ? MF_CHECKED : MF_UNCHECKED);
   popup->CheckMenuItem(ID_POPUP_LABELS, popupLabels ? MF_CHECKED : MF_UNCHECKED);
   popup->CheckMenuItem(ID_MAGNIFY, !popupLabels && magnify ? MF_CHECKED : MF_UNCHECKED);
@@ -377,20 +378,22 @@ void GridOwner::StartSingle(uint32_t channel) {
   qzSetMonitorChan(channel, 0);
 }
 
+std::vector<uint32_t> GridOwner::CellsAtMenuPoint() const {
+  std::vector<uint32_t> found;
+  for (uint32_t index = 0; index < model_.Count(); ++index) {
+    if (!cells_[index]) continue;
+    CPoint topLeft = rects_[index].TopLeft(), bottomRight = rects_[index].BottomRight();
+    ClientToScreen(&topLeft);
+    ClientToScreen(&bottomRight);
+    if (CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y).PtInRect(menuPoint_)) found.push_back(index);
+  }
+  return found;
+}
+
 void GridOwner::OpenNeuralChannel() {
   if (!model_.selectionOn) {
-    for (uint32_t index = 0; index < model_.Count(); ++index) {
-      GridCell* cell = Cell(index);
-      if (!cell) continue;
-      CRect screen = rects_[index];
-      CPoint topLeft = screen.TopLeft(), bottomRight = screen.BottomRight();
-      ClientToScreen(&topLeft);
-      ClientToScreen(&bottomRight);
-      if (CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y).PtInRect(menuPoint_)) {
-        StartSingle(index + 1);
-        return;
-      }
-    }
+    const std::vector<uint32_t> under = CellsAtMenuPoint();
+    if (!under.empty()) StartSingle(under.front() + 1);
     return;
   }
   for (uint32_t channel : model_.SelectedChannels()) StartSingle(channel);

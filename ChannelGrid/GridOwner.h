@@ -72,6 +72,10 @@ class GridOwner : public CWnd, public InstanceMapHost {
 
   // The context menu at a screen point: built with its marks (the caller shows it).
   std::unique_ptr<CMenu> BuildContextMenu(CPoint screenPoint);
+  // Where the last context menu opened (screen), and the indices of the cells whose
+  // rectangles hold that point.
+  CPoint MenuPoint() const { return menuPoint_; }
+  std::vector<uint32_t> CellsAtMenuPoint() const;
   // "Open Neural Channel...": Single for the cell under the menu point, or every selected cell.
   void OpenNeuralChannel();
 
@@ -85,6 +89,8 @@ class GridOwner : public CWnd, public InstanceMapHost {
   virtual void PaintCellContent(GridCell& cell, CDC& dc, const CRect& content) = 0;
   virtual void CopyToMagnifier(const GridCell& /*from*/, GridMagnifier& /*to*/) {}
   virtual void OnCellSelected(GridCell& /*cell*/) {}
+  // The program's own items at the end of the context menu.
+  virtual void AppendProgramMenuItems(CMenu& /*popup*/) {}
   // Starts Single for a channel ("<channel> --instance <n>").
   void LaunchSingle(uint32_t channel);
 

@@ -14,7 +14,6 @@
 namespace impedance {
 namespace {
 
-constexpr uint32_t kStablePackets = 10;       // equal group packets before a collection
 constexpr uint32_t kHeartbeatsPerReport = 100;  // one status report per second
 constexpr uint32_t kPreviewSamples = 100;     // previews a cell needs in the switch check
 constexpr uint32_t kPreviewValueOffset = 22;  // the preview's word fed to the cell
@@ -241,7 +240,7 @@ void ImpedanceMeasurement::OnGroupPacket(const qzPKT_HEADER& header, const int16
     if (state_ == kCollecting && CheckReferenceStable(header)) CollectReference(header, samples, count);
     return;
   }
-  Instrument& instrument = instruments_[header.instrument];
+  GroupInstrument& instrument = instruments_[header.instrument];
   if (state_ != kCollecting) {
     instrument.consistency = 0;
     instrument.lastLength = header.dlen;
@@ -251,33 +250,12 @@ void ImpedanceMeasurement::OnGroupPacket(const qzPKT_HEADER& header, const int16
 }
 
 bool ImpedanceMeasurement::CheckGroupStable(const qzPKT_HEADER& header) {
-  Instrument& instrument = instruments_[header.instrument];
-  const std::vector<uint16_t>& measured = instrument.measured;
-  const uint32_t length = uint32_t(measured.size());
-  if (header.dlen != instrument.lastLength || header.dlen != (length + 1) / 2) {
-    instrument.consistency = 0;
-    instrument.lastLength = header.dlen;
-  } else if (instrument.consistency < UINT32_MAX) {
-    ++instrument.consistency;
+  GroupInstrument& instrument = instruments_[header.instrument];
+  if (CountStablePacket(instrument, header, kSampleGroup)) {
+    BuildSampleMap();
+    PrepareCollection();
   }
-  if (instrument.consistency == kStablePackets && length > 0) {
-    uint16_t list[qzMAX_GROUP_CHANS];
-    uint32_t listed = 0;
-    const bool sameList = qzGetSampleGroupList(uint32_t(header.instrument) + 1, kSampleGroup, &listed, list) == 0 &&
-                          listed >= length && std::equal(measured.begin(), measured.end(), list);
-    if (sameList) {
-      BuildSampleMap();
-      PrepareCollection();
-    } else {
-      instrument.consistency = 0;
-    }
-  }
-  if (length == 0) return false;
-  for (uint32_t i = 0; i < grid::kInstruments; ++i) {
-    if (!channels_.instruments[i].running || instruments_[i].measured.empty()) continue;
-    if (instruments_[i].consistency < kStablePackets) return false;
-  }
-  return true;
+  return !instrument.measured.empty() && AllInstrumentsStable(instruments_, channels_);
 }
 
 // Positions are numbered across the running instruments, each a block as long as its
@@ -329,14 +307,11 @@ void ImpedanceMeasurement::DistributeSamples(const qzPKT_HEADER& header, const i
 void ImpedanceMeasurement::EndCollectionWhenFull(const ImpedanceCell* cell) {
   if (!cell || cell->Samples().size() < kCollectionSamples) return;
   state_ = kIdle;
-  for (Instrument& instrument : instruments_) {
-    instrument.consistency = 0;
-    instrument.lastLength = 0;
-  }
+  ResetStability(instruments_);
 }
 
 bool ImpedanceMeasurement::CheckReferenceStable(const qzPKT_HEADER& header) {
-  Instrument& instrument = instruments_[header.instrument];
+  GroupInstrument& instrument = instruments_[header.instrument];
   if (qzGetAinpSamplingPreset(referenceChannel_) != kReferencePreset) {
     instrument.consistency = 0;
   } else if (instrument.consistency < UINT32_MAX) {

@@ -9,6 +9,7 @@
 // answers what the measurement cannot do itself through IMeasurementWindow.
 
 #include "ChannelGrid/core/GridChannels.h"
+#include "ChannelGrid/impedance/GroupStability.h"
 #include "ChannelGrid/impedance/ImpedanceCell.h"
 #include "instlib/client/ReceiveRingReader.h"
 
@@ -112,12 +113,6 @@ class ImpedanceMeasurement : public instlib::client::IPacketSink, public ICellOw
   bool OnDrainBegins(const instlib::client::DrainResult& plan) override;
 
  private:
-  struct Instrument {
-    uint32_t consistency = 0;
-    uint32_t lastLength = 0;
-    std::vector<uint16_t> measured;  // local channel numbers in sample-group order
-  };
-
   // ICellOwner
   uint32_t ChannelCount() const override { return channels_.total; }
   uint64_t PulseTimeOf(uint32_t channel) const override;
@@ -147,7 +142,7 @@ class ImpedanceMeasurement : public instlib::client::IPacketSink, public ICellOw
   MeasurementSetup setup_;
   IMeasurementWindow& window_;
   std::vector<std::unique_ptr<ImpedanceCell>> cells_;  // index channel - 1; null without a cell
-  std::array<Instrument, grid::kInstruments> instruments_{};
+  GroupInstruments instruments_{};
   std::vector<uint16_t> sampleMap_;
   uint32_t mappedCount_ = 0;
   std::vector<double> scratch_;

@@ -1,0 +1,118 @@
+#include "Crosstalk/CrosstalkApp.h"
+
+#include "Crosstalk/CrosstalkResource.h"
+#include "Crosstalk/MainFrame.h"
+#include "Crosstalk/core/CrosstalkOutputs.h"
+#include "Crosstalk/core/CrosstalkReports.h"
+#include "instlib/app/AttachBox.h"
+#include "instlib/app/InstanceChecker.h"
+#include "instlib/client/Attach.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzInstance.h"
+#include "instlib/qzStatusBuffer.h"
+
+#include <QPainter>
+
+#include <ctime>
+#include <memory>
+
+namespace crosstalk {
+namespace {
+
+// Two traces joined by a spark.
+QImage ProgramIcon() {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(QColor(0, 0, 0));
+  QPainter p(&icon);
+  p.setPen(QPen(QColor(0, 255, 0), 2));
+  p.drawLine(2, 8, 30, 8);
+  p.setPen(QPen(QColor(255, 165, 0), 2));
+  p.drawLine(2, 24, 30, 24);
+  p.setPen(QPen(QColor(255, 0, 0), 2));
+  p.drawLine(16, 8, 12, 16);
+  p.drawLine(12, 16, 20, 16);
+  p.drawLine(20, 16, 16, 24);
+  return icon;
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// The instance guard lives as long as the program's window.
+std::unique_ptr<CInstanceChecker> g_checker;
+
+}  // namespace
+
+CAppCrosstalk::CAppCrosstalk() = default;
+CAppCrosstalk::~CAppCrosstalk() = default;
+
+void CAppCrosstalk::NotRun(const char* why) const {
+  const std::tm now = LocalNow();
+  CrosstalkOutputs outputs(*this);
+  outputs.WriteSummary(NotRunSummaryText(now, why));
+  outputs.WriteLogLine(NotRunLogLineText(now, why));
+}
+
+BOOL CAppCrosstalk::InitInstance() {
+  if (!InitApp("Crosstalk")) return FALSE;
+  RegisterCrosstalkStrings();
+  RegisterIcon(IDR_MAINFRAME, ProgramIcon());
+  CString mutexName;
+  GetAppMutexName(mutexName);
+  g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
+  const std::vector<std::string>& argv = Arguments();
+  m_bBackground = IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  if (g_checker->IsAnotherInstanceRunning()) {
+    // The main program reads the summary once this process ends: it must not take the
+    // running copy's earlier result for this run's.
+    if (m_bBackground) NotRun("another copy of it is running");
+    return FALSE;
+  }
+  // Unattended, nobody answers a Retry box: one attempt.
+  const bool attached = m_bBackground ? instlib::client::AttachInstance(unsigned(GetInstance()), [] { return false; })
+                                      : AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL);
+  if (!attached) {
+    if (m_bBackground) NotRun("the main program's instance could not be opened");
+    return FALSE;
+  }
+  m_bAttached = true;
+  if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
+    qzRaiseRecordingBlock(status);
+    m_bBlockRaised = true;
+  }
+  auto frame = std::make_unique<CMainFrame>(m_bBackground);
+  if (!frame->CreateFrame()) {
+    if (m_bBackground) NotRun("its window could not be made");
+    return FALSE;
+  }
+  m_pFrame = frame.release();  // the event loop ends when the window is gone
+  m_pMainWnd = m_pFrame;
+  CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
+  if (!m_bBackground) {
+    m_pFrame->ShowWindow(m_nCmdShow);
+    m_pFrame->UpdateWindow();
+  }
+  return TRUE;
+}
+
+int CAppCrosstalk::ExitInstance() {
+  if (m_pFrame) {
+    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
+    delete m_pFrame;
+    m_pFrame = nullptr;
+    m_pMainWnd = nullptr;
+  }
+  if (m_bBlockRaised) {
+    if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) qzLowerRecordingBlock(status);
+    m_bBlockRaised = false;
+  }
+  if (m_bAttached) qzClose(0, unsigned(GetInstance()));
+  g_checker.reset();
+  return COvoApp::ExitInstance();
+}
+
+}  // namespace crosstalk

@@ -1,0 +1,31 @@
+#pragma once
+// The crosstalk program's application: one copy per instance, attended or (with
+// "background" anywhere on its command line) a hidden, unattended run that measures
+// once, leaves its reports and ends by itself. While it runs no recording can start.
+
+#include "instlib/app/OvoApp.h"
+
+namespace crosstalk {
+
+class CMainFrame;
+
+class CAppCrosstalk : public COvoApp {
+ public:
+  CAppCrosstalk();
+  ~CAppCrosstalk() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  bool IsBackground() const { return m_bBackground; }
+  CMainFrame* GetFrame() const { return m_pFrame; }
+
+ private:
+  // A background start that cannot measure says so in the summary the main program reads.
+  void NotRun(const char* why) const;
+  bool m_bBackground = false;
+  bool m_bAttached = false;
+  bool m_bBlockRaised = false;
+  CMainFrame* m_pFrame = nullptr;
+};
+
+}  // namespace crosstalk

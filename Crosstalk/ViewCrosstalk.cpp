@@ -1,0 +1,326 @@
+#include "Crosstalk/ViewCrosstalk.h"
+
+#include "ChannelGrid/GridResource.h"
+#include "Crosstalk/CrosstalkResource.h"
+#include "Crosstalk/WizardPage.h"
+#include "Crosstalk/core/CrosstalkReports.h"
+#include "instlib/app/OvoApp.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzSetters.h"
+#include "platform/ui/MessageBox.h"
+
+#include <ctime>
+
+namespace crosstalk {
+namespace {
+
+constexpr COLORREF kNotMeasuredColour = 0x282828;
+constexpr COLORREF kClassColours[] = {0x00FF00, 0x00FFFF, 0x00A5FF, 0x0000FF};  // none, Weak, Moderate, Strong
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+std::string GlobalString(const COvoProfile& profile, const char* entry, const char* defaultValue) {
+  CString value;
+  profile.GetGlobalProfileString(value, "", entry, defaultValue);
+  return std::string(value);
+}
+
+std::string InstanceSection(const COvoProfile& profile, const char* section) {
+  CString name;
+  profile.GetInstanceSection(name, section);
+  return std::string(name);
+}
+
+}  // namespace
+
+uint32_t ResultColour(uint32_t state, uint32_t crosstalkClass) {
+  if (state == kNotMeasured) return kNotMeasuredColour;
+  return kClassColours[crosstalkClass <= kClassStrong ? crosstalkClass : kClassStrong];
+}
+
+CViewCrosstalk::CViewCrosstalk(const COvoProfile& profile, grid::GridChannels channels, bool background,
+                               ICrosstalkFrame& frame)
+    : GridOwner(profile, channels),
+      profile_(profile),
+      background_(background),
+      frame_(frame),
+      outputs_(profile) {
+  const uint32_t frontEnd = channels.FrontEndCount();
+  const uint32_t total = channels.total;
+  measurement_ = std::make_unique<CrosstalkMeasurement>(std::move(channels), qzIsSimulator(), *this);
+  testedCount_ = TestedChannelCount(GlobalString(profile, "CartType", "Meridane"),
+                                    GlobalString(profile, "ImpedanceType", "Halvix"), frontEnd, total);
+}
+
+CViewCrosstalk::~CViewCrosstalk() { dataThread_.Stop(); }
+
+int CViewCrosstalk::OnCreate(CREATESTRUCT* cs) {
+  if (GridOwner::OnCreate(cs) == -1) return -1;
+  if (const CWinApp* app = AfxGetApp()) {
+    const int level = int(app->GetProfileInt(InstanceSection(profile_, "General").c_str(), "FontSize", 0));
+    for (int k = 0; k < level && k < kLargestLabelFont; ++k) ChangeTitleSize(+1);
+  }
+  dataThread_.Start(m_hWnd);
+  SetTimer(kTimerStart, 1);
+  return 0;
+}
+
+void CViewCrosstalk::OnDestroy() {
+  dataThread_.Stop();
+  if (wizard_ && wizard_->IsWindow()) wizard_->DestroyWindow();
+  GridOwner::OnDestroy();
+}
+
+// ---- Packets ----
+
+LRESULT CViewCrosstalk::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER) {
+    OnDataMessage(int(wParam));
+    return 0;
+  }
+  if (message == WM_WIZARD_ENDED) {
+    OnWizardEnded(wParam != 0);
+    return 0;
+  }
+  return GridOwner::WindowProc(message, wParam, lParam);
+}
+
+void CViewCrosstalk::OnDataMessage(int code) {
+  // Cleared first: when the main program has gone the frame (and this view) ends, and
+  // nothing may touch the view after that.
+  dataThread_.ClearPending();
+  measurement_->OnWait(code);
+}
+
+void CViewCrosstalk::CellResultChanged(uint32_t channel) {
+  if (grid::GridCell* cell = Cell(channel - 1)) {
+    cell->Invalidate();
+    cell->UpdateWindow();
+  }
+  if (Magnifier().GetSafeHwnd() && Magnifier().channel == channel) Magnifier().Invalidate();
+}
+
+void CViewCrosstalk::CellLabelChanged(uint32_t channel, const std::string& label) {
+  if (channel == 0 || channel > model().Count() || !Cell(channel - 1)) return;
+  model().channels().labels[channel - 1] = label;
+  SyncCells();
+  Cell(channel - 1)->Invalidate();
+}
+
+void CViewCrosstalk::ReportLoadLevel(unsigned highestLevel) {
+  frame_.ShowLoadLevel(highestLevel);
+  if (highestLevel == 3) WriteLogLine(kLogLoadCritical);
+}
+
+void CViewCrosstalk::ApplySelection(const void* packet, std::size_t size) { OnChanSelection(packet, size); }
+
+void CViewCrosstalk::MapAnnounced(const std::string& path) { OnMapFilePacket(path); }
+
+void CViewCrosstalk::MainProgramGone() {
+  dataThread_.Stop();
+  frame_.EndNow();
+}
+
+// ---- Cells ----
+
+void CViewCrosstalk::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) {
+  const CrosstalkCell* data = cell.channel ? measurement_->CellAt(cell.channel - 1) : nullptr;
+  const COLORREF colour = data ? ResultColour(data->State(), data->Class()) : kNotMeasuredColour;
+  dc.FillSolidRect(content, colour);
+  dc.SetBkColor(colour);
+}
+
+void CViewCrosstalk::AppendProgramMenuItems(CMenu& popup) {
+  popup.AppendMenu(MF_SEPARATOR);
+  popup.AppendMenu(MF_STRING, ID_SELECT_CORRELATED, "Select Correlated");
+  popup.AppendMenu(MF_STRING, ID_DISABLE_CORRELATED, "Disable Correlated Channels");
+  popup.AppendMenu(MF_STRING, ID_SELECT_BAD, "Select &Bad");
+  popup.AppendMenu(MF_STRING, ID_DISABLE_BAD, "Disable Bad Channels");
+}
+
+// ---- Commands ----
+
+BOOL CViewCrosstalk::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case ID_RUN:
+      if (!wizard_) RunMeasurementWizard();
+      return TRUE;
+    case ID_SAVE_VALUES: {
+      CFileDialog dialog(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, "Text Files (*.txt)|*.txt||", this);
+      if (dialog.DoModal() == IDOK) SaveValues(std::string(dialog.GetPathName().GetString()));
+      return TRUE;
+    }
+    case ID_SELECT_BAD:
+      if (model().selectionOn) {
+        SelectBad();
+        BroadcastSelection(grid::Ring::Local);
+      }
+      return TRUE;
+    case ID_DISABLE_BAD:
+      disableBad_ = true;
+      DisableSelected();
+      return TRUE;
+    case ID_SELECT_CORRELATED:
+      SelectCorrelated(0);
+      return TRUE;
+    case ID_DISABLE_CORRELATED:
+      SelectCorrelated(1);
+      return TRUE;
+    default:
+      return GridOwner::OnCommand(wParam, lParam);
+  }
+}
+
+void CViewCrosstalk::SelectBad() {
+  model().SelectWhere([&](uint32_t index) {
+    const CrosstalkCell* cell = measurement_->CellAt(index);
+    return cell && cell->State() == kHasCrosstalk;
+  });
+  SyncCells();
+}
+
+// Sampling and spike extraction off; the channel is recorded only when its extraction
+// was on, so re-applying never touches a channel that was off before.
+void CViewCrosstalk::DisableChannel(uint32_t index, bool record) {
+  const uint32_t chan = index + 1;
+  uint32_t options = 0, filter = 0;
+  if (qzGetAinpSpikeOptions(chan, &options, &filter) != 0) return;
+  if (record && (options & qzSPKOPT_EXTRACT) != 0) disabledChannels_.push_back(index);
+  qzSetAinpSpikeOptions(chan, options & ~qzSPKOPT_EXTRACT, filter);
+}
+
+void CViewCrosstalk::DisableSelected() {
+  // Disabling works whether or not selection is on: it selects the bad cells itself.
+  SelectBad();
+  BroadcastSelection(grid::Ring::Local);
+  for (uint32_t channel : model().SelectedChannels()) {
+    qzSetAinpSampling(channel, 0, 0);
+    DisableChannel(channel - 1, false);
+  }
+}
+
+void CViewCrosstalk::SelectCorrelated(int mode) {
+  model().DeselectAll();
+  for (uint32_t index : CellsAtMenuPoint()) {
+    disableCorrelated_ = true;
+    const std::vector<CrosstalkPair> pairs = measurement_->CellAt(index)->Pairs();
+    if (mode == 1) DisableChannel(index, true);
+    model().Select(index);
+    for (const CrosstalkPair& pair : pairs) {
+      if (pair.partner < 1 || !measurement_->CellAt(uint32_t(pair.partner) - 1)) continue;
+      const uint32_t partner = uint32_t(pair.partner) - 1;
+      if (mode == 1) DisableChannel(partner, true);
+      model().Select(partner);
+    }
+  }
+  SyncCells();
+  BroadcastSelection(grid::Ring::Local);
+}
+
+void CViewCrosstalk::ReapplyDisabling() {
+  if (disableBad_) DisableSelected();
+  if (!disableCorrelated_) return;
+  for (uint32_t index : disabledChannels_) DisableChannel(index, false);
+}
+
+// ---- Runs ----
+
+void CViewCrosstalk::OnTimer(UINT_PTR id) {
+  if (id != kTimerStart) return GridOwner::OnTimer(id);
+  KillTimer(kTimerStart);
+  RunWizard(PageKind::Recording, [this](bool cancelled) {
+    if (cancelled)
+      frame_.CloseProgram();
+    else
+      RunMeasurementWizard();
+  });
+}
+
+void CViewCrosstalk::RunWizard(PageKind kind, std::function<void(bool cancelled)> then) {
+  afterWizard_ = std::move(then);
+  wizard_ = std::make_unique<CWizardPage>(*this, kind);
+  wizard_->Create(GetParent());
+}
+
+void CViewCrosstalk::OnWizardEnded(bool cancelled) {
+  if (wizard_ && wizard_->IsWindow()) wizard_->DestroyWindow();
+  wizard_.reset();
+  if (auto then = std::move(afterWizard_)) {
+    afterWizard_ = nullptr;
+    then(cancelled);
+  }
+}
+
+void CViewCrosstalk::RunMeasurementWizard() {
+  failed_ = false;
+  measurement_->SetPositions(model().positions);
+  measurement_->ClearResults();
+  RunWizard(PageKind::Collect, [this](bool cancelled) {
+    WriteRunOutputs();
+    if (background_ || cancelled) frame_.CloseProgram();
+  });
+}
+
+std::string CViewCrosstalk::ReportText() const {
+  return crosstalk::ReportText(LocalNow(), measurement_->ReportChannels());
+}
+
+void CViewCrosstalk::WriteRunOutputs() {
+  const std::tm now = LocalNow();
+  if (failed_) {
+    const std::string why = "the instruments did not deliver the samples within 60 seconds";
+    outputs_.WriteSummary(NotRunSummaryText(now, why));
+    outputs_.WriteLogLine(NotRunLogLineText(now, why));
+    return;
+  }
+  if (background_) {
+    const std::string report = ReportText();
+    outputs_.WriteDiagnosticsReport(now, report);
+    outputs_.WriteArchive(now, report);
+  }
+  WriteSummary();
+  WriteLogLine(kLogRun);
+}
+
+bool CViewCrosstalk::SaveValues(const std::string& path) {
+  if (outputs_.WriteReport(path, ReportText())) return true;
+  if (background_)
+    outputs_.WriteLogLine(NotRunLogLineText(LocalNow(), "the report " + path + " could not be written"));
+  else
+    MessageBox("Unable to open the file", nullptr, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
+void CViewCrosstalk::WriteSummary() {
+  RunCounts counts = measurement_->Counts(testedCount_);
+  counts.cancelled = cancelled_;
+  outputs_.WriteSummary(SummaryText(LocalNow(), counts));
+}
+
+void CViewCrosstalk::WriteLogLine(int kind) {
+  RunCounts counts = measurement_->Counts(testedCount_);
+  outputs_.WriteLogLine(LogLineText(LocalNow(), kind, counts));
+}
+
+bool CViewCrosstalk::QueryClose() {
+  if (qzIsRecording()) return true;  // nothing is restored while a recording runs
+  if (restored_) return true;
+  if (wizard_) return false;  // a page runs: it ends first
+  if (CWinApp* app = AfxGetApp())
+    app->WriteProfileInt(InstanceSection(profile_, "General").c_str(), "FontSize", labelFontLevel);
+  RunWizard(PageKind::Restore, [this](bool cancelled) {
+    if (cancelled) return;  // the program stays open
+    ReapplyDisabling();
+    restored_ = true;
+    frame_.CloseProgram();
+  });
+  return false;
+}
+
+}  // namespace crosstalk

@@ -1,0 +1,124 @@
+#pragma once
+// The crosstalk program's one view: a channel grid whose cells show each channel's
+// crosstalk class as a colour, the packet pump that feeds the measurement, the commands
+// that select or switch off crosstalking channels, and the runs of the wizard (the
+// recording check, the collection and calculation, the restore on closing).
+
+#include "ChannelGrid/GridOwner.h"
+#include "ChannelGrid/core/ConfigSnapshot.h"
+#include "Crosstalk/core/CrosstalkMeasurement.h"
+#include "Crosstalk/core/CrosstalkOutputs.h"
+#include "instlib/app/WindowDataThread.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace crosstalk {
+
+class CWizardPage;
+
+enum class PageKind : uint32_t { Recording = 102, Restore = 349, Collect = 352 };
+
+// What the view asks of its frame.
+class ICrosstalkFrame {
+ public:
+  virtual ~ICrosstalkFrame() = default;
+  virtual void ShowLoadLevel(unsigned level) = 0;
+  // Ends the program the ordinary way (WM_CLOSE, so the view is asked).
+  virtual void CloseProgram() = 0;
+  // The main program has gone: the frame ends without asking or restoring.
+  virtual void EndNow() = 0;
+};
+
+// COLORREF of a cell by its state and class (0x00BBGGRR).
+uint32_t ResultColour(uint32_t state, uint32_t crosstalkClass);
+
+class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
+ public:
+  CViewCrosstalk(const COvoProfile& profile, grid::GridChannels channels, bool background, ICrosstalkFrame& frame);
+  ~CViewCrosstalk() override;
+
+  CrosstalkMeasurement& Measurement() { return *measurement_; }
+  bool Background() const { return background_; }
+  uint32_t TestedCount() const { return testedCount_; }
+  bool Cancelled() const { return cancelled_; }
+  void SetCancelled(bool cancelled) { cancelled_ = cancelled; }
+  bool Failed() const { return failed_; }
+  void SetFailed(bool failed) { failed_ = failed; }
+  grid::ConfigSnapshot& StartSnapshot() { return startSnapshot_; }
+  grid::ConfigSnapshot& RunSnapshot() { return runSnapshot_; }
+  const std::vector<uint32_t>& DisabledChannels() const { return disabledChannels_; }
+  CWizardPage* Wizard() { return wizard_.get(); }
+  // Collecting gives up after this many 200 ms ticks without the record complete.
+  uint32_t collectTimeoutTicks = 300;
+  void StopMonitor() { dataThread_.Stop(); }
+
+  // The runs: a measurement (also "Run"), and the question before closing (true: close
+  // now; false: a restore runs first, or was cancelled).
+  void RunMeasurementWizard();
+  bool QueryClose();
+
+  // Commands.
+  void SelectBad();
+  void DisableSelected();
+  void SelectCorrelated(int mode);  // 0 select, 1 disable, for the cells at the menu point
+  void ReapplyDisabling();
+  bool SaveValues(const std::string& path);
+  void WriteSummary();
+  void WriteLogLine(int kind);
+  // The report, summary and log line after a run (background: the diagnostics report
+  // and the archive too).
+  void WriteRunOutputs();
+
+  // The data thread's message (WM_USER).
+  void OnDataMessage(int code);
+  // A wizard page ended (posted, so the page is never destroyed inside its own handler).
+  void OnWizardEnded(bool cancelled);
+
+  // ICrosstalkWindow
+  void CellResultChanged(uint32_t channel) override;
+  void CellLabelChanged(uint32_t channel, const std::string& label) override;
+  void ReportLoadLevel(unsigned highestLevel) override;
+  void ApplySelection(const void* packet, std::size_t size) override;
+  void MapAnnounced(const std::string& path) override;
+  void MainProgramGone() override;
+
+  // GridOwner
+  void PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) override;
+  void AppendProgramMenuItems(CMenu& popup) override;
+
+ protected:
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnDestroy() override;
+  void OnTimer(UINT_PTR id) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void RunWizard(PageKind kind, std::function<void(bool cancelled)> then);
+  void DisableChannel(uint32_t index, bool record);
+  void AfterMapChange();
+  std::string ReportText() const;
+
+  const COvoProfile& profile_;
+  bool background_;
+  ICrosstalkFrame& frame_;
+  std::unique_ptr<CrosstalkMeasurement> measurement_;
+  CrosstalkOutputs outputs_;
+  CWindowDataThread dataThread_;
+  grid::ConfigSnapshot startSnapshot_;
+  grid::ConfigSnapshot runSnapshot_;
+  std::unique_ptr<CWizardPage> wizard_;
+  std::function<void(bool)> afterWizard_;
+  uint32_t testedCount_ = 0;
+  bool cancelled_ = false;
+  bool failed_ = false;
+  bool disableBad_ = false;
+  bool disableCorrelated_ = false;
+  bool restored_ = false;  // the restore before closing has run
+  std::vector<uint32_t> disabledChannels_;
+};
+
+}  // namespace crosstalk

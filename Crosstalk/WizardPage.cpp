@@ -1,0 +1,201 @@
+#include "Crosstalk/WizardPage.h"
+
+#include "Crosstalk/CrosstalkResource.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzMessageRecords.h"
+#include "instlib/qzRings.h"
+#include "instlib/qzStatusBuffer.h"
+
+#include <QWidget>
+
+namespace crosstalk {
+namespace {
+
+constexpr unsigned kRecordingCheckMs = 1000;
+constexpr unsigned kRestoreTickMs = 200;
+constexpr uint32_t kRestoreTicks = 10;  // the restore is given 2 seconds
+constexpr unsigned kCalculateTickMs = 1;
+
+}  // namespace
+
+CWizardPage::CWizardPage(CViewCrosstalk& view, PageKind kind)
+    : CDialog(kWizardTemplate, view.GetParent()), view_(view), kind_(kind) {
+  view_.SetCancelled(false);
+}
+
+void CWizardPage::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_WIZARD_BUTTON, m_button);
+  DDX_Control(pDX, IDC_WIZARD_PICTURE, m_picture);
+  DDX_Control(pDX, IDC_WIZARD_PROGRESS, m_progress);
+  DDX_Control(pDX, IDC_WIZARD_MESSAGE, m_message);
+}
+
+BOOL CWizardPage::OnInitDialog() {
+  CDialog::OnInitDialog();
+  // Unattended, nobody looks at the page: it runs without ever reaching the screen.
+  if (view_.Background() && GetWidget()) GetWidget()->setAttribute(Qt::WA_DontShowOnScreen);
+  OnSetActive();
+  return TRUE;
+}
+
+void CWizardPage::SetMessage(const std::string& text) { m_message.SetWindowText(text.c_str()); }
+
+void CWizardPage::ShowProgress(int upper) {
+  m_progress.SetRange32(0, upper);
+  m_progress.SetPos(0);
+  m_progress.ShowWindow(SW_SHOW);
+}
+
+void CWizardPage::Tick() {
+  ++ticks_;
+  m_progress.SetPos(int(ticks_));
+}
+
+void CWizardPage::OnSetActive() {
+  ticks_ = 0;
+  switch (kind_) {
+    case PageKind::Recording:
+      SetMessage(
+          "The system is currently recording.  Stop recording to continue the Crosstalk test or cancel to exit.");
+      m_button.SetWindowText("Stop Recording");
+      m_button.ShowWindow(SW_SHOW);
+      SetTimer(kTimerRecording, 1);
+      break;
+    case PageKind::Restore:
+      SetMessage("Restoring channel settings.");
+      ShowProgress(int(kRestoreTicks));
+      SetTimer(kTimerRestore, kRestoreTickMs);
+      view_.StartSnapshot().Restore();  // nothing is sent when it was never taken
+      break;
+    case PageKind::Collect:
+      SetMessage("Collecting crosstalk data.");
+      ShowProgress(int(view_.TestedCount() + 20));
+      view_.RunSnapshot().Take();  // only the first run's is kept
+      SetTimer(kTimerCollectStart, kCollectTickMs);
+      view_.Measurement().PrepareChannels();
+      break;
+  }
+}
+
+void CWizardPage::OnTimer(UINT_PTR id) {
+  KillTimer(id);
+  if (finished_) return;
+  switch (id) {
+    case kTimerRecording:
+      if (qzIsRecording()) {
+        SetTimer(kTimerRecording, kRecordingCheckMs);
+      } else {
+        view_.StartSnapshot().Take();
+        FinishWizard();
+      }
+      break;
+    case kTimerRestore:
+      Tick();
+      if (ticks_ >= kRestoreTicks)
+        FinishWizard();
+      else
+        SetTimer(kTimerRestore, kRestoreTickMs);
+      break;
+    case kTimerCollectStart:
+      collectTicks_ = 0;
+      view_.Measurement().StartCollection();
+      SetTimer(kTimerCollecting, kCollectTickMs);
+      break;
+    case kTimerCollecting:
+      OnCollecting();
+      break;
+    case kTimerCalculate:
+      OnCalculate();
+      break;
+    default:
+      CDialog::OnTimer(id);
+      break;
+  }
+}
+
+void CWizardPage::OnCollecting() {
+  Tick();
+  CrosstalkMeasurement& measurement = view_.Measurement();
+  if (measurement.CollectionFinished()) {
+    calculationIndex_ = 0;
+    view_.RunSnapshot().Restore();  // the channel settings from before the collection
+    SetTimer(kTimerCalculate, kCalculateTickMs);
+    return;
+  }
+  // Instruments that never deliver (none running, the settings refused) end the run
+  // as failed instead of holding the recording block for ever.
+  if (++collectTicks_ >= view_.collectTimeoutTicks) {
+    measurement.AbandonCollection();
+    view_.RunSnapshot().Restore();
+    view_.SetFailed(true);
+    FinishWizard();
+    return;
+  }
+  SetTimer(kTimerCollecting, kCollectTickMs);
+}
+
+// One placed channel per tick, in map order; indices without a placed cell are passed
+// over within the same tick.
+void CWizardPage::OnCalculate() {
+  Tick();
+  CrosstalkMeasurement& measurement = view_.Measurement();
+  const uint32_t total = measurement.Count();
+  while (calculationIndex_ < total && !measurement.IsPlaced(calculationIndex_)) ++calculationIndex_;
+  if (calculationIndex_ < total) {
+    SetMessage("Calculating crosstalk on Channel " + std::to_string(calculationIndex_ + 1));
+    measurement.CalculateChannel(calculationIndex_);
+    ++calculationIndex_;
+  }
+  if (calculationIndex_ < total)
+    SetTimer(kTimerCalculate, kCalculateTickMs);
+  else
+    FinishWizard();
+}
+
+void CWizardPage::StopRecording() {
+  for (uint32_t instrument = 1; instrument <= 3; ++instrument) {
+    if (qzGetInstrumentState(instrument) != qzINSTRUMENT_RUNNING) continue;
+    qzPKT_FILECFG request{};
+    request.header.chid = qzCHID_CONFIG;
+    request.header.type = qzTYPE_FILECFG_SET;
+    request.header.dlen = uint16_t((sizeof request - qzPKT_HEADER_SIZE) / 4);
+    request.header.instrument = uint8_t(instrument - 1);
+    qzSendPacket(&request.header, 0);
+  }
+}
+
+BOOL CWizardPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDC_WIZARD_BUTTON:
+      StopRecording();  // the recording check goes on with its timer
+      return TRUE;
+    case IDC_WIZARD_FINISH:
+      End(false);
+      return TRUE;
+    default:
+      return CDialog::OnCommand(wParam, lParam);
+  }
+}
+
+void CWizardPage::FinishWizard() {
+  if (CWnd* finish = GetDlgItem(IDC_WIZARD_FINISH)) finish->EnableWindow(TRUE);
+  End(false);
+}
+
+void CWizardPage::OnCancel() {
+  view_.SetCancelled(true);
+  if (kind_ == PageKind::Collect && !view_.Measurement().CollectionFinished()) view_.Measurement().AbandonCollection();
+  End(true);
+}
+
+void CWizardPage::End(bool cancelled) {
+  if (finished_) return;
+  finished_ = true;
+  for (UINT timer : {kTimerRecording, kTimerRestore, kTimerCollectStart, kTimerCollecting, kTimerCalculate})
+    KillTimer(timer);
+  ShowWindow(SW_HIDE);
+  view_.PostMessage(WM_WIZARD_ENDED, cancelled ? 1 : 0);
+}
+
+}  // namespace crosstalk

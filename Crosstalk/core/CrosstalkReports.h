@@ -1,0 +1,43 @@
+#pragma once
+// The texts a crosstalk run leaves: the report of every crosstalking channel with its
+// partners (saved on request, and in the diagnostics folder after a background run),
+// the summary the main program shows, and the line of the suite's log file. Each is
+// built from the data and the local time given, so the same run gives the same text.
+
+#include "Crosstalk/core/CrosstalkMeasurement.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace crosstalk {
+
+enum LogKind : int {
+  kLogLoadCritical = 0,
+  kLogRun = 1,
+};
+
+// The crosstalk report: five header lines, then one line per channel with pairs.
+std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& channels);
+// "Crosstalk Summary" with the run's counts and, when any, the channels with crosstalk.
+std::string SummaryText(const std::tm& now, const RunCounts& counts);
+// The summary of a run that could not measure, and why.
+std::string NotRunSummaryText(const std::tm& now, const std::string& why);
+// The log file's line of `kind`; any other kind gives the time and the program only.
+std::string LogLineText(const std::tm& now, int kind, const RunCounts& counts);
+std::string NotRunLogLineText(const std::tm& now, const std::string& why);
+
+// "C:\Veltrane\Diagnostics\Crosstalk%Y%m%d-%H%M%S.txt" as the user sees it.
+std::string DiagnosticsReportPath(const std::tm& now);
+// "c:\data.archives\<P>.<yyyy.mm.dd>\Documents\<P>.<C>.<yyyy.mm.dd>.xtalk.txt".
+std::string ArchivePath(const std::string& patientId, const std::string& cableSN, const std::tm& now);
+
+// The command line asks for an unattended run: "background" anywhere, in any case.
+bool IsBackgroundRun(const std::vector<std::string>& arguments);
+
+// How many channel indices the summary and the log count: 96 with a patient cable (at
+// most the channel count), else the front-end channels.
+uint32_t TestedChannelCount(const std::string& cartType, const std::string& impedanceType, uint32_t frontEnd,
+                            uint32_t total);
+
+}  // namespace crosstalk

@@ -1,0 +1,164 @@
+// The whole chain: the main program Nexora headless on its simulated instrument (its
+// window in this test process, offscreen), its crosstalk launch starting the real
+// Crosstalk program with "--background"; the program collects the instrument's
+// sample-group packets, calculates every channel, leaves its report, log line and
+// summary, restores the channels and ends by itself; the summary reaches the main
+// program's system summary, and the channels it names are switched off there.
+
+#include "Crosstalk/core/CrosstalkOutputs.h"
+#include "Crosstalk/core/CrosstalkReports.h"
+#include "NexoraSim/DlgSystemSummary.h"
+#include "NexoraSim/NexoraApp.h"
+#include "NexoraSim/NexoraDlg.h"
+#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/services/CrosstalkChannels.h"
+#include "NexoraSim/services/DiagnosticsChain.h"
+#include "instlib/client/ReceiveRingReader.h"
+#include "instlib/qzLib.h"
+#include "instlib/qzMessageRecords.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/testing/UiTest.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using platform::ui::testing::PumpUntil;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Summary() {
+  const auto text =
+      platform::RegistryTree::CurrentUser().QueryString("Software\\Veltrane\\GlobalSettings\\Summary", "Crosstalk");
+  return text ? *text : "";
+}
+
+bool ExtractionOn(uint32_t channel) {
+  uint32_t options = 0, filter = 0;
+  return qzGetAinpSpikeOptions(channel, &options, &filter) == 0 && (options & qzSPKOPT_EXTRACT) != 0;
+}
+
+// The channel-selection packets that reach this process's receive ring, as the selected
+// channels of instrument 1.
+struct SelectionWatch : instlib::client::IPacketSink {
+  std::vector<std::vector<uint32_t>> selections;
+  instlib::client::ReceiveRingReader reader;
+  void Drain() { reader.Drain(*this); }
+  bool OnPacket(const qzPKT_HEADER& packet) override {
+    if (packet.chid != qzCHID_CONFIG ||
+        (packet.type != qzTYPE_CHAN_SELECTION && packet.type != qzTYPE_CHAN_SELECTION_REPORT))
+      return true;
+    if (qzPacketBytes(packet) < sizeof(qzPKT_CHAN_SELECTION) || packet.instrument != 0) return true;
+    const auto& selection = reinterpret_cast<const qzPKT_CHAN_SELECTION&>(packet);
+    std::vector<uint32_t> selected;
+    for (uint32_t k = 0; k < qzMAX_SELECTION_CHANS; ++k)
+      if (selection.selected[k] != 0) selected.push_back(k + 1);
+    selections.push_back(selected);
+    return true;
+  }
+};
+
+TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreSwitchedOff) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  nexora::CNexoraApp app;
+  app.SetArguments({"Nexora"});
+  app.InitApp("Nexora");
+  app.StoreLogFileName();
+  auto window = std::make_unique<nexora::CNexoraDlg>();
+  window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
+  ASSERT_TRUE(window->Create(nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
+  const uint32_t extracting = ExtractionOn(1) ? 1 : 0;
+
+  window->SetCrosstalkPending(true);
+  window->StartCrosstalkTest();
+  ASSERT_TRUE(window->Diagnostics().State() & nexora::kDiagCrosstalkRunning);
+  // While it runs no recording may start.
+  ASSERT_TRUE(PumpUntil([] { return qzGetRecordingBlock(qzGetStatusBuffer(0)) > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return window->Diagnostics().State() & nexora::kDiagCrosstalkDone; }, 240000));
+  EXPECT_EQ(qzGetRecordingBlock(qzGetStatusBuffer(0)), 0);
+
+  const std::string summary = Summary();
+  EXPECT_EQ(summary.rfind("Crosstalk Summary\r\n  The Crosstalk tool was last run ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(" channels tested, "), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("Of the 0 channels tested"), std::string::npos) << "channels were measured: " << summary;
+  window->Diagnostics().SetSummaryDismissed(false);  // the operator opens the system summary
+  window->UpdateSystemSummary();
+  auto* shown = window->SummaryDialog();
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->GetDlgItem(nexora::IDC_SUMMARY_TEXT)->GetWindowText().find(summary), std::string::npos);
+
+  // The diagnostics report and the run's one log line.
+  const std::string folder = env.rootFolder() + "/Diagnostics";
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  std::string report;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) report = Read(file.path());
+  EXPECT_EQ(report.rfind("* Crosstalk measurement\n", 0), 0u) << report;
+  CString logName;
+  app.GetGlobalProfileString(logName, "", "Log File Name", "");
+  const std::string log = Read(platform::MapFixedFolder(std::string(logName)));
+  EXPECT_NE(log.find("Crosstalk: Crosstalk ran calculation group!\t"), std::string::npos) << log;
+
+  // The run put the channels' settings back: extraction is as it was before.
+  ASSERT_TRUE(PumpUntil([&] { return (ExtractionOn(1) ? 1u : 0u) == extracting; }, 30000));
+
+  // The simulated instrument's channels are independent random walks: none crosstalk.
+  EXPECT_NE(summary.find("have crosstalk which is 0.00%."), std::string::npos) << summary;
+  EXPECT_TRUE(nexora::ParseCrosstalkChannels(summary).empty()) << summary;
+
+  // "Disable Crosstalking Channels" on the summary this program leaves after a run with
+  // crosstalk: the channels it names lose their spike extraction, selected by one
+  // selection packet on the local ring.
+  crosstalk::RunCounts counts;
+  counts.tested = 96;
+  counts.withCrosstalk = 3;
+  counts.channels = {3, 17, 42};
+  crosstalk::CrosstalkOutputs(app).WriteSummary(crosstalk::SummaryText(std::tm{}, counts));
+  SelectionWatch watch;
+  watch.Drain();  // what came before
+  for (uint32_t channel : counts.channels) ASSERT_TRUE(ExtractionOn(channel)) << channel;
+  window->DisableCrosstalkChannels();
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (uint32_t channel : counts.channels)
+          if (ExtractionOn(channel)) return false;
+        return true;
+      },
+      30000));
+  EXPECT_TRUE(ExtractionOn(4));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        watch.Drain();
+        return !watch.selections.empty();
+      },
+      30000));
+  PumpUntil([] { return false; }, 500);  // a second packet would have come by now
+  watch.Drain();
+  ASSERT_EQ(watch.selections.size(), 1u);
+  EXPECT_EQ(watch.selections[0], counts.channels);
+
+  window->DestroyWindow();
+}
+
+TEST(CrosstalkProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
+  platform::testing::TestEnvironment env;
+  auto program = utilities::testing::StartProgram("Crosstalk", {"--background"});
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->Wait(), 0);
+  EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
+}
+
+}  // namespace

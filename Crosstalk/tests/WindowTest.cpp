@@ -1,0 +1,171 @@
+// The crosstalk program's window offscreen on a test instance: the recording check and
+// its Stop Recording request, a whole attended run with its colours and summary, the
+// selection and disabling commands and their re-application, closing while recording,
+// the restore before closing, and a collection that never completes.
+
+#include "Crosstalk/CrosstalkResource.h"
+#include "Crosstalk/tests/CrosstalkWorld.h"
+#include "instlib/qzMessageRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace crosstalk {
+namespace {
+
+using instlib::testing::Packet;
+using platform::ui::testing::PumpUntil;
+using testing::CrosstalkWorld;
+
+std::vector<uint32_t> SpikeSetChannels(const std::vector<Packet>& packets, bool extractionOff) {
+  std::vector<uint32_t> channels;
+  for (const Packet& packet : packets) {
+    const auto* record = reinterpret_cast<const qzPKT_CHANINFO*>(packet.data());
+    if (record->header.type == qzTYPE_CHANINFO_SPIKE_SET &&
+        ((record->spkopts & qzSPKOPT_EXTRACT) == 0) == extractionOff)
+      channels.push_back(record->chan);
+  }
+  return channels;
+}
+
+CPoint CellCentre(CViewCrosstalk& view, uint32_t channel) {
+  CRect rect;
+  view.Cell(channel - 1)->GetWindowRect(&rect);
+  return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+TEST(CrosstalkWindow, StartingWhileRecordingWaitsAndStopRecordingAsksEveryRunningInstrument) {
+  CrosstalkWorld world;
+  world.SetRecording(true);
+  world.Open();
+  ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Recording); }));
+  CWizardPage& page = *world.Page();
+  EXPECT_NE(page.GetDlgItem(IDC_WIZARD_MESSAGE)->GetWindowText().Find("currently recording"), -1);
+  EXPECT_EQ(page.GetDlgItem(IDC_WIZARD_BUTTON)->GetWindowText(), CString("Stop Recording"));
+  world.instance.DrainGlobal();
+  page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_WIZARD_BUTTON, BN_CLICKED), 0);
+  std::vector<Packet> sent = world.instance.DrainGlobal();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* request = reinterpret_cast<const qzPKT_FILECFG*>(sent[0].data());
+  EXPECT_EQ(request->header.type, qzTYPE_FILECFG_SET);
+  EXPECT_EQ(request->header.dlen, 196);
+  EXPECT_EQ(request->header.instrument, 0);
+  EXPECT_EQ(request->options, 0u);
+  EXPECT_EQ(request->recording, 0u);
+  // Closing while a recording runs closes at once: nothing restored.
+  EXPECT_TRUE(world.View().QueryClose());
+  world.SetRecording(false);
+  EXPECT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Collect); }, 10000));
+}
+
+TEST(CrosstalkWindow, AnAttendedRunColoursTheCellsWritesTheSummaryAndStaysOpen) {
+  CrosstalkWorld world;
+  world.Open();
+  world.Collect();
+  ASSERT_TRUE(world.RunEnded());
+  CViewCrosstalk& view = world.View();
+  EXPECT_EQ(view.Measurement().CellAt(0)->Class(), kClassStrong);
+  EXPECT_EQ(view.Measurement().CellAt(4)->State(), kHasCrosstalk);
+  EXPECT_EQ(view.Measurement().CellAt(1)->State(), kNoCrosstalk);
+  EXPECT_NE(world.Summary().find("Of the 8 channels tested, 2 have crosstalk which is 25.00%."), std::string::npos)
+      << world.Summary();
+  EXPECT_NE(world.Summary().find("The following channels have crosstalk:\r\n    1 5 "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(world.env.rootFolder() + "/Diagnostics")) << "attended: no diagnostics report";
+  EXPECT_TRUE(world.frame->IsWindow());
+
+  // Red for Strong, green for a measured cell without crosstalk.
+  for (auto [channel, colour] : {std::pair{1u, 0x0000FFu}, std::pair{2u, 0x00FF00u}}) {
+    grid::GridCell& cell = *view.Cell(channel - 1);
+    cell.UpdateWindow();
+    const QImage image = cell.GetPaintedImage();
+    const CRect& content = cell.ContentRect();
+    EXPECT_EQ(image.pixel((content.left + content.right) / 2, (content.top + content.bottom) / 2) | 0xFF000000u,
+              qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)))
+        << channel;
+  }
+  EXPECT_EQ(ResultColour(kNotMeasured, kClassNone), 0x282828u);
+  EXPECT_EQ(ResultColour(kHasCrosstalk, kClassWeak), 0x00FFFFu);
+  EXPECT_EQ(ResultColour(kHasCrosstalk, kClassModerate), 0x00A5FFu);
+
+  // The report lists the pair under both channels.
+  const std::string path = world.env.rootFolder() + "/saved.txt";
+  ASSERT_TRUE(view.SaveValues(path));
+  std::ifstream in(path);
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(report.find("              p1c1\t              p1c5\t     Strong\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("              p1c5\t              p1c1\t     Strong\n"), std::string::npos) << report;
+}
+
+TEST(CrosstalkWindow, SelectionAndDisablingCommands) {
+  CrosstalkWorld world;
+  world.Open();
+  world.Collect();
+  ASSERT_TRUE(world.RunEnded());
+  CViewCrosstalk& view = world.View();
+  auto command = [&](UINT id) { view.SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); };
+
+  command(ID_SELECT_BAD);
+  EXPECT_EQ(view.model().SelectedChannels(), (std::vector<uint32_t>{1, 5}));
+  // Select Correlated on a cell without pairs selects that cell only.
+  view.BuildContextMenu(CellCentre(view, 2));
+  command(ID_SELECT_CORRELATED);
+  EXPECT_EQ(view.model().SelectedChannels(), std::vector<uint32_t>{2});
+  view.BuildContextMenu(CellCentre(view, 5));
+  command(ID_SELECT_CORRELATED);
+  EXPECT_EQ(view.model().SelectedChannels(), (std::vector<uint32_t>{1, 5}));
+
+  // Selection off: Select Bad and Select All do nothing; Disable Bad still works.
+  command(grid::ID_CHANNEL_SELECTION);
+  ASSERT_FALSE(view.model().selectionOn);
+  command(ID_SELECT_BAD);
+  command(grid::ID_EDIT_SELECT_ALL);
+  EXPECT_TRUE(view.model().SelectedChannels().empty());
+  world.instance.DrainGlobal();
+  command(ID_DISABLE_BAD);
+  EXPECT_EQ(SpikeSetChannels(world.instance.DrainGlobal(), true), (std::vector<uint32_t>{1, 5}));
+
+  // Disable Correlated records only channels whose extraction was on.
+  world.instruments.Chan(5).spkopts &= ~qzSPKOPT_EXTRACT;
+  view.BuildContextMenu(CellCentre(view, 1));
+  command(ID_DISABLE_CORRELATED);
+  EXPECT_EQ(view.DisabledChannels(), std::vector<uint32_t>{0});
+  EXPECT_EQ(SpikeSetChannels(world.instance.DrainGlobal(), true), (std::vector<uint32_t>{1, 5}));
+  // Re-applied after a restore: the bad channels again, then the recorded ones.
+  view.ReapplyDisabling();
+  EXPECT_EQ(SpikeSetChannels(world.instance.DrainGlobal(), true), (std::vector<uint32_t>{1, 5, 1}));
+}
+
+TEST(CrosstalkWindow, ClosingRestoresTheSettingsFirstAndACancelledRestoreStaysOpen) {
+  CrosstalkWorld world;
+  world.Open();
+  world.Collect();
+  ASSERT_TRUE(world.RunEnded());
+  world.instance.DrainGlobal();
+  world.frame->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(world.PageIs(PageKind::Restore));
+  // The restoring packets went out when the page opened: every channel record.
+  EXPECT_EQ(world.instance.DrainGlobal().size(), 8u + 1u);
+  world.Page()->OnCancel();
+  ASSERT_TRUE(PumpUntil([&] { return !world.Page(); }));
+  EXPECT_TRUE(world.frame->IsWindow());
+  world.frame->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 10000));
+}
+
+TEST(CrosstalkWindow, ABackgroundCollectionThatNeverCompletesEndsAsFailed) {
+  CrosstalkWorld world;
+  world.Open(true);
+  ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Collect); }, 10000));
+  world.View().collectTimeoutTicks = 3;
+  EXPECT_TRUE(world.Page()->GetWidget()->testAttribute(Qt::WA_DontShowOnScreen)) << "the page never reaches the screen";
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 30000)) << "ends by itself, after the restore";
+  EXPECT_NE(world.Summary().find("could not run: the instruments did not deliver the samples within 60 seconds"),
+            std::string::npos)
+      << world.Summary();
+}
+
+}  // namespace
+}  // namespace crosstalk
