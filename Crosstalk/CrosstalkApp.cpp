@@ -4,9 +4,6 @@
 #include "Crosstalk/MainFrame.h"
 #include "Crosstalk/core/CrosstalkOutputs.h"
 #include "Crosstalk/core/CrosstalkReports.h"
-#include "instlib/app/AttachBox.h"
-#include "instlib/app/InstanceChecker.h"
-#include "instlib/client/Attach.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
@@ -42,9 +39,6 @@ std::tm LocalNow() {
   return local;
 }
 
-// The instance guard lives as long as the program's window.
-std::unique_ptr<CInstanceChecker> g_checker;
-
 }  // namespace
 
 CAppCrosstalk::CAppCrosstalk() = default;
@@ -61,25 +55,19 @@ BOOL CAppCrosstalk::InitInstance() {
   if (!InitApp("Crosstalk")) return FALSE;
   RegisterCrosstalkStrings();
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
-  CString mutexName;
-  GetAppMutexName(mutexName);
-  g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
   const std::vector<std::string>& argv = Arguments();
   m_bBackground = IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
-  if (g_checker->IsAnotherInstanceRunning()) {
+  if (!TakeInstanceGuard()) {
     // The main program reads the summary once this process ends: it must not take the
     // running copy's earlier result for this run's.
     if (m_bBackground) NotRun("another copy of it is running");
     return FALSE;
   }
   // Unattended, nobody answers a Retry box: one attempt.
-  const bool attached = m_bBackground ? instlib::client::AttachInstance(unsigned(GetInstance()), [] { return false; })
-                                      : AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL);
-  if (!attached) {
+  if (!Attach(m_bBackground)) {
     if (m_bBackground) NotRun("the main program's instance could not be opened");
     return FALSE;
   }
-  m_bAttached = true;
   if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
     qzRaiseRecordingBlock(status);
     m_bBlockRaised = true;
@@ -89,30 +77,17 @@ BOOL CAppCrosstalk::InitInstance() {
     if (m_bBackground) NotRun("its window could not be made");
     return FALSE;
   }
-  m_pFrame = frame.release();  // the event loop ends when the window is gone
-  m_pMainWnd = m_pFrame;
-  CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
-  if (!m_bBackground) {
-    m_pFrame->ShowWindow(m_nCmdShow);
-    m_pFrame->UpdateWindow();
-  }
+  KeepFrame(std::move(frame), m_bBackground);
   return TRUE;
 }
 
 int CAppCrosstalk::ExitInstance() {
-  if (m_pFrame) {
-    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
-    delete m_pFrame;
-    m_pFrame = nullptr;
-    m_pMainWnd = nullptr;
-  }
+  DestroyFrame();
   if (m_bBlockRaised) {
     if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) qzLowerRecordingBlock(status);
     m_bBlockRaised = false;
   }
-  if (m_bAttached) qzClose(0, unsigned(GetInstance()));
-  g_checker.reset();
-  return COvoApp::ExitInstance();
+  return CFrameProgramApp::ExitInstance();
 }
 
 }  // namespace crosstalk

@@ -3,13 +3,13 @@
 // "background" anywhere on its command line) a hidden, unattended run that measures
 // once, leaves its reports and ends by itself. While it runs no recording can start.
 
-#include "instlib/app/OvoApp.h"
+#include "instlib/app/FrameProgramApp.h"
 
 namespace crosstalk {
 
 class CMainFrame;
 
-class CAppCrosstalk : public COvoApp {
+class CAppCrosstalk : public CFrameProgramApp {
  public:
   CAppCrosstalk();
   ~CAppCrosstalk() override;
@@ -17,15 +17,12 @@ class CAppCrosstalk : public COvoApp {
   int ExitInstance() override;
 
   bool IsBackground() const { return m_bBackground; }
-  CMainFrame* GetFrame() const { return m_pFrame; }
 
  private:
   // A background start that cannot measure says so in the summary the main program reads.
   void NotRun(const char* why) const;
   bool m_bBackground = false;
-  bool m_bAttached = false;
   bool m_bBlockRaised = false;
-  CMainFrame* m_pFrame = nullptr;
 };
 
 }  // namespace crosstalk

@@ -2,19 +2,13 @@
 // The hardware configuration browser's application: one window per instance unless the
 // "MultiWnd" setting allows several.
 
-#include "instlib/app/OvoApp.h"
+#include "instlib/app/FrameProgramApp.h"
 
 class CMainFrame;
 
-class CRigtreeApp : public COvoApp {
+class CRigtreeApp : public CFrameProgramApp {
  public:
   CRigtreeApp();
   ~CRigtreeApp() override;
   BOOL InitInstance() override;
-  int ExitInstance() override;
-  CMainFrame* GetFrame() const { return m_pFrame; }
-
- private:
-  bool m_bAttached = false;
-  CMainFrame* m_pFrame = nullptr;
 };

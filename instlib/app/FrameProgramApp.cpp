@@ -1,25 +1,25 @@
-#include "ListenerView/ListenerApp.h"
+#include "instlib/app/FrameProgramApp.h"
 
-#include "ListenerView/ListenerFrame.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/client/Attach.h"
 #include "instlib/qzInstance.h"
+#include "platform/ui/Wnd.h"
 
-bool CListenerApp::TakeInstanceGuard() {
+bool CFrameProgramApp::TakeInstanceGuard(bool severalAllowed) {
   CString mutexName;
   GetAppMutexName(mutexName);
   m_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
-  return !m_checker->IsAnotherInstanceRunning();
+  return severalAllowed || !m_checker->IsAnotherInstanceRunning();
 }
 
-bool CListenerApp::Attach(bool once) {
+bool CFrameProgramApp::Attach(bool once, const char* caption) {
   const unsigned instance = unsigned(GetInstance());
   m_bAttached = once ? instlib::client::AttachInstance(instance, [] { return false; })
-                     : AttachWithBox(instance, nullptr, MB_RETRYCANCEL);
+                     : AttachWithBox(instance, caption, MB_RETRYCANCEL);
   return m_bAttached;
 }
 
-void CListenerApp::KeepFrame(std::unique_ptr<CListenerFrame> frame, bool hidden) {
+void CFrameProgramApp::KeepFrame(std::unique_ptr<CWnd> frame, bool hidden) {
   m_pFrame = frame.release();  // the event loop ends when the window is gone
   m_pMainWnd = m_pFrame;
   CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
@@ -28,14 +28,18 @@ void CListenerApp::KeepFrame(std::unique_ptr<CListenerFrame> frame, bool hidden)
   m_pFrame->UpdateWindow();
 }
 
-int CListenerApp::ExitInstance() {
-  if (m_pFrame) {
-    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
-    delete m_pFrame;
-    m_pFrame = nullptr;
-    m_pMainWnd = nullptr;
-  }
+void CFrameProgramApp::DestroyFrame() {
+  if (!m_pFrame) return;
+  if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
+  delete m_pFrame;
+  m_pFrame = nullptr;
+  m_pMainWnd = nullptr;
+}
+
+int CFrameProgramApp::ExitInstance() {
+  DestroyFrame();
   if (m_bAttached) qzClose(0, unsigned(GetInstance()));
+  m_bAttached = false;
   m_checker.reset();
   return COvoApp::ExitInstance();
 }
