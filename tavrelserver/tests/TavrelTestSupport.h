@@ -163,7 +163,7 @@ Record AsRequest(Record record, uint16_t type, uint16_t chid = qzCHID_CONFIG) {
 // The PC side: listens on the broadcast port and sends to the instrument port.
 class Client {
  public:
-  Client() : instPort(FreeUdpPort()) {
+  Client() {
     socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int big = 8 << 20;
     setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
@@ -174,6 +174,9 @@ class Client {
     socklen_t length = sizeof address;
     getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
     listenPort = ntohs(address.sin_port);
+    // Chosen while the listening socket is held: a port just released could otherwise come
+    // back as the listening port, and the program could not bind its own.
+    instPort = FreeUdpPort();
     timeval timeout{0, 20000};
     setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     reader_ = std::thread([this] { Read(); });
@@ -278,7 +281,7 @@ class Client {
     return !CollectUntil(reportOf(qzRUNLEVEL_RUNNING)).empty();
   }
 
-  uint16_t instPort;
+  uint16_t instPort = 0;
   uint16_t listenPort = 0;
 
  private:
