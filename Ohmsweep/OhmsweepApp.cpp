@@ -57,6 +57,13 @@ BOOL CAppOhmsweep::InitInstance() {
     return FALSE;
   }
   attached_ = true;
+  // SIGTERM and SIGINT close the program as its Exit command does, so the block is
+  // lowered and the settings put back. Taken before the block is raised: the handler
+  // runs from the event loop, so a signal that comes while the window is being made
+  // closes it as soon as it exists.
+  CloseOnTerminationSignals([this] {
+    if (m_pFrame && m_pFrame->IsWindow() && m_pFrame->GetView()) m_pFrame->GetView()->Terminate();
+  });
   if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
     qzRaiseRecordingBlock(status);
     blockRaised_ = true;
@@ -69,11 +76,6 @@ BOOL CAppOhmsweep::InitInstance() {
   m_pFrame = frame.release();  // the event loop ends when the window is gone
   m_pMainWnd = m_pFrame;
   CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
-  // SIGTERM and SIGINT close the program as its Exit command does, so the block is
-  // lowered and the settings put back.
-  CloseOnTerminationSignals([this] {
-    if (m_pFrame && m_pFrame->IsWindow() && m_pFrame->GetView()) m_pFrame->GetView()->Terminate();
-  });
   if (!words_.Unattended()) {
     m_pFrame->ShowWindow(m_nCmdShow);
     m_pFrame->UpdateWindow();
