@@ -1,6 +1,7 @@
 #include "ChannelGrid/impedance/ImpedanceMeasurement.h"
 
 #include "ChannelGrid/core/GridServices.h"
+#include "ChannelGrid/impedance/ReceivedPacket.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzEventRecords.h"
 #include "instlib/qzGetters.h"
@@ -160,16 +161,12 @@ bool ImpedanceMeasurement::OnPacket(const qzPKT_HEADER& packet) {
 }
 
 void ImpedanceMeasurement::HandlePacket(const void* packet, std::size_t size) {
-  if (size < qzPKT_HEADER_SIZE) return;
-  qzPKT_HEADER header;
-  std::memcpy(&header, packet, sizeof header);
-  // The bytes present: what the header claims, but never more than arrived.
-  size = std::min<std::size_t>(size, qzPacketBytes(header));
-  if (header.chid == qzCHID_GROUP) {
-    const auto* samples = reinterpret_cast<const int16_t*>(static_cast<const uint8_t*>(packet) + qzPKT_HEADER_SIZE);
-    OnGroupPacket(header, samples, uint32_t((size - qzPKT_HEADER_SIZE) / 2));
-  } else if (header.chid >= qzCHID_CONFIG) {
-    OnConfigPacket(header, packet, size);
+  const std::optional<ReceivedPacket> received = ReadReceivedPacket(packet, size);
+  if (!received) return;
+  if (received->header.chid == qzCHID_GROUP) {
+    OnGroupPacket(received->header, received->Samples(), received->SampleCount());
+  } else if (received->header.chid >= qzCHID_CONFIG) {
+    OnConfigPacket(received->header, packet, received->size);
   }
 }
 
