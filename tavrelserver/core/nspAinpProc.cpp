@@ -93,9 +93,16 @@ void MakeRawInts(NspSampleRecord* record) {
   QueueTesPkt(&packet.header);
 }
 
-// The plug-ins get the working values in lane order and the digital input.
+// The plug-ins get the raw inputs (512 front-end values, then 32 analog-input values;
+// those the instrument lacks are 0) and the digital input.
 void DoExtRawInput(const NspSampleRecord* record) {
-  PluginProcessAinp(reinterpret_cast<const float*>(g_ainp.m_asWorking.signal));
+  int16_t raw[PLUGIN_RAW_VALUES] = {};
+  for (int lane = 0; lane < NSP_FE_LANES && lane < g_nFirstChanIndexAinp; ++lane) raw[lane] = record->filtered[lane].cont;
+  for (int k = 0; k < NSP_AINP_CHANS; ++k) {
+    const int lane = g_nFirstChanIndexAinp + k;
+    if (lane >= 0 && lane < NSP_LANES) raw[512 + k] = record->filtered[lane].cont;
+  }
+  PluginProcessAinp(raw);
   PluginProcessDinp(record->dinp);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the emulator's core uses of its host: the data sources and rate timers, the
 // playback, the audio output and the plug-in container. The core calls these and nothing
-// else of the host; the host's modules (or, until they exist, the stand-ins in standin/)
-// define them.
+// else of the host; the host's modules define them.
 
 #include "instlib/qzPacket.h"
 
@@ -68,16 +67,25 @@ void ProcessAudioOption(int chanIndex, bool enabled);
 
 // ---- Plug-in container ---------------------------------------------------------------
 
-// "noplugins", "nocontainer" or a plug-in base name: 0; else -1 with its message.
+// `--plugins`: "noplugins" or "nocontainer" in any case, or "nspext_" and letters, digits
+// and '_': 0; else -1 with its message.
 int SetPluginPolicy(const char* policy);
-void InitPluginContainer();
+// Starts the container beside the program (unless the policy says none): 0, or the failed
+// step's result.
+int InitPluginContainer();
 void CheckPluginContainer();
 void ProcessPluginEvents();
+// Ends the container (and a disabled one) and releases its pipes and rings.
 void PluginShutdown();
-void PluginProcessAinp(const float* lanes);  // 272 working values of one sample
+// One sample's raw inputs: 512 front-end values, then 32 analog-input values.
+constexpr int PLUGIN_RAW_VALUES = 544;
+void PluginProcessAinp(const int16_t* raw);
 void PluginProcessDinp(uint16_t word);
 void PluginProcessSpike(const qzPKT_HEADER* spike);
 void PluginProcessComment(const qzPKT_HEADER* comment);
 void PluginProcessRpcLog(const qzPKT_HEADER* log);
 void SendPluginInfo();
 void SendPluginSystemLatency(uint32_t spikeLength);
+// Queues a log packet (source at most 16 characters, text at most 128) and prints the text,
+// with a line end unless the mode is 4.
+void SendLog(const char* source, uint16_t mode, const char* text);
