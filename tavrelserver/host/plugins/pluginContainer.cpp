@@ -89,17 +89,19 @@ bool PluginActive() { return g_process.pid != 0 && g_extInfo.active != 0; }
 
 const char* LockName() { return g_params.lockName ? g_params.lockName : "qzTavrelMutex"; }
 
+// Texts from the container go to consoles and logs without control characters.
+void Printable(char* text) {
+  for (char* c = text; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+}
+
 // The plug-in's own name as a log source: at most 16 characters, printable only.
 void PluginSource(char source[17]) {
   size_t n = 0;
   for (; n < sizeof g_extInfo.name && g_extInfo.name[n]; ++n) source[n] = g_extInfo.name[n];
   source[n] = '\0';
   if (n == 0) strcpy(source, "Plugin");
-}
-
-void Printable(char* text) {
-  for (char* c = text; *c; ++c)
-    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+  Printable(source);
 }
 
 void LogFormat(const char* source, uint16_t mode, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -431,10 +433,8 @@ void CheckPluginContainer() {
     if (m_relaunchDue && UtilHiResGetTicks() >= m_relaunchAtNs) Relaunch();
     return;
   }
-  if (g_bPluginRestarted) {
-    ProcExtContPackets();
-    return;
-  }
+  // Polled even while a relaunched container has not yet said it is ready: one that ends
+  // before that is relaunched too, instead of leaving the plug-ins stopped for good.
   int code = 0;
   const int state = UtilProcessCheck(&g_process, &code);
   if (state == -1) {
@@ -504,6 +504,8 @@ void PluginShutdown() {
   EndProcess(&g_process);
   EndProcess(&m_parked);
   m_relaunchDue = false;
+  m_relaunchesInRow = 0;
+  g_bPluginRestarted = false;
   PluginReleaseAll();
 }
 
@@ -621,7 +623,6 @@ void SendPluginInfo() {
   }
   char name[17];
   PluginSource(name);
-  Printable(name);
   LogFormat("NSP", 3, "Plugin: %s(%u) Intent:%u Lib:%u API:%x", name, unsigned(g_extInfo.number),
             unsigned(g_extInfo.intent), unsigned(g_extInfo.libVersion), unsigned(g_extInfo.interfaceVersion));
 }
