@@ -79,6 +79,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && status_ < 0; }
   std::string Output() const { return ReadFile(outputPath_); }
 
