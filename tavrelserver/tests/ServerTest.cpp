@@ -74,6 +74,7 @@ TEST_F(Server, TheWholeConfigurationComesCompleteAndInOrder) {
   const std::vector<std::pair<uint16_t, int>> expected = {
       {0x08, 1},  {0x21, 1},   {0x52, 1}, {0x53, 1}, {0x54, 272}, {0x55, 1}, {0x57, 1},   {0x5C, 1},   {0x30, 6},
       {0x23, 12}, {0x22, 14}, {0x40, 284}, {0x25, 1}, {0x26, 1}, {0x51, 544}, {0x28, 1}, {0x61, 1}, {0x27, 136},
+      {0x63, 1},  // the plug-in information
       {0x10, 1},
   };
   EXPECT_EQ(runs, expected);
