@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace heatgrid {
 namespace {
@@ -164,6 +168,30 @@ TEST(HeatgridWindow, AClickHandsTheChannelToTheOtherProgramsAndTheTipNamesIt) {
   const auto& topRight = rects[12 * 33 + 32];
   EXPECT_EQ(grid.TipText(CPoint(topRight.left + 1, topRight.top + 1)), "p1c96 (15,5)");
   EXPECT_EQ(grid.TipText(CPoint(-5, -5)), "");
+}
+
+TEST(HeatgridWindow, ADoubleClickOpensSingleOnTheChannel) {
+  HeatgridWorld world;
+  const std::string folder = world.instance.environment().folder() + "/bin";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(VELTRANE_TEST_DIR "/argv_recorder", (folder + "/Single").c_str()), 0);
+  const std::string record = world.instance.environment().folder() + "/argv.txt";
+  ::setenv("ARGV_RECORD_FILE", record.c_str(), 1);
+  CHeatgridDlg& dialog = world.Open();
+  dialog.programFolder = folder;
+  CActivityWnd& grid = dialog.ActivityWindow();
+  const CPoint centre = ElectrodeCentre(grid, 2, 0);  // channel 3
+  QTest::mouseDClick(grid.GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(centre.x, centre.y));
+  std::string text;
+  EXPECT_TRUE(PumpUntil([&] {
+    std::ifstream in(record);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return text.size() >= 9;
+  }));
+  EXPECT_EQ(text, "Single\n3\n");
+  ::unsetenv("ARGV_RECORD_FILE");
 }
 
 TEST(HeatgridWindow, MapsByTheButtonAreAnnouncedByAPacketOnlyLoaded) {
