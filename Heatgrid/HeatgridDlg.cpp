@@ -135,6 +135,7 @@ BOOL CHeatgridDlg::OnInitDialog() {
   m_sliderTimeConstant.SetPos(heatgrid::kTimeConstantStart);
   SetTimeConstant(heatgrid::kTimeConstantStart);
 
+  m_postTarget = m_hWnd;
   m_thread->Start();
   const std::string stored = StoredMapPath();
   if (stored != m_map.Path()) {
@@ -263,17 +264,17 @@ void CHeatgridDlg::OnHScroll(UINT code, UINT pos, CWnd* scrollBar) {
 
 // ---- the rate thread's messages (posted from its thread) ----
 
-void CHeatgridDlg::UpdateDue() { PostMessage(WM_HEATGRID_UPDATE); }
+void CHeatgridDlg::UpdateDue() { ::PostMessage(m_postTarget, WM_HEATGRID_UPDATE, 0, 0); }
 
 void CHeatgridDlg::MapAnnounced(const std::string& path) {
   {
     std::lock_guard lock(m_mapsMutex);
     m_announcedMaps.push_back(path);
   }
-  PostMessage(WM_HEATGRID_MAPFILE, grid::kRenameReceived);
+  ::PostMessage(m_postTarget, WM_HEATGRID_MAPFILE, grid::kRenameReceived, 0);
 }
 
-void CHeatgridDlg::MainProgramGone() { PostMessage(WM_HEATGRID_GONE); }
+void CHeatgridDlg::MainProgramGone() { ::PostMessage(m_postTarget, WM_HEATGRID_GONE, 0, 0); }
 
 LRESULT CHeatgridDlg::OnMapFilePacket(WPARAM, LPARAM) {
   std::vector<std::string> paths;
@@ -356,6 +357,13 @@ void CHeatgridDlg::Close() {
     EndDialog(IDCANCEL);
   else
     DestroyWindow();
+}
+
+void CHeatgridDlg::OnDestroy() {
+  // The thread and the workspace entry end with the window, however it goes.
+  m_thread->Stop();
+  m_workspace.Release();
+  CDialog::OnDestroy();
 }
 
 void CHeatgridDlg::OnSysCommand(UINT id, LPARAM lParam) {

@@ -48,6 +48,7 @@ class CHeatgridDlg : public CDialog,
   void OnSize(UINT type, int cx, int cy) override;
   void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnDestroy() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   LRESULT UpdateRates(WPARAM, LPARAM);
@@ -107,6 +108,9 @@ class CHeatgridDlg : public CDialog,
   std::vector<Anchor> m_anchors;
   CSize m_startClient;
 
+  // The rate thread posts to this handle, fixed before it starts (posts to a window that
+  // has gone are dropped).
+  HWND m_postTarget = 0;
   std::mutex m_mapsMutex;
   std::vector<std::string> m_announcedMaps;  // guarded by m_mapsMutex
 };
