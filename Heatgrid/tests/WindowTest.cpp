@@ -168,6 +168,17 @@ TEST(HeatgridWindow, AClickHandsTheChannelToTheOtherProgramsAndTheTipNamesIt) {
   const auto& topRight = rects[12 * 33 + 32];
   EXPECT_EQ(grid.TipText(CPoint(topRight.left + 1, topRight.top + 1)), "p1c96 (15,5)");
   EXPECT_EQ(grid.TipText(CPoint(-5, -5)), "");
+  // Moving over the grid puts the text in the tip: yellow on blue.
+  QTest::mouseMove(grid.GetWidget(), QPoint(centre.x, centre.y));
+  ASSERT_TRUE(PumpUntil([&] { return grid.Tip().GetText1() == CString("p1c18 (1,1)"); }));
+  EXPECT_EQ(grid.Tip().GetTextColor1(), RGB(0xF0, 0xF0, 0x28));
+}
+
+TEST(HeatgridWindow, TheTitleNamesAnInstanceOtherThanTheFirst) {
+  HeatgridWorld world;
+  world.app.SetArguments({"Heatgrid", "--instance", "2"});
+  world.app.InitApp("Heatgrid");
+  EXPECT_EQ(world.Open().GetWindowText(), CString("Heatgrid\\Instance2"));
 }
 
 TEST(HeatgridWindow, ADoubleClickOpensSingleOnTheChannel) {
