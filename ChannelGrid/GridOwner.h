@@ -49,6 +49,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   bool popupLabels = false;
   bool hold = false;
   bool created = false;
+  // The cells keep what is drawn into them between paints (a program drawing as data
+  // arrives); set before the window is made.
+  bool cellsKeepDrawing = false;
   int labelFontLevel = 0;
 
   void LayoutCells();

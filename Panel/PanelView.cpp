@@ -69,6 +69,7 @@ std::unique_ptr<PanelIntake> MakeIntake(const grid::GridChannels& channels, IPan
 
 CPanelView::CPanelView(const COvoProfile& profile, grid::GridChannels channels, IPanelFrame& frame)
     : GridOwner(profile, channels), profile_(profile), frame_(frame) {
+  cellsKeepDrawing = true;  // spikes are drawn as they arrive, between paints
   intake_ = MakeIntake(channels, *this);
   Optiform::Initialize(unsigned(profile.GetInstance()));
   const uint32_t n = channels.total;
