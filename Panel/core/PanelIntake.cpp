@@ -1,6 +1,7 @@
 #include "Panel/core/PanelIntake.h"
 
 #include "ChannelGrid/core/GridServices.h"
+#include "Panel/core/SpikeScaling.h"
 #include "instlib/qzChanRecord.h"
 #include "instlib/qzSystemRecords.h"
 
@@ -112,7 +113,8 @@ void PanelIntake::HandlePacket(const void* packet, std::size_t size) {
       break;
     case kTypeSpikeLength: {
       uint32_t length = 0;
-      if (ReadField(packet, size, offsetof(qzPKT_SYSINFO, spikelen), length) && length >= 2)
+      if (ReadField(packet, size, offsetof(qzPKT_SYSINFO, spikelen), length) && length >= 2 &&
+          length <= kMostSpikeSamples)
         host_.SpikeLengthChanged(length);
       break;
     }

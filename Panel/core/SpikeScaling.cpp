@@ -41,7 +41,7 @@ void SpikeScaling::Resize(int32_t width, int32_t height) {
 }
 
 bool SpikeScaling::SetSpikeScale(uint32_t length, int32_t dispMax) {
-  if (length < 2 || dispMax < 1) return false;
+  if (length < 2 || length > kMostSpikeSamples || dispMax < 1) return false;
   length_ = length;
   dispMax_ = dispMax;
   if (plotWidth_ == 0) plotWidth_ = 1;
@@ -62,7 +62,7 @@ bool SpikeScaling::SetMagnifiedScale(int32_t dispMax, int32_t halfRange, int32_t
 }
 
 void SpikeScaling::SetSpikeLength(uint32_t length) {
-  if (length < 2) return;
+  if (length < 2 || length > kMostSpikeSamples) return;
   length_ = length;
   step_ = int32_t((int64_t(plotWidth_) << 16) / length_);
   if (dispMax_ >= 1) xs_ = XPositions(length_, step_);

@@ -4,6 +4,7 @@
 // the top or bottom line, and only the samples a packet really carries. Each cell keeps
 // two sets: its own window's and the 200 x 200 magnified picture's.
 
+#include "instlib/qzLimits.h"
 #include "instlib/qzPacket.h"
 
 #include <cstddef>
@@ -34,6 +35,8 @@ std::vector<int32_t> XPositions(uint32_t length, int32_t step);
 // Spike packets: the unit in the type, the waveform from byte 32 on.
 constexpr std::size_t kSpikeSamplesOffset = 32;
 constexpr uint32_t kHighestDrawnUnit = 5;
+// The most samples a spike can have: what the longest spike packet holds.
+constexpr uint32_t kMostSpikeSamples = (qzSPIKE_SLOT_BYTES - kSpikeSamplesOffset) / 2;
 // The samples a spike packet of `size` bytes carries (what its header claims, never more
 // than arrived), at most `length`.
 uint32_t SamplesPresent(const void* packet, std::size_t size, uint32_t length);
@@ -47,7 +50,7 @@ class SpikeScaling {
   // spike length set, step = ((W - 5) << 16) / (L - 1), so the last sample lands on W - 2.
   void Resize(int32_t width, int32_t height);
   // A new spike length and display maximum: step = (plot width << 16) / L. A length
-  // below 2 or a maximum below 1 draws nothing and keeps the previous scale; false then.
+  // outside 2 .. kMostSpikeSamples or a maximum below 1 keeps the previous scale; false then.
   bool SetSpikeScale(uint32_t length, int32_t dispMax);
   // The magnified picture's scale: the popup's half range and horizontal step.
   bool SetMagnifiedScale(int32_t dispMax, int32_t halfRange, int32_t xStep);

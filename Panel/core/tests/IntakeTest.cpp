@@ -211,14 +211,14 @@ TEST_F(Intake, ShortChannelReportReadsOnlyTheFieldsPresent) {
   EXPECT_EQ(host.labels.size(), 1u);
 }
 
-TEST_F(Intake, SpikeLengthReportOfTwoOrMore) {
+TEST_F(Intake, SpikeLengthReportWithinTheLongestSpike) {
   qzPKT_SYSINFO info{};
   info.header = Header(qzCHID_CONFIG, 0x11, (sizeof info - qzPKT_HEADER_SIZE) / 4);
-  for (uint32_t length : {48u, 0u, 1u, 2u}) {
+  for (uint32_t length : {48u, 0u, 1u, 2u, 128u, 129u, 0xFFFFFFFFu}) {
     info.spikelen = length;
     Feed(&info, sizeof info);
   }
-  EXPECT_EQ(host.lengths, (std::vector<uint32_t>{48, 2}));
+  EXPECT_EQ(host.lengths, (std::vector<uint32_t>{48, 2, 128}));
 }
 
 TEST_F(Intake, SelectionsAndMapAnnouncementsAreHandedOn) {

@@ -103,6 +103,8 @@ TEST(PanelSpikeScaling, LengthBelowTwoOrMaximumBelowOneKeepsThePreviousScale) {
   EXPECT_FALSE(cell.SetSpikeScale(0, 100));
   EXPECT_FALSE(cell.SetSpikeScale(1, 100));
   EXPECT_FALSE(cell.SetSpikeScale(8, 0));
+  EXPECT_FALSE(cell.SetSpikeScale(kMostSpikeSamples + 1, 100));
+  EXPECT_FALSE(cell.SetSpikeScale(0xFFFFFFFFu, 100));
   EXPECT_FALSE(cell.SetMagnifiedScale(0, 98, 1 << 16));
   cell.SetSpikeLength(1);
   cell.Resize(60, 40);
