@@ -46,6 +46,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!CreateBars() || !CreateToolbarControls()) return -1;
   LoadSettings();
   RestoreWindowPosition(this);
+  RestoreWorkspacePlacement(this, m_arguments, kMinWidth, kMinHeight);
   RegisterWorkspace();
   Relayout();
   ShowChecks();
