@@ -220,6 +220,25 @@ TEST(PanelWindow, OpenSelectedStartsFiveThenAsks) {
   EXPECT_EQ(boxes.boxes[0].text, "Unable to determine channel");
 }
 
+TEST(PanelWindow, AMapFarLargerThanTheChannelsPlacedDrawsWithinItsCells) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  const std::string path = world.instance.environment().folder() + "/big.cmp";
+  std::ofstream(path) << "// far apart\nBig grid\n5 5 A 1 far\n0 0 A 2 near\n9 9 A 3 beyond\n";
+  MessageBoxRecorder boxes({IDNO});
+  world.View().LoadMapFile(path, grid::kRenameNo, false);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(world.View().model().extent, (grid::GridExtent{6, 6}));
+  std::vector<instlib::testing::Packet> packets;
+  for (uint32_t c = 1; c <= 6; ++c) packets.push_back(SpikePacket(c, 1, {0, 32767, -32768, 100}));
+  world.Feed(packets);
+  for (uint32_t c : {1u, 2u}) {
+    const QImage image = world.CellImage(c);
+    EXPECT_EQ(image.size(), QSize(world.View().CellRect(c - 1).Width(), world.View().CellRect(c - 1).Height()));
+  }
+  EXPECT_GT(CountColour(world.CellImage(2), kUnit1), 0);
+}
+
 TEST(PanelWindow, MainProgramGoneEndsTheFrame) {
   PanelWorld world;
   ASSERT_TRUE(world.Open());
