@@ -13,6 +13,7 @@
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzSetters.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Names.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
@@ -245,8 +246,11 @@ void CPanelView::LogCriticalLoad() {
   std::tm local{};
   localtime_r(&now, &local);
   const std::string setting = platform::MapFixedFolder(GlobalSetting("Log File Name", "C:\\Veltrane\\Log\\"));
-  instlib::client::AppendCriticalLoad(instlib::client::CriticalLoadLogPath(setting, "PanelLogFile.log"),
-                                      instlib::client::CriticalLoadLine("Panel", local));
+  const std::string path = instlib::client::CriticalLoadLogPath(setting, "PanelLogFile.log");
+  // No box inside the data message: a log file that cannot be written is said in the
+  // program's diagnostics.
+  if (!instlib::client::AppendCriticalLoad(path, instlib::client::CriticalLoadLine("Panel", local)))
+    platform::LogWarning("Panel", "cannot append to the log file %s", path.c_str());
 }
 
 // ---- The scale ----

@@ -239,6 +239,16 @@ TEST(PanelWindow, AMapFarLargerThanTheChannelsPlacedDrawsWithinItsCells) {
   EXPECT_GT(CountColour(world.CellImage(2), kUnit1), 0);
 }
 
+TEST(PanelWindow, CriticalLoadGoesToTheLogFolder) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.View().LogCriticalLoad();
+  std::ifstream log(world.instance.environment().rootFolder() + "/Log/PanelLogFile.log");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find("\tPanel: Load Level became critical!\r"), std::string::npos) << line;
+}
+
 TEST(PanelWindow, MainProgramGoneEndsTheFrame) {
   PanelWorld world;
   ASSERT_TRUE(world.Open());
