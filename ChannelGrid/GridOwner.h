@@ -92,6 +92,8 @@ class GridOwner : public CWnd, public InstanceMapHost {
   virtual void PaintCellContent(GridCell& cell, CDC& dc, const CRect& content) = 0;
   virtual void CopyToMagnifier(const GridCell& /*from*/, GridMagnifier& /*to*/) {}
   virtual void OnCellSelected(GridCell& /*cell*/) {}
+  // What the popup label says for a cell (its label).
+  virtual CString PopupLabelText(const GridCell& cell) const { return cell.GetWindowText(); }
   // The program's own items at the end of the context menu.
   virtual void AppendProgramMenuItems(CMenu& /*popup*/) {}
   // Starts Single for a channel ("<channel> --instance <n>").

@@ -374,6 +374,12 @@ void CPanelView::OnCellSelected(grid::GridCell&) {
   UpdateScaleDisplay();
 }
 
+CString CPanelView::PopupLabelText(const grid::GridCell& cell) const {
+  const uint32_t group = intake_->NTrode(cell.channel);
+  if (group == 0) return cell.GetWindowText();
+  return CString(std::string(cell.GetWindowText()) + ",NTrode" + std::to_string(group));
+}
+
 void CPanelView::AppendProgramMenuItems(CMenu& popup) {
   popup.AppendMenu(MF_SEPARATOR);
   if (model().selectionOn) popup.AppendMenu(MF_STRING, grid::ID_OPEN_NEURAL_CHANNEL, "Open Selected Channels...");

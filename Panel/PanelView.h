@@ -91,6 +91,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   void PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) override;
   void CopyToMagnifier(const grid::GridCell& from, grid::GridMagnifier& to) override;
   void OnCellSelected(grid::GridCell& cell) override;
+  CString PopupLabelText(const grid::GridCell& cell) const override;
   void AppendProgramMenuItems(CMenu& popup) override;
 
  protected:

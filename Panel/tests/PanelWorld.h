@@ -65,7 +65,7 @@ class PanelWorld {
     if (!frame->CreateFrame()) return false;
     frame->MoveWindow(0, 0, width, height);
     frame->ShowWindow(SW_SHOW);
-    QCoreApplication::processEvents();
+    Settle();
     return true;
   }
   CPanelView& View() { return *frame->GetView(); }
@@ -81,6 +81,10 @@ class PanelWorld {
       return pending == 0;
     });
     QCoreApplication::processEvents();
+  }
+  // Lets every pending repaint happen (a repaint empties a cell).
+  void Settle() {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   }
   void Heartbeats(int count) { Feed(std::vector<Packet>(size_t(count), HeartbeatPacket())); }
   void Command(UINT id) { frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }

@@ -229,6 +229,7 @@ TEST(PanelWindow, AMapFarLargerThanTheChannelsPlacedDrawsWithinItsCells) {
   world.View().LoadMapFile(path, grid::kRenameNo, false);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(world.View().model().extent, (grid::GridExtent{6, 6}));
+  world.Settle();
   std::vector<instlib::testing::Packet> packets;
   for (uint32_t c = 1; c <= 6; ++c) packets.push_back(SpikePacket(c, 1, {0, 32767, -32768, 100}));
   world.Feed(packets);
@@ -247,6 +248,23 @@ TEST(PanelWindow, CriticalLoadGoesToTheLogFolder) {
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
   EXPECT_NE(line.find("\tPanel: Load Level became critical!\r"), std::string::npos) << line;
+}
+
+TEST(PanelWindow, NTrodeMembersNameTheirGroup) {
+  PanelWorld world;
+  world.instrument.Chan(2).spkgroup = 3;
+  ASSERT_TRUE(world.Open());
+  EXPECT_EQ(world.View().ExtraText(2), "NTrode 3");
+  EXPECT_EQ(world.View().ExtraText(1), "");
+  ASSERT_TRUE(world.View().popupLabels);
+  world.View().Cell(1)->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(std::string(world.View().PopupLabel().GetWindowText()), "elec002,NTrode3");
+  // A report leaving the n-trode blanks the text.
+  qzPKT_CHANINFO report = world.instrument.Chan(2);
+  report.header.type = 0x4D;
+  report.spkgroup = 0;
+  world.Feed({instlib::testing::CopyPacket(&report.header)});
+  EXPECT_EQ(world.View().ExtraText(2), " ");
 }
 
 TEST(PanelWindow, MainProgramGoneEndsTheFrame) {

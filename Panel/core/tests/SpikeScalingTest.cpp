@@ -18,7 +18,7 @@ std::vector<uint8_t> SpikePacket(uint16_t channel, uint16_t unit, const std::vec
   header.type = unit;
   header.dlen = uint16_t(dlenWords >= 0 ? dlenWords : int((bytes.size() - qzPKT_HEADER_SIZE + 3) / 4));
   std::memcpy(bytes.data(), &header, sizeof header);
-  std::memcpy(bytes.data() + kSpikeSamplesOffset, samples.data(), 2 * samples.size());
+  if (!samples.empty()) std::memcpy(bytes.data() + kSpikeSamplesOffset, samples.data(), 2 * samples.size());
   return bytes;
 }
 
