@@ -2,6 +2,8 @@
 
 #include "Panel/PanelResource.h"
 
+#include "ChannelGrid/GridToolPictures.h"
+
 #include <QPainter>
 
 namespace panel {
@@ -23,63 +25,31 @@ const std::vector<MenuTemplate> kMainMenu{
 
 namespace {
 
-// The tool bar's pictures: open map, default map, map information, title larger and
-// smaller, (the list's place), open selected, refresh, magnify, popup labels, broadcast.
+// The tool bar's pictures in its order of buttons: the grid's own, with a spike for
+// "Open Selected Channels" and a label for the popup labels.
 QImage ToolPicture(int image) {
   QImage picture(16, 15, QImage::Format_ARGB32);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
-  const QColor ink(0, 0, 0);
   switch (image) {
-    case 0:  // an open folder
-      p.fillRect(1, 4, 13, 9, QColor(192, 160, 0));
-      p.fillRect(1, 3, 5, 2, QColor(192, 160, 0));
-      break;
-    case 1:  // a grid, with a mark for its information
-    case 2:
-      p.setPen(ink);
-      for (int k = 0; k <= 12; k += 4) {
-        p.drawLine(2 + k, 1, 2 + k, 13);
-        p.drawLine(2, 1 + k, 14, 1 + k);
-      }
-      if (image == 2) p.fillRect(7, 6, 3, 3, QColor(0, 0, 255));
-      break;
-    case 3:  // "A" with a plus or a minus
-    case 4: {
-      QFont font("Arial");
-      font.setPixelSize(11);
-      font.setBold(true);
-      p.setFont(font);
-      p.setPen(ink);
-      p.drawText(QRect(0, 2, 10, 12), Qt::AlignCenter, "A");
-      p.fillRect(10, 7, 5, 1, ink);
-      if (image == 3) p.fillRect(12, 5, 1, 5, ink);
-      break;
-    }
-    case 5:  // the clear-period list's place
-      break;
+    case 0: return GridToolPicture(GridTool::OpenMap);
+    case 1: return GridToolPicture(GridTool::DefaultMap);
+    case 2: return GridToolPicture(GridTool::MapInfo);
+    case 3: return GridToolPicture(GridTool::TitleLarger);
+    case 4: return GridToolPicture(GridTool::TitleSmaller);
     case 6:  // a spike
       p.setPen(QPen(QColor(0, 128, 0), 1));
       p.drawPolyline(QPolygon({QPoint(1, 8), QPoint(5, 8), QPoint(7, 2), QPoint(9, 13), QPoint(11, 8), QPoint(15, 8)}));
       break;
-    case 7:  // a circular arrow
-      p.setPen(QPen(QColor(0, 128, 0), 2));
-      p.drawArc(3, 2, 10, 10, 30 * 16, 300 * 16);
-      break;
-    case 8:  // a lens
-      p.setPen(QPen(ink, 2));
-      p.drawEllipse(2, 1, 8, 8);
-      p.drawLine(9, 9, 14, 14);
-      break;
+    case 7: return GridToolPicture(GridTool::Refresh);
+    case 8: return GridToolPicture(GridTool::Magnify);
     case 9:  // a label
       p.fillRect(1, 4, 14, 7, QColor(255, 255, 192));
-      p.setPen(ink);
+      p.setPen(QColor(0, 0, 0));
       p.drawRect(1, 4, 13, 6);
       break;
-    default:  // waves going out
-      p.setPen(QPen(QColor(0, 0, 160), 1));
-      for (int r = 2; r <= 10; r += 4) p.drawArc(7 - r, 7 - r, 2 * r, 2 * r, -45 * 16, 90 * 16);
-      break;
+    case 10: return GridToolPicture(GridTool::Broadcast);
+    default: break;  // the places of the list, the scale text and the slider
   }
   return picture;
 }
