@@ -14,7 +14,20 @@ COLORREF TableColour(uint32_t entry) {
   return table->colors[entry];
 }
 
+// The class of cells that keep their drawing: they paint only when invalidated.
+const char* KeepingClass(UINT style) {
+  static const char* name = AfxRegisterWndClass(CS_OWNDC | CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW));
+  static const char* popupName = AfxRegisterWndClass(CS_OWNDC);
+  return style & WS_POPUP ? popupName : name;
+}
+
 }  // namespace
+
+BOOL GridCell::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!owner || !owner->cellsKeepDrawing) return CWnd::PreCreateWindow(cs);
+  cs.lpszClass = KeepingClass(cs.style);
+  return cs.lpszClass != nullptr;
+}
 
 BOOL GridCell::Create(GridOwner* gridOwner, uint32_t chan, const CRect& rect) {
   owner = gridOwner;
@@ -84,7 +97,7 @@ BOOL GridMagnifier::Create(GridOwner* gridOwner) {
 
 BOOL GridMagnifier::PreCreateWindow(CREATESTRUCT& cs) {
   static const char* className = AfxRegisterWndClass(0);
-  cs.lpszClass = className;
+  cs.lpszClass = owner && owner->cellsKeepDrawing ? KeepingClass(WS_POPUP) : className;
   cs.dwExStyle |= WS_EX_TOOLWINDOW;
   cs.style = WS_POPUP | WS_BORDER;
   return className != nullptr;

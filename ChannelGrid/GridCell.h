@@ -34,6 +34,7 @@ class GridCell : public CWnd {
   const CRect& ContentRect() const { return content_; }
 
  protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void OnPaint() override;
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonDown(UINT flags, CPoint point) override;

@@ -417,7 +417,7 @@ void GridOwner::OnCellMouseMove(GridCell& cell, CPoint point) {
   } else if (popupLabels && !magnifier_.IsWindowVisible()) {
     popupLabel_.SetWindowPos(nullptr, screen.x, screen.y + 20, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
     if (!popupLabel_.IsWindowVisible()) {
-      popupLabel_.SetWindowText(cell.GetWindowText());
+      popupLabel_.SetWindowText(PopupLabelText(cell));
       popupLabel_.ShowWindow(SW_SHOWNA);
     }
   }

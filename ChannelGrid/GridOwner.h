@@ -49,6 +49,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   bool popupLabels = false;
   bool hold = false;
   bool created = false;
+  // The cells keep what is drawn into them between paints (a program drawing as data
+  // arrives); set before the window is made.
+  bool cellsKeepDrawing = false;
   int labelFontLevel = 0;
 
   void LayoutCells();
@@ -89,6 +92,8 @@ class GridOwner : public CWnd, public InstanceMapHost {
   virtual void PaintCellContent(GridCell& cell, CDC& dc, const CRect& content) = 0;
   virtual void CopyToMagnifier(const GridCell& /*from*/, GridMagnifier& /*to*/) {}
   virtual void OnCellSelected(GridCell& /*cell*/) {}
+  // What the popup label says for a cell (its label).
+  virtual CString PopupLabelText(const GridCell& cell) const { return cell.GetWindowText(); }
   // The program's own items at the end of the context menu.
   virtual void AppendProgramMenuItems(CMenu& /*popup*/) {}
   // Starts Single for a channel ("<channel> --instance <n>").

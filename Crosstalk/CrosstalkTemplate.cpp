@@ -2,7 +2,11 @@
 
 #include "Crosstalk/CrosstalkResource.h"
 
+#include "ChannelGrid/GridToolPictures.h"
+
 #include <QPainter>
+
+#include <algorithm>
 
 namespace crosstalk {
 
@@ -35,55 +39,12 @@ const std::vector<MenuTemplate> kMainMenu{
 
 namespace {
 
-// The tool bar's pictures: open map, default map, map information, title larger and
-// smaller, refresh, magnify, broadcast.
+// The tool bar's pictures in its order of buttons.
 QImage ToolPicture(int image) {
-  QImage picture(16, 15, QImage::Format_ARGB32);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  const QColor ink(0, 0, 0);
-  switch (image) {
-    case 0:  // an open folder
-      p.fillRect(1, 4, 13, 9, QColor(192, 160, 0));
-      p.fillRect(1, 3, 5, 2, QColor(192, 160, 0));
-      break;
-    case 1:  // a grid
-    case 2:
-      p.setPen(ink);
-      for (int k = 0; k <= 12; k += 4) {
-        p.drawLine(2 + k, 1, 2 + k, 13);
-        p.drawLine(2, 1 + k, 14, 1 + k);
-      }
-      if (image == 2) p.fillRect(7, 6, 3, 3, QColor(0, 0, 255));
-      break;
-    case 3:
-    case 4: {  // "A" with a plus or a minus
-      QFont font("Arial");
-      font.setPixelSize(11);
-      font.setBold(true);
-      p.setFont(font);
-      p.setPen(ink);
-      p.drawText(QRect(0, 2, 10, 12), Qt::AlignCenter, "A");
-      p.fillRect(10, 7, 5, 1, ink);
-      if (image == 3) p.fillRect(12, 5, 1, 5, ink);
-      break;
-    }
-    case 5:  // a circular arrow
-      p.setPen(QPen(QColor(0, 128, 0), 2));
-      p.drawArc(3, 2, 10, 10, 30 * 16, 300 * 16);
-      break;
-    case 6:  // a lens
-      p.setPen(QPen(ink, 2));
-      p.drawEllipse(2, 1, 8, 8);
-      p.drawLine(9, 9, 14, 14);
-      break;
-    default:  // waves going out
-      p.setPen(QPen(QColor(0, 0, 160), 1));
-      for (int r = 2; r <= 10; r += 4) p.drawArc(7 - r, 7 - r, 2 * r, 2 * r, -45 * 16, 90 * 16);
-      break;
-  }
-  return picture;
+  static constexpr GridTool kOrder[] = {GridTool::OpenMap,     GridTool::DefaultMap,   GridTool::MapInfo,
+                                        GridTool::TitleLarger, GridTool::TitleSmaller, GridTool::Refresh,
+                                        GridTool::Magnify,     GridTool::Broadcast};
+  return GridToolPicture(kOrder[std::clamp(image, 0, int(std::size(kOrder)) - 1)]);
 }
 
 }  // namespace

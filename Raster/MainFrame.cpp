@@ -129,19 +129,7 @@ BOOL CMainFrame::CreateToolbarControls() {
 
 void CMainFrame::RestoreWorkspacePlacement() {
   RestoreWindowPosition(this);
-  int workspace = -1;
-  for (const std::string& argument : m_arguments)
-    if (argument.rfind("--workspace=", 0) == 0) workspace = std::atoi(argument.c_str() + 12);
-  const COvoApp* app = GetOvoApp();
-  if (workspace < 0 || !app) return;
-  char section[32];
-  std::snprintf(section, sizeof section, "Workspace\\Workspace%2.2d", workspace);
-  if (app->GetGlobalProfileInt(section, "Valid", 0) == 0) return;
-  const int left = int(app->GetGlobalProfileInt(section, "Left", 0));
-  const int top = int(app->GetGlobalProfileInt(section, "Top", 0));
-  const int right = int(app->GetGlobalProfileInt(section, "Right", 0));
-  const int bottom = int(app->GetGlobalProfileInt(section, "Bottom", 0));
-  MoveWindow(left, top, std::max(kMinWidth, right - left), std::max(kMinHeight, bottom - top));
+  ::RestoreWorkspacePlacement(this, m_arguments, kMinWidth, kMinHeight);
 }
 
 void CMainFrame::RegisterWorkspace() {

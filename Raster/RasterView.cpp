@@ -19,6 +19,7 @@
 #include "instlib/qzLauncher.h"
 #include "instlib/qzRings.h"
 #include "instlib/qzSetters.h"
+#include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/MessageBox.h"
 
@@ -235,7 +236,9 @@ void CRasterView::LogCriticalLoad() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string path = raster::CriticalLoadLogPath(ProfileString("Log File Name", "C:\\Veltrane\\Log\\"));
+  // The default "C:\Veltrane\Log\" is the suite's log folder on this machine.
+  const std::string path =
+      raster::CriticalLoadLogPath(platform::MapFixedFolder(ProfileString("Log File Name", "C:\\Veltrane\\Log\\")));
   raster::AppendCriticalLoad(path, raster::CriticalLoadLine(local));  // a failure is silent
 }
 

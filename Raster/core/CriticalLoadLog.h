@@ -1,17 +1,21 @@
 #pragma once
 // The line the raster appends to the suite's log file when the receive ring's load
-// became critical.
+// became critical (the display programs' shared log line, instlib/client).
+
+#include "instlib/client/CriticalLoadLog.h"
 
 #include <ctime>
 #include <string>
 
 namespace raster {
 
-std::string CriticalLoadLine(const std::tm& local);
-// The file the line goes to: the setting names a file, or a folder (a trailing
-// separator or no '.'), which gets "RasterLogFile.log".
-std::string CriticalLoadLogPath(const std::string& setting);
-// Creates the missing folders and appends; false on any failure.
-bool AppendCriticalLoad(const std::string& path, const std::string& line);
+inline std::string CriticalLoadLine(const std::tm& local) {
+  return instlib::client::CriticalLoadLine("Raster", local);
+}
+// The setting names a file, or a folder, which gets "RasterLogFile.log".
+inline std::string CriticalLoadLogPath(const std::string& setting) {
+  return instlib::client::CriticalLoadLogPath(setting, "RasterLogFile.log");
+}
+using instlib::client::AppendCriticalLoad;
 
 }  // namespace raster

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
 // The version mark that CFileVersion finds in a program file: every program links this.
 extern "C" __attribute__((used)) const char veltrane_file_version_mark[] = "\x7fVFVMARK:" VELTRANE_VERSION;
 
@@ -84,6 +88,24 @@ std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<Monit
   const CPoint place(saved.x + (monitor->rcWork.left - monitor->rcMonitor.left),
                      saved.y + (monitor->rcWork.top - monitor->rcMonitor.top));
   return monitor->rcWork.PtInRect(place) ? place : monitor->rcWork.TopLeft();
+}
+
+void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
+                               int minHeight) {
+  constexpr std::string_view kPrefix = "--workspace=";
+  int workspace = -1;
+  for (const std::string& argument : arguments)
+    if (argument.compare(0, kPrefix.size(), kPrefix) == 0) workspace = std::atoi(argument.c_str() + kPrefix.size());
+  const COvoApp* app = GetOvoApp();
+  if (workspace < 0 || workspace > 99 || !app || !mainWindow) return;
+  char section[32];
+  std::snprintf(section, sizeof section, "Workspace\\Workspace%2.2d", workspace);
+  if (app->GetGlobalProfileInt(section, "Valid", 0) == 0) return;
+  const int left = int(app->GetGlobalProfileInt(section, "Left", 0));
+  const int top = int(app->GetGlobalProfileInt(section, "Top", 0));
+  const int right = int(app->GetGlobalProfileInt(section, "Right", 0));
+  const int bottom = int(app->GetGlobalProfileInt(section, "Bottom", 0));
+  mainWindow->MoveWindow(left, top, std::max(minWidth, right - left), std::max(minHeight, bottom - top));
 }
 
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {

@@ -66,6 +66,11 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved = -1);
 // The same on these monitors. With none to place it on, "GetMonitorInfo failed" is shown
 // and the window stays where it is.
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors);
+// The main program's workspace placement: with "--workspace=N" among the arguments and
+// the global section "Workspace\WorkspaceNN" valid, the window takes its rectangle (at
+// least the minimum size). Called after RestoreWindowPosition.
+void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
+                               int minHeight);
 // Saves the main window's place for RestoreWindowPosition: "Show" (the show command),
 // "Left", "Right", "Top", "Bottom" in that order, in the same section.
 void SaveWindowPosition(CWnd* mainWindow);

@@ -224,6 +224,11 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD) {
   return TRUE;
 }
 
+BOOL CDC::DrawImage(int x, int y, const QImage& image) {
+  painter_->drawImage(x, y, image);
+  return TRUE;
+}
+
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
   painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
   backColor_ = color;

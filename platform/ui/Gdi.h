@@ -187,6 +187,8 @@ class CDC {
   void FillRect(const CRect& rect, const CBrush* brush);
   BOOL FillRgn(const CRgn* region, const CBrush* brush);
   COLORREF SetPixel(int x, int y, COLORREF color);
+  // Copies a picture in at (x, y) (a block copy from a memory device context).
+  BOOL DrawImage(int x, int y, const QImage& image);
   COLORREF GetPixel(int x, int y) const;
   BOOL TextOut(int x, int y, const CString& text);
   int DrawText(const CString& text, CRect* rect, UINT format);

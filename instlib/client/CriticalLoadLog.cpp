@@ -1,17 +1,17 @@
-#include "Raster/core/CriticalLoadLog.h"
+#include "instlib/client/CriticalLoadLog.h"
 
 #include <cstdio>
 #include <filesystem>
 
-namespace raster {
+namespace instlib::client {
 
-std::string CriticalLoadLine(const std::tm& local) {
+std::string CriticalLoadLine(const std::string& program, const std::tm& local) {
   char stamp[64];
   std::strftime(stamp, sizeof stamp, "%m/%d/%Y\t%H:%M:%S\t", &local);
-  return std::string(stamp) + "Raster: Load Level became critical!\r\n";
+  return std::string(stamp) + program + ": Load Level became critical!\r\n";
 }
 
-std::string CriticalLoadLogPath(const std::string& setting) {
+std::string CriticalLoadLogPath(const std::string& setting, const std::string& fileName) {
   std::string path = setting;
   for (char& ch : path)
     if (ch == '\\') ch = '/';
@@ -19,7 +19,7 @@ std::string CriticalLoadLogPath(const std::string& setting) {
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   if (path.empty() || path.back() == '/' || last.find('.') == std::string::npos) {
     if (!path.empty() && path.back() != '/') path += '/';
-    path += "RasterLogFile.log";
+    path += fileName;
   }
   return path;
 }
@@ -34,4 +34,4 @@ bool AppendCriticalLoad(const std::string& path, const std::string& line) {
   return std::fclose(file) == 0 && written;
 }
 
-}  // namespace raster
+}  // namespace instlib::client

@@ -1,0 +1,13 @@
+#pragma once
+// The tool-bar pictures of the commands every grid program has (16 x 15, transparent
+// ground): the map commands, the title size, refresh, magnify and broadcast.
+
+#include <QImage>
+
+namespace grid {
+
+enum class GridTool { OpenMap, DefaultMap, MapInfo, TitleLarger, TitleSmaller, Refresh, Magnify, Broadcast };
+
+QImage GridToolPicture(GridTool tool);
+
+}  // namespace grid

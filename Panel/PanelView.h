@@ -1,0 +1,138 @@
+#pragma once
+// The spike panel's one view: a channel grid whose cells draw every spike of their
+// channel the moment it is read, each cell keeping a 200 x 200 picture of the same spikes
+// for the magnifier; the packet pump (Panel/core) behind it, the scale of the selected
+// cells on the frame's tool bar, and the panel's commands.
+
+#include "ChannelGrid/GridOwner.h"
+#include "Panel/core/PanelIntake.h"
+#include "Panel/core/ScaleDisplay.h"
+#include "Panel/core/SpikeScaling.h"
+#include "instlib/app/WindowDataThread.h"
+
+#include <QImage>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace panel {
+
+// What the view asks of its frame.
+class IPanelFrame {
+ public:
+  virtual ~IPanelFrame() = default;
+  virtual void ShowLoadLevel(unsigned level) = 0;
+  virtual bool HasScaleText() const = 0;
+  virtual void SetScaleText(const std::string& text) = 0;
+  // Enables the slider and moves it.
+  virtual void MoveScaleSlider(int position) = 0;
+  // The tool bar's check marks follow the view's modes.
+  virtual void ShowChecks() = 0;
+  // The main program has gone: the frame ends (posted; nothing runs after it here).
+  virtual void EndNow() = 0;
+};
+
+class CPanelView : public grid::GridOwner, public IPanelHost {
+ public:
+  static constexpr int kPopupHalfRange = SpikeScaling::kMagnifiedSize / 2 - 2;
+  static constexpr int kPopupPlotWidth = SpikeScaling::kMagnifiedSize - 5;
+  static constexpr int kExtraTextChars = 9;
+  static constexpr int kMagnifiedExtraTextChars = 10;
+
+  CPanelView(const COvoProfile& profile, grid::GridChannels channels, IPanelFrame& frame);
+  ~CPanelView() override;
+
+  PanelIntake& Intake() { return *intake_; }
+  void StopDataThread() { dataThread_.Stop(); }
+  // The data thread's message (WM_USER).
+  void OnDataMessage(int code);
+
+  // Commands.
+  void OpenSelected(CPoint screenPoint);
+  void OnProperties();
+  void OnShowImpedances();
+  void ShowImpedancesFrom(const std::string& path);
+  void FontLarger();
+  void FontSmaller();
+  // The stored font size at start-up: one below, then larger once.
+  void ApplyFontSetting(int fontSize);
+  int FontIndex() const { return labelFontLevel; }
+  void SelectAllCells();
+  void OnScaleSlider(int position);
+  void ChooseClearEntry(int entry) { intake_->ChooseClearEntry(entry); }
+  void ClearAllCells();
+
+  const std::string& ExtraText(uint32_t channel) const { return extraTexts_[channel - 1]; }
+  bool CellEnabled(uint32_t channel) const { return enabled_[channel - 1]; }
+  const QImage& MagnifiedPicture(uint32_t channel) const { return pictures_[channel - 1]; }
+  const SpikeScaling& CellScaling(uint32_t channel) const { return scalings_[channel - 1]; }
+  uint32_t SpikeLength() const { return spikeLength_; }
+  std::string cartType = "Meridane";
+
+  // IPanelHost
+  void DrawSpike(uint32_t channel, const void* packet, std::size_t size) override;
+  void ClearCells() override { ClearAllCells(); }
+  void ReportLoad(unsigned worstLevel) override { frame_.ShowLoadLevel(worstLevel); }
+  void LogCriticalLoad() override;
+  void ChannelScaleChanged(uint32_t channel, int32_t dispMax) override;
+  void UpdateScaleDisplay() override;
+  void ChannelEnabled(uint32_t channel, bool enabled) override;
+  void ChannelLabel(uint32_t channel, const std::string& label) override;
+  void ChannelNTrode(uint32_t channel, uint32_t group) override;
+  void ApplySelection(const void* packet, std::size_t size) override;
+  void SpikeLengthChanged(uint32_t length) override;
+  void MapAnnounced(const std::string& name) override;
+  void MainProgramGone() override;
+
+  // GridOwner
+  void PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) override;
+  void CopyToMagnifier(const grid::GridCell& from, grid::GridMagnifier& to) override;
+  void OnCellSelected(grid::GridCell& cell) override;
+  CString PopupLabelText(const grid::GridCell& cell) const override;
+  void AppendProgramMenuItems(CMenu& popup) override;
+
+ protected:
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnDestroy() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void SetCellFont(int index);
+  void RescaleCell(uint32_t index, int32_t dispMax);
+  // The cell's geometry follows its window's size.
+  SpikeScaling& ScalingOf(grid::GridCell& cell);
+  void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
+  void PaintPicture(uint32_t index);
+  void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
+  void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
+                 COLORREF colour, const CFont* font);
+  void DrawCross(CDC& dc, const CRect& client);
+  std::vector<grid::CellRect> CellRects() const;
+  std::vector<bool> CellsWithWindows() const;
+  int32_t PopupStep() const;
+  std::string GlobalSetting(const char* entry, const char* defaultValue) const;
+
+  const COvoProfile& profile_;
+  IPanelFrame& frame_;
+  std::unique_ptr<PanelIntake> intake_;
+  CWindowDataThread dataThread_;
+  uint32_t spikeLength_ = 0;
+  std::vector<SpikeScaling> scalings_;
+  std::vector<QImage> pictures_;
+  std::vector<std::string> extraTexts_;
+  std::vector<bool> enabled_;
+  std::array<CPen, 6> unitPens_;
+  CFont smallFont_;
+  SpikeScaling magnifierScaling_;
+  int64_t copyPending_ = -1;  // the cell whose picture the magnifier copies at its next paint
+  bool magnifierEnabled_ = true;
+  std::string magnifierExtra_;
+  std::deque<std::string> announcedMaps_;
+};
+
+}  // namespace panel

@@ -1,0 +1,287 @@
+// The spike panel's window offscreen on a small test instrument: spikes drawn in their
+// cells and magnified pictures, the clear timer, rescaling reports, the scale text and
+// slider, settings, the impedance texts, opening Single, properties, magnify and popup
+// labels, the main program's end.
+
+#include "Panel/tests/PanelWorld.h"
+#include "ChannelGrid/impedance/ValuesFile.h"
+#include "instlib/qzMessageRecords.h"
+#include "instlib/qzSetters.h"
+#include "platform/kernel/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace panel {
+namespace {
+
+using platform::ui::testing::MessageBoxRecorder;
+using platform::ui::testing::PumpUntil;
+using testing::CountColour;
+using testing::PanelWorld;
+using testing::SpikePacket;
+
+const uint32_t kUnit1 = qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + 1];
+
+CPoint CellCentre(CPanelView& view, uint32_t channel) {
+  CRect rect;
+  view.Cell(channel - 1)->GetWindowRect(&rect);
+  return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+TEST(PanelWindow, SpikesAreDrawnInTheirCellAndPictureAndTheClearTimerEmptiesThem) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.Command(ID_CLEAR_PERIOD);  // nothing: only a list change counts
+  world.Feed({SpikePacket(1, 1, {0, 100, 300, -300, -100, 0, 50, 0}), SpikePacket(2, 7, {0, 100, 300, -300})});
+  EXPECT_GT(CountColour(world.CellImage(1), kUnit1), 10);
+  EXPECT_GT(CountColour(world.View().MagnifiedPicture(1), kUnit1), 10);
+  EXPECT_EQ(CountColour(world.CellImage(2), qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + 1]), 0);  // unit 7
+  // Clamped: nothing leaves the cell's plotting band (rows 2 .. bottom).
+  const QImage cell = world.CellImage(1);
+  const int bottom = 2 * (cell.height() / 2) - 2;
+  for (int y = 0; y < cell.height(); ++y)
+    for (int x = 0; x < cell.width(); ++x)
+      if (cell.pixelColor(x, y).rgb() == QColor(0xFF, 0x33, 0x99).rgb()) {
+        ASSERT_GE(y, 1);
+        ASSERT_LE(y, bottom + 1);
+      }
+  // The first clear comes after 100 heartbeats, then every 5 s.
+  world.Heartbeats(99);
+  EXPECT_GT(CountColour(world.CellImage(1), kUnit1), 10);
+  world.Heartbeats(1);
+  ASSERT_TRUE(PumpUntil([&] { return CountColour(world.CellImage(1), kUnit1) == 0; }));
+  EXPECT_EQ(CountColour(world.View().MagnifiedPicture(1), kUnit1), 0);
+  EXPECT_EQ(world.View().Intake().ClearCountdown(), 500);
+}
+
+TEST(PanelWindow, NeverKeepsTheSpikesAndANewMaximumEmptiesOnlyItsCell) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->ClearPeriodBox().SetCurSel(4);
+  world.frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_CLEAR_PERIOD, CBN_SELCHANGE), 0);
+  EXPECT_FALSE(world.View().Intake().ClearTimerOn());
+  world.Feed({SpikePacket(1, 1, {0, 100, 150, 0}), SpikePacket(2, 1, {0, 100, 150, 0})});
+  world.Heartbeats(600);
+  EXPECT_GT(CountColour(world.CellImage(1), kUnit1), 0);
+  // Channel 2 reports a new display maximum: its cell empties and rescales.
+  qzPKT_CHANINFO report = world.instrument.Chan(2);
+  report.header.type = 0x42;
+  report.spkdispmax = 400;
+  world.Feed({instlib::testing::CopyPacket(&report.header)});
+  ASSERT_TRUE(PumpUntil([&] { return CountColour(world.CellImage(2), kUnit1) == 0; }));
+  EXPECT_GT(CountColour(world.CellImage(1), kUnit1), 0);
+  EXPECT_EQ(world.View().CellScaling(2).DispMax(), 400);
+  // The same maximum again leaves the picture alone.
+  world.Feed({SpikePacket(2, 1, {0, 100, 150, 0}), instlib::testing::CopyPacket(&report.header)});
+  QCoreApplication::processEvents();
+  EXPECT_GT(CountColour(world.CellImage(2), kUnit1), 0);
+}
+
+TEST(PanelWindow, SpikeLengthReportRescalesEveryCell) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.Feed({SpikePacket(1, 1, {0, 100, 150, 0})});
+  qzPKT_SYSINFO info = world.cfg()->sysinfo;
+  info.header.type = 0x11;
+  info.spikelen = 20;
+  world.Feed({instlib::testing::CopyPacket(&info.header)});
+  ASSERT_TRUE(PumpUntil([&] { return CountColour(world.CellImage(1), kUnit1) == 0; }));
+  EXPECT_EQ(world.View().CellScaling(1).Length(), 20u);
+  EXPECT_EQ(world.View().CellScaling(6).Length(), 20u);
+  info.spikelen = 1;  // ignored
+  world.Feed({instlib::testing::CopyPacket(&info.header)});
+  EXPECT_EQ(world.View().CellScaling(1).Length(), 20u);
+}
+
+TEST(PanelWindow, ClickingCellsShowsTheirScaleOrMultiple) {
+  PanelWorld world;
+  world.instrument.Chan(2).spkdispmax = 400;
+  ASSERT_TRUE(world.Open());
+  CPanelView& view = world.View();
+  // The front end's scaling: 32764 digital for 8191 uV, so 200 shows as 50 uV.
+  view.Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 50 \xC2\xB5V");
+  int32_t steps[23], a[17], b[17];
+  ASSERT_EQ(qzGetAinpDisplaySteps(1, steps, a, b), 0);
+  EXPECT_EQ(steps[world.frame->ScaleSlider().GetPos()], *std::min_element(steps, steps + 23, [](int32_t l, int32_t r) {
+    return std::abs(l - 50) < std::abs(r - 50);
+  }));
+  view.Cell(1)->SendMessage(WM_LBUTTONDOWN, MK_CONTROL, MAKELPARAM(5, 5));
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "Multiple");
+  // The slider sets the selected channels' display maximum through the instrument.
+  world.instance.DrainGlobal();
+  world.frame->ScaleSlider().SetPos(5);
+  world.frame->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(world.frame->ScaleSlider().GetSafeHwnd()));
+  std::vector<instlib::testing::Packet> sent = world.instance.DrainGlobal();
+  std::vector<uint32_t> channels;
+  for (const auto& packet : sent) {
+    const auto* record = reinterpret_cast<const qzPKT_CHANINFO*>(packet.data());
+    if (record->header.type != qzTYPE_CHANINFO_DISPLAY_SET) continue;
+    channels.push_back(record->chan);
+    EXPECT_EQ(record->spkdispmax, 32764 * steps[5] / 8191);
+  }
+  EXPECT_EQ(channels, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()),
+            "\xC2\xB1 " + std::to_string(32764 * steps[5] / 8191 * 8191 / 32764) + " \xC2\xB5V ");
+}
+
+TEST(PanelWindow, SettingsAreReadInRangeAndKept) {
+  {
+    PanelWorld world;
+    world.app.WriteProfileInt("General", "TimeToUpdate", 7);
+    world.app.WriteProfileInt("General", "UpdateTimer", 1);
+    world.app.WriteProfileInt("General", "FontSize", 9);
+    world.app.WriteProfileInt("General", "Balloon", 1);
+    ASSERT_TRUE(world.Open());
+    EXPECT_EQ(world.frame->ClearPeriodBox().GetCurSel(), -1);
+    EXPECT_EQ(world.View().Intake().ClearPeriod(), 7);
+    EXPECT_EQ(world.View().FontIndex(), 6);
+    EXPECT_TRUE(world.View().magnify);
+    EXPECT_FALSE(world.View().popupLabels);
+    EXPECT_TRUE(world.frame->GetToolBar().GetToolBarCtrl().IsButtonChecked(grid::ID_MAGNIFY_TOOL));
+    EXPECT_FALSE(world.frame->GetToolBar().GetToolBarCtrl().IsButtonChecked(ID_POPUP_LABELS_TOOL));
+    // Popup labels on turns magnify off, and the reverse.
+    world.Command(ID_POPUP_LABELS_TOOL);
+    EXPECT_FALSE(world.frame->GetToolBar().GetToolBarCtrl().IsButtonChecked(grid::ID_MAGNIFY_TOOL));
+    EXPECT_TRUE(world.frame->GetToolBar().GetToolBarCtrl().IsButtonChecked(ID_POPUP_LABELS_TOOL));
+    world.Command(grid::ID_MAGNIFY);
+    EXPECT_TRUE(world.frame->GetToolBar().GetToolBarCtrl().IsButtonChecked(grid::ID_MAGNIFY_TOOL));
+    EXPECT_FALSE(world.frame->GetToolBar().GetToolBarCtrl().IsButtonChecked(ID_POPUP_LABELS_TOOL));
+    world.Command(ID_FONT_SMALLER);
+    world.frame->DestroyWindow();
+    EXPECT_EQ(world.app.GetProfileInt("General", "TimeToUpdate", 0), 7u);
+    EXPECT_EQ(world.app.GetProfileInt("General", "FontSize", 0), 5u);
+    EXPECT_EQ(world.app.GetProfileInt("General", "Balloon", 0), 1u);
+    EXPECT_EQ(world.app.GetProfileInt("General", "PopupLabel", 1), 0u);
+  }
+  PanelWorld world;
+  world.app.WriteProfileInt("General", "TimeToUpdate", 0);
+  world.app.WriteProfileInt("General", "FontSize", -4);
+  ASSERT_TRUE(world.Open());
+  EXPECT_EQ(world.View().Intake().ClearPeriod(), 1);
+  EXPECT_EQ(world.View().FontIndex(), 0);
+  EXPECT_EQ(std::string(world.frame->GetWindowText()), "Spike Panel");
+}
+
+TEST(PanelWindow, ImpedanceTextsFromAValuesFileAndCancel) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  std::vector<impedance::ValuesFileRow> rows;
+  for (int c = 1; c <= 6; ++c) rows.push_back({"elec" + std::to_string(c), std::to_string(c) + "00 kOhm"});
+  const std::string path = world.instance.environment().folder() + "/values.txt";
+  ASSERT_TRUE(impedance::WriteValuesFile(path, impedance::ValuesFileText({}, rows)));
+  MessageBoxRecorder boxes;
+  auto previous = SetFileDialogResponder([&](const FileDialogRequest&) { return std::optional<std::string>(path); });
+  world.Command(ID_SHOW_IMPEDANCES);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(world.View().ExtraText(2), "\t 200 kOhm\n");
+  SetFileDialogResponder([](const FileDialogRequest&) { return std::optional<std::string>(); });
+  world.Command(ID_SHOW_IMPEDANCES);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "No Impedance file chosen, None will be shown");
+  EXPECT_EQ(world.View().ExtraText(2), " ");
+  SetFileDialogResponder(previous);
+}
+
+TEST(PanelWindow, OpenSelectedStartsFiveThenAsks) {
+  PanelWorld world(10);
+  ASSERT_TRUE(world.Open(800, 600));
+  // A stand-in Single that writes down its channel.
+  const std::string folder = world.instance.environment().folder() + "/bin";
+  const std::string log = world.instance.environment().folder() + "/started.txt";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/Single") << "#!/bin/sh\necho \"$1\" >> " << log << "\n";
+  std::filesystem::permissions(folder + "/Single", std::filesystem::perms::owner_all);
+  world.View().programFolder = folder + "/";
+  world.Command(grid::ID_SELECT_ALL);
+  auto started = [&] {
+    std::ifstream in(log);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
+  {
+    MessageBoxRecorder boxes({IDNO});
+    world.Command(ID_OPEN_SELECTED);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("Opening more than five"), std::string::npos);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return started() == 5; }));
+  // Properties with selection off on an empty place.
+  world.Command(grid::ID_CHANNEL_SELECTION);
+  ASSERT_FALSE(world.View().model().selectionOn);
+  MessageBoxRecorder boxes;
+  world.View().BuildContextMenu(CPoint(-500, -500));
+  world.Command(ID_PROPERTIES);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Unable to determine channel");
+}
+
+TEST(PanelWindow, AMapFarLargerThanTheChannelsPlacedDrawsWithinItsCells) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  const std::string path = world.instance.environment().folder() + "/big.cmp";
+  std::ofstream(path) << "// far apart\nBig grid\n5 5 A 1 far\n0 0 A 2 near\n9 9 A 3 beyond\n";
+  MessageBoxRecorder boxes({IDNO});
+  world.View().LoadMapFile(path, grid::kRenameNo, false);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(world.View().model().extent, (grid::GridExtent{6, 6}));
+  world.Settle();
+  std::vector<instlib::testing::Packet> packets;
+  for (uint32_t c = 1; c <= 6; ++c) packets.push_back(SpikePacket(c, 1, {0, 32767, -32768, 100}));
+  world.Feed(packets);
+  for (uint32_t c : {1u, 2u}) {
+    const QImage image = world.CellImage(c);
+    EXPECT_EQ(image.size(), QSize(world.View().CellRect(c - 1).Width(), world.View().CellRect(c - 1).Height()));
+  }
+  EXPECT_GT(CountColour(world.CellImage(2), kUnit1), 0);
+}
+
+TEST(PanelWindow, CriticalLoadGoesToTheLogFolder) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.View().LogCriticalLoad();
+  std::ifstream log(world.instance.environment().rootFolder() + "/Log/PanelLogFile.log");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find("\tPanel: Load Level became critical!\r"), std::string::npos) << line;
+}
+
+TEST(PanelWindow, NTrodeMembersNameTheirGroup) {
+  PanelWorld world;
+  world.instrument.Chan(2).spkgroup = 3;
+  ASSERT_TRUE(world.Open());
+  EXPECT_EQ(world.View().ExtraText(2), "NTrode 3");
+  EXPECT_EQ(world.View().ExtraText(1), "");
+  ASSERT_TRUE(world.View().popupLabels);
+  world.View().Cell(1)->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(std::string(world.View().PopupLabel().GetWindowText()), "elec002,NTrode3");
+  // A report leaving the n-trode blanks the text.
+  qzPKT_CHANINFO report = world.instrument.Chan(2);
+  report.header.type = 0x4D;
+  report.spkgroup = 0;
+  world.Feed({instlib::testing::CopyPacket(&report.header)});
+  EXPECT_EQ(world.View().ExtraText(2), " ");
+}
+
+TEST(PanelWindow, MainProgramGoneEndsTheFrame) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.View().SendMessage(WM_USER, 2, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }));
+}
+
+TEST(PanelWindow, MaximisingLaysTheCellsOutAgain) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open(400, 300));
+  const CRect before = world.View().CellRect(0);
+  world.frame->MoveWindow(0, 0, 900, 700);
+  world.frame->SendMessage(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(900, 700));
+  EXPECT_GT(world.View().CellRect(0).Width(), before.Width());
+}
+
+}  // namespace
+}  // namespace panel
