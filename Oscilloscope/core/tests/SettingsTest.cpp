@@ -97,6 +97,7 @@ TEST(ScopeSettings, InterTraceDelayStaysWithinFiveDivisions) {
       {"60", 10.0f, "50.0"},
       {"7abc", 10.0f, " 7.0"},       // read as the edit reads it: the leading number
       {"", 10.0f, " 0.0"},
+      {"9", 0.15f, " 0.7"},          // cut, not rounded, to tenths: 0.75 would read 0.8
   };
   for (const Case& c : cases) {
     ScopeSettings s;
