@@ -90,4 +90,9 @@ void ClampScopeSettings(ScopeSettings& s) {
   s.frameHeight = std::clamp(s.frameHeight, kFrameMinSize, kFrameMaxSize);
 }
 
+void FitFrameToScreen(ScopeSettings& s, int screenWidth, int screenHeight) {
+  if (screenWidth > 0) s.frameWidth = std::min(s.frameWidth, screenWidth);
+  if (screenHeight > 0) s.frameHeight = std::min(s.frameHeight, screenHeight);
+}
+
 }  // namespace oscilloscope

@@ -83,6 +83,12 @@ TEST(ScopeSettings, ClampsHostileValuesIntoTheControlsLimits) {
   EXPECT_EQ(s.freqMax, 15000u);
   EXPECT_EQ(s.frameWidth, kFrameMinSize);
   EXPECT_EQ(s.frameHeight, kFrameMaxSize);
+
+  FitFrameToScreen(s, 1280, 1024);
+  EXPECT_EQ(s.frameWidth, kFrameMinSize);
+  EXPECT_EQ(s.frameHeight, 1024) << "the frame never reaches beyond the screen";
+  FitFrameToScreen(s, 0, 0);
+  EXPECT_EQ(s.frameHeight, 1024) << "no screen known: unchanged";
 }
 
 TEST(ScopeSettings, InterTraceDelayStaysWithinFiveDivisions) {
