@@ -240,6 +240,8 @@ void COscilloscopeView::OnPaint() {
 int COscilloscopeView::Columns() const { return (m_display.Width() / 10) * 10; }
 
 void COscilloscopeView::UpdateTimeBase() {
+  // A time-base change still pending when frequency mode began waits for time mode.
+  if (m_bFrequencyMode) return;
   const int perDivision = std::max(1, m_display.MajorX());
   const float msPerPixel = m_fMsPerDiv / float(perDivision);
   m_fTicksPerPixel = msPerPixel * 30.0f;
