@@ -116,11 +116,11 @@ bool ExtractWhole(const std::string& text, T& out) {
   return true;
 }
 
-void WriteNode(ReplacingFileWriter& file, const XmlParamNode& node) {
-  file.WriteText("<" + node.name + ">\n");
-  for (const auto& [key, entry] : node.entries) file.WriteText("<" + key + ">" + entry.value + "</" + key + ">\n");
-  for (const XmlParamNode& child : node.children) WriteNode(file, child);
-  file.WriteText("</" + node.name + ">\n");
+void AppendNode(std::string& text, const XmlParamNode& node, const char* lineEnd) {
+  text += "<" + node.name + ">" + lineEnd;
+  for (const auto& [key, entry] : node.entries) text += "<" + key + ">" + entry.value + "</" + key + ">" + lineEnd;
+  for (const XmlParamNode& child : node.children) AppendNode(text, child, lineEnd);
+  text += "</" + node.name + ">" + lineEnd;
 }
 
 }  // namespace
@@ -160,11 +160,17 @@ bool XmlParamFile::Load(const char* path) {
   return true;
 }
 
-bool XmlParamFile::Save(const char* path, mode_t mode) const {
+std::string XmlParamFile::Text(const char* lineEnd) const {
+  std::string text;
+  AppendNode(text, params.Root(), lineEnd == nullptr ? "\n" : lineEnd);
+  return text;
+}
+
+bool XmlParamFile::Save(const char* path, mode_t mode, const char* lineEnd) const {
   if (path == nullptr) return false;
   ReplacingFileWriter file(path, mode);
   if (!file.IsOpen()) return false;
-  WriteNode(file, params.Root());
+  file.WriteText(Text(lineEnd));
   return file.Commit();
 }
 

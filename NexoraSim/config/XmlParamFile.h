@@ -69,8 +69,11 @@ public:
   bool Load(const char* path);
   // Writes the tree one item per line; the old file is replaced only by a complete new
   // one. False when the file could not be written.
-  // `mode` is that of the new file (the umask applies).
-  bool Save(const char* path, mode_t mode = 0666) const;
+  // `mode` is that of the new file (the umask applies); `lineEnd` ends every line.
+  bool Save(const char* path, mode_t mode = 0666, const char* lineEnd = "\n") const;
+  // The text Save writes: each node's start tag, its entries (one line each, in byte
+  // order of their names), its child nodes, its end tag.
+  std::string Text(const char* lineEnd = "\n") const;
   // Sets one value, creating the nodes on its way. A path of one component sets an
   // entry of the root; an empty path sets nothing and gives false.
   bool SetValue(const char* path, const std::string& value);
