@@ -75,6 +75,7 @@ void COscilloscopeView::BindControls() {
     m_timeLabels[size_t(k)].SubclassDlgItem(UINT(kTimeLabels[k]), this);
     m_timeLabels[size_t(k)].SetTextColor(0xC8C8C8);
   }
+  RecordLayoutTemplate();
   const char* texts[] = {"Off", "Auto", "Normal", "Single", "Trace 1", "Trace 2", "Rising", "Falling"};
   oscilloscope::COnOffButton* buttons[] = {&m_modeOff, &m_modeAuto, &m_modeNormal, &m_modeSingle,
                                            &m_source1, &m_source2,  &m_rising,     &m_falling};
@@ -159,58 +160,53 @@ void COscilloscopeView::OnTimer(UINT_PTR id) {
 
 // ---- layout ----
 
+oscilloscope::ScopeRect COscilloscopeView::PlaceOf(const CWnd& control) const {
+  CRect r;
+  control.GetWindowRect(&r);
+  ScreenToClient(&r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void COscilloscopeView::MoveTo(CWnd& control, const oscilloscope::ScopeRect& place) {
+  control.MoveWindow(place.left, place.top, place.Width(), place.Height());
+}
+
+// The controls' places as the template put them, before any layout moves them.
+void COscilloscopeView::RecordLayoutTemplate() {
+  oscilloscope::ScopeLayoutTemplate& t = m_layoutTemplate;
+  t.display = PlaceOf(m_display);
+  t.frame = PlaceOf(*GetDlgItem(IDC_FRAME));
+  t.scopeSlider = PlaceOf(m_scopeSlider);
+  for (size_t k = 0; k < 6; ++k) {
+    t.trace1Labels[k] = PlaceOf(m_traceLabels[0][k]);
+    t.trace2Labels[k] = PlaceOf(m_traceLabels[1][k]);
+    t.timeLabels[k] = PlaceOf(m_timeLabels[k]);
+  }
+  t.freqSlider = PlaceOf(m_freqSlider);
+  t.historySlider = PlaceOf(m_historySlider);
+  t.delaySlider = PlaceOf(m_delaySlider);
+}
+
 void COscilloscopeView::LayOut(int cx, int cy) {
   if (!m_display.IsWindow() || cx <= 0 || cy <= 0) return;
   m_engine.StartHoldoff();
-  CRect display, labelRect;
-  m_display.GetWindowRect(&display);
-  ScreenToClient(&display);
-  m_traceLabels[1][0].GetWindowRect(&labelRect);
-  const int lw = labelRect.Width();
-  // Whole multiples of 50 pixels plus one, never below one division each way.
-  const int width = 1 + 50 * std::max(1, (cx - lw - display.left - 1) / 50);
-  const int height = 1 + 50 * std::max(1, (cy - lw - 1) / 50);
-  m_display.MoveWindow(display.left, display.top, width, height);
+  const oscilloscope::ScopeLayout layout = oscilloscope::ComputeScopeLayout(m_layoutTemplate, cx, cy);
+  MoveTo(m_display, layout.display);
+  const int width = layout.display.Width(), height = layout.display.Height();
   if (m_display.Width() != width || m_display.Height() != height) m_display.Resize(width, height);
-  const int bottom = display.top + height, right = display.left + width;
   if (!m_bFrequencyMode) UpdateTimeBase();
-
-  auto place = [this](int id) {
-    CRect r;
-    GetDlgItem(id)->GetWindowRect(&r);
-    ScreenToClient(&r);
-    return r;
-  };
-  const CRect frame = place(IDC_FRAME);
-  GetDlgItem(IDC_FRAME)->MoveWindow(frame.left, 0, cx - frame.left, cy);
-  const CRect slider = place(IDC_SCOPE_SLIDER);
-  m_scopeSlider.MoveWindow(slider.left, slider.top, slider.Width(), slider.Width() + height);
-  const int division = (height - 1) / 10;
-  for (int t = 0; t < 2; ++t) {
-    for (int k = 0; k < 6; ++k) {
-      CColorDisplay& label = m_traceLabels[size_t(t)][size_t(k)];
-      CRect r;
-      label.GetWindowRect(&r);
-      ScreenToClient(&r);
-      const int x = t == 0 ? r.left : right;
-      label.MoveWindow(x, display.top + 2 * k * division - r.Height() / 2, r.Width(), r.Height());
-    }
-    UpdateVerticalLabels(t);
+  MoveTo(*GetDlgItem(IDC_FRAME), layout.frame);
+  MoveTo(m_scopeSlider, layout.scopeSlider);
+  for (size_t k = 0; k < 6; ++k) {
+    MoveTo(m_traceLabels[0][k], layout.trace1Labels[k]);
+    MoveTo(m_traceLabels[1][k], layout.trace2Labels[k]);
+    MoveTo(m_timeLabels[k], layout.timeLabels[k]);
   }
-  const CRect first = place(IDC_HLABEL0);
-  for (int k = 0; k < 6; ++k)
-    m_timeLabels[size_t(k)].MoveWindow(first.left + 2 * k * ((width - 1) / 10),
-                                       bottom + first.Height(), first.Width(), first.Height());
-  for (CWnd* strip : std::initializer_list<CWnd*>{&m_freqSlider, &m_historySlider}) {
-    CRect r;
-    strip->GetWindowRect(&r);
-    ScreenToClient(&r);
-    strip->MoveWindow(r.left, bottom, right - r.left, r.Height());
-  }
-  CRect delay;
-  m_delaySlider.GetWindowRect(&delay);
-  const int h = delay.Height();
-  m_delaySlider.MoveWindow(display.left - h / 2, bottom + 2, width + h, h);
+  UpdateVerticalLabels(0);
+  UpdateVerticalLabels(1);
+  MoveTo(m_freqSlider, layout.freqSlider);
+  MoveTo(m_historySlider, layout.historySlider);
+  MoveTo(m_delaySlider, layout.delaySlider);
   if (m_bInitialised) {
     SetupScopeSlider();
     if (m_bHistoryShown) UpdateHistorySlider();
@@ -242,10 +238,9 @@ int COscilloscopeView::Columns() const { return (m_display.Width() / 10) * 10; }
 void COscilloscopeView::UpdateTimeBase() {
   // A time-base change still pending when frequency mode began waits for time mode.
   if (m_bFrequencyMode) return;
-  const int perDivision = std::max(1, m_display.MajorX());
-  const float msPerPixel = m_fMsPerDiv / float(perDivision);
-  m_fTicksPerPixel = msPerPixel * 30.0f;
-  const int points = m_display.SetPointsPerStep(10.0f / msPerPixel, FALSE);
+  const oscilloscope::ScopeTimeBase base = oscilloscope::ComputeTimeBase(m_fMsPerDiv, m_display.Width());
+  m_fTicksPerPixel = base.ticksPerPixel;
+  const int points = m_display.SetPointsPerStep(float(base.pointsPerStep), FALSE);
   m_fTicksPerStep = float(points) * m_fTicksPerPixel;
   m_engine.Acquisition().SetStepTicks(m_fTicksPerStep);
   m_engine.SetMsPerDivision(m_fMsPerDiv);
@@ -256,8 +251,15 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
   if (m_bFrequencyMode || !(ms > 0.0f)) return;
   const float old = m_fMsPerDiv;
   m_fMsPerDiv = ms;
-  const float delay = m_engine.TriggerDelay();
-  if (delay != 0.0f) m_engine.SetTriggerDelay(delay * ms / old);
+  m_engine.SetTriggerDelay(oscilloscope::ScaleDelayToTimeBase(m_engine.TriggerDelay(), old, ms));
+  const float traceDelay = m_engine.Acquisition().TraceDelay();
+  if (traceDelay != 0.0f) {
+    const float scaled = oscilloscope::ScaleDelayToTimeBase(traceDelay, old, ms);
+    m_engine.Acquisition().SetTraceDelay(scaled);
+    CString text;
+    text.Format("%4.1f", double(scaled));
+    m_traceDelay.SetWindowText(text);
+  }
   if (m_bHistoryShown) {
     UpdateTimeBase();
     UpdateHistorySlider();
@@ -268,16 +270,13 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
 
 void COscilloscopeView::UpdateTimeLabels() {
   if (m_bFrequencyMode || !m_timeLabels[0].IsWindow()) return;
+  const auto texts = m_bHistoryShown ? oscilloscope::HistoryTimeLabelTexts(m_fMsPerDiv, m_nHistoryOffset)
+                                     : oscilloscope::LiveTimeLabelTexts(m_fMsPerDiv);
+  for (size_t k = 0; k < 6; ++k) m_timeLabels[k].SetText(texts[k].c_str());
   if (!m_bHistoryShown) {
-    m_timeLabels[0].SetText("0.0 ms");
-    for (int k = 1; k < 6; ++k) m_timeLabels[size_t(k)].SetValue(float(2 * k) * m_fMsPerDiv);
     m_delaySlider.SetRange(10.0 * m_fMsPerDiv, 0.0);
     m_delaySlider.SetDelay(m_engine.TriggerDelay());
-    return;
   }
-  const float newest = -float(m_nHistoryOffset) / 30.0f;
-  const CString format = m_fMsPerDiv < 20.0f ? "%4.1f" : "%4.0f";
-  for (int k = 0; k < 6; ++k) m_timeLabels[size_t(5 - k)].SetValue(newest - float(2 * k) * m_fMsPerDiv, format);
 }
 
 float COscilloscopeView::RangeValue(int trace) const {
@@ -290,12 +289,11 @@ float COscilloscopeView::RangeValue(int trace) const {
 
 void COscilloscopeView::UpdateVerticalLabels(int trace) {
   const scope::CChannelDispData& data = m_display.Trace(trace);
-  if (data.m_fPixelsPerUnit == 0.0f) return;
-  const float r = RangeValue(trace);
-  const int z = int(float(data.m_nOrigin) / data.m_fPixelsPerUnit);
-  for (int k = 0; k < 6; ++k) {
-    CColorDisplay& label = m_traceLabels[Index(trace)][size_t(5 - k)];
-    if (label.IsWindow()) label.SetNumber(int(r * float(2 * k) * float(data.m_nSign) - float(z)));
+  const auto texts = oscilloscope::VerticalLabelTexts(RangeValue(trace), data.m_nSign, data.m_nOrigin, data.m_fPixelsPerUnit);
+  // The labels run from the top down, the texts from the bottom up.
+  for (size_t k = 0; k < 6; ++k) {
+    CColorDisplay& label = m_traceLabels[Index(trace)][5 - k];
+    if (label.IsWindow()) label.SetText(texts[k].c_str());
   }
 }
 
@@ -305,8 +303,10 @@ void COscilloscopeView::SetupScopeSlider() {
   const int h = m_display.Height();
   if (h <= 0) return;
   m_scopeSlider.SetRange(h, 0);
-  m_scopeSlider.SetTimePositions(h / 2, h / 2, h / 3);
-  m_scopeSlider.SetFrequencyPositions(h / 6, h / 6, h / 6);
+  const oscilloscope::ScopeMarkerPositions time = oscilloscope::StartupTimePositions(h);
+  const oscilloscope::ScopeMarkerPositions frequency = oscilloscope::StartupFreqPositions(h);
+  m_scopeSlider.SetTimePositions(time[0], time[1], time[2]);
+  m_scopeSlider.SetFrequencyPositions(frequency[0], frequency[1], frequency[2]);
   if (m_bFrequencyMode) m_scopeSlider.SetFrequencyMode();
   else m_scopeSlider.SetTimeMode();
   ApplyScopeMarkers();
@@ -472,33 +472,30 @@ void COscilloscopeView::ProcessPktGroupInfo(const qzPKT_HEADER* packet) {
 void COscilloscopeView::SetStateText(const char* text) { m_frame.SetStateText(text); }
 
 void COscilloscopeView::GetCursorTexts(CPoint point, CString& horizontal, CString& trace1, CString& trace2) {
-  const int height = m_display.Height(), width = std::max(1, m_display.Width());
-  CString* texts[2] = {&trace1, &trace2};
+  oscilloscope::ScopeCursorInput input;
+  input.frequencyMode = m_bFrequencyMode;
+  input.historyShown = m_bHistoryShown;
+  input.displayWidth = m_display.Width();
+  input.displayHeight = m_display.Height();
+  input.msPerDiv = m_fMsPerDiv;
+  input.ticksPerPixel = m_fTicksPerPixel;
+  input.historyOffsetTicks = m_nHistoryOffset;
+  input.freqMin = int(m_nFreqMin);
+  input.freqMax = int(m_nFreqMax);
   for (int t = 0; t < 2; ++t) {
-    texts[t]->Empty();
+    oscilloscope::ScopeCursorTrace& trace = input.traces[size_t(t)];
     const scope::CChannelDispData& data = m_display.Trace(t);
-    if (!m_traces[Index(t)].shown || data.m_fPixelsPerUnit == 0.0f) continue;
-    const int v = int(float(height - point.y - data.m_nOrigin) / data.m_fPixelsPerUnit);
-    if (m_bFrequencyMode) {
-      texts[t]->Format("%i Db  ", v);
-    } else {
-      const uint32_t channel = m_traces[Index(t)].channel;
-      const std::string unit = qzIsChanFrontEnd(channel, m_nInstance)  ? m_scalings.feUnit
-                               : qzIsChanAnalogIn(channel, m_nInstance) ? m_scalings.aiUnit
-                                                                         : std::string(" ");
-      texts[t]->Format("%i %s  ", v, unit.c_str());
-    }
+    const uint32_t channel = m_traces[Index(t)].channel;
+    trace.shown = m_traces[Index(t)].shown;
+    trace.origin = data.m_nOrigin;
+    trace.pixelsPerUnit = data.m_fPixelsPerUnit;
+    trace.unit = qzIsChanFrontEnd(channel, m_nInstance)   ? m_scalings.feUnit
+                 : qzIsChanAnalogIn(channel, m_nInstance) ? m_scalings.aiUnit
+                                                          : std::string();
   }
-  if (m_bFrequencyMode) {
-    horizontal.Format("%i Hz", int(m_nFreqMin + int64_t(m_nFreqMax - m_nFreqMin) * point.x / width));
-  } else if (!m_bHistoryShown) {
-    horizontal.Format("%4.1f ms", double(float(point.x) * m_fTicksPerPixel / 30.0f));
-  } else {
-    const float msPerPixel = m_fTicksPerPixel / 30.0f;
-    horizontal.Format("%4.1f ms",
-                      double(-float(m_nHistoryOffset) / 30.0f - float(Columns() - point.x) * msPerPixel));
-  }
-  for (CString* text : {&horizontal, &trace1, &trace2})
-    if (text->IsEmpty()) *text = " ";
+  const oscilloscope::ScopeCursorTexts texts = oscilloscope::CursorTexts(input, point.x, point.y);
+  horizontal = texts.horizontal.c_str();
+  trace1 = texts.trace[0].c_str();
+  trace2 = texts.trace[1].c_str();
   m_frame.SetCursorPanes(trace1, trace2, horizontal);
 }

@@ -9,6 +9,8 @@
 #include "Optiform/CScopeSlider.h"
 #include "Optiform/CWaveFormDisplay.h"
 #include "Oscilloscope/controls/ColorComboEx.h"
+#include "Oscilloscope/core/ScopeLayout.h"
+#include "Oscilloscope/core/ScopeSettings.h"
 #include "Oscilloscope/controls/DelaySlider.h"
 #include "Oscilloscope/controls/FreqSlider.h"
 #include "Oscilloscope/controls/HistorySlider.h"
@@ -114,6 +116,9 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   static size_t Index(int trace) { return trace == 1 ? 1 : 0; }
   void BindControls();
   void LayOut(int cx, int cy);
+  void RecordLayoutTemplate();
+  oscilloscope::ScopeRect PlaceOf(const CWnd& control) const;
+  static void MoveTo(CWnd& control, const oscilloscope::ScopeRect& place);
   void ApplyTraceSource(int trace);
   void SetupTraceRangeSlider(int trace);
   void WriteTraceDisplayRange(int trace, float value);
@@ -142,6 +147,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   unsigned m_nInstance;
   IScopeFrame& m_frame;
   scope::COscilloscopeDisp m_display;
+  oscilloscope::ScopeLayoutTemplate m_layoutTemplate;
   scope::ScopeEngine m_engine;
   std::array<Trace, 2> m_traces;
   scope::GroupTables m_groups;
