@@ -108,10 +108,32 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
   if (m_workspace.Number() != 0) RegisterWorkspace();
 }
 
+// The window's place, then the view's settings; once, at the close.
 void CMainFrame::SavePlacement() {
   if (m_bSaved) return;
   m_bSaved = true;
   SaveWindowPosition(this);
+  if (m_pView && m_pView->IsWindow()) m_pView->SaveSettings();
+}
+
+void CMainFrame::CollectFrameSettings(oscilloscope::ScopeSettings& settings) const {
+  CRect window;
+  GetWindowRect(&window);
+  settings.frameWidth = window.Width();
+  settings.frameHeight = window.Height();
+  settings.toolBarVisible = m_wndToolBar.IsWindowVisible();
+  settings.statusBarVisible = m_wndStatusBar.IsWindowVisible();
+}
+
+void CMainFrame::ApplyFrameSettings(const oscilloscope::ScopeSettings& settings, bool resize) {
+  if (resize) {
+    CRect window;
+    GetWindowRect(&window);
+    MoveWindow(window.left, window.top, settings.frameWidth, settings.frameHeight);
+  }
+  m_wndToolBar.ShowWindow(settings.toolBarVisible ? SW_SHOW : SW_HIDE);
+  m_wndStatusBar.ShowWindow(settings.statusBarVisible ? SW_SHOW : SW_HIDE);
+  Reposition();
 }
 
 void CMainFrame::OnClose() {

@@ -37,6 +37,8 @@ class CMainFrame : public CWnd, public IScopeFrame {
   void SetStateText(const CString& text) override;
   void SetCursorPanes(const CString& trace1, const CString& trace2, const CString& horizontal) override;
   void SetTracePaneColor(int trace) override;
+  void CollectFrameSettings(oscilloscope::ScopeSettings& settings) const override;
+  void ApplyFrameSettings(const oscilloscope::ScopeSettings& settings, bool resize) override;
 
  protected:
   int OnCreate(CREATESTRUCT* cs) override;

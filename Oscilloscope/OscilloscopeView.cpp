@@ -146,6 +146,7 @@ void COscilloscopeView::OnDestroy() {
 
 void COscilloscopeView::OnTimer(UINT_PTR id) {
   KillTimer(id);
+  if (id == kSettingsTimer) return LoadSettings();
   if (id != kRefillTimer) return;
   const uint32_t first = m_traces[0].channel, second = m_traces[1].channel;
   FillChannelCombos();
@@ -452,8 +453,6 @@ void COscilloscopeView::OnCommand(UINT id, UINT code) {
       return;
   }
 }
-
-bool COscilloscopeView::OnViewCommand(UINT) { return false; }
 
 // ---- packets ----
 

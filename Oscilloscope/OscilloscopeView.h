@@ -32,6 +32,10 @@ class IScopeFrame {
   // Status panes 1 to 3: the cursor texts; a trace's pane colour.
   virtual void SetCursorPanes(const CString& trace1, const CString& trace2, const CString& horizontal) = 0;
   virtual void SetTracePaneColor(int trace) = 0;
+  // The frame's part of the settings: its size, the bars; the size is applied only when
+  // `resize` is set.
+  virtual void CollectFrameSettings(oscilloscope::ScopeSettings& settings) const = 0;
+  virtual void ApplyFrameSettings(const oscilloscope::ScopeSettings& settings, bool resize) = 0;
 };
 
 class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSink, public scope::IScopeCursorTexts {
@@ -74,6 +78,17 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void SetMsPerDivision(float ms);
   void ShowHistoryAt(bool recentre, int columnsBack);
   void UpdateHistorySlider();
+
+  // Settings: the view's whole set-up as one value, the profile (timer 1011 and the
+  // frame's close) and .ocf files (File Open and Save).
+  oscilloscope::ScopeSettings CollectSettings() const;
+  void ApplySettings(const oscilloscope::ScopeSettings& settings, bool fromFile);
+  void LoadSettings();
+  void SaveSettings() const;
+  void LoadSettingsFile();
+  void SaveSettingsFile();
+  // The profile's settings have been applied (half a second after start).
+  bool SettingsLoaded() const { return m_bSettingsLoaded; }
 
   // State for the frame, the settings and tests.
   struct Trace {
@@ -133,6 +148,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void ShowTriggerControls();
   void ChooseTriggerSource(int wanted);
   void OnTriggerMode(scope::TriggerMode mode);
+  void ApplyTriggerSettings(scope::TriggerMode mode, int source, bool rising, float delay, int level);
   void OnCommand(UINT id, UINT code);
   void OnComboChange(int trace);
   void OnSliderValue(UINT id, float value, bool typed);
@@ -165,6 +181,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   std::array<std::array<int32_t, scope::kSpectrumBins>, 2> m_spectra{};
   long m_nSpectra = 0;
   bool m_bInitialised = false;
+  bool m_bSettingsLoaded = false;
 
   CComboBox m_channel1, m_channel2;
   oscilloscope::CColorComboEx m_color1, m_color2;

@@ -79,7 +79,16 @@ class ScopeWorld {
     frame->MoveWindow(0, 0, width, height);
     frame->ShowWindow(SW_SHOW);
     QCoreApplication::processEvents();
-    return true;
+    // The profile's settings come half a second after start.
+    return platform::ui::testing::PumpUntil([&] { return View().SettingsLoaded(); }, 10000);
+  }
+  // Closes the window as the operator does (saving its place and settings) and makes a
+  // new one on the same instance.
+  bool Reopen() {
+    frame->SendMessage(WM_CLOSE);
+    if (frame->IsWindow()) frame->DestroyWindow();
+    frame = std::make_unique<CMainFrame>(instance.instance(), std::vector<std::string>{"Oscilloscope"});
+    return Open();
   }
   COscilloscopeView& View() { return *frame->GetView(); }
   COscilloscopeDisp& Display() { return View().Display(); }
