@@ -160,7 +160,13 @@ ScopeCursorTexts CursorTexts(const ScopeCursorInput& in, int x, int y) {
     texts.trace[t] = text;
   }
   if (in.frequencyMode) {
-    const long long hz = in.freqMin + (static_cast<long long>(in.freqMax) - in.freqMin) * x / width;
+    long long top = in.freqMax;
+    for (const ScopeCursorTrace& trace : in.traces) {
+      if (!trace.shown || trace.nyquistHz == 0) continue;
+      if (trace.nyquistHz > unsigned(in.freqMin)) top = std::min<long long>(top, trace.nyquistHz);
+      break;
+    }
+    const long long hz = in.freqMin + (top - in.freqMin) * x / width;
     texts.horizontal = std::to_string(hz) + " Hz";
   } else if (in.historyShown) {
     const double msPerPixel = double(in.msPerDiv) / std::max(1, (width - 1) / kScopeDivisions);

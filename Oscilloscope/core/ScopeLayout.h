@@ -107,6 +107,10 @@ struct ScopeCursorTrace {
   int origin = 0;              // the trace's m_nOrigin (its zero line)
   float pixelsPerUnit = 0.0f;  // the trace's m_fPixelsPerUnit (signed)
   std::string unit;            // the channel's analog unit; empty gives a single space
+  // Half the trace's sample rate (0 when not known). The spectrum is drawn over the
+  // frequency window cut at this frequency, and the cursor's frequency follows the
+  // drawing of the first shown trace that has one.
+  unsigned nyquistHz = 0;
 };
 struct ScopeCursorInput {
   bool frequencyMode = false;

@@ -39,7 +39,8 @@ void ClampTraceDelayText(std::string& text, float msPerDiv) {
   const float limit = 5.0f * msPerDiv;
   const float value = ParseFloatPrefix(text);
   if (IsWholeNumber(text) && value >= -limit && value <= limit) return;
-  text = FormatTenths(std::clamp(value, -limit, limit));
+  // Cut to tenths towards zero: the written text never rounds out of the limits.
+  text = FormatTenths(std::trunc(std::clamp(value, -limit, limit) * 10.0f) / 10.0f);
 }
 
 }  // namespace
@@ -87,6 +88,11 @@ void ClampScopeSettings(ScopeSettings& s) {
   ClampFrequencyWindow(s.freqMin, s.freqMax);
   s.frameWidth = std::clamp(s.frameWidth, kFrameMinSize, kFrameMaxSize);
   s.frameHeight = std::clamp(s.frameHeight, kFrameMinSize, kFrameMaxSize);
+}
+
+void FitFrameToScreen(ScopeSettings& s, int screenWidth, int screenHeight) {
+  if (screenWidth > 0) s.frameWidth = std::min(s.frameWidth, screenWidth);
+  if (screenHeight > 0) s.frameHeight = std::min(s.frameHeight, screenHeight);
 }
 
 }  // namespace oscilloscope

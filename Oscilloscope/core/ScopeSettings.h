@@ -127,6 +127,9 @@ ScopeMarkerPositions StartupFreqPositions(int displayHeight);
 // to 0, the trigger channel to trace 1 unless trace 2 is enabled, the inter-trace delay
 // to +-5 divisions. Not-a-number values take the start-up value.
 void ClampScopeSettings(ScopeSettings& settings);
+// Shrinks the frame size to the screen's work area (when it is known: sizes above 0), so
+// a file made on a larger screen never puts the frame's edges out of reach.
+void FitFrameToScreen(ScopeSettings& settings, int screenWidth, int screenHeight);
 
 // ---- Profile ("General" section of the program's key, per instance) ----
 

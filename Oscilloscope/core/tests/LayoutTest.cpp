@@ -140,6 +140,15 @@ TEST(ScopeCursor, TextsForTheStatusPanesAndTheToolTip) {
   const ScopeCursorTexts freq = CursorTexts(in, 751 / 2, 301);
   EXPECT_EQ(freq.horizontal, "1499 Hz");
   EXPECT_EQ(freq.trace[0], "0 Db  ");
+
+  // A 2 kS/s trace is drawn from 1000 Hz up to its Nyquist frequency only.
+  in.freqMin = 0;
+  in.freqMax = 15000;
+  in.traces[0].nyquistHz = 1000;
+  in.traces[1].nyquistHz = 15000;
+  EXPECT_EQ(CursorTexts(in, 750, 0).horizontal, "998 Hz") << "the first shown trace decides";
+  in.traces[0].shown = false;
+  EXPECT_EQ(CursorTexts(in, 751 / 2, 0).horizontal, "7490 Hz");
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ TEST(ScopeSettings, ClampsHostileValuesIntoTheControlsLimits) {
   EXPECT_EQ(s.freqMax, 15000u);
   EXPECT_EQ(s.frameWidth, kFrameMinSize);
   EXPECT_EQ(s.frameHeight, kFrameMaxSize);
+
+  FitFrameToScreen(s, 1280, 1024);
+  EXPECT_EQ(s.frameWidth, kFrameMinSize);
+  EXPECT_EQ(s.frameHeight, 1024) << "the frame never reaches beyond the screen";
+  FitFrameToScreen(s, 0, 0);
+  EXPECT_EQ(s.frameHeight, 1024) << "no screen known: unchanged";
 }
 
 TEST(ScopeSettings, InterTraceDelayStaysWithinFiveDivisions) {
@@ -97,6 +103,7 @@ TEST(ScopeSettings, InterTraceDelayStaysWithinFiveDivisions) {
       {"60", 10.0f, "50.0"},
       {"7abc", 10.0f, " 7.0"},       // read as the edit reads it: the leading number
       {"", 10.0f, " 0.0"},
+      {"9", 0.15f, " 0.7"},          // cut, not rounded, to tenths: 0.75 would read 0.8
   };
   for (const Case& c : cases) {
     ScopeSettings s;
