@@ -1,6 +1,7 @@
 #include "ListenerView/ListenerFormView.h"
 
 #include "instlib/qzChannels.h"
+#include "platform/ui/FormControls.h"
 #include "instlib/qzInstance.h"
 
 BEGIN_MESSAGE_MAP(CListenerFormView, CWnd)

@@ -5,6 +5,7 @@
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Monitors.h"
 
 #include <cstdio>
 
@@ -42,13 +43,11 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   Reposition();
   m_pView->OnInitialUpdate();
   // The smallest size keeps the trigger panel whole and the display at least a division.
-  CRect group;
   if (CWnd* box = m_pView->GetDlgItem(IDC_TRIGGER_GROUP)) {
-    box->GetWindowRect(&group);
+    const CRect group = ChildRect(*this, *box);
     CRect window, client;
     GetWindowRect(&window);
     GetClientRect(&client);
-    ScreenToClient(&group);
     GetWidget()->setMinimumSize(3 * group.right, group.bottom + window.Height() - client.Height());
   }
   SetPlaying(true);
@@ -129,7 +128,10 @@ void CMainFrame::ApplyFrameSettings(const oscilloscope::ScopeSettings& settings,
   if (resize) {
     CRect window;
     GetWindowRect(&window);
-    MoveWindow(window.left, window.top, settings.frameWidth, settings.frameHeight);
+    oscilloscope::ScopeSettings fitted = settings;
+    if (const std::optional<MonitorInfo> monitor = MonitorFromPoint(CPoint(window.left, window.top)))
+      oscilloscope::FitFrameToScreen(fitted, monitor->rcWork.Width(), monitor->rcWork.Height());
+    MoveWindow(window.left, window.top, fitted.frameWidth, fitted.frameHeight);
   }
   m_wndToolBar.ShowWindow(settings.toolBarVisible ? SW_SHOW : SW_HIDE);
   m_wndStatusBar.ShowWindow(settings.statusBarVisible ? SW_SHOW : SW_HIDE);

@@ -221,11 +221,13 @@ void COscilloscopeView::OpenChannelSettings(int trace) {
 }
 
 void COscilloscopeView::ProcessPktChanInfo(const qzPKT_HEADER* packet) {
-  if (!packet || packet->dlen * 4 + sizeof(qzPKT_HEADER) < offsetof(qzPKT_CHANINFO, smpdispmax) + sizeof(int32_t)) return;
+  if (!packet) return;
   if (packet->type == qzTYPE_CHANINFO_LABEL_REPORT) {
     SetTimer(kRefillTimer, 500);
     return;
   }
+  // Only reports long enough to hold every field read below.
+  if (size_t(packet->dlen) * 4 + sizeof(qzPKT_HEADER) < offsetof(qzPKT_CHANINFO, smpdispmax) + sizeof(int32_t)) return;
   const auto* report = reinterpret_cast<const qzPKT_CHANINFO*>(packet);
   const uint32_t channel = qzGetSystemChan(uint32_t(packet->instrument) + 1, report->chan);
   for (int t = 0; t < 2; ++t)

@@ -161,10 +161,17 @@ void COscilloscopeView::OnTimer(UINT_PTR id) {
 
 // ---- layout ----
 
-oscilloscope::ScopeRect COscilloscopeView::PlaceOf(const CWnd& control) const {
+CRect ChildRect(const CWnd& parent, const CWnd& child) {
   CRect r;
-  control.GetWindowRect(&r);
-  ScreenToClient(&r);
+  child.GetWindowRect(&r);
+  CPoint topLeft(r.left, r.top), bottomRight(r.right, r.bottom);
+  parent.ScreenToClient(&topLeft);
+  parent.ScreenToClient(&bottomRight);
+  return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+oscilloscope::ScopeRect COscilloscopeView::PlaceOf(const CWnd& control) const {
+  const CRect r = ChildRect(*this, control);
   return {r.left, r.top, r.right, r.bottom};
 }
 
@@ -224,12 +231,7 @@ void COscilloscopeView::OnSize(UINT type, int cx, int cy) {
 
 void COscilloscopeView::OnPaint() {
   CPaintDC dc(this);
-  if (CWnd* frame = GetDlgItem(IDC_FRAME)) {
-    CRect r;
-    frame->GetWindowRect(&r);
-    ScreenToClient(&r);
-    dc.FillSolidRect(r, 0x000000);
-  }
+  if (CWnd* frame = GetDlgItem(IDC_FRAME)) dc.FillSolidRect(ChildRect(*this, *frame), 0x000000);
 }
 
 // ---- time base and labels ----
@@ -488,6 +490,8 @@ void COscilloscopeView::GetCursorTexts(CPoint point, CString& horizontal, CStrin
     trace.shown = m_traces[Index(t)].shown;
     trace.origin = data.m_nOrigin;
     trace.pixelsPerUnit = data.m_fPixelsPerUnit;
+    const uint32_t group = m_traces[Index(t)].group;
+    trace.nyquistHz = group < m_groups.groupRate.size() ? m_groups.groupRate[group] / 2 : 0;
     trace.unit = qzIsChanFrontEnd(channel, m_nInstance)   ? m_scalings.feUnit
                  : qzIsChanAnalogIn(channel, m_nInstance) ? m_scalings.aiUnit
                                                           : std::string();

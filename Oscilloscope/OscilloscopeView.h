@@ -24,6 +24,9 @@
 #include <array>
 #include <memory>
 
+// A child's rectangle in its parent's client coordinates.
+CRect ChildRect(const CWnd& parent, const CWnd& child);
+
 // What the view asks of its frame.
 class IScopeFrame {
  public:

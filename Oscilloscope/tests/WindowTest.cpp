@@ -76,6 +76,39 @@ TEST(OscilloscopeWindow, StartsWithTraceOneOnTheFirstFrontEndInTimeMode) {
   EXPECT_EQ(world.Display().Trace(0).m_crColor, view.TraceState(0).color);
 }
 
+TEST(OscilloscopeWindow, ADisplayRangeReportMovesTheRangeSliderOnlyWhenItCameFromElsewhere) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  auto* range = dynamic_cast<oscilloscope::CNonLinearSlider*>(view.GetDlgItem(IDC_RANGE1));
+  ASSERT_NE(range, nullptr);
+  float value = 0, upper = 0, lower = 0;
+  range->GetValues(value, upper, lower);
+  EXPECT_FLOAT_EQ(value, 90.0f) << "the channel's display maximum 360 in uV";
+
+  // The operator types 45 uV: the view writes 45 x 32764 / 8191 = 180 and a report of
+  // its own write leaves the slider alone.
+  range->SetValues(45.0f, upper, lower);
+  view.SendMessage(oscilloscope::kNonLinearSliderMessage, IDC_RANGE1 | oscilloscope::kUserChangeFlag,
+                   oscilloscope::EncodeSliderValue(45.0f));
+  EXPECT_EQ(view.TraceState(0).displayRange, 180);
+  qzPKT_CHANINFO report = world.instrument.Chan(1);
+  report.header.chid = qzCHID_CONFIG;
+  report.header.type = qzTYPE_CHANINFO_DISPLAY_REPORT;
+  report.header.dlen = uint16_t((sizeof report - sizeof(qzPKT_HEADER)) / 4);
+  report.header.instrument = 0;
+  report.chan = 1;
+  report.smpdispmax = 180;
+  view.ProcessPktChanInfo(&report.header);
+  range->GetValues(value, upper, lower);
+  EXPECT_FLOAT_EQ(value, 45.0f);
+  // A change made elsewhere moves it.
+  report.smpdispmax = 1200;
+  view.ProcessPktChanInfo(&report.header);
+  range->GetValues(value, upper, lower);
+  EXPECT_FLOAT_EQ(value, 300.0f);
+}
+
 TEST(OscilloscopeWindow, InstanceTwoNamesItsWindowAndKeepsItsPlaceInItsOwnSection) {
   ScopeWorld world(2);
   ASSERT_TRUE(world.Open());

@@ -37,11 +37,6 @@ struct DialogTemplate {
 // Dialog units to pixels.
 CRect MapDialogRect(const CRect& dialogUnits);
 
-// The controls of a template made as children of `parent` (a dialog, or a form view that
-// lays its controls out from a template), each wrapped by the window class of its kind.
-std::vector<std::unique_ptr<CWnd>> CreateTemplateControls(const std::vector<ControlTemplate>& controls,
-                                                          QWidget* parent);
-
 class CDataExchange;
 
 class CDialog : public CWnd {

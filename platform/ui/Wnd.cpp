@@ -631,14 +631,6 @@ void CWnd::ScreenToClient(CPoint* point) const {
   *point = CPoint(local.x(), local.y());
 }
 
-void CWnd::ScreenToClient(CRect* rect) const {
-  if (!rect) return;
-  CPoint topLeft(rect->left, rect->top), bottomRight(rect->right, rect->bottom);
-  ScreenToClient(&topLeft);
-  ScreenToClient(&bottomRight);
-  *rect = CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-}
-
 namespace {
 // A dialog keeps the size it is given: a window made at a fixed size takes the new size
 // as its fixed one.

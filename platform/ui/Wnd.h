@@ -112,7 +112,6 @@ class CWnd {
   void GetClientRect(CRect* rect) const;
   void ClientToScreen(CPoint* point) const;
   void ScreenToClient(CPoint* point) const;
-  void ScreenToClient(CRect* rect) const;
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(const CRect& rect, BOOL repaint = TRUE) {
     MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
