@@ -37,8 +37,6 @@ COscilloscopeView::COscilloscopeView(unsigned instance, IScopeFrame& frame)
 
 COscilloscopeView::~COscilloscopeView() { StopMonitor(); }
 
-int COscilloscopeView::OnCreate(CREATESTRUCT* cs) { return CListenerFormView::OnCreate(cs); }
-
 // ---- start-up ----
 
 void COscilloscopeView::BindControls() {

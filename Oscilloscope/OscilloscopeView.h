@@ -123,7 +123,6 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   CComboBox& ChannelCombo(int trace) { return trace == 1 ? m_channel2 : m_channel1; }
 
  protected:
-  int OnCreate(CREATESTRUCT* cs) override;
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnPaint() override;
