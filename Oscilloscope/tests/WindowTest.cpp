@@ -109,6 +109,28 @@ TEST(OscilloscopeWindow, ADisplayRangeReportMovesTheRangeSliderOnlyWhenItCameFro
   EXPECT_FLOAT_EQ(value, 300.0f);
 }
 
+TEST(OscilloscopeWindow, AWorkspaceArgumentPlacesTheWindowWhenItsEntryIsValid) {
+  ScopeWorld world;
+  const auto& tree = platform::RegistryTree::CurrentUser();
+  const char* key = "Software\\Veltrane\\GlobalSettings\\Workspace\\Workspace03";
+  for (const auto& [name, value] : {std::pair{"Left", 40}, {"Top", 50}, {"Right", 1140}, {"Bottom", 850}})
+    tree.SetDword(key, name, uint32_t(value));
+  for (const uint32_t valid : {1u, 0u}) {
+    tree.SetDword(key, "Valid", valid);
+    CMainFrame frame(0, {"Oscilloscope", "--workspace=3"});
+    ASSERT_TRUE(frame.CreateFrame());
+    CRect place;
+    frame.GetWindowRect(&place);
+    if (valid) {
+      EXPECT_EQ(place.Width(), 1100);
+      EXPECT_EQ(place.Height(), 800);
+    } else {
+      EXPECT_NE(place.Width(), 1100) << "the window's own place applies";
+    }
+    frame.DestroyWindow();
+  }
+}
+
 TEST(OscilloscopeWindow, InstanceTwoNamesItsWindowAndKeepsItsPlaceInItsOwnSection) {
   ScopeWorld world(2);
   ASSERT_TRUE(world.Open());
