@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace oscilloscope {
 namespace {
@@ -30,13 +31,14 @@ int Truncated(double value) {
   return int(std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
-// Labels at the grid lines 0, 2, 4, 6, 8 and 10 divisions below the display top.
+// Labels centred on the grid lines 0, 2, 4, 6, 8 and 10 divisions below the display top;
+// without a new left edge each keeps its own.
 void PlaceVerticalLabels(std::array<ScopeRect, kScopeLabelCount>& labels, const ScopeRect& display, int pixelsPerDivision,
-                         int left) {
+                         std::optional<int> left) {
   for (int k = 0; k < kScopeLabelCount; ++k) {
     ScopeRect& label = labels[size_t(k)];
     const int gridY = display.top + 2 * k * pixelsPerDivision;
-    label = MovedTo(label, left < 0 ? label.left : left, gridY - label.Height() / 2);
+    label = MovedTo(label, left.value_or(label.left), gridY - label.Height() / 2);
   }
 }
 
@@ -69,7 +71,7 @@ ScopeLayout ComputeScopeLayout(const ScopeLayoutTemplate& t, int clientWidth, in
                         t.scopeSlider.top + t.scopeSlider.Width() + display.Height()};
 
   layout.trace1Labels = t.trace1Labels;
-  PlaceVerticalLabels(layout.trace1Labels, display, layout.pixelsPerDivisionY, -1);
+  PlaceVerticalLabels(layout.trace1Labels, display, layout.pixelsPerDivisionY, std::nullopt);
   layout.trace2Labels = t.trace2Labels;
   PlaceVerticalLabels(layout.trace2Labels, display, layout.pixelsPerDivisionY, display.right);
 

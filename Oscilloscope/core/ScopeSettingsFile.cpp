@@ -18,6 +18,7 @@ namespace oscilloscope {
 namespace {
 
 constexpr const char* kRoot = "Oscilloscope";
+constexpr const char* kLineEnd = "\r\n";
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 const char* TitleTrueFalse(bool value) { return value ? "True" : "False"; }
@@ -82,6 +83,11 @@ std::vector<std::pair<std::string, std::string>> OcfValues(const ScopeSettings& 
   add("StatusBar", TitleTrueFalse(s.statusBarVisible));
   add("ToolTip", TitleTrueFalse(s.toolTips));
   return values;
+}
+
+// The parameter store a save writes: every key under the root element.
+void FillOcfParams(const ScopeSettings& settings, XmlParamFile& file) {
+  for (const auto& [key, text] : OcfValues(settings)) file.SetValue((std::string(kRoot) + ":" + key).c_str(), text);
 }
 
 // A key's text, or its default when the file does not have it.
@@ -173,15 +179,15 @@ ScopeSettings OcfDefaultSettings(const ScopeSettings& current) {
 
 std::string FormatOcf(const ScopeSettings& settings) {
   XmlParamFile file;
-  for (const auto& [key, text] : OcfValues(settings)) file.SetValue((std::string(kRoot) + ":" + key).c_str(), text);
-  return file.Text("\r\n");
+  FillOcfParams(settings, file);
+  return file.Text(kLineEnd);
 }
 
 bool SaveOcfFile(const std::string& path, const ScopeSettings& settings, std::string& error) {
   XmlParamFile file;
-  for (const auto& [key, text] : OcfValues(settings)) file.SetValue((std::string(kRoot) + ":" + key).c_str(), text);
+  FillOcfParams(settings, file);
   errno = 0;
-  if (file.Save(path.c_str(), 0666, "\r\n")) return true;
+  if (file.Save(path.c_str(), 0666, kLineEnd)) return true;
   error = "Cannot write the configuration file \"" + path + "\"";
   if (errno != 0) error += std::string(": ") + std::strerror(errno);
   error += ".";

@@ -183,6 +183,16 @@ TEST(OcfFile, KeysAreReadTheWayTheFileSpellsThem) {
   EXPECT_TRUE(LoadKeys("<StatusBar>TRUE</StatusBar>").statusBarVisible);
   EXPECT_EQ(LoadKeys("<TriggerLevel> 120 </TriggerLevel>").triggerLevel, 120);
   EXPECT_EQ(LoadKeys("<MsPerDiv>25.5</MsPerDiv>").timeBase.value, 25.5f);
+
+  // Any XML the parameter store maps to the same paths: a declaration, comments, blanks.
+  ScopeSettings s = StartupScopeSettings(601);
+  std::string error;
+  ASSERT_TRUE(ParseOcf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n"
+                       "<Oscilloscope>\n  <FreqMax>9000</FreqMax>\n  <TriggerMode>Auto</TriggerMode>\n</Oscilloscope>\n",
+                       s, error))
+      << error;
+  EXPECT_EQ(s.freqMax, 9000u);
+  EXPECT_EQ(s.triggerMode, kScopeTriggerAuto);
 }
 
 TEST(OcfFile, HostileValuesAreClampedIntoTheControlsLimits) {
