@@ -1,6 +1,7 @@
 #include "ListenerView/ListenerFormView.h"
 
 #include "instlib/qzChannels.h"
+#include "platform/ui/FormControls.h"
 #include "instlib/qzInstance.h"
 
 BEGIN_MESSAGE_MAP(CListenerFormView, CWnd)
@@ -9,12 +10,16 @@ END_MESSAGE_MAP()
 
 CListenerFormView::CListenerFormView(UINT templateId) : m_nTemplateId(templateId) {}
 
+CListenerFormView::CListenerFormView(const DialogTemplate& form) : m_nTemplateId(form.id), m_pForm(&form) {}
+
 CListenerFormView::~CListenerFormView() { m_monitor.Stop(); }
 
 BOOL CListenerFormView::CreateView(CWnd* frame, UINT id) {
   CRect client;
   if (frame) frame->GetClientRect(&client);
-  return CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, client, frame, id);
+  if (!CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, client, frame, id)) return FALSE;
+  if (m_pForm) m_formControls = CreateTemplateControls(m_pForm->controls, GetWidget());
+  return TRUE;
 }
 
 void CListenerFormView::OnInitialUpdate() { m_monitor.Start(m_hWnd); }

@@ -14,15 +14,21 @@
 #include "instlib/client/ReceiveRingReader.h"
 #include "platform/ui/Ui.h"
 
+#include <memory>
+#include <vector>
+
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
 class CListenerFormView : public CWnd, public listener::IListenerPackets {
  public:
   explicit CListenerFormView(UINT templateId);
+  // A form: CreateView lays out the template's controls in the view.
+  explicit CListenerFormView(const DialogTemplate& form);
   ~CListenerFormView() override;
 
   UINT GetTemplateId() const { return m_nTemplateId; }
-  // Makes the form the frame's pane (a child filling what the bars leave).
+  // Makes the view the frame's pane (a child filling what the bars leave), with the
+  // form's controls.
   BOOL CreateView(CWnd* frame, UINT id = AFX_IDW_PANE_FIRST);
   // Starts the data thread; derived views call this first in their own.
   virtual void OnInitialUpdate();
@@ -41,5 +47,7 @@ class CListenerFormView : public CWnd, public listener::IListenerPackets {
 
  private:
   UINT m_nTemplateId;
+  const DialogTemplate* m_pForm = nullptr;
+  std::vector<std::unique_ptr<CWnd>> m_formControls;
   DECLARE_MESSAGE_MAP()
 };

@@ -88,4 +88,35 @@ TEST(SizingListCtrl, TheFontStepsByThreePointsFromEightAndAHalf) {
   parent.DestroyWindow();
 }
 
+const DialogTemplate kProbeForm{102, "", 120, 60, {
+    {1000, ControlKind::CheckBox, "Trace 1", 4, 4, 40, 10},
+    {1001, ControlKind::ComboBox, "", 50, 4, 60, 60},
+    {1002, ControlKind::Custom, "", 4, 20, 100, 30, 0, true},
+}};
+
+class FormProbe : public CListenerFormView {
+ public:
+  FormProbe() : CListenerFormView(kProbeForm) {}
+};
+
+TEST(ListenerFormView, AFormViewLaysOutItsTemplatesControlsInsideItself) {
+  platform::ui::testing::TestApplication();
+  instlib::testing::TestInstance instance;
+  Frame frame;
+  ASSERT_TRUE(frame.CreateEx(0, "probe", WS_CAPTION | WS_THICKFRAME, CRect(0, 0, 300, 200), nullptr, 0));
+  FormProbe view;
+  ASSERT_TRUE(view.CreateView(&frame));
+  EXPECT_EQ(view.GetTemplateId(), 102u);
+  CWnd* box = view.GetDlgItem(1000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetWindowText(), "Trace 1");
+  EXPECT_EQ(box->GetParent(), &view);
+  ASSERT_NE(dynamic_cast<CComboBox*>(view.GetDlgItem(1001)), nullptr);
+  CWnd* hidden = view.GetDlgItem(1002);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->IsWindowVisible());
+  view.CheckDlgButton(1000, BST_CHECKED);
+  EXPECT_EQ(view.IsDlgButtonChecked(1000), BST_CHECKED);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/FormControls.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/detail/Bridge.h"
@@ -87,6 +88,28 @@ std::unique_ptr<CWnd> WrapperFor(ControlKind kind) {
 
 }  // namespace
 
+std::vector<std::unique_ptr<CWnd>> CreateTemplateControls(const std::vector<ControlTemplate>& controls,
+                                                          QWidget* parent) {
+  std::vector<std::unique_ptr<CWnd>> wrappers;
+  int group = 0;
+  for (const ControlTemplate& item : controls) {
+    if (item.style & WS_GROUP) ++group;
+    QWidget* widget = CreateControlWidget(item.kind, item.style, item.text, parent);
+    widget->setProperty(ui::kCtrlIdProperty, item.id);
+    widget->setProperty(ui::kRadioGroupProperty, group);
+    const CRect place = MapDialogRect(CRect(item.x, item.y, item.x + item.cx, item.y + item.cy));
+    widget->setGeometry(place.left, place.top, place.Width(), ControlHeight(item.kind, widget, place.Height()));
+    widget->setVisible(!item.hidden);
+    if (item.kind == ControlKind::GroupBox) widget->lower();
+    std::unique_ptr<CWnd> wrapper = WrapperFor(item.kind);
+    wrapper->Attach(widget, false);
+    if (item.kind == ControlKind::Spin && (item.style & UDS_AUTOBUDDY) && !wrappers.empty())
+      static_cast<CSpinButtonCtrl*>(wrapper.get())->SetBuddy(wrappers.back().get());
+    wrappers.push_back(std::move(wrapper));
+  }
+  return wrappers;
+}
+
 CRect MapDialogRect(const CRect& units) {
   return CRect(units.left * kBaseUnitX / 4, units.top * kBaseUnitY / 8, units.right * kBaseUnitX / 4,
                units.bottom * kBaseUnitY / 8);
@@ -112,23 +135,7 @@ bool CDialog::Build(CWnd* parent) {
   dialog->setFixedSize(size.Width(), size.Height());
   Attach(dialog, true);
 
-  controls_.clear();
-  int group = 0;
-  for (const ControlTemplate& item : template_.controls) {
-    if (item.style & WS_GROUP) ++group;
-    QWidget* widget = CreateControlWidget(item.kind, item.style, item.text, dialog);
-    widget->setProperty(ui::kCtrlIdProperty, item.id);
-    widget->setProperty(ui::kRadioGroupProperty, group);
-    const CRect place = MapDialogRect(CRect(item.x, item.y, item.x + item.cx, item.y + item.cy));
-    widget->setGeometry(place.left, place.top, place.Width(), ControlHeight(item.kind, widget, place.Height()));
-    widget->setVisible(!item.hidden);
-    if (item.kind == ControlKind::GroupBox) widget->lower();
-    std::unique_ptr<CWnd> wrapper = WrapperFor(item.kind);
-    wrapper->Attach(widget, false);
-    if (item.kind == ControlKind::Spin && (item.style & UDS_AUTOBUDDY) && !controls_.empty())
-      static_cast<CSpinButtonCtrl*>(wrapper.get())->SetBuddy(controls_.back().get());
-    controls_.push_back(std::move(wrapper));
-  }
+  controls_ = CreateTemplateControls(template_.controls, dialog);
   return true;
 }
 

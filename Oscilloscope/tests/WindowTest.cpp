@@ -1,0 +1,270 @@
+// The oscilloscope's window on a small test instrument under Xvfb: start-up defaults,
+// the names of instance 2, live samples drawn, the paused history after 100 s of data,
+// a 1 kHz sine's spectrum peaking at its column, and screenshots of both modes.
+
+#include "Oscilloscope/controls/ControlMessages.h"
+#include "Oscilloscope/tests/ScopeWorld.h"
+#include "platform/kernel/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace scope::testing {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int16_t Sine(int i, double hertz, double amplitude, int rate = 30000) {
+  return int16_t(std::lround(amplitude * std::sin(2.0 * kPi * hertz * i / rate)));
+}
+
+// Hands `count` samples of one waveform to the view through one reused packet.
+void FeedFast(ScopeWorld& world, int count, const std::function<int16_t(int)>& sample, int first = 0) {
+  Packet p = ScopeWorld::FrontEndPacket(0);
+  for (int i = 0; i < count; ++i) {
+    p[4] = uint16_t(sample(first + i));
+    world.View().ProcessPktGroup(instlib::testing::Header(p));
+  }
+}
+
+TEST(OscilloscopeWindow, StartsWithTraceOneOnTheFirstFrontEndInTimeMode) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  EXPECT_EQ(world.frame->GetWindowText(), "Oscilloscope");
+  // Front ends first, then the analog input.
+  CComboBox& combo = view.ChannelCombo(0);
+  ASSERT_EQ(combo.GetCount(), 5);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(combo.GetItemData(i), DWORD_PTR(i + 1));
+  EXPECT_EQ(combo.GetItemData(4), DWORD_PTR(world.analogIn));
+  const auto& t1 = view.TraceState(0);
+  const auto& t2 = view.TraceState(1);
+  EXPECT_TRUE(t1.shown);
+  EXPECT_EQ(t1.channel, 1u);
+  EXPECT_EQ(t1.group, 5u);
+  EXPECT_EQ(t1.position, 0u);
+  EXPECT_EQ(t1.instrument, 1u);
+  EXPECT_FALSE(t2.shown);
+  EXPECT_EQ(t2.channel, 2u);
+  EXPECT_NEAR(t1.digitalPerUnit, 32764.0f / 8191.0f, 1e-4);
+  EXPECT_FALSE(view.FrequencyMode());
+  EXPECT_EQ(view.IsDlgButtonChecked(IDC_TIME), BST_CHECKED);
+  EXPECT_FLOAT_EQ(view.MsPerDivision(), 1000.0f);
+  // 1000 ms over one division's pixels, 30 ticks per millisecond.
+  EXPECT_FLOAT_EQ(view.TicksPerPixel(), 1000.0f / float(world.Display().MajorX()) * 30.0f);
+  EXPECT_EQ((world.Display().Width() - 1) % 50, 0);
+  EXPECT_EQ(view.Groups().groupRate[5], 30000u);
+  EXPECT_EQ(view.Groups().groupRate[2], 1000u);
+  EXPECT_EQ(world.frame->StateText(), "Online");
+  EXPECT_EQ(world.frame->PlayText(), "Play");
+  EXPECT_EQ(world.frame->ToolBar().CommandToIndex(ID_PAUSE), 2);
+  EXPECT_EQ(world.frame->WorkspaceNumber(), 1u);
+  // The colour table's entries 9 and 12.
+  EXPECT_NE(t1.color, t2.color);
+  EXPECT_EQ(world.Display().Trace(0).m_crColor, t1.color);
+
+  // The analog input's range reads in mV, its digital units per unit in floating point.
+  combo.SetCurSel(4);
+  view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CHANNEL1, CBN_SELCHANGE), 0);
+  EXPECT_EQ(view.TraceState(0).channel, world.analogIn);
+  EXPECT_EQ(view.TraceState(0).group, 2u);
+  EXPECT_NEAR(view.TraceState(0).digitalPerUnit, 32764.0f / 5000.0f, 1e-4);
+  EXPECT_EQ(world.Display().Trace(0).m_crColor, view.TraceState(0).color);
+}
+
+TEST(OscilloscopeWindow, ADisplayRangeReportMovesTheRangeSliderOnlyWhenItCameFromElsewhere) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  auto* range = dynamic_cast<oscilloscope::CNonLinearSlider*>(view.GetDlgItem(IDC_RANGE1));
+  ASSERT_NE(range, nullptr);
+  float value = 0, upper = 0, lower = 0;
+  range->GetValues(value, upper, lower);
+  EXPECT_FLOAT_EQ(value, 90.0f) << "the channel's display maximum 360 in uV";
+
+  // The operator types 45 uV: the view writes 45 x 32764 / 8191 = 180 and a report of
+  // its own write leaves the slider alone.
+  range->SetValues(45.0f, upper, lower);
+  view.SendMessage(oscilloscope::kNonLinearSliderMessage, IDC_RANGE1 | oscilloscope::kUserChangeFlag,
+                   oscilloscope::EncodeSliderValue(45.0f));
+  EXPECT_EQ(view.TraceState(0).displayRange, 180);
+  qzPKT_CHANINFO report = world.instrument.Chan(1);
+  report.header.chid = qzCHID_CONFIG;
+  report.header.type = qzTYPE_CHANINFO_DISPLAY_REPORT;
+  report.header.dlen = uint16_t((sizeof report - sizeof(qzPKT_HEADER)) / 4);
+  report.header.instrument = 0;
+  report.chan = 1;
+  report.smpdispmax = 180;
+  view.ProcessPktChanInfo(&report.header);
+  range->GetValues(value, upper, lower);
+  EXPECT_FLOAT_EQ(value, 45.0f);
+  // A change made elsewhere moves it.
+  report.smpdispmax = 1200;
+  view.ProcessPktChanInfo(&report.header);
+  range->GetValues(value, upper, lower);
+  EXPECT_FLOAT_EQ(value, 300.0f);
+}
+
+TEST(OscilloscopeWindow, AWorkspaceArgumentPlacesTheWindowWhenItsEntryIsValid) {
+  ScopeWorld world;
+  const auto& tree = platform::RegistryTree::CurrentUser();
+  const char* key = "Software\\Veltrane\\GlobalSettings\\Workspace\\Workspace03";
+  for (const auto& [name, value] : {std::pair{"Left", 40}, {"Top", 50}, {"Right", 1140}, {"Bottom", 850}})
+    tree.SetDword(key, name, uint32_t(value));
+  for (const uint32_t valid : {1u, 0u}) {
+    tree.SetDword(key, "Valid", valid);
+    CMainFrame frame(0, {"Oscilloscope", "--workspace=3"});
+    ASSERT_TRUE(frame.CreateFrame());
+    CRect place;
+    frame.GetWindowRect(&place);
+    if (valid) {
+      EXPECT_EQ(place.Width(), 1100);
+      EXPECT_EQ(place.Height(), 800);
+    } else {
+      EXPECT_NE(place.Width(), 1100) << "the window's own place applies";
+    }
+    frame.DestroyWindow();
+  }
+}
+
+TEST(OscilloscopeWindow, InstanceTwoNamesItsWindowAndKeepsItsPlaceInItsOwnSection) {
+  ScopeWorld world(2);
+  ASSERT_TRUE(world.Open());
+  EXPECT_EQ(world.frame->GetWindowText(), "Oscilloscope\\Instance2");
+  CString mutex;
+  world.app.GetAppMutexName(mutex);
+  EXPECT_EQ(mutex, "qzOscilloscopeAppMutex2");
+  world.frame->SendMessage(WM_CLOSE);
+  world.frame->DestroyWindow();
+  EXPECT_TRUE(platform::RegistryTree::CurrentUser()
+                  .QueryDword("Software\\Veltrane\\Oscilloscope\\Window\\Instance2", "Show")
+                  .has_value());
+}
+
+TEST(OscilloscopeWindow, LiveSamplesAreDrawnInTheTracesColour) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  // The first second after a resize is dropped; then two seconds of a 2 Hz sine.
+  FeedFast(world, 30000 + 60000, [](int i) { return Sine(i, 2.0, 300.0); });
+  const QImage frame = world.Frame();
+  ASSERT_FALSE(frame.isNull());
+  const std::vector<int> counts = ColumnCounts(frame, world.View().TraceState(0).color);
+  const int columns = int(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
+  // Two of ten seconds: about a fifth of the screen.
+  EXPECT_GT(columns, frame.width() / 6);
+  EXPECT_LT(columns, frame.width() / 3);
+}
+
+TEST(OscilloscopeWindow, PauseBrowsesAHundredSecondsOfHistory) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  FeedFast(world, 30000, [](int) { return int16_t(0); });
+  // 100 s of a slow square wave: +200 in even seconds, -200 in odd ones.
+  FeedFast(world, 3000000, [](int i) { return int16_t((i / 30000) % 2 ? -200 : 200); });
+  const int64_t h = view.Engine().Acquisition().HistoryTicks();
+  ASSERT_GE(h, 3000000);
+
+  world.Command(ID_PAUSE);
+  EXPECT_TRUE(view.HistoryShown());
+  EXPECT_EQ(world.frame->StateText(), "History");
+  EXPECT_EQ(world.frame->PlayText(), "Pause");
+  EXPECT_EQ(world.frame->ToolBar().CommandToIndex(ID_PLAY), 2);
+  EXPECT_FALSE(view.GetDlgItem(IDC_TIME)->IsWindowEnabled());
+  ASSERT_TRUE(view.HistorySlider().IsWindowVisible());
+  const int columns = (world.Display().Width() / 10) * 10;
+  const float t = view.TicksPerPixel();
+  const int screen = int(float(columns) * t);
+  EXPECT_EQ(screen, 300000) << "ten divisions of 1000 ms";
+  // The newest screen first: its right edge is the newest sample.
+  EXPECT_EQ(view.HistoryOffset(), 0);
+  QImage frame = world.Frame();
+  std::vector<int> counts = ColumnCounts(frame, view.TraceState(0).color);
+  EXPECT_GT(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }), columns * 9 / 10);
+
+  // The left end of the slider: 9 screens back, limited to the oldest whole screen.
+  const int total = int(float(h) / t);
+  view.SendMessage(oscilloscope::kHistorySliderMessage, 1, total - columns);
+  EXPECT_EQ(view.HistoryOffset(), h - screen - 1);
+  frame = world.Frame();
+  counts = ColumnCounts(frame, view.TraceState(0).color);
+  EXPECT_GT(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }), columns * 9 / 10);
+
+  // Play: the next packet empties the histories.
+  world.Command(ID_PLAY);
+  EXPECT_FALSE(view.HistoryShown());
+  EXPECT_EQ(world.frame->StateText(), "Online");
+  FeedFast(world, 1, [](int) { return int16_t(0); });
+  EXPECT_LE(view.Engine().Acquisition().History(0).Count(), 1);
+}
+
+TEST(OscilloscopeWindow, PauseWithLessThanAScreenFillsTheRightPart) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  FeedFast(world, 30000 + 150000, [](int i) { return Sine(i, 1.0, 200.0); });
+  world.Command(ID_PAUSE);
+  EXPECT_FALSE(view.HistorySlider().IsWindowVisible()) << "nothing to scroll";
+  const QImage frame = world.Frame();
+  const std::vector<int> counts = ColumnCounts(frame, view.TraceState(0).color);
+  const int w = frame.width();
+  // Five of ten seconds: the right half.
+  EXPECT_EQ(std::count_if(counts.begin(), counts.begin() + w * 2 / 5, [](int c) { return c > 0; }), 0);
+  EXPECT_GT(std::count_if(counts.begin() + w / 2 + 2, counts.end(), [](int c) { return c > 0; }), w * 2 / 5);
+}
+
+TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  world.Click(IDC_FREQUENCY);
+  ASSERT_TRUE(view.FrequencyMode());
+  // 40 dB per division, so the whole spectrum fits the screen.
+  auto* range = dynamic_cast<oscilloscope::CNonLinearSlider*>(view.GetDlgItem(IDC_FREQ_RANGE1));
+  ASSERT_NE(range, nullptr);
+  range->SetValues(40.0f, 40.0f, 0.16f);
+  QCoreApplication::processEvents();
+  // Pause is refused while spectra are shown.
+  world.Command(ID_PAUSE);
+  EXPECT_FALSE(view.HistoryShown());
+  FeedFast(world, 30000 + 2 * 32768 + 10, [](int i) { return Sine(i, 1000.0, 2000.0); });
+  ASSERT_GE(view.SpectraComputed(), 1);
+  const auto& spectrum = view.Spectrum(0);
+  const int peakBin = int(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+  // Bins cover 0 to 15 kHz: 1 kHz is bin 16384 / 15.
+  EXPECT_NEAR(peakBin, 1092, 2);
+
+  const QImage frame = world.Frame();
+  ASSERT_FALSE(frame.isNull());
+  const std::vector<int> tops = ColumnTops(frame, view.TraceState(0).color);
+  const int peakColumn = int(std::min_element(tops.begin(), tops.end()) - tops.begin());
+  const int width = world.Display().Width();
+  EXPECT_NEAR(peakColumn, 1092 * width / 16384, 2);
+  ScopeWorld::Save(world.Screenshot(), "oscilloscope-frequency.png");
+}
+
+TEST(OscilloscopeWindow, ScreenshotOfBothTracesInTimeMode) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  view.CheckDlgButton(IDC_TRACE2, BST_CHECKED);
+  world.Click(IDC_TRACE2);
+  ASSERT_TRUE(view.TraceState(1).shown);
+  // Trace 1 a 1 Hz sine, trace 2 a 3 Hz one, for six seconds.
+  Packet p = ScopeWorld::FrontEndPacket(0);
+  for (int i = 0; i < 30000 + 180000; ++i) {
+    p[4] = uint32_t(uint16_t(Sine(i, 1.0, 250.0))) | uint32_t(uint16_t(Sine(i, 3.0, 150.0))) << 16;
+    view.ProcessPktGroup(instlib::testing::Header(p));
+  }
+  const QImage frame = world.Frame();
+  const std::vector<int> counts = ColumnCounts(frame, view.TraceState(1).color);
+  EXPECT_GT(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }), frame.width() / 3);
+  ScopeWorld::Save(world.Screenshot(), "oscilloscope-time.png");
+}
+
+}  // namespace
+}  // namespace scope::testing
