@@ -5,6 +5,7 @@
 #include "instlib/qzSystemRecords.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace ntrode {
@@ -21,6 +22,18 @@ bool OnUnlistedProcessor(int n, unsigned instance) {
 }
 
 }  // namespace
+
+int NTrodeFromCommandLine(const std::vector<std::string>& arguments) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--instance") {
+      ++i;
+      continue;
+    }
+    if (arguments[i].rfind("--", 0) == 0) continue;
+    return std::atoi(arguments[i].c_str());
+  }
+  return 0;
+}
 
 uint32_t SystemNTrodeOf(uint32_t channel, unsigned instance) {
   uint32_t group = 0;

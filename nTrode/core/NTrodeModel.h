@@ -30,6 +30,10 @@ struct NTrodeMembers {
   bool operator==(const NTrodeMembers&) const = default;
 };
 
+// The n-trode of the command line: its first argument that is no option, as a number
+// (0 when there is none).
+int NTrodeFromCommandLine(const std::vector<std::string>& arguments);
+
 // The system-wide n-trode of a channel (0 none): its processor's n-trode numbering and the
 // n-trode group of its record.
 uint32_t SystemNTrodeOf(uint32_t channel, unsigned instance);

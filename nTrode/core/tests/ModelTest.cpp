@@ -91,5 +91,13 @@ TEST(NTrodeModel, PairsAndPlotPlacesFollowTheSiteCount) {
   EXPECT_LE(places[5].top + places[5].height, 20 + 300);
 }
 
+TEST(NTrodeModel, TheCommandLineNamesTheNTrode) {
+  EXPECT_EQ(NTrodeFromCommandLine({"NTrode"}), 0);
+  EXPECT_EQ(NTrodeFromCommandLine({"NTrode", "5"}), 5);
+  EXPECT_EQ(NTrodeFromCommandLine({"NTrode", "--instance", "2", "7"}), 7);
+  EXPECT_EQ(NTrodeFromCommandLine({"NTrode", "12", "--instance", "2"}), 12);
+  EXPECT_EQ(NTrodeFromCommandLine({"NTrode", "x"}), 0);
+}
+
 }  // namespace
 }  // namespace ntrode
