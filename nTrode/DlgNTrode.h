@@ -42,6 +42,7 @@ class CDlgNTrode : public CDialogTools,
   static constexpr uint32_t kLauncherId = 12;
   static constexpr UINT_PTR kReevaluateTimer = 0;
   static constexpr UINT_PTR kSwitchRetryTimer = 1;
+  static constexpr UINT_PTR kCameraTimer = 2;
   static constexpr UINT kZoomMessage = WM_USER + 1;
 
   // `requested`: the n-trode of the command line (0 none).

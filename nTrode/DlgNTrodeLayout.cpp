@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int kMargin = 7;
-constexpr int kRightColumn = 112;
-constexpr int kSpikePartHeight = 150;
+constexpr int kRightColumn = 130;
+constexpr int kSpikePartHeight = 170;
 constexpr int kScopeWidth = 10;
 constexpr int kCaption = 16;
 
@@ -28,16 +28,17 @@ void CDlgNTrode::Layout() {
   CRect client;
   GetClientRect(&client);
   int top = 0, bottom = client.bottom;
-  if (m_bShowToolbar && m_wndToolBar.m_hWnd) {
-    CRect bar;
-    m_wndToolBar.GetWindowRect(&bar);
-    top = bar.Height();
-  }
-  if (m_bShowStatusBar && m_wndStatusBar.m_hWnd) {
-    CRect bar;
-    m_wndStatusBar.GetWindowRect(&bar);
-    bottom -= bar.Height();
-  }
+  // The bars' places in client coordinates (the menu lies above the tool bar).
+  const auto clientRect = [this](CWnd& bar) {
+    CRect rect;
+    bar.GetWindowRect(&rect);
+    CPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
+    ScreenToClient(&topLeft);
+    ScreenToClient(&bottomRight);
+    return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+  };
+  if (m_bShowToolbar && m_wndToolBar.m_hWnd) top = clientRect(m_wndToolBar).bottom;
+  if (m_bShowStatusBar && m_wndStatusBar.m_hWnd) bottom = clientRect(m_wndStatusBar).top;
   top += 2;
   const int width = client.Width();
   const int contHeight = m_bShowContinuous ? m_nContHeight : 0;
@@ -61,7 +62,7 @@ void CDlgNTrode::Layout() {
   const int spikeBottom = top + kSpikePartHeight;
   MoveTo(IDC_SPIKE_GROUP, kMargin, top, width - 2 * kMargin, kSpikePartHeight);
   int x = kMargin + 7;
-  const int row = top + 14;
+  const int row = top + kCaption + 2;
   for (int id : {IDC_CLEAR, IDC_SPIKE_COUNT, IDC_UNIT_FILTER, IDC_SPIKE_WIDTH}) {
     MoveTo(id, x, id == IDC_SPIKE_WIDTH ? row + 3 : row);
     x += RectOf(id).Width() + 6;

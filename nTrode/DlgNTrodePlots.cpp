@@ -149,7 +149,7 @@ void CDlgNTrode::RestoreCameras() {
       plot.PanOriginToCorner();
     }
   }
-  ShowMagnification(m_wndPlots[0].GetZoomLevel());
+  ShowMagnificationLabel(m_wndPlots[0].GetZoomLevel());
 }
 
 void CDlgNTrode::StoreCameras() {

@@ -183,6 +183,7 @@ TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
 
 TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
   ASSERT_TRUE(world.Open(1));
+  PumpUntil([] { return false; }, 800);  // the window restores its cameras first
   const float eye[3] = {40.0f, 55.0f, 250.0f}, lookAt[3] = {40.0f, 55.0f, 0.0f};
   Dialog().Plot(4).SetCamera(eye, lookAt);
   std::array<float, 3> last{};
@@ -193,7 +194,8 @@ TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
     return std::abs(now[0] - wanted[0]) < 0.01f && std::abs(now[1] - wanted[1]) < 0.01f &&
            std::abs(now[2] - wanted[2]) < 0.01f;
   };
-  ASSERT_TRUE(PumpUntil([&] { return eyeAt(eye); }, 5000)) << "the camera moves there in half a second: " << last[0] << " " << last[1] << " " << last[2];
+  ASSERT_TRUE(PumpUntil([&] { return eyeAt(eye); }, 5000))
+      << "the camera moves there in half a second: " << last[0] << " " << last[1] << " " << last[2];
   Select(IDC_SPIKE_COUNT, 2);  // 10
   Dialog().CloseWindow();
   world.dialog.reset();
