@@ -3,6 +3,7 @@
 #include "Single/display/SpikeDisplayHost.h"
 #include "Single/display/core/PreviewColumns.h"
 #include "instlib/qzLib.h"
+#include "instlib/qzStatusBuffer.h"
 #include "platform/ui/Input.h"
 
 #include <algorithm>
@@ -135,12 +136,23 @@ void CSpkEditDisp::ShowChannelReadOut(CPoint point) {
   ISpikeDisplayHost* host = HostOf(this);
   if (!host) return;
   char text[64];
-  std::snprintf(text, sizeof text, "Channel %d ", channel_);
+  // Channels past the front ends are counted from the first analog input.
+  const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
+  const int frontEnds = status ? int(status->counts.frontEnd) : 0;
+  if (frontEnds > 0 && channel_ > frontEnds)
+    std::snprintf(text, sizeof text, "Analog Input Channel %d ", channel_ - frontEnds);
+  else
+    std::snprintf(text, sizeof text, "Channel %d ", channel_);
   host->DisplayMessage(text, 1);
-  std::snprintf(text, sizeof text, "%4.2f ms  ", XScale().TimeMsAt(point.x));
-  host->DisplayMessage(text, 2);
-  std::snprintf(text, sizeof text, "%i %s", geometry_.ValueAt(point.y), host->GetAnaUnits().c_str());
-  host->DisplayMessage(text, 3);
+  char time[32], value[64];
+  std::snprintf(time, sizeof time, "%4.2f ms  ", XScale().TimeMsAt(point.x));
+  std::snprintf(value, sizeof value, "%i %s", geometry_.ValueAt(point.y), host->GetAnaUnits().c_str());
+  host->DisplayMessage(time, 2);
+  host->DisplayMessage(value, 3);
+  if (!IsToolTipShown()) return;
+  SpikeTip().SetText1(time);
+  SpikeTip().SetText2(value);
+  SpikeTip().UpdateText(this, UINT(GetDlgCtrlID()));
 }
 
 void CSpkEditDisp::OnMouseMove(UINT flags, CPoint point) {
