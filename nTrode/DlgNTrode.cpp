@@ -62,9 +62,11 @@ BOOL CDlgNTrode::OnInitDialog() {
   m_noisePen = CPen(PS_SOLID, 1, display::TableColour(m_pColours, display::kColourNoise));
   CreateDisplayWindows();
   InitControls();
-  CRect window, client;
-  GetWindowRect(&window);
-  m_startSize = {window.Width(), window.Height()};
+  // The size at start is the smallest the window takes (less the continuous part while
+  // that is hidden).
+  CRect client;
+  GetClientRect(&client);
+  m_minimumClient = {client.Width(), client.Height()};
   SetShowContinuous(m_settings.continuous);
   SetShowToolTip(m_settings.toolTip);
   ShowToolTip(m_settings.toolTip);

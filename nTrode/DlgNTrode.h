@@ -217,7 +217,7 @@ class CDlgNTrode : public CDialogTools,
   bool m_bDragSpikeRange = false, m_bDragContRange = false;
   std::atomic<bool> m_bDefine{false};
   std::atomic<int> m_nUnitToDefine{1};
-  std::pair<int, int> m_startSize{0, 0};
+  std::pair<int, int> m_minimumClient{0, 0};
   int m_nContHeight = 112;
   bool m_bContinuousLaidOut = true;
 

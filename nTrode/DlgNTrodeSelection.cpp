@@ -11,6 +11,8 @@
 #include "instlib/qzLib.h"
 #include "nTrode/core/NTrodeRequests.h"
 
+#include <QWidget>
+
 #include <strings.h>
 
 namespace {
@@ -132,7 +134,7 @@ void CDlgNTrode::SelectNTrode(int n) {
     if (used) {
       char hover[32];
       std::snprintf(hover, sizeof hover, "%i v %i", pairs[size_t(k)].first + 1, pairs[size_t(k)].second + 1);
-      plot.SetOverlayText(hover);
+      plot.SetHoverText(hover);
     }
     plot.ShowWindow(used ? SW_SHOW : SW_HIDE);
     plot.LoadUnitBoundaries();
@@ -328,6 +330,7 @@ void CDlgNTrode::ShowContinuous() {
     Show(id, shown);
   m_wndPreview.ShowWindow(shown ? SW_SHOW : SW_HIDE);
   m_pump.continuousShown = shown;
+  GetWidget()->setMinimumSize(m_minimumClient.first, std::max(0, m_minimumClient.second - (shown ? 0 : m_nContHeight)));
   if (shown != m_bContinuousLaidOut) {
     // The window grows or shrinks by the continuous part's height.
     m_bContinuousLaidOut = shown;

@@ -57,6 +57,8 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   void Redraw(UINT minInterval);
   void RunClustering(int method);
   void SetOverlayText(const char* text);
+  // What the status bar and tool tip show while the pointer is over the control.
+  void SetHoverText(const char* text) { hoverText_ = text ? text : ""; }
   BOOL IsFullScreen() const { return fullScreen_.load(); }
   // A lasso fit or a clustering is queued or running: it will store boundaries through
   // the listener when it ends.

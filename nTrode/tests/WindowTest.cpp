@@ -207,6 +207,29 @@ TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
   EXPECT_EQ(Dialog().SpikeWindow(0).m_nRedrawCount, 7u);
 }
 
+TEST_F(NTrodeWindowTest, PreviewRequestsGoOutOnlyWhileTheContinuousPartShows) {
+  ASSERT_TRUE(world.Open(1));
+  const auto requests = [&] {
+    size_t count = 0;
+    for (const Packet& p : world.Sent(0x83)) count += instlib::testing::Header(p)->chid == (0x8000 | 1) ? 1 : 0;
+    return count;
+  };
+  world.instance.DrainGlobal();
+  for (int i = 0; i < 27; ++i) world.Feed(*instlib::testing::Header(utilities::testing::Heartbeat()));
+  EXPECT_EQ(requests(), 2u) << "the first heartbeat and the 26th after it";
+
+  CRect before, after;
+  Dialog().GetWindowRect(&before);
+  Dialog().SetShowContinuous(0);
+  Dialog().ShowContinuous();
+  PumpUntil([] { return false; }, 100);
+  Dialog().GetWindowRect(&after);
+  EXPECT_FALSE(Dialog().Preview().IsWindowVisible());
+  EXPECT_LT(after.Height(), before.Height());
+  for (int i = 0; i < 60; ++i) world.Feed(*instlib::testing::Header(utilities::testing::Heartbeat()));
+  EXPECT_EQ(requests(), 0u);
+}
+
 TEST_F(NTrodeWindowTest, AnNTrodeReportReselectsASecondLaterOnlyWhenItsChannelsChanged) {
   ASSERT_TRUE(world.Open(1));
   // The packet of site 3 gives plot 0 (sites 1 and 2) its point.
