@@ -114,6 +114,29 @@ TEST(NTrodeRequests, TheSelectionFlagsTheChannelWithinItsInstrument) {
   EXPECT_EQ(world.instance.DrainLocal().size(), 1u);
 }
 
+TEST(NTrodeRequests, OnlyOutputsThatFollowTheSelectionArePointedAtTheChannel) {
+  NTrodeInstrument world(4);
+  const uint32_t output = world.instrument.AddAnalogOutput();
+  qzCFGBUFF* cfg = world.cfg();
+  // Outputs at channels 144 and 145 of the system, only the first following the selection.
+  for (uint32_t channel : {144u, 145u}) {
+    cfg->chaninfo[channel - 1] = cfg->chaninfo[output - 1];
+    cfg->chaninfo[channel - 1].chan = channel;
+  }
+  cfg->chaninfo[143].aoutopts = 0x4 | 0x100;
+  cfg->chaninfo[144].aoutopts = 0x100;
+  world.instance.DrainGlobal();
+  EXPECT_EQ(PointFollowingOutputs(3, 0), 1);
+  std::vector<qzPKT_CHANINFO> sent;
+  for (const auto& p : world.instance.DrainGlobal())
+    if (instlib::testing::Header(p)->type == qzTYPE_CHANINFO_AOUT_SET)
+      sent.push_back(*reinterpret_cast<const qzPKT_CHANINFO*>(p.data()));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].chan, 144u);
+  EXPECT_EQ(sent[0].aoutopts, 0x104u) << "the same options";
+  EXPECT_EQ(sent[0].monitorHigh, 3u);
+}
+
 TEST(NTrodeRequests, SingleStartsWithTheChannelAndTheInstanceAsSeparateArguments) {
   EXPECT_EQ(SingleArguments(7, 0), (std::vector<std::string>{"Single", "7"}));
   EXPECT_EQ(SingleArguments(12, 2), (std::vector<std::string>{"Single", "12", "--instance", "2"}));
