@@ -7,6 +7,7 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ReplaceControl.h"
 #include "platform/ui/StringTable.h"
@@ -305,40 +306,7 @@ void CDlgNTrode::SaveSettings() {
 
 // ---- small helpers ----
 
-void CDlgNTrode::Show(int id, bool show) {
-  if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
-}
-
-CRect CDlgNTrode::RectOf(int id) const {
-  CRect rect;
-  CWnd* control = GetDlgItem(id);
-  if (!control) return rect;
-  control->GetWindowRect(&rect);
-  CPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
-  ScreenToClient(&topLeft);
-  ScreenToClient(&bottomRight);
-  return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-}
-
-void CDlgNTrode::MoveTo(int id, int x, int y, int width, int height) {
-  CWnd* control = GetDlgItem(id);
-  if (!control) return;
-  const CRect now = RectOf(id);
-  control->MoveWindow(x, y, width < 0 ? now.Width() : std::max(0, width), height < 0 ? now.Height() : std::max(0, height));
-}
-
-int CDlgNTrode::SelectedData(int id, int fallback) const {
-  CComboBox* combo = Combo(id);
-  if (!combo || combo->GetCurSel() < 0) return fallback;
-  return int(combo->GetItemData(combo->GetCurSel()));
-}
-
-void CDlgNTrode::SelectByData(int id, int data) {
-  CComboBox* combo = Combo(id);
-  if (!combo) return;
-  for (int row = 0; row < combo->GetCount(); ++row)
-    if (int(combo->GetItemData(row)) == data) {
-      combo->SetCurSel(row);
-      return;
-    }
-}
+void CDlgNTrode::Show(int id, bool show) { ShowItem(*this, id, show); }
+CRect CDlgNTrode::RectOf(int id) const { return ItemRect(*this, id); }
+void CDlgNTrode::MoveTo(int id, int x, int y, int width, int height) { MoveItem(*this, id, x, y, width, height); }
+int CDlgNTrode::SelectedData(int id, int fallback) const { return ComboSelectedData(*this, id, fallback); }

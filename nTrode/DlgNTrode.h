@@ -176,7 +176,6 @@ class CDlgNTrode : public CDialogTools,
   CComboBox* Combo(int id) const { return static_cast<CComboBox*>(GetDlgItem(id)); }
   CSliderCtrl* Slider(int id) const { return static_cast<CSliderCtrl*>(GetDlgItem(id)); }
   int SelectedData(int id, int fallback) const;
-  void SelectByData(int id, int data);
 
   const unsigned m_nInstance;
   int m_nRequested;

@@ -6,6 +6,7 @@
 #include "nTrode/DlgNTrode.h"
 
 #include "nTrode/core/NTrodeModel.h"
+#include "platform/ui/DialogItems.h"
 
 #include <algorithm>
 
@@ -29,16 +30,8 @@ void CDlgNTrode::Layout() {
   GetClientRect(&client);
   int top = 0, bottom = client.bottom;
   // The bars' places in client coordinates (the menu lies above the tool bar).
-  const auto clientRect = [this](CWnd& bar) {
-    CRect rect;
-    bar.GetWindowRect(&rect);
-    CPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
-    ScreenToClient(&topLeft);
-    ScreenToClient(&bottomRight);
-    return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-  };
-  if (m_bShowToolbar && m_wndToolBar.m_hWnd) top = clientRect(m_wndToolBar).bottom;
-  if (m_bShowStatusBar && m_wndStatusBar.m_hWnd) bottom = clientRect(m_wndStatusBar).top;
+  if (m_bShowToolbar && m_wndToolBar.m_hWnd) top = ChildRect(*this, m_wndToolBar).bottom;
+  if (m_bShowStatusBar && m_wndStatusBar.m_hWnd) bottom = ChildRect(*this, m_wndStatusBar).top;
   top += 2;
   const int width = client.Width();
   const int contHeight = m_bShowContinuous ? m_nContHeight : 0;
