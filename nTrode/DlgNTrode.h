@@ -186,6 +186,8 @@ class CDlgNTrode : public CDialogTools,
   ntrode::NTrodeMembers m_members;
   // The n-trode the plots' ellipses belong to; read by the render threads.
   std::atomic<int> m_nPlotNTrode{-1};
+  // The feature choice stored with the plots' ellipses; read by the render threads.
+  std::atomic<int> m_nFeature{0};
   instlib::client::ReceiveRingReader m_reader;
   instlib::client::WorkspaceEntry m_workspace;
   ntrode::NTrodeSettings m_settings;

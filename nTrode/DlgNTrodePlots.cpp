@@ -29,7 +29,7 @@ void CDlgNTrode::GetUnitBoundaries(int id, qzMANUALUNITMAPPING out[5]) {
 }
 
 void CDlgNTrode::SetUnitBoundaries(int id, const qzMANUALUNITMAPPING in[5]) {
-  ntrode::SendPlotEllipses(m_nPlotNTrode.load(), id, in, int(m_pump.feature), 0);
+  ntrode::SendPlotEllipses(m_nPlotNTrode.load(), id, in, m_nFeature.load(), 0);
 }
 
 void CDlgNTrode::OnActivate(int id) {
@@ -68,6 +68,7 @@ void CDlgNTrode::OnFeature() {
   if (feature < 0) return;
   ntrode::SendFeatureChoice(m_members.number, feature, 0);
   m_pump.feature = ntrode::FeatureKind(feature);
+  m_nFeature = feature;
   RebuildPlots();
 }
 

@@ -98,6 +98,7 @@ void CDlgNTrode::SelectNTrode(int n) {
   SetWindowText(title);
   Combo(IDC_FEATURE)->SetCurSel(std::clamp(int(m_members.featureSpace), 0, 2));
   m_pump.feature = ntrode::FeatureKind(Combo(IDC_FEATURE)->GetCurSel());
+  m_nFeature = Combo(IDC_FEATURE)->GetCurSel();
   uint32_t length = 0, pretrigger = 0, rate = 0;
   qzGetSpikeLength(&length, &pretrigger, &rate, 0);
   char text[64];

@@ -117,6 +117,33 @@ TEST_F(NTrodeWindowTest, TheFeatureChoiceQueuesOneRequestWithThatFeature) {
   EXPECT_EQ(Dialog().Pump().feature, FeatureKind::Amplitude);
 }
 
+TEST_F(NTrodeWindowTest, APlotStoresItsEllipsesAndDeleteAllKeepsTheFeatureChoice) {
+  world.cfg()->ntrodeinfo[0].featurespace = 1;
+  ASSERT_TRUE(world.Open(1));
+  EXPECT_EQ(Dialog().Pump().feature, FeatureKind::Valley) << "the record's feature choice";
+  world.instance.DrainGlobal();
+  qzMANUALUNITMAPPING ellipses[5] = {};
+  ellipses[2].valid = 1;
+  ellipses[2].center[1] = 77;
+  Dialog().SetUnitBoundaries(3, ellipses);
+  std::vector<Packet> sent = world.Sent(0xA7);
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* record = reinterpret_cast<const qzPKT_NTRODEINFO*>(sent[0].data());
+  EXPECT_EQ(record->ntrode, 1u);
+  EXPECT_EQ(record->ellipses[3][2].center[1], 77);
+  EXPECT_EQ(record->featurespace, 1);
+
+  // Every plot clears (and stores) its own; the whole record goes last, all cleared.
+  Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DELETE_ALL, BN_CLICKED), 0);
+  sent = world.Sent(0xA7);
+  ASSERT_FALSE(sent.empty());
+  record = reinterpret_cast<const qzPKT_NTRODEINFO*>(sent.back().data());
+  for (const auto& plot : record->ellipses)
+    for (const qzMANUALUNITMAPPING& e : plot) EXPECT_EQ(e.valid, 0u);
+  for (const Packet& p : sent) EXPECT_EQ(reinterpret_cast<const qzPKT_NTRODEINFO*>(p.data())->featurespace, 1);
+  EXPECT_EQ(record->site, 4);
+}
+
 TEST_F(NTrodeWindowTest, TheScopeSliderSetsAllFourThresholdsAndAWindowDragOnlyItsOwn) {
   ASSERT_TRUE(world.Open(1));
   world.instance.DrainGlobal();
