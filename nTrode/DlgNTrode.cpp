@@ -7,6 +7,7 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
+#include "nTrode/core/NTrodeRequests.h"
 #include "platform/ui/DialogItems.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/ReplaceControl.h"
@@ -261,9 +262,12 @@ void CDlgNTrode::OnTimer(UINT_PTR id) {
 
 LRESULT CDlgNTrode::OnScopeMarker(WPARAM marker, LPARAM) {
   if (marker != 1 || m_wndScope.m_nDragging != 1) return 0;
-  const int row = m_wndScope.m_nMarker1Row + m_wndScope.m_rcMarker1.Height() / 2;
-  for (display::CSpkEditDisp& window : m_wndSpikes)
-    if (window.GetChannel() > 0) window.SetThresholdFromRow(row);
+  std::array<ntrode::ThresholdTarget, ntrode::kMaxSites> targets;
+  for (int k = 0; k < ntrode::kMaxSites; ++k) {
+    const int channel = m_wndSpikes[size_t(k)].GetChannel();
+    targets[size_t(k)] = {channel > 0 ? uint32_t(channel) : 0u, &m_wndSpikes[size_t(k)].Geometry()};
+  }
+  ntrode::SendScopeThresholds(targets, m_wndScope.m_nMarker1Row, m_wndScope.m_rcMarker1.Height(), 0);
   return 0;
 }
 
