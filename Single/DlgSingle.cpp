@@ -7,6 +7,7 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/WindowMessages.h"
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/StringTable.h"
@@ -479,45 +480,11 @@ void CDlgSingle::SaveSettings() {
 
 // ---- small helpers ----
 
-void CDlgSingle::Show(int id, bool show) {
-  if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
-}
-
-// A control's rectangle in this window's client coordinates.
-CRect CDlgSingle::RectOf(int id) const {
-  CRect rect;
-  CWnd* control = GetDlgItem(id);
-  if (!control) return rect;
-  control->GetWindowRect(&rect);
-  CPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
-  ScreenToClient(&topLeft);
-  ScreenToClient(&bottomRight);
-  return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-}
-
-void CDlgSingle::MoveTo(int id, int x, int y, int width, int height) {
-  CWnd* control = GetDlgItem(id);
-  if (!control) return;
-  const CRect now = RectOf(id);
-  control->MoveWindow(x, y, width < 0 ? now.Width() : std::max(0, width), height < 0 ? now.Height() : std::max(0, height));
-}
-
-int CDlgSingle::SelectedData(int id, int fallback) const {
-  CComboBox* combo = Combo(id);
-  if (!combo || combo->GetCurSel() < 0) return fallback;
-  return int(combo->GetItemData(combo->GetCurSel()));
-}
-
-void CDlgSingle::SelectByData(int id, uint32_t data) {
-  CComboBox* combo = Combo(id);
-  if (!combo) return;
-  combo->SetCurSel(-1);
-  for (int row = 0; row < combo->GetCount(); ++row)
-    if (uint32_t(combo->GetItemData(row)) == data) {
-      combo->SetCurSel(row);
-      return;
-    }
-}
+void CDlgSingle::Show(int id, bool show) { ShowItem(*this, id, show); }
+CRect CDlgSingle::RectOf(int id) const { return ItemRect(*this, id); }
+void CDlgSingle::MoveTo(int id, int x, int y, int width, int height) { MoveItem(*this, id, x, y, width, height); }
+int CDlgSingle::SelectedData(int id, int fallback) const { return ComboSelectedData(*this, id, fallback); }
+void CDlgSingle::SelectByData(int id, uint32_t data) { ComboSelectData(*this, id, data, true); }
 
 uint32_t CDlgSingle::SpikeOptions() const {
   uint32_t options = 0, filter = 0;

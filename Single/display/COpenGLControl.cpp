@@ -149,7 +149,9 @@ void COpenGLControl::StopTimer() {
 void COpenGLControl::QueueCommand(const GLCommand& command) {
   // A full queue means the render thread is far behind: the command is dropped, and the
   // next render draws the current state.
-  queue_.Push(command);
+  const bool edit = command.kind == kGLFitLasso || command.kind == kGLCluster;
+  if (edit) editsPending_.fetch_add(1);
+  if (!queue_.Push(command) && edit) editsPending_.fetch_sub(1);
 }
 
 void COpenGLControl::Redraw(UINT minInterval) { QueueCommand({kGLRender, int32_t(minInterval)}); }

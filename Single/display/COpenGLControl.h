@@ -57,7 +57,12 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   void Redraw(UINT minInterval);
   void RunClustering(int method);
   void SetOverlayText(const char* text);
+  // What the status bar and tool tip show while the pointer is over the control.
+  void SetHoverText(const char* text) { hoverText_ = text ? text : ""; }
   BOOL IsFullScreen() const { return fullScreen_.load(); }
+  // A lasso fit or a clustering is queued or running: it will store boundaries through
+  // the listener when it ends.
+  bool IsEditing() const { return editsPending_.load() > 0; }
   int IsToolTipActive() const { return toolTipActive_; }
 
   // Appearance (before the window is created).
@@ -201,6 +206,7 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   // Render thread.
   void RenderThreadMain(platform::gl::RenderContext& context);
   void Execute(const GLCommand& command) override;
+  void ExecuteCommand(const GLCommand& command);
   bool UnprojectToPlane(int x, int y, const Vec3& point, const Vec3& normal, Vec3& out) override;
   void InitContext();
   void CreateDisplayLists();
@@ -277,6 +283,7 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   CClusterModel clusterModel_;  // render thread
   std::atomic<int> classificationMode_{kClassifyOverride};
   std::atomic<bool> fullScreen_{false};
+  std::atomic<int> editsPending_{0};
   std::atomic<bool> mainMinimised_{false};
   std::atomic<int> viewportWidth_{0}, viewportHeight_{0};
   float background_[3] = {0.0f, 0.0f, 0.0f};

@@ -104,6 +104,15 @@ void COpenGLControl::RenderThreadMain(platform::gl::RenderContext& context) {
 }
 
 void COpenGLControl::Execute(const GLCommand& c) {
+  if (c.kind == kGLFitLasso || c.kind == kGLCluster) {
+    ExecuteCommand(c);
+    editsPending_.fetch_sub(1);
+    return;
+  }
+  ExecuteCommand(c);
+}
+
+void COpenGLControl::ExecuteCommand(const GLCommand& c) {
   // Clustering and full screen need no GL; everything else needs a context.
   if (c.kind == kGLCluster) return ClusterPoints(c.p1);
   if (c.kind == kGLFullScreen) return windowQueue_->Post([this] { ToggleFullScreenOnWindowThread(); });

@@ -53,9 +53,11 @@ class CSpkDisp : public CScalingWnd {
   void SetPointXs();
   COscToolTip& SpikeTip() { return spikeTip_; }
   int ToolTipUnit() const { return toolTipUnit_; }
+  CFont* TitleFont() const { return titleFont_; }
+  // The window text's first 8 characters in grey.
+  virtual void DrawTitle(CDC& dc);
 
  private:
-  void DrawTitle(CDC& dc);
   void DrawGrid(CDC& dc);
   void DrawSpikes(CDC& dc);
   void DrawSpikeLine(CDC& dc, const qzPKT_SPIKE& spike, CPen* pen);

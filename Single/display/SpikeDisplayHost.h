@@ -32,6 +32,23 @@ class ISpikeDisplayHost {
   ~ISpikeDisplayHost() = default;
 };
 
+// The host of per-channel spike windows (one n-trode's channels side by side): which
+// channel it treats as the first, and what a click and a double-click in a window ask.
+class IChannelWindowHost {
+ public:
+  virtual uint32_t FirstChannel() const = 0;
+  virtual void SelectChannel(uint32_t channel) = 0;
+  // A double-click: open the first channel on its own.
+  virtual void OpenFirstChannel() = 0;
+
+ protected:
+  ~IChannelWindowHost() = default;
+};
+
+inline IChannelWindowHost* ChannelHostOf(const CWnd* window) {
+  return dynamic_cast<IChannelWindowHost*>(window->GetParent());
+}
+
 // The host of a display window, or null.
 inline ISpikeDisplayHost* HostOf(const CWnd* window) { return dynamic_cast<ISpikeDisplayHost*>(window->GetParent()); }
 

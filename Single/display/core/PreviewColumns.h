@@ -19,6 +19,9 @@ constexpr int kColourSaturated = 54;
 constexpr int kColourThreshold = 55;
 constexpr int kColourUnclassified = 57;  // then units 1 to 5
 constexpr int kColourNoise = 73;
+constexpr int kColourUnselectedText = 74;
+constexpr int kColourSelectedText = 75;
+constexpr int kColourFirstChannelFrame = 77;
 
 // The strip's bar colour: the highest of units 5 to 1 whose flag is set, else unclassified
 // for bit 0, else the continuous-wave colour.

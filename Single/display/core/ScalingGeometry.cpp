@@ -45,6 +45,10 @@ int32_t ScalingGeometry::DataAt(int row) const {
   return fixed16::Saturate((int64_t(middle) - row) * dataRange / halfHeight);
 }
 
+int32_t ScalingGeometry::ClampedDataAt(int row) const {
+  return std::clamp(DataAt(row), -dataRange, dataRange);
+}
+
 void SpikeXScale::SetLength(int samples, int plotWidth) {
   length = std::max(0, samples);
   xScale = fixed16::Ratio(plotWidth, length);

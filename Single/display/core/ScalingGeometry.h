@@ -32,6 +32,8 @@ struct ScalingGeometry {
   int32_t ValueAt(int row) const { return fixed16::Apply(int64_t(middle) - row, valueScale); }
   // The data value at a row; 0 while the window has no half height.
   int32_t DataAt(int row) const;
+  // The same held to +-data range: a pointer dragged beyond the window asks no more.
+  int32_t ClampedDataAt(int row) const;
 
   int width = 0;
   int height = 0;
