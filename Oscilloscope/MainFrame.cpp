@@ -7,8 +7,6 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Monitors.h"
 
-#include <cstdio>
-
 namespace {
 
 const UINT kIndicators[] = {ID_INDICATOR_STATE,      ID_INDICATOR_VERTICAL1, ID_INDICATOR_VERTICAL2,
@@ -78,21 +76,10 @@ void CMainFrame::Reposition() {
 
 // ---- placement and workspace ----
 
+// The widget's minimum size (set when the frame is made) holds a workspace rectangle smaller than it.
 void CMainFrame::RestoreWorkspacePlacement() {
   RestoreWindowPosition(this);
-  int workspace = -1;
-  for (const std::string& argument : m_arguments)
-    if (argument.rfind("--workspace=", 0) == 0) workspace = std::atoi(argument.c_str() + 12);
-  const COvoApp* app = GetOvoApp();
-  if (workspace < 0 || !app) return;
-  char section[40];
-  std::snprintf(section, sizeof section, "Workspace\\Workspace%2.2d", workspace);
-  if (app->GetGlobalProfileInt(section, "Valid", 0) == 0) return;
-  const int left = int(app->GetGlobalProfileInt(section, "Left", 0));
-  const int top = int(app->GetGlobalProfileInt(section, "Top", 0));
-  const int right = int(app->GetGlobalProfileInt(section, "Right", 0));
-  const int bottom = int(app->GetGlobalProfileInt(section, "Bottom", 0));
-  if (right > left && bottom > top) MoveWindow(left, top, right - left, bottom - top);
+  ::RestoreWorkspacePlacement(this, m_arguments, 0, 0);
 }
 
 void CMainFrame::RegisterWorkspace() {
