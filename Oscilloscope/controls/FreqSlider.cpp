@@ -84,9 +84,12 @@ void CFreqSlider::PostFrequencies() {
 // ---- edits ----
 
 void CFreqSlider::PlaceEdits(CDC& dc) {
-  CString widest;
-  widest.Format("%d", right_);
-  const int editWidth = 3 * dc.GetTextExtent(widest).cx / 2;
+  // Sized for the wider of the strip's right edge and the highest frequency, so a five-digit
+  // upper frequency is never cut off in a narrow strip.
+  CString rightEdge, highest;
+  rightEdge.Format("%d", right_);
+  highest.Format("%d", m_nMax);
+  const int editWidth = 3 * std::max(dc.GetTextExtent(rightEdge).cx, dc.GetTextExtent(highest).cx) / 2;
   const CRect upper(right_ - editWidth, markerHeight_, right_, 2 * markerHeight_);
   const CRect lower(0, markerHeight_, editWidth, 2 * markerHeight_);
   const DWORD style = WS_BORDER | WS_TABSTOP | ES_NOHIDESEL;

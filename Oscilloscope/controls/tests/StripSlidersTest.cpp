@@ -189,6 +189,15 @@ TEST_F(FreqSliderTest, ATypedFrequencyIsBoundedByTheOtherAndAlwaysReported) {
   EXPECT_EQ(Frequency().UpperMarker().left, MarkerX(2000));
 }
 
+TEST_F(FreqSliderTest, TheEditsAreWideEnoughForTheHighestFrequency) {
+  Frequency().SetValues(15000, 0);
+  Painted(Frequency());
+  for (int id : {int(CFreqSlider::IDC_UPPER_EDIT), int(CFreqSlider::IDC_LOWER_EDIT)}) {
+    const auto* edit = Line(Frequency(), id);
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance("15000")) << id;
+  }
+}
+
 TEST_F(FreqSliderTest, WithoutAFullScaleTheMarkersStayAtTheLeftAndAreNotDrawn) {
   Frequency().m_nFullScale = 0;
   Frequency().SetValues(100, 0);
