@@ -4,11 +4,9 @@
 // program measures for 60 seconds, leaves its report, log line and summary and ends by
 // itself, and the summary text reaches the main program's system summary.
 
-#include "NexoraSim/NexoraApp.h"
 #include "NexoraSim/DlgSystemSummary.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
@@ -55,15 +53,9 @@ std::string Summary() {
 
 TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummaryReachesTheMainProgram) {
   platform::testing::TestEnvironment env;
-  platform::ui::testing::TestApplication();
-  nexora::CNexoraApp app;
-  app.SetArguments({"Nexora"});
-  app.InitApp("Nexora");
-  app.StoreLogFileName();
-  auto window = std::make_unique<nexora::CNexoraDlg>();
-  window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-  ASSERT_TRUE(window->Create(nullptr));
-  ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  auto& window = main.window;
 
   for (uint32_t channel = 1; channel <= kSortedChannels; ++channel) SortIntoUnitOne(channel);
   ASSERT_TRUE(PumpUntil([] {
@@ -101,7 +93,7 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
   EXPECT_EQ(report.rfind("* Signal to Noise Measurements\n", 0), 0u) << report;
   EXPECT_NE(report.find("* Highest SNR = "), std::string::npos) << report;
   CString logName;
-  app.GetGlobalProfileString(logName, "", "Log File Name", "");
+  main.app.GetGlobalProfileString(logName, "", "Log File Name", "");
   const std::string log = Read(platform::MapFixedFolder(std::string(logName)));
   EXPECT_NE(log.find("SNR: SNR ran a calculation group!\tHighest SNR = "), std::string::npos) << log;
 

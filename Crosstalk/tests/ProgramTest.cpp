@@ -8,11 +8,9 @@
 #include "Crosstalk/core/CrosstalkOutputs.h"
 #include "Crosstalk/core/CrosstalkReports.h"
 #include "NexoraSim/DlgSystemSummary.h"
-#include "NexoraSim/NexoraApp.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/services/CrosstalkChannels.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzMessageRecords.h"
@@ -72,15 +70,9 @@ struct SelectionWatch : instlib::client::IPacketSink {
 
 TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreSwitchedOff) {
   platform::testing::TestEnvironment env;
-  platform::ui::testing::TestApplication();
-  nexora::CNexoraApp app;
-  app.SetArguments({"Nexora"});
-  app.InitApp("Nexora");
-  app.StoreLogFileName();
-  auto window = std::make_unique<nexora::CNexoraDlg>();
-  window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-  ASSERT_TRUE(window->Create(nullptr));
-  ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  auto& window = main.window;
   const uint32_t extracting = ExtractionOn(1) ? 1 : 0;
 
   window->SetCrosstalkPending(true);
@@ -108,7 +100,7 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   for (const auto& file : std::filesystem::directory_iterator(folder)) report = Read(file.path());
   EXPECT_EQ(report.rfind("* Crosstalk measurement\n", 0), 0u) << report;
   CString logName;
-  app.GetGlobalProfileString(logName, "", "Log File Name", "");
+  main.app.GetGlobalProfileString(logName, "", "Log File Name", "");
   const std::string log = Read(platform::MapFixedFolder(std::string(logName)));
   EXPECT_NE(log.find("Crosstalk: Crosstalk ran calculation group!\t"), std::string::npos) << log;
 
@@ -126,7 +118,7 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   counts.tested = 96;
   counts.withCrosstalk = 3;
   counts.channels = {3, 17, 42};
-  crosstalk::CrosstalkOutputs(app).WriteSummary(crosstalk::SummaryText(std::tm{}, counts));
+  crosstalk::CrosstalkOutputs(main.app).WriteSummary(crosstalk::SummaryText(std::tm{}, counts));
   SelectionWatch watch;
   watch.Drain();  // what came before
   for (uint32_t channel : counts.channels) ASSERT_TRUE(ExtractionOn(channel)) << channel;

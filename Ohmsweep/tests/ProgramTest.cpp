@@ -5,10 +5,8 @@
 // "--special" check ends by itself too; SIGTERM ends a waiting run with its recording
 // block lowered.
 
-#include "NexoraSim/NexoraApp.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzStatusBuffer.h"
@@ -51,25 +49,7 @@ void PatientCableWithoutArrayPage() {
 
 int32_t RecordingBlock() { return qzGetRecordingBlock(qzGetStatusBuffer(0)); }
 
-struct MainWindow {
-  MainWindow() {
-    platform::ui::testing::TestApplication();
-    app.SetArguments({"Nexora"});
-    app.InitApp("Nexora");
-    app.StoreLogFileName();
-    window = std::make_unique<nexora::CNexoraDlg>();
-    window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-  }
-  ~MainWindow() {
-    if (window) window->DestroyWindow();
-  }
-  bool Start() {
-    return window->Create(nullptr) &&
-           PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000);
-  }
-  nexora::CNexoraApp app;
-  std::unique_ptr<nexora::CNexoraDlg> window;
-};
+using MainWindow = nexora::testing::MainWindowHere;
 
 TEST(OhmsweepProgram, TheMainProgramsImpedanceRunMeasuresWritesItsSummaryAndEndsByItself) {
   platform::testing::TestEnvironment env;

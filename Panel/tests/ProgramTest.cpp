@@ -4,9 +4,7 @@
 // window in this process draws the instrument's live spikes in its cells and counts the
 // clear period in its heartbeats.
 
-#include "NexoraSim/NexoraApp.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "Panel/MainFrame.h"
 #include "Panel/PanelResource.h"
 #include "instlib/qzLib.h"
@@ -47,15 +45,9 @@ bool AnySpikeDrawn(panel::CPanelView& view) {
 
 TEST(PanelProgram, StartsFromTheMainProgramsButtonAndDrawsLiveSpikes) {
   platform::testing::TestEnvironment env;
-  platform::ui::testing::TestApplication();
-  nexora::CNexoraApp app;
-  app.SetArguments({"Nexora"});
-  app.InitApp("Nexora");
-  app.StoreLogFileName();
-  auto window = std::make_unique<nexora::CNexoraDlg>();
-  window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-  ASSERT_TRUE(window->Create(nullptr));
-  ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  auto& window = main.window;
   ASSERT_TRUE(PumpUntil([&] { return window->HasReceivedPackets(); }, 60000));
 
   // The launch button: the real program from the program folder.

@@ -3,9 +3,7 @@
 // registers its window in the workspace table and ends with the main program; a raster
 // window in this process fills its bins from the instrument's live spikes and heartbeats.
 
-#include "NexoraSim/NexoraApp.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "Raster/MainFrame.h"
 #include "Raster/RasterResource.h"
 #include "instlib/qzLib.h"
@@ -29,15 +27,9 @@ bool AnyUnitBin(raster::RasterModel& model, int columns) {
 
 TEST(RasterProgram, StartsFromTheMainProgramsButtonAndFillsFromLiveSpikes) {
   platform::testing::TestEnvironment env;
-  platform::ui::testing::TestApplication();
-  nexora::CNexoraApp app;
-  app.SetArguments({"Nexora"});
-  app.InitApp("Nexora");
-  app.StoreLogFileName();
-  auto window = std::make_unique<nexora::CNexoraDlg>();
-  window->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-  ASSERT_TRUE(window->Create(nullptr));
-  ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  auto& window = main.window;
   ASSERT_TRUE(PumpUntil([&] { return window->HasReceivedPackets(); }, 60000));
 
   // The launch button: the real program from the program folder.

@@ -4,9 +4,7 @@
 // spikes of channel 1. Nexora in its own process: one window per instance when asked,
 // and the program ends by itself when the main program goes.
 
-#include "NexoraSim/NexoraApp.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "Single/DlgSingle.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
@@ -29,29 +27,19 @@ constexpr uint32_t kSingleKind = 3;
 
 class SingleBesideNexora : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ui::testing::TestApplication();
-    app.SetArguments({"Nexora"});
-    app.InitApp("Nexora");
-    nexora = std::make_unique<nexora::CNexoraDlg>();
-    nexora->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-    ASSERT_TRUE(nexora->Create(nullptr));
-    ASSERT_TRUE(PumpUntil([&] { return nexora->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
-  }
+  void SetUp() override { ASSERT_TRUE(main.Start()); }
   void TearDown() override {
     if (single && single->GetWidget()) single->DestroyWindow();
     single.reset();
-    if (nexora && nexora->GetWidget()) nexora->DestroyWindow();
   }
 
   platform::testing::TestEnvironment env;
-  nexora::CNexoraApp app;
-  std::unique_ptr<nexora::CNexoraDlg> nexora;
+  nexora::testing::MainWindowHere main;
   std::unique_ptr<CDlgSingle> single;
 };
 
 TEST_F(SingleBesideNexora, TheLaunchStartsSingleOnItsChannelAndAWindowOnTheInstanceShowsLiveSpikes) {
-  auto program = nexora->Launch(kSingleKind, 1, qzLAUNCH_NORMAL);
+  auto program = main.window->Launch(kSingleKind, 1, qzLAUNCH_NORMAL);
   ASSERT_TRUE(program);
   ASSERT_TRUE(PumpUntil([] { return WorkspaceEntriesOf(kSingleKind).size() == 1; }, 60000))
       << "the launched program registers its window";

@@ -4,9 +4,7 @@
 // instance, shows the instrument's live spikes of the four channels and fills its six
 // plots. Nexora in its own process: the program ends by itself when the main program goes.
 
-#include "NexoraSim/NexoraApp.h"
-#include "NexoraSim/NexoraDlg.h"
-#include "NexoraSim/NexoraResource.h"
+#include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
 #include "nTrode/DlgNTrode.h"
@@ -27,24 +25,14 @@ constexpr uint32_t kNTrodeKind = 12;
 
 class NTrodeBesideNexora : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ui::testing::TestApplication();
-    app.SetArguments({"Nexora"});
-    app.InitApp("Nexora");
-    nexora = std::make_unique<nexora::CNexoraDlg>();
-    nexora->m_strProgramFolder = VELTRANE_BIN_DIR "/";
-    ASSERT_TRUE(nexora->Create(nullptr));
-    ASSERT_TRUE(PumpUntil([&] { return nexora->GetDlgItem(nexora::IDC_STATUS)->GetWindowText() == "Running"; }, 60000));
-  }
+  void SetUp() override { ASSERT_TRUE(main.Start()); }
   void TearDown() override {
     if (window && window->GetWidget()) window->DestroyWindow();
     window.reset();
-    if (nexora && nexora->GetWidget()) nexora->DestroyWindow();
   }
 
   platform::testing::TestEnvironment env;
-  nexora::CNexoraApp app;
-  std::unique_ptr<nexora::CNexoraDlg> nexora;
+  nexora::testing::MainWindowHere main;
   std::unique_ptr<CDlgNTrode> window;
 };
 
@@ -53,7 +41,7 @@ TEST_F(NTrodeBesideNexora, TheLaunchStartsNTrodeAndAWindowOnTheInstanceShowsTheT
   ASSERT_TRUE(PumpUntil([] { return ntrode::ReadNTrode(1, 0).siteCount == 4; }, 30000))
       << "the instrument reports the grouped channels";
 
-  auto program = nexora->Launch(int(kNTrodeKind), 1, qzLAUNCH_NORMAL);
+  auto program = main.window->Launch(int(kNTrodeKind), 1, qzLAUNCH_NORMAL);
   ASSERT_TRUE(program);
   ASSERT_TRUE(PumpUntil([] { return WorkspaceEntriesOf(kNTrodeKind).size() == 1; }, 60000))
       << "the launched program registers its window";
