@@ -1,6 +1,7 @@
 #include "ChannelGrid/impedance/ImpedanceMeasurement.h"
 
 #include "ChannelGrid/core/GridServices.h"
+#include "ChannelGrid/impedance/QuietChannels.h"
 #include "ChannelGrid/impedance/ReceivedPacket.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzEventRecords.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr uint32_t kHeartbeatsPerReport = 100;  // one status report per second
 constexpr uint32_t kPreviewSamples = 100;     // previews a cell needs in the switch check
 constexpr uint32_t kPreviewValueOffset = 22;  // the preview's word fed to the cell
-constexpr uint32_t kClearedAinpOptions = 0x77;  // line-noise cancellation and referencing
-constexpr uint32_t kNoSamplingPreset = 0;
 
 }  // namespace
 
@@ -77,19 +76,7 @@ void ImpedanceMeasurement::PrepareInstrument(uint32_t instrument, uint32_t chann
     return qzGetAinpCaps(chan, &caps, nullptr, nullptr) == 0 && (caps & qzAINP_SAMPLING) != 0;
   };
 
-  // Nothing else sampled, no spikes, no line-noise cancellation or referencing.
-  for (uint32_t chan = lo + 1; chan <= hi; ++chan) {
-    if (!canSample(chan)) continue;
-    qzSetAinpSamplingPreset(chan, kNoSamplingPreset);
-    uint32_t spikeOptions = 0, spikeFilter = 0;
-    if (qzGetAinpSpikeOptions(chan, &spikeOptions, &spikeFilter) == 0)
-      qzSetAinpSpikeOptions(chan, spikeOptions & ~qzSPKOPT_EXTRACT, spikeFilter);
-    uint32_t options = 0, lncRate = 0, reference = 0;
-    if (qzGetAinpOptions(chan, &options, &lncRate, &reference) == 0)
-      qzSetAinpOptions(chan, options & ~kClearedAinpOptions, lncRate, reference);
-  }
-  const uint32_t adaptiveOff = 0;
-  qzSetAdaptFilter(instrument, &adaptiveOff, nullptr, nullptr, nullptr);
+  QuietInstrumentChannels(instrument, lo, hi);
 
   // A sample group lists at most 272 channels: channels beyond are not measured.
   const auto measure = [&](uint32_t chan) {

@@ -1,6 +1,7 @@
 #include "Crosstalk/core/CrosstalkMeasurement.h"
 
 #include "ChannelGrid/core/GridServices.h"
+#include "ChannelGrid/impedance/QuietChannels.h"
 #include "ChannelGrid/impedance/ReceivedPacket.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzEventRecords.h"
@@ -16,8 +17,6 @@ namespace crosstalk {
 namespace {
 
 constexpr uint32_t kHeartbeatsPerReport = 100;  // one status report per second
-constexpr uint32_t kClearedAinpOptions = 0x77;  // line-noise cancellation and referencing
-constexpr uint32_t kNoSamplingPreset = 0;
 
 }  // namespace
 
@@ -65,20 +64,7 @@ void CrosstalkMeasurement::PrepareInstrument(uint32_t instrument) {
   std::vector<uint16_t>& measured = instruments_[instrument - 1].measured;
   measured.clear();
 
-  // Nothing else sampled, no spikes, no line-noise cancellation or referencing.
-  for (uint32_t chan = lo + 1; chan <= hi; ++chan) {
-    uint32_t caps = 0;
-    if (qzGetAinpCaps(chan, &caps, nullptr, nullptr) != 0 || (caps & qzAINP_SAMPLING) == 0) continue;
-    qzSetAinpSamplingPreset(chan, kNoSamplingPreset);
-    uint32_t spikeOptions = 0, spikeFilter = 0;
-    if (qzGetAinpSpikeOptions(chan, &spikeOptions, &spikeFilter) == 0)
-      qzSetAinpSpikeOptions(chan, spikeOptions & ~qzSPKOPT_EXTRACT, spikeFilter);
-    uint32_t options = 0, lncRate = 0, reference = 0;
-    if (qzGetAinpOptions(chan, &options, &lncRate, &reference) == 0)
-      qzSetAinpOptions(chan, options & ~kClearedAinpOptions, lncRate, reference);
-  }
-  const uint32_t adaptiveOff = 0;
-  qzSetAdaptFilter(instrument, &adaptiveOff, nullptr, nullptr, nullptr);
+  impedance::QuietInstrumentChannels(instrument, lo, hi);
 
   // A sample group lists at most 272 channels: placed channels beyond are not measured.
   for (uint32_t index = lo; index < hi && index < cells_.size(); ++index) {
