@@ -158,9 +158,12 @@ int32_t CPCAEllipsoidThread::TakeNextChannel(nexora::SortingParameters* paramete
 
 void CPCAEllipsoidThread::ReturnChannel(uint32_t index, uint32_t round) {
   std::lock_guard lock(m_cs);
-  // Tried again once more spikes have arrived, unless the phase was given up meanwhile.
-  if (m_nWorker == kWorkerRunning && index < kBasisChannels && m_state[index] != kIdle && round == m_nAbandonRound)
-    m_state[index] = kData;
+  // A new request or basis report meanwhile has already set the channel's next state.
+  if (m_state[index] != kTaken) return;
+  // Tried again once more spikes have arrived; a phase given up meanwhile leaves it idle,
+  // never taken for good.
+  const bool stillWanted = m_nWorker == kWorkerRunning && index < kBasisChannels && round == m_nAbandonRound;
+  m_state[index] = stillWanted ? kData : kIdle;
 }
 
 size_t CPCAEllipsoidThread::CollectPoints(uint32_t chan) {
