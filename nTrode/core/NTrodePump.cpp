@@ -38,6 +38,7 @@ void NTrodePump::Show(const NTrodeMembers& members, const SiteCaches& caches) {
   firstChannel_ = members.siteCount > 0 ? members.channels[0] : 0;
   previewCountdown_ = 0;
   idle_.fill(0);
+  eventPoints_.Reset();
 }
 
 void NTrodePump::SetFirstChannel(uint32_t channel) { firstChannel_ = channel; }
@@ -114,7 +115,8 @@ void NTrodePump::OnSpike(const qzPKT_SPIKE& spike, uint32_t system) {
     view_.DrawSpike(window, spike, unit);
   }
   idle_[size_t(window)] = kIdleCount;
-  view_.AddPlotPoints(LivePoints(spike, caches_, members_.siteCount, feature));
+  const std::vector<PlotPoint> points = LivePoints(spike, caches_, members_.siteCount, feature);
+  view_.AddPlotPoints(eventPoints_.FirstOfEvent(points, spike.header.time));
 }
 
 bool NeedsSwitch(int taken, const NTrodeMembers& shown, const NTrodeMembers& now) {

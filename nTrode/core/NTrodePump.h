@@ -82,6 +82,7 @@ class NTrodePump : public instlib::client::IPacketSink {
   unsigned instance_;
   NTrodeMembers members_;
   SiteCaches caches_{};
+  EventPoints eventPoints_;
   ChannelPositions positions_;
   uint32_t firstChannel_ = 0;
   uint32_t previewCountdown_ = 0;

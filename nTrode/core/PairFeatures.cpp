@@ -80,6 +80,16 @@ std::vector<PlotPoint> LivePoints(const qzPKT_SPIKE& arriving, const SiteCaches&
   return points;
 }
 
+std::vector<PlotPoint> EventPoints::FirstOfEvent(const std::vector<PlotPoint>& points, uint64_t time) {
+  std::vector<PlotPoint> first;
+  for (const PlotPoint& point : points) {
+    if (point.plot < 0 || point.plot >= kPlotCount || last_[size_t(point.plot)] == time) continue;
+    last_[size_t(point.plot)] = time;
+    first.push_back(point);
+  }
+  return first;
+}
+
 std::vector<PlotPoint> RebuildPoints(const SiteCaches& caches, int sites, FeatureKind kind) {
   sites = std::clamp(sites, 0, kMaxSites);
   std::vector<PlotPoint> points;

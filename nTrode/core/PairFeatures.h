@@ -44,6 +44,23 @@ using SiteCaches = std::array<const qzSPKCACHE*, kMaxSites>;
 // spikes coincide with it.
 std::vector<PlotPoint> LivePoints(const qzPKT_SPIKE& arriving, const SiteCaches& caches, int sites, FeatureKind kind);
 
+// Every packet of a coincident event finds the same pairs of the other sites, so each
+// plot would get the event's point once per packet from outside its pair; a plot keeps
+// the first point of an event (time stamp) and skips the rest.
+class EventPoints {
+ public:
+  std::vector<PlotPoint> FirstOfEvent(const std::vector<PlotPoint>& points, uint64_t time);
+  void Reset() { last_.fill(kNoEvent); }
+
+ private:
+  static constexpr uint64_t kNoEvent = UINT64_MAX;
+  std::array<uint64_t, kPlotCount> last_ = [] {
+    std::array<uint64_t, kPlotCount> none{};
+    none.fill(kNoEvent);
+    return none;
+  }();
+};
+
 // The points of a rebuild: the newest min(spikes written, slots - 30) spikes of every
 // site with a cache (at most 370), none when site 0 has no cache.
 std::vector<PlotPoint> RebuildPoints(const SiteCaches& caches, int sites, FeatureKind kind);

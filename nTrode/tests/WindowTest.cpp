@@ -73,8 +73,8 @@ TEST_F(NTrodeWindowTest, CoincidentTetrodeSpikesGiveOnePointPerPlotPerEvent) {
       spikes.push_back(NTrodeInstrument::Spike(c, 1, 3000 * event, int16_t(50 * c), int16_t(-20 * c)));
     world.Feed(spikes);
   }
-  // Each plot gets both of its sites' points from the two packets of the other sites.
-  EXPECT_TRUE(PumpUntil([&] { return PointsPerPlot() == std::vector<size_t>(6, 6); })) << PointsPerPlot()[0];
+  // Each plot gets its sites' point from the first packet of another site, once an event.
+  EXPECT_TRUE(PumpUntil([&] { return PointsPerPlot() == std::vector<size_t>(6, 3); })) << PointsPerPlot()[0];
   EXPECT_EQ(Dialog().SpikeWindow(3).m_nDrawnCount, 3u);
 
   // A stereotrode gains no live points; its plot is filled from the caches when shown.

@@ -26,7 +26,7 @@ std::map<int, int> PerPlot(const std::vector<PlotPoint>& points) {
   return count;
 }
 
-TEST(PairFeatures, ATetrodeEventGivesEveryPlotTwoPointsAndPairsTheRightSites) {
+TEST(PairFeatures, ATetrodeEventGivesEveryPlotOnePointAndPairsTheRightSites) {
   NTrodeInstrument world(4);
   world.AddNTrode(1, "tet", {1, 2, 3, 4});
   const NTrodeMembers members = ReadNTrode(1, 0);
@@ -35,13 +35,18 @@ TEST(PairFeatures, ATetrodeEventGivesEveryPlotTwoPointsAndPairsTheRightSites) {
   std::vector<qzPKT_SPIKE> event;
   for (uint32_t c = 1; c <= 4; ++c) event.push_back(NTrodeInstrument::Spike(c, uint16_t(c), 9000, int16_t(100 * c), -5));
   for (const qzPKT_SPIKE& s : event) world.Cache(s);
+  EventPoints eventPoints;
   std::vector<PlotPoint> all;
   for (const qzPKT_SPIKE& s : event) {
     const std::vector<PlotPoint> points = LivePoints(s, caches, 4, FeatureKind::Peak);
     EXPECT_EQ(points.size(), 3u) << "the pairs without the arriving channel";
-    all.insert(all.end(), points.begin(), points.end());
+    const std::vector<PlotPoint> kept = eventPoints.FirstOfEvent(points, s.header.time);
+    all.insert(all.end(), kept.begin(), kept.end());
   }
-  EXPECT_EQ(PerPlot(all), (std::map<int, int>{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}));
+  // Two packets from outside each pair find its point; the plot keeps it once.
+  EXPECT_EQ(PerPlot(all), (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+  // The next event is another time stamp: every plot takes a point again.
+  EXPECT_EQ(eventPoints.FirstOfEvent(LivePoints(event[0], caches, 4, FeatureKind::Peak), 9001).size(), 3u);
   // Plot 4 compares sites 2 and 4: x the peak of channel 2, y of channel 4, unit of site 2.
   for (const PlotPoint& p : all)
     if (p.plot == 4) {

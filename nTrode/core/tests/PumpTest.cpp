@@ -113,11 +113,13 @@ TEST_F(NTrodePumpTest, NoiseSpikesReachTheWindowsOnlyWithNoiseShown) {
   EXPECT_EQ(pump.IdleCountdown(1), NTrodePump::kIdleCount);
 }
 
-TEST_F(NTrodePumpTest, ACoincidentTetrodeEventAddsTwoPointsPerPlot) {
+TEST_F(NTrodePumpTest, ACoincidentTetrodeEventAddsOnePointPerPlot) {
   const uint16_t chans[] = {2, 3, 5, 6};
-  for (uint16_t c : chans) world.Cache(NTrodeInstrument::Spike(c, 1, 777, 50, -50));
-  for (uint16_t c : chans) pump.OnPacket(NTrodeInstrument::Spike(c, 1, 777, 50, -50).header);
-  EXPECT_EQ(view.points, 12);
+  for (uint64_t time : {777u, 778u}) {
+    for (uint16_t c : chans) world.Cache(NTrodeInstrument::Spike(c, 1, time, 50, -50));
+    for (uint16_t c : chans) pump.OnPacket(NTrodeInstrument::Spike(c, 1, time, 50, -50).header);
+  }
+  EXPECT_EQ(view.points, 12) << "six plots, two events";
 }
 
 TEST_F(NTrodePumpTest, EveryTwentySixthHeartbeatRequestsAPreviewWhileTheContinuousViewShows) {
