@@ -76,11 +76,8 @@ void CMainFrame::Reposition() {
 
 // ---- placement and workspace ----
 
-// The widget's minimum size (set when the frame is made) holds a workspace rectangle smaller than it.
-void CMainFrame::RestoreWorkspacePlacement() {
-  RestoreWindowPosition(this);
-  ::RestoreWorkspacePlacement(this, m_arguments, 0, 0);
-}
+// The widget's minimum size (set when the frame is made) holds a saved rectangle smaller than it.
+void CMainFrame::RestoreWorkspacePlacement() { RestoreFramePlacement(this, m_arguments); }
 
 void CMainFrame::RegisterWorkspace() {
   CRect place;
@@ -91,6 +88,11 @@ void CMainFrame::RegisterWorkspace() {
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   Reposition();
+  if (m_workspace.Number() != 0) RegisterWorkspace();
+}
+
+void CMainFrame::OnMove(int x, int y) {
+  CWnd::OnMove(x, y);
   if (m_workspace.Number() != 0) RegisterWorkspace();
 }
 

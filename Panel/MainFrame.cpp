@@ -151,6 +151,11 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
   if (type != SIZE_MINIMIZED) Relayout();
 }
 
+void CMainFrame::OnMove(int x, int y) {
+  CWnd::OnMove(x, y);
+  if (m_workspace.Number() != 0) RegisterWorkspace();
+}
+
 void CMainFrame::OnSetFocus(CWnd*) {
   if (m_pView && m_pView->IsWindow()) m_pView->SetFocus();
 }

@@ -44,6 +44,7 @@ class CMainFrame : public CWnd, public IPanelFrame {
   int OnCreate(CREATESTRUCT* cs) override;
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
+  void OnMove(int x, int y) override;
   void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
   void OnSetFocus(CWnd* old) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -4,6 +4,8 @@
 
 #include "Oscilloscope/controls/ControlMessages.h"
 #include "Oscilloscope/tests/ScopeWorld.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Registry.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +115,11 @@ TEST(OscilloscopeWindow, AWorkspaceArgumentPlacesTheWindowWhenItsEntryIsValid) {
   ScopeWorld world;
   const auto& tree = platform::RegistryTree::CurrentUser();
   const char* key = "Software\\Veltrane\\GlobalSettings\\Workspace\\Workspace03";
-  for (const auto& [name, value] : {std::pair{"Left", 40}, {"Top", 50}, {"Right", 1140}, {"Bottom", 850}})
+  for (const auto& [name, value] : {std::pair{"Left", 40}, {"Top", 50}, {"Bottom", 850}})
     tree.SetDword(key, name, uint32_t(value));
   for (const uint32_t valid : {1u, 0u}) {
     tree.SetDword(key, "Valid", valid);
+    tree.SetDword(key, "Right", valid ? 1140 : 940);
     CMainFrame frame(0, {"Oscilloscope", "--workspace=3"});
     ASSERT_TRUE(frame.CreateFrame());
     CRect place;
@@ -125,10 +128,26 @@ TEST(OscilloscopeWindow, AWorkspaceArgumentPlacesTheWindowWhenItsEntryIsValid) {
       EXPECT_EQ(place.Width(), 1100);
       EXPECT_EQ(place.Height(), 800);
     } else {
-      EXPECT_NE(place.Width(), 1100) << "the window's own place applies";
+      EXPECT_NE(place.Width(), 900) << "the window's own place applies";
     }
     frame.DestroyWindow();
   }
+}
+
+TEST(OscilloscopeWindow, MovingTheWindowKeepsItsWorkspaceEntryInStep) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  CRect place;
+  world.frame->GetWindowRect(&place);
+  world.frame->SetWindowPos(nullptr, place.left + 37, place.top + 21, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CRect moved;
+  world.frame->GetWindowRect(&moved);
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_NE(qzGetWorkspaceWindow(qzGetStatusBuffer(0), world.frame->WorkspaceNumber(), nullptr, nullptr, &left, &top,
+                                 &right, &bottom),
+            0u);
+  EXPECT_EQ(CRect(left, top, right, bottom), moved);
+  EXPECT_EQ(moved.Width(), place.Width()) << "a move, not a resize";
 }
 
 TEST(OscilloscopeWindow, InstanceTwoNamesItsWindowAndKeepsItsPlaceInItsOwnSection) {

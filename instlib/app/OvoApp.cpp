@@ -90,22 +90,62 @@ std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<Monit
   return monitor->rcWork.PtInRect(place) ? place : monitor->rcWork.TopLeft();
 }
 
-void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
-                               int minHeight) {
+namespace {
+
+// The rectangle of the workspace entry named by "--workspace=N", when that entry is valid.
+std::optional<CRect> WorkspaceRectangle(const std::vector<std::string>& arguments) {
   constexpr std::string_view kPrefix = "--workspace=";
   int workspace = -1;
   for (const std::string& argument : arguments)
     if (argument.compare(0, kPrefix.size(), kPrefix) == 0) workspace = std::atoi(argument.c_str() + kPrefix.size());
   const COvoApp* app = GetOvoApp();
-  if (workspace < 0 || workspace > 99 || !app || !mainWindow) return;
+  if (workspace < 0 || workspace > 99 || !app) return std::nullopt;
   char section[32];
   std::snprintf(section, sizeof section, "Workspace\\Workspace%2.2d", workspace);
-  if (app->GetGlobalProfileInt(section, "Valid", 0) == 0) return;
-  const int left = int(app->GetGlobalProfileInt(section, "Left", 0));
-  const int top = int(app->GetGlobalProfileInt(section, "Top", 0));
-  const int right = int(app->GetGlobalProfileInt(section, "Right", 0));
-  const int bottom = int(app->GetGlobalProfileInt(section, "Bottom", 0));
-  mainWindow->MoveWindow(left, top, std::max(minWidth, right - left), std::max(minHeight, bottom - top));
+  if (app->GetGlobalProfileInt(section, "Valid", 0) == 0) return std::nullopt;
+  return CRect(int(app->GetGlobalProfileInt(section, "Left", 0)), int(app->GetGlobalProfileInt(section, "Top", 0)),
+               int(app->GetGlobalProfileInt(section, "Right", 0)), int(app->GetGlobalProfileInt(section, "Bottom", 0)));
+}
+
+// The rectangle SaveWindowPosition left in the instance's section "Window", if any, with
+// its show command for the application (a saved SW_HIDE shows the window normally).
+std::optional<CRect> SavedWindowRectangle(COvoApp& app) {
+  CString section;
+  app.GetInstanceSection(section, "Window");
+  const int show = int(app.GetProfileInt(section, "Show", UINT(-1)));
+  if (show == -1) return std::nullopt;
+  app.m_nCmdShow = show == SW_HIDE ? SW_SHOWNORMAL : show;
+  return CRect(int(app.GetProfileInt(section, "Left", 0)), int(app.GetProfileInt(section, "Top", 0)),
+               int(app.GetProfileInt(section, "Right", 0)), int(app.GetProfileInt(section, "Bottom", 0)));
+}
+
+}  // namespace
+
+void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
+                               int minHeight) {
+  const std::optional<CRect> entry = WorkspaceRectangle(arguments);
+  if (!entry || !mainWindow) return;
+  mainWindow->MoveWindow(entry->left, entry->top, std::max(minWidth, entry->Width()),
+                         std::max(minHeight, entry->Height()));
+}
+
+void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments) {
+  RestoreFramePlacement(frame, arguments, EnumMonitors());
+}
+
+void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments,
+                           const std::vector<MonitorInfo>& monitors) {
+  COvoApp* app = GetOvoApp();
+  if (!app || !frame) return;
+  std::optional<CRect> place = SavedWindowRectangle(*app);
+  if (const std::optional<CRect> entry = WorkspaceRectangle(arguments)) place = entry;
+  if (!place) return;
+  const std::optional<CPoint> corner = RestoredWindowCorner(place->TopLeft(), monitors);
+  if (!corner) {
+    AfxMessageBox("GetMonitorInfo failed", MB_OK);
+    return;
+  }
+  frame->SetWindowPos(nullptr, corner->x, corner->y, place->Width(), place->Height(), SWP_NOZORDER);
 }
 
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {

@@ -71,6 +71,13 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::ve
 // least the minimum size). Called after RestoreWindowPosition.
 void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
                                int minHeight);
+// A frame that keeps its size as well as its place: the rectangle saved in the instance's
+// section "Window" or, with "--workspace=N" and that entry valid, the entry's rectangle,
+// moved as RestoredWindowCorner says and sized as saved. Nothing when neither is there;
+// with no monitor to place it on, "GetMonitorInfo failed" is shown and the frame stays.
+void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments);
+void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments,
+                           const std::vector<MonitorInfo>& monitors);
 // Saves the main window's place for RestoreWindowPosition: "Show" (the show command),
 // "Left", "Right", "Top", "Bottom" in that order, in the same section.
 void SaveWindowPosition(CWnd* mainWindow);

@@ -9,6 +9,8 @@ constexpr UINT WM_NULL = 0x0000;
 // A window is being made (lParam: its CREATESTRUCT); -1 from the handler refuses it.
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
+// A top-level window moved (lParam: MAKELONG(x, y) of its client area on the screen).
+constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
 // WM_SIZE kinds (wParam).
 constexpr UINT SIZE_RESTORED = 0;

@@ -93,6 +93,12 @@ bool WindowBridge::eventFilter(QObject* watched, QEvent* event) {
       owner_->SendMessage(WM_SIZE, 0, MAKELONG(WORD(size.width()), WORD(size.height())));
       return false;
     }
+    case QEvent::Move: {
+      if (!owner_->widget_->isWindow()) return false;
+      const QPoint corner = owner_->widget_->mapToGlobal(QPoint(0, 0));
+      owner_->SendMessage(WM_MOVE, 0, MAKELONG(WORD(corner.x()), WORD(corner.y())));
+      return false;
+    }
     default:
       return false;
   }
@@ -409,6 +415,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(UINT(wParam), LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam)));
       return 0;
+    case WM_MOVE:
+      OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
     case WM_HSCROLL:
       OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(HWND(lParam)));
       return 0;
@@ -469,6 +478,7 @@ void CWnd::OnPaint() {}
 void CWnd::OnClose() { DestroyWindow(); }
 void CWnd::OnDestroy() {}
 void CWnd::OnSize(UINT, int, int) {}
+void CWnd::OnMove(int, int) {}
 void CWnd::OnHScroll(UINT, UINT, CWnd*) {}
 void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
 bool CWnd::OnWidgetEvent(QEvent*) { return false; }

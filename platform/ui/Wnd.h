@@ -186,6 +186,8 @@ class CWnd {
   virtual void OnClose();
   virtual void OnDestroy();
   virtual void OnSize(UINT type, int cx, int cy);
+  // A top-level window moved: x, y is its client area's corner on the screen.
+  virtual void OnMove(int x, int y);
   virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
   virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
   // SC_CLOSE closes the window; other system commands do nothing.

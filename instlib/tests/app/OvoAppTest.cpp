@@ -237,4 +237,36 @@ TEST(OvoApp, TheSavedPlaceComesBackAndNoSavedPlaceCanMeanTheWorkAreasCorner) {
   EXPECT_EQ(window.GetWidget()->pos(), QPoint(120, 90));
 }
 
+TEST(OvoApp, AFrameComesBackWithItsSizeFromItsSectionOrItsWorkspaceEntry) {
+  platform::ui::testing::TestApplication();
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  app.SetArguments({"Oscilloscope"});
+  app.InitApp("Oscilloscope");
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, "Oscilloscope", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  const std::vector<MonitorInfo> monitors = {{CRect(0, 0, 1920, 1080), CRect(0, 30, 1920, 1080), true}};
+  RestoreFramePlacement(&frame, {}, monitors);  // never saved: stays
+  EXPECT_EQ(frame.GetWidget()->frameGeometry().size(), QSize(200, 100));
+
+  frame.MoveWindow(120, 60, 640, 480);
+  SaveWindowPosition(&frame);
+  frame.MoveWindow(0, 0, 200, 100);
+  RestoreFramePlacement(&frame, {}, monitors);
+  CRect place;
+  frame.GetWindowRect(&place);
+  EXPECT_EQ(place.Width(), 640);
+  EXPECT_EQ(place.Height(), 480);
+
+  // A valid workspace entry wins, shifted into the monitor's work area like a saved place.
+  app.WriteGlobalProfileInt("Workspace\\Workspace03", "Valid", 1);
+  app.WriteGlobalProfileInt("Workspace\\Workspace03", "Left", 10);
+  app.WriteGlobalProfileInt("Workspace\\Workspace03", "Top", 20);
+  app.WriteGlobalProfileInt("Workspace\\Workspace03", "Right", 810);
+  app.WriteGlobalProfileInt("Workspace\\Workspace03", "Bottom", 620);
+  RestoreFramePlacement(&frame, {"Oscilloscope", "--workspace=3"}, monitors);
+  frame.GetWindowRect(&place);
+  EXPECT_EQ(place, CRect(10, 50, 810, 650));
+}
+
 }  // namespace
