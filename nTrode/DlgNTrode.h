@@ -215,6 +215,9 @@ class CDlgNTrode : public CDialogTools,
   uint32_t m_nPreviousFirst = 0;
   int m_nActivePlot = 0;
   bool m_bMagnificationSet = false;
+  // Until the stored cameras are put on the plots, theirs are the defaults: a close before
+  // then keeps the stored ones.
+  bool m_bCamerasRestored = false;
   bool m_bDragSpikeRange = false, m_bDragContRange = false;
   std::atomic<bool> m_bDefine{false};
   std::atomic<int> m_nUnitToDefine{1};

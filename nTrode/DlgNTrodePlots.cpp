@@ -150,10 +150,12 @@ void CDlgNTrode::RestoreCameras() {
       plot.PanOriginToCorner();
     }
   }
+  m_bCamerasRestored = true;
   ShowMagnificationLabel(m_wndPlots[0].GetZoomLevel());
 }
 
 void CDlgNTrode::StoreCameras() {
+  if (!m_bCamerasRestored) return;
   for (int k = 0; k < ntrode::kPlotCount; ++k) {
     m_wndPlots[size_t(k)].GetEye(m_settings.cameras[size_t(k)].eye);
     m_wndPlots[size_t(k)].GetLookAt(m_settings.cameras[size_t(k)].lookAt);

@@ -234,6 +234,21 @@ TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
   EXPECT_EQ(Dialog().SpikeWindow(0).m_nRedrawCount, 7u);
 }
 
+TEST_F(NTrodeWindowTest, AWindowClosedBeforeItsCamerasWereRestoredKeepsTheStoredOnes) {
+  NTrodeSettings stored;
+  stored.cameras[4].eye[0] = 40.0f;
+  stored.cameras[4].eye[1] = 55.0f;
+  stored.cameras[4].eye[2] = 250.0f;
+  SaveNTrodeSettings(0, stored);
+  ASSERT_TRUE(world.Open(1));
+  Dialog().CloseWindow();  // at once: the plots have not moved to their stored cameras yet
+  world.dialog.reset();
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye0_4"), "40.000000");
+  EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye1_4"), "55.000000");
+  EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye2_4"), "250.000000");
+}
+
 TEST_F(NTrodeWindowTest, PreviewRequestsGoOutOnlyWhileTheContinuousPartShows) {
   ASSERT_TRUE(world.Open(1));
   const auto requests = [&] {
