@@ -176,6 +176,35 @@ TEST_F(NTrodeWindowTest, TheScopeSliderSetsAllFourThresholdsAndAWindowDragOnlyIt
   EXPECT_EQ(Dialog().Pump().FirstChannel(), 3u);
 }
 
+TEST_F(NTrodeWindowTest, TheContinuousRangeShownIsTheFirstChannels) {
+  ASSERT_TRUE(world.Open(1));
+  const auto contRangeReport = [&](uint32_t channel, int32_t range) {
+    qzPKT_CHANINFO report = world.cfg()->chaninfo[channel - 1];
+    report.header.chid = 0x8000;
+    report.header.type = 0x46;
+    report.header.dlen = (sizeof report - 16) / 4;
+    report.chan = channel;
+    report.smpdispmax = range;
+    world.cfg()->chaninfo[channel - 1].smpdispmax = range;
+    world.Feed(report.header);
+  };
+  const auto shown = [&] { return Dialog().GetDlgItem(IDC_CONT_RANGE_LABEL)->GetWindowText(); };
+  const CString atStart = shown();
+  Dialog().SelectChannel(3);
+  EXPECT_EQ(shown(), atStart) << "channel 3 has the same range as channel 1";
+  contRangeReport(3, 8000);
+  const CString channel3 = shown();
+  EXPECT_NE(channel3, atStart) << "the first channel's new range is shown";
+  contRangeReport(1, 4000);
+  EXPECT_EQ(shown(), channel3) << "another channel's range is not the preview's";
+  // Back on channel 1 its own range is shown again.
+  Dialog().SelectChannel(1);
+  contRangeReport(3, 8000);
+  EXPECT_NE(shown(), channel3);
+  Dialog().SelectChannel(3);
+  EXPECT_EQ(shown(), channel3);
+}
+
 TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
   const std::string folder = world.instance.environment().folder() + "/bin";
   ::mkdir(folder.c_str(), 0700);
