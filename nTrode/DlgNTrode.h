@@ -169,6 +169,8 @@ class CDlgNTrode : public CDialogTools,
 
   // Layout (DlgNTrodeLayout.cpp)
   void Layout();
+  bool LayOutFullScreenPlot();
+  void ShowDisplayWindows();
 
   void Show(int id, bool show);
   void MoveTo(int id, int x, int y, int width = -1, int height = -1);

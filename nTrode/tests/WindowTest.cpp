@@ -278,6 +278,43 @@ TEST_F(NTrodeWindowTest, AWindowClosedBeforeItsCamerasWereRestoredKeepsTheStored
   EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye2_4"), "250.000000");
 }
 
+TEST_F(NTrodeWindowTest, APlotInFullScreenKeepsTheWholeWindowThroughALayoutAndGivesItBack) {
+  ASSERT_TRUE(world.Open(1));
+  display::COpenGLControl& plot = Dialog().Plot(3);
+  CRect cell;
+  plot.GetWindowRect(&cell);
+  const auto fills = [&] {
+    CRect client, now;
+    Dialog().GetClientRect(&client);
+    plot.GetWindowRect(&now);
+    return now.Width() >= client.Width() - 2 && now.Height() > client.Height() / 2;
+  };
+  plot.QueueCommand({display::kGLFullScreen});
+  ASSERT_TRUE(PumpUntil([&] { return plot.IsFullScreen() != 0 && fills(); }, 5000)) << [&] {
+    CRect client, now;
+    Dialog().GetClientRect(&client);
+    plot.GetWindowRect(&now);
+    return std::to_string(plot.IsFullScreen()) + " " + std::to_string(client.Width()) + "x" +
+           std::to_string(client.Height()) + " " + std::to_string(now.Width()) + "x" + std::to_string(now.Height());
+  }();
+  Dialog().ChannelChanged(1);  // a re-selection lays the window out again
+  PumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(fills());
+  for (int k = 0; k < 6; ++k)
+    if (k != 3) EXPECT_FALSE(Dialog().Plot(k).IsWindowVisible()) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(Dialog().SpikeWindow(k).IsWindowVisible()) << k;
+
+  plot.QueueCommand({display::kGLFullScreen});
+  ASSERT_TRUE(PumpUntil([&] { return plot.IsFullScreen() == 0 && !fills(); }, 5000));
+  PumpUntil([] { return false; }, 200);
+  CRect back;
+  plot.GetWindowRect(&back);
+  EXPECT_EQ(back.Size(), cell.Size());
+  EXPECT_EQ(VisiblePlots(), 6);
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(Dialog().SpikeWindow(k).IsWindowVisible()) << k;
+  EXPECT_TRUE(Dialog().Preview().IsWindowVisible());
+}
+
 TEST_F(NTrodeWindowTest, PreviewRequestsGoOutOnlyWhileTheContinuousPartShows) {
   ASSERT_TRUE(world.Open(1));
   const auto requests = [&] {
