@@ -294,6 +294,9 @@ void CDlgNTrode::OpenFirstChannel() {
   auto child = m_strProgramFolder.empty()
                    ? LaunchProgram(kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance))
                    : LaunchProgramFrom(m_strProgramFolder, kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance));
+  // Asking whether a started program still runs reaps it once it has ended.
+  std::erase_if(m_started,
+                [](const std::unique_ptr<platform::ChildProcess>& started) { return !started->IsRunning(); });
   if (child) m_started.push_back(std::move(child));
   ntrode::PointFollowingOutputs(first, 0);
 }

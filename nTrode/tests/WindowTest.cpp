@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,29 @@ namespace ntrode::testing {
 namespace {
 
 using platform::ui::testing::PumpUntil;
+
+// This process's children that have ended and were not waited for.
+std::vector<pid_t> EndedChildren() {
+  std::vector<pid_t> zombies;
+  DIR* proc = ::opendir("/proc");
+  while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+    const pid_t pid = pid_t(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (state == 'Z' && parent == ::getpid()) zombies.push_back(pid);
+  }
+  if (proc) ::closedir(proc);
+  return zombies;
+}
 
 class NTrodeWindowTest : public ::testing::Test {
  protected:
@@ -235,6 +260,13 @@ TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
   const auto* selection = reinterpret_cast<const qzPKT_CHAN_SELECTION*>(local.front().data());
   EXPECT_EQ(selection->focus, 2u);
   EXPECT_EQ(selection->selected[1], qzCHAN_SELECTED);
+
+  // The stand-in has ended; the next start leaves no ended one behind as a zombie.
+  ASSERT_TRUE(PumpUntil([] { return !EndedChildren().empty(); }, 5000));
+  const std::vector<pid_t> ended = EndedChildren();
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(30, 5));
+  const std::vector<pid_t> after = EndedChildren();
+  for (pid_t pid : ended) EXPECT_EQ(std::count(after.begin(), after.end(), pid), 0) << pid;
 }
 
 TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
