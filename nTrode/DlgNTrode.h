@@ -58,6 +58,7 @@ class CDlgNTrode : public CDialogTools,
   display::CPrevDisp& Preview() { return m_wndPreview; }
   CScopeSlider& ScopeSlider() { return m_wndScope; }
   int ActivePlot() const { return m_nActivePlot; }
+  bool CamerasRestored() const { return m_bCamerasRestored; }
   uint32_t WorkspaceEntryNumber() const { return m_workspace.Number(); }
   // Where Single is started from (tests put a stand-in there); empty: this program's folder.
   std::string m_strProgramFolder;
@@ -153,6 +154,7 @@ class CDlgNTrode : public CDialogTools,
 
   // The pair plots (DlgNTrodePlots.cpp)
   void RebuildPlots();
+  void RestoreCamerasOnceStill();
   void RestoreCameras();
   void StoreCameras();
   void OnDefine();

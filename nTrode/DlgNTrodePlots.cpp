@@ -138,6 +138,15 @@ void CDlgNTrode::OnDeleteAll() {
 
 // ---- cameras ----
 
+void CDlgNTrode::RestoreCamerasOnceStill() {
+  for (const display::COpenGLControl& plot : m_wndPlots)
+    if (plot.GetViewFlags().moving) {
+      SetTimer(kCameraTimer, 100);
+      return;
+    }
+  RestoreCameras();
+}
+
 void CDlgNTrode::RestoreCameras() {
   for (int k = 0; k < ntrode::kPlotCount; ++k) {
     display::COpenGLControl& plot = m_wndPlots[size_t(k)];

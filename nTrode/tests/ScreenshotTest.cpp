@@ -6,6 +6,7 @@
 #include "nTrode/tests/NTrodeWorld.h"
 
 #include "Single/display/CScalingWnd.h"
+#include "Single/display/core/FeatureCamera.h"
 #include "utilities/testing/SmallInstrument.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,37 @@ TEST(NTrodeScreenshot, ATetrodeShowsSixPlotsInTwoRowsOfThree) {
   const QImage shot = screen->grabWindow(dialog.GetWidget()->winId()).toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/ntrode-tetrode.png", "PNG"));
+}
+
+TEST(NTrodeScreenshot, EveryPlotTurnsItsOriginToTheCornerAlsoWhenTheWindowStartsSlowly) {
+  NTrodeWorld world;
+  ASSERT_TRUE(world.Open(1));
+  CDlgNTrode& dialog = *world.dialog;
+  // A busy machine: the window's thread stalls while the plots are still turning to
+  // their 2-D view.
+  QThread::msleep(900);
+  const float turn = std::tan(display::FeatureCamera::kQuarterTurn) / 1.05f;
+  const auto cornered = [&](int k) {
+    float eye[3], lookAt[3];
+    dialog.Plot(k).GetEye(eye);
+    dialog.Plot(k).GetLookAt(lookAt);
+    const float distance = std::hypot(eye[0] - lookAt[0], eye[1] - lookAt[1], eye[2] - lookAt[2]);
+    return !dialog.Plot(k).GetViewFlags().moving && std::abs(lookAt[0] - distance * turn) < 0.02f * distance;
+  };
+  EXPECT_TRUE(platform::ui::testing::PumpUntil([&] {
+    for (int k = 0; k < 6; ++k)
+      if (!cornered(k)) return false;
+    return true;
+  })) <<
+      [&] {
+        std::string all;
+        for (int k = 0; k < 6; ++k) {
+          float lookAt[3];
+          dialog.Plot(k).GetLookAt(lookAt);
+          all += std::to_string(lookAt[0]) + " ";
+        }
+        return all;
+      }();
 }
 
 }  // namespace

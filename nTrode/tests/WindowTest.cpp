@@ -271,7 +271,7 @@ TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
 
 TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
   ASSERT_TRUE(world.Open(1));
-  PumpUntil([] { return false; }, 800);  // the window restores its cameras first
+  ASSERT_TRUE(PumpUntil([&] { return Dialog().CamerasRestored(); }));  // the window restores its cameras first
   const float eye[3] = {40.0f, 55.0f, 250.0f}, lookAt[3] = {40.0f, 55.0f, 0.0f};
   Dialog().Plot(4).SetCamera(eye, lookAt);
   std::array<float, 3> last{};
@@ -302,6 +302,7 @@ TEST_F(NTrodeWindowTest, AWindowClosedBeforeItsCamerasWereRestoredKeepsTheStored
   stored.cameras[4].eye[2] = 250.0f;
   SaveNTrodeSettings(0, stored);
   ASSERT_TRUE(world.Open(1));
+  ASSERT_FALSE(Dialog().CamerasRestored());
   Dialog().CloseWindow();  // at once: the plots have not moved to their stored cameras yet
   world.dialog.reset();
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
