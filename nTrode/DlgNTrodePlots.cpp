@@ -156,7 +156,10 @@ void CDlgNTrode::RestoreCameras() {
       const float lookAt[3] = {camera.eye[0], camera.eye[1], 0.0f};
       plot.SetCamera(camera.eye, lookAt);
     } else {
+      // The pan alone draws nothing: without data coming the plot would keep showing its
+      // origin in the middle.
       plot.PanOriginToCorner();
+      plot.Redraw(0);
     }
   }
   m_bCamerasRestored = true;

@@ -166,5 +166,46 @@ TEST(NTrodeScreenshot, EveryPlotTurnsItsOriginToTheCornerAlsoWhenTheWindowStarts
       }();
 }
 
+// The column of a plot's window on the screen where its vertical (green) axis is drawn.
+int VerticalAxisColumn(display::COpenGLControl& plot) {
+  QWidget* widget = plot.GetWidget();
+  QWidget* top = widget->window();
+  const QPoint at = widget->mapTo(top, QPoint(0, 0));
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+                           .toImage();
+  int best = -1, most = 0;
+  for (int x = 0; x < shown.width(); ++x) {
+    int green = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      const QColor c = shown.pixelColor(x, y);
+      green += c.green() > 60 && c.red() < c.green() / 2 && c.blue() < c.green() / 2 ? 1 : 0;
+    }
+    if (green > most) {
+      most = green;
+      best = x;
+    }
+  }
+  return best;
+}
+
+TEST(NTrodeScreenshot, ThePlotsShowTheirOriginInTheCornerWithoutWaitingForData) {
+  NTrodeWorld world;
+  ASSERT_TRUE(world.Open(1));
+  CDlgNTrode& dialog = *world.dialog;
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return dialog.CamerasRestored(); }));
+  display::COpenGLControl& plot = dialog.Plot(4);  // one without the active plot's green frame
+  CRect place;
+  plot.GetClientRect(&place);
+  int column = -1;
+  EXPECT_TRUE(platform::ui::testing::PumpUntil(
+      [&] {
+        column = VerticalAxisColumn(plot);
+        return column >= 0 && column < place.Width() / 4;
+      },
+      5000))
+      << "the axis is drawn at column " << column << " of " << place.Width();
+}
+
 }  // namespace
 }  // namespace ntrode::testing
