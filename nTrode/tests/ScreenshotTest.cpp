@@ -2,6 +2,8 @@
 // spikes and previews, written to build/tests/screenshots/ntrode-tetrode.png. The plots
 // stand in two rows of three inside the feature group, every shown control lies inside
 // the window and no two overlap, and the first channel's window has the green frame.
+// Every plot turns its origin to the lower left corner and shows it there, also when the
+// window's thread stalls at start and before any data comes.
 
 #include "nTrode/tests/NTrodeWorld.h"
 
