@@ -26,9 +26,11 @@ void CDlgNTrode::OnSize(UINT type, int cx, int cy) {
 }
 
 bool CDlgNTrode::LayOutFullScreenPlot() {
-  const auto full = std::find_if(m_wndPlots.begin(), m_wndPlots.end(),
+  // Only a plot the n-trode uses: an unused one is hidden and could not be left again.
+  const auto used = m_wndPlots.begin() + ntrode::PlotCountFor(m_members.siteCount);
+  const auto full = std::find_if(m_wndPlots.begin(), used,
                                  [](const display::COpenGLControl& plot) { return plot.IsFullScreen() != 0; });
-  if (full == m_wndPlots.end()) return false;
+  if (full == used) return false;
   for (display::COpenGLControl& plot : m_wndPlots)
     if (&plot != &*full) plot.ShowWindow(SW_HIDE);
   for (display::CSpkEditDisp& window : m_wndSpikes) window.ShowWindow(SW_HIDE);

@@ -348,6 +348,19 @@ TEST_F(NTrodeWindowTest, APlotInFullScreenKeepsTheWholeWindowThroughALayoutAndGi
   EXPECT_TRUE(Dialog().Preview().IsWindowVisible());
 }
 
+TEST_F(NTrodeWindowTest, AFullScreenPlotThatANewNTrodeDoesNotUseHidesNothing) {
+  ASSERT_TRUE(world.Open(1));
+  display::COpenGLControl& plot = Dialog().Plot(3);
+  plot.QueueCommand({display::kGLFullScreen});
+  ASSERT_TRUE(PumpUntil([&] { return plot.IsFullScreen() != 0; }, 5000));
+  Dialog().ChannelChanged(2);  // a stereotrode: one plot
+  PumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(Dialog().Plot(0).IsWindowVisible());
+  EXPECT_TRUE(Dialog().SpikeWindow(0).IsWindowVisible());
+  EXPECT_TRUE(Dialog().SpikeWindow(1).IsWindowVisible());
+  EXPECT_TRUE(Dialog().Preview().IsWindowVisible());
+}
+
 TEST_F(NTrodeWindowTest, PreviewRequestsGoOutOnlyWhileTheContinuousPartShows) {
   ASSERT_TRUE(world.Open(1));
   const auto requests = [&] {
