@@ -78,8 +78,9 @@ BOOL CDlgNTrode::OnInitDialog() {
   m_wndScope.ShowMarker1(1);
   m_wndScope.SetMarker1Color(RGB(240, 20, 20));
   // The cameras are restored once the plots have their size and their move to the 2-D
-  // view has ended: a pan computed before would miss the corner.
-  SetTimer(kCameraTimer, 600);
+  // view has ended, however long that takes on a busy machine: a pan computed before
+  // would miss the corner.
+  SetTimer(kCameraTimer, 100);
   m_dataThread.Start(m_hWnd, 0);
   InitMenu();
   ShowContinuous();
@@ -256,7 +257,7 @@ void CDlgNTrode::OnOK() {
 void CDlgNTrode::OnTimer(UINT_PTR id) {
   KillTimer(id);
   if (id == kReevaluateTimer) Reevaluate();
-  if (id == kCameraTimer) RestoreCameras();
+  if (id == kCameraTimer) RestoreCamerasOnceStill();
   if (id == kSwitchRetryTimer && m_nPendingSwitch != 0) ChannelChanged(uint64_t(int64_t(m_nPendingSwitch)));
 }
 

@@ -58,6 +58,7 @@ class CDlgNTrode : public CDialogTools,
   display::CPrevDisp& Preview() { return m_wndPreview; }
   CScopeSlider& ScopeSlider() { return m_wndScope; }
   int ActivePlot() const { return m_nActivePlot; }
+  bool CamerasRestored() const { return m_bCamerasRestored; }
   uint32_t WorkspaceEntryNumber() const { return m_workspace.Number(); }
   // Where Single is started from (tests put a stand-in there); empty: this program's folder.
   std::string m_strProgramFolder;
@@ -153,6 +154,7 @@ class CDlgNTrode : public CDialogTools,
 
   // The pair plots (DlgNTrodePlots.cpp)
   void RebuildPlots();
+  void RestoreCamerasOnceStill();
   void RestoreCameras();
   void StoreCameras();
   void OnDefine();
@@ -169,6 +171,8 @@ class CDlgNTrode : public CDialogTools,
 
   // Layout (DlgNTrodeLayout.cpp)
   void Layout();
+  bool LayOutFullScreenPlot();
+  void ShowDisplayWindows();
 
   void Show(int id, bool show);
   void MoveTo(int id, int x, int y, int width = -1, int height = -1);
@@ -215,6 +219,9 @@ class CDlgNTrode : public CDialogTools,
   uint32_t m_nPreviousFirst = 0;
   int m_nActivePlot = 0;
   bool m_bMagnificationSet = false;
+  // Until the stored cameras are put on the plots, theirs are the defaults: a close before
+  // then keeps the stored ones.
+  bool m_bCamerasRestored = false;
   bool m_bDragSpikeRange = false, m_bDragContRange = false;
   std::atomic<bool> m_bDefine{false};
   std::atomic<int> m_nUnitToDefine{1};

@@ -25,7 +25,36 @@ void CDlgNTrode::OnSize(UINT type, int cx, int cy) {
   if (m_wndScope.m_hWnd) Layout();
 }
 
+bool CDlgNTrode::LayOutFullScreenPlot() {
+  // Only a plot the n-trode uses: an unused one is hidden and could not be left again.
+  const auto used = m_wndPlots.begin() + ntrode::PlotCountFor(m_members.siteCount);
+  const auto full = std::find_if(m_wndPlots.begin(), used,
+                                 [](const display::COpenGLControl& plot) { return plot.IsFullScreen() != 0; });
+  if (full == used) return false;
+  for (display::COpenGLControl& plot : m_wndPlots)
+    if (&plot != &*full) plot.ShowWindow(SW_HIDE);
+  for (display::CSpkEditDisp& window : m_wndSpikes) window.ShowWindow(SW_HIDE);
+  m_wndPreview.ShowWindow(SW_HIDE);
+  m_wndScope.ShowWindow(SW_HIDE);
+  CRect client;
+  GetClientRect(&client);
+  full->MoveWindow(client);
+  return true;
+}
+
+void CDlgNTrode::ShowDisplayWindows() {
+  const int sites = std::min(m_members.siteCount, ntrode::kMaxSites), plots = ntrode::PlotCountFor(sites);
+  for (int k = 0; k < ntrode::kMaxSites; ++k) m_wndSpikes[size_t(k)].ShowWindow(k < sites ? SW_SHOW : SW_HIDE);
+  for (int k = 0; k < ntrode::kPlotCount; ++k) m_wndPlots[size_t(k)].ShowWindow(k < plots ? SW_SHOW : SW_HIDE);
+  m_wndPreview.ShowWindow(m_bShowContinuous ? SW_SHOW : SW_HIDE);
+  m_wndScope.ShowWindow(SW_SHOW);
+}
+
 void CDlgNTrode::Layout() {
+  // A plot in full screen keeps the whole window (also through the resize its maximising
+  // brings); the others come back when it leaves.
+  if (LayOutFullScreenPlot()) return;
+  ShowDisplayWindows();
   CRect client;
   GetClientRect(&client);
   int top = 0, bottom = client.bottom;

@@ -138,6 +138,15 @@ void CDlgNTrode::OnDeleteAll() {
 
 // ---- cameras ----
 
+void CDlgNTrode::RestoreCamerasOnceStill() {
+  for (const display::COpenGLControl& plot : m_wndPlots)
+    if (plot.GetViewFlags().moving) {
+      SetTimer(kCameraTimer, 100);
+      return;
+    }
+  RestoreCameras();
+}
+
 void CDlgNTrode::RestoreCameras() {
   for (int k = 0; k < ntrode::kPlotCount; ++k) {
     display::COpenGLControl& plot = m_wndPlots[size_t(k)];
@@ -147,13 +156,18 @@ void CDlgNTrode::RestoreCameras() {
       const float lookAt[3] = {camera.eye[0], camera.eye[1], 0.0f};
       plot.SetCamera(camera.eye, lookAt);
     } else {
+      // The pan alone draws nothing: without data coming the plot would keep showing its
+      // origin in the middle.
       plot.PanOriginToCorner();
+      plot.Redraw(0);
     }
   }
+  m_bCamerasRestored = true;
   ShowMagnificationLabel(m_wndPlots[0].GetZoomLevel());
 }
 
 void CDlgNTrode::StoreCameras() {
+  if (!m_bCamerasRestored) return;
   for (int k = 0; k < ntrode::kPlotCount; ++k) {
     m_wndPlots[size_t(k)].GetEye(m_settings.cameras[size_t(k)].eye);
     m_wndPlots[size_t(k)].GetLookAt(m_settings.cameras[size_t(k)].lookAt);

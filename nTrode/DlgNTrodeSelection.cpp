@@ -189,7 +189,8 @@ void CDlgNTrode::ShowSpikeRange(int window, int32_t value) {
 
 void CDlgNTrode::ShowContRange(int window, int32_t value) {
   m_lastContRange[size_t(window)] = value;
-  if (window != 0) return;
+  // The preview shows the first channel: only its range is shown.
+  if (m_wndSpikes[size_t(window)].GetChannel() != int(m_pump.FirstChannel())) return;
   const int32_t a = m_scaling.Physical(value);
   char text[64];
   std::snprintf(text, sizeof text, "\xC2\xB1 %i %s", a, m_scaling.units.c_str());
@@ -281,7 +282,7 @@ void CDlgNTrode::SelectChannel(uint32_t channel) {
     m_wndSpikes[size_t(k)].Invalidate(TRUE);
     if (m_wndSpikes[size_t(k)].GetChannel() == int(channel)) {
       ShowSpikeRange(k, m_lastSpikeRange[size_t(k)]);
-      ShowContRange(0, m_lastContRange[size_t(k)]);
+      ShowContRange(k, m_lastContRange[size_t(k)]);
     }
   }
 }
@@ -293,6 +294,9 @@ void CDlgNTrode::OpenFirstChannel() {
   auto child = m_strProgramFolder.empty()
                    ? LaunchProgram(kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance))
                    : LaunchProgramFrom(m_strProgramFolder, kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance));
+  // Asking whether a started program still runs reaps it once it has ended.
+  std::erase_if(m_started,
+                [](const std::unique_ptr<platform::ChildProcess>& started) { return !started->IsRunning(); });
   if (child) m_started.push_back(std::move(child));
   ntrode::PointFollowingOutputs(first, 0);
 }

@@ -108,9 +108,11 @@ void NTrodePump::OnChannelReport(const qzPKT_HEADER& packet) {
 void NTrodePump::OnSpike(const qzPKT_SPIKE& spike, uint32_t system) {
   const uint32_t unit = display::SpikeUnit(spike);
   if (unit == display::kNoiseUnit && !filter.showNoise) return;
+  // The place table may be older than the channel's group (a regrouping is only taken a
+  // second later): a spike counts only where its place is a window showing its channel.
   const int window = positions_.Of(system);
-  if (window < 0 || window >= kMaxSites) return;
-  if (filter.Shows(unit) && window < members_.siteCount) {
+  if (window < 0 || window >= members_.siteCount || members_.channels[size_t(window)] != system) return;
+  if (filter.Shows(unit)) {
     if (view_.DrawnCount(window) >= spikeCount) view_.RestartWindow(window);
     view_.DrawSpike(window, spike, unit);
   }

@@ -2,10 +2,13 @@
 // spikes and previews, written to build/tests/screenshots/ntrode-tetrode.png. The plots
 // stand in two rows of three inside the feature group, every shown control lies inside
 // the window and no two overlap, and the first channel's window has the green frame.
+// Every plot turns its origin to the lower left corner and shows it there, also when the
+// window's thread stalls at start and before any data comes.
 
 #include "nTrode/tests/NTrodeWorld.h"
 
 #include "Single/display/CScalingWnd.h"
+#include "Single/display/core/FeatureCamera.h"
 #include "utilities/testing/SmallInstrument.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -131,6 +135,78 @@ TEST(NTrodeScreenshot, ATetrodeShowsSixPlotsInTwoRowsOfThree) {
   const QImage shot = screen->grabWindow(dialog.GetWidget()->winId()).toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/ntrode-tetrode.png", "PNG"));
+}
+
+TEST(NTrodeScreenshot, EveryPlotTurnsItsOriginToTheCornerAlsoWhenTheWindowStartsSlowly) {
+  NTrodeWorld world;
+  ASSERT_TRUE(world.Open(1));
+  CDlgNTrode& dialog = *world.dialog;
+  // A busy machine: the window's thread stalls while the plots are still turning to
+  // their 2-D view.
+  QThread::msleep(900);
+  const float turn = std::tan(display::FeatureCamera::kQuarterTurn) / 1.05f;
+  const auto cornered = [&](int k) {
+    float eye[3], lookAt[3];
+    dialog.Plot(k).GetEye(eye);
+    dialog.Plot(k).GetLookAt(lookAt);
+    const float distance = std::hypot(eye[0] - lookAt[0], eye[1] - lookAt[1], eye[2] - lookAt[2]);
+    return !dialog.Plot(k).GetViewFlags().moving && std::abs(lookAt[0] - distance * turn) < 0.02f * distance;
+  };
+  EXPECT_TRUE(platform::ui::testing::PumpUntil([&] {
+    for (int k = 0; k < 6; ++k)
+      if (!cornered(k)) return false;
+    return true;
+  })) <<
+      [&] {
+        std::string all;
+        for (int k = 0; k < 6; ++k) {
+          float lookAt[3];
+          dialog.Plot(k).GetLookAt(lookAt);
+          all += std::to_string(lookAt[0]) + " ";
+        }
+        return all;
+      }();
+}
+
+// The column of a plot's window on the screen where its vertical (green) axis is drawn.
+int VerticalAxisColumn(display::COpenGLControl& plot) {
+  QWidget* widget = plot.GetWidget();
+  QWidget* top = widget->window();
+  const QPoint at = widget->mapTo(top, QPoint(0, 0));
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+                           .toImage();
+  int best = -1, most = 0;
+  for (int x = 0; x < shown.width(); ++x) {
+    int green = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      const QColor c = shown.pixelColor(x, y);
+      green += c.green() > 60 && c.red() < c.green() / 2 && c.blue() < c.green() / 2 ? 1 : 0;
+    }
+    if (green > most) {
+      most = green;
+      best = x;
+    }
+  }
+  return best;
+}
+
+TEST(NTrodeScreenshot, ThePlotsShowTheirOriginInTheCornerWithoutWaitingForData) {
+  NTrodeWorld world;
+  ASSERT_TRUE(world.Open(1));
+  CDlgNTrode& dialog = *world.dialog;
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return dialog.CamerasRestored(); }));
+  display::COpenGLControl& plot = dialog.Plot(4);  // one without the active plot's green frame
+  CRect place;
+  plot.GetClientRect(&place);
+  int column = -1;
+  EXPECT_TRUE(platform::ui::testing::PumpUntil(
+      [&] {
+        column = VerticalAxisColumn(plot);
+        return column >= 0 && column < place.Width() / 4;
+      },
+      5000))
+      << "the axis is drawn at column " << column << " of " << place.Width();
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,29 @@ namespace ntrode::testing {
 namespace {
 
 using platform::ui::testing::PumpUntil;
+
+// This process's children that have ended and were not waited for.
+std::vector<pid_t> EndedChildren() {
+  std::vector<pid_t> zombies;
+  DIR* proc = ::opendir("/proc");
+  while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+    const pid_t pid = pid_t(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (state == 'Z' && parent == ::getpid()) zombies.push_back(pid);
+  }
+  if (proc) ::closedir(proc);
+  return zombies;
+}
 
 class NTrodeWindowTest : public ::testing::Test {
  protected:
@@ -176,6 +201,35 @@ TEST_F(NTrodeWindowTest, TheScopeSliderSetsAllFourThresholdsAndAWindowDragOnlyIt
   EXPECT_EQ(Dialog().Pump().FirstChannel(), 3u);
 }
 
+TEST_F(NTrodeWindowTest, TheContinuousRangeShownIsTheFirstChannels) {
+  ASSERT_TRUE(world.Open(1));
+  const auto contRangeReport = [&](uint32_t channel, int32_t range) {
+    qzPKT_CHANINFO report = world.cfg()->chaninfo[channel - 1];
+    report.header.chid = 0x8000;
+    report.header.type = 0x46;
+    report.header.dlen = (sizeof report - 16) / 4;
+    report.chan = channel;
+    report.smpdispmax = range;
+    world.cfg()->chaninfo[channel - 1].smpdispmax = range;
+    world.Feed(report.header);
+  };
+  const auto shown = [&] { return Dialog().GetDlgItem(IDC_CONT_RANGE_LABEL)->GetWindowText(); };
+  const CString atStart = shown();
+  Dialog().SelectChannel(3);
+  EXPECT_EQ(shown(), atStart) << "channel 3 has the same range as channel 1";
+  contRangeReport(3, 8000);
+  const CString channel3 = shown();
+  EXPECT_NE(channel3, atStart) << "the first channel's new range is shown";
+  contRangeReport(1, 4000);
+  EXPECT_EQ(shown(), channel3) << "another channel's range is not the preview's";
+  // Back on channel 1 its own range is shown again.
+  Dialog().SelectChannel(1);
+  contRangeReport(3, 8000);
+  EXPECT_NE(shown(), channel3);
+  Dialog().SelectChannel(3);
+  EXPECT_EQ(shown(), channel3);
+}
+
 TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
   const std::string folder = world.instance.environment().folder() + "/bin";
   ::mkdir(folder.c_str(), 0700);
@@ -206,11 +260,18 @@ TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
   const auto* selection = reinterpret_cast<const qzPKT_CHAN_SELECTION*>(local.front().data());
   EXPECT_EQ(selection->focus, 2u);
   EXPECT_EQ(selection->selected[1], qzCHAN_SELECTED);
+
+  // The stand-in has ended; the next start leaves no ended one behind as a zombie.
+  ASSERT_TRUE(PumpUntil([] { return !EndedChildren().empty(); }, 5000));
+  const std::vector<pid_t> ended = EndedChildren();
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(30, 5));
+  const std::vector<pid_t> after = EndedChildren();
+  for (pid_t pid : ended) EXPECT_EQ(std::count(after.begin(), after.end(), pid), 0) << pid;
 }
 
 TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
   ASSERT_TRUE(world.Open(1));
-  PumpUntil([] { return false; }, 800);  // the window restores its cameras first
+  ASSERT_TRUE(PumpUntil([&] { return Dialog().CamerasRestored(); }));  // the window restores its cameras first
   const float eye[3] = {40.0f, 55.0f, 250.0f}, lookAt[3] = {40.0f, 55.0f, 0.0f};
   Dialog().Plot(4).SetCamera(eye, lookAt);
   std::array<float, 3> last{};
@@ -232,6 +293,72 @@ TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
   EXPECT_TRUE(PumpUntil([&] { return eyeAt(eye); }, 5000));
   EXPECT_EQ(Dialog().Pump().spikeCount, 10u);
   EXPECT_EQ(Dialog().SpikeWindow(0).m_nRedrawCount, 7u);
+}
+
+TEST_F(NTrodeWindowTest, AWindowClosedBeforeItsCamerasWereRestoredKeepsTheStoredOnes) {
+  NTrodeSettings stored;
+  stored.cameras[4].eye[0] = 40.0f;
+  stored.cameras[4].eye[1] = 55.0f;
+  stored.cameras[4].eye[2] = 250.0f;
+  SaveNTrodeSettings(0, stored);
+  ASSERT_TRUE(world.Open(1));
+  ASSERT_FALSE(Dialog().CamerasRestored());
+  Dialog().CloseWindow();  // at once: the plots have not moved to their stored cameras yet
+  world.dialog.reset();
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye0_4"), "40.000000");
+  EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye1_4"), "55.000000");
+  EXPECT_EQ(user.QueryString(NTrodeSection(0, "Settings"), "Eye2_4"), "250.000000");
+}
+
+TEST_F(NTrodeWindowTest, APlotInFullScreenKeepsTheWholeWindowThroughALayoutAndGivesItBack) {
+  ASSERT_TRUE(world.Open(1));
+  display::COpenGLControl& plot = Dialog().Plot(3);
+  CRect cell;
+  plot.GetWindowRect(&cell);
+  const auto fills = [&] {
+    CRect client, now;
+    Dialog().GetClientRect(&client);
+    plot.GetWindowRect(&now);
+    return now.Width() >= client.Width() - 2 && now.Height() > client.Height() / 2;
+  };
+  plot.QueueCommand({display::kGLFullScreen});
+  ASSERT_TRUE(PumpUntil([&] { return plot.IsFullScreen() != 0 && fills(); }, 5000)) << [&] {
+    CRect client, now;
+    Dialog().GetClientRect(&client);
+    plot.GetWindowRect(&now);
+    return std::to_string(plot.IsFullScreen()) + " " + std::to_string(client.Width()) + "x" +
+           std::to_string(client.Height()) + " " + std::to_string(now.Width()) + "x" + std::to_string(now.Height());
+  }();
+  Dialog().ChannelChanged(1);  // a re-selection lays the window out again
+  PumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(fills());
+  for (int k = 0; k < 6; ++k)
+    if (k != 3) EXPECT_FALSE(Dialog().Plot(k).IsWindowVisible()) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(Dialog().SpikeWindow(k).IsWindowVisible()) << k;
+
+  plot.QueueCommand({display::kGLFullScreen});
+  ASSERT_TRUE(PumpUntil([&] { return plot.IsFullScreen() == 0 && !fills(); }, 5000));
+  PumpUntil([] { return false; }, 200);
+  CRect back;
+  plot.GetWindowRect(&back);
+  EXPECT_EQ(back.Size(), cell.Size());
+  EXPECT_EQ(VisiblePlots(), 6);
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(Dialog().SpikeWindow(k).IsWindowVisible()) << k;
+  EXPECT_TRUE(Dialog().Preview().IsWindowVisible());
+}
+
+TEST_F(NTrodeWindowTest, AFullScreenPlotThatANewNTrodeDoesNotUseHidesNothing) {
+  ASSERT_TRUE(world.Open(1));
+  display::COpenGLControl& plot = Dialog().Plot(3);
+  plot.QueueCommand({display::kGLFullScreen});
+  ASSERT_TRUE(PumpUntil([&] { return plot.IsFullScreen() != 0; }, 5000));
+  Dialog().ChannelChanged(2);  // a stereotrode: one plot
+  PumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(Dialog().Plot(0).IsWindowVisible());
+  EXPECT_TRUE(Dialog().SpikeWindow(0).IsWindowVisible());
+  EXPECT_TRUE(Dialog().SpikeWindow(1).IsWindowVisible());
+  EXPECT_TRUE(Dialog().Preview().IsWindowVisible());
 }
 
 TEST_F(NTrodeWindowTest, PreviewRequestsGoOutOnlyWhileTheContinuousPartShows) {

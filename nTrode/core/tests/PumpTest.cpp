@@ -86,6 +86,28 @@ TEST_F(NTrodePumpTest, SpikesGoToTheWindowOfTheirSiteAndOthersAreIgnored) {
   EXPECT_EQ(view.restarts, std::vector<int>{2});
 }
 
+TEST_F(NTrodePumpTest, ARegroupedChannelsSpikesNeverLandInTheWindowOfAnotherChannel) {
+  world.AddNTrode(3, "third", {7, 8});
+  Show(1);
+  // Each channel joins the shown n-trode after the windows took their channels; its place
+  // in its former n-trode is the place of another channel's window here.
+  for (uint32_t channel : {1u, 4u, 8u}) {
+    const uint16_t former = world.cfg()->chaninfo[channel - 1].spkgroup;
+    world.cfg()->chaninfo[channel - 1].spkgroup = 1;
+    view.drawn.clear();
+    view.points = 0;
+    pump.Show(pump.Shown(), pump.Caches());
+    Feed(NTrodeInstrument::Spike(channel, 1, 100 + channel, 1, -1));
+    EXPECT_TRUE(view.drawn.empty()) << "channel " << channel << " drawn in window " << view.drawn[0].first;
+    for (int window = 0; window < 4; ++window) EXPECT_EQ(pump.IdleCountdown(window), 0u) << channel;
+    world.cfg()->chaninfo[channel - 1].spkgroup = former;
+  }
+  // A channel of the shown windows still reaches its own.
+  view.drawn.clear();
+  Feed(NTrodeInstrument::Spike(6, 1, 500, 1, -1));
+  EXPECT_EQ(view.drawn, (std::vector<std::pair<int, int>>{{3, 1}}));
+}
+
 TEST_F(NTrodePumpTest, NoiseSpikesReachTheWindowsOnlyWithNoiseShown) {
   struct Case {
     uint32_t mask;
