@@ -73,6 +73,12 @@ UtilPipe g_pipe_nsp2ext{};  // downlink: the emulator writes
 namespace {
 
 Ring m_rings[PLUGIN_RING_COUNT]{};
+// Output values the plug-in gave for a later record, by record index.
+struct HeldOutput {
+  uint16_t values[PLUGIN_OUTPUT_VALUES];
+  bool held;
+};
+HeldOutput m_heldOutputs[NSP_RING_RECORDS]{};
 UtilProcess m_parked{};  // a disabled container: no longer fed, but ended at exit
 const char* m_imageOverride = nullptr;
 uint32_t m_relaunchDelayMs = 1000;
@@ -281,16 +287,14 @@ void ReapParked() {
   if (m_parked.pid != 0) UtilProcessCheck(&m_parked, &code);
 }
 
-// Where the element's values go: the record being processed, or while the ring asks for
-// timed insertion the one |now - time| records after it, when that record is filled and
-// not yet processed; -1 drops the element.
-int AnalogOutRecord(const PluginAnalogOutElement& element, uint32_t control) {
-  const uint32_t processing = nspmem->ring.filter & NSP_RING_MASK;
-  if (control == 0) return int(processing);
+// How many records after the one being processed the element's values belong: none while
+// the ring asks for no timed insertion, else |now - time|; -1 drops an element more than
+// one round of the record ring away, which would land in the wrong round.
+int64_t AnalogOutOffset(const PluginAnalogOutElement& element, uint32_t control) {
+  if (control == 0) return 0;
   const int64_t difference = int32_t(Now32() - element.time);
-  const uint64_t offset = uint64_t(difference < 0 ? -difference : difference);
-  if (offset >= NspRingDistance(processing, NspLoadWriteIndex())) return -1;
-  return int((processing + offset) & NSP_RING_MASK);
+  const int64_t offset = difference < 0 ? -difference : difference;
+  return offset < int64_t(NSP_RING_RECORDS) ? offset : -1;
 }
 
 void PutOutputValues(NspSampleRecord& record, const uint16_t values[PLUGIN_OUTPUT_VALUES]) {
@@ -335,8 +339,18 @@ bool TakeTrigger() {
 void TakeAnalogOut() {
   PluginAnalogOutElement element;
   if (TakeElement(PLUGIN_RING_ANALOG_OUT, &element, sizeof element) != 0) return;
-  const int record = AnalogOutRecord(element, PluginRingControlWord(m_rings[PLUGIN_RING_ANALOG_OUT].block));
-  if (record >= 0) PutOutputValues(nspmem->records[record], element.values);
+  const int64_t offset = AnalogOutOffset(element, PluginRingControlWord(m_rings[PLUGIN_RING_ANALOG_OUT].block));
+  if (offset < 0) return;
+  const uint32_t processing = nspmem->ring.filter & NSP_RING_MASK;
+  if (offset == 0) {
+    PutOutputValues(nspmem->records[processing], element.values);
+    return;
+  }
+  // A later record may not be filled yet, and is cleared when its turn comes: the values
+  // wait here until then.
+  HeldOutput& held = m_heldOutputs[(processing + uint32_t(offset)) & NSP_RING_MASK];
+  memcpy(held.values, element.values, sizeof held.values);
+  held.held = true;
 }
 
 // One element to a ring of the plug-in; a full ring drops it, a broken one disables.
@@ -496,6 +510,7 @@ void PluginReleaseAll() {
   RemoveStaleNames();
   g_extInfo = PluginInfo{};
   g_extSampleRate = PluginFeedSettings{};
+  for (HeldOutput& held : m_heldOutputs) held.held = false;
 }
 
 void PluginShutdown() {
@@ -513,9 +528,11 @@ void PluginShutdown() {
 
 void ProcessPluginEvents() {
   if (!nspmem) return;
-  NspSampleRecord& record = nspmem->records[nspmem->ring.filter & NSP_RING_MASK];
+  const uint32_t processing = nspmem->ring.filter & NSP_RING_MASK;
+  HeldOutput& held = m_heldOutputs[processing];
   const uint16_t none[PLUGIN_OUTPUT_VALUES] = {};
-  PutOutputValues(record, none);
+  PutOutputValues(nspmem->records[processing], held.held && PluginActive() ? held.values : none);
+  held.held = false;
   if (!PluginActive()) return;
   if (!TakeLog() || !TakeTrigger()) return;
   TakeAnalogOut();
