@@ -268,6 +268,8 @@ TEST_F(FakeContainer, EachViolationDisablesPlugInsExactlyOnce) {
       {"double-setup", "Error: Plugin disabled: comment IPC already set up"},
       {"size-mismatch", "Error: Plugin disabled: analog output IPC memory size mismatch"},
       {"missing-ring", "Error: Plugin disabled: Cannot set up trigger IPC"},
+      {"short-object", "Error: Plugin disabled: Cannot set up frontend IPC"},
+      {"wrapping-count", "Error: Plugin disabled: Cannot set up frontend IPC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
