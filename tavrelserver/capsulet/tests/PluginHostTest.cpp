@@ -370,4 +370,46 @@ TEST_F(FakeContainer, EndedContainerIsRelaunchedWithoutPluginsThenWithItAfterReq
   EXPECT_TRUE(ProcessGone(last));
 }
 
+TEST_F(FakeContainer, ContainerThatCannotStartIsTriedAgainAfterTheBackOff) {
+  const std::string missing = env.folder() + "/no-such-container";
+  const struct {
+    const char* what;
+    uint32_t delayMs;
+    bool startsLater;  // within the checks below
+  } cases[] = {{"short back-off", 1, true}, {"back-off of an hour", 3600 * 1000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PluginSetRelaunchDelay(c.delayMs);
+    PluginUseContainerImage(missing.c_str());
+    setenv("FAKE_CAPSULET_SCENARIO", "full", 1);
+    ASSERT_NE(InitPluginContainer(), 0);
+    EXPECT_FALSE(PluginHostEnabled());
+    PluginUseContainerImage(VELTRANE_TEST_DIR "/fake_capsulet");
+    if (c.startsLater) {
+      EXPECT_TRUE(CheckUntil([] { return PluginHostEnabled(); })) << "never tried again";
+    } else {
+      for (int k = 0; k < 20; ++k) CheckPluginContainer();
+      EXPECT_FALSE(PluginHostEnabled()) << "tried again before the back-off";
+    }
+    PluginShutdown();
+  }
+}
+
+TEST_F(FakeContainer, RelaunchThatCannotStartWaitsForTheBackOffAfterAHealthyRun) {
+  PluginSetSteadyRun(0);  // every container counts as having run long enough to be healthy
+  PluginSetRelaunchDelay(3600 * 1000);
+  StartFull();
+  const pid_t pid = PluginContainerPid();
+  const std::string missing = env.folder() + "/no-such-container";
+  PluginUseContainerImage(missing.c_str());
+  kill(pid, SIGKILL);
+  // A healthy container's end is relaunched at once; that start fails.
+  ASSERT_TRUE(CheckUntil([&] { return Logged("Error: Relaunch terminated (137) container process ..."); }));
+  EXPECT_FALSE(PluginHostEnabled());
+  PluginUseContainerImage(VELTRANE_TEST_DIR "/fake_capsulet");
+  for (int k = 0; k < 20; ++k) CheckPluginContainer();
+  EXPECT_FALSE(PluginHostEnabled()) << "a failed start was tried again at once";
+  EXPECT_EQ(FakeCount("args "), 1);
+}
+
 }  // namespace

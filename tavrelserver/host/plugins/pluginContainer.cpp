@@ -31,7 +31,6 @@ namespace {
 constexpr size_t kPluginNameMax = 100;
 constexpr int kMessagesPerCheck = 10;
 constexpr uint64_t kNsPerMs = 1000000;
-constexpr uint64_t kSteadyRunNs = 60000 * kNsPerMs;  // a container that ran this long was healthy
 constexpr uint32_t kMaxBackoffShift = 6;
 constexpr uint32_t kTerminateWaitMs = 500;
 constexpr char kDisableText[] = "rm lib/nspext_default.so";
@@ -82,7 +81,8 @@ HeldOutput m_heldOutputs[NSP_RING_RECORDS]{};
 UtilProcess m_parked{};  // a disabled container: no longer fed, but ended at exit
 const char* m_imageOverride = nullptr;
 uint32_t m_relaunchDelayMs = 1000;
-uint32_t m_relaunchesInRow = 0;
+uint64_t m_steadyRunNs = 60000 * kNsPerMs;  // a container that ran this long was healthy
+uint32_t m_failuresInRow = 0;               // containers in a row that ended early or could not start
 bool m_relaunchDue = false;
 uint64_t m_relaunchAtNs = 0;
 uint64_t m_launchedAtNs = 0;
@@ -261,24 +261,27 @@ void ProcExtContPackets() {
   }
 }
 
+// The next start: at once for the first failure in a row, then after the delay, doubled
+// with each further failure up to 64 times.
 void ScheduleRelaunch() {
-  const uint64_t now = UtilHiResGetTicks();
-  if (now - m_launchedAtNs >= kSteadyRunNs) m_relaunchesInRow = 0;
-  const uint64_t delay = m_relaunchesInRow == 0
-                             ? 0
-                             : uint64_t(m_relaunchDelayMs) * kNsPerMs << std::min(m_relaunchesInRow - 1, kMaxBackoffShift);
-  ++m_relaunchesInRow;
+  const uint64_t delay = m_failuresInRow == 0 ? 0
+                                              : uint64_t(m_relaunchDelayMs) * kNsPerMs
+                                                    << std::min(m_failuresInRow - 1, kMaxBackoffShift);
+  ++m_failuresInRow;
   m_relaunchDue = true;
-  m_relaunchAtNs = now + delay;
+  m_relaunchAtNs = UtilHiResGetTicks() + delay;
+}
+
+// A container that could not be started ran for no time at all: its next try always
+// waits for the back-off, however long the container before it had run.
+void RetryStartLater() {
+  m_failuresInRow = std::max(m_failuresInRow, 1u);
+  ScheduleRelaunch();
 }
 
 void Relaunch() {
   m_relaunchDue = false;
-  if (InitPluginContainer() != 0 || g_process.pid == 0) {
-    ScheduleRelaunch();  // not started: tried again after the back-off
-    return;
-  }
-  ProcExtContPackets();
+  if (InitPluginContainer() == 0 && g_process.pid != 0) ProcExtContPackets();
 }
 
 // A container that was disabled and has since ended is reaped, so it leaves no zombie.
@@ -413,9 +416,10 @@ int SetUpChannels() {
   return result;
 }
 
-int InitPluginContainer() {
-  if (g_nPluginPolicy == 0) return 0;
-  if (g_nPluginPolicy == 3 || g_process.pid != 0) return -1;
+namespace {
+
+// A fresh start: everything of the container before released, the pipes made anew.
+int StartContainer() {
   PluginReleaseAll();
   const int channels = SetUpChannels();
   if (channels != 0) return channels;
@@ -441,6 +445,16 @@ int InitPluginContainer() {
   return result;
 }
 
+}  // namespace
+
+int InitPluginContainer() {
+  if (g_nPluginPolicy == 0) return 0;
+  if (g_nPluginPolicy == 3 || g_process.pid != 0) return -1;
+  const int result = StartContainer();
+  if (result != 0) RetryStartLater();
+  return result;
+}
+
 void CheckPluginContainer() {
   ReapParked();
   if (g_process.pid == 0) {
@@ -460,6 +474,7 @@ void CheckPluginContainer() {
     g_process.pid = 0;
     g_bPluginRestarted = true;
     g_nPluginPolicy = g_nPluginPolicy == 3 ? 1 : 2;
+    if (UtilHiResGetTicks() - m_launchedAtNs >= m_steadyRunNs) m_failuresInRow = 0;
     ScheduleRelaunch();
     if (UtilHiResGetTicks() >= m_relaunchAtNs) Relaunch();
     return;
@@ -519,7 +534,7 @@ void PluginShutdown() {
   EndProcess(&g_process);
   EndProcess(&m_parked);
   m_relaunchDue = false;
-  m_relaunchesInRow = 0;
+  m_failuresInRow = 0;
   g_bPluginRestarted = false;
   PluginReleaseAll();
 }
@@ -668,6 +683,7 @@ void SendLog(const char* source, uint16_t mode, const char* text) {
 
 void PluginUseContainerImage(const char* path) { m_imageOverride = path; }
 void PluginSetRelaunchDelay(uint32_t milliseconds) { m_relaunchDelayMs = milliseconds; }
+void PluginSetSteadyRun(uint32_t milliseconds) { m_steadyRunNs = milliseconds * kNsPerMs; }
 bool PluginHostEnabled() { return g_process.pid != 0; }
 pid_t PluginContainerPid() { return g_process.pid; }
 uint8_t* PluginRing(int ring, uint32_t* size) {
