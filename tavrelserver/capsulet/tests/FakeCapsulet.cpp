@@ -9,7 +9,7 @@
 // size it claims), "wrapping-count" (a sample count whose front-end size wraps 32 bits, the
 // object and its size field made to the wrapped size), "deaf" (never reads the downlink),
 // "exit-with-plugin" (ends at once when started with a plug-in name, stays when started
-// with noplugins).
+// with noplugins), "no-front-end" (all eight rings announced, but a front-end divisor of 0).
 
 #include "tavrelserver/host/os/osUtilities.h"
 #include "tavrelserver/host/plugins/pluginMessages.h"
@@ -69,7 +69,7 @@ void SendSetUp(const std::string& scenario) {
   PluginFeedSettings feeds{};
   feeds.header.type = PLUGIN_MSG_FEEDS;
   feeds.feedsEnabled = 1;
-  feeds.frontEndDivisor = 3;
+  feeds.frontEndDivisor = scenario == "no-front-end" ? 0 : 3;
   feeds.analogInDivisor = 2;
   feeds.digitalInDivisor = 1;
   feeds.spikes = 1;

@@ -120,6 +120,15 @@ TEST_F(FakeContainer, SetsUpAllEightRingsWithTheirControlWords) {
   }
 }
 
+TEST_F(FakeContainer, NoSpikeRingWithoutTheFrontEndFeed) {
+  Start("no-front-end");
+  ASSERT_TRUE(CheckUntil([&] { return FakeSaw("text 5 "); }));
+  EXPECT_EQ(PluginRing(PLUGIN_RING_FRONT_END, nullptr), nullptr);
+  EXPECT_EQ(PluginRing(PLUGIN_RING_SPIKES, nullptr), nullptr) << "spikes were asked for, but not the front end";
+  EXPECT_NE(PluginRing(PLUGIN_RING_ANALOG_IN, nullptr), nullptr);
+  EXPECT_TRUE(PluginHostEnabled());
+}
+
 TEST_F(FakeContainer, SampleFeedsRunAtTheirDivisors) {
   StartFull();
   int16_t raw[PLUGIN_RAW_VALUES] = {};
