@@ -4,7 +4,8 @@
 // folder only, and names of letters, digits and '_' only), creates the rings the plug-in
 // needs, announces them, and then hands the plug-in what the emulator queues and queues
 // what the plug-in answers. Texts it receives are logged, never run. It ends when the
-// emulator goes away (its pipe closes, or the kernel's parent-death signal) or on SIGTERM.
+// emulator goes away (its pipe closes, or the kernel's parent-death signal), on SIGTERM, or
+// when asked to reload: the emulator then starts it anew with the plug-in.
 //
 //   capsulet --lockfile <lock name> --plugins <nspext_name | noplugins>
 
@@ -51,6 +52,7 @@ struct Container {
   const CapsuletPlugin* description = nullptr;
   bool active = false;
   bool ringsReady = false;
+  bool reload = false;  // asked to end, so the emulator starts it anew
   Ring rings[PLUGIN_RING_COUNT];
   CapsuletHost host{};
 };
@@ -272,6 +274,7 @@ void OnControlText(Container& c, const PluginMessage& message) {
   for (char* ch = text; *ch; ++ch)
     if (static_cast<unsigned char>(*ch) < 0x20) *ch = '?';
   SendText(c, PLUGIN_TEXT_LOG, text);
+  if (control.code == PLUGIN_CODE_RELOAD) c.reload = true;
 }
 
 // Reads what the emulator sent: false when it has gone.
@@ -280,7 +283,7 @@ bool ReadDownlink(Container& c) {
     PluginMessage message;
     uint32_t length = 0;
     const int result = PluginReadMessage(&c.downlink, &message, &length);
-    if (result == 1) return true;
+    if (result == 1 || c.reload) return true;
     if (result < 0) return false;
     if (result == 2) continue;  // not a message of this protocol: dropped
     if (message.Type() == PLUGIN_MSG_TEXT) OnControlText(c, message);
@@ -319,7 +322,7 @@ int Serve(Container& c) {
   while (!m_stop) {
     pollfd wait{c.downlink.readEnd, POLLIN, 0};
     poll(&wait, 1, kPollMs);
-    if (!ReadDownlink(c)) return 0;
+    if (!ReadDownlink(c) || c.reload) return 0;
     if (c.active && c.ringsReady && !ServeFeeds(c)) {
       fprintf(stderr, "capsulet: a ring from the emulator is corrupt\n");
       return 4;

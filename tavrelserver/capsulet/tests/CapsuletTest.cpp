@@ -77,6 +77,26 @@ TEST_F(RealContainer, MissingPluginLeavesTheContainerWithoutOne) {
   EXPECT_TRUE(Logged("Plugin: Not loaded"));
 }
 
+TEST_F(RealContainer, ReloadRequestEndsTheContainerAndItIsRelaunchedWithThePlugin) {
+  ASSERT_EQ(SetPluginPolicy("nspext_echo"), 0);
+  g_nPluginPolicy = 2;  // running without its plug-in, as after a relaunch
+  ASSERT_EQ(InitPluginContainer(), 0);
+  ASSERT_TRUE(CheckUntil([] { return PluginCurrentInfo().header.type == PLUGIN_MSG_INFO; }));
+  EXPECT_EQ(PluginCurrentInfo().active, 0u);
+  const pid_t first = PluginContainerPid();
+
+  qzPKT_LOG request{};
+  request.header.dlen = qzLOG_DLEN;
+  request.mode = 10;
+  PluginProcessRpcLog(&request.header);
+  ASSERT_TRUE(CheckUntil([&] { return PluginContainerPid() != first && PluginCurrentInfo().active != 0; }))
+      << "the container went on running after the reload request";
+  EXPECT_TRUE(Logged("Error: Relaunch terminated (0) container process ..."));
+  EXPECT_TRUE(ProcessGone(first));
+  EXPECT_TRUE(CheckUntil([] { return PluginRing(PLUGIN_RING_FRONT_END, nullptr) != nullptr; }));
+  EXPECT_TRUE(PluginHostEnabled());
+}
+
 TEST_F(RealContainer, PluginNamesThatCouldLeaveTheFolderAreRefused) {
   for (const char* name : {"nspext_../x", "nspext_/tmp/x", "nspext_a.so", "../nspext_echo", "nspext_"}) {
     SCOPED_TRACE(name);

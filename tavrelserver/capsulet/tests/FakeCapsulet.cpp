@@ -5,8 +5,11 @@
 // them: the test does that through the emulator's own mappings.
 //
 // Scenarios: "full" (all eight rings), "unknown-type", "short-message", "double-setup",
-// "size-mismatch", "missing-ring", "deaf" (never reads the downlink), "exit-with-plugin"
-// (ends at once when started with a plug-in name, stays when started with noplugins).
+// "size-mismatch", "missing-ring", "short-object" (the front-end object is smaller than the
+// size it claims), "wrapping-count" (a sample count whose front-end size wraps 32 bits, the
+// object and its size field made to the wrapped size), "deaf" (never reads the downlink),
+// "exit-with-plugin" (ends at once when started with a plug-in name, stays when started
+// with noplugins), "no-front-end" (all eight rings announced, but a front-end divisor of 0).
 
 #include "tavrelserver/host/os/osUtilities.h"
 #include "tavrelserver/host/plugins/pluginMessages.h"
@@ -38,10 +41,11 @@ void Note(const std::string& line) {
 void Send(const PluginMessage& message) { PluginWriteMessage(&m_up, message); }
 
 constexpr uint32_t kCount = 16;
+constexpr uint32_t kWrappingCount = 4178023;  // x 1,028 + 20 is 40,368 in 32 bits
 
-bool Create(int id, uint32_t count, uint32_t sizeField) {
+// An object of `bytes` whose size field says `sizeField`.
+bool Create(int id, uint64_t bytes, uint32_t sizeField) {
   char name[UTIL_NAME_CHARS];
-  const uint64_t bytes = PluginRingBytes(count, PluginRingElementBytes(id));
   if (PluginObjectName(name, m_lock.c_str(), PluginRingSuffix(id)) != 0 ||
       UtilSharedMemoryInit(&m_memory[id], name, reinterpret_cast<void**>(&m_blocks[id]), bytes, false) != 0 ||
       UtilSharedMemoryCreate(&m_memory[id]) != 0)
@@ -65,7 +69,7 @@ void SendSetUp(const std::string& scenario) {
   PluginFeedSettings feeds{};
   feeds.header.type = PLUGIN_MSG_FEEDS;
   feeds.feedsEnabled = 1;
-  feeds.frontEndDivisor = 3;
+  feeds.frontEndDivisor = scenario == "no-front-end" ? 0 : 3;
   feeds.analogInDivisor = 2;
   feeds.digitalInDivisor = 1;
   feeds.spikes = 1;
@@ -73,11 +77,18 @@ void SendSetUp(const std::string& scenario) {
   for (int id = 0; id < PLUGIN_RING_COUNT; ++id) {
     if (scenario == "missing-ring" && id == PLUGIN_RING_TRIGGER) continue;
     const uint32_t size = uint32_t(PluginRingBytes(kCount, PluginRingElementBytes(id)));
-    Create(id, kCount, scenario == "size-mismatch" && id == PLUGIN_RING_ANALOG_OUT ? size - 4 : size);
+    uint64_t bytes = size;
+    uint32_t sizeField = size;
+    if (scenario == "size-mismatch" && id == PLUGIN_RING_ANALOG_OUT) sizeField = size - 4;
+    if (scenario == "short-object" && id == PLUGIN_RING_FRONT_END)
+      bytes = PluginRingBytes(1, PluginRingElementBytes(id));
+    if (scenario == "wrapping-count" && id == PLUGIN_RING_FRONT_END)
+      bytes = sizeField = uint32_t(PluginRingBytes(kWrappingCount, PluginRingElementBytes(id)));
+    Create(id, bytes, sizeField);
   }
   PluginSetupMsg setup{};
   setup.header.type = PLUGIN_MSG_SETUP;
-  setup.sampleCount = kCount;
+  setup.sampleCount = scenario == "wrapping-count" ? kWrappingCount : kCount;
   setup.spikeCount = kCount;
   setup.commentCount = kCount;
   setup.logCount = kCount;

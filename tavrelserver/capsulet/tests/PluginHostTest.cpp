@@ -120,6 +120,15 @@ TEST_F(FakeContainer, SetsUpAllEightRingsWithTheirControlWords) {
   }
 }
 
+TEST_F(FakeContainer, NoSpikeRingWithoutTheFrontEndFeed) {
+  Start("no-front-end");
+  ASSERT_TRUE(CheckUntil([&] { return FakeSaw("text 5 "); }));
+  EXPECT_EQ(PluginRing(PLUGIN_RING_FRONT_END, nullptr), nullptr);
+  EXPECT_EQ(PluginRing(PLUGIN_RING_SPIKES, nullptr), nullptr) << "spikes were asked for, but not the front end";
+  EXPECT_NE(PluginRing(PLUGIN_RING_ANALOG_IN, nullptr), nullptr);
+  EXPECT_TRUE(PluginHostEnabled());
+}
+
 TEST_F(FakeContainer, SampleFeedsRunAtTheirDivisors) {
   StartFull();
   int16_t raw[PLUGIN_RAW_VALUES] = {};
@@ -214,26 +223,46 @@ TEST_F(FakeContainer, LogsTriggersAndOutputValuesFromThePluginReachTheCore) {
   uint32_t free = 0;
   ASSERT_EQ(GetFreeBufferSize(trig, trigSize, &free), 0);
   EXPECT_EQ(free, trigSize - 20);  // the trigger was taken
+  EXPECT_TRUE(PluginHostEnabled());
+}
 
-  // Timed insertion: |now - time| records on, only into records filled and not processed.
+TEST_F(FakeContainer, TimedOutputValuesWaitForTheRecordOfTheirTime) {
+  StartFull();
+  uint32_t aoSize = 0;
+  uint8_t* ao = Ring(PLUGIN_RING_ANALOG_OUT, &aoSize);
   PluginRingSetControl(ao, 1);
+  nspmem->ring.filter = 100;
+  NspStoreWriteIndex(120);  // records up to 119 filled: later ones must wait for their turn too
+  nspmem->clock = 5000;
+  // |now - time| records after the one being processed; more than one ring round ahead
+  // would land on the wrong round and is dropped.
   const struct {
     uint32_t time;
     int record;  // -1: dropped
-  } timed[] = {{5007, 107}, {4997, 103}, {5019, 119}, {5020, -1}, {5000 + 0x80000000u, -1}};
-  for (const auto& t : timed) {
-    SCOPED_TRACE(t.time);
-    for (auto& r : nspmem->records) r.aout[0] = 0;
-    const PluginAnalogOutElement element{t.time, {77, 0, 0, 0, 0, 0}};
+  } timed[] = {{5007, 107},  {4997, 103},       {5019, 119},       {5020, 120},
+               {5900, 1000}, {5000 + 8191, 99}, {5000 + 8192, -1}, {5000 + 0x80000000u, -1},
+               {5000, 100}};
+  uint16_t expected[NSP_RING_RECORDS] = {};
+  for (uint16_t k = 0; k < std::size(timed); ++k) {
+    const uint16_t value = uint16_t(70 + k);
+    const PluginAnalogOutElement element{timed[k].time, {value, 0, 0, 0, 0, value}};
     ASSERT_EQ(AddElementToBuffer(&element, sizeof element, ao, aoSize), 0);
+    ProcessPluginEvents();  // one element per record; they all arrive while 100 is processed
+    if (timed[k].record >= 0) expected[timed[k].record] = value;
+  }
+  EXPECT_EQ(nspmem->records[100].aout[0], expected[100]);
+  for (uint32_t step = 1; step < NSP_RING_RECORDS; ++step) {
+    nspmem->ring.filter = (100 + step) & NSP_RING_MASK;
+    const NspSampleRecord& record = nspmem->records[nspmem->ring.filter];
     ProcessPluginEvents();
-    for (uint32_t r = 0; r < NSP_RING_RECORDS; ++r)
-      if (nspmem->records[r].aout[0] == 77) {
-        EXPECT_EQ(int(r), t.record);
-      }
-    if (t.record >= 0) {
-      EXPECT_EQ(nspmem->records[t.record].aout[0], 77);
-    }
+    ASSERT_EQ(record.aout[0], expected[nspmem->ring.filter]) << "record " << nspmem->ring.filter;
+    ASSERT_EQ(record.audout[1], expected[nspmem->ring.filter]) << "record " << nspmem->ring.filter;
+  }
+  // Each value was given once: a round later the records are back to 0.
+  for (int record : {107, 1000, 99}) {
+    nspmem->ring.filter = uint32_t(record);
+    ProcessPluginEvents();
+    EXPECT_EQ(nspmem->records[record].aout[0], 0) << record;
   }
   EXPECT_TRUE(PluginHostEnabled());
 }
@@ -248,6 +277,8 @@ TEST_F(FakeContainer, EachViolationDisablesPlugInsExactlyOnce) {
       {"double-setup", "Error: Plugin disabled: comment IPC already set up"},
       {"size-mismatch", "Error: Plugin disabled: analog output IPC memory size mismatch"},
       {"missing-ring", "Error: Plugin disabled: Cannot set up trigger IPC"},
+      {"short-object", "Error: Plugin disabled: Cannot set up frontend IPC"},
+      {"wrapping-count", "Error: Plugin disabled: Cannot set up frontend IPC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -346,6 +377,48 @@ TEST_F(FakeContainer, EndedContainerIsRelaunchedWithoutPluginsThenWithItAfterReq
   const pid_t last = PluginContainerPid();
   PluginShutdown();
   EXPECT_TRUE(ProcessGone(last));
+}
+
+TEST_F(FakeContainer, ContainerThatCannotStartIsTriedAgainAfterTheBackOff) {
+  const std::string missing = env.folder() + "/no-such-container";
+  const struct {
+    const char* what;
+    uint32_t delayMs;
+    bool startsLater;  // within the checks below
+  } cases[] = {{"short back-off", 1, true}, {"back-off of an hour", 3600 * 1000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PluginSetRelaunchDelay(c.delayMs);
+    PluginUseContainerImage(missing.c_str());
+    setenv("FAKE_CAPSULET_SCENARIO", "full", 1);
+    ASSERT_NE(InitPluginContainer(), 0);
+    EXPECT_FALSE(PluginHostEnabled());
+    PluginUseContainerImage(VELTRANE_TEST_DIR "/fake_capsulet");
+    if (c.startsLater) {
+      EXPECT_TRUE(CheckUntil([] { return PluginHostEnabled(); })) << "never tried again";
+    } else {
+      for (int k = 0; k < 20; ++k) CheckPluginContainer();
+      EXPECT_FALSE(PluginHostEnabled()) << "tried again before the back-off";
+    }
+    PluginShutdown();
+  }
+}
+
+TEST_F(FakeContainer, RelaunchThatCannotStartWaitsForTheBackOffAfterAHealthyRun) {
+  PluginSetSteadyRun(0);  // every container counts as having run long enough to be healthy
+  PluginSetRelaunchDelay(3600 * 1000);
+  StartFull();
+  const pid_t pid = PluginContainerPid();
+  const std::string missing = env.folder() + "/no-such-container";
+  PluginUseContainerImage(missing.c_str());
+  kill(pid, SIGKILL);
+  // A healthy container's end is relaunched at once; that start fails.
+  ASSERT_TRUE(CheckUntil([&] { return Logged("Error: Relaunch terminated (137) container process ..."); }));
+  EXPECT_FALSE(PluginHostEnabled());
+  PluginUseContainerImage(VELTRANE_TEST_DIR "/fake_capsulet");
+  for (int k = 0; k < 20; ++k) CheckPluginContainer();
+  EXPECT_FALSE(PluginHostEnabled()) << "a failed start was tried again at once";
+  EXPECT_EQ(FakeCount("args "), 1);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class PluginHost : public coretest::Core {
   void TearDown() override {
     PluginShutdown();
     PluginUseContainerImage(nullptr);
+    PluginSetSteadyRun(60000);
     SetPluginPolicy("nspext_default");
     Core::TearDown();
   }

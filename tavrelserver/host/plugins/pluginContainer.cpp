@@ -31,7 +31,6 @@ namespace {
 constexpr size_t kPluginNameMax = 100;
 constexpr int kMessagesPerCheck = 10;
 constexpr uint64_t kNsPerMs = 1000000;
-constexpr uint64_t kSteadyRunNs = 60000 * kNsPerMs;  // a container that ran this long was healthy
 constexpr uint32_t kMaxBackoffShift = 6;
 constexpr uint32_t kTerminateWaitMs = 500;
 constexpr char kDisableText[] = "rm lib/nspext_default.so";
@@ -73,10 +72,17 @@ UtilPipe g_pipe_nsp2ext{};  // downlink: the emulator writes
 namespace {
 
 Ring m_rings[PLUGIN_RING_COUNT]{};
+// Output values the plug-in gave for a later record, by record index.
+struct HeldOutput {
+  uint16_t values[PLUGIN_OUTPUT_VALUES];
+  bool held;
+};
+HeldOutput m_heldOutputs[NSP_RING_RECORDS]{};
 UtilProcess m_parked{};  // a disabled container: no longer fed, but ended at exit
 const char* m_imageOverride = nullptr;
 uint32_t m_relaunchDelayMs = 1000;
-uint32_t m_relaunchesInRow = 0;
+uint64_t m_steadyRunNs = 60000 * kNsPerMs;  // a container that ran this long was healthy
+uint32_t m_failuresInRow = 0;               // containers in a row that ended early or could not start
 bool m_relaunchDue = false;
 uint64_t m_relaunchAtNs = 0;
 uint64_t m_launchedAtNs = 0;
@@ -255,24 +261,27 @@ void ProcExtContPackets() {
   }
 }
 
+// The next start: at once for the first failure in a row, then after the delay, doubled
+// with each further failure up to 64 times.
 void ScheduleRelaunch() {
-  const uint64_t now = UtilHiResGetTicks();
-  if (now - m_launchedAtNs >= kSteadyRunNs) m_relaunchesInRow = 0;
-  const uint64_t delay = m_relaunchesInRow == 0
-                             ? 0
-                             : uint64_t(m_relaunchDelayMs) * kNsPerMs << std::min(m_relaunchesInRow - 1, kMaxBackoffShift);
-  ++m_relaunchesInRow;
+  const uint64_t delay = m_failuresInRow == 0 ? 0
+                                              : uint64_t(m_relaunchDelayMs) * kNsPerMs
+                                                    << std::min(m_failuresInRow - 1, kMaxBackoffShift);
+  ++m_failuresInRow;
   m_relaunchDue = true;
-  m_relaunchAtNs = now + delay;
+  m_relaunchAtNs = UtilHiResGetTicks() + delay;
+}
+
+// A container that could not be started ran for no time at all: its next try always
+// waits for the back-off, however long the container before it had run.
+void RetryStartLater() {
+  m_failuresInRow = std::max(m_failuresInRow, 1u);
+  ScheduleRelaunch();
 }
 
 void Relaunch() {
   m_relaunchDue = false;
-  if (InitPluginContainer() != 0 || g_process.pid == 0) {
-    ScheduleRelaunch();  // not started: tried again after the back-off
-    return;
-  }
-  ProcExtContPackets();
+  if (InitPluginContainer() == 0 && g_process.pid != 0) ProcExtContPackets();
 }
 
 // A container that was disabled and has since ended is reaped, so it leaves no zombie.
@@ -281,16 +290,14 @@ void ReapParked() {
   if (m_parked.pid != 0) UtilProcessCheck(&m_parked, &code);
 }
 
-// Where the element's values go: the record being processed, or while the ring asks for
-// timed insertion the one |now - time| records after it, when that record is filled and
-// not yet processed; -1 drops the element.
-int AnalogOutRecord(const PluginAnalogOutElement& element, uint32_t control) {
-  const uint32_t processing = nspmem->ring.filter & NSP_RING_MASK;
-  if (control == 0) return int(processing);
+// How many records after the one being processed the element's values belong: none while
+// the ring asks for no timed insertion, else |now - time|; -1 drops an element more than
+// one round of the record ring away, which would land in the wrong round.
+int64_t AnalogOutOffset(const PluginAnalogOutElement& element, uint32_t control) {
+  if (control == 0) return 0;
   const int64_t difference = int32_t(Now32() - element.time);
-  const uint64_t offset = uint64_t(difference < 0 ? -difference : difference);
-  if (offset >= NspRingDistance(processing, NspLoadWriteIndex())) return -1;
-  return int((processing + offset) & NSP_RING_MASK);
+  const int64_t offset = difference < 0 ? -difference : difference;
+  return offset < int64_t(NSP_RING_RECORDS) ? offset : -1;
 }
 
 void PutOutputValues(NspSampleRecord& record, const uint16_t values[PLUGIN_OUTPUT_VALUES]) {
@@ -335,8 +342,18 @@ bool TakeTrigger() {
 void TakeAnalogOut() {
   PluginAnalogOutElement element;
   if (TakeElement(PLUGIN_RING_ANALOG_OUT, &element, sizeof element) != 0) return;
-  const int record = AnalogOutRecord(element, PluginRingControlWord(m_rings[PLUGIN_RING_ANALOG_OUT].block));
-  if (record >= 0) PutOutputValues(nspmem->records[record], element.values);
+  const int64_t offset = AnalogOutOffset(element, PluginRingControlWord(m_rings[PLUGIN_RING_ANALOG_OUT].block));
+  if (offset < 0) return;
+  const uint32_t processing = nspmem->ring.filter & NSP_RING_MASK;
+  if (offset == 0) {
+    PutOutputValues(nspmem->records[processing], element.values);
+    return;
+  }
+  // A later record may not be filled yet, and is cleared when its turn comes: the values
+  // wait here until then.
+  HeldOutput& held = m_heldOutputs[(processing + uint32_t(offset)) & NSP_RING_MASK];
+  memcpy(held.values, element.values, sizeof held.values);
+  held.held = true;
 }
 
 // One element to a ring of the plug-in; a full ring drops it, a broken one disables.
@@ -399,9 +416,10 @@ int SetUpChannels() {
   return result;
 }
 
-int InitPluginContainer() {
-  if (g_nPluginPolicy == 0) return 0;
-  if (g_nPluginPolicy == 3 || g_process.pid != 0) return -1;
+namespace {
+
+// A fresh start: everything of the container before released, the pipes made anew.
+int StartContainer() {
   PluginReleaseAll();
   const int channels = SetUpChannels();
   if (channels != 0) return channels;
@@ -427,6 +445,16 @@ int InitPluginContainer() {
   return result;
 }
 
+}  // namespace
+
+int InitPluginContainer() {
+  if (g_nPluginPolicy == 0) return 0;
+  if (g_nPluginPolicy == 3 || g_process.pid != 0) return -1;
+  const int result = StartContainer();
+  if (result != 0) RetryStartLater();
+  return result;
+}
+
 void CheckPluginContainer() {
   ReapParked();
   if (g_process.pid == 0) {
@@ -446,6 +474,7 @@ void CheckPluginContainer() {
     g_process.pid = 0;
     g_bPluginRestarted = true;
     g_nPluginPolicy = g_nPluginPolicy == 3 ? 1 : 2;
+    if (UtilHiResGetTicks() - m_launchedAtNs >= m_steadyRunNs) m_failuresInRow = 0;
     ScheduleRelaunch();
     if (UtilHiResGetTicks() >= m_relaunchAtNs) Relaunch();
     return;
@@ -496,6 +525,7 @@ void PluginReleaseAll() {
   RemoveStaleNames();
   g_extInfo = PluginInfo{};
   g_extSampleRate = PluginFeedSettings{};
+  for (HeldOutput& held : m_heldOutputs) held.held = false;
 }
 
 void PluginShutdown() {
@@ -504,7 +534,7 @@ void PluginShutdown() {
   EndProcess(&g_process);
   EndProcess(&m_parked);
   m_relaunchDue = false;
-  m_relaunchesInRow = 0;
+  m_failuresInRow = 0;
   g_bPluginRestarted = false;
   PluginReleaseAll();
 }
@@ -513,9 +543,11 @@ void PluginShutdown() {
 
 void ProcessPluginEvents() {
   if (!nspmem) return;
-  NspSampleRecord& record = nspmem->records[nspmem->ring.filter & NSP_RING_MASK];
+  const uint32_t processing = nspmem->ring.filter & NSP_RING_MASK;
+  HeldOutput& held = m_heldOutputs[processing];
   const uint16_t none[PLUGIN_OUTPUT_VALUES] = {};
-  PutOutputValues(record, none);
+  PutOutputValues(nspmem->records[processing], held.held && PluginActive() ? held.values : none);
+  held.held = false;
   if (!PluginActive()) return;
   if (!TakeLog() || !TakeTrigger()) return;
   TakeAnalogOut();
@@ -651,6 +683,7 @@ void SendLog(const char* source, uint16_t mode, const char* text) {
 
 void PluginUseContainerImage(const char* path) { m_imageOverride = path; }
 void PluginSetRelaunchDelay(uint32_t milliseconds) { m_relaunchDelayMs = milliseconds; }
+void PluginSetSteadyRun(uint32_t milliseconds) { m_steadyRunNs = milliseconds * kNsPerMs; }
 bool PluginHostEnabled() { return g_process.pid != 0; }
 pid_t PluginContainerPid() { return g_process.pid; }
 uint8_t* PluginRing(int ring, uint32_t* size) {

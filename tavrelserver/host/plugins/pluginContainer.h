@@ -12,6 +12,9 @@ void PluginUseContainerImage(const char* path);
 // The wait before the second relaunch in a row; each further one waits twice as long, up to
 // 64 times this (default 1,000 ms).
 void PluginSetRelaunchDelay(uint32_t milliseconds);
+// How long a container must have run for its end to be relaunched at once, without the
+// back-off (default 60,000 ms).
+void PluginSetSteadyRun(uint32_t milliseconds);
 
 // Handles one uplink message of `length` bytes: 0 to go on reading, -1 to stop.
 int PluginHandleUplinkMessage(const PluginMessage& message, uint32_t length);
