@@ -267,6 +267,30 @@ TEST(PanelWindow, NTrodeMembersNameTheirGroup) {
   EXPECT_EQ(world.View().ExtraText(2), " ");
 }
 
+// The magnifier opens over a cell narrower or lower than 190 pixels, judged by the
+// cell's own size (not by the area left below its label).
+TEST(PanelWindow, OnlyACellSmallerThan190PixelsIsMagnified) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open(900, 700));
+  CPanelView& view = world.View();
+  view.magnify = true;
+  view.popupLabels = false;
+  struct Case {
+    int width, height;
+    bool magnified;
+  };
+  for (const Case& c : {Case{192, 192, false}, Case{190, 190, false}, Case{189, 300, true}, Case{300, 189, true},
+                        Case{120, 100, true}}) {
+    grid::GridCell& cell = *view.Cell(0);
+    cell.MoveWindow(0, 0, c.width, c.height);
+    world.Settle();
+    cell.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(view.Magnifier().IsWindowVisible() != FALSE, c.magnified) << c.width << " x " << c.height;
+    cell.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(-5, -5));  // leaving hides it
+    ASSERT_FALSE(view.Magnifier().IsWindowVisible());
+  }
+}
+
 TEST(PanelWindow, MainProgramGoneEndsTheFrame) {
   PanelWorld world;
   ASSERT_TRUE(world.Open());
