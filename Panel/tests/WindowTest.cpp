@@ -128,6 +128,21 @@ TEST(PanelWindow, ClickingCellsShowsTheirScaleOrMultiple) {
             "\xC2\xB1 " + std::to_string(32764 * steps[5] / 8191 * 8191 / 32764) + " \xC2\xB5V ");
 }
 
+// Cells are numbered past 561 on the largest systems: a click on any of them shows its
+// own scale.
+TEST(PanelWindow, AClickOnAHighChannelShowsItsScale) {
+  PanelWorld world(570);
+  world.instrument.Chan(565).spkdispmax = 400;
+  ASSERT_TRUE(world.Open(1200, 900));
+  CPanelView& view = world.View();
+  view.Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 50 \xC2\xB5V");
+  ASSERT_NE(view.Cell(564), nullptr);
+  view.Cell(564)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(view.model().focus, 565u);
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 100 \xC2\xB5V");
+}
+
 TEST(PanelWindow, SettingsAreReadInRangeAndKept) {
   {
     PanelWorld world;
