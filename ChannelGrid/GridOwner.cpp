@@ -406,7 +406,7 @@ void GridOwner::OnCellMouseMove(GridCell& cell, CPoint point) {
   CPoint screen = point;
   cell.ClientToScreen(&screen);
   const uint32_t index = cell.channel - 1;
-  if (magnify && cell.small) {
+  if (magnify && Magnifies(cell)) {
     magnifier_.SetWindowPos(nullptr, screen.x, screen.y, kMagnifiedSize, kMagnifiedSize, SWP_NOZORDER | SWP_NOACTIVATE);
     magnifier_.channel = cell.channel;
     magnifier_.selected = cell.selected;

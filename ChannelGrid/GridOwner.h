@@ -92,6 +92,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   virtual void PaintCellContent(GridCell& cell, CDC& dc, const CRect& content) = 0;
   virtual void CopyToMagnifier(const GridCell& /*from*/, GridMagnifier& /*to*/) {}
   virtual void OnCellSelected(GridCell& /*cell*/) {}
+  // Whether the magnifier opens over a cell: by default when the content area of its
+  // last paint was smaller than 190 x 190.
+  virtual bool Magnifies(const GridCell& cell) const { return cell.small; }
   // What the popup label says for a cell (its label).
   virtual CString PopupLabelText(const GridCell& cell) const { return cell.GetWindowText(); }
   // The program's own items at the end of the context menu.

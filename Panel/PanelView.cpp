@@ -374,6 +374,13 @@ void CPanelView::OnCellSelected(grid::GridCell&) {
   UpdateScaleDisplay();
 }
 
+bool CPanelView::Magnifies(const grid::GridCell& cell) const {
+  // The spikes fill the whole cell, so its own size decides, measured now.
+  CRect client;
+  cell.GetClientRect(&client);
+  return client.Width() < kMagnifiedBelow || client.Height() < kMagnifiedBelow;
+}
+
 CString CPanelView::PopupLabelText(const grid::GridCell& cell) const {
   const uint32_t group = intake_->NTrode(cell.channel);
   if (group == 0) return cell.GetWindowText();

@@ -41,6 +41,8 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   static constexpr int kPopupPlotWidth = SpikeScaling::kMagnifiedSize - 5;
   static constexpr int kExtraTextChars = 9;
   static constexpr int kMagnifiedExtraTextChars = 10;
+  // A cell narrower or lower than this is magnified.
+  static constexpr int kMagnifiedBelow = 190;
 
   CPanelView(const COvoProfile& profile, grid::GridChannels channels, IPanelFrame& frame);
   ~CPanelView() override;
@@ -92,6 +94,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   void CopyToMagnifier(const grid::GridCell& from, grid::GridMagnifier& to) override;
   void OnCellSelected(grid::GridCell& cell) override;
   CString PopupLabelText(const grid::GridCell& cell) const override;
+  bool Magnifies(const grid::GridCell& cell) const override;
   void AppendProgramMenuItems(CMenu& popup) override;
 
  protected:

@@ -91,18 +91,11 @@ ValuesFileContent ParseValuesText(const std::string& text, std::size_t maxCells)
     return content;
   }
   content.result = ValuesFileContent::kRead;
-  std::size_t first = lines.size();
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].find("Chan") != std::string::npos) {
-      first = i + 1;
-      if (first < lines.size() && lines[first].compare(0, 18, kStars) == 0) ++first;
-      break;
-    }
-  }
-  if (first == lines.size()) {
-    first = 1;
-    while (first < lines.size() && IsCommentLine(lines[first])) ++first;
-  }
+  // The column header and its row of stars, when the file has them, are comment lines
+  // too: the channel lines start after the comments at the top, so no label or comment
+  // that happens to hold "Chan" can move the texts onto other channels.
+  std::size_t first = 1;
+  while (first < lines.size() && IsCommentLine(lines[first])) ++first;
   for (std::size_t i = first; i < lines.size() && content.cellTexts.size() < maxCells; ++i)
     content.cellTexts.push_back(CellText(lines[i]));
   return content;

@@ -45,9 +45,9 @@ struct ValuesFileContent {
 };
 
 // Lines are taken up to 79 characters (the rest of a longer line is dropped). The first
-// line must name the program's measurements; the channel lines follow the column header
-// ("Chan") and its row of stars, or, in a patient-cable file without the RMS column,
-// the last comment line. At most `maxCells` channel lines are kept.
+// line must name the program's measurements; the channel lines follow the comment lines
+// ('*' first) at the top, which hold the column header and its row of stars when the
+// file has them. At most `maxCells` channel lines are kept.
 ValuesFileContent ReadValuesFile(const std::string& path, std::size_t maxCells = 65536);
 // The same for a file's bytes.
 ValuesFileContent ParseValuesText(const std::string& text, std::size_t maxCells = 65536);

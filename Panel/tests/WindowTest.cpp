@@ -128,6 +128,21 @@ TEST(PanelWindow, ClickingCellsShowsTheirScaleOrMultiple) {
             "\xC2\xB1 " + std::to_string(32764 * steps[5] / 8191 * 8191 / 32764) + " \xC2\xB5V ");
 }
 
+// Cells are numbered past 561 on the largest systems: a click on any of them shows its
+// own scale.
+TEST(PanelWindow, AClickOnAHighChannelShowsItsScale) {
+  PanelWorld world(570);
+  world.instrument.Chan(565).spkdispmax = 400;
+  ASSERT_TRUE(world.Open(1200, 900));
+  CPanelView& view = world.View();
+  view.Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 50 \xC2\xB5V");
+  ASSERT_NE(view.Cell(564), nullptr);
+  view.Cell(564)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(view.model().focus, 565u);
+  EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 100 \xC2\xB5V");
+}
+
 TEST(PanelWindow, SettingsAreReadInRangeAndKept) {
   {
     PanelWorld world;
@@ -265,6 +280,30 @@ TEST(PanelWindow, NTrodeMembersNameTheirGroup) {
   report.spkgroup = 0;
   world.Feed({instlib::testing::CopyPacket(&report.header)});
   EXPECT_EQ(world.View().ExtraText(2), " ");
+}
+
+// The magnifier opens over a cell narrower or lower than 190 pixels, judged by the
+// cell's own size (not by the area left below its label).
+TEST(PanelWindow, OnlyACellSmallerThan190PixelsIsMagnified) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open(900, 700));
+  CPanelView& view = world.View();
+  view.magnify = true;
+  view.popupLabels = false;
+  struct Case {
+    int width, height;
+    bool magnified;
+  };
+  for (const Case& c : {Case{192, 192, false}, Case{190, 190, false}, Case{189, 300, true}, Case{300, 189, true},
+                        Case{120, 100, true}}) {
+    grid::GridCell& cell = *view.Cell(0);
+    cell.MoveWindow(0, 0, c.width, c.height);
+    world.Settle();
+    cell.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(view.Magnifier().IsWindowVisible() != FALSE, c.magnified) << c.width << " x " << c.height;
+    cell.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(-5, -5));  // leaving hides it
+    ASSERT_FALSE(view.Magnifier().IsWindowVisible());
+  }
 }
 
 TEST(PanelWindow, MainProgramGoneEndsTheFrame) {

@@ -83,6 +83,35 @@ TEST(ValuesFile, WrittenFilesReadBackCellByCellForEveryLayout) {
   }
 }
 
+// The channel lines start after the comment lines at the top, whatever the labels say: a
+// channel labelled "Chan..." in a file without a column header, or a comment naming
+// channels, never moves the texts onto other channels.
+TEST(ValuesFile, ChannelLinesStartAfterTheTopComments) {
+  const std::vector<ValuesFileRow> rows = {{"Chan1", "250 kOhm"}, {"elec2", "<= 15kOhm"}, {"Chan3", "17 kOhm"}};
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"headstage", ValuesFileText(Header(false, false), rows)},
+      {"cable with rms",
+       ValuesFileText(Header(true, true),
+                      {{"Chan1", "1 uV\t250 kOhm"}, {"elec2", "2 uV\t<= 15kOhm"}, {"Chan3", "3 uV\t17 kOhm"}})},
+      {"cable without header", ValuesFileText(Header(true, false), rows)},
+      {"comment naming channels",
+       "* Ohmsweep measurements\n* Channels of the left array\n*\n          Chan1\t 250 kOhm\n"
+       "          elec2\t<= 15kOhm\n          Chan3\t  17 kOhm\n"},
+  };
+  for (const Case& c : cases) {
+    const ValuesFileContent content = ParseValuesText(c.text);
+    ASSERT_EQ(content.result, ValuesFileContent::kRead) << c.name;
+    ASSERT_EQ(content.cellTexts.size(), 3u) << c.name;
+    EXPECT_NE(content.cellTexts[0].find("250 kOhm"), std::string::npos) << c.name;
+    EXPECT_NE(content.cellTexts[1].find("<= 15kOhm"), std::string::npos) << c.name;
+    EXPECT_NE(content.cellTexts[2].find("17 kOhm"), std::string::npos) << c.name;
+  }
+}
+
 TEST(ValuesFile, RefusedAndBoundedReads) {
   platform::testing::TestEnvironment env;
   EXPECT_EQ(ReadValuesFile(env.folder() + "/missing.txt").result, ValuesFileContent::kCannotOpen);
