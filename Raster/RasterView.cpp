@@ -429,8 +429,9 @@ bool CRasterView::AskYesNo(const std::string& text) {
 }
 
 void CRasterView::StartSingle(uint32_t channel) {
-  // By the launcher: the program's own folder, an argument vector, no shell.
-  if (auto child = LaunchProgram(kLauncherSingle, channel, qzLAUNCH_NORMAL, int(m_instance))) m_started.push_back(std::move(child));
+  // By the launcher: the program's own folder, an argument vector, no shell. The handle is
+  // dropped, which hands the program to a reaper: no zombie once it ends.
+  LaunchProgram(kLauncherSingle, channel, qzLAUNCH_NORMAL, int(m_instance));
   qzSetMonitorChan(channel, m_instance);
 }
 

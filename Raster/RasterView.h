@@ -132,5 +132,4 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   instlib::client::ReceiveRingReader m_reader;
   std::string m_cartType;
   CPoint m_menuPoint;
-  std::vector<std::unique_ptr<platform::ChildProcess>> m_started;
 };

@@ -197,7 +197,6 @@ class CDlgNTrode : public CDialogTools,
   ntrode::NTrodeSettings m_settings;
   bool m_bClosing = false;
   int m_nPendingSwitch = 0;  // an n-trode waiting for the plots' edits to end (0 none)
-  std::vector<std::unique_ptr<platform::ChildProcess>> m_started;
 
   std::array<display::COpenGLControl, 6> m_wndPlots;
   std::array<display::CSpkEditDisp, 4> m_wndSpikes;

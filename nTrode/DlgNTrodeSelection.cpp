@@ -291,13 +291,12 @@ void CDlgNTrode::OpenFirstChannel() {
   const uint32_t first = m_pump.FirstChannel();
   if (first != 0 && m_nPreviousFirst != 0) ntrode::SendChannelSelection(m_nPreviousFirst, 0);
   constexpr int kLauncherSingle = 3;
-  auto child = m_strProgramFolder.empty()
-                   ? LaunchProgram(kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance))
-                   : LaunchProgramFrom(m_strProgramFolder, kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance));
-  // Asking whether a started program still runs reaps it once it has ended.
-  std::erase_if(m_started,
-                [](const std::unique_ptr<platform::ChildProcess>& started) { return !started->IsRunning(); });
-  if (child) m_started.push_back(std::move(child));
+  // The handle is dropped: the started program is handed to a reaper, so it never stays a
+  // zombie once it ends.
+  if (m_strProgramFolder.empty())
+    LaunchProgram(kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance));
+  else
+    LaunchProgramFrom(m_strProgramFolder, kLauncherSingle, first, qzLAUNCH_NORMAL, int(m_nInstance));
   ntrode::PointFollowingOutputs(first, 0);
 }
 

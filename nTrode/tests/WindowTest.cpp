@@ -28,9 +28,9 @@ namespace {
 
 using platform::ui::testing::PumpUntil;
 
-// This process's children that have ended and were not waited for.
-std::vector<pid_t> EndedChildren() {
-  std::vector<pid_t> zombies;
+// This process's children, running or ended and not waited for.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
   DIR* proc = ::opendir("/proc");
   while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
     const pid_t pid = pid_t(std::atoi(entry->d_name));
@@ -45,10 +45,10 @@ std::vector<pid_t> EndedChildren() {
     char state = 0;
     pid_t parent = 0;
     rest >> state >> parent;
-    if (state == 'Z' && parent == ::getpid()) zombies.push_back(pid);
+    if (parent == ::getpid()) children.push_back(pid);
   }
   if (proc) ::closedir(proc);
-  return zombies;
+  return children;
 }
 
 class NTrodeWindowTest : public ::testing::Test {
@@ -261,12 +261,8 @@ TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
   EXPECT_EQ(selection->focus, 2u);
   EXPECT_EQ(selection->selected[1], qzCHAN_SELECTED);
 
-  // The stand-in has ended; the next start leaves no ended one behind as a zombie.
-  ASSERT_TRUE(PumpUntil([] { return !EndedChildren().empty(); }, 5000));
-  const std::vector<pid_t> ended = EndedChildren();
-  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(30, 5));
-  const std::vector<pid_t> after = EndedChildren();
-  for (pid_t pid : ended) EXPECT_EQ(std::count(after.begin(), after.end(), pid), 0) << pid;
+  // Once the stand-in has ended it is no child of NTrode any more: not left a zombie.
+  EXPECT_TRUE(PumpUntil([] { return Children().empty(); }, 10000)) << Children().size();
 }
 
 TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
@@ -333,8 +329,9 @@ TEST_F(NTrodeWindowTest, APlotInFullScreenKeepsTheWholeWindowThroughALayoutAndGi
   Dialog().ChannelChanged(1);  // a re-selection lays the window out again
   PumpUntil([] { return false; }, 200);
   EXPECT_TRUE(fills());
-  for (int k = 0; k < 6; ++k)
+  for (int k = 0; k < 6; ++k) {
     if (k != 3) EXPECT_FALSE(Dialog().Plot(k).IsWindowVisible()) << k;
+  }
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(Dialog().SpikeWindow(k).IsWindowVisible()) << k;
 
   plot.QueueCommand({display::kGLFullScreen});
