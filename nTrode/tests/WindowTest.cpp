@@ -330,7 +330,9 @@ TEST_F(NTrodeWindowTest, APlotInFullScreenKeepsTheWholeWindowThroughALayoutAndGi
   PumpUntil([] { return false; }, 200);
   EXPECT_TRUE(fills());
   for (int k = 0; k < 6; ++k) {
-    if (k != 3) EXPECT_FALSE(Dialog().Plot(k).IsWindowVisible()) << k;
+    if (k != 3) {
+      EXPECT_FALSE(Dialog().Plot(k).IsWindowVisible()) << k;
+    }
   }
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(Dialog().SpikeWindow(k).IsWindowVisible()) << k;
 
