@@ -166,9 +166,9 @@ void COscilloscopeView::SpectrumStepReady() {
       dig = m_scalings.aiDigMax;
       ana = m_scalings.aiAnaMax;
     }
-    // Whole-number quotients; one that comes out 0 (a maximum below the analog one)
-    // divides by 1.
-    const int32_t quotient = ana != 0 ? dig / ana : 0;
+    // Whole-number quotients, in 64 bits as every scaling quotient; one that comes out 0
+    // (a maximum below the analog one) divides by 1.
+    const int64_t quotient = ana != 0 ? int64_t(dig) / ana : 0;
     divisor[t] = quotient != 0 ? double(quotient) : 1.0;
   }
   std::array<int32_t, scope::kSpectrumBins> out[2];
