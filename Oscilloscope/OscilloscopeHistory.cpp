@@ -87,25 +87,18 @@ void COscilloscopeView::LeaveHistory() {
 
 void COscilloscopeView::UpdateHistorySlider() {
   if (!m_historySlider.IsWindow()) return;
-  const int64_t h = m_engine.Acquisition().HistoryTicks();
-  const float t = m_fTicksPerPixel;
   const int columns = Columns();
-  const float screen = float(columns) * t;
-  const int total = t > 0.0f ? int(float(h) / t) : 0;
+  const oscilloscope::ScopeHistoryFit fit = oscilloscope::FitHistorySlider(m_engine.Acquisition().HistoryTicks(),
+                                                                           m_fTicksPerPixel, columns, m_nHistoryCentre);
   // With no more history than a screen there is nothing to scroll: the slider hides and
   // the newest stretch is shown as it is.
-  if (total <= columns || columns <= 0) {
+  if (!fit.shown) {
     m_historySlider.ShowWindow(SW_HIDE);
     ShowHistoryAt(false, 0);
     return;
   }
   m_historySlider.ShowWindow(SW_SHOW);
-  const int range = total - columns;
-  const int smallStep = std::max(1, int(float(int(screen) / 200) / t));
-  const int page = 9 * (columns / 10);
-  const int back = int(float(m_nHistoryCentre - int32_t(screen / 2.0f)) / t);
-  const int position = std::min(range, std::max(range - back, 0));
-  m_historySlider.SetParams(total, columns, range - position, smallStep, page);
+  m_historySlider.SetParams(fit.total, columns, fit.back, fit.smallStep, fit.pageStep);
   m_historySlider.UpdateThumb(FALSE);
 }
 
