@@ -126,21 +126,8 @@ void COscilloscopeView::ShowHistoryAt(bool recentre, int columnsBack) {
     m_display.SetPointsPerStep(float(std::max(c, 2)), TRUE);
     drawnColumns = acquisition.SeekBack(int(h)) ? c : 0;
   }
-  for (int trace = 0; trace < 2 && drawnColumns > 0; ++trace) {
-    if (!m_traces[Index(trace)].shown || !acquisition.Enabled(trace)) continue;
-    scope::CTraceHistory& history = acquisition.History(trace);
-    const int samples = int(history.SamplesPerStep());
-    const int perColumn = std::max(1, samples / drawnColumns);
-    scope::CChannelDispData& data = m_display.Trace(trace);
-    data.m_nSweepPixels = data.m_nSweepSamples = drawnColumns;
-    data.m_fPixelsPerSample = 1.0f;
-    data.BeginVertices(2 * drawnColumns);
-    int32_t high = 0, low = 0;
-    for (int c = 0; c < drawnColumns; ++c) {
-      history.ReadMinMax(perColumn, high, low);
-      if (m_display.AddColumn(trace, high, low)) break;
-    }
-  }
+  for (int trace = 0; trace < 2 && drawnColumns > 0; ++trace)
+    if (m_traces[Index(trace)].shown && acquisition.Enabled(trace)) m_engine.DrawHistoryStretch(trace, drawnColumns);
   m_display.ShowScreen();
   UpdateTimeLabels();
 }

@@ -217,6 +217,75 @@ TEST(OscilloscopeWindow, PauseWithLessThanAScreenFillsTheRightPart) {
   EXPECT_GT(std::count_if(counts.begin() + w / 2 + 2, counts.end(), [](int c) { return c > 0; }), w * 2 / 5);
 }
 
+// The paused view spreads a screen's samples over every column whatever their number per
+// column: a fraction above one (1.5 front-end samples) or below it (half an analog-input
+// sample). The newest fifth of the data is high, the rest low: the high part must be the
+// right-most fifth of the screen, up to its right edge.
+TEST(OscilloscopeWindow, PausedHistorySpreadsTheScreenOverTheWholeWidth) {
+  struct Case {
+    const char* name;
+    bool analogIn;
+    float ticksPerColumn;
+  } cases[] = {
+      {"1.5 samples a column", false, 1.5f},
+      {"half a sample a column", true, 15.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopeWorld world;
+    ASSERT_TRUE(world.Open());
+    COscilloscopeView& view = world.View();
+    const int columns = (world.Display().Width() / 10) * 10;
+    const int pixelsPerDivision = (world.Display().Width() - 1) / 10;
+    uint16_t type = 5;
+    int holdoff = 30000, ticksPerSample = 1;
+    if (c.analogIn) {
+      view.ChannelCombo(0).SetCurSel(4);
+      view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CHANNEL1, CBN_SELCHANGE), 0);
+      ASSERT_EQ(view.TraceState(0).group, 2u);
+      // The range slider reports the analog input's range by a posted message.
+      ASSERT_TRUE(platform::ui::testing::PumpUntil(
+          [&] { return world.Display().Trace(0).m_fDigitalPerUnit == view.TraceState(0).digitalPerUnit; }));
+      type = 2;
+      holdoff = 1000;
+      ticksPerSample = 30;
+    }
+    view.SetMsPerDivision(c.ticksPerColumn / 30.0f * float(pixelsPerDivision));
+    const int perScreen = int(float(columns) * c.ticksPerColumn) / ticksPerSample;
+    // 50 pixels above and below the zero line.
+    const float pixelsPerDigital = std::fabs(world.Display().Trace(0).m_fPixelsPerDigital);
+    ASSERT_GT(pixelsPerDigital, 0.0f);
+    const int16_t amplitude = int16_t(std::clamp(50.0f / pixelsPerDigital, 1.0f, 30000.0f));
+    Packet p = instlib::testing::MakePacket(0, type, 1, {0});
+    const int stored = 3 * perScreen;
+    for (int i = 0; i < holdoff + stored; ++i) {
+      const bool high = i >= holdoff + stored - perScreen / 5;
+      p[4] = uint16_t(int16_t(high ? amplitude : -amplitude));
+      view.ProcessPktGroup(instlib::testing::Header(p));
+    }
+    ASSERT_FLOAT_EQ(view.TicksPerPixel(), c.ticksPerColumn);
+    world.Command(ID_PAUSE);
+    ASSERT_TRUE(view.HistoryShown());
+    const QImage frame = world.Frame();
+    const std::vector<int> tops = ColumnTops(frame, view.TraceState(0).color);
+    const int zeroRow = frame.height() - 1 - world.Display().Trace(0).m_nOrigin;
+    std::vector<int> high;
+    for (int x = 0; x < frame.width(); ++x)
+      if (tops[size_t(x)] < zeroRow - 5) high.push_back(x);
+    if (high.empty()) {
+      ADD_FAILURE() << "the newest fifth is not drawn";
+      continue;
+    }
+    const int newestFifth = columns * 4 / 5;
+    EXPECT_GE(high.front(), newestFifth - 10) << "nothing high left of the newest fifth";
+    EXPECT_LE(high.front(), newestFifth + 10);
+    EXPECT_GE(int(high.size()), columns / 5 - 10);
+    // A level line's last pixel is left out: the right edge within one pixel.
+    EXPECT_GE(high.back(), columns - 2) << "the newest sample at the right edge";
+    EXPECT_LT(tops[10], frame.height()) << "the oldest part drawn at the left edge";
+  }
+}
+
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
