@@ -99,6 +99,8 @@ void COscilloscopeView::UpdateHistorySlider() {
   }
   m_historySlider.ShowWindow(SW_SHOW);
   m_historySlider.SetParams(fit.total, columns, fit.back, fit.smallStep, fit.pageStep);
+  // The thumb shows how much of the history one screen is.
+  m_historySlider.SetThumbShare(columns, fit.total);
   m_historySlider.UpdateThumb(FALSE);
 }
 

@@ -26,6 +26,15 @@ void CHistorySlider::SetParams(int total, int contentSize, int back, int step, i
   Invalidate();
 }
 
+void CHistorySlider::SetThumbShare(int shown, int whole) {
+  const int length = trackLength_;
+  int width = length - 1;
+  if (length > 0 && whole > 0 && shown >= 0 && shown < whole) width = int(int64_t(length) * shown / whole);
+  if (width >= length) width = length - 1;
+  thumbWidth_ = std::max(width, 10);
+  thumbRightLimit_ = rightArrow_.left - thumbWidth_;
+}
+
 void CHistorySlider::MeasureArrowsAndTrack(const CRect& client) {
   const int width = client.Width();
   const int height = client.Height();

@@ -180,6 +180,13 @@ TEST(OscilloscopeWindow, PauseBrowsesAHundredSecondsOfHistory) {
   const float t = view.TicksPerPixel();
   const int screen = int(float(columns) * t);
   EXPECT_EQ(screen, 300000) << "ten divisions of 1000 ms";
+  const int total = int(float(h) / t);
+  // The thumb is the screen's share of the track: a tenth of the hundred seconds.
+  CRect bar;
+  view.HistorySlider().GetClientRect(&bar);
+  const int track = bar.Width() - 2 * bar.Height();
+  ASSERT_GT(track, 100);
+  EXPECT_NEAR(view.HistorySlider().Thumb().Width(), track * columns / total, 1);
   // The newest screen first: its right edge is the newest sample.
   EXPECT_EQ(view.HistoryOffset(), 0);
   QImage frame = world.Frame();
@@ -187,7 +194,6 @@ TEST(OscilloscopeWindow, PauseBrowsesAHundredSecondsOfHistory) {
   EXPECT_GT(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }), columns * 9 / 10);
 
   // The left end of the slider: 9 screens back, limited to the oldest whole screen.
-  const int total = int(float(h) / t);
   view.SendMessage(oscilloscope::kHistorySliderMessage, 1, total - columns);
   EXPECT_EQ(view.HistoryOffset(), h - screen - 1);
   frame = world.Frame();

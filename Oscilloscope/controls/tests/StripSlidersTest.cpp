@@ -237,6 +237,23 @@ TEST_F(HistorySliderTest, TheThumbShowsTheVisiblePartOfTheContent) {
   EXPECT_EQ(Posts().back(), Post(0, false));
 }
 
+TEST_F(HistorySliderTest, TheThumbCanShowTheScreensShareOfTheHistory) {
+  struct Row {
+    int shown;
+    int whole;
+    int width;
+  };
+  const Row rows[] = {{750, 7500, kTrack / 10}, {100, 100, kTrack - 1}, {1, 1000000, 10}, {5, 0, kTrack - 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.whole);
+    History().SetParams(3000, 750, 0, 5, 600);
+    History().SetThumbShare(row.shown, row.whole);
+    History().UpdateThumb(FALSE);
+    EXPECT_EQ(History().Thumb().Width(), row.width);
+    EXPECT_EQ(History().Thumb().right, 212);  // nothing back: the right end
+  }
+}
+
 TEST_F(HistorySliderTest, HoldingAnArrowStepsEvery30MsUntilTheEnd) {
   History().SetParams(100, 1000, 100, 5, 600);
   Painted(History());
