@@ -75,10 +75,8 @@ void COscilloscopeView::LeaveHistory() {
   m_bHistoryShown = false;
   m_engine.SetHistoryShown(false);
   m_display.SetTriggerFlags(!m_bFrequencyMode && m_engine.Mode() != scope::TriggerMode::Off);
-  if (!m_bFrequencyMode) {
-    m_historySlider.ShowWindow(SW_HIDE);
-    UpdateTimeBase();
-  }
+  m_historySlider.ShowWindow(SW_HIDE);
+  if (!m_bFrequencyMode) UpdateTimeBase();
   GetDlgItem(IDC_TIME)->EnableWindow(TRUE);
   GetDlgItem(IDC_FREQUENCY)->EnableWindow(TRUE);
   for (int t = 0; t < 2; ++t) UpdateTraceControls(t);

@@ -85,6 +85,33 @@ TEST(OscilloscopeSettings, SaveWritesTheFilesBytesAndOpenPutsThemBack) {
   EXPECT_FALSE(world.View().FrequencyMode());
 }
 
+// A file opened while paused may bring frequency mode with it; Play still goes live.
+TEST(OscilloscopeSettings, PlayLeavesTheHistoryAfterAFileBroughtFrequencyMode) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  const std::string path = world.instance.environment().folder() + "/spectra.ocf";
+  world.Click(IDC_FREQUENCY);
+  ASSERT_TRUE(world.View().FrequencyMode());
+  {
+    FileAnswer answer(path);
+    world.Command(ID_FILE_SAVE);
+  }
+  world.Click(IDC_TIME);
+  world.Command(ID_PAUSE);
+  ASSERT_TRUE(world.View().HistoryShown());
+  {
+    FileAnswer answer(path);
+    world.Command(ID_FILE_OPEN);
+  }
+  ASSERT_TRUE(world.View().FrequencyMode());
+
+  world.Command(ID_PLAY);
+  EXPECT_FALSE(world.View().HistoryShown());
+  EXPECT_EQ(world.frame->PlayText(), "Play");
+  EXPECT_EQ(world.frame->StateText(), "Online");
+  EXPECT_TRUE(world.View().GetDlgItem(IDC_TIME)->IsWindowEnabled());
+}
+
 TEST(OscilloscopeSettings, AFileThatIsNoConfigurationIsRefusedAndChangesNothing) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
