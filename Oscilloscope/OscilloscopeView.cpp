@@ -214,7 +214,9 @@ void COscilloscopeView::LayOut(int cx, int cy) {
   MoveTo(m_historySlider, layout.historySlider);
   MoveTo(m_delaySlider, layout.delaySlider);
   if (m_bInitialised) {
-    SetupScopeSlider();
+    // The scope slider keeps its markers' shares of its height through the resize: the
+    // zero lines follow them rather than going back to their start-up places.
+    ApplyScopeMarkers();
     if (m_bHistoryShown) UpdateHistorySlider();
   }
   Invalidate();

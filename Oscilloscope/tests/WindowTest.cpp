@@ -292,6 +292,30 @@ TEST(OscilloscopeWindow, PausedHistorySpreadsTheScreenOverTheWholeWidth) {
   }
 }
 
+// The operator's zero line keeps its share of the height when the window changes size.
+TEST(OscilloscopeWindow, AResizeKeepsTheZeroLinesWhereTheOperatorPutThem) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  auto* slider = dynamic_cast<CScopeSlider*>(view.GetDlgItem(IDC_SCOPE_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  const int height = world.Display().Height();
+  ASSERT_EQ(height, 601);
+  // Marker 1 dragged to a fifth of the height from the bottom.
+  slider->SetMarker1Pos(120);
+  view.SendMessage(CScopeSlider::kMarkerMessage, 1, 120);
+  ASSERT_EQ(world.Display().Trace(0).m_nOrigin, 120);
+
+  world.frame->MoveWindow(0, 0, 1200, 610);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return world.Display().Height() != height; }));
+  const int shrunk = world.Display().Height();
+  ASSERT_LT(shrunk, height);
+  // The slider reports its markers by posted messages.
+  const int expected = 120 * (shrunk - 1) / (height - 1);
+  platform::ui::testing::PumpUntil([&] { return std::abs(world.Display().Trace(0).m_nOrigin - expected) <= 3; }, 5000);
+  EXPECT_NEAR(world.Display().Trace(0).m_nOrigin, expected, 3);
+}
+
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
