@@ -139,6 +139,7 @@ void COscilloscopeView::SwitchTrace(int trace, bool on) {
     CString text;
     text.Format("%4.1f", double(m_engine.Acquisition().TraceDelay()));
     m_traceDelay.SetWindowText(text);
+    UpdateTraceDelayLimits();
     m_engine.Acquisition().EnableTrace(trace);
   } else {
     m_engine.Acquisition().DisableTrace(trace);

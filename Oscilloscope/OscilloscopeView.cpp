@@ -254,6 +254,7 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
   if (m_bFrequencyMode || !(ms > 0.0f)) return;
   const float old = m_fMsPerDiv;
   m_fMsPerDiv = ms;
+  UpdateTraceDelayLimits();
   m_engine.SetTriggerDelay(oscilloscope::ScaleDelayToTimeBase(m_engine.TriggerDelay(), old, ms));
   const float traceDelay = m_engine.Acquisition().TraceDelay();
   if (traceDelay != 0.0f) {
@@ -270,6 +271,9 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
     m_engine.RequestRescale();
   }
 }
+
+// The delay between the traces may be typed up to five divisions either way.
+void COscilloscopeView::UpdateTraceDelayLimits() { m_traceDelay.SetRange(5.0f * m_fMsPerDiv, -5.0f * m_fMsPerDiv); }
 
 void COscilloscopeView::UpdateTimeLabels() {
   if (m_bFrequencyMode || !m_timeLabels[0].IsWindow()) return;

@@ -142,6 +142,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void UpdateTraceControls(int trace);
   void UpdateVerticalLabels(int trace);
   void UpdateTimeLabels();
+  void UpdateTraceDelayLimits();
   void ApplyScopeMarkers();
   void SetupScopeSlider();
   void ApplyTraceColor(int trace, int index);

@@ -316,6 +316,30 @@ TEST(OscilloscopeWindow, AResizeKeepsTheZeroLinesWhereTheOperatorPutThem) {
   EXPECT_NEAR(world.Display().Trace(0).m_nOrigin, expected, 3);
 }
 
+// The delay between the traces may be typed up to five divisions either way.
+TEST(OscilloscopeWindow, ATypedTraceDelayIsKeptWithinFiveDivisions) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  view.CheckDlgButton(IDC_TRACE2, BST_CHECKED);
+  world.Click(IDC_TRACE2);
+  ASSERT_TRUE(view.TraceState(1).shown);
+  view.SetMsPerDivision(10.0f);
+  struct Row {
+    const char* typed;
+    float delay;
+    const char* shown;
+  } rows[] = {{"250", 50.0f, "50.0"}, {"-250", -50.0f, "-50.0"}, {"20", 20.0f, "20"}};
+  CWnd* edit = view.GetDlgItem(IDC_TRACE_DELAY);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    edit->SetWindowText(row.typed);
+    edit->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(edit->GetWindowText(), row.shown);
+    EXPECT_FLOAT_EQ(view.Engine().Acquisition().TraceDelay(), row.delay);
+  }
+}
+
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
