@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+using oscilloscope::kDelaySliderMessage;
 using oscilloscope::kFreqSliderMessage;
 using oscilloscope::kHistorySliderMessage;
 using oscilloscope::kNonLinearSliderMessage;
@@ -349,6 +350,22 @@ void COscilloscopeView::OnMarkerMoved(int marker, int position) {
   }
 }
 
+// The delay slider reports a drag of its marker, and each size change, after which it
+// works in pixels until it is given the time base's range again.
+void COscilloscopeView::OnDelaySliderMoved() {
+  const double range = 10.0 * m_fMsPerDiv;
+  if (m_delaySlider.Maximum() != range) {
+    m_delaySlider.SetRange(range, 0.0);
+    m_delaySlider.SetDelay(m_engine.TriggerDelay());
+    return;
+  }
+  const float delay = float(m_delaySlider.GetDelay());
+  m_engine.SetTriggerDelay(delay);
+  CString text;
+  text.Format("%4.1f", double(delay));
+  m_triggerDelay.SetWindowText(text);
+}
+
 // ---- messages ----
 
 LRESULT COscilloscopeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -362,6 +379,9 @@ LRESULT COscilloscopeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case kHistorySliderMessage:
       if (m_bHistoryShown && !m_bFrequencyMode) ShowHistoryAt(wParam != 0, int(lParam));
+      return 0;
+    case kDelaySliderMessage:
+      OnDelaySliderMoved();
       return 0;
     case kFreqSliderMessage:
       m_nFreqMax = uint32_t(wParam);

@@ -156,6 +156,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void OnComboChange(int trace);
   void OnSliderValue(UINT id, float value, bool typed);
   void OnMarkerMoved(int marker, int position);
+  void OnDelaySliderMoved();
   void OpenChannelSettings(int trace);
   void ProcessChannelReport(int trace, const qzPKT_HEADER& packet);
   bool IsAnalogIn(uint32_t channel) const;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -338,6 +340,42 @@ TEST(OscilloscopeWindow, ATypedTraceDelayIsKeptWithinFiveDivisions) {
     EXPECT_EQ(edit->GetWindowText(), row.shown);
     EXPECT_FLOAT_EQ(view.Engine().Acquisition().TraceDelay(), row.delay);
   }
+}
+
+// Dragging the trigger-delay marker sets the trigger delay and writes it into its edit.
+TEST(OscilloscopeWindow, DraggingTheDelayMarkerSetsTheTriggerDelay) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  world.Click(IDC_MODE_AUTO);
+  auto* slider = dynamic_cast<oscilloscope::CDelaySlider*>(view.GetDlgItem(IDC_DELAY_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(slider->IsWindowVisible());
+  ASSERT_FLOAT_EQ(view.Engine().TriggerDelay(), -5000.0f);
+  CRect client;
+  slider->GetClientRect(&client);
+  // Once shown and sized, the marker reads on the time base again: -5000 ms is the middle
+  // of ten divisions of 1000 ms.
+  EXPECT_TRUE(
+      platform::ui::testing::PumpUntil([&] { return std::abs(slider->MarkerX() - client.Width() / 2) <= 2; }, 5000))
+      << slider->MarkerX() << " of " << client.Width();
+  const QPoint from(slider->MarkerX(), client.Height() / 2);
+  const QPoint to = from + QPoint(60, 0);
+  QWidget* widget = slider->GetWidget();
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  const float dragged = float(slider->GetDelay());
+  ASSERT_LT(dragged, -5000.0f) << "further right is further before the trigger";
+  platform::ui::testing::PumpUntil([&] { return view.Engine().TriggerDelay() != -5000.0f; }, 5000);
+  EXPECT_FLOAT_EQ(view.Engine().TriggerDelay(), dragged);
+  CString text;
+  text.Format("%4.1f", double(dragged));
+  EXPECT_EQ(view.GetDlgItem(IDC_TRIGGER_DELAY)->GetWindowText(), text);
 }
 
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
