@@ -218,7 +218,9 @@ void COscilloscopeView::LayOut(int cx, int cy) {
     // The scope slider keeps its markers' shares of its height through the resize: the
     // zero lines follow them rather than going back to their start-up places.
     ApplyScopeMarkers();
-    if (m_bHistoryShown) UpdateHistorySlider();
+    // Paused spectra are drawn again by the markers' reports; the time history only in
+    // time mode.
+    if (m_bHistoryShown && !m_bFrequencyMode) UpdateHistorySlider();
   }
   Invalidate();
   m_display.ClearTraces();
