@@ -190,7 +190,8 @@ void CHistorySlider::OnMouseMove(UINT, CPoint point) {
   thumbX_ = x;
   PlaceThumbRect();
   const float scaled = float(x - thumbLeftLimit_) * float(total_) / float(thumbRightLimit_ - thumbLeftLimit_);
-  position_ = int(scaled);
+  // A total near the largest int rounds up in single precision: the right end is the total.
+  position_ = scaled >= float(total_) ? total_ : int(scaled);
   Invalidate();
   UpdateWindow();
   if (CWnd* parent = GetParent()) parent->SendMessage(kHistorySliderMessage, 1, LPARAM(total_ - position_));

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 namespace oscilloscope::testing {
 namespace {
 
@@ -302,6 +304,23 @@ TEST_F(HistorySliderTest, TheThumbReportsZeroAtTheRightEndAndTheTotalAtTheLeft) 
   EXPECT_EQ(host->messages.back(), Post(3000));
   Release(History(), CPoint(0, 0));
   EXPECT_EQ(PixelAt(Painted(History()), Centre(History().Thumb()).x, 6), kDarkGrey);
+}
+
+// A saturated column count: the largest int as the total still reaches both ends.
+TEST_F(HistorySliderTest, TheLargestTotalIsDraggedToBothEndsWithoutOverflow) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  History().SetParams(kMax, 7680, kMax / 2, 1, 6912);
+  Painted(History());
+  Forget();
+  const CPoint thumb = Centre(History().Thumb());
+  Press(History(), thumb);
+  MoveTo(History(), CPoint(thumb.x + 1000, thumb.y));
+  EXPECT_EQ(History().GetPosition(), kMax);
+  EXPECT_EQ(host->messages.back(), Post(0));
+  MoveTo(History(), CPoint(thumb.x - 1000, thumb.y));
+  EXPECT_EQ(History().GetPosition(), 0);
+  EXPECT_EQ(host->messages.back(), Post(kMax));
+  Release(History(), CPoint(0, 0));
 }
 
 TEST_F(HistorySliderTest, NothingToScrollDividesByNothing) {
