@@ -339,7 +339,7 @@ void COscilloscopeView::OnMarkerMoved(int marker, int position) {
       if (m_bFrequencyMode) DrawStoredSpectra();
       else ShowHistoryAt(false, m_historySlider.GetPosition());
     }
-    m_engine.UpdateTriggerLevel();
+    ShowTriggerLevel();
     return;
   }
   if (marker == 3) {
@@ -350,6 +350,17 @@ void COscilloscopeView::OnMarkerMoved(int marker, int position) {
     text.Format("%d", data.m_nLevel);
     m_triggerLevel.SetWindowText(text);
   }
+}
+
+// The trigger level after a change of it or of its trace's scale: the armed history, the
+// scope slider's marker (on the same rows as the zero lines) and the level edit.
+void COscilloscopeView::ShowTriggerLevel() {
+  m_engine.UpdateTriggerLevel();
+  const scope::CChannelDispData& data = m_display.Trace(m_nTriggerSource);
+  m_scopeSlider.SetMarker3Pos(data.m_nLevelY);
+  CString text;
+  text.Format("%d", data.m_nLevel);
+  m_triggerLevel.SetWindowText(text);
 }
 
 // The delay slider reports a drag of its marker, and each size change, after which it
@@ -408,7 +419,7 @@ void COscilloscopeView::OnSliderValue(UINT id, float value, bool typed) {
   m_display.SetTraceRange(trace, value, m_bFrequencyMode ? 1.0f : m_traces[Index(trace)].digitalPerUnit);
   UpdateVerticalLabels(trace);
   if (time) {
-    m_engine.UpdateTriggerLevel();
+    ShowTriggerLevel();
     if (typed) WriteTraceDisplayRange(trace, value);
     if (m_bHistoryShown) ShowHistoryAt(false, m_historySlider.GetPosition());
   } else if (m_bHistoryShown) {
@@ -430,7 +441,7 @@ void COscilloscopeView::OnCommand(UINT id, UINT code) {
   }
   if (code == EN_KILLFOCUS && id == IDC_TRIGGER_LEVEL) {
     m_display.SetTriggerLevel(std::atoi(m_triggerLevel.GetWindowText().c_str()));
-    m_engine.UpdateTriggerLevel();
+    ShowTriggerLevel();
     return;
   }
   if (code == EN_KILLFOCUS && id == IDC_TRACE_DELAY) {

@@ -157,6 +157,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void OnSliderValue(UINT id, float value, bool typed);
   void OnMarkerMoved(int marker, int position);
   void OnDelaySliderMoved();
+  void ShowTriggerLevel();
   void OpenChannelSettings(int trace);
   void ProcessChannelReport(int trace, const qzPKT_HEADER& packet);
   bool IsAnalogIn(uint32_t channel) const;

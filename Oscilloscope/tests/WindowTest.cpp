@@ -378,6 +378,30 @@ TEST(OscilloscopeWindow, DraggingTheDelayMarkerSetsTheTriggerDelay) {
   EXPECT_EQ(view.GetDlgItem(IDC_TRIGGER_DELAY)->GetWindowText(), text);
 }
 
+// The trigger marker stays on the trigger line when the level is typed or the range of
+// the trigger trace changes.
+TEST(OscilloscopeWindow, TheTriggerMarkerFollowsATypedLevelAndARangeChange) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  world.Click(IDC_MODE_AUTO);
+  auto* slider = dynamic_cast<CScopeSlider*>(view.GetDlgItem(IDC_SCOPE_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  const scope::CChannelDispData& trace = world.Display().Trace(0);
+  auto markerOnLine = [&] { return slider->m_nMarker3Row == slider->m_nRangeMax - trace.m_nLevelY; };
+  ASSERT_TRUE(markerOnLine()) << "marker row " << slider->m_nMarker3Row << ", line " << trace.m_nLevelY;
+
+  CWnd* level = view.GetDlgItem(IDC_TRIGGER_LEVEL);
+  level->SetWindowText("200");
+  level->SendMessage(WM_KILLFOCUS, 0, 0);
+  ASSERT_EQ(trace.m_nLevel, 200);
+  EXPECT_TRUE(markerOnLine()) << "typed level: marker row " << slider->m_nMarker3Row << ", line " << trace.m_nLevelY;
+
+  view.SendMessage(oscilloscope::kNonLinearSliderMessage, IDC_RANGE1, oscilloscope::EncodeSliderValue(45.0f));
+  EXPECT_TRUE(markerOnLine()) << "new range: marker row " << slider->m_nMarker3Row << ", line " << trace.m_nLevelY;
+  EXPECT_EQ(level->GetWindowText(), "200");
+}
+
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
