@@ -181,7 +181,8 @@ void CMainFrame::OnFrameCommand(UINT id) {
       if (m_pView) m_pView->EnterHistory();
       return;
     case ID_PLAY:
-      if (m_pView && m_pView->FrequencyMode()) return;
+      // A file opened while paused may have brought frequency mode: Play still goes live.
+      if (m_pView && m_pView->FrequencyMode() && !m_pView->HistoryShown()) return;
       SetPlaying(true);
       if (m_pView) m_pView->LeaveHistory();
       SetStateText("Online");

@@ -75,10 +75,8 @@ void COscilloscopeView::LeaveHistory() {
   m_bHistoryShown = false;
   m_engine.SetHistoryShown(false);
   m_display.SetTriggerFlags(!m_bFrequencyMode && m_engine.Mode() != scope::TriggerMode::Off);
-  if (!m_bFrequencyMode) {
-    m_historySlider.ShowWindow(SW_HIDE);
-    UpdateTimeBase();
-  }
+  m_historySlider.ShowWindow(SW_HIDE);
+  if (!m_bFrequencyMode) UpdateTimeBase();
   GetDlgItem(IDC_TIME)->EnableWindow(TRUE);
   GetDlgItem(IDC_FREQUENCY)->EnableWindow(TRUE);
   for (int t = 0; t < 2; ++t) UpdateTraceControls(t);
@@ -87,25 +85,20 @@ void COscilloscopeView::LeaveHistory() {
 
 void COscilloscopeView::UpdateHistorySlider() {
   if (!m_historySlider.IsWindow()) return;
-  const int64_t h = m_engine.Acquisition().HistoryTicks();
-  const float t = m_fTicksPerPixel;
   const int columns = Columns();
-  const float screen = float(columns) * t;
-  const int total = t > 0.0f ? int(float(h) / t) : 0;
+  const oscilloscope::ScopeHistoryFit fit = oscilloscope::FitHistorySlider(m_engine.Acquisition().HistoryTicks(),
+                                                                           m_fTicksPerPixel, columns, m_nHistoryCentre);
   // With no more history than a screen there is nothing to scroll: the slider hides and
   // the newest stretch is shown as it is.
-  if (total <= columns || columns <= 0) {
+  if (!fit.shown) {
     m_historySlider.ShowWindow(SW_HIDE);
     ShowHistoryAt(false, 0);
     return;
   }
   m_historySlider.ShowWindow(SW_SHOW);
-  const int range = total - columns;
-  const int smallStep = std::max(1, int(float(int(screen) / 200) / t));
-  const int page = 9 * (columns / 10);
-  const int back = int(float(m_nHistoryCentre - int32_t(screen / 2.0f)) / t);
-  const int position = std::min(range, std::max(range - back, 0));
-  m_historySlider.SetParams(total, columns, range - position, smallStep, page);
+  m_historySlider.SetParams(fit.total, columns, fit.back, fit.smallStep, fit.pageStep);
+  // The thumb shows how much of the history one screen is.
+  m_historySlider.SetThumbShare(columns, fit.total);
   m_historySlider.UpdateThumb(FALSE);
 }
 
@@ -133,21 +126,8 @@ void COscilloscopeView::ShowHistoryAt(bool recentre, int columnsBack) {
     m_display.SetPointsPerStep(float(std::max(c, 2)), TRUE);
     drawnColumns = acquisition.SeekBack(int(h)) ? c : 0;
   }
-  for (int trace = 0; trace < 2 && drawnColumns > 0; ++trace) {
-    if (!m_traces[Index(trace)].shown || !acquisition.Enabled(trace)) continue;
-    scope::CTraceHistory& history = acquisition.History(trace);
-    const int samples = int(history.SamplesPerStep());
-    const int perColumn = std::max(1, samples / drawnColumns);
-    scope::CChannelDispData& data = m_display.Trace(trace);
-    data.m_nSweepPixels = data.m_nSweepSamples = drawnColumns;
-    data.m_fPixelsPerSample = 1.0f;
-    data.BeginVertices(2 * drawnColumns);
-    int32_t high = 0, low = 0;
-    for (int c = 0; c < drawnColumns; ++c) {
-      history.ReadMinMax(perColumn, high, low);
-      if (m_display.AddColumn(trace, high, low)) break;
-    }
-  }
+  for (int trace = 0; trace < 2 && drawnColumns > 0; ++trace)
+    if (m_traces[Index(trace)].shown && acquisition.Enabled(trace)) m_engine.DrawHistoryStretch(trace, drawnColumns);
   m_display.ShowScreen();
   UpdateTimeLabels();
 }
@@ -166,9 +146,9 @@ void COscilloscopeView::SpectrumStepReady() {
       dig = m_scalings.aiDigMax;
       ana = m_scalings.aiAnaMax;
     }
-    // Whole-number quotients; one that comes out 0 (a maximum below the analog one)
-    // divides by 1.
-    const int32_t quotient = ana != 0 ? dig / ana : 0;
+    // Whole-number quotients, in 64 bits as every scaling quotient; one that comes out 0
+    // (a maximum below the analog one) divides by 1.
+    const int64_t quotient = ana != 0 ? int64_t(dig) / ana : 0;
     divisor[t] = quotient != 0 ? double(quotient) : 1.0;
   }
   std::array<int32_t, scope::kSpectrumBins> out[2];

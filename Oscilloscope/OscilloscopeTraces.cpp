@@ -139,6 +139,7 @@ void COscilloscopeView::SwitchTrace(int trace, bool on) {
     CString text;
     text.Format("%4.1f", double(m_engine.Acquisition().TraceDelay()));
     m_traceDelay.SetWindowText(text);
+    UpdateTraceDelayLimits();
     m_engine.Acquisition().EnableTrace(trace);
   } else {
     m_engine.Acquisition().DisableTrace(trace);
@@ -200,7 +201,7 @@ void COscilloscopeView::ApplyInvert(int trace) {
   (m_bFrequencyMode ? tr.freqInverted : tr.timeInverted) = inverted;
   m_display.SetTraceInverted(trace, inverted);
   UpdateVerticalLabels(trace);
-  if (!m_bFrequencyMode) m_engine.UpdateTriggerLevel();
+  if (!m_bFrequencyMode) ShowTriggerLevel();
 }
 
 void COscilloscopeView::OpenChannelSettings(int trace) {
@@ -289,10 +290,7 @@ void COscilloscopeView::OnTriggerMode(scope::TriggerMode mode) {
     buttons[i]->m_bDimmed = i != int(mode);
     buttons[i]->Invalidate();
   }
-  if (on) {
-    const scope::CChannelDispData& data = m_display.Trace(m_nTriggerSource);
-    m_scopeSlider.SetMarker3Pos(m_scopeSlider.m_nRangeMax - (m_display.Height() - data.m_nLevelY));
-  }
+  if (on) ShowTriggerLevel();
 }
 
 void COscilloscopeView::ShowTriggerControls() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+using oscilloscope::kDelaySliderMessage;
 using oscilloscope::kFreqSliderMessage;
 using oscilloscope::kHistorySliderMessage;
 using oscilloscope::kNonLinearSliderMessage;
@@ -214,8 +215,12 @@ void COscilloscopeView::LayOut(int cx, int cy) {
   MoveTo(m_historySlider, layout.historySlider);
   MoveTo(m_delaySlider, layout.delaySlider);
   if (m_bInitialised) {
-    SetupScopeSlider();
-    if (m_bHistoryShown) UpdateHistorySlider();
+    // The scope slider keeps its markers' shares of its height through the resize: the
+    // zero lines follow them rather than going back to their start-up places.
+    ApplyScopeMarkers();
+    // Paused spectra are drawn again by the markers' reports; the time history only in
+    // time mode.
+    if (m_bHistoryShown && !m_bFrequencyMode) UpdateHistorySlider();
   }
   Invalidate();
   m_display.ClearTraces();
@@ -252,6 +257,7 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
   if (m_bFrequencyMode || !(ms > 0.0f)) return;
   const float old = m_fMsPerDiv;
   m_fMsPerDiv = ms;
+  UpdateTraceDelayLimits();
   m_engine.SetTriggerDelay(oscilloscope::ScaleDelayToTimeBase(m_engine.TriggerDelay(), old, ms));
   const float traceDelay = m_engine.Acquisition().TraceDelay();
   if (traceDelay != 0.0f) {
@@ -268,6 +274,9 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
     m_engine.RequestRescale();
   }
 }
+
+// The delay between the traces may be typed up to five divisions either way.
+void COscilloscopeView::UpdateTraceDelayLimits() { m_traceDelay.SetRange(5.0f * m_fMsPerDiv, -5.0f * m_fMsPerDiv); }
 
 void COscilloscopeView::UpdateTimeLabels() {
   if (m_bFrequencyMode || !m_timeLabels[0].IsWindow()) return;
@@ -330,7 +339,7 @@ void COscilloscopeView::OnMarkerMoved(int marker, int position) {
       if (m_bFrequencyMode) DrawStoredSpectra();
       else ShowHistoryAt(false, m_historySlider.GetPosition());
     }
-    m_engine.UpdateTriggerLevel();
+    ShowTriggerLevel();
     return;
   }
   if (marker == 3) {
@@ -341,6 +350,33 @@ void COscilloscopeView::OnMarkerMoved(int marker, int position) {
     text.Format("%d", data.m_nLevel);
     m_triggerLevel.SetWindowText(text);
   }
+}
+
+// The trigger level after a change of it or of its trace's scale: the armed history, the
+// scope slider's marker (on the same rows as the zero lines) and the level edit.
+void COscilloscopeView::ShowTriggerLevel() {
+  m_engine.UpdateTriggerLevel();
+  const scope::CChannelDispData& data = m_display.Trace(m_nTriggerSource);
+  m_scopeSlider.SetMarker3Pos(data.m_nLevelY);
+  CString text;
+  text.Format("%d", data.m_nLevel);
+  m_triggerLevel.SetWindowText(text);
+}
+
+// The delay slider reports a drag of its marker, and each size change, after which it
+// works in pixels until it is given the time base's range again.
+void COscilloscopeView::OnDelaySliderMoved() {
+  const double range = 10.0 * m_fMsPerDiv;
+  if (m_delaySlider.Maximum() != range) {
+    m_delaySlider.SetRange(range, 0.0);
+    m_delaySlider.SetDelay(m_engine.TriggerDelay());
+    return;
+  }
+  const float delay = float(m_delaySlider.GetDelay());
+  m_engine.SetTriggerDelay(delay);
+  CString text;
+  text.Format("%4.1f", double(delay));
+  m_triggerDelay.SetWindowText(text);
 }
 
 // ---- messages ----
@@ -356,6 +392,9 @@ LRESULT COscilloscopeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case kHistorySliderMessage:
       if (m_bHistoryShown && !m_bFrequencyMode) ShowHistoryAt(wParam != 0, int(lParam));
+      return 0;
+    case kDelaySliderMessage:
+      OnDelaySliderMoved();
       return 0;
     case kFreqSliderMessage:
       m_nFreqMax = uint32_t(wParam);
@@ -380,7 +419,7 @@ void COscilloscopeView::OnSliderValue(UINT id, float value, bool typed) {
   m_display.SetTraceRange(trace, value, m_bFrequencyMode ? 1.0f : m_traces[Index(trace)].digitalPerUnit);
   UpdateVerticalLabels(trace);
   if (time) {
-    m_engine.UpdateTriggerLevel();
+    ShowTriggerLevel();
     if (typed) WriteTraceDisplayRange(trace, value);
     if (m_bHistoryShown) ShowHistoryAt(false, m_historySlider.GetPosition());
   } else if (m_bHistoryShown) {
@@ -402,7 +441,7 @@ void COscilloscopeView::OnCommand(UINT id, UINT code) {
   }
   if (code == EN_KILLFOCUS && id == IDC_TRIGGER_LEVEL) {
     m_display.SetTriggerLevel(std::atoi(m_triggerLevel.GetWindowText().c_str()));
-    m_engine.UpdateTriggerLevel();
+    ShowTriggerLevel();
     return;
   }
   if (code == EN_KILLFOCUS && id == IDC_TRACE_DELAY) {

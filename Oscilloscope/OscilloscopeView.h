@@ -142,6 +142,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void UpdateTraceControls(int trace);
   void UpdateVerticalLabels(int trace);
   void UpdateTimeLabels();
+  void UpdateTraceDelayLimits();
   void ApplyScopeMarkers();
   void SetupScopeSlider();
   void ApplyTraceColor(int trace, int index);
@@ -155,6 +156,8 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void OnComboChange(int trace);
   void OnSliderValue(UINT id, float value, bool typed);
   void OnMarkerMoved(int marker, int position);
+  void OnDelaySliderMoved();
+  void ShowTriggerLevel();
   void OpenChannelSettings(int trace);
   void ProcessChannelReport(int trace, const qzPKT_HEADER& packet);
   bool IsAnalogIn(uint32_t channel) const;

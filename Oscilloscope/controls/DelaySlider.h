@@ -16,6 +16,7 @@ class CDelaySlider : public COwnerDrawButton {
   void SetRange(double maximum, double minimum);
   void SetDelay(double delay);
   double GetDelay() const { return -value_; }
+  double Maximum() const { return maximum_; }
 
   COLORREF m_markerColor = 0xff00;
   BOOL m_bMarkerShown = 1;

@@ -26,6 +26,15 @@ void CHistorySlider::SetParams(int total, int contentSize, int back, int step, i
   Invalidate();
 }
 
+void CHistorySlider::SetThumbShare(int shown, int whole) {
+  const int length = trackLength_;
+  int width = length - 1;
+  if (length > 0 && whole > 0 && shown >= 0 && shown < whole) width = int(int64_t(length) * shown / whole);
+  if (width >= length) width = length - 1;
+  thumbWidth_ = std::max(width, 10);
+  thumbRightLimit_ = rightArrow_.left - thumbWidth_;
+}
+
 void CHistorySlider::MeasureArrowsAndTrack(const CRect& client) {
   const int width = client.Width();
   const int height = client.Height();
@@ -181,7 +190,8 @@ void CHistorySlider::OnMouseMove(UINT, CPoint point) {
   thumbX_ = x;
   PlaceThumbRect();
   const float scaled = float(x - thumbLeftLimit_) * float(total_) / float(thumbRightLimit_ - thumbLeftLimit_);
-  position_ = int(scaled);
+  // A total near the largest int rounds up in single precision: the right end is the total.
+  position_ = scaled >= float(total_) ? total_ : int(scaled);
   Invalidate();
   UpdateWindow();
   if (CWnd* parent = GetParent()) parent->SendMessage(kHistorySliderMessage, 1, LPARAM(total_ - position_));

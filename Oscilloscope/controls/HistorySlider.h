@@ -17,6 +17,9 @@ class CHistorySlider : public COwnerDrawButton {
   static constexpr UINT kPageRepeatMs = 200;
 
   void SetParams(int total, int contentSize, int back, int step, int page);
+  // The thumb as the shown part's share of the whole track: `shown` of `whole` (at least
+  // 10 pixels, less than the track). UpdateThumb places it.
+  void SetThumbShare(int shown, int whole);
   void Layout(const CRect& rect);
   void UpdateThumb(BOOL byUser);
 

@@ -106,6 +106,24 @@ ScopeTimeBase ComputeTimeBase(float msPerDiv, int displayWidth) {
   return base;
 }
 
+ScopeHistoryFit FitHistorySlider(long long historyTicks, float ticksPerPixel, int columns, long long centreTicks) {
+  ScopeHistoryFit fit;
+  // Column counts saturate: a short time base on a wide display has more history columns
+  // than an int holds.
+  const double t = ticksPerPixel;
+  const float screen = float(columns) * ticksPerPixel;
+  fit.total = t > 0.0 ? Truncated(double(historyTicks) / t) : 0;
+  fit.shown = columns > 0 && fit.total > columns;
+  if (!fit.shown) return fit;
+  fit.range = fit.total - columns;
+  fit.smallStep = std::max(1, Truncated(double(Truncated(screen) / 200) / t));
+  fit.pageStep = 9 * (columns / kScopeDivisions);
+  const long long back = Truncated(double(centreTicks - Truncated(screen / 2.0f)) / t);
+  const long long position = std::clamp<long long>(fit.range - back, 0, fit.range);
+  fit.back = int(fit.range - position);
+  return fit;
+}
+
 float ScaleDelayToTimeBase(float delayMs, float oldMsPerDiv, float newMsPerDiv) {
   if (delayMs == 0.0f || oldMsPerDiv <= 0.0f) return delayMs;
   return delayMs * newMsPerDiv / oldMsPerDiv;

@@ -83,6 +83,21 @@ ScopeTimeBase ComputeTimeBase(float msPerDiv, int displayWidth);
 // by new / old.
 float ScaleDelayToTimeBase(float delayMs, float oldMsPerDiv, float newMsPerDiv);
 
+// ---- History slider ----
+
+// The paused view's slider over `historyTicks` of stored data, `columns` columns a
+// screen at `ticksPerPixel`: the right end is the newest data, and the stretch whose
+// middle lies `centreTicks` before the newest sample is where the slider stands.
+struct ScopeHistoryFit {
+  bool shown = false;  // more history than a screen
+  int total = 0;       // history columns
+  int range = 0;       // total - columns
+  int smallStep = 1;   // about half a percent of a screen
+  int pageStep = 0;    // nine divisions
+  int back = 0;        // columns between the slider's position and its right end
+};
+ScopeHistoryFit FitHistorySlider(long long historyTicks, float ticksPerPixel, int columns, long long centreTicks);
+
 // ---- Axis labels ----
 
 // A trace's six vertical labels, bottom (index 0) to top: label k reads

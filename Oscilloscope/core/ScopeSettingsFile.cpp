@@ -142,17 +142,40 @@ void ApplyOcfValues(const OcfLookup& get, ScopeSettings& s) {
   ClampScopeSettings(s);
 }
 
-// Why the text is no oscilloscope configuration file; empty when it is one.
-std::string DocumentProblem(std::string_view text) {
+// An element without child elements below the root, by the names on its way down.
+struct OcfLeaf {
+  std::vector<std::string> path;
+  qint64 line = 0;
+};
+
+// Why the text is no oscilloscope configuration file; empty when it is one. The elements
+// that hold values go to `leaves`.
+std::string DocumentProblem(std::string_view text, std::vector<OcfLeaf>& leaves) {
   QXmlStreamReader reader(QByteArray::fromRawData(text.data(), int(text.size())));
   bool rootSeen = false;
+  struct Open {
+    std::string name;
+    qint64 line = 0;
+    bool hasChild = false;
+  };
+  std::vector<Open> open;
   while (!reader.atEnd()) {
     const QXmlStreamReader::TokenType token = reader.readNext();
     // A document type could declare entities that expand without end: never needed here.
     if (token == QXmlStreamReader::DTD) return "it declares a document type";
-    if (token == QXmlStreamReader::StartElement && !rootSeen) {
-      if (reader.name() != QLatin1String(kRoot)) return "its root element is not <Oscilloscope>";
+    if (token == QXmlStreamReader::StartElement) {
+      if (!rootSeen && reader.name() != QLatin1String(kRoot)) return "its root element is not <Oscilloscope>";
       rootSeen = true;
+      if (!open.empty()) open.back().hasChild = true;
+      open.push_back({reader.name().toString().toStdString(), reader.lineNumber(), false});
+    } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
+      if (!open.back().hasChild && open.size() > 1) {
+        OcfLeaf leaf;
+        for (const Open& element : open) leaf.path.push_back(element.name);
+        leaf.line = open.back().line;
+        leaves.push_back(std::move(leaf));
+      }
+      open.pop_back();
     }
   }
   if (reader.hasError()) {
@@ -161,6 +184,18 @@ std::string DocumentProblem(std::string_view text) {
     return "line " + std::to_string(reader.lineNumber()) + ": " + why;
   }
   if (!rootSeen) return "it holds no element";
+  return {};
+}
+
+// The first value element that the parameter store did not take in; empty when it took
+// them all. A key the store misses would silently take its default.
+std::string UnmappedElement(const XML_Param_Notify& params, const std::vector<OcfLeaf>& leaves) {
+  for (const OcfLeaf& leaf : leaves) {
+    const std::vector<std::string> nodePath(leaf.path.begin(), leaf.path.end() - 1);
+    const XmlParamNode* node = params.FindNode(nodePath);
+    if (node == nullptr || node->entries.count(leaf.path.back()) == 0)
+      return "line " + std::to_string(leaf.line) + ": the element <" + leaf.path.back() + "> cannot be read";
+  }
   return {};
 }
 
@@ -195,14 +230,18 @@ bool SaveOcfFile(const std::string& path, const ScopeSettings& settings, std::st
 }
 
 bool ParseOcf(std::string_view text, ScopeSettings& settings, std::string& error) {
-  const std::string problem = DocumentProblem(text);
+  std::vector<OcfLeaf> leaves;
+  std::string problem = DocumentProblem(text, leaves);
+  XmlParamFile file;
+  if (problem.empty()) {
+    file.stream.SetNotify(&file.params);
+    if (!text.empty()) file.stream.Parse(text.data(), int(text.size()));
+    problem = UnmappedElement(file.params, leaves);
+  }
   if (!problem.empty()) {
     error = "This is not an oscilloscope configuration file: " + problem + ".";
     return false;
   }
-  XmlParamFile file;
-  file.stream.SetNotify(&file.params);
-  if (!text.empty()) file.stream.Parse(text.data(), int(text.size()));
   ScopeSettings parsed = settings;
   ApplyOcfValues(
       [&file](const char* key, const char* fallback) {

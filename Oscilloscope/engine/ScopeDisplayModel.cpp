@@ -134,7 +134,12 @@ void ScopeDisplayModel::ShowScreen() {
   repaint.x1 = 0;
   repaint.width = width_;
   queues_.QueueDraw(std::move(repaint));
-  for (int t = 0; t < 2; ++t) QueuePolyline(t, traces_[t].m_pVertices, traces_[t].m_nVertices, RepaintMode::None);
+  // A stretch that ended at the right edge left its vertices pending.
+  for (int t = 0; t < 2; ++t) {
+    CChannelDispData& data = traces_[t];
+    QueuePolyline(t, data.m_pPendingVertices, data.m_nPendingVertices, RepaintMode::None);
+    QueuePolyline(t, data.m_pVertices, data.m_nVertices, RepaintMode::None);
+  }
   for (auto& trace : traces_) trace.ClearLists();
   QueueMarker(ScopeCommandType::StepMarker);
 }

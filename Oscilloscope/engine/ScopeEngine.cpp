@@ -219,6 +219,15 @@ BOOL ScopeEngine::DrawSamples(int trace, int samples) {
   return FALSE;
 }
 
+void ScopeEngine::DrawHistoryStretch(int trace, int columns) {
+  if (columns < 1) return;
+  display_.Trace(trace).m_bNoJoin = TRUE;
+  const float samples = acquisition_.History(trace).SamplesPerStep();
+  const float perColumn = samples / float(columns);
+  if (perColumn >= 1.0f) DrawColumns(trace, columns, perColumn);
+  else DrawSamples(trace, SaturatingInt(samples));
+}
+
 // ---- trigger controls ----
 
 void ScopeEngine::ArmTrigger() {

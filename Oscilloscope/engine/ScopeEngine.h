@@ -78,6 +78,12 @@ class ScopeEngine {
   // columns; each column shows the maximum and minimum of its bins.
   void DrawSpectra(const std::array<int32_t, kSpectrumBins> spectra[2], uint32_t freqMin, uint32_t freqMax);
 
+  // The paused view: the trace's history from its read position, one step's worth,
+  // spread over `columns` columns from the display's start column as a live step is, so
+  // the newest sample of the stretch lands in the last column. No line joins it to what
+  // was drawn before.
+  void DrawHistoryStretch(int trace, int columns);
+
   CScopeAcquisition& Acquisition() { return acquisition_; }
   const CScopeAcquisition& Acquisition() const { return acquisition_; }
   TriggerMode Mode() const { return mode_; }

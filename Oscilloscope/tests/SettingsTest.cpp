@@ -85,6 +85,40 @@ TEST(OscilloscopeSettings, SaveWritesTheFilesBytesAndOpenPutsThemBack) {
   EXPECT_FALSE(world.View().FrequencyMode());
 }
 
+// A file opened while paused may bring frequency mode with it; Play still goes live.
+TEST(OscilloscopeSettings, PlayLeavesTheHistoryAfterAFileBroughtFrequencyMode) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  const std::string path = world.instance.environment().folder() + "/spectra.ocf";
+  world.Click(IDC_FREQUENCY);
+  ASSERT_TRUE(world.View().FrequencyMode());
+  {
+    FileAnswer answer(path);
+    world.Command(ID_FILE_SAVE);
+  }
+  world.Click(IDC_TIME);
+  world.FeedFrontEnd(30000 + 30000, [](int i) { return int16_t(i % 100); });  // a second after the first
+  ASSERT_GT(world.View().Engine().Acquisition().HistoryTicks(), 0);
+  world.Command(ID_PAUSE);
+  ASSERT_TRUE(world.View().HistoryShown());
+  {
+    FileAnswer answer(path);
+    world.Command(ID_FILE_OPEN);
+  }
+  ASSERT_TRUE(world.View().FrequencyMode());
+  // A resize meanwhile leaves the spectra's step as it is: no time history is drawn.
+  const int height = world.Display().Height();
+  world.frame->MoveWindow(0, 0, 1200, 660);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return world.Display().Height() != height; }));
+  EXPECT_FLOAT_EQ(world.View().Engine().Acquisition().History(0).TicksPerStep(), float(kPowerBins));
+
+  world.Command(ID_PLAY);
+  EXPECT_FALSE(world.View().HistoryShown());
+  EXPECT_EQ(world.frame->PlayText(), "Play");
+  EXPECT_EQ(world.frame->StateText(), "Online");
+  EXPECT_TRUE(world.View().GetDlgItem(IDC_TIME)->IsWindowEnabled());
+}
+
 TEST(OscilloscopeSettings, AFileThatIsNoConfigurationIsRefusedAndChangesNothing) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());

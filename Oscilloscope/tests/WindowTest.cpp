@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -199,6 +201,13 @@ TEST(OscilloscopeWindow, PauseBrowsesAHundredSecondsOfHistory) {
   const float t = view.TicksPerPixel();
   const int screen = int(float(columns) * t);
   EXPECT_EQ(screen, 300000) << "ten divisions of 1000 ms";
+  const int total = int(float(h) / t);
+  // The thumb is the screen's share of the track: a tenth of the hundred seconds.
+  CRect bar;
+  view.HistorySlider().GetClientRect(&bar);
+  const int track = bar.Width() - 2 * bar.Height();
+  ASSERT_GT(track, 100);
+  EXPECT_NEAR(view.HistorySlider().Thumb().Width(), track * columns / total, 1);
   // The newest screen first: its right edge is the newest sample.
   EXPECT_EQ(view.HistoryOffset(), 0);
   QImage frame = world.Frame();
@@ -206,7 +215,6 @@ TEST(OscilloscopeWindow, PauseBrowsesAHundredSecondsOfHistory) {
   EXPECT_GT(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }), columns * 9 / 10);
 
   // The left end of the slider: 9 screens back, limited to the oldest whole screen.
-  const int total = int(float(h) / t);
   view.SendMessage(oscilloscope::kHistorySliderMessage, 1, total - columns);
   EXPECT_EQ(view.HistoryOffset(), h - screen - 1);
   frame = world.Frame();
@@ -234,6 +242,183 @@ TEST(OscilloscopeWindow, PauseWithLessThanAScreenFillsTheRightPart) {
   // Five of ten seconds: the right half.
   EXPECT_EQ(std::count_if(counts.begin(), counts.begin() + w * 2 / 5, [](int c) { return c > 0; }), 0);
   EXPECT_GT(std::count_if(counts.begin() + w / 2 + 2, counts.end(), [](int c) { return c > 0; }), w * 2 / 5);
+}
+
+// The paused view spreads a screen's samples over every column whatever their number per
+// column: a fraction above one (1.5 front-end samples) or below it (half an analog-input
+// sample). The newest fifth of the data is high, the rest low: the high part must be the
+// right-most fifth of the screen, up to its right edge.
+TEST(OscilloscopeWindow, PausedHistorySpreadsTheScreenOverTheWholeWidth) {
+  struct Case {
+    const char* name;
+    bool analogIn;
+    float ticksPerColumn;
+  } cases[] = {
+      {"1.5 samples a column", false, 1.5f},
+      {"half a sample a column", true, 15.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopeWorld world;
+    ASSERT_TRUE(world.Open());
+    COscilloscopeView& view = world.View();
+    const int columns = (world.Display().Width() / 10) * 10;
+    const int pixelsPerDivision = (world.Display().Width() - 1) / 10;
+    uint16_t type = 5;
+    int holdoff = 30000, ticksPerSample = 1;
+    if (c.analogIn) {
+      view.ChannelCombo(0).SetCurSel(4);
+      view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CHANNEL1, CBN_SELCHANGE), 0);
+      ASSERT_EQ(view.TraceState(0).group, 2u);
+      // The range slider reports the analog input's range by a posted message.
+      ASSERT_TRUE(platform::ui::testing::PumpUntil(
+          [&] { return world.Display().Trace(0).m_fDigitalPerUnit == view.TraceState(0).digitalPerUnit; }));
+      type = 2;
+      holdoff = 1000;
+      ticksPerSample = 30;
+    }
+    view.SetMsPerDivision(c.ticksPerColumn / 30.0f * float(pixelsPerDivision));
+    const int perScreen = int(float(columns) * c.ticksPerColumn) / ticksPerSample;
+    // 50 pixels above and below the zero line.
+    const float pixelsPerDigital = std::fabs(world.Display().Trace(0).m_fPixelsPerDigital);
+    ASSERT_GT(pixelsPerDigital, 0.0f);
+    const int16_t amplitude = int16_t(std::clamp(50.0f / pixelsPerDigital, 1.0f, 30000.0f));
+    Packet p = instlib::testing::MakePacket(0, type, 1, {0});
+    const int stored = 3 * perScreen;
+    for (int i = 0; i < holdoff + stored; ++i) {
+      const bool high = i >= holdoff + stored - perScreen / 5;
+      p[4] = uint16_t(int16_t(high ? amplitude : -amplitude));
+      view.ProcessPktGroup(instlib::testing::Header(p));
+    }
+    ASSERT_FLOAT_EQ(view.TicksPerPixel(), c.ticksPerColumn);
+    world.Command(ID_PAUSE);
+    ASSERT_TRUE(view.HistoryShown());
+    const QImage frame = world.Frame();
+    const std::vector<int> tops = ColumnTops(frame, view.TraceState(0).color);
+    const int zeroRow = frame.height() - 1 - world.Display().Trace(0).m_nOrigin;
+    std::vector<int> high;
+    for (int x = 0; x < frame.width(); ++x)
+      if (tops[size_t(x)] < zeroRow - 5) high.push_back(x);
+    if (high.empty()) {
+      ADD_FAILURE() << "the newest fifth is not drawn";
+      continue;
+    }
+    const int newestFifth = columns * 4 / 5;
+    EXPECT_GE(high.front(), newestFifth - 10) << "nothing high left of the newest fifth";
+    EXPECT_LE(high.front(), newestFifth + 10);
+    EXPECT_GE(int(high.size()), columns / 5 - 10);
+    // A level line's last pixel is left out: the right edge within one pixel.
+    EXPECT_GE(high.back(), columns - 2) << "the newest sample at the right edge";
+    EXPECT_LT(tops[10], frame.height()) << "the oldest part drawn at the left edge";
+  }
+}
+
+// The operator's zero line keeps its share of the height when the window changes size.
+TEST(OscilloscopeWindow, AResizeKeepsTheZeroLinesWhereTheOperatorPutThem) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  auto* slider = dynamic_cast<CScopeSlider*>(view.GetDlgItem(IDC_SCOPE_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  const int height = world.Display().Height();
+  ASSERT_EQ(height, 601);
+  // Marker 1 dragged to a fifth of the height from the bottom.
+  slider->SetMarker1Pos(120);
+  view.SendMessage(CScopeSlider::kMarkerMessage, 1, 120);
+  ASSERT_EQ(world.Display().Trace(0).m_nOrigin, 120);
+
+  world.frame->MoveWindow(0, 0, 1200, 610);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return world.Display().Height() != height; }));
+  const int shrunk = world.Display().Height();
+  ASSERT_LT(shrunk, height);
+  // The slider reports its markers by posted messages.
+  const int expected = 120 * (shrunk - 1) / (height - 1);
+  platform::ui::testing::PumpUntil([&] { return std::abs(world.Display().Trace(0).m_nOrigin - expected) <= 3; }, 5000);
+  EXPECT_NEAR(world.Display().Trace(0).m_nOrigin, expected, 3);
+}
+
+// The delay between the traces may be typed up to five divisions either way.
+TEST(OscilloscopeWindow, ATypedTraceDelayIsKeptWithinFiveDivisions) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  view.CheckDlgButton(IDC_TRACE2, BST_CHECKED);
+  world.Click(IDC_TRACE2);
+  ASSERT_TRUE(view.TraceState(1).shown);
+  view.SetMsPerDivision(10.0f);
+  struct Row {
+    const char* typed;
+    float delay;
+    const char* shown;
+  } rows[] = {{"250", 50.0f, "50.0"}, {"-250", -50.0f, "-50.0"}, {"20", 20.0f, "20"}};
+  CWnd* edit = view.GetDlgItem(IDC_TRACE_DELAY);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    edit->SetWindowText(row.typed);
+    edit->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(edit->GetWindowText(), row.shown);
+    EXPECT_FLOAT_EQ(view.Engine().Acquisition().TraceDelay(), row.delay);
+  }
+}
+
+// Dragging the trigger-delay marker sets the trigger delay and writes it into its edit.
+TEST(OscilloscopeWindow, DraggingTheDelayMarkerSetsTheTriggerDelay) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  world.Click(IDC_MODE_AUTO);
+  auto* slider = dynamic_cast<oscilloscope::CDelaySlider*>(view.GetDlgItem(IDC_DELAY_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(slider->IsWindowVisible());
+  ASSERT_FLOAT_EQ(view.Engine().TriggerDelay(), -5000.0f);
+  CRect client;
+  slider->GetClientRect(&client);
+  // Once shown and sized, the marker reads on the time base again: -5000 ms is the middle
+  // of ten divisions of 1000 ms.
+  EXPECT_TRUE(
+      platform::ui::testing::PumpUntil([&] { return std::abs(slider->MarkerX() - client.Width() / 2) <= 2; }, 5000))
+      << slider->MarkerX() << " of " << client.Width();
+  const QPoint from(slider->MarkerX(), client.Height() / 2);
+  const QPoint to = from + QPoint(60, 0);
+  QWidget* widget = slider->GetWidget();
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  const float dragged = float(slider->GetDelay());
+  ASSERT_LT(dragged, -5000.0f) << "further right is further before the trigger";
+  platform::ui::testing::PumpUntil([&] { return view.Engine().TriggerDelay() != -5000.0f; }, 5000);
+  EXPECT_FLOAT_EQ(view.Engine().TriggerDelay(), dragged);
+  CString text;
+  text.Format("%4.1f", double(dragged));
+  EXPECT_EQ(view.GetDlgItem(IDC_TRIGGER_DELAY)->GetWindowText(), text);
+}
+
+// The trigger marker stays on the trigger line when the level is typed or the range of
+// the trigger trace changes.
+TEST(OscilloscopeWindow, TheTriggerMarkerFollowsATypedLevelAndARangeChange) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  world.Click(IDC_MODE_AUTO);
+  auto* slider = dynamic_cast<CScopeSlider*>(view.GetDlgItem(IDC_SCOPE_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  const scope::CChannelDispData& trace = world.Display().Trace(0);
+  auto markerOnLine = [&] { return slider->m_nMarker3Row == slider->m_nRangeMax - trace.m_nLevelY; };
+  ASSERT_TRUE(markerOnLine()) << "marker row " << slider->m_nMarker3Row << ", line " << trace.m_nLevelY;
+
+  CWnd* level = view.GetDlgItem(IDC_TRIGGER_LEVEL);
+  level->SetWindowText("200");
+  level->SendMessage(WM_KILLFOCUS, 0, 0);
+  ASSERT_EQ(trace.m_nLevel, 200);
+  EXPECT_TRUE(markerOnLine()) << "typed level: marker row " << slider->m_nMarker3Row << ", line " << trace.m_nLevelY;
+
+  view.SendMessage(oscilloscope::kNonLinearSliderMessage, IDC_RANGE1, oscilloscope::EncodeSliderValue(45.0f));
+  EXPECT_TRUE(markerOnLine()) << "new range: marker row " << slider->m_nMarker3Row << ", line " << trace.m_nLevelY;
+  EXPECT_EQ(level->GetWindowText(), "200");
 }
 
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {

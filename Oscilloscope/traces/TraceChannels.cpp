@@ -34,6 +34,10 @@ int32_t Saturate(double value) {
   return int32_t(value);
 }
 
+// anamax / anagain in whole numbers, in 64 bits: the lowest anamax over a gain of -1 does
+// not fit 32. The gain must not be 0.
+int64_t AnalogQuotient(const qzSCALING& scaling) { return int64_t(scaling.anamax) / scaling.anagain; }
+
 }  // namespace
 
 std::vector<ChannelEntry> ListTraceChannels(unsigned instance) {
@@ -125,14 +129,14 @@ float DigitalPerUnit(int32_t digMax, int32_t anaMax) {
 
 int32_t AnalogToDigital(const qzSCALING& scaling, float value) {
   if (scaling.anagain == 0) return Saturate(value);
-  const int32_t quotient = scaling.anamax / scaling.anagain;
+  const int64_t quotient = AnalogQuotient(scaling);
   if (quotient == 0) return Saturate(value);
   return Saturate(double(scaling.digmax) * double(value) / double(quotient));
 }
 
 int32_t DigitalToAnalog(const qzSCALING& scaling, int32_t value) {
   if (scaling.anagain == 0 || scaling.digmax == 0) return value;
-  return Saturate(double(int64_t(value) * (scaling.anamax / scaling.anagain) / scaling.digmax));
+  return Saturate(double(int64_t(value) * AnalogQuotient(scaling) / scaling.digmax));
 }
 
 }  // namespace scope

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 namespace oscilloscope::testing {
 namespace {
 
@@ -237,6 +239,23 @@ TEST_F(HistorySliderTest, TheThumbShowsTheVisiblePartOfTheContent) {
   EXPECT_EQ(Posts().back(), Post(0, false));
 }
 
+TEST_F(HistorySliderTest, TheThumbCanShowTheScreensShareOfTheHistory) {
+  struct Row {
+    int shown;
+    int whole;
+    int width;
+  };
+  const Row rows[] = {{750, 7500, kTrack / 10}, {100, 100, kTrack - 1}, {1, 1000000, 10}, {5, 0, kTrack - 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.whole);
+    History().SetParams(3000, 750, 0, 5, 600);
+    History().SetThumbShare(row.shown, row.whole);
+    History().UpdateThumb(FALSE);
+    EXPECT_EQ(History().Thumb().Width(), row.width);
+    EXPECT_EQ(History().Thumb().right, 212);  // nothing back: the right end
+  }
+}
+
 TEST_F(HistorySliderTest, HoldingAnArrowStepsEvery30MsUntilTheEnd) {
   History().SetParams(100, 1000, 100, 5, 600);
   Painted(History());
@@ -285,6 +304,23 @@ TEST_F(HistorySliderTest, TheThumbReportsZeroAtTheRightEndAndTheTotalAtTheLeft) 
   EXPECT_EQ(host->messages.back(), Post(3000));
   Release(History(), CPoint(0, 0));
   EXPECT_EQ(PixelAt(Painted(History()), Centre(History().Thumb()).x, 6), kDarkGrey);
+}
+
+// A saturated column count: the largest int as the total still reaches both ends.
+TEST_F(HistorySliderTest, TheLargestTotalIsDraggedToBothEndsWithoutOverflow) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  History().SetParams(kMax, 7680, kMax / 2, 1, 6912);
+  Painted(History());
+  Forget();
+  const CPoint thumb = Centre(History().Thumb());
+  Press(History(), thumb);
+  MoveTo(History(), CPoint(thumb.x + 1000, thumb.y));
+  EXPECT_EQ(History().GetPosition(), kMax);
+  EXPECT_EQ(host->messages.back(), Post(0));
+  MoveTo(History(), CPoint(thumb.x - 1000, thumb.y));
+  EXPECT_EQ(History().GetPosition(), 0);
+  EXPECT_EQ(host->messages.back(), Post(kMax));
+  Release(History(), CPoint(0, 0));
 }
 
 TEST_F(HistorySliderTest, NothingToScrollDividesByNothing) {

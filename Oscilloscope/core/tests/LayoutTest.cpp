@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace oscilloscope {
 namespace {
 
@@ -88,6 +90,41 @@ TEST(ScopeTimeBase, DelaysKeepTheirPlaceOnTheScreen) {
   EXPECT_FLOAT_EQ(ScaleDelayToTimeBase(200.0f, 100.0f, 0.1f), 0.2f);
   EXPECT_EQ(ScaleDelayToTimeBase(0.0f, 1000.0f, 500.0f), 0.0f);
   EXPECT_EQ(ScaleDelayToTimeBase(10.0f, 0.0f, 500.0f), 10.0f);
+}
+
+TEST(ScopeHistorySlider, FitsTheStoredHistoryAndSaturatesItsColumnCounts) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  // 0.1 ms per division on a display 7,681 pixels wide.
+  constexpr float kShortWide = 0.1f / 768.0f * 30.0f;
+  struct Case {
+    const char* name;
+    long long historyTicks;
+    float ticksPerPixel;
+    int columns;
+    long long centreTicks;
+    ScopeHistoryFit expected;
+  } cases[] = {
+      // 1000 ms per division on 750 columns: 400 ticks a column, a screen of 10 s.
+      {"100 s, newest screen", 3000000, 400.0f, 750, 150000, {true, 7500, 6750, 3, 675, 0}},
+      {"100 s, 1000 columns back", 3000000, 400.0f, 750, 150000 + 400000, {true, 7500, 6750, 3, 675, 1000}},
+      {"centre beyond the oldest", 3000000, 400.0f, 750, 90000000, {true, 7500, 6750, 3, 675, 6750}},
+      {"centre after the newest", 3000000, 400.0f, 750, -90000000, {true, 7500, 6750, 3, 675, 0}},
+      {"less than a screen", 150000, 400.0f, 750, 150000, {false, 375, 0, 1, 0, 0}},
+      {"no time base", 3000000, 0.0f, 750, 0, {false, 0, 0, 1, 0, 0}},
+      // 300 s there: more columns than an int holds.
+      {"more columns than an int", 9000000, kShortWide, 7680, 0, {true, kMax, kMax - 7680, 1, 6912, 0}},
+      {"centre far back", 9000000, kShortWide, 7680, 8900000, {true, kMax, kMax - 7680, 1, 6912, kMax - 7680}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopeHistoryFit fit = FitHistorySlider(c.historyTicks, c.ticksPerPixel, c.columns, c.centreTicks);
+    EXPECT_EQ(fit.shown, c.expected.shown);
+    EXPECT_EQ(fit.total, c.expected.total);
+    EXPECT_EQ(fit.range, c.expected.range);
+    EXPECT_EQ(fit.smallStep, c.expected.smallStep);
+    EXPECT_EQ(fit.pageStep, c.expected.pageStep);
+    EXPECT_EQ(fit.back, c.expected.back);
+  }
 }
 
 TEST(ScopeLabels, VerticalLabelsFromTheBottomUp) {

@@ -235,6 +235,13 @@ TEST(OcfFile, ARefusedFileChangesNothingAndSaysWhy) {
        "document type"},
       {"two roots", "<Oscilloscope></Oscilloscope><Oscilloscope></Oscilloscope>", "line"},
       {"binary", std::string("\0\1\2<Oscilloscope>", 17), "line"},
+      // Well-formed, but the parameter store cannot map every element: the keys after
+      // one it stops at would silently take their defaults.
+      {"end tag with a blank",
+       "<Oscilloscope>\r\n<MsPerDiv>5.0</MsPerDiv >\r\n<FreqMax>900</FreqMax>\r\n</Oscilloscope>\r\n",
+       "line 2: the element <MsPerDiv>"},
+      {"tab before an attribute", "<Oscilloscope><FreqMax\tunit=\"Hz\">900</FreqMax></Oscilloscope>", "<FreqMax>"},
+      {"comment inside a value", "<Oscilloscope><MsPerDiv><!-- ms -->5.0</MsPerDiv></Oscilloscope>", "<MsPerDiv>"},
   };
   for (const Case& c : cases) {
     const std::string path = env.folder() + "/bad.ocf";

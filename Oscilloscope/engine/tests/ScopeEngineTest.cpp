@@ -273,5 +273,42 @@ TEST(ScopeEngineSpectra, TheFrequencyWindowSpreadsItsBinsOverTheColumns) {
   EXPECT_LT(lines[0].vertices[0].y, 0);         // the floor lies far below the area
 }
 
+// The paused view draws a stretch of three screens' history: the newest screen, spread
+// over the 400 columns of a 401-pixel display whatever the samples per column (1.5 or a
+// half), so its oldest sample is in the first column and its newest in the last.
+TEST(ScopeEngine, AHistoryStretchSpansEveryColumnWithTheNewestSampleLast) {
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    int samples;  // a screen's worth
+    int ticksPerSample;
+  } cases[] = {{"1.5 samples a column", 30000, 600, 1}, {"half a sample a column", 1000, 200, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    CTraceHistory& history = rig.engine.Acquisition().History(0);
+    history.SetRate(c.rate);
+    for (int i = 0; i < 3 * c.samples; ++i) history.Append(int16_t(i < 3 * c.samples - 1 ? 0 : 100));
+    const int screen = c.samples * c.ticksPerSample;
+    rig.engine.Acquisition().SetStepTicks(float(screen));
+    rig.display.ClearTraces();
+    rig.display.SetPointsPerStep(400.0f, TRUE);
+    rig.display.SetStartColumn(0);
+    ASSERT_TRUE(rig.engine.Acquisition().SeekBack(screen));
+    rig.engine.DrawHistoryStretch(0, 400);
+    rig.display.ShowScreen();
+    std::vector<ScopeVertex> vertices;
+    while (auto command = rig.display.Queues().TakeNext())
+      if (command->type == ScopeCommandType::Polyline)
+        vertices.insert(vertices.end(), command->vertices.get(), command->vertices.get() + command->count);
+    ASSERT_FALSE(vertices.empty());
+    EXPECT_EQ(vertices.front().x, 0);
+    EXPECT_GE(vertices.back().x, 399);
+    EXPECT_LE(vertices.back().x, 400);
+    EXPECT_GT(vertices.back().y, vertices.front().y) << "the newest sample, the only high one, last";
+    EXPECT_EQ(history.Unread(), 0) << "the whole stretch read";
+  }
+}
+
 }  // namespace
 }  // namespace scope

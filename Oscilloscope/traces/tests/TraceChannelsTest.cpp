@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace scope {
 namespace {
 
@@ -140,6 +142,30 @@ TEST(TraceScaling, ZerosNeverDivide) {
   EXPECT_EQ(DigitalToAnalog(noGain, 90), 90);
   const qzSCALING smallQuotient{-32764, 32764, -1, 1, 5, "uV"};
   EXPECT_EQ(AnalogToDigital(smallQuotient, 90.0f), 90) << "anamax / anagain is 0";
+}
+
+// Records come from the instrument: a quotient that does not fit 32 bits still converts.
+TEST(TraceScaling, ExtremeScalingsConvertWithoutOverflow) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    qzSCALING scaling;
+    float analog;
+    int32_t digital;
+    int32_t expectedDigital;
+    int32_t expectedAnalog;
+  } cases[] = {
+      // anamax / anagain = 2^31: one past the largest 32-bit value.
+      {"quotient 2^31", {-32764, 32764, 0, kMin, -1, "uV"}, 1.0e6f, 65528, 15, kMax},
+      {"negative quotient 2^31", {-32764, 32764, 0, kMin, 1, "uV"}, 1.0e6f, 65528, -15, kMin},
+      {"largest quotient", {-32764, 32764, 0, kMax, 1, "uV"}, 1.0e6f, 2, 15, 131088},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AnalogToDigital(c.scaling, c.analog), c.expectedDigital);
+    EXPECT_EQ(DigitalToAnalog(c.scaling, c.digital), c.expectedAnalog);
+  }
 }
 
 }  // namespace
