@@ -94,6 +94,11 @@ class ScopeWorld {
   COscilloscopeDisp& Display() { return View().Display(); }
   void Command(UINT id) { frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
   void Click(int id) { View().SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // Trace 2 switched on as the operator does: its box checked, then clicked.
+  void ShowTraceTwo() {
+    View().CheckDlgButton(IDC_TRACE2, BST_CHECKED);
+    Click(IDC_TRACE2);
+  }
 
   // One group-5 packet: the four front ends' samples.
   static Packet FrontEndPacket(int16_t first, int16_t second = 0) {

@@ -48,8 +48,7 @@ TEST(OscilloscopeSettings, AReopenedWindowComesBackAsItWasLeft) {
   ASSERT_TRUE(world.Open());
   SetTimeBase(world, 500.0f);
   ASSERT_FLOAT_EQ(world.View().MsPerDivision(), 500.0f);
-  world.View().CheckDlgButton(IDC_TRACE2, BST_CHECKED);
-  world.Click(IDC_TRACE2);
+  world.ShowTraceTwo();
   world.View().ChannelCombo(1).SetCurSel(3);
   world.View().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CHANNEL2, CBN_SELCHANGE), 0);
   ASSERT_EQ(world.View().TraceState(1).channel, 4u);

@@ -342,8 +342,7 @@ TEST(OscilloscopeWindow, ATypedTraceDelayIsKeptWithinFiveDivisions) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
   COscilloscopeView& view = world.View();
-  view.CheckDlgButton(IDC_TRACE2, BST_CHECKED);
-  world.Click(IDC_TRACE2);
+  world.ShowTraceTwo();
   ASSERT_TRUE(view.TraceState(1).shown);
   view.SetMsPerDivision(10.0f);
   struct Row {
@@ -455,8 +454,7 @@ TEST(OscilloscopeWindow, ScreenshotOfBothTracesInTimeMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
   COscilloscopeView& view = world.View();
-  view.CheckDlgButton(IDC_TRACE2, BST_CHECKED);
-  world.Click(IDC_TRACE2);
+  world.ShowTraceTwo();
   ASSERT_TRUE(view.TraceState(1).shown);
   // Trace 1 a 1 Hz sine, trace 2 a 3 Hz one, for six seconds.
   Packet p = ScopeWorld::FrontEndPacket(0);

@@ -150,6 +150,23 @@ TEST(OvoApp, CartTypeComesFromTheMachineTreeWhenItFits) {
   unsetenv("VELTRANE_MACHINE_CONFIG");
 }
 
+// An application of the given arguments (the first names the program) with a captioned
+// top-level window at (300, 300), 200 x 100, to place.
+struct PlacedWindow {
+  explicit PlacedWindow(std::vector<std::string> arguments) {
+    const std::string name = arguments.front();
+    app.SetArguments(std::move(arguments));
+    app.InitApp(name.c_str());
+    created = window.CreateEx(0, name.c_str(), WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0);
+  }
+  // The widget application comes first, before the environment, the application and the window.
+  const bool widgets = (platform::ui::testing::TestApplication(), true);
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  CWnd window;
+  bool created = false;
+};
+
 TEST(OvoApp, ASavedCornerOnAVanishedMonitorGoesToTheNearestWorkArea) {
   const std::vector<MonitorInfo> monitors = {
       {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},
@@ -171,13 +188,10 @@ TEST(OvoApp, ASavedCornerOnAVanishedMonitorGoesToTheNearestWorkArea) {
 }
 
 TEST(OvoApp, TheMainWindowIsRestoredWhereItWasSaved) {
-  platform::ui::testing::TestApplication();
-  platform::testing::TestEnvironment env;
-  COvoApp app;
-  app.SetArguments({"Raster", "--instance", "1"});
-  app.InitApp("Raster");
-  CWnd window;
-  ASSERT_TRUE(window.CreateEx(0, "Raster", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  PlacedWindow placed({"Raster", "--instance", "1"});
+  ASSERT_TRUE(placed.created);
+  COvoApp& app = placed.app;
+  CWnd& window = placed.window;
   RestoreWindowPosition(&window);  // never saved: stays
   EXPECT_EQ(window.GetWidget()->pos(), QPoint(300, 300));
   EXPECT_EQ(app.m_nCmdShow, SW_SHOWNORMAL);
@@ -193,13 +207,10 @@ TEST(OvoApp, TheMainWindowIsRestoredWhereItWasSaved) {
 }
 
 TEST(OvoApp, WithoutAMonitorToCheckTheSavedPlaceTheWindowStaysAndSaysSo) {
-  platform::ui::testing::TestApplication();
-  platform::testing::TestEnvironment env;
-  COvoApp app;
-  app.SetArguments({"File"});
-  app.InitApp("File");
-  CWnd window;
-  ASSERT_TRUE(window.CreateEx(0, "File", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  PlacedWindow placed({"File"});
+  ASSERT_TRUE(placed.created);
+  COvoApp& app = placed.app;
+  CWnd& window = placed.window;
   app.WriteProfileInt("Window", "Show", SW_SHOWNORMAL);
   app.WriteProfileInt("Window", "Left", 40);
   std::vector<std::string> boxes;
@@ -214,13 +225,10 @@ TEST(OvoApp, WithoutAMonitorToCheckTheSavedPlaceTheWindowStaysAndSaysSo) {
 }
 
 TEST(OvoApp, TheSavedPlaceComesBackAndNoSavedPlaceCanMeanTheWorkAreasCorner) {
-  platform::ui::testing::TestApplication();
-  platform::testing::TestEnvironment env;
-  COvoApp app;
-  app.SetArguments({"TavrelGUI"});
-  app.InitApp("TavrelGUI");
-  CWnd window;
-  ASSERT_TRUE(window.CreateEx(0, "Tavrel", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  PlacedWindow placed({"TavrelGUI"});
+  ASSERT_TRUE(placed.created);
+  COvoApp& app = placed.app;
+  CWnd& window = placed.window;
   const MonitorInfo primary = EnumMonitors().front();
   // Nothing saved, but a show command to use then: the work area's top-left corner.
   RestoreWindowPosition(&window, SW_HIDE);
@@ -238,13 +246,10 @@ TEST(OvoApp, TheSavedPlaceComesBackAndNoSavedPlaceCanMeanTheWorkAreasCorner) {
 }
 
 TEST(OvoApp, AFrameComesBackWithItsSizeFromItsSectionOrItsWorkspaceEntry) {
-  platform::ui::testing::TestApplication();
-  platform::testing::TestEnvironment env;
-  COvoApp app;
-  app.SetArguments({"Oscilloscope"});
-  app.InitApp("Oscilloscope");
-  CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, "Oscilloscope", WS_POPUP | WS_CAPTION, CRect(300, 300, 500, 400), nullptr, 0));
+  PlacedWindow placed({"Oscilloscope"});
+  ASSERT_TRUE(placed.created);
+  COvoApp& app = placed.app;
+  CWnd& frame = placed.window;
   const std::vector<MonitorInfo> monitors = {{CRect(0, 0, 1920, 1080), CRect(0, 30, 1920, 1080), true}};
   RestoreFramePlacement(&frame, {}, monitors);  // never saved: stays
   EXPECT_EQ(frame.GetWidget()->frameGeometry().size(), QSize(200, 100));
