@@ -326,6 +326,7 @@ void CDlgNTrode::ChannelProperties() {
 
 void CDlgNTrode::ShowToolTip(int shown) {
   for (display::CSpkEditDisp& window : m_wndSpikes) window.ShowToolTip(shown);
+  for (display::COpenGLControl& plot : m_wndPlots) plot.ShowToolTip(shown);
 }
 
 void CDlgNTrode::ShowContinuous() {

@@ -64,6 +64,8 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   // the listener when it ends.
   bool IsEditing() const { return editsPending_.load() > 0; }
   int IsToolTipActive() const { return toolTipActive_; }
+  // The hover text on or off (a host's Tool Tip command): status bar and tooltip alike.
+  void ShowToolTip(int shown);
 
   // Appearance (before the window is created).
   void SetBackgroundColor(const BYTE rgb[3]);

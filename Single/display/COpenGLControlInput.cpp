@@ -179,6 +179,11 @@ void COpenGLControl::OnMouseMove(UINT flags, CPoint point) {
   if (toolTipActive_ == 1) ShowHover();
 }
 
+void COpenGLControl::ShowToolTip(int shown) {
+  toolTipActive_ = shown ? 1 : 0;
+  if (toolTip_.m_hWnd) toolTip_.Activate(toolTipActive_);
+}
+
 void COpenGLControl::ShowHover() {
   if (ISpikeDisplayHost* host = HostOf(this)) {
     host->DisplayMessage(hoverText_, 1);

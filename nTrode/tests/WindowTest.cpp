@@ -111,6 +111,16 @@ TEST_F(NTrodeWindowTest, CoincidentTetrodeSpikesGiveOnePointPerPlotPerEvent) {
   EXPECT_TRUE(PumpUntil([&] { return Dialog().Plot(0).UnitPoints().size() == 1; }));
 }
 
+TEST_F(NTrodeWindowTest, TheToolTipCommandSwitchesTheSpikeWindowsAndThePlotsAlike) {
+  ASSERT_TRUE(world.Open(1));
+  constexpr UINT kToolTipCommand = 32793;
+  for (const int shown : {0, 1}) {
+    Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(kToolTipCommand, 0), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Dialog().SpikeWindow(k).IsToolTipShown(), shown) << k;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(Dialog().Plot(k).IsToolTipActive(), shown) << k;
+  }
+}
+
 TEST_F(NTrodeWindowTest, NoiseReachesTheSpikeWindowsOnlyWithShowNoiseOrShowAll) {
   ASSERT_TRUE(world.Open(1));
   // The count of drawn spikes grows by the spikes drawn as they come (a repaint after a
