@@ -30,8 +30,7 @@ void CHistorySlider::SetThumbShare(int shown, int whole) {
   const int length = trackLength_;
   int width = length - 1;
   if (length > 0 && whole > 0 && shown >= 0 && shown < whole) width = int(int64_t(length) * shown / whole);
-  if (width >= length) width = length - 1;
-  thumbWidth_ = std::max(width, 10);
+  thumbWidth_ = HeldThumbWidth(width);
   thumbRightLimit_ = rightArrow_.left - thumbWidth_;
 }
 
@@ -54,9 +53,13 @@ int CHistorySlider::ThumbWidthFor(int content) const {
     const float proportional = float(length) / (float(content) / float(length));
     width = int(std::min(proportional, float(length)));
   }
-  if (width >= length) width = length - 1;
-  if (width < 10) width = 10;
-  return width;
+  return HeldThumbWidth(width);
+}
+
+// Below the track's length and at least 10 pixels.
+int CHistorySlider::HeldThumbWidth(int width) const {
+  if (width >= trackLength_) width = trackLength_ - 1;
+  return std::max(width, 10);
 }
 
 void CHistorySlider::Layout(const CRect& rect) {

@@ -43,6 +43,7 @@ class CHistorySlider : public COwnerDrawButton {
  private:
   void MeasureArrowsAndTrack(const CRect& client);
   int ThumbWidthFor(int content) const;
+  int HeldThumbWidth(int width) const;
   int Bounded(int position) const { return std::min(std::max(position, minimum_), maximum_); }
   void PlaceThumbRect() { thumb_ = CRect(thumbX_, thumbY_, thumbX_ + thumbWidth_, thumbY_ + thumbHeight_); }
   bool StepTo(int position);

@@ -107,16 +107,30 @@ std::optional<CRect> WorkspaceRectangle(const std::vector<std::string>& argument
                int(app->GetGlobalProfileInt(section, "Right", 0)), int(app->GetGlobalProfileInt(section, "Bottom", 0)));
 }
 
-// The rectangle SaveWindowPosition left in the instance's section "Window", if any, with
-// its show command for the application (a saved SW_HIDE shows the window normally).
-std::optional<CRect> SavedWindowRectangle(COvoApp& app) {
+// The rectangle SaveWindowPosition left in the instance's section "Window", with its show
+// command set for the application; nothing when it was never saved, unless
+// `showWhenNotSaved` is a show command (the rectangle is then empty at 0, 0).
+std::optional<CRect> SavedWindowRectangle(COvoApp& app, int showWhenNotSaved) {
   CString section;
   app.GetInstanceSection(section, "Window");
-  const int show = int(app.GetProfileInt(section, "Show", UINT(-1)));
+  const int show = int(app.GetProfileInt(section, "Show", UINT(showWhenNotSaved)));
   if (show == -1) return std::nullopt;
+  // A saved "hide" would leave the program without a window to close: it shows normally.
   app.m_nCmdShow = show == SW_HIDE ? SW_SHOWNORMAL : show;
   return CRect(int(app.GetProfileInt(section, "Left", 0)), int(app.GetProfileInt(section, "Top", 0)),
                int(app.GetProfileInt(section, "Right", 0)), int(app.GetProfileInt(section, "Bottom", 0)));
+}
+
+// Moves the window to a saved rectangle's corner as it lies on today's monitors, sized as
+// saved unless `flags` holds SWP_NOSIZE; with no monitor to place it on, says so and
+// leaves it where it is.
+void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vector<MonitorInfo>& monitors) {
+  const std::optional<CPoint> corner = RestoredWindowCorner(saved.TopLeft(), monitors);
+  if (!corner) {
+    AfxMessageBox("GetMonitorInfo failed", MB_OK);
+    return;
+  }
+  window->SetWindowPos(nullptr, corner->x, corner->y, saved.Width(), saved.Height(), flags | SWP_NOZORDER);
 }
 
 }  // namespace
@@ -137,15 +151,9 @@ void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& argument
                            const std::vector<MonitorInfo>& monitors) {
   COvoApp* app = GetOvoApp();
   if (!app || !frame) return;
-  std::optional<CRect> place = SavedWindowRectangle(*app);
+  std::optional<CRect> place = SavedWindowRectangle(*app, -1);
   if (const std::optional<CRect> entry = WorkspaceRectangle(arguments)) place = entry;
-  if (!place) return;
-  const std::optional<CPoint> corner = RestoredWindowCorner(place->TopLeft(), monitors);
-  if (!corner) {
-    AfxMessageBox("GetMonitorInfo failed", MB_OK);
-    return;
-  }
-  frame->SetWindowPos(nullptr, corner->x, corner->y, place->Width(), place->Height(), SWP_NOZORDER);
+  if (place) PlaceOnMonitor(frame, *place, 0, monitors);
 }
 
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {
@@ -155,19 +163,8 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved) {
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors) {
   COvoApp* app = GetOvoApp();
   if (!app || !mainWindow) return;
-  CString section;
-  app->GetInstanceSection(section, "Window");
-  const int show = int(app->GetProfileInt(section, "Show", showWhenNotSaved));
-  if (show == -1) return;
-  // A saved "hide" would leave the program without a window to close: it shows normally.
-  app->m_nCmdShow = show == SW_HIDE ? SW_SHOWNORMAL : show;
-  const CPoint saved(int(app->GetProfileInt(section, "Left", 0)), int(app->GetProfileInt(section, "Top", 0)));
-  const std::optional<CPoint> place = RestoredWindowCorner(saved, monitors);
-  if (!place) {
-    AfxMessageBox("GetMonitorInfo failed", MB_OK);
-    return;
-  }
-  mainWindow->SetWindowPos(nullptr, place->x, place->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  if (const std::optional<CRect> saved = SavedWindowRectangle(*app, showWhenNotSaved))
+    PlaceOnMonitor(mainWindow, *saved, SWP_NOSIZE, monitors);
 }
 
 void SaveWindowPosition(CWnd* mainWindow) {

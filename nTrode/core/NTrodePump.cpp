@@ -117,8 +117,8 @@ void NTrodePump::OnSpike(const qzPKT_SPIKE& spike, uint32_t system) {
     view_.DrawSpike(window, spike, unit);
   }
   idle_[size_t(window)] = kIdleCount;
-  const std::vector<PlotPoint> points = LivePoints(spike, caches_, members_.siteCount, feature);
-  view_.AddPlotPoints(eventPoints_.FirstOfEvent(points, spike.header.time));
+  view_.AddPlotPoints(
+      eventPoints_.FirstOfEvent(LivePoints(spike, caches_, members_.siteCount, feature), spike.header.time));
 }
 
 bool NeedsSwitch(int taken, const NTrodeMembers& shown, const NTrodeMembers& now) {

@@ -80,14 +80,13 @@ std::vector<PlotPoint> LivePoints(const qzPKT_SPIKE& arriving, const SiteCaches&
   return points;
 }
 
-std::vector<PlotPoint> EventPoints::FirstOfEvent(const std::vector<PlotPoint>& points, uint64_t time) {
-  std::vector<PlotPoint> first;
-  for (const PlotPoint& point : points) {
-    if (point.plot < 0 || point.plot >= kPlotCount || last_[size_t(point.plot)] == time) continue;
+std::vector<PlotPoint> EventPoints::FirstOfEvent(std::vector<PlotPoint> points, uint64_t time) {
+  std::erase_if(points, [&](const PlotPoint& point) {
+    if (point.plot < 0 || point.plot >= kPlotCount || last_[size_t(point.plot)] == time) return true;
     last_[size_t(point.plot)] = time;
-    first.push_back(point);
-  }
-  return first;
+    return false;
+  });
+  return points;
 }
 
 std::vector<PlotPoint> RebuildPoints(const SiteCaches& caches, int sites, FeatureKind kind) {

@@ -49,7 +49,7 @@ std::vector<PlotPoint> LivePoints(const qzPKT_SPIKE& arriving, const SiteCaches&
 // the first point of an event (time stamp) and skips the rest.
 class EventPoints {
  public:
-  std::vector<PlotPoint> FirstOfEvent(const std::vector<PlotPoint>& points, uint64_t time);
+  std::vector<PlotPoint> FirstOfEvent(std::vector<PlotPoint> points, uint64_t time);
   void Reset() { last_.fill(kNoEvent); }
 
  private:
