@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -147,6 +148,13 @@ int NetSendDatagram(const void* bytes, size_t length) {
   if (sent == ssize_t(length)) return 0;
   ++g_nSendFailures;
   return -1;
+}
+
+void NetWaitForDatagram(uint64_t ns) {
+  if (g_NetworkSocket < 0) return;
+  pollfd socket{g_NetworkSocket, POLLIN, 0};
+  const timespec timeout{time_t(ns / 1000000000u), long(ns % 1000000000u)};
+  ppoll(&socket, 1, &timeout, nullptr);
 }
 
 int NetReceiveDatagram(uint8_t* buffer, size_t capacity, size_t* length, sockaddr_in* sender) {

@@ -220,12 +220,10 @@ void DeviceSetRunning(bool running) { m_bRunning = running; }
 bool DeviceIsRunning() { return m_bRunning; }
 
 int DeviceOnIdle() {
-  bool slept = false;
+  // In standby and start-up the loop waits between passes: such a pass counts as one that
+  // slept, so the upsampling lock advances only with --sleep there.
   const uint32_t level = nspmem->sysinfo.runlevel;
-  if (Kind() == NSP_DEVICE_PLAYER && (level == kRunLevelStandby || level == qzRUNLEVEL_STARTUP)) {
-    TimerSleep(1);
-    slept = true;
-  }
+  bool slept = Kind() == NSP_DEVICE_PLAYER && (level == kRunLevelStandby || level == qzRUNLEVEL_STARTUP);
   if (!m_bRunning) return 0;
   const uint64_t now = TimerReadCounter();
   const bool sampleTick = TimerTick(&deviceTimer, now) != 0;
@@ -252,6 +250,14 @@ int DeviceOnIdle() {
     AudioOutClock(seconds, microseconds);
   }
   return sampleTick ? 1 : 0;
+}
+
+bool DeviceIsPaced() { return m_bRunning; }
+
+uint64_t DeviceNsUntilDue(uint32_t samples) {
+  if (!m_bRunning) return UINT64_MAX;
+  if (m_nMilliSeconds > 0) return 0;  // --sleep sleeps before each sample itself
+  return TimerNsUntilDue(&deviceTimer, samples);
 }
 
 void DeviceSampleOverride() {

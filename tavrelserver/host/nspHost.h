@@ -22,6 +22,11 @@ int DeviceInit(const char* fileName);
 int DeviceStart();
 // One pass of the source: 1 when a sample tick happened (a record may have been produced).
 int DeviceOnIdle();
+// Whether the source's timers run: they want a pass at least once a millisecond.
+bool DeviceIsPaced();
+// Nanoseconds until `samples` more sample ticks are due: 0 when due now or unpaced (speed
+// 0), the largest value when the source does not run.
+uint64_t DeviceNsUntilDue(uint32_t samples);
 // Restarts the source; the link devices also reset their link when asked.
 void DeviceRestart(bool restartLink);
 void DeviceShutdown();
