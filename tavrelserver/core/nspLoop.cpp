@@ -198,7 +198,7 @@ void WaitForWork() {
   if (g_bStopRequested.load()) return;
   const uint32_t level = nspmem->sysinfo.runlevel;
   const bool running = level == qzRUNLEVEL_RUNNING;
-  uint64_t wait = running || DeviceIsPaced() ? kRunningWaitNs : kStandbyWaitNs;
+  uint64_t wait = running || DeviceIsPaced() || NspConfigurationDumpPending() ? kRunningWaitNs : kStandbyWaitNs;
   if (running) wait = std::min(wait, DeviceNsUntilDue(kSamplesPerWake));
   if (wait > 0) NetWaitForDatagram(wait);
 }
@@ -266,6 +266,7 @@ bool NspLoopPass() {
   }
   const bool sampleTick = DeviceOnIdle() != 0;
   ReceiveSlice();
+  NspServeConfigurationDump();
   const uint32_t level = sys.runlevel;
   const uint64_t now = UtilHiResGetTicks();
   if ((level == qzRUNLEVEL_STARTUP || level == 30) && now - m_lastStandbyCheckNs >= m_pluginPeriodNs) {

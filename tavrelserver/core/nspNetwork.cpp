@@ -115,9 +115,13 @@ int OpenNetwork() {
   if (broadcastLength >= 4 && strcmp(g_szNetIp[kBroadcast] + broadcastLength - 4, ".255") == 0 &&
       setsockopt(g_NetworkSocket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     return Fail();
-  const int sendBuffer = 300000, receiveBuffer = 131070;
+  // A client may send a thousand requests at once, faster than they are handled: they wait
+  // in the receive buffer, so it is as large as the system lets a socket have (up to 4 MB).
+  const int sendBuffer = 300000, receiveBuffer = 4 << 20;
   if (setsockopt(g_NetworkSocket, SOL_SOCKET, SO_DONTROUTE, &on, sizeof on) != 0 ||
-      setsockopt(g_NetworkSocket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0 ||
+      setsockopt(g_NetworkSocket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0)
+    return Fail();
+  if (setsockopt(g_NetworkSocket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0 &&
       setsockopt(g_NetworkSocket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
     return Fail();
   printf("done, rec=%i, snd=%i, bcast=%i, nrout=%i\n", ReadOption(SO_RCVBUF), ReadOption(SO_SNDBUF),
