@@ -99,6 +99,7 @@ bool FilterStage() {
   if (NspRingDistance(ring.filter, NspLoadWriteIndex()) <= kFilterLag) return false;
   ProcessPluginEvents();
   if (nspmem->lncEnabled) proc_lnc();
+  DeviceRouteOutputs(ring.filter);
   NspSampleRecord& record = nspmem->records[ring.filter];
   ProcessAinpSignals(&record, nspmem->lncHard[ring.lncPhase % NSP_LNC_ROWS], ring.filter);
   NoteBacklog();
@@ -278,6 +279,7 @@ bool NspLoopPass() {
   const uint64_t passStart = UtilHiResGetTicks();
   if (level != qzRUNLEVEL_RUNNING) return true;
   FlushWhenDue(passStart);
+  NspNoteSpikeOptions();
   RunSamples(sampleTick, passStart);
   FlushWhenDue(UtilHiResGetTicks());
   return true;

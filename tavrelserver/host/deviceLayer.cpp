@@ -237,7 +237,6 @@ int DeviceOnIdle() {
     } else {
       CheckSourceThread();
     }
-    DeviceSampleOverride();
   }
   if (TimerTick(&deviceTimerRt, now)) {
     ++g_params.realTimeTicks;
@@ -264,8 +263,16 @@ void DeviceSampleOverride() {
   const uint32_t next = nspmem->ring.filter;
   // With nothing waiting, the record at the processing index is the one the source fills next.
   if (NspRingDistance(next, NspLoadWriteIndex()) == 0) return;
-  const uint32_t earlier = (next - (2 * nspmem->sysinfo.spikelen + 16)) & NSP_RING_MASK;
-  NspSampleRecord& target = nspmem->records[next];
+  DeviceRouteOutputs(next);
+}
+
+void DeviceRouteOutputs(uint32_t next) {
+  const uint32_t reach = 2 * nspmem->sysinfo.spikelen + 16;
+  const uint32_t released = NspLoadOutputIndex();
+  // The records from the output index on have no outputs yet.
+  const uint32_t earlier =
+      NspRingDistance(released, next) < reach ? (next - reach) & NSP_RING_MASK : (released - 1) & NSP_RING_MASK;
+  NspSampleRecord& target = nspmem->records[next & NSP_RING_MASK];
   const NspSampleRecord& source = nspmem->records[earlier];
   for (int output = 0; output < DEVICE_ROUTES; ++output) {
     const uint16_t input = m_isAoutRout[output];

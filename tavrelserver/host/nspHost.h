@@ -27,6 +27,10 @@ bool DeviceIsPaced();
 // Nanoseconds until `samples` more sample ticks are due: 0 when due now or unpaced (speed
 // 0), the largest value when the source does not run.
 uint64_t DeviceNsUntilDue(uint32_t samples);
+// Copies each routed output into its analog input of record `next` before the filters take
+// it: the output of the record 2 x spike length + 16 samples earlier, or, while the stages
+// hold more records than that, the newest record the outputs were written for.
+void DeviceRouteOutputs(uint32_t next);
 // Restarts the source; the link devices also reset their link when asked.
 void DeviceRestart(bool restartLink);
 void DeviceShutdown();
