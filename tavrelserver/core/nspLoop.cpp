@@ -18,6 +18,7 @@
 #include "tavrelserver/host/nspHost.h"
 #include "tavrelserver/host/os/osUtilities.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -50,18 +51,28 @@ uint64_t m_receiveSliceNs = 125000;
 uint64_t m_pluginPeriodNs = 100000000;
 
 constexpr uint32_t kFilterLag = 2;  // records the filter stays behind the source
+// A pass takes every sample tick that is due, at most this many (10 ms at 30 kHz), so the
+// receive slice comes round again even when the loop has fallen behind.
+constexpr uint32_t kMaxTicksPerPass = 300;
+// Records each stage may catch up in one go after the stages' distances changed.
+constexpr uint32_t kMaxCatchUp = 256;
+// While running, the loop sleeps until this many samples are due (about 0.33 ms), so a pass
+// handles a small batch of records instead of waking for every one.
+constexpr uint32_t kSamplesPerWake = 10;
+constexpr uint64_t kRunningWaitNs = 1000000;    // the queue leaves once a millisecond
+constexpr uint64_t kStandbyWaitNs = 100000000;  // the plug-in period
 
 // The playback is seeking: no detection and no outputs.
 bool PlaybackSeeking() {
   return g_params.deviceType == NSP_DEVICE_PLAYER && (g_params.preRollCount != 0 || g_params.settleCount != 0);
 }
 
+// Takes datagrams until none waits, but not past the receive slice: a flood of requests
+// waits in the socket for the next pass instead of starving the sample clock.
 void ReceiveSlice() {
   const uint64_t start = UtilHiResGetTicks();
-  for (int taken = 0; taken < NSP_DATAGRAMS_PER_PASS; ++taken) {
-    if (proc_recvpkt() != 0) return;
+  while (proc_recvpkt() == 0)
     if (UtilHiResGetTicks() - start >= m_receiveSliceNs) return;
-  }
 }
 
 // The queue leaves at least once a millisecond while running.
@@ -83,23 +94,26 @@ void NoteBacklog() {
   }
 }
 
-void FilterStage() {
+bool FilterStage() {
   NspRingHeader& ring = nspmem->ring;
-  if (NspRingDistance(ring.filter, NspLoadWriteIndex()) <= kFilterLag) return;
+  if (NspRingDistance(ring.filter, NspLoadWriteIndex()) <= kFilterLag) return false;
   ProcessPluginEvents();
   if (nspmem->lncEnabled) proc_lnc();
+  DeviceRouteOutputs(ring.filter);
   NspSampleRecord& record = nspmem->records[ring.filter];
   ProcessAinpSignals(&record, nspmem->lncHard[ring.lncPhase % NSP_LNC_ROWS], ring.filter);
   NoteBacklog();
   record.dout = 0;
   ring.filter = (ring.filter + 1) & NSP_RING_MASK;
+  return true;
 }
 
-void DetectionStage() {
+bool DetectionStage() {
   NspRingHeader& ring = nspmem->ring;
-  if (NspRingDistance(ring.detect, ring.filter) <= NspDetectionLag(nspmem->sysinfo.spikelen)) return;
+  if (NspRingDistance(ring.detect, ring.filter) <= NspDetectionLag(nspmem->sysinfo.spikelen)) return false;
   if (!PlaybackSeeking()) FindSpikes(ring.detect);
   ring.detect = (ring.detect + 1) & NSP_RING_MASK;
+  return true;
 }
 
 void NoteLatency(uint32_t latency) {
@@ -123,9 +137,9 @@ void NotePassTime(uint64_t ticks) {
   m_passAverageCount = 0;
 }
 
-void OutputStage(uint64_t passStart) {
+bool OutputStage(uint64_t passStart) {
   NspRingHeader& ring = nspmem->ring;
-  if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return;
+  if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return false;
   NoteLatency(NspRingDistance(ring.output, NspLoadWriteIndex()));
   const uint64_t clock = nspmem->clock;
   if (clock % 300 == 0) proc_heartbeat();
@@ -152,6 +166,42 @@ void OutputStage(uint64_t passStart) {
   nspmem->clock = nspmem->clock + 1;  // from the value the clock handshake may have loaded
   NspStoreOutputIndex((ring.output + 1) & NSP_RING_MASK);
   NotePassTime(UtilHiResGetTicks() - passStart);
+  return true;
+}
+
+// The stages in their order, each record going through all three; a stage that fell
+// behind its distance (the distances changed) catches up within the bound.
+void RunStages(uint64_t passStart) {
+  for (uint32_t n = 0; n < kMaxCatchUp; ++n) {
+    const bool filtered = FilterStage();
+    const bool detected = DetectionStage();
+    const bool sent = OutputStage(passStart);
+    if (!filtered && !detected && !sent) return;
+    FlushWhenDue(UtilHiResGetTicks());
+  }
+}
+
+// Every sample tick that is due: the source writes a record on each, the stages follow.
+// The link sources are processed only on a tick, as their clock paces the ring.
+void RunSamples(bool tick, uint64_t passStart) {
+  const bool link = NspIsLinkDevice(g_params.deviceType);
+  for (uint32_t n = 1;; ++n) {
+    if (!link || tick) RunStages(passStart);
+    if (n == kMaxTicksPerPass) return;  // the next pass begins with the next tick
+    tick = DeviceOnIdle() != 0;
+    if (!tick) return;
+  }
+}
+
+// Sleeps until the source has a batch of samples due, the queue must leave or a datagram
+// arrives: the loop never spins while it waits.
+void WaitForWork() {
+  if (g_bStopRequested.load()) return;
+  const uint32_t level = nspmem->sysinfo.runlevel;
+  const bool running = level == qzRUNLEVEL_RUNNING;
+  uint64_t wait = running || DeviceIsPaced() || NspConfigurationDumpPending() ? kRunningWaitNs : kStandbyWaitNs;
+  if (running) wait = std::min(wait, DeviceNsUntilDue(kSamplesPerWake));
+  if (wait > 0) NetWaitForDatagram(wait);
 }
 
 }  // namespace
@@ -217,6 +267,7 @@ bool NspLoopPass() {
   }
   const bool sampleTick = DeviceOnIdle() != 0;
   ReceiveSlice();
+  NspServeConfigurationDump();
   const uint32_t level = sys.runlevel;
   const uint64_t now = UtilHiResGetTicks();
   if ((level == qzRUNLEVEL_STARTUP || level == 30) && now - m_lastStandbyCheckNs >= m_pluginPeriodNs) {
@@ -228,10 +279,9 @@ bool NspLoopPass() {
   const uint64_t passStart = UtilHiResGetTicks();
   if (level != qzRUNLEVEL_RUNNING) return true;
   FlushWhenDue(passStart);
-  if (NspIsLinkDevice(g_params.deviceType) && !sampleTick) return true;
-  FilterStage();
-  DetectionStage();
-  OutputStage(passStart);
+  NspNoteSpikeOptions();
+  RunSamples(sampleTick, passStart);
+  FlushWhenDue(UtilHiResGetTicks());
   return true;
 }
 
@@ -244,6 +294,5 @@ void NspPrepareLoop() {
 }
 
 void NspProcessingLoop() {
-  while (NspLoopPass()) {
-  }
+  while (NspLoopPass()) WaitForWork();
 }

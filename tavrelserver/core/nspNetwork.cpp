@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -114,9 +115,13 @@ int OpenNetwork() {
   if (broadcastLength >= 4 && strcmp(g_szNetIp[kBroadcast] + broadcastLength - 4, ".255") == 0 &&
       setsockopt(g_NetworkSocket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     return Fail();
-  const int sendBuffer = 300000, receiveBuffer = 131070;
+  // A client may send a thousand requests at once, faster than they are handled: they wait
+  // in the receive buffer, so it is as large as the system lets a socket have (up to 4 MB).
+  const int sendBuffer = 300000, receiveBuffer = 4 << 20;
   if (setsockopt(g_NetworkSocket, SOL_SOCKET, SO_DONTROUTE, &on, sizeof on) != 0 ||
-      setsockopt(g_NetworkSocket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0 ||
+      setsockopt(g_NetworkSocket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0)
+    return Fail();
+  if (setsockopt(g_NetworkSocket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0 &&
       setsockopt(g_NetworkSocket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
     return Fail();
   printf("done, rec=%i, snd=%i, bcast=%i, nrout=%i\n", ReadOption(SO_RCVBUF), ReadOption(SO_SNDBUF),
@@ -147,6 +152,13 @@ int NetSendDatagram(const void* bytes, size_t length) {
   if (sent == ssize_t(length)) return 0;
   ++g_nSendFailures;
   return -1;
+}
+
+void NetWaitForDatagram(uint64_t ns) {
+  if (g_NetworkSocket < 0) return;
+  pollfd socket{g_NetworkSocket, POLLIN, 0};
+  const timespec timeout{time_t(ns / 1000000000u), long(ns % 1000000000u)};
+  ppoll(&socket, 1, &timeout, nullptr);
 }
 
 int NetReceiveDatagram(uint8_t* buffer, size_t capacity, size_t* length, sockaddr_in* sender) {

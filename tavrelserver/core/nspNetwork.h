@@ -24,6 +24,8 @@ void CloseNetwork();
 int NetSendDatagram(const void* bytes, size_t length);
 extern uint32_t g_nSendFailures;
 
+// Sleeps until a datagram waits on the socket, a signal arrives or `ns` nanoseconds passed.
+void NetWaitForDatagram(uint64_t ns);
 // Takes one waiting datagram: 1 with its real length (longer than `capacity` when it did
 // not fit; the rest is lost) and its sender, 0 when none waits, -1 on a socket failure.
 int NetReceiveDatagram(uint8_t* buffer, size_t capacity, size_t* length, sockaddr_in* sender);

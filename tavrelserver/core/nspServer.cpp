@@ -17,6 +17,7 @@
 #include "tavrelserver/core/nspSort.h"
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/core/vfd.h"
+#include "tavrelserver/host/os/osUtilities.h"
 #include "tavrelserver/host/nspHost.h"
 
 #include <arpa/inet.h>
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 qzPKT_FILECFG fileCfgPkt;
 qzPKT_KINETRA g_videoSource;
@@ -183,38 +185,96 @@ void QueueAs(const Record& record, uint16_t type) {
   QueueTesPkt(&copy.header);
 }
 
-void SendConfigurationDump() {
-  NspQueueHeaderOnly(qzCHID_CONFIG, qzTYPE_CONFIG_ALL_REPORT);
-  QueueAs(nspmem->procinfo, qzTYPE_PROCINFO_REPORT);
-  mr_ReplyConfigAll();
-  sort_ReplyConfigAll();
-  TavrelSendMainConfigPkt();
-  for (const qzPKT_GROUPINFO& group : nspmem->group)
-    if (group.header.chid) QueueTesPkt(&group.header);
-  for (const qzPKT_FILTINFO& filter : nspmem->filter)
-    if (filter.header.chid) QueueTesPkt(&filter.header);
-  for (const qzPKT_BANKINFO& bank : nspmem->bank)
-    if (bank.header.chid) QueueTesPkt(&bank.header);
-  for (const qzPKT_CHANINFO& chan : nspmem->chan)
-    if (chan.header.chid && chan.chancaps != 0) QueueAs(chan, qzTYPE_CHANINFO_REPORT);
-  qzPKT_ADAPTFILTINFO adapt;
-  FillPktAdaptFilt(&adapt);
-  QueueTesPkt(&adapt.header);
-  QueueTesPkt(&nspmem->refElec.header);
-  SortSendModel();
-  sendLNCParameters();
-  SendAnalogOutWaveform();
-  QueueTesPkt(&fileCfgPkt.header);
-  if (g_videoSource.header.chid) QueueTesPkt(&g_videoSource.header);
-  for (const qzPKT_KINETRA& tracked : g_videoTracking)
-    if (tracked.header.chid) QueueTesPkt(&tracked.header);
-  SendBasisVectors();
-  const int analog = NspAnalogChanCount();
-  if (analog > 1)
-    for (int n = 0; n < std::min(NSP_NTRODES, analog / 2); ++n) QueueAs(nspmem->ntrode[n], qzTYPE_NTRODEINFO_REPORT);
-  SendPluginInfo();
-  QueueAs(nspmem->sysinfo, qzTYPE_SYSINFO_REPORT);
-  FlushTesPktQueue();
+// The dump in steps of a few packets each (channels and n-trodes a few records a step), in
+// the order the records go out. Each step reads the records as they are when it runs, so a
+// report answered meanwhile is never followed by an older copy of its record.
+constexpr int kDumpRecordsPerStep = 8;
+constexpr int kDumpSteps = 9;
+constexpr int64_t kDumpBytesPerMs = 8192;   // about six full datagrams a millisecond
+constexpr int64_t kDumpBurstBytes = 32768;  // what may go out at once after a quiet moment
+
+struct DumpCursor {
+  bool active = false;
+  bool again = false;  // asked for again while going out
+  int step = 0;
+  int item = 0;
+  int64_t budget = 0;  // bytes that may go out now
+  uint64_t refilledNs = 0;
+};
+DumpCursor m_dump;
+
+// Queues up to kDumpRecordsPerStep of `records` from `*item` on: true when all are out.
+template <typename Record, size_t N, typename Send>
+bool DumpRecords(Record (&records)[N], int* item, Send send) {
+  const int end = std::min<int>(int(N), *item + kDumpRecordsPerStep);
+  for (; *item < end; ++*item) send(records[*item]);
+  return *item >= int(N);
+}
+
+bool DumpStep(int step, int* item) {
+  switch (step) {
+    case 0:
+      NspQueueHeaderOnly(qzCHID_CONFIG, qzTYPE_CONFIG_ALL_REPORT);
+      QueueAs(nspmem->procinfo, qzTYPE_PROCINFO_REPORT);
+      mr_ReplyConfigAll();
+      return true;
+    case 1:
+      sort_ReplyConfigAll();
+      TavrelSendMainConfigPkt();
+      for (const qzPKT_GROUPINFO& group : nspmem->group)
+        if (group.header.chid) QueueTesPkt(&group.header);
+      for (const qzPKT_FILTINFO& filter : nspmem->filter)
+        if (filter.header.chid) QueueTesPkt(&filter.header);
+      for (const qzPKT_BANKINFO& bank : nspmem->bank)
+        if (bank.header.chid) QueueTesPkt(&bank.header);
+      return true;
+    case 2:
+      return DumpRecords(nspmem->chan, item, [](const qzPKT_CHANINFO& chan) {
+        if (chan.header.chid && chan.chancaps != 0) QueueAs(chan, qzTYPE_CHANINFO_REPORT);
+      });
+    case 3: {
+      qzPKT_ADAPTFILTINFO adapt;
+      FillPktAdaptFilt(&adapt);
+      QueueTesPkt(&adapt.header);
+      QueueTesPkt(&nspmem->refElec.header);
+      return true;
+    }
+    case 4:
+      SortSendModel();
+      return true;
+    case 5:
+      sendLNCParameters();
+      SendAnalogOutWaveform();
+      QueueTesPkt(&fileCfgPkt.header);
+      if (g_videoSource.header.chid) QueueTesPkt(&g_videoSource.header);
+      for (const qzPKT_KINETRA& tracked : g_videoTracking)
+        if (tracked.header.chid) QueueTesPkt(&tracked.header);
+      return true;
+    case 6:
+      SendBasisVectors();
+      return true;
+    case 7: {
+      const int analog = NspAnalogChanCount();
+      if (analog <= 1 || *item >= std::min(NSP_NTRODES, analog / 2)) return true;
+      const int end = std::min({NSP_NTRODES, analog / 2, *item + kDumpRecordsPerStep});
+      for (; *item < end; ++*item) QueueAs(nspmem->ntrode[*item], qzTYPE_NTRODEINFO_REPORT);
+      return false;
+    }
+    default:
+      SendPluginInfo();
+      QueueAs(nspmem->sysinfo, qzTYPE_SYSINFO_REPORT);
+      return true;
+  }
+}
+
+void StartConfigurationDump() {
+  if (m_dump.active) {
+    m_dump.again = true;
+    return;
+  }
+  m_dump.active = true;
+  m_dump.step = m_dump.item = 0;
+  NspServeConfigurationDump();
 }
 
 void PreviewAll(const qzPKT_HEADER* request) {
@@ -275,7 +335,8 @@ void DispatchRequest(const qzPKT_HEADER* request, const sockaddr_in& sender) {
   if (type >= 0xC0 && type <= 0xCF) return NspChannelSet(request);
   if (type >= 0x93 && type <= 0x9F) return NspSendSystemReportNow();
   switch (type) {
-    case qzTYPE_CONFIG_ALL_REQUEST: return SendConfigurationDump();
+    case qzTYPE_CONFIG_ALL_REQUEST:
+      return StartConfigurationDump();
     case qzTYPE_SYSINFO_SET:
     case qzTYPE_SYSINFO_SPKLEN_SET:
     case qzTYPE_SYSINFO_RUNLEVEL_SET: return SystemSet(request);
@@ -387,6 +448,29 @@ void NspPrepareServer() {
   g_videoSource = qzPKT_KINETRA{};
   for (qzPKT_KINETRA& tracked : g_videoTracking) tracked = qzPKT_KINETRA{};
 }
+
+void NspServeConfigurationDump() {
+  if (!m_dump.active) return;
+  const uint64_t now = UtilHiResGetTicks();
+  const uint64_t elapsedNs = now - m_dump.refilledNs;
+  m_dump.refilledNs = now;
+  m_dump.budget =
+      std::min<int64_t>(kDumpBurstBytes, m_dump.budget + int64_t(elapsedNs / 1000) * kDumpBytesPerMs / 1000);
+  while (m_dump.active && m_dump.budget > 0) {
+    const uint64_t before = g_nQueuedBytes;
+    if (DumpStep(m_dump.step, &m_dump.item)) {
+      m_dump.item = 0;
+      if (++m_dump.step == kDumpSteps) {
+        m_dump.active = false;
+        if (std::exchange(m_dump.again, false)) StartConfigurationDump();
+      }
+    }
+    m_dump.budget -= int64_t(g_nQueuedBytes - before);
+  }
+  FlushTesPktQueue();
+}
+
+bool NspConfigurationDumpPending() { return m_dump.active; }
 
 int proc_recvpkt() {
   size_t length = 0;

@@ -37,5 +37,11 @@ void updategroups();
 
 void ProcessPktFileCfg(const qzPKT_HEADER* request);
 
+// The whole-configuration dump goes out paced, a bounded number of bytes per millisecond, so
+// a client with an ordinary receive buffer keeps up: the loop calls this every pass. A dump
+// asked for while one goes out is not started again: one more whole dump follows it.
+void NspServeConfigurationDump();
+bool NspConfigurationDumpPending();
+
 // Gives up an upload that did not reach its last block (its temporary file goes).
 void NspAbandonUpload();

@@ -300,8 +300,33 @@ void NTrodeSpikes(uint32_t index, int n) {
 
 }  // namespace
 
-uint32_t NspDetectionLag(uint32_t spikeLength) { return std::max(spikeLength + 4, NSP_FEATURE_LEAD); }
-uint32_t NspOutputLag(uint32_t spikeLength) { return std::max(spikeLength + 6, NSP_ALIGNMENT_REACH); }
+namespace {
+bool m_anyAutomatic = false;  // a lane with spikes triggers automatically
+bool m_anyTemplates = false;  // and one of them places its spikes in the two-template space
+}  // namespace
+
+void NspNoteSpikeOptions() {
+  bool automatic = false, templates = false;
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    const uint32_t options = nspmem->chan[lane].spkopts;
+    if (!(options & qzSPKOPT_AUTOTHRESHOLD) || (!(options & qzSPKOPT_EXTRACT) && NTrodeOfLane(lane) == 0)) continue;
+    automatic = true;
+    templates = templates || (options & kTwoTemplateSpace);
+  }
+  m_anyAutomatic = automatic;
+  m_anyTemplates = templates;
+}
+
+uint32_t NspDetectionLag(uint32_t spikeLength) {
+  const uint32_t lag = spikeLength + 4;
+  if (m_anyTemplates) return std::max(lag, NSP_FEATURE_LEAD);
+  return m_anyAutomatic ? std::max(lag, NSP_ALIGNMENT_LEAD) : lag;
+}
+
+uint32_t NspOutputLag(uint32_t spikeLength) {
+  const uint32_t lag = spikeLength + 6;
+  return m_anyAutomatic ? std::max(lag, NSP_ALIGNMENT_REACH) : lag;
+}
 
 void InitSpikeProc() { g_spikes = NspSpikeState{}; }
 

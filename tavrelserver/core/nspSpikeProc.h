@@ -11,18 +11,21 @@
 
 #include <cstdint>
 
-// Records the detection index stays behind the filter index at least. The two-template
-// correlation of an automatically triggered spike reads 15 kHz rows up to 73 records past
-// the detection index, the waveform of a late manual or aligned spike up to the spike
-// length + 4: every one of them must have been filtered already.
+// Records the detection index stays behind the filter index: a manual spike's test and a
+// late manual spike's waveform read up to the spike length + 4 records ahead. A lane that
+// triggers automatically aligns its window up to 21 records ahead, and its two-template
+// correlation reads 15 kHz rows up to 73 records ahead: only then is the lag that long.
+constexpr uint32_t NSP_ALIGNMENT_LEAD = 22;
 constexpr uint32_t NSP_FEATURE_LEAD = 80;
 uint32_t NspDetectionLag(uint32_t spikeLength);
-// Records the output index stays behind the detection index at least. The aligned window
-// of an automatically triggered spike starts up to 38 records before the trigger's start,
-// which lies some records before the test that reports it: a window starting behind the
-// output index would never be sent.
+// Records the output index stays behind the detection index: a manual spike's window
+// starts up to the spike length + 6 records before the test that reports it; an automatic
+// one's aligned window up to 38 records before its trigger's start, which lies some records
+// before that test.
 constexpr uint32_t NSP_ALIGNMENT_REACH = 64;
 uint32_t NspOutputLag(uint32_t spikeLength);
+// Looks at the lanes' spike options once: what the two lags above need follows them.
+void NspNoteSpikeOptions();
 
 // The output step's memory: the last detection time of each lane and the hold of each
 // n-trode (samples before it may fire again).

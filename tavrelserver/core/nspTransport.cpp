@@ -13,6 +13,7 @@ uint32_t g_PktQueueLen = 0;
 uint32_t g_PktRecentCount = 0;
 uint32_t g_ProtocolMonCount = 0;
 uint32_t g_nOversizePackets = 0;
+uint64_t g_nQueuedBytes = 0;
 
 namespace {
 
@@ -39,6 +40,7 @@ int QueueTesPkt(const qzPKT_HEADER* packet) {
   Stamp(&header);
   memcpy(slot, &header, sizeof header);
   g_PktQueueLen += size;
+  g_nQueuedBytes += size;
   ++g_PktRecentCount;
   return 0;
 }

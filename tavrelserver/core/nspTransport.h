@@ -15,6 +15,7 @@ extern uint32_t g_PktQueueLen;
 extern uint32_t g_PktRecentCount;    // packets sent since the last protocol-monitor packet
 extern uint32_t g_ProtocolMonCount;  // protocol-monitor packets sent so far
 extern uint32_t g_nOversizePackets;  // packets refused because no datagram could carry them
+extern uint64_t g_nQueuedBytes;      // bytes of every packet queued so far
 
 // Queues one packet (16 + 4 x dlen bytes) stamped with the sample clock and the instrument
 // byte; the caller's packet is not changed. -1 (and nothing queued) for a packet longer

@@ -220,12 +220,10 @@ void DeviceSetRunning(bool running) { m_bRunning = running; }
 bool DeviceIsRunning() { return m_bRunning; }
 
 int DeviceOnIdle() {
-  bool slept = false;
+  // In standby and start-up the loop waits between passes: such a pass counts as one that
+  // slept, so the upsampling lock advances only with --sleep there.
   const uint32_t level = nspmem->sysinfo.runlevel;
-  if (Kind() == NSP_DEVICE_PLAYER && (level == kRunLevelStandby || level == qzRUNLEVEL_STARTUP)) {
-    TimerSleep(1);
-    slept = true;
-  }
+  bool slept = Kind() == NSP_DEVICE_PLAYER && (level == kRunLevelStandby || level == qzRUNLEVEL_STARTUP);
   if (!m_bRunning) return 0;
   const uint64_t now = TimerReadCounter();
   const bool sampleTick = TimerTick(&deviceTimer, now) != 0;
@@ -239,7 +237,6 @@ int DeviceOnIdle() {
     } else {
       CheckSourceThread();
     }
-    DeviceSampleOverride();
   }
   if (TimerTick(&deviceTimerRt, now)) {
     ++g_params.realTimeTicks;
@@ -254,12 +251,28 @@ int DeviceOnIdle() {
   return sampleTick ? 1 : 0;
 }
 
+bool DeviceIsPaced() { return m_bRunning; }
+
+uint64_t DeviceNsUntilDue(uint32_t samples) {
+  if (!m_bRunning) return UINT64_MAX;
+  if (m_nMilliSeconds > 0) return 0;  // --sleep sleeps before each sample itself
+  return TimerNsUntilDue(&deviceTimer, samples);
+}
+
 void DeviceSampleOverride() {
   const uint32_t next = nspmem->ring.filter;
   // With nothing waiting, the record at the processing index is the one the source fills next.
   if (NspRingDistance(next, NspLoadWriteIndex()) == 0) return;
-  const uint32_t earlier = (next - (2 * nspmem->sysinfo.spikelen + 16)) & NSP_RING_MASK;
-  NspSampleRecord& target = nspmem->records[next];
+  DeviceRouteOutputs(next);
+}
+
+void DeviceRouteOutputs(uint32_t next) {
+  const uint32_t reach = 2 * nspmem->sysinfo.spikelen + 16;
+  const uint32_t released = NspLoadOutputIndex();
+  // The records from the output index on have no outputs yet.
+  const uint32_t earlier =
+      NspRingDistance(released, next) < reach ? (next - reach) & NSP_RING_MASK : (released - 1) & NSP_RING_MASK;
+  NspSampleRecord& target = nspmem->records[next & NSP_RING_MASK];
   const NspSampleRecord& source = nspmem->records[earlier];
   for (int output = 0; output < DEVICE_ROUTES; ++output) {
     const uint16_t input = m_isAoutRout[output];

@@ -22,6 +22,15 @@ int DeviceInit(const char* fileName);
 int DeviceStart();
 // One pass of the source: 1 when a sample tick happened (a record may have been produced).
 int DeviceOnIdle();
+// Whether the source's timers run: they want a pass at least once a millisecond.
+bool DeviceIsPaced();
+// Nanoseconds until `samples` more sample ticks are due: 0 when due now or unpaced (speed
+// 0), the largest value when the source does not run.
+uint64_t DeviceNsUntilDue(uint32_t samples);
+// Copies each routed output into its analog input of record `next` before the filters take
+// it: the output of the record 2 x spike length + 16 samples earlier, or, while the stages
+// hold more records than that, the newest record the outputs were written for.
+void DeviceRouteOutputs(uint32_t next);
 // Restarts the source; the link devices also reset their link when asked.
 void DeviceRestart(bool restartLink);
 void DeviceShutdown();

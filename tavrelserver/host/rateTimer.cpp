@@ -62,6 +62,13 @@ int TimerTick(RateTimer* timer, uint64_t now) {
 
 double TimerElapsed(const RateTimer* timer) { return timer->elapsed; }
 
+uint64_t TimerNsUntilDue(const RateTimer* timer, uint32_t events) {
+  if (!(timer->ticksPerEvent > 0) || !(m_fClockFreq > 0) || timer->eventsDone < timer->eventsDue) return 0;
+  const double dueAt = double(timer->start) + double(timer->eventsDone + events) * timer->ticksPerEvent;
+  const double now = double(TimerReadCounter());
+  return dueAt > now ? uint64_t((dueAt - now) * 1e9 / m_fClockFreq) : 0;
+}
+
 void TimerElapsedParts(const RateTimer* timer, uint32_t* seconds, uint32_t* microseconds) {
   const uint64_t done = timer->eventsDone;
   *seconds = uint32_t(done / timer->rate);

@@ -40,6 +40,9 @@ void TimerStart(RateTimer* timer, uint64_t now);
 // 1 when an event is due at `now` (0: read the counter, unless earlier-due events wait).
 int TimerTick(RateTimer* timer, uint64_t now);
 double TimerElapsed(const RateTimer* timer);
+// Nanoseconds from now until `events` more events than those done are due: 0 when they are
+// due already or the timer is not paced.
+uint64_t TimerNsUntilDue(const RateTimer* timer, uint32_t events);
 // Whole seconds and microseconds of timer time, exactly, from the event count.
 void TimerElapsedParts(const RateTimer* timer, uint32_t* seconds, uint32_t* microseconds);
 // Paces a live link's sample clock by the fill of the record ring: faster while it fills,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -215,6 +216,45 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   next.ExpectTheRecording();
   EXPECT_EQ(next.First(), 1500u);
   EXPECT_EQ(next.Last(), 1799u);
+}
+
+TEST_F(PlaybackProgram, AFifoInTheDataFolderAndControlCharactersInAFolderNameNeverStallOrReachTheConsole) {
+  ASSERT_EQ(mkfifo((folder + "/pipe.ns5").c_str(), 0600), 0);
+  Control(3);
+  std::vector<std::string> listed;
+  client.CollectUntil([&](const Packet& p) {
+    if (p.header.type != qzTYPE_TAVREL_REPORT || p.As<qzPKT_TAVREL>().flags != 1) return false;
+    listed.push_back(p.As<qzPKT_TAVREL>().filename);
+    return listed.size() == 2;
+  });
+  EXPECT_EQ(listed, (std::vector<std::string>{"run.nev", "run.ns5"})) << program->Output();
+  Control(4, 0, "pipe.ns5");
+  Control(6);  // the state report: the loop still answers
+  ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+  Control(5, 0, "x\x1b[2Jy");
+  ASSERT_TRUE(program->WaitForOutput("control characters")) << program->Output();
+  EXPECT_EQ(program->Output().find("\x1b[2J"), std::string::npos);
+}
+
+TEST_F(PlaybackProgram, AnEventFileAloneOpenedByAControllerPlaysAndLoops) {
+  ASSERT_EQ(unlink((folder + "/run.ns5").c_str()), 0);
+  Control(8, 0);  // looping, not single play
+  Control(4, 0, "run.nev");
+  ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+  ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+  EXPECT_EQ(client.WaitForSystemReport().runlevel, qzRUNLEVEL_RUNNING) << program->Output();
+  Control(1, 0);
+  // Its clock moves on: a heartbeat past its start, and its events on the way.
+  const auto played = client.CollectUntil([](const Packet& p) {
+    return p.header.type == qzTYPE_HEARTBEAT && p.header.chid == qzCHID_CONFIG && p.header.time >= 300;
+  });
+  ASSERT_FALSE(played.empty()) << program->Output();
+  const Played events(played);
+  int seekReports = 0;
+  for (const Packet& p : played)
+    if (p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == 2) ++seekReports;
+  EXPECT_LE(seekReports, 1);
+  EXPECT_EQ(events.serial.size(), 1u);
 }
 
 }  // namespace

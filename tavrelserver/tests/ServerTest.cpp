@@ -40,12 +40,7 @@ class Server : public ::testing::Test {
     EXPECT_EQ(program->Wait(), 0) << program->Output();
   }
   void Run() { ASSERT_TRUE(client.BringToRunning()) << program->Output(); }
-  std::vector<Packet> Dump() {
-    client.SendHeader(qzTYPE_CONFIG_ALL_REQUEST);
-    return client.CollectUntil([](const Packet& p) {
-      return p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_SYSINFO_REPORT;
-    });
-  }
+  std::vector<Packet> Dump() { return client.Dump(); }
   qzPKT_CHANINFO Channel(uint32_t chan, const std::vector<Packet>& dump) {
     for (const Packet& p : dump)
       if (p.header.type == qzTYPE_CHANINFO_REPORT && p.As<qzPKT_CHANINFO>().chan == chan) return p.As<qzPKT_CHANINFO>();

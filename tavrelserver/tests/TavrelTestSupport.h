@@ -161,13 +161,13 @@ Record AsRequest(Record record, uint16_t type, uint16_t chid = qzCHID_CONFIG) {
   return record;
 }
 
-// The PC side: listens on the broadcast port and sends to the instrument port.
+// The PC side: listens on the broadcast port and sends to the instrument port. Its receive
+// buffer is 8 MB unless it asks for the system's default (0).
 class Client {
  public:
-  Client() {
+  explicit Client(int receiveBuffer = 8 << 20) {
     socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int big = 8 << 20;
-    setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    if (receiveBuffer > 0) setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -266,6 +266,27 @@ class Client {
         },
         ms);
     return packets.empty() ? qzPKT_SYSINFO{} : packets.back().As<qzPKT_SYSINFO>();
+  }
+
+  // Asks for the whole configuration and collects it from its first packet (0x08) to the
+  // system report that ends it (0x10). Log packets that are not its plug-in line were not
+  // asked for and are left out. Empty when it did not come whole within `ms`.
+  std::vector<Packet> Dump(int ms = 20000) {
+    SendHeader(qzTYPE_CONFIG_ALL_REQUEST);
+    std::vector<Packet> dump;
+    bool begun = false;
+    auto ends = CollectUntil(
+        [&](const Packet& p) {
+          if (p.header.chid != qzCHID_CONFIG) return false;
+          begun = begun || p.header.type == qzTYPE_CONFIG_ALL_REPORT;
+          if (!begun) return false;
+          if (p.header.type == qzTYPE_LOG_REPORT && strncmp(p.As<qzPKT_LOG>().desc, "Plugin: ", 8) != 0) return false;
+          if (p.header.type == qzTYPE_HEARTBEAT || p.header.type == qzTYPE_PROTOCOL_MONITOR) return false;
+          dump.push_back(p);
+          return p.header.type == qzTYPE_SYSINFO_REPORT;
+        },
+        ms);
+    return ends.empty() ? std::vector<Packet>{} : dump;
   }
 
   // Brings the processor to running: hard reset (ends in 30), then soft reset (ends in 50).

@@ -19,13 +19,31 @@ TEST_F(Core, TheStagesFollowEachOtherAsFarBehindAsTheSpikeWindowsReach) {
   }
   const NspRingHeader& ring = nspmem->ring;
   const uint32_t length = nspmem->sysinfo.spikelen;
+  // Manual triggers (the default): a spike length + 4 ahead, a spike length + 6 back.
   EXPECT_EQ(NspRingDistance(ring.filter, ring.write), 2u);  // a record is filtered when more than two wait
-  EXPECT_EQ(NspRingDistance(ring.detect, ring.filter), 80u);  // what the feature windows read ahead
-  EXPECT_EQ(NspDetectionLag(length), 80u);
+  EXPECT_EQ(NspRingDistance(ring.detect, ring.filter), length + 4);
+  EXPECT_EQ(NspRingDistance(ring.output, ring.detect), length + 6);
   EXPECT_EQ(NspDetectionLag(NSP_MAX_SPIKE_LENGTH), NSP_MAX_SPIKE_LENGTH + 4u);  // a late manual spike's waveform
-  EXPECT_EQ(NspRingDistance(ring.output, ring.detect), 64u);  // what an aligned spike window reaches back
-  EXPECT_EQ(NspOutputLag(length), 64u);
   EXPECT_EQ(NspOutputLag(NSP_MAX_SPIKE_LENGTH), NSP_MAX_SPIKE_LENGTH + 6u);
+  // A lane triggering automatically reaches further only as far as its windows do.
+  struct Case {
+    uint32_t options, length, detection, output;
+  };
+  const Case cases[] = {
+      {qzSPKOPT_EXTRACT | qzSPKOPT_AUTOTHRESHOLD, 16, 22, 64},
+      {qzSPKOPT_EXTRACT | qzSPKOPT_AUTOTHRESHOLD | 0x1000, 16, 80, 64},  // two-template space
+      {qzSPKOPT_EXTRACT | qzSPKOPT_AUTOTHRESHOLD | 0x1000, 118, 122, 124},
+      {qzSPKOPT_AUTOTHRESHOLD, 16, 20, 22},  // no spikes on that lane
+  };
+  const uint32_t kept = nspmem->chan[5].spkopts;
+  for (const Case& c : cases) {
+    nspmem->chan[5].spkopts = c.options;
+    NspNoteSpikeOptions();
+    EXPECT_EQ(NspDetectionLag(c.length), c.detection) << c.options << " " << c.length;
+    EXPECT_EQ(NspOutputLag(c.length), c.output) << c.options << " " << c.length;
+  }
+  nspmem->chan[5].spkopts = kept;
+  NspNoteSpikeOptions();
   EXPECT_EQ(nspmem->clock, uint64_t(ring.output));
   // Heartbeats every 300 samples.
   const auto heartbeats = SentOf(qzTYPE_HEARTBEAT);

@@ -16,7 +16,10 @@
 
 #include "platform/kernel/Registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,7 +128,7 @@ uint64_t LengthOf(const NsxFileInfo& info) {
 
 // Opens and reads one continuous file of the set into its slot: false when unusable.
 bool OpenSlot(int index, const std::string& path, NsxNumbering* numbering, const char* invalid) {
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = PlaybackOpenFile(path.c_str());
   if (!file) return false;
   if (index < kSlots - 1) printf("Loading ns%d!.\n", index + 1);
   NsxSlot& slot = m_slots[index];
@@ -300,7 +303,7 @@ int FileInit(const char* fileName) {
   for (int k = 0; k < kSlots - 1 && !full; ++k)
     OpenSlot(k, base + ".ns" + std::to_string(k + 1), &numbering, "NSx file is invalid");
   int result = 1;
-  if (FILE* nev = fopen((base + ".nev").c_str(), "rb")) {
+  if (FILE* nev = PlaybackOpenFile((base + ".nev").c_str())) {
     if (FileInitNev(nev)) {
       printf("Loading nev.\n");
     } else {
@@ -312,11 +315,12 @@ int FileInit(const char* fileName) {
     result = 0;
   }
   if (result) StoreLastFile(fileName);
-  if (p.newFile || g_nMaxFileChans != int32_t(g_playback.maxFeChans)) {
+  // Every set opened plays whole; the configuration is made anew for its front end.
+  p.newFile = false;
+  p.startTime = 0;
+  p.endTime = p.numOfSamples;
+  if (g_nMaxFileChans != int32_t(g_playback.maxFeChans)) {
     g_nMaxFileChans = int32_t(g_playback.maxFeChans);
-    p.newFile = false;
-    p.startTime = 0;
-    p.endTime = p.numOfSamples;
     g_bSetFEChans = 1;
     init_nspconfig();
   }
@@ -386,8 +390,21 @@ int TavrelHasNsx() { return NspIsLinkDevice(g_params.deviceType) || !g_playback.
 
 int TavrelSortEnabled() { return TavrelHasNsx() || g_playback.nevSortEnabled ? 1 : 0; }
 
+FILE* PlaybackOpenFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
+
 uint64_t FileSampleCount(const char* path) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = PlaybackOpenFile(path);
   if (!file) return 0;
   char magic[8] = {};
   uint64_t length = 0;

@@ -329,7 +329,7 @@ uint64_t RecordTime() { return g_playback.timestampSubtract + g_playback.sampleN
 }  // namespace
 
 uint32_t FindFirstNevChan(const char* path) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = PlaybackOpenFile(path);
   if (!file) return 0;
   NevHeader header{};
   const bool ok = ReadHeader(file, &header);

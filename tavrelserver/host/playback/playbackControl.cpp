@@ -166,10 +166,15 @@ void OpenFile(const qzPKT_TAVREL& request) {
   SoftReset(0);
 }
 
-// A folder of the network must lie within the start-up data folder.
+// A folder of the network must lie within the start-up data folder; a name with control
+// characters is refused without being printed.
 void SetFolder(const qzPKT_TAVREL& request) {
   std::string folder;
   if (!FieldText(request, &folder)) return;
+  if (std::any_of(folder.begin(), folder.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; })) {
+    printf("Playback: a folder name with control characters is refused\n");
+    return;
+  }
   std::replace(folder.begin(), folder.end(), '\\', '/');
   const std::string rootText = m_rootFolder.empty() ? DefaultDataFolder() : m_rootFolder;
   if (folder.empty() || folder[0] != '/') folder = rootText + folder;  // relative to the data folder
@@ -346,7 +351,7 @@ int FileLoad() {
   static std::string s_last;
   const auto stored = platform::RegistryTree::CurrentUser().QueryString(kSettingsKey, "FileName");
   if (!stored || stored->empty() || stored->size() >= kNameField) return 1;
-  FILE* file = fopen(stored->c_str(), "rb");
+  FILE* file = PlaybackOpenFile(stored->c_str());
   if (!file) return 1;
   fclose(file);
   s_last = *stored;

@@ -10,6 +10,7 @@
 #include "tavrelserver/host/playback.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct NspSampleRecord;
@@ -48,5 +49,8 @@ std::string& PlaybackDataFolder();
 void TavrelSendConfigPkt();
 // Length in samples of a recorded file, 0 when unreadable.
 uint64_t FileSampleCount(const char* path);
+// Opens a recorded file for reading without ever waiting on it: null unless it is a regular
+// file (a FIFO or device in the data folder would block the processing loop for good).
+FILE* PlaybackOpenFile(const char* path);
 // Closes the open files of the set.
 void FileCloseAll();

@@ -125,15 +125,32 @@ TEST_F(Device, PlaybackWritesOneRecordPerSampleEventAtTheSpeedWhileTheRealTimeCl
   EXPECT_EQ(g_nRingOverruns, 0u);
 }
 
-TEST_F(Device, APausedPlaybackInStandbySleepsAMillisecondAPassAndWritesNothing) {
+TEST_F(Device, APausedPlaybackInStandbyWritesNothingAndLeavesTheWaitingToTheLoop) {
   StartSource(NSP_DEVICE_PLAYER, 1.0f);
   DeviceSetRunning(false);  // no controller has resumed it
   nspmem->sysinfo.runlevel = 30;
   const uint64_t before = hosttest::g_now;
   for (int pass = 0; pass < 20; ++pass) EXPECT_EQ(DeviceOnIdle(), 0);
-  EXPECT_EQ(hosttest::g_now - before, 20 * hosttest::kNsPerMs);
+  EXPECT_EQ(hosttest::g_now, before);           // a pass never sleeps: the loop waits on its socket
+  EXPECT_EQ(DeviceNsUntilDue(10), UINT64_MAX);  // nothing is due while it does not run
   EXPECT_EQ(nspmem->ring.write, 0u);
   EXPECT_EQ(g_params.realTimeTicks, 0u);
+}
+
+TEST_F(Device, TheLoopLearnsHowLongItMaySleepUntilABatchOfSamplesIsDue) {
+  StartSource(NSP_DEVICE_PLAYER, 1.0f);
+  DeviceSetRunning(true);
+  nspmem->sysinfo.runlevel = 50;
+  EXPECT_NEAR(double(DeviceNsUntilDue(10)), 1e9 * 10 / 30000, 2.0);
+  Advance(200000);  // six samples due
+  EXPECT_NEAR(double(DeviceNsUntilDue(10)), 1e9 * 10 / 30000 - 200000, 2.0);
+  EXPECT_EQ(DeviceNsUntilDue(6), 0u);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(DeviceOnIdle(), 1);
+  EXPECT_EQ(DeviceOnIdle(), 0);
+  EXPECT_NEAR(double(DeviceNsUntilDue(1)), 1e9 * 7 / 30000 - 200000, 2.0);
+  StartSource(NSP_DEVICE_PLAYER, 0.0f);  // as fast as it can: never a wait
+  DeviceSetRunning(true);
+  EXPECT_EQ(DeviceNsUntilDue(10), 0u);
 }
 
 TEST_F(Device, RoutedOutputsOfAnEarlierRecordBecomeInputsOfTheNextOneProcessed) {
@@ -199,13 +216,17 @@ TEST_F(Device, SleepingPassesCountThirtyPerMillisecondTowardsTheLockAndStandbyAl
   }
   EXPECT_EQ(g_params.realTimeTicks, 3334u);  // 3,334 x 90 is the first count past 300,000
 
-  // A playing source in standby sleeps a millisecond a pass; without --sleep that counts 0.
+  // A playing source in standby, the loop waiting a millisecond between passes: without
+  // --sleep that counts 0.
   SetSleepTime(0);
   StartSource(NSP_DEVICE_PLAYER, 1.0f);
   InitializeUpsampling();
   DeviceSetRunning(true);
   nspmem->sysinfo.runlevel = 30;
-  for (int pass = 0; pass < 350000; ++pass) DeviceOnIdle();
+  for (int pass = 0; pass < 350000; ++pass) {
+    Advance(hosttest::kNsPerMs);
+    DeviceOnIdle();
+  }
   EXPECT_EQ(g_params.realTimeTicks, 3334u + 350000u);
   EXPECT_FALSE(UpsamplingLocked(0));
 }
