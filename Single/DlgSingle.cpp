@@ -117,6 +117,7 @@ BOOL CDlgSingle::OnInitDialog() {
   ShowToolTip(m_settings.toolTip);
   m_dataThread.Start(m_hWnd, 0);
   InitMenu();
+  RestorePlacement();
   RecordingCheck();
   Layout();
   RegisterWorkspace();
@@ -465,7 +466,12 @@ void CDlgSingle::RestoreSettings() {
   ShowContinuous();
   if (!m_settings.sort) m_wndAllUnits.SetHoopEditMask(0, FALSE);
   m_tabSpike.SetCurSel(0);
-  RestoreWindowPosition(this, SW_SHOWNORMAL);
+}
+
+// After the menu is attached: the menu bar lies inside the window here, and the saved
+// size includes it.
+void CDlgSingle::RestorePlacement() {
+  RestoreWindowPlacement(this, SW_SHOWNORMAL);
   if (m_workspaceNumber) {
     const COvoProfile profile("Single", int(m_nInstance));
     if (const auto rect = single::ReadWorkspaceRect(profile, *m_workspaceNumber))

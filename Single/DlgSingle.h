@@ -159,6 +159,7 @@ class CDlgSingle : public CDialogTools,
   void InitControls();
   void FillLists();
   void RestoreSettings();
+  void RestorePlacement();
   void SaveSettings();
   void RegisterWorkspace();
 

@@ -386,6 +386,23 @@ TEST(SingleWindowHistograms, TheIntervalHistogramsFollowTheMultiInstrumentFlag) 
   }
 }
 
+// Closed and opened again, the window comes back where it was and as large as it was.
+TEST(SingleWindowPlacement, TheWindowReopensWithItsSavedPlaceAndSize) {
+  SingleWorld world;
+  ASSERT_TRUE(world.Open());
+  world.dialog->MoveWindow(40, 30, 1243, 844);
+  CRect before;
+  world.dialog->GetWindowRect(&before);
+  world.dialog->CloseWindow();
+  ASSERT_TRUE(world.Open());
+  CRect place;
+  world.dialog->GetWindowRect(&place);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  EXPECT_EQ(place.Width(), before.Width());
+  EXPECT_EQ(place.Height(), before.Height());
+  EXPECT_GE(place.Width(), 1243);
+}
+
 // Both layouts carry the one title, with the instance after it for an instance other
 // than 0.
 TEST(SingleWindowTitle, BothLayoutsAreTheConfigurationWindow) {
