@@ -420,10 +420,49 @@ TEST(OscilloscopeWindow, TheTriggerMarkerFollowsATypedLevelAndARangeChange) {
   EXPECT_EQ(level->GetWindowText(), "200");
 }
 
+// The trigger line's tick: a row of the first division drawn whole in the colour.
+bool HasTriggerTick(const QImage& frame, int division, COLORREF colour) {
+  const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  for (int y = 0; y < frame.height(); ++y) {
+    int run = 0;
+    for (int x = 0; x <= division && x < frame.width(); ++x) run += (frame.pixel(x, y) | 0xFF000000u) == wanted;
+    if (run >= division) return true;
+  }
+  return false;
+}
+
+// Frequency mode shows spectra: whatever the trigger mode, the display's trigger line is
+// hidden (the flag too), and a step ends its sweep.
+TEST(OscilloscopeWindow, FrequencyModeHidesTheTriggerLineInEveryTriggerMode) {
+  struct Case {
+    const char* name;
+    int button;
+    bool tickInTimeMode;
+  } cases[] = {{"Off", IDC_MODE_OFF, false},
+               {"Auto", IDC_MODE_AUTO, true},
+               {"Normal", IDC_MODE_NORMAL, true},
+               {"Single", IDC_MODE_SINGLE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopeWorld world;
+    ASSERT_TRUE(world.Open());
+    world.Click(c.button);
+    const COLORREF colour = world.View().TraceState(0).color;
+    const int division = world.Display().MajorX();
+    EXPECT_EQ(HasTriggerTick(world.Frame(), division, colour), c.tickInTimeMode) << "time mode";
+    world.Click(IDC_FREQUENCY);
+    ASSERT_TRUE(world.View().FrequencyMode());
+    EXPECT_FALSE(world.Display().TriggerLineVisible());
+    EXPECT_TRUE(world.Display().EndOfSweepRequested() || world.Display().EndOfSweep());
+    EXPECT_FALSE(HasTriggerTick(world.Frame(), division, colour)) << "frequency mode";
+  }
+}
+
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
   COscilloscopeView& view = world.View();
+  world.Click(IDC_MODE_AUTO);  // a trigger mode on: still no trigger tick on the spectrum
   world.Click(IDC_FREQUENCY);
   ASSERT_TRUE(view.FrequencyMode());
   // 40 dB per division, so the whole spectrum fits the screen.
@@ -447,6 +486,7 @@ TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   const int peakColumn = int(std::min_element(tops.begin(), tops.end()) - tops.begin());
   const int width = world.Display().Width();
   EXPECT_NEAR(peakColumn, 1092 * width / 16384, 2);
+  EXPECT_FALSE(HasTriggerTick(frame, world.Display().MajorX(), view.TraceState(0).color));
   ScopeWorld::Save(world.Screenshot(), "oscilloscope-frequency.png");
 }
 
