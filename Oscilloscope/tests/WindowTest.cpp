@@ -80,6 +80,43 @@ TEST(OscilloscopeWindow, StartsWithTraceOneOnTheFirstFrontEndInTimeMode) {
   EXPECT_EQ(world.Display().Trace(0).m_crColor, view.TraceState(0).color);
 }
 
+// A channel with neither a continuous group nor a raw stream switches its trace off; its
+// entry in the channel lists says why, until a sampling report gives it a group.
+TEST(OscilloscopeWindow, AChannelWithoutContinuousDataIsMarkedInTheChannelLists) {
+  ScopeWorld world;
+  world.instrument.Chan(1).smpgroup = 0;
+  world.Group(5, 1, {2, 3, 4});
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  const auto entryText = [&](int trace, int row) {
+    CString text;
+    view.ChannelCombo(trace).GetLBText(row, text);
+    return std::string(text);
+  };
+  EXPECT_FALSE(view.TraceState(0).shown);
+  EXPECT_EQ(view.ChannelCombo(0).GetCurSel(), 0);
+  for (int trace = 0; trace < 2; ++trace) {
+    EXPECT_EQ(entryText(trace, 0), "elec001 (no continuous data)");
+    EXPECT_EQ(entryText(trace, 1), "elec002");
+    EXPECT_EQ(entryText(trace, 4), "ainp1");
+  }
+
+  // The channel gets its group: the mark goes.
+  world.instrument.Chan(1).smpgroup = 5;
+  world.Group(5, 1, {1, 2, 3, 4});
+  qzPKT_CHANINFO report = world.instrument.Chan(1);
+  report.header.chid = qzCHID_CONFIG;
+  report.header.type = qzTYPE_CHANINFO_SAMPLING_REPORT;
+  report.header.dlen = uint16_t((sizeof report - sizeof(qzPKT_HEADER)) / 4);
+  report.header.instrument = 0;
+  report.chan = 1;
+  view.ProcessPktChanInfo(&report.header);
+  EXPECT_TRUE(view.TraceState(0).shown);
+  EXPECT_TRUE(platform::ui::testing::PumpUntil([&] { return entryText(0, 0) == "elec001"; }));
+  EXPECT_EQ(entryText(1, 0), "elec001");
+  EXPECT_EQ(view.ChannelCombo(0).GetCurSel(), 0);
+}
+
 TEST(OscilloscopeWindow, ADisplayRangeReportMovesTheRangeSliderOnlyWhenItCameFromElsewhere) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
