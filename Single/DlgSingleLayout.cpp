@@ -53,11 +53,11 @@ void CDlgSingle::Layout() {
   CRect client;
   GetClientRect(&client);
   CRect status;
-  if (m_wndStatusBar.GetWidget() && m_wndStatusBar.IsWindowVisible()) m_wndStatusBar.GetWindowRect(&status);
+  if (m_wndStatusBar.GetWidget() && m_bShowStatusBar) m_wndStatusBar.GetWindowRect(&status);
   const int R = client.right + m;
   const int B = client.bottom - status.Height() + 2 * m;
-  // The parts' flags, not the groups' visibility: before the window is first shown no
-  // child reads as visible, and the layout of that first show must already leave room.
+  // The flags, not the windows' visibility: before the window is first shown no child
+  // reads as visible, and the layout of that first show must already leave room.
   const bool continuous = m_bShowContinuous != 0;
   const bool classification = m_bShowClassification != 0;
   const int hC = continuous ? H + 5 * m : 0;
