@@ -34,6 +34,7 @@ class FrameWait : public QObject {
         return false;
     }
     if (window_.size() != given_) {
+      window_.removeEventFilter(this);
       deleteLater();
     } else if (const QSize margins = FrameMargins(window_); !margins.isNull()) {
       deleteLater();
