@@ -38,7 +38,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_pView = std::make_unique<CViewClarimeter>(m_bBackground);
   m_pView->SetFrame(this);
   if (!m_pView->CreateView(this)) return -1;
-  if (!m_bBackground) RestoreWindowPosition(this);
+  if (!m_bBackground) RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
   RegisterWorkspace(kLauncherClarimeter);
   Relayout();

@@ -39,7 +39,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   CRect client;
   GetClientRect(&client);
   if (!m_pView->Create(this, client, kViewId)) return -1;
-  if (!m_bBackground) RestoreWindowPosition(this);
+  if (!m_bBackground) RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
   CRect place;
   GetWindowRect(&place);

@@ -36,7 +36,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_pView = std::make_unique<CViewModulation>();
   m_pView->SetFrame(this);
   if (!m_pView->CreateView(this)) return -1;
-  RestoreWindowPosition(this);
+  RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
   RegisterWorkspace(kLauncherModulation);
   Relayout();

@@ -38,7 +38,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->Create(this, CRect(0, 0, 0, 0), AFX_IDW_PANE_FIRST)) return -1;
   if (!CreateBars()) return -1;
   LoadSettings();
-  if (!words_.Unattended()) RestoreWindowPosition(this);
+  if (!words_.Unattended()) RestoreWindowPlacement(this);
   CRect place;
   GetWindowRect(&place);
   m_workspace.Register(kLauncherOhmsweep, -1, place.left, place.top, place.right, place.bottom);

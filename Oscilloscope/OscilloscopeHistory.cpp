@@ -19,6 +19,7 @@ void COscilloscopeView::SetFrequencyMode(bool on) {
   if (on) {
     m_display.SetTriggerLine(FALSE, 0);
     m_display.SetTriggerFlags(FALSE);
+    m_display.RequestEndOfSweep();
     m_display.Trace(0).m_bLevelTracking = m_display.Trace(1).m_bLevelTracking = FALSE;
   }
   for (int t = 0; t < 2; ++t) {
@@ -37,7 +38,6 @@ void COscilloscopeView::SetFrequencyMode(bool on) {
   if (on) {
     m_display.SetPointsPerStep(float(m_display.Width()), FALSE);
     m_engine.Acquisition().SetStepTicks(float(scope::kPowerBins));
-    m_engine.SetTriggerMode(m_engine.Mode());
   } else {
     m_display.SetTriggerFlags(m_engine.Mode() != scope::TriggerMode::Off);
     UpdateTimeBase();

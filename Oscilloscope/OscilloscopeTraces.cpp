@@ -33,7 +33,7 @@ void COscilloscopeView::FillChannelCombos() {
   m_channel2.ResetContent();
   for (const scope::ChannelEntry& entry : scope::ListTraceChannels(m_nInstance)) {
     for (CComboBox* combo : {&m_channel1, &m_channel2}) {
-      const int item = combo->AddString(entry.label.c_str());
+      const int item = combo->AddString(scope::ChannelListText(entry).c_str());
       combo->SetItemData(item, entry.channel);
     }
   }
@@ -227,6 +227,10 @@ void COscilloscopeView::ProcessPktChanInfo(const qzPKT_HEADER* packet) {
     SetTimer(kRefillTimer, 500);
     return;
   }
+  // Whether a channel has samples shows in the lists.
+  if (packet->type == qzTYPE_CHANINFO_REPORT || packet->type == qzTYPE_CHANINFO_AINP_REPORT ||
+      packet->type == qzTYPE_CHANINFO_SAMPLING_REPORT)
+    SetTimer(kRefillTimer, 500);
   // Only reports long enough to hold every field read below.
   if (size_t(packet->dlen) * 4 + sizeof(qzPKT_HEADER) < offsetof(qzPKT_CHANINFO, smpdispmax) + sizeof(int32_t)) return;
   const auto* report = reinterpret_cast<const qzPKT_CHANINFO*>(packet);

@@ -45,8 +45,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->Create(this, client, ID_PANEL_VIEW)) return -1;
   if (!CreateBars() || !CreateToolbarControls()) return -1;
   LoadSettings();
-  RestoreWindowPosition(this);
-  RestoreWorkspacePlacement(this, m_arguments, kMinWidth, kMinHeight);
+  RestoreFramePlacement(this, m_arguments);
   RegisterWorkspace();
   Relayout();
   ShowChecks();

@@ -89,7 +89,7 @@ BOOL CPlugrunnerDlg::OnInitDialog() {
 void CPlugrunnerDlg::LoadSettings() {
   COvoApp* app = GetOvoApp();
   if (!app) return;
-  RestoreWindowPosition(this);
+  RestoreWindowPlacement(this);
   char entry[32];
   for (int k = 0; k < kMostFiles; ++k) {
     std::snprintf(entry, sizeof entry, "MRU-%d", k);

@@ -127,10 +127,7 @@ BOOL CMainFrame::CreateToolbarControls() {
   return TRUE;
 }
 
-void CMainFrame::RestoreWorkspacePlacement() {
-  RestoreWindowPosition(this);
-  ::RestoreWorkspacePlacement(this, m_arguments, kMinWidth, kMinHeight);
-}
+void CMainFrame::RestoreWorkspacePlacement() { RestoreFramePlacement(this, m_arguments); }
 
 void CMainFrame::RegisterWorkspace() {
   CRect place;

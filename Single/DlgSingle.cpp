@@ -5,7 +5,9 @@
 #include "Single/display/core/UnitControls.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/qzBuffers.h"
 #include "instlib/qzLib.h"
+#include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/WindowMessages.h"
 #include "platform/ui/DialogItems.h"
 #include "platform/ui/Icons.h"
@@ -28,6 +30,13 @@ const DialogTemplate& TemplateOf(bool configuration) {
   return SingleTemplate(configuration);
 }
 
+// Time-stamp ticks per sample-clock tick for the interval histograms: finer while several
+// instruments run together.
+uint64_t IntervalTicks(unsigned instance) {
+  const qzSTATUSBUFF* status = qzGetStatusBuffer(instance);
+  return status && qzIsMultiInstrument(status) ? display::IntervalHistogram::kMultiInstrumentTicks : 1;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSingle, CDialogTools)
@@ -44,7 +53,10 @@ CDlgSingle::CDlgSingle(bool configurationLayout, int startChannel, unsigned inst
       m_nInstance(instance),
       m_nStartChannel(startChannel),
       m_workspaceNumber(workspace),
-      m_workspace(0) {
+      m_workspace(0),
+      m_wndHistograms{display::CHistogramWnd(IntervalTicks(instance)), display::CHistogramWnd(IntervalTicks(instance)),
+                      display::CHistogramWnd(IntervalTicks(instance)), display::CHistogramWnd(IntervalTicks(instance)),
+                      display::CHistogramWnd(IntervalTicks(instance))} {
   const COvoProfile profile("Single", int(instance));
   profile.GetGlobalProfileString(m_strCartType, "", "CartType", "Meridane");
   m_wndToolBar.m_bShowChannelProperties = m_wndToolBar.m_bShowPersist = m_wndToolBar.m_bShowToolTip = 1;
@@ -72,7 +84,7 @@ BOOL CDlgSingle::OnInitDialog() {
   m_hIcon = LoadIcon(IDR_SINGLE);
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
-  CString title = m_bConfiguration ? "Single Neural Channel Configuration" : "Single Neural Channel";
+  CString title = "Single Neural Channel Configuration";  // in the compact layout too
   if (m_nInstance != 0) title += "\\Instance" + std::to_string(m_nInstance);
   SetWindowText(title.c_str());
   qzGetColorTable(&m_pColours, 0);
@@ -105,6 +117,7 @@ BOOL CDlgSingle::OnInitDialog() {
   ShowToolTip(m_settings.toolTip);
   m_dataThread.Start(m_hWnd, 0);
   InitMenu();
+  RestorePlacement();
   RecordingCheck();
   Layout();
   RegisterWorkspace();
@@ -207,12 +220,8 @@ void CDlgSingle::InitControls() {
     GetDlgItem(IDC_LNC_RATE)->EnableWindow(FALSE);
     GetDlgItem(IDC_LNC_MODE)->EnableWindow(FALSE);
   }
-  // One preview column per periodic preview, fifty a second.
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", m_wndPreview.StripA().width / 50.0);
-  SetDlgItemText(IDC_CONT_SPAN, text);
-  std::snprintf(text, sizeof text, "%.1f s", (m_wndPreview.StripA().width - m_wndPreview.Trace().width) / 50.0);
-  SetDlgItemText(IDC_LNC_SPAN, text);
+  const CRect preview = RectOf(IDC_PREVIEW);
+  ShowContinuousSpans(preview.Width(), preview.Height());
 }
 
 void CDlgSingle::FillLists() {
@@ -457,7 +466,12 @@ void CDlgSingle::RestoreSettings() {
   ShowContinuous();
   if (!m_settings.sort) m_wndAllUnits.SetHoopEditMask(0, FALSE);
   m_tabSpike.SetCurSel(0);
-  RestoreWindowPosition(this, SW_SHOWNORMAL);
+}
+
+// After the menu is attached: the menu bar lies inside the window here, and the saved
+// size includes it.
+void CDlgSingle::RestorePlacement() {
+  RestoreWindowPlacement(this, SW_SHOWNORMAL);
   if (m_workspaceNumber) {
     const COvoProfile profile("Single", int(m_nInstance));
     if (const auto rect = single::ReadWorkspaceRect(profile, *m_workspaceNumber))

@@ -60,6 +60,7 @@ class CDlgSingle : public CDialogTools,
   display::CStripDisp& Strip() { return m_wndStrip; }
   display::CDistDisp& Distribution() { return m_wndDistribution; }
   display::CPrevDisp& Preview() { return m_wndPreview; }
+  CProgressWnd& ProgressWindow() { return m_progress; }
   CTabCtrl& Tabs(int id);
   std::pair<int, int> MinimumTrackSize() const { return m_minTrack; }
   // Ends the window as its close box does (settings saved, data thread joined).
@@ -158,6 +159,7 @@ class CDlgSingle : public CDialogTools,
   void InitControls();
   void FillLists();
   void RestoreSettings();
+  void RestorePlacement();
   void SaveSettings();
   void RegisterWorkspace();
 
@@ -180,6 +182,7 @@ class CDlgSingle : public CDialogTools,
   void ShowSpikeRange(int32_t value, bool move);
   void ShowThresholdLevel(int32_t level, bool move);
   void ShowAutoThreshold();
+  void ShowContinuousSpans(int previewWidth, int previewHeight);
   void ShowLncOptions(uint32_t options, uint32_t rate);
   void FillFilterLists();
   void FillSamplingList();

@@ -11,6 +11,8 @@
 #include "instlib/qzLib.h"
 #include "platform/kernel/WindowMessages.h"
 
+#include <QWidget>
+
 #include <bit>
 #include <cstring>
 #include <strings.h>
@@ -471,8 +473,12 @@ void CDlgSingle::OnRmsEstimate() {
   m_pump.StartRmsEstimate();
 }
 
+// Each reading raises and steps the progress window and lets its messages through, so
+// that an Esc pressed on it cancels the estimate before the next reading.
 void CDlgSingle::RmsStep() {
+  if (QWidget* window = m_progress.GetWidget()) window->raise();
   m_progress.StepIt();
+  m_progress.PumpMessages(TRUE);
 }
 
 void CDlgSingle::RmsFinished(double rms) {

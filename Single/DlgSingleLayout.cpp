@@ -53,11 +53,13 @@ void CDlgSingle::Layout() {
   CRect client;
   GetClientRect(&client);
   CRect status;
-  if (m_wndStatusBar.GetWidget() && m_wndStatusBar.IsWindowVisible()) m_wndStatusBar.GetWindowRect(&status);
+  if (m_wndStatusBar.GetWidget() && m_bShowStatusBar) m_wndStatusBar.GetWindowRect(&status);
   const int R = client.right + m;
   const int B = client.bottom - status.Height() + 2 * m;
-  const bool continuous = GetDlgItem(IDC_CONT_GROUP)->IsWindowVisible();
-  const bool classification = GetDlgItem(IDC_CLASSIFICATION_GROUP)->IsWindowVisible();
+  // The flags, not the windows' visibility: before the window is first shown no child
+  // reads as visible, and the layout of that first show must already leave room.
+  const bool continuous = m_bShowContinuous != 0;
+  const bool classification = m_bShowClassification != 0;
   const int hC = continuous ? H + 5 * m : 0;
   const int g = continuous ? m : 0;
   const int wK = classification ? 9 * m + 2 * W : 0;
@@ -173,9 +175,19 @@ void CDlgSingle::PlaceContinuous(int K, int yC, int B, int m) {
   MoveTo(IDC_CONT_SPAN, (K - 8 * m) / 2, yL);
   MoveTo(IDC_LNC_SPAN, (K - 8 * m) / 2, yL);
   MoveTo(IDC_LINE_FREQUENCY, 2 * (K - 8 * m) / 3, yL);
+  ShowContinuousSpans(K - 8 * m, hP);
+}
+
+// One preview column per periodic preview, fifty a second, over the continuous strip of a
+// preview of this size (the size the layout gives it: a hidden preview hears of it only
+// when shown); the raw strip shares that width with the line-noise trace.
+void CDlgSingle::ShowContinuousSpans(int previewWidth, int previewHeight) {
+  const display::CPrevDisp::Panels panels = display::CPrevDisp::PanelsFor(previewWidth, previewHeight);
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", m_wndPreview.StripA().width / 50.0);
+  std::snprintf(text, sizeof text, "%.1f s", panels.stripB.width / 50.0);
   SetDlgItemText(IDC_CONT_SPAN, text);
+  std::snprintf(text, sizeof text, "%.1f s", (panels.stripB.width - panels.trace.width) / 50.0);
+  SetDlgItemText(IDC_LNC_SPAN, text);
 }
 
 void CDlgSingle::PlaceLeftColumn(int T, int m) {
@@ -298,7 +310,6 @@ void CDlgSingle::OnSelchangeStripTabs(NMHDR*, LRESULT*) {
   const int mode = m_tabStrip.GetCurSel() == 1 ? 1 : 0;
   m_wndStrip.SetMode(mode);
   Show(IDC_ENVELOPE, mode == 1);
-  m_nAutoBit = 0xFFFFFFFF;  // the tabs are rebuilt from the options
   ShowAutoThreshold();
 }
 

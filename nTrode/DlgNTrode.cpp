@@ -72,7 +72,6 @@ BOOL CDlgNTrode::OnInitDialog() {
   SetShowContinuous(m_settings.continuous);
   SetShowToolTip(m_settings.toolTip);
   ShowToolTip(m_settings.toolTip);
-  RestoreWindowPosition(this, SW_SHOWNORMAL);
   ChannelChanged(uint64_t(int64_t(BuildNTrodeList(m_nRequested))));
   m_wndScope.SetBackgroundColor(RGB(240, 240, 240));
   m_wndScope.ShowMarker1(1);
@@ -84,6 +83,9 @@ BOOL CDlgNTrode::OnInitDialog() {
   m_dataThread.Start(m_hWnd, 0);
   InitMenu();
   ShowContinuous();
+  // After the menu is attached (the menu bar lies inside the window here, and the saved
+  // size includes it) and the continuous part is applied (the saved size has it or not).
+  RestoreWindowPlacement(this, SW_SHOWNORMAL);
   RegisterWorkspace();
   return TRUE;
 }
@@ -151,8 +153,17 @@ void CDlgNTrode::InitControls() {
   OnPointCount();
   OnUnitFilter();
   ShowMagnification(11);
+  const CRect preview = RectOf(IDC_PREVIEW);
+  ShowContinuousSpan(preview.Width(), preview.Height());
+}
+
+// One preview column per periodic preview, fifty a second, over the continuous strip of a
+// preview of this size (the size the layout gives it: a hidden preview hears of it only
+// when shown).
+void CDlgNTrode::ShowContinuousSpan(int previewWidth, int previewHeight) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", m_wndPreview.StripA().width / 50.0);
+  std::snprintf(text, sizeof text, "%.1f s",
+                display::CPrevDisp::PanelsFor(previewWidth, previewHeight).stripB.width / 50.0);
   SetDlgItemText(IDC_CONT_SPAN, text);
 }
 

@@ -136,6 +136,7 @@ class CDlgNTrode : public CDialogTools,
   // Construction (DlgNTrode.cpp)
   void CreateDisplayWindows();
   void InitControls();
+  void ShowContinuousSpan(int previewWidth, int previewHeight);
   void RegisterWorkspace();
   void SaveSettings();
 

@@ -77,7 +77,9 @@ void CDlgNTrode::Layout() {
     MoveTo(IDC_CONT_RANGE_LABEL, right - label.Width(), line);
     MoveTo(IDC_CONT_RANGE, right - label.Width() - slider.Width() - 4, line - 2);
     MoveTo(IDC_CONT_SCALE_LABEL, right - label.Width() - slider.Width() - title.Width() - 8, line);
-    m_wndPreview.MoveWindow(kMargin + 7, contTop + 18, width - 2 * kMargin - 14, contHeight - 4 - 18 - 7);
+    const int previewWidth = width - 2 * kMargin - 14, previewHeight = contHeight - 4 - 18 - 7;
+    m_wndPreview.MoveWindow(kMargin + 7, contTop + 18, previewWidth, previewHeight);
+    ShowContinuousSpan(previewWidth, previewHeight);
   }
 
   // The spike part.

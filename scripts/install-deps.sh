@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
   qtbase5-dev libqt5opengl5-dev libqt5xml5 qtbase5-dev-tools
-  libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   portaudio19-dev libboost-dev libftdi1-dev
   clang libclang-rt-14-dev
   xvfb xauth

@@ -231,5 +231,21 @@ TEST(ClarimeterWindow, ABackgroundRunWithoutUnitsEndsAtOnceWithTheInsufficientSu
   EXPECT_NE(Global("Summary", "Signal To Noise").find("Insufficient channels"), std::string::npos);
 }
 
+// Closed and opened again, the window comes back where it was and as large as it was.
+TEST(ClarimeterWindow, TheWindowReopensWithItsSavedPlaceAndSize) {
+  ClarimeterWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->MoveWindow(40, 30, 900, 650);
+  CRect before;
+  world.frame->GetWindowRect(&before);
+  world.frame->DestroyWindow();
+  world.frame = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(world.Open());
+  CRect place;
+  world.frame->GetWindowRect(&place);
+  EXPECT_EQ(place, before);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+}
+
 }  // namespace
 }  // namespace clarimeter::testing

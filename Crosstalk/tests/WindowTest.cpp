@@ -5,6 +5,7 @@
 
 #include "Crosstalk/CrosstalkResource.h"
 #include "Crosstalk/tests/CrosstalkWorld.h"
+#include "instlib/app/OvoApp.h"
 #include "instlib/qzMessageRecords.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,25 @@ TEST(CrosstalkWindow, ABackgroundCollectionThatNeverCompletesEndsAsFailed) {
   EXPECT_NE(world.Summary().find("could not run: the instruments did not deliver the samples within 60 seconds"),
             std::string::npos)
       << world.Summary();
+}
+
+// Closed and made again, the frame comes back where it was and as large as it was.
+TEST(CrosstalkWindow, TheFrameReopensWithItsSavedPlaceAndSize) {
+  CrosstalkWorld world;
+  COvoApp app;
+  app.SetArguments({"Crosstalk"});
+  app.InitApp("Crosstalk");
+  world.Open();
+  world.frame->MoveWindow(40, 30, 900, 650);
+  CRect before;
+  world.frame->GetWindowRect(&before);
+  world.frame->DestroyWindow();
+  world.frame = std::make_unique<CMainFrame>(false);
+  ASSERT_TRUE(world.frame->CreateFrame());
+  CRect place;
+  world.frame->GetWindowRect(&place);
+  EXPECT_EQ(place, before);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
 }
 
 }  // namespace

@@ -270,5 +270,21 @@ TEST(ModulationWindow, SaveRepeatsTheIndexCounterAndAFileThatCannotBeOpenedIsSai
   EXPECT_FALSE(std::filesystem::exists(asked));
 }
 
+// Closed and opened again, the window comes back where it was and as large as it was.
+TEST(ModulationWindow, TheWindowReopensWithItsSavedPlaceAndSize) {
+  ModulationWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->MoveWindow(40, 30, 900, 650);
+  CRect before;
+  world.frame->GetWindowRect(&before);
+  world.frame->DestroyWindow();
+  world.frame = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(world.Open());
+  CRect place;
+  world.frame->GetWindowRect(&place);
+  EXPECT_EQ(place, before);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+}
+
 }  // namespace
 }  // namespace modulation::testing

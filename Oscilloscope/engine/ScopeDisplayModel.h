@@ -33,6 +33,8 @@ class ScopeDisplayModel {
   void SetTriggerLevel(int level);
   void SetTriggerTrace(int trace);
   void SetTriggerFlags(BOOL visible);
+  // The next flush ends the sweep (set again after every end).
+  void RequestEndOfSweep() { endOfSweepRequest_ = 1; }
   void SetTriggerLine(BOOL visible, int y);
   int SetPointsPerStep(float points, BOOL keep);
   void SetStartColumn(int x);

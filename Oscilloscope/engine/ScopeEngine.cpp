@@ -240,7 +240,7 @@ void ScopeEngine::SetTriggerMode(TriggerMode mode) {
   if (mode == TriggerMode::Off) {
     clearRequest_ = true;
     mode_ = mode;
-    display_.SetTriggerFlags(FALSE);  // the line hidden, no end-of-sweep request
+    ShowTrigger(false);
     acquisition_.DisarmAll();
     return;
   }
@@ -248,8 +248,19 @@ void ScopeEngine::SetTriggerMode(TriggerMode mode) {
   mode_ = mode;
   state_ = TriggerState::Armed;
   if (mode == TriggerMode::Normal || mode == TriggerMode::Single) display_.ClearTraces();
-  display_.SetTriggerFlags(TRUE);
+  ShowTrigger(true);
   ArmTrigger();
+}
+
+// The display's trigger line and end-of-sweep request: in time mode both follow the
+// trigger; spectra never show the line, and each one ends its sweep.
+void ScopeEngine::ShowTrigger(bool on) {
+  if (!frequencyMode_) {
+    display_.SetTriggerFlags(on ? TRUE : FALSE);
+    return;
+  }
+  display_.SetTriggerFlags(FALSE);
+  display_.RequestEndOfSweep();
 }
 
 void ScopeEngine::RearmSingle() {

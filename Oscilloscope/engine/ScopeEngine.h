@@ -109,6 +109,7 @@ class ScopeEngine {
   BOOL DrawSamples(int trace, int samples);
   void SetUpSweep(int trace, int columns);
   void ArmTrigger();
+  void ShowTrigger(bool on);
 
   ScopeDisplayModel& display_;
   ScopeEngineSink& sink_;

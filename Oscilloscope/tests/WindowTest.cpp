@@ -80,6 +80,43 @@ TEST(OscilloscopeWindow, StartsWithTraceOneOnTheFirstFrontEndInTimeMode) {
   EXPECT_EQ(world.Display().Trace(0).m_crColor, view.TraceState(0).color);
 }
 
+// A channel with neither a continuous group nor a raw stream switches its trace off; its
+// entry in the channel lists says why, until a sampling report gives it a group.
+TEST(OscilloscopeWindow, AChannelWithoutContinuousDataIsMarkedInTheChannelLists) {
+  ScopeWorld world;
+  world.instrument.Chan(1).smpgroup = 0;
+  world.Group(5, 1, {2, 3, 4});
+  ASSERT_TRUE(world.Open());
+  COscilloscopeView& view = world.View();
+  const auto entryText = [&](int trace, int row) {
+    CString text;
+    view.ChannelCombo(trace).GetLBText(row, text);
+    return std::string(text);
+  };
+  EXPECT_FALSE(view.TraceState(0).shown);
+  EXPECT_EQ(view.ChannelCombo(0).GetCurSel(), 0);
+  for (int trace = 0; trace < 2; ++trace) {
+    EXPECT_EQ(entryText(trace, 0), "elec001 (no continuous data)");
+    EXPECT_EQ(entryText(trace, 1), "elec002");
+    EXPECT_EQ(entryText(trace, 4), "ainp1");
+  }
+
+  // The channel gets its group: the mark goes.
+  world.instrument.Chan(1).smpgroup = 5;
+  world.Group(5, 1, {1, 2, 3, 4});
+  qzPKT_CHANINFO report = world.instrument.Chan(1);
+  report.header.chid = qzCHID_CONFIG;
+  report.header.type = qzTYPE_CHANINFO_SAMPLING_REPORT;
+  report.header.dlen = uint16_t((sizeof report - sizeof(qzPKT_HEADER)) / 4);
+  report.header.instrument = 0;
+  report.chan = 1;
+  view.ProcessPktChanInfo(&report.header);
+  EXPECT_TRUE(view.TraceState(0).shown);
+  EXPECT_TRUE(platform::ui::testing::PumpUntil([&] { return entryText(0, 0) == "elec001"; }));
+  EXPECT_EQ(entryText(1, 0), "elec001");
+  EXPECT_EQ(view.ChannelCombo(0).GetCurSel(), 0);
+}
+
 TEST(OscilloscopeWindow, ADisplayRangeReportMovesTheRangeSliderOnlyWhenItCameFromElsewhere) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
@@ -420,10 +457,49 @@ TEST(OscilloscopeWindow, TheTriggerMarkerFollowsATypedLevelAndARangeChange) {
   EXPECT_EQ(level->GetWindowText(), "200");
 }
 
+// The trigger line's tick: a row of the first division drawn whole in the colour.
+bool HasTriggerTick(const QImage& frame, int division, COLORREF colour) {
+  const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  for (int y = 0; y < frame.height(); ++y) {
+    int run = 0;
+    for (int x = 0; x <= division && x < frame.width(); ++x) run += (frame.pixel(x, y) | 0xFF000000u) == wanted;
+    if (run >= division) return true;
+  }
+  return false;
+}
+
+// Frequency mode shows spectra: whatever the trigger mode, the display's trigger line is
+// hidden (the flag too), and a step ends its sweep.
+TEST(OscilloscopeWindow, FrequencyModeHidesTheTriggerLineInEveryTriggerMode) {
+  struct Case {
+    const char* name;
+    int button;
+    bool tickInTimeMode;
+  } cases[] = {{"Off", IDC_MODE_OFF, false},
+               {"Auto", IDC_MODE_AUTO, true},
+               {"Normal", IDC_MODE_NORMAL, true},
+               {"Single", IDC_MODE_SINGLE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopeWorld world;
+    ASSERT_TRUE(world.Open());
+    world.Click(c.button);
+    const COLORREF colour = world.View().TraceState(0).color;
+    const int division = world.Display().MajorX();
+    EXPECT_EQ(HasTriggerTick(world.Frame(), division, colour), c.tickInTimeMode) << "time mode";
+    world.Click(IDC_FREQUENCY);
+    ASSERT_TRUE(world.View().FrequencyMode());
+    EXPECT_FALSE(world.Display().TriggerLineVisible());
+    EXPECT_TRUE(world.Display().EndOfSweepRequested() || world.Display().EndOfSweep());
+    EXPECT_FALSE(HasTriggerTick(world.Frame(), division, colour)) << "frequency mode";
+  }
+}
+
 TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());
   COscilloscopeView& view = world.View();
+  world.Click(IDC_MODE_AUTO);  // a trigger mode on: still no trigger tick on the spectrum
   world.Click(IDC_FREQUENCY);
   ASSERT_TRUE(view.FrequencyMode());
   // 40 dB per division, so the whole spectrum fits the screen.
@@ -447,6 +523,7 @@ TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   const int peakColumn = int(std::min_element(tops.begin(), tops.end()) - tops.begin());
   const int width = world.Display().Width();
   EXPECT_NEAR(peakColumn, 1092 * width / 16384, 2);
+  EXPECT_FALSE(HasTriggerTick(frame, world.Display().MajorX(), view.TraceState(0).color));
   ScopeWorld::Save(world.Screenshot(), "oscilloscope-frequency.png");
 }
 

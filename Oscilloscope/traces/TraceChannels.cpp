@@ -38,6 +38,13 @@ int32_t Saturate(double value) {
 // not fit 32. The gain must not be 0.
 int64_t AnalogQuotient(const qzSCALING& scaling) { return int64_t(scaling.anamax) / scaling.anagain; }
 
+ChannelStreams StreamsOf(const qzPKT_CHANINFO& record) {
+  ChannelStreams streams;
+  streams.raw = (record.ainpcaps & qzAINP_OPTIONS) && (record.ainpopts & qzAINPOPT_RAWSTREAM);
+  streams.continuous = (record.ainpcaps & qzAINP_SAMPLING) && record.smpgroup != 0;
+  return streams;
+}
+
 }  // namespace
 
 std::vector<ChannelEntry> ListTraceChannels(unsigned instance) {
@@ -49,10 +56,17 @@ std::vector<ChannelEntry> ListTraceChannels(unsigned instance) {
     std::vector<ChannelEntry>* list = record.chancaps == kFrontEndCaps   ? &frontEnds
                                       : record.chancaps == kAnalogInCaps ? &analogIns
                                                                          : nullptr;
-    if (list) list->push_back({channel, std::string(record.label, strnlen(record.label, sizeof record.label))});
+    if (!list) continue;
+    const ChannelStreams streams = StreamsOf(record);
+    list->push_back({channel, std::string(record.label, strnlen(record.label, sizeof record.label)),
+                     streams.continuous || streams.raw});
   }
   frontEnds.insert(frontEnds.end(), analogIns.begin(), analogIns.end());
   return frontEnds;
+}
+
+std::string ChannelListText(const ChannelEntry& entry) {
+  return entry.samples ? entry.label : entry.label + " (no continuous data)";
 }
 
 void LoadChannelScalings(ChannelScalings& scalings, unsigned instance) {
@@ -83,12 +97,9 @@ bool LoadGroupTables(GroupTables& tables, unsigned instance) {
 }
 
 ChannelStreams ReadChannelStreams(uint32_t channel, unsigned instance) {
-  ChannelStreams streams;
   qzPKT_CHANINFO record{};
-  if (channel < 1 || channel > qzMAX_CHANS || qzGetChanInfo(channel, &record, instance) != qzRESULT_OK) return streams;
-  streams.raw = (record.ainpcaps & qzAINP_OPTIONS) && (record.ainpopts & qzAINPOPT_RAWSTREAM);
-  streams.continuous = (record.ainpcaps & qzAINP_SAMPLING) && record.smpgroup != 0;
-  return streams;
+  if (channel < 1 || channel > qzMAX_CHANS || qzGetChanInfo(channel, &record, instance) != qzRESULT_OK) return {};
+  return StreamsOf(record);
 }
 
 uint32_t GetTraceGroup(uint32_t channel, bool raw, unsigned instance) {

@@ -25,11 +25,15 @@ constexpr uint32_t kAnalogInCaps = 0x103;
 struct ChannelEntry {
   uint32_t channel = 0;
   std::string label;
+  // A trace of the channel gets samples: it has a continuous group or a raw stream.
+  bool samples = true;
 };
 
 // Channels 1 to the instance's total whose record is present: those with the front-end
 // capabilities, then those of the analog-input module, each in channel order.
 std::vector<ChannelEntry> ListTraceChannels(unsigned instance);
+// The entry as the channel lists show it: its label, and why a trace of it stays empty.
+std::string ChannelListText(const ChannelEntry& entry);
 
 // The scalings of the first front end and of the first analog-input module input; a
 // kind without a channel keeps what it held.

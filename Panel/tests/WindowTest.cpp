@@ -322,5 +322,21 @@ TEST(PanelWindow, MaximisingLaysTheCellsOutAgain) {
   EXPECT_GT(world.View().CellRect(0).Width(), before.Width());
 }
 
+// Closed and made again, the frame comes back where it was and as large as it was.
+TEST(PanelWindow, TheFrameReopensWithItsSavedPlaceAndSize) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->MoveWindow(40, 30, 900, 650);
+  CRect before;
+  world.frame->GetWindowRect(&before);
+  world.frame->DestroyWindow();
+  world.frame = std::make_unique<CMainFrame>(0, std::vector<std::string>{"Panel"});
+  ASSERT_TRUE(world.frame->CreateFrame());
+  CRect place;
+  world.frame->GetWindowRect(&place);
+  EXPECT_EQ(place, before);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+}
+
 }  // namespace
 }  // namespace panel

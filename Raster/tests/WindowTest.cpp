@@ -187,6 +187,22 @@ TEST(RasterWindow, BadSettingsFileIsRefusedWithAMessage) {
   EXPECT_EQ(world.Model().Order(), before);
 }
 
+// Closed and made again, the frame comes back where it was and as large as it was.
+TEST(RasterWindow, TheFrameReopensWithItsSavedPlaceAndSize) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->MoveWindow(40, 30, 1000, 650);
+  CRect before;
+  world.frame->GetWindowRect(&before);
+  world.frame->DestroyWindow();
+  world.frame = std::make_unique<CMainFrame>(0, std::vector<std::string>{"Raster"});
+  ASSERT_TRUE(world.frame->CreateFrame());
+  CRect place;
+  world.frame->GetWindowRect(&place);
+  EXPECT_EQ(place, before);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+}
+
 }  // namespace
 }  // namespace raster::testing
 

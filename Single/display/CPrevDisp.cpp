@@ -40,13 +40,23 @@ void CPrevDisp::OnSize(UINT type, int cx, int cy) {
   Layout(cx, cy);
 }
 
+CPrevDisp::Panels CPrevDisp::PanelsFor(int width, int height) {
+  Panels panels;
+  panels.stripA = Panel{4, (2 * width) / 3 - 20, height / 2, height / 2 - 5};
+  panels.trace = Panel{panels.stripA.width + 14, width - panels.stripA.width - 20, height / 2, height / 2 - 5};
+  panels.stripB = Panel{4, width - 8, height / 2 - 14, height / 2 - 19};
+  panels.classRow = height - 16;
+  return panels;
+}
+
 void CPrevDisp::Layout(int width, int height) {
   width_ = width;
   height_ = height;
-  stripA_ = Panel{4, (2 * width) / 3 - 20, height / 2, height / 2 - 5};
-  trace_ = Panel{stripA_.width + 14, width - stripA_.width - 20, height / 2, height / 2 - 5};
-  stripB_ = Panel{4, width - 8, height / 2 - 14, height / 2 - 19};
-  classRow_ = height - 16;
+  const Panels panels = PanelsFor(width, height);
+  stripA_ = panels.stripA;
+  trace_ = panels.trace;
+  stripB_ = panels.stripB;
+  classRow_ = panels.classRow;
   cursor0_ = cursor1_ = 4;
   rings_.count = 0;
   traceCount_ = 0;

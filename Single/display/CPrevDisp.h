@@ -32,6 +32,13 @@ class CPrevDisp : public CWnd {
   struct Panel {
     int left = 4, width = 0, middle = 0, half = 0;
   };
+  // The panels of a window of this size: the raw strip A (mode 1), the line-noise trace
+  // beside it, and the continuous strip B (mode 0) with the class row beneath.
+  struct Panels {
+    Panel stripA, trace, stripB;
+    int classRow = 0;
+  };
+  static Panels PanelsFor(int width, int height);
   const Panel& StripA() const { return stripA_; }
   const Panel& StripB() const { return stripB_; }
   const Panel& Trace() const { return trace_; }

@@ -47,7 +47,7 @@ TEST_F(SingleBesideNexora, TheLaunchStartsSingleOnItsChannelAndAWindowOnTheInsta
   ASSERT_TRUE(status);
   const uint32_t entry = WorkspaceEntriesOf(kSingleKind).front();
   EXPECT_EQ(status->workspace[entry - 1].chan, 1u);
-  EXPECT_TRUE(platform::FindTopLevelWindow("Single Neural Channel"));
+  EXPECT_TRUE(platform::FindTopLevelWindow("Single Neural Channel Configuration"));
 
   // The same window in this process, attached to the main program's instance.
   COvoApp singleApp;

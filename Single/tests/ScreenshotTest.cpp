@@ -4,6 +4,7 @@
 // others, and the feature space takes the all-units window's place when it shows).
 
 #include "Single/tests/SingleWorld.h"
+#include "platform/kernel/Registry.h"
 
 #include <QDir>
 #include <QImage>
@@ -62,6 +63,9 @@ std::vector<Placed> ShownControls(CDlgSingle& dialog) {
 void CheckLayout(CDlgSingle& dialog, const char* layout) {
   CRect client;
   dialog.GetClientRect(&client);
+  // The status bar takes the bottom of the window: nothing lies under it.
+  if (CWnd* status = dialog.GetDlgItem(AFX_IDW_STATUS_BAR); status && status->GetWidget()->isVisible())
+    client.bottom = status->GetWidget()->geometry().top();
   const std::vector<Placed> shown = ShownControls(dialog);
   EXPECT_GT(shown.size(), 50u) << layout;
   for (const Placed& c : shown) {
@@ -101,6 +105,24 @@ void Shoot(bool configuration, const char* name) {
   ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
   EXPECT_GT(dialog.AllUnitsWindow().m_nDrawnCount, 0u);
 }
+
+// Straight after start, at the size the window opens with and with both parts shown
+// from the saved settings: nothing is moved or resized before the check.
+void ShootAtStart(bool configuration, const char* name) {
+  SingleWorld world(4);
+  platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Single\\Window", "Sort", 1);
+  ASSERT_TRUE(world.Open(configuration));
+  CDlgSingle& dialog = *world.dialog;
+  world.Feed(LiveData());
+  CheckLayout(dialog, name);
+  const QImage shot = dialog.GetWidget()->grab().toImage();
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
+}
+
+TEST(SingleScreenshot, ConfigurationLayoutStraightAfterStart) { ShootAtStart(true, "single-start-configuration"); }
+
+TEST(SingleScreenshot, CompactLayoutStraightAfterStart) { ShootAtStart(false, "single-start-compact"); }
 
 TEST(SingleScreenshot, ConfigurationLayoutWithLiveData) { Shoot(true, "single-configuration"); }
 

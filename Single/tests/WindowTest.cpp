@@ -5,9 +5,12 @@
 #include "Single/tests/SingleWorld.h"
 
 #include "instlib/qzSortingRecords.h"
+#include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Registry.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -163,7 +166,6 @@ TEST_F(SingleWindowTest, TheSavedChannelOpensWhenTheCommandLineGivesNone) {
   ASSERT_TRUE(world.Open(false, 0));
   EXPECT_EQ(Dialog().GetChannel(), 4u);
   EXPECT_FALSE(Dialog().IsConfigurationLayout());
-  EXPECT_EQ(Dialog().GetWindowText(), "Single Neural Channel");
 }
 
 TEST_F(SingleWindowTest, DefineAndDeleteFollowTheViewFlags) {
@@ -257,6 +259,166 @@ TEST_F(SingleWindowTest, HidingTheClassificationLetsTheSpikePartReachTheRightEdg
   CRect client;
   Dialog().GetClientRect(&client);
   EXPECT_LE(wider.right(), client.right);
+}
+
+// Straight after start, with both parts shown from the saved settings, the layout puts
+// every display window clear of the others in both layouts: the spike part leaves room
+// for the continuous part below it and for the unit column to its right.
+TEST(SingleWindowLayout, StraightAfterStartNoDisplayWindowCoversAnother) {
+  for (const bool configuration : {true, false}) {
+    SCOPED_TRACE(configuration ? "configuration layout" : "compact layout");
+    SingleWorld world;
+    platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Single\\Window", "Sort", 1);
+    ASSERT_TRUE(world.Open(configuration));
+    CDlgSingle& dialog = *world.dialog;
+    std::vector<std::pair<const char*, QRect>> windows{{"all units", dialog.AllUnitsWindow().GetWidget()->geometry()},
+                                                       {"strip", dialog.Strip().GetWidget()->geometry()},
+                                                       {"distribution", dialog.Distribution().GetWidget()->geometry()},
+                                                       {"preview", dialog.Preview().GetWidget()->geometry()}};
+    for (int unit = 1; unit <= 5; ++unit) {
+      windows.push_back({"unit window", dialog.UnitWindow(unit).GetWidget()->geometry()});
+      windows.push_back({"histogram", dialog.Histogram(unit).GetWidget()->geometry()});
+    }
+    for (size_t i = 0; i < windows.size(); ++i) {
+      EXPECT_FALSE(windows[i].second.isEmpty()) << windows[i].first;
+      for (size_t j = i + 1; j < windows.size(); ++j)
+        EXPECT_FALSE(windows[i].second.intersects(windows[j].second))
+            << windows[i].first << " " << i << " and " << windows[j].first << " " << j << " overlap";
+    }
+    const QRect spikeGroup = dialog.GetDlgItem(IDC_SPIKE_GROUP)->GetWidget()->geometry();
+    EXPECT_LE(spikeGroup.bottom(), dialog.GetDlgItem(IDC_CONT_GROUP)->GetWidget()->geometry().top());
+    EXPECT_LE(spikeGroup.right(), dialog.GetDlgItem(IDC_CLASSIFICATION_GROUP)->GetWidget()->geometry().left());
+  }
+}
+
+// The "Threshold" tab of the strip chart, offered while the automatic threshold is on,
+// stays chosen and switches the strip to its threshold mode; "Strip Chart" switches back.
+TEST_F(SingleWindowTest, TheStripChartTabsSwitchTheStripBothWays) {
+  world.cfg()->chaninfo[0].spkopts |= kAutoThreshold;
+  ASSERT_TRUE(world.Open());
+  CTabCtrl& tabs = Dialog().Tabs(IDC_STRIP_TABS);
+  ASSERT_EQ(tabs.GetItemCount(), 2);
+  auto* bar = dynamic_cast<QTabBar*>(tabs.GetWidget());
+  ASSERT_TRUE(bar);
+  struct Step {
+    int tab;
+    int mode;
+    bool envelope;
+  };
+  for (const Step step : {Step{1, 1, true}, Step{0, 0, false}, Step{1, 1, true}}) {
+    SCOPED_TRACE(step.tab);
+    bar->setCurrentIndex(step.tab);  // the operator's click
+    EXPECT_EQ(tabs.GetCurSel(), step.tab);
+    EXPECT_EQ(tabs.GetItemCount(), 2);
+    EXPECT_EQ(Dialog().Strip().GetMode(), step.mode);
+    EXPECT_EQ(Dialog().GetDlgItem(IDC_ENVELOPE)->IsWindowVisible() != 0, step.envelope);
+  }
+}
+
+// The continuous time spans: one preview column per periodic preview, fifty a second,
+// over the preview's continuous strip (its width less 8 pixels), also after a resize.
+TEST_F(SingleWindowTest, TheContinuousTimeSpanIsTheContinuousStripsColumnsOverFifty) {
+  ASSERT_TRUE(world.Open());
+  for (const int width : {0, 1400}) {
+    if (width != 0) Dialog().MoveWindow(10, 10, width, 900);
+    SCOPED_TRACE(width);
+    const int columns = Dialog().Preview().GetWidget()->width() - 8;
+    ASSERT_GT(columns, 100);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f s", columns / 50.0);
+    EXPECT_EQ(std::string(Dialog().GetDlgItem(IDC_CONT_SPAN)->GetWindowText()), expected);
+    std::snprintf(expected, sizeof expected, "%.1f s", (columns - Dialog().Preview().Trace().width) / 50.0);
+    EXPECT_EQ(std::string(Dialog().GetDlgItem(IDC_LNC_SPAN)->GetWindowText()), expected);
+  }
+}
+
+// Esc pressed on the progress window while the estimate collects cancels it: the
+// remaining previews collect nothing and no threshold is sent.
+TEST_F(SingleWindowTest, EscOnTheProgressWindowCancelsTheRmsEstimate) {
+  ASSERT_TRUE(world.Open());
+  Click(IDC_RMS_ESTIMATE);
+  world.instance.DrainGlobal();
+  CProgressWnd& progress = Dialog().ProgressWindow();
+  ASSERT_TRUE(progress.IsWindowVisible());
+  // The key is pressed as the first reading moves the bar (its caption changes), so it
+  // waits in the queue while the packets are handled.
+  struct EscOnFirstStep : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (!pressed && event->type() == QEvent::WindowTitleChange) {
+        pressed = true;
+        QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      return false;
+    }
+    bool pressed = false;
+  } esc;
+  progress.GetWidget()->installEventFilter(&esc);
+  std::vector<Packet> previews(100, SingleWorld::Preview(1, 100));
+  world.Feed(previews);
+  progress.GetWidget()->removeEventFilter(&esc);
+  EXPECT_TRUE(esc.pressed);
+  EXPECT_TRUE(progress.Cancelled());
+  EXPECT_FALSE(Dialog().Pump().RmsCollecting());
+  EXPECT_LT(Dialog().Pump().RmsCollector().Count(), 100u);
+  EXPECT_TRUE(ThresholdsSent().empty());
+}
+
+// The interval histograms count time-stamp ticks: 30 a millisecond, and 33000 times as
+// many when the status buffer says several instruments run together.
+TEST(SingleWindowHistograms, TheIntervalHistogramsFollowTheMultiInstrumentFlag) {
+  struct Case {
+    uint32_t flag;
+    uint64_t ticksPerMs;
+  };
+  for (const Case c : {Case{0, 30}, Case{1, 30 * 33000ull}}) {
+    SCOPED_TRACE(c.flag);
+    SingleWorld multi;
+    reinterpret_cast<qzSTATUSBUFF*>(multi.instance.views().status)->multiInstrument = c.flag;
+    ASSERT_TRUE(multi.Open());
+    // 37.5 ms: the second bar of 25 ms.
+    const uint64_t interval = c.ticksPerMs * 75 / 2;
+    multi.Feed({SingleWorld::Spike(1, 3, 1000), SingleWorld::Spike(1, 3, 1000 + interval)});
+    const display::CHistogramWnd& histogram = multi.dialog->Histogram(3);
+    EXPECT_EQ(histogram.GetTotal(), 1);
+    EXPECT_EQ(histogram.GetBarForInterval(interval), histogram.GetBar(1));
+    ASSERT_TRUE(histogram.GetBar(1));
+    EXPECT_EQ(histogram.GetBar(1)->count, 1);
+  }
+}
+
+// Closed and opened again, the window comes back where it was and as large as it was.
+TEST(SingleWindowPlacement, TheWindowReopensWithItsSavedPlaceAndSize) {
+  SingleWorld world;
+  ASSERT_TRUE(world.Open());
+  world.dialog->MoveWindow(40, 30, 1243, 844);
+  CRect before;
+  world.dialog->GetWindowRect(&before);
+  world.dialog->CloseWindow();
+  ASSERT_TRUE(world.Open());
+  CRect place;
+  world.dialog->GetWindowRect(&place);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  EXPECT_EQ(place.Width(), before.Width());
+  EXPECT_EQ(place.Height(), before.Height());
+  EXPECT_GE(place.Width(), 1243);
+}
+
+// Both layouts carry the one title, with the instance after it for an instance other
+// than 0.
+TEST(SingleWindowTitle, BothLayoutsAreTheConfigurationWindow) {
+  struct Case {
+    bool configuration;
+    unsigned instance;
+    const char* title;
+  } cases[] = {{true, 0, "Single Neural Channel Configuration"},
+               {false, 0, "Single Neural Channel Configuration"},
+               {false, 2, "Single Neural Channel Configuration\\Instance2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SingleWorld world(4, c.instance);
+    ASSERT_TRUE(world.Open(c.configuration));
+    EXPECT_EQ(std::string(world.dialog->GetWindowText()), c.title);
+  }
 }
 
 TEST_F(SingleWindowTest, TheMainProgramGoingAwayClosesTheWindow) {

@@ -1,8 +1,11 @@
 #include "instlib/app/OvoApp.h"
 
+#include "instlib/app/OuterSize.h"
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Log.h"
 #include "platform/ui/MessageBox.h"
+
+#include <QWidget>
 
 #include <cerrno>
 #include <cstdlib>
@@ -130,18 +133,15 @@ void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vec
     AfxMessageBox("GetMonitorInfo failed", MB_OK);
     return;
   }
-  window->SetWindowPos(nullptr, corner->x, corner->y, saved.Width(), saved.Height(), flags | SWP_NOZORDER);
+  window->SetWindowPos(nullptr, corner->x, corner->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // A window made at a fixed size keeps it: the user could never have sized it, and a
+  // size saved before its template changed would cut it.
+  const QWidget* widget = window->GetWidget();
+  const bool fixed = widget && widget->minimumSize() == widget->maximumSize();
+  if (!(flags & SWP_NOSIZE) && !fixed) SizeWindowOuter(window, saved.Width(), saved.Height());
 }
 
 }  // namespace
-
-void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
-                               int minHeight) {
-  const std::optional<CRect> entry = WorkspaceRectangle(arguments);
-  if (!entry || !mainWindow) return;
-  mainWindow->MoveWindow(entry->left, entry->top, std::max(minWidth, entry->Width()),
-                         std::max(minHeight, entry->Height()));
-}
 
 void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments) {
   RestoreFramePlacement(frame, arguments, EnumMonitors());
@@ -165,6 +165,17 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::ve
   if (!app || !mainWindow) return;
   if (const std::optional<CRect> saved = SavedWindowRectangle(*app, showWhenNotSaved))
     PlaceOnMonitor(mainWindow, *saved, SWP_NOSIZE, monitors);
+}
+
+void RestoreWindowPlacement(CWnd* mainWindow, int showWhenNotSaved) {
+  RestoreWindowPlacement(mainWindow, showWhenNotSaved, EnumMonitors());
+}
+
+void RestoreWindowPlacement(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors) {
+  COvoApp* app = GetOvoApp();
+  if (!app || !mainWindow) return;
+  if (const std::optional<CRect> saved = SavedWindowRectangle(*app, showWhenNotSaved))
+    PlaceOnMonitor(mainWindow, *saved, 0, monitors);
 }
 
 void SaveWindowPosition(CWnd* mainWindow) {

@@ -66,11 +66,11 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved = -1);
 // The same on these monitors. With none to place it on, "GetMonitorInfo failed" is shown
 // and the window stays where it is.
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors);
-// The main program's workspace placement: with "--workspace=N" among the arguments and
-// the global section "Workspace\WorkspaceNN" valid, the window takes its rectangle (at
-// least the minimum size). Called after RestoreWindowPosition.
-void RestoreWorkspacePlacement(CWnd* mainWindow, const std::vector<std::string>& arguments, int minWidth,
-                               int minHeight);
+// The same for a window that keeps its size as well: it is moved as RestoreWindowPosition
+// moves it and sized as saved (never saved but given a show command: 0 x 0, which the
+// window's minimum size turns into its smallest).
+void RestoreWindowPlacement(CWnd* mainWindow, int showWhenNotSaved = -1);
+void RestoreWindowPlacement(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors);
 // A frame that keeps its size as well as its place: the rectangle saved in the instance's
 // section "Window" or, with "--workspace=N" and that entry valid, the entry's rectangle,
 // moved as RestoredWindowCorner says and sized as saved. Nothing when neither is there;

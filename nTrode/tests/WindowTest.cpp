@@ -71,6 +71,38 @@ class NTrodeWindowTest : public ::testing::Test {
   NTrodeWorld world;
 };
 
+// Closed and opened again, the window comes back where it was and as large as it was.
+TEST_F(NTrodeWindowTest, TheWindowReopensWithItsSavedPlaceAndSize) {
+  ASSERT_TRUE(world.Open(1));
+  Dialog().MoveWindow(40, 30, 1243, 844);
+  CRect before;
+  Dialog().GetWindowRect(&before);
+  Dialog().CloseWindow();
+  ASSERT_TRUE(world.Open(1));
+  CRect place;
+  Dialog().GetWindowRect(&place);
+  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  EXPECT_EQ(place.Width(), before.Width());
+  EXPECT_EQ(place.Height(), before.Height());
+  EXPECT_GE(place.Width(), 1243);
+}
+
+// The continuous part's time span: one preview column per periodic preview, fifty a
+// second, over the preview's continuous strip (its width less 8 pixels), as the preview
+// is laid out at start and after a resize.
+TEST_F(NTrodeWindowTest, TheContinuousTimeSpanIsThePreviewsColumnsOverFifty) {
+  ASSERT_TRUE(world.Open(1));
+  for (const int width : {0, 1300}) {
+    SCOPED_TRACE(width);
+    if (width != 0) Dialog().MoveWindow(10, 10, width, 800);
+    const int columns = Dialog().Preview().GetWidget()->width() - 8;
+    ASSERT_GT(columns, 100);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f s", columns / 50.0);
+    EXPECT_EQ(std::string(Dialog().GetDlgItem(IDC_CONT_SPAN)->GetWindowText()), expected);
+  }
+}
+
 TEST_F(NTrodeWindowTest, ATetrodeShowsFourWindowsAndSixPlotsAndAStereotrodeOnePlot) {
   ASSERT_TRUE(world.Open(1));
   EXPECT_EQ(Dialog().CurrentNTrode(), 1);

@@ -1,5 +1,6 @@
 #include "platform/gl/RenderThreadWindow.h"
 
+#include "platform/gl/XlibThreads.h"
 #include "platform/kernel/Log.h"
 
 #include <QOpenGLContext>
@@ -7,6 +8,8 @@
 #include <QResizeEvent>
 
 #include <GL/gl.h>
+
+#include <mutex>
 
 namespace platform::gl {
 
@@ -26,6 +29,14 @@ QSurfaceFormat FormatFor(const SurfaceOptions& options) {
   return format;
 }
 
+// One context is made at a time in the whole program: a window system plugin may set up
+// what its contexts share (its display connection, its configurations) on the first
+// one, and not for several threads at once.
+std::mutex& CreationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 // ---- RenderContext (render thread) ----
@@ -33,6 +44,7 @@ QSurfaceFormat FormatFor(const SurfaceOptions& options) {
 bool RenderContext::Create() {
   auto context = std::make_unique<QOpenGLContext>();
   context->setFormat(window_.format_);
+  const std::lock_guard creation(CreationLock());
   if (!context->create() || !context->makeCurrent(&window_)) {
     LogWarning("platform/gl", "no OpenGL context for the window: nothing will be drawn");
     return false;
@@ -81,6 +93,8 @@ bool RenderContext::StopRequested() const { return window_.StopRequested(); }
 
 RenderThreadWindow::RenderThreadWindow(const SurfaceOptions& options, QWindow* parent)
     : QWindow(parent), format_(FormatFor(options)) {
+  // Links the request for Xlib's thread safety, made as the program loads.
+  [[maybe_unused]] const bool xlibThreads = detail::XlibThreadsReady();
   setSurfaceType(QSurface::OpenGLSurface);
   setFormat(format_);
 }

@@ -57,6 +57,32 @@ TEST_F(TraceChannelsTest, FrontEndsComeFirstThenTheAnalogInputsAndOtherKindsAreL
   EXPECT_EQ(list[0].label, "elec001");
 }
 
+// A trace gets samples from a continuous group or from the raw stream; a channel with
+// neither says so in the lists.
+TEST_F(TraceChannelsTest, AnEntrySaysWhenTheChannelHasNoContinuousData) {
+  struct Case {
+    const char* label;
+    uint32_t group;
+    bool raw;
+    bool samples;
+  } cases[] = {{"continuous", 5, false, true}, {"raw only", 0, true, true}, {"neither", 0, false, false}};
+  for (const Case& c : cases) {
+    qzPKT_CHANINFO& record = instrument.Chan(instrument.AddFrontEnd());
+    record.ainpcaps |= qzAINP_SAMPLING | qzAINP_OPTIONS;
+    record.smpgroup = c.group;
+    record.ainpopts = c.raw ? qzAINPOPT_RAWSTREAM : 0;
+    std::snprintf(record.label, sizeof record.label, "%s", c.label);
+  }
+  const std::vector<ChannelEntry> list = ListTraceChannels(0);
+  ASSERT_EQ(list.size(), std::size(cases));
+  for (size_t k = 0; k < list.size(); ++k) {
+    SCOPED_TRACE(cases[k].label);
+    EXPECT_EQ(list[k].samples, cases[k].samples);
+    EXPECT_EQ(ChannelListText(list[k]),
+              cases[k].samples ? std::string(cases[k].label) : std::string(cases[k].label) + " (no continuous data)");
+  }
+}
+
 TEST_F(TraceChannelsTest, TheGroupIsTheContinuousOneOrTheRawStreamsWhenAskedOrWhenThereIsNoOther) {
   const uint32_t fe = instrument.AddFrontEnd();
   const uint32_t rawOnly = instrument.AddFrontEnd();

@@ -15,6 +15,8 @@ class IntervalHistogram {
   static constexpr int kRingSize = 1000;
   // Ticks per millisecond at the sampling clock, times the multiplier.
   static constexpr uint64_t kTicksPerMs = 30;
+  // The multiplier while several instruments run together: their time stamps count finer.
+  static constexpr uint64_t kMultiInstrumentTicks = 33000;
 
   explicit IntervalHistogram(uint64_t tickMultiplier = 1) : multiplier_(tickMultiplier ? tickMultiplier : 1) {}
 

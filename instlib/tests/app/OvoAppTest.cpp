@@ -245,6 +245,37 @@ TEST(OvoApp, TheSavedPlaceComesBackAndNoSavedPlaceCanMeanTheWorkAreasCorner) {
   EXPECT_EQ(window.GetWidget()->pos(), QPoint(120, 90));
 }
 
+// A program that keeps its window's size gets the saved size back with the corner; the
+// others keep the size they have; a window made at a fixed size keeps it either way.
+TEST(OvoApp, RestoreWindowPlacementBringsTheSavedSizeBackWithTheCorner) {
+  PlacedWindow placed({"Single"});
+  ASSERT_TRUE(placed.created);
+  CWnd& window = placed.window;
+  const std::vector<MonitorInfo> monitors = {{CRect(0, 0, 1920, 1080), CRect(0, 30, 1920, 1080), true}};
+  window.MoveWindow(120, 60, 640, 480);
+  SaveWindowPosition(&window);
+  struct Case {
+    const char* name;
+    void (*restore)(CWnd*, int, const std::vector<MonitorInfo>&);
+    bool fixed;
+    QSize size;
+  } cases[] = {
+      {"corner only", &RestoreWindowPosition, false, QSize(200, 100)},
+      {"corner and size", &RestoreWindowPlacement, false, QSize(640, 480)},
+      {"fixed size", &RestoreWindowPlacement, true, QSize(200, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.GetWidget()->setMinimumSize(0, 0);
+    window.GetWidget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window.MoveWindow(0, 0, 200, 100);
+    if (c.fixed) window.GetWidget()->setFixedSize(200, 100);
+    c.restore(&window, -1, monitors);
+    EXPECT_EQ(window.GetWidget()->pos(), QPoint(120, 90)) << "the work area starts 30 below the monitor";
+    EXPECT_EQ(window.GetWidget()->size(), c.size);
+  }
+}
+
 TEST(OvoApp, AFrameComesBackWithItsSizeFromItsSectionOrItsWorkspaceEntry) {
   PlacedWindow placed({"Oscilloscope"});
   ASSERT_TRUE(placed.created);
