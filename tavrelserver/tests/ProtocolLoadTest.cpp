@@ -160,6 +160,9 @@ TEST_F(ProtocolLoad, AFloodOfHeavyRequestsLeavesTheSampleClockAtRealTime) {
     const double rate = double(watch.advanced - before) / SecondsSince(start);
     EXPECT_GT(rate, 0.5 * quiet) << "under " << flood.what << ": " << rate << " against " << quiet << " samples/s";
   }
+  // The floods wait in the socket for many seconds on a loaded machine: the request that ends
+  // the program would wait behind them.
+  EXPECT_EQ(Burst(client, 1).size(), 1u) << "the floods were never taken";
 }
 
 }  // namespace

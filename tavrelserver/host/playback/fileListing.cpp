@@ -27,6 +27,7 @@ std::vector<ListedFile> m_found;
 UtilThread m_thread;
 bool m_threadCreated = false;
 std::atomic<bool> m_stop{false};
+std::atomic<bool> m_busy{false};  // a listing waits, runs or has entries: the loop looks without the lock
 
 bool ListedName(const char* name) {
   const size_t length = strlen(name);
@@ -59,6 +60,7 @@ void List(const std::string& folder) {
     if (length == 0) continue;
     std::lock_guard<std::mutex> hold(m_lock);
     m_found.push_back({name, length, ++number});
+    m_busy.store(true);
   }
 }
 
@@ -67,6 +69,7 @@ bool NextFolder(std::string* folder) {
   std::lock_guard<std::mutex> hold(m_lock);
   if (!m_waiting || m_stop.load()) {
     m_threadActive = false;
+    m_busy.store(!m_found.empty());
     return false;
   }
   *folder = m_waitingFolder;
@@ -93,6 +96,7 @@ void ListingStart(const std::string& folder) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_waitingFolder = folder;
     m_waiting = true;
+    m_busy.store(true);
     if (m_threadActive) return;  // the running thread takes it next
     m_threadActive = true;
   }
@@ -104,16 +108,15 @@ void ListingStart(const std::string& folder) {
 }
 
 bool ListingTake(std::vector<ListedFile>* found) {
+  if (!m_busy.load()) return false;
   std::lock_guard<std::mutex> hold(m_lock);
   found->insert(found->end(), std::make_move_iterator(m_found.begin()), std::make_move_iterator(m_found.end()));
   m_found.clear();
+  m_busy.store(m_threadActive || m_waiting);
   return m_threadActive || m_waiting;
 }
 
-bool ListingBusy() {
-  std::lock_guard<std::mutex> hold(m_lock);
-  return m_threadActive || m_waiting || !m_found.empty();
-}
+bool ListingBusy() { return m_busy.load(); }
 
 void ListingStop() {
   m_stop.store(true);
@@ -122,4 +125,5 @@ void ListingStop() {
   m_waiting = false;
   m_threadActive = false;
   m_found.clear();
+  m_busy.store(false);
 }
