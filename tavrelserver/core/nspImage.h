@@ -83,7 +83,8 @@ struct alignas(16) NspSampleRecord {
   uint16_t audout[2];                        // audio outputs 1..2
   uint16_t reserved622;
   uint32_t dout;                             // digital outputs 1..4 in bits 0..3
-  uint32_t reserved628[3];
+  uint32_t sourceTime[2];                    // the processor time of the played sample, low and high word
+  uint32_t sourceFlags;                      // NSP_RECORD_*: set by the source with the time
   NspFiltered filtered[NSP_FILTERED_ENTRIES];  // by lane; entries 272..287 stay 0
 };
 static_assert(sizeof(NspSampleRecord) == 1792);
@@ -93,6 +94,21 @@ static_assert(offsetof(NspSampleRecord, serialSync) == 604);
 static_assert(offsetof(NspSampleRecord, aout) == 610);
 static_assert(offsetof(NspSampleRecord, dout) == 624);
 static_assert(offsetof(NspSampleRecord, filtered) % 16 == 0);
+
+// How the stages treat a record of the file playback. A live link leaves the flags 0: its
+// records are sent one after the other and the clock counts them.
+constexpr uint32_t NSP_RECORD_TIMED = 1;    // the clock takes the record's own time when it is sent
+constexpr uint32_t NSP_RECORD_SILENT = 2;   // played only to settle the filters: no detection, no packets
+constexpr uint32_t NSP_RECORD_DROPPED = 4;  // of a position a seek left: nothing at all, the clock stays
+
+inline void NspStampRecord(NspSampleRecord& record, uint64_t time, uint32_t flags) {
+  record.sourceTime[0] = uint32_t(time);
+  record.sourceTime[1] = uint32_t(time >> 32);
+  record.sourceFlags = flags;
+}
+inline uint64_t NspRecordTime(const NspSampleRecord& record) {
+  return uint64_t(record.sourceTime[1]) << 32 | record.sourceTime[0];
+}
 
 // Adaptive two-reference canceller: settings and the per-lane weights, quad by quad.
 struct NspAdaptFilter {

@@ -62,9 +62,22 @@ constexpr uint32_t kSamplesPerWake = 10;
 constexpr uint64_t kRunningWaitNs = 1000000;    // the queue leaves once a millisecond
 constexpr uint64_t kStandbyWaitNs = 100000000;  // the plug-in period
 
-// The playback is seeking: no detection and no outputs.
-bool PlaybackSeeking() {
-  return g_params.deviceType == NSP_DEVICE_PLAYER && (g_params.preRollCount != 0 || g_params.settleCount != 0);
+constexpr uint32_t kHeartbeatSamples = 300;  // a heartbeat at every multiple of 300 of the clock
+// ... but never closer than half that, and one at least every two periods: a short played
+// range that loops at its start neither floods heartbeats nor goes without them.
+uint32_t m_sinceHeartbeat = UINT32_MAX;
+
+// A record the file playback plays only to settle the filters, or one a seek left behind.
+bool Unheard(const NspSampleRecord& record) {
+  return (record.sourceFlags & (NSP_RECORD_SILENT | NSP_RECORD_DROPPED)) != 0;
+}
+
+void HeartbeatWhenDue(uint64_t clock) {
+  if (m_sinceHeartbeat < UINT32_MAX) ++m_sinceHeartbeat;
+  const bool onTime = clock % kHeartbeatSamples == 0 && m_sinceHeartbeat >= kHeartbeatSamples / 2;
+  if (!onTime && m_sinceHeartbeat < 2 * kHeartbeatSamples) return;
+  proc_heartbeat();
+  m_sinceHeartbeat = 0;
 }
 
 // Takes datagrams until none waits, but not past the receive slice: a flood of requests
@@ -111,7 +124,7 @@ bool FilterStage() {
 bool DetectionStage() {
   NspRingHeader& ring = nspmem->ring;
   if (NspRingDistance(ring.detect, ring.filter) <= NspDetectionLag(nspmem->sysinfo.spikelen)) return false;
-  if (!PlaybackSeeking()) FindSpikes(ring.detect);
+  if (!Unheard(nspmem->records[ring.detect])) FindSpikes(ring.detect);
   ring.detect = (ring.detect + 1) & NSP_RING_MASK;
   return true;
 }
@@ -140,9 +153,15 @@ void NotePassTime(uint64_t ticks) {
 bool OutputStage(uint64_t passStart) {
   NspRingHeader& ring = nspmem->ring;
   if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return false;
+  NspSampleRecord* record = &nspmem->records[ring.output];
+  if (record->sourceFlags & NSP_RECORD_DROPPED) {
+    NspStoreOutputIndex((ring.output + 1) & NSP_RING_MASK);
+    return true;
+  }
   NoteLatency(NspRingDistance(ring.output, NspLoadWriteIndex()));
+  if (record->sourceFlags & NSP_RECORD_TIMED) nspmem->clock = NspRecordTime(*record);
   const uint64_t clock = nspmem->clock;
-  if (clock % 300 == 0) proc_heartbeat();
+  HeartbeatWhenDue(clock);
   if (g_nTimestampDsiplayPeriod != 0 && clock % g_nTimestampDsiplayPeriod == 0) {
     printf("                        %lu        \r", static_cast<unsigned long>(clock));
     fflush(stdout);
@@ -151,13 +170,13 @@ bool OutputStage(uint64_t passStart) {
     CheckPluginContainer();
     m_lastContainerCheck = clock;
   }
-  if (!PlaybackSeeking()) {
+  if (!Unheard(*record)) {
     if (nspmem->pcaPending != 0) procPCABasisVectors(uint32_t(clock));
     proc_protocol_monitor(clock);
+    TavrelSendRecordEvents(ring.output);
     proc_smpgroups();
     proc_spikepkts(clock, ring.output);
     proc_previewpkts();
-    NspSampleRecord* record = &nspmem->records[ring.output];
     ProcessDinpData(record, clock);
     ProcessSerialInputData(record, clock);
     ProcessDigitalOutputs(record);
@@ -214,6 +233,7 @@ void NspResetTimingStatistics() {
   m_latencyMin = m_passMin = UINT32_MAX;
   m_latencyMax = m_latencyAvg = m_passMax = m_passAvg = 0;
   m_maxBacklog = 0;
+  m_sinceHeartbeat = UINT32_MAX;  // the first record sent after a reset has one
   m_passSum = m_passSumOfAverages = 0;
   m_passCount = m_passAverageCount = 0;
 }

@@ -24,13 +24,10 @@ struct NspParams {
   const char* logFileName;   // "log-nsp"
   uint8_t playOnce;          // -s: play the file once instead of wrapping
   float speed;               // playback speed factor; 0 = as fast as possible
-  uint32_t preRollCount;     // samples still played silently after a seek (kept by the playback)
   uint32_t realTimeTicks;    // ticks of the 30 kHz real-time timer (advanced by the data source)
   int16_t maxDigital;        // --max-digital; 0 = no override
   uint16_t deviceType;       // NSP_DEVICE_*
   const char* lockName;      // single-instance lock, "qzTavrelMutex"
-  uint32_t settleCount;      // samples after a seek without output (kept by the playback)
-  uint64_t seekTarget;       // clock value the playback sets when settleCount reaches 0
   uint8_t autostart;         // -A
   const char* uploadPeer;    // --allow-upload: the one address uploads are taken from; null: off
   const char* controlPeer;   // --allow-control: a further address playback control is taken from

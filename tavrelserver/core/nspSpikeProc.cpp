@@ -147,7 +147,7 @@ void DetectionTick(uint32_t index) {
   for (int lane = 0; lane < NSP_LANES; ++lane) {
     uint32_t t = index;
     int recordedUnit = 0;
-    bool triggered = !continuous && TavrelNevFindSpikes(lane, index, &recordedUnit);
+    bool triggered = !continuous && TavrelNevFindSpikes(lane, index, &recordedUnit, &t);
     const uint32_t ntrode = NTrodeOfLane(lane);
     if (!(nspmem->chan[lane].spkopts & qzSPKOPT_EXTRACT) && ntrode == 0) continue;
     if (continuous) triggered = Triggered(lane, index, &t);

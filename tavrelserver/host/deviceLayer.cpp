@@ -224,6 +224,7 @@ int DeviceOnIdle() {
   // slept, so the upsampling lock advances only with --sleep there.
   const uint32_t level = nspmem->sysinfo.runlevel;
   bool slept = Kind() == NSP_DEVICE_PLAYER && (level == kRunLevelStandby || level == qzRUNLEVEL_STARTUP);
+  if (Kind() == NSP_DEVICE_PLAYER) PlaybackServeListing();  // what the listing thread found meanwhile
   if (!m_bRunning) return 0;
   const uint64_t now = TimerReadCounter();
   const bool sampleTick = TimerTick(&deviceTimer, now) != 0;
@@ -251,7 +252,7 @@ int DeviceOnIdle() {
   return sampleTick ? 1 : 0;
 }
 
-bool DeviceIsPaced() { return m_bRunning; }
+bool DeviceIsPaced() { return m_bRunning || (Kind() == NSP_DEVICE_PLAYER && ListingBusy()); }
 
 uint64_t DeviceNsUntilDue(uint32_t samples) {
   if (!m_bRunning) return UINT64_MAX;

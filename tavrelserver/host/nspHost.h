@@ -22,7 +22,8 @@ int DeviceInit(const char* fileName);
 int DeviceStart();
 // One pass of the source: 1 when a sample tick happened (a record may have been produced).
 int DeviceOnIdle();
-// Whether the source's timers run: they want a pass at least once a millisecond.
+// Whether the source's timers run, or the playback has listing entries on the way: they
+// want a pass at least once a millisecond.
 bool DeviceIsPaced();
 // Nanoseconds until `samples` more sample ticks are due: 0 when due now or unpaced (speed
 // 0), the largest value when the source does not run.
@@ -54,9 +55,13 @@ void ProcTavrelPkt(const qzPKT_HEADER* request);
 void TavrelSendMainConfigPkt();
 // Non-zero when continuous samples reach the analog-input chain.
 int TavrelHasNsx();
-// 1 when the played event file has a spike of the lane in the 6 samples from the clock;
-// its waveform then fills the lane's spike values from record `index` on, its unit `unit`.
-int TavrelNevFindSpikes(int lane, uint32_t index, int* unit);
+// 1 when the played event file has a spike of the lane in record `index` or the 5 records
+// before it (the detection tick's records): its waveform then fills the lane's spike values
+// from the record of its time stamp on, `start`, its unit `unit`.
+int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start);
+// Sends the packets of the played event file that belong to record `index` (comments, video
+// synchronisation and tracking) as the output stage sends the record.
+void TavrelSendRecordEvents(uint32_t index);
 // Non-zero when the output stage classifies spikes.
 int TavrelSortEnabled();
 

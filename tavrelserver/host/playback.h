@@ -8,5 +8,9 @@ void FileSample();
 // Restarts the played range (both resets).
 void FileReset();
 void FileShutdown();
+// Queues the list entries the listing thread found: whether a listing is still under way.
+bool PlaybackServeListing();
+// Whether a listing is under way or has entries not yet queued.
+bool ListingBusy();
 // Queues the playback state report of the whole-configuration reply.
 void TavrelFileSendMainConfigPkt();

@@ -3,6 +3,7 @@
 // what goes out on the network is the recording: the 30 kS/s sample group carries the file's
 // samples at their times, and the digital, serial and comment events come at theirs.
 
+#include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
 #include "File/writers/tests/WriterTestSupport.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -96,10 +98,18 @@ class PlaybackProgram : public ::testing::Test {
       return report.mode == mode && report.flags == kind;
     });
   }
-  // Channels 1 to 3 send their samples as they are, without the offset removal or a filter,
-  // in the 30 kS/s group.
-  void UnfilteredGroup() {
-    for (uint32_t chan = 1; chan <= kChannels; ++chan) {
+  // Opens a set of the data folder: the reports of the set closed and of the new one, then
+  // the soft reset that starts it paused.
+  void Open(const std::string& name) {
+    Control(4, 0, name);
+    ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    ASSERT_EQ(client.WaitForSystemReport().runlevel, qzRUNLEVEL_RUNNING) << program->Output();
+  }
+  // Channels 1 to `count` send their samples as they are, without the offset removal or a
+  // filter, in the 30 kS/s group.
+  void UnfilteredGroup(uint32_t count = kChannels) {
+    for (uint32_t chan = 1; chan <= count; ++chan) {
       qzPKT_CHANINFO info{};
       info.chan = chan;
       info.ainpopts = 0;
@@ -204,7 +214,7 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   Control(7, 1500);
   const Played stepped(UntilReport(7, 2));
   stepped.ExpectTheRecording();
-  EXPECT_LE(stepped.First(), 1000u);
+  EXPECT_EQ(stepped.First(), 1000u) << "nothing before the time sought";
   EXPECT_EQ(stepped.Last(), 1499u);
   EXPECT_TRUE(stepped.digital.empty());
   EXPECT_TRUE(stepped.serial.empty());
@@ -258,3 +268,188 @@ TEST_F(PlaybackProgram, AnEventFileAloneOpenedByAControllerPlaysAndLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 30 kS/s group's first value and the time of each group packet, in the order they came.
+std::vector<std::pair<uint64_t, int16_t>> GroupValues(const std::vector<Packet>& packets) {
+  std::vector<std::pair<uint64_t, int16_t>> values;
+  for (const Packet& p : packets)
+    if (p.header.chid == qzCHID_GROUP && p.header.type == 5 && p.bytes.size() >= 18) {
+      int16_t v;
+      memcpy(&v, p.bytes.data() + 16, sizeof v);
+      values.emplace_back(p.header.time, v);
+    }
+  return values;
+}
+
+// The times the packets of that chid and type came with, in their order.
+std::vector<uint64_t> TimesOf(const std::vector<Packet>& packets, uint16_t chid, uint16_t type) {
+  std::vector<uint64_t> times;
+  for (const Packet& p : packets)
+    if (p.header.chid == chid && p.header.type == type) times.push_back(p.header.time);
+  return times;
+}
+
+// The group's times run on by one and go back to `start` after `end` only.
+void ExpectConsecutive(const std::vector<std::pair<uint64_t, int16_t>>& values, uint64_t start, uint64_t end) {
+  int wrong = 0;
+  for (size_t k = 1; k < values.size(); ++k) {
+    const uint64_t before = values[k - 1].first, now = values[k].first;
+    const uint64_t expected = before == end ? start : before + 1;
+    if (now != expected && ++wrong <= 3) ADD_FAILURE() << "time " << now << " came after " << before;
+  }
+}
+
+}  // namespace
+
+TEST_F(PlaybackProgram, AfterALoopEveryPacketCarriesTheTimeOfItsSampleFromSampleZeroOn) {
+  Control(8, 0);  // looping, not single play
+  Open("run.ns5");
+  UnfilteredGroup();
+  Control(1, 0);
+  // Twice through the end of the recording, and on past the comment of the third pass.
+  int ends = 0;
+  const auto played = client.CollectUntil(
+      [&](const Packet& p) {
+        if (p.header.chid != qzCHID_GROUP || p.header.type != 5) return false;
+        ends += p.header.time == kSamples - 1;
+        return ends == 2 && p.header.time == kCommentAt + 100;
+      },
+      60000);
+  ASSERT_FALSE(played.empty()) << program->Output();
+  const auto values = GroupValues(played);
+  ExpectConsecutive(values, 0, kSamples - 1);
+  int wrong = 0, zeros = 0;
+  for (const auto& [t, v] : values) {
+    if (v != Sample(t, 0) && ++wrong <= 3) ADD_FAILURE() << "the packet of time " << t << " does not carry its sample";
+    zeros += t == 0;
+  }
+  EXPECT_GE(zeros, 2) << "sample 0 after each loop";
+  for (uint64_t t : TimesOf(played, Played::kSerialChid, 0)) EXPECT_EQ(t, kSerialAt);
+  EXPECT_GE(TimesOf(played, Played::kSerialChid, 0).size(), 2u);
+  for (uint64_t t : TimesOf(played, qzCHID_CONFIG, qzTYPE_COMMENT_REPORT)) EXPECT_EQ(t, kCommentAt);
+  EXPECT_FALSE(TimesOf(played, qzCHID_CONFIG, qzTYPE_COMMENT_REPORT).empty());
+}
+
+TEST_F(PlaybackProgram, SpikesOfAnEventFileAloneComeAtTheirTimeStampsAndTheLastEventPlays) {
+  // Processor time 0 is the first packet's time stamp.
+  constexpr uint32_t kFirst = 5000;
+  const std::vector<uint32_t> one = {0, 150, 677, 1400, 1900}, two = {1, 1400};
+  std::vector<tavreltest::NevPacketSpec> packets;
+  std::vector<int16_t> waveform;
+  for (uint32_t k = 0; k < tavreltest::kNevSpikeSamples; ++k) waveform.push_back(int16_t(100 * k - 2000));
+  for (uint32_t t = 0; t <= 1900; ++t) {
+    if (std::find(one.begin(), one.end(), t) != one.end()) packets.push_back({kFirst + t, 1, 1, 0, waveform});
+    if (std::find(two.begin(), two.end(), t) != two.end()) packets.push_back({kFirst + t, 2, 2, 0, waveform});
+  }
+  tavreltest::WriteNev(folder + "/spikes.nev", {1, 2}, packets);
+  Control(8, 0);
+  Open("spikes.nev");
+  Control(1, 0);
+  // The recording ends with its last spike at 1,900: once more round to the second one.
+  bool last = false;
+  const auto played = client.CollectUntil(
+      [&](const Packet& p) {
+        if (p.header.chid == 1 && p.header.type == 1 && p.header.time == 1900) last = true;
+        return last && p.header.chid == 1 && p.header.time == 150;
+      },
+      60000);
+  ASSERT_FALSE(played.empty()) << "the last spike never came\n" << program->Output();
+  std::vector<uint64_t> sent1 = TimesOf(played, 1, 1), sent2 = TimesOf(played, 2, 2);
+  ASSERT_GE(sent1.size(), 5u);
+  EXPECT_EQ(std::vector<uint64_t>(sent1.end() - 5, sent1.end() - 1), std::vector<uint64_t>({677, 1400, 1900, 0}));
+  for (uint64_t t : sent1) EXPECT_TRUE(std::find(one.begin(), one.end(), t) != one.end()) << "a spike at " << t;
+  for (uint64_t t : sent2) EXPECT_TRUE(std::find(two.begin(), two.end(), t) != two.end()) << "a spike at " << t;
+  EXPECT_GE(sent2.size(), 2u);
+  // The waveform lies in the records from the spike's own on (the last spike's is overwritten
+  // from its second sample by the first one's, the next record after a loop).
+  for (const Packet& p : played)
+    if (p.header.chid == 1 && p.header.type == 1 && p.header.time != 1900) {
+      const auto spike = p.As<qzPKT_SPIKE>();
+      EXPECT_EQ(std::vector<int16_t>(spike.wave, spike.wave + 48), waveform) << "the spike of time " << p.header.time;
+    }
+}
+
+TEST_F(PlaybackProgram, EventsOfASetWhoseFilesStartAtDifferentTimesComeOnTheirSamples) {
+  // The 1 kS/s file starts 29 samples before the 30 kS/s one; the 30 kS/s sample of file
+  // time T is T - 15,000.
+  constexpr uint32_t kSlowStart = 5000, kFastStart = 5029, kFastPoints = 3000;
+  std::vector<std::vector<int16_t>> slow(110, std::vector<int16_t>{10});
+  tavreltest::WriteNsx(folder + "/mixed.ns2", false, 30, {{1}}, {{kSlowStart, 110, slow}});
+  std::vector<std::vector<int16_t>> fast;
+  for (uint32_t k = 0; k < kFastPoints; ++k) fast.push_back({int16_t(kFastStart + k - 15000)});
+  tavreltest::WriteNsx(folder + "/mixed.ns5", false, 1, {{1}}, {{kFastStart, kFastPoints, fast}});
+  const std::vector<uint32_t> events = {5100, 5500, 6001};
+  std::vector<tavreltest::NevPacketSpec> packets;
+  for (uint32_t k = 0; k < events.size(); ++k) packets.push_back({events[k], 0, 1, uint16_t(k + 1)});
+  tavreltest::WriteNev(folder + "/mixed.nev", {}, packets);
+  Open("mixed.ns5");
+  UnfilteredGroup(1);
+  Control(1, 0);
+  const auto played = UntilReport(1, 2);  // single play: to the end of the recording
+  ASSERT_FALSE(played.empty()) << program->Output();
+  std::map<uint64_t, int16_t> values;
+  for (const auto& [t, v] : GroupValues(played)) values[t] = v;
+  constexpr uint16_t kDigitalChid = 1 + 16 + 6 + 1;  // one front-end channel
+  std::vector<uint64_t> times;
+  for (const Packet& p : played)
+    if (p.header.chid == kDigitalChid && p.header.type == 0 && p.As<qzPKT_DINP_EVENT>().value != 0)
+      times.push_back(p.header.time);
+  ASSERT_EQ(times.size(), events.size()) << program->Output();
+  for (size_t k = 0; k < events.size(); ++k) {
+    EXPECT_EQ(times[k], events[k] - kSlowStart) << "event " << k;
+    ASSERT_TRUE(values.count(times[k]));
+    EXPECT_EQ(values[times[k]], int16_t(events[k] - 15000)) << "event " << k << " is not on its sample";
+  }
+}
+
+// A set opened by a controller plays whatever it holds: analog inputs only, an event file of
+// digital words only, a recording of a hundred samples.
+TEST_F(PlaybackProgram, SetsWithoutFrontEndChannelsAndAHundredSampleRecordingPlayAndLoop) {
+  std::vector<std::vector<int16_t>> points;
+  for (int k = 0; k < 3000; ++k) points.push_back({int16_t(k)});
+  tavreltest::NsxChannelSpec analog{1};
+  analog.units = "mV";
+  tavreltest::WriteNsx(folder + "/analog.ns5", false, 1, {analog}, {{0, 3000, points}});
+  std::vector<tavreltest::NevPacketSpec> words;
+  for (uint32_t t = 0; t < 3000; t += 250) words.push_back({1000 + t, 0, 1, uint16_t(t + 1)});
+  tavreltest::WriteNev(folder + "/digital.nev", {}, words);
+  points.resize(100);
+  tavreltest::WriteNsx(folder + "/short.ns5", false, 1, {{1}}, {{0, 100, points}});
+  struct Case {
+    const char* name;
+    uint64_t length;
+  };
+  Control(8, 0);  // looping
+  for (const Case& c : {Case{"analog.ns5", 3000}, Case{"digital.nev", 2751}, Case{"short.ns5", 100}}) {
+    SCOPED_TRACE(c.name);
+    Control(4, 0, c.name);
+    ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    const auto opened = UntilReport(3, 3);
+    ASSERT_FALSE(opened.empty()) << program->Output();
+    EXPECT_EQ(opened.back().As<qzPKT_TAVREL>().fileLength, c.length);
+    EXPECT_EQ(opened.back().As<qzPKT_TAVREL>().endTime, c.length) << "the whole recording is played";
+    ASSERT_EQ(client.WaitForSystemReport().runlevel, qzRUNLEVEL_RUNNING) << program->Output();
+    UnfilteredGroup(1);
+    Control(1, 0);
+    // Three times through the recording: its last sample three times.
+    int ends = 0;
+    const auto played = client.CollectUntil(
+        [&](const Packet& p) {
+          return p.header.chid == qzCHID_GROUP && p.header.type == 5 && p.header.time == c.length - 1 && ++ends == 3;
+        },
+        60000);
+    ASSERT_FALSE(played.empty()) << "it never played through\n" << program->Output();
+    const auto values = GroupValues(played);
+    ExpectConsecutive(values, 0, c.length - 1);
+    size_t seeks = 0;
+    for (const Packet& p : played)
+      if (p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == 2) ++seeks;
+    EXPECT_LE(seeks, 4u) << "a seek report for each loop at most";
+    // Heartbeats every 300 samples of the clock, never closer than 150 samples.
+    const size_t heartbeats = TimesOf(played, qzCHID_CONFIG, qzTYPE_HEARTBEAT).size();
+    EXPECT_LE(heartbeats, values.size() / 150 + 2);
+    Control(1, 1);  // paused
+  }
+}

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace {
@@ -101,15 +105,39 @@ struct ClockWatch {
   }
 };
 
+// Waits for the first heartbeat of a playing program.
+bool FirstHeartbeat(Client& client, ClockWatch* watch) {
+  for (int waited = 0; waited < 20000 && !watch->seen; waited += 10) {
+    watch->Take(client);
+    tavreltest::SleepMs(10);
+  }
+  return watch->seen;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The clock's samples per second of wall time over two seconds without requests: what this
+// machine gives the program now, to compare a loaded period with.
+double QuietRate(Client& client, ClockWatch* watch) {
+  watch->Take(client);
+  const uint64_t before = watch->advanced;
+  const auto start = std::chrono::steady_clock::now();
+  while (SecondsSince(start) < 2.0) {
+    tavreltest::SleepMs(10);
+    watch->Take(client);
+  }
+  return double(watch->advanced - before) / SecondsSince(start);
+}
+
 TEST_F(ProtocolLoad, AFloodOfHeavyRequestsLeavesTheSampleClockAtRealTime) {
   const std::string recording = tavreltest::WriteSignalRecording(env.folder(), 16, 4);
   Client& client = Start({"-A", recording});
   ClockWatch watch;
-  for (int waited = 0; waited < 20000 && !watch.seen; waited += 10) {
-    watch.Take(client);
-    tavreltest::SleepMs(10);
-  }
-  ASSERT_TRUE(watch.seen) << program->Output();
+  ASSERT_TRUE(FirstHeartbeat(client, &watch)) << program->Output();
+  const double quiet = QuietRate(client, &watch);
+  ASSERT_GT(quiet, 0.0) << program->Output();
   struct Flood {
     const char* what;
     uint16_t type;
@@ -127,11 +155,81 @@ TEST_F(ProtocolLoad, AFloodOfHeavyRequestsLeavesTheSampleClockAtRealTime) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(n + 1));
     }
     watch.Take(client);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Real time is 30,000 samples a second; a starved clock fell to an eighth of it. Half
-    // leaves room for a loaded machine.
-    EXPECT_GT(double(watch.advanced - before), 0.5 * 30000 * seconds) << "under " << flood.what;
+    // A starved clock fell to an eighth of its pace; half of the quiet pace leaves room for
+    // a loaded machine.
+    const double rate = double(watch.advanced - before) / SecondsSince(start);
+    EXPECT_GT(rate, 0.5 * quiet) << "under " << flood.what << ": " << rate << " against " << quiet << " samples/s";
   }
+  // The floods wait in the socket for many seconds on a loaded machine: the request that ends
+  // the program would wait behind them.
+  EXPECT_EQ(Burst(client, 1).size(), 1u) << "the floods were never taken";
 }
 
 }  // namespace
+
+namespace {
+
+// A 3.0 file of one channel in `packets` data packets of two points each, back to back in time.
+void WriteManySections(const std::string& path, uint32_t packets) {
+  tavreltest::Bytes b = tavreltest::NsxHeaders(true, 1, {{1}});
+  b.Data().reserve(b.Size() + size_t(packets) * 17);
+  for (uint32_t k = 0; k < packets; ++k) b.Put(1, 1).Put(1000 + 2ull * k, 8).Put(2, 4).Put(k, 2).Put(k, 2);
+  b.Save(path);
+}
+
+// An event file whose header claims `claimed` extended headers: the space they would take is
+// a hole of the file, two digital words follow it.
+void WriteSparseEvents(const std::string& path, uint32_t claimed) {
+  tavreltest::Bytes headers = tavreltest::NevHeaders({}, claimed);
+  tavreltest::Bytes packets;
+  tavreltest::NevPackets(packets, {{1000, 0, 1, 1}, {4000, 0, 1, 2}});
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(headers.Data().data(), 1, headers.Size(), file);
+  fseeko(file, off_t(336 + 32ull * claimed), SEEK_SET);
+  fwrite(packets.Data().data(), 1, packets.Size(), file);
+  fclose(file);
+}
+
+}  // namespace
+
+TEST_F(ProtocolLoad, AListingOfFilesWithMillionsOfSectionsLeavesTheSampleClockRunning) {
+  const std::string folder = env.folder() + "/data";
+  mkdir(folder.c_str(), 0700);
+  constexpr uint32_t kPackets = 2000000;
+  WriteManySections(folder + "/many.ns5", kPackets);
+  WriteSparseEvents(folder + "/sparse.nev", 33554432);
+  const std::string recording = tavreltest::WriteSignalRecording(env.folder(), 16, 4);
+  Client& client = Start({"-A", recording, "--data-folder", folder});
+  ClockWatch watch;
+  ASSERT_TRUE(FirstHeartbeat(client, &watch)) << program->Output();
+  const double quiet = QuietRate(client, &watch);
+  ASSERT_GT(quiet, 0.0) << program->Output();
+
+  qzPKT_TAVREL list{};
+  list.mode = 3;
+  list.speed = 1.0f;
+  client.Send(list, qzTYPE_TAVREL_SET);
+  const uint64_t before = watch.advanced;
+  const auto start = std::chrono::steady_clock::now();
+  std::map<std::string, uint64_t> listed;
+  while (listed.size() < 2 && SecondsSince(start) < 120) {
+    for (const Packet& p : client.Take()) {
+      if (listed.size() == 2) break;  // what came after the listing is not its time
+      if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_HEARTBEAT) {
+        watch.advanced += p.header.time > watch.last ? p.header.time - watch.last : p.header.time;
+        watch.last = p.header.time;
+      } else if (p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().flags == 1) {
+        listed[p.As<qzPKT_TAVREL>().filename] = p.As<qzPKT_TAVREL>().fileLength;
+      }
+    }
+    tavreltest::SleepMs(5);
+  }
+  const double seconds = SecondsSince(start);
+  EXPECT_EQ(listed, (std::map<std::string, uint64_t>{{"many.ns5", 2ull * kPackets}, {"sparse.nev", 3001}}))
+      << program->Output();
+  // The listing takes seconds; a loop that measured the files itself stood still meanwhile.
+  const double rate = double(watch.advanced - before) / seconds;
+  EXPECT_GT(rate, 0.5 * quiet) << "while listing for " << seconds << " s: " << rate << " against " << quiet
+                               << " samples/s";
+}

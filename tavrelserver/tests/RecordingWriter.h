@@ -93,6 +93,52 @@ inline void WriteNsx21(const std::string& path, uint32_t period, const std::vect
   b.Save(path);
 }
 
+// One packet of a 2.3 event file: a digital or serial input (id 0, the insertion reason and
+// the value) or a spike of channel `id` (its unit and 48-sample waveform).
+struct NevPacketSpec {
+  uint32_t time;
+  uint16_t id;
+  uint8_t reasonOrUnit;
+  uint16_t value = 0;
+  std::vector<int16_t> waveform = {};
+};
+
+constexpr uint32_t kNevSpikeSamples = 48;
+constexpr uint32_t kNevPacketBytes = 8 + 2 * kNevSpikeSamples;
+
+// The basic header of a 2.3 event file and one spike-waveform header (a front-end channel,
+// 250 nV a bit, 48 samples) per channel of `spikeChannels`. `claimedHeaders` replaces the
+// extended-header count and the data start it gives (the headers themselves are not written).
+inline Bytes NevHeaders(const std::vector<uint16_t>& spikeChannels, uint32_t claimedHeaders = UINT32_MAX) {
+  const uint32_t count = claimedHeaders == UINT32_MAX ? uint32_t(spikeChannels.size()) : claimedHeaders;
+  Bytes b;
+  b.Text("NEURALEV", 8).Put(2, 1).Put(3, 1).Put(0, 2).Put(336 + 32ull * count, 4).Put(kNevPacketBytes, 4);
+  b.Put(30000, 4).Put(30000, 4).Text("", 16).Text("test", 32).Text("", 256).Put(count, 4);
+  for (uint16_t chan : spikeChannels) {
+    b.Text("NEUEVWAV", 8).Put(chan, 2).Put(1, 1).Put(chan, 1).Put(250, 2).Put(0, 2).Put(0, 2).Put(0, 2);
+    b.Put(0, 1).Put(2, 1).Put(kNevSpikeSamples, 2).Text("", 8);
+  }
+  return b;
+}
+
+inline void NevPackets(Bytes& b, const std::vector<NevPacketSpec>& packets) {
+  for (const NevPacketSpec& p : packets) {
+    b.Put(p.time, 4).Put(p.id, 2).Put(p.reasonOrUnit, 1).Put(0, 1);
+    if (p.id == 0) {
+      b.Put(p.value, 2).Text("", kNevPacketBytes - 10);
+    } else {
+      for (uint32_t k = 0; k < kNevSpikeSamples; ++k) b.Put(uint16_t(k < p.waveform.size() ? p.waveform[k] : 0), 2);
+    }
+  }
+}
+
+inline void WriteNev(const std::string& path, const std::vector<uint16_t>& spikeChannels,
+                     const std::vector<NevPacketSpec>& packets) {
+  Bytes b = NevHeaders(spikeChannels);
+  NevPackets(b, packets);
+  b.Save(path);
+}
+
 // The high-band spike template of detection (its 24 coefficients at 15 kHz).
 constexpr float kSpikeTemplate[24] = {-0.108473f, -0.157608f, -0.276731f, -0.667796f, -1.545243f, -2.138218f,
                                       -1.407728f, 0.534487f,  2.953867f,  4.505465f,  2.980358f,  1.324002f,

@@ -41,10 +41,11 @@ void Events(const uint8_t* data, size_t size) {
     FileNevSeek(t);
     for (int s = 0; s < 64; ++s) {
       g_PktQueueLen = 0;
-      nspmem->clock = s;
-      InjectEvent(&nspmem->records[s]);
+      InjectEvent(&nspmem->records[s], uint32_t(s), t + uint64_t(s));
       int unit = 0;
-      TavrelNevFindSpikes(s % NSP_LANES, uint32_t(s), &unit);
+      uint32_t start = 0;
+      TavrelNevFindSpikes(s % NSP_LANES, uint32_t(s), &unit, &start);
+      TavrelSendRecordEvents(uint32_t(s));
     }
   }
   NevClose();

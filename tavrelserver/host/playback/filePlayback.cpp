@@ -9,6 +9,7 @@
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/deviceLayer.h"
 #include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback/fileListing.h"
 #include "tavrelserver/host/playback/nevFile.h"
 #include "tavrelserver/host/playback/nsxFile.h"
 #include "tavrelserver/host/playback/playbackState.h"
@@ -50,12 +51,7 @@ uint16_t m_anDigFactor[NSP_LANES];
 int16_t m_anDataBuffer[NSX_MAX_CHANS];
 int16_t m_anDataToUpsample[NSP_LANES];
 uint32_t m_nMaxAinFileChans = 0;
-
-uint32_t SpikeLength() { return nspmem->sysinfo.spikelen; }
-
-// Records written before the clock may name the new position: those the processing stages
-// hold, and the one written in the pass that sets it.
-uint32_t SettleRecords() { return NspStageRecords(SpikeLength()) + 1; }
+int m_lengthSlot = -1;  // the first continuous file read: the set's length is its length
 
 void CloseSlot(NsxSlot& slot) {
   if (slot.file) fclose(slot.file);
@@ -126,6 +122,26 @@ uint64_t LengthOf(const NsxFileInfo& info) {
   return info.sections.empty() ? 0 : info.sections.back().end + info.period;
 }
 
+// The files of a set may start at different times: the earliest time stamp of them becomes
+// processor time 0 (the time offset of the events too), and every file's sections move to
+// their place after it. 2.1 files carry no time and start at 0.
+void AlignSlots() {
+  uint64_t origin = UINT64_MAX;
+  for (const NsxSlot& slot : m_slots)
+    if (slot.file && slot.info.version != NSX_21) origin = std::min(origin, slot.info.firstTime);
+  if (origin == UINT64_MAX) origin = 0;
+  for (NsxSlot& slot : m_slots) {
+    if (!slot.file || slot.info.version == NSX_21) continue;
+    const uint64_t shift = slot.info.firstTime - origin;
+    for (NsxSection& section : slot.info.sections) {
+      section.start += shift;
+      section.end += shift;
+    }
+  }
+  g_playback.timestampSubtract = origin;
+  if (m_lengthSlot >= 0) g_playback.numOfSamples = LengthOf(m_slots[m_lengthSlot].info);
+}
+
 // Opens and reads one continuous file of the set into its slot: false when unusable.
 bool OpenSlot(int index, const std::string& path, NsxNumbering* numbering, const char* invalid) {
   FILE* file = PlaybackOpenFile(path.c_str());
@@ -143,10 +159,7 @@ bool OpenSlot(int index, const std::string& path, NsxNumbering* numbering, const
   setvbuf(file, slot.buffer.get(), _IOFBF, kReadBuffer);
   ApplyChannels(slot.info);
   PlaybackState& p = g_playback;
-  if (p.numOfSamples == 0) {
-    p.numOfSamples = LengthOf(slot.info);
-    p.timestampSubtract = slot.info.firstTime;
-  }
+  if (m_lengthSlot < 0) m_lengthSlot = index;
   p.timestampPerSample = p.timestampPerSample || slot.info.timestampPerSample;
   p.filever = (p.filever & ~0xFFu) | std::max<uint32_t>(p.filever & 0xFF, slot.info.version);
   p.noNsx = false;
@@ -163,6 +176,7 @@ void ResetState() {
   std::fill(std::begin(m_anDigFactor), std::end(m_anDigFactor), uint16_t(1));
   g_playback.maxFeChans = 0;
   m_nMaxAinFileChans = 0;
+  m_lengthSlot = -1;
   // Every channel record gets its scaling from a full front end first.
   g_nMaxFileChans = NSP_FE_LANES;
   g_bSetFEChans = 1;
@@ -203,6 +217,8 @@ void Scatter(const NsxFileInfo& info) {
   for (size_t k = 0; k < info.channels.size(); ++k) m_anDataToUpsample[info.channels[k].lane] = m_anDataBuffer[k];
 }
 
+void SeekTo(uint64_t time, bool loop);
+
 // The end of the played range: with single play the playback pauses (false), else it
 // goes back to the start (true).
 bool EndOfRange() {
@@ -212,13 +228,14 @@ bool EndOfRange() {
     FlushTesPktQueue();
     return false;
   }
-  TavrelSeek(g_playback.startTime);
+  SeekTo(g_playback.startTime, true);
   return true;
 }
 
+// Whether sample `s` lies beyond the recording or the played range (its end is played).
 bool RangeOver(uint64_t s) {
   const PlaybackState& p = g_playback;
-  return p.numOfSamples <= s || p.endTime < nspmem->clock;
+  return p.numOfSamples <= s || p.endTime < s;
 }
 
 // Reads every continuous file at the current sample into m_anDataToUpsample: false when
@@ -270,16 +287,43 @@ void StepEnds() {
   TavrelSendSteppedPkt();
 }
 
-void CountDownSeek() {
-  if (g_params.preRollCount > 0) --g_params.preRollCount;
-  if (g_params.settleCount > 0 && --g_params.settleCount == 0) nspmem->clock = g_params.seekTarget;
-}
-
 // Positions a continuous file for sample r: the first section not yet over.
 void PositionSlot(NsxSlot& slot, uint64_t r) {
   slot.current = 0;
   slot.filePos = UINT64_MAX;
   while (slot.current < slot.info.sections.size() && slot.info.sections[slot.current].end < r) ++slot.current;
+}
+
+// The records written since the output stage last took one belong to the position left:
+// none of them is sent, nor any event travelling with them.
+void DropInFlight() {
+  for (uint32_t k = NspLoadOutputIndex(); k != nspmem->ring.write; k = (k + 1) & NSP_RING_MASK)
+    nspmem->records[k].sourceFlags = NSP_RECORD_DROPPED;
+  NevDropInFlight();
+}
+
+// Moves the playback to `time` after a silent pre-roll (with continuous data). The loop back
+// to the start keeps the records in the stages: they are the end of the range, sent with
+// their own times before the start follows. Any other seek drops them, and the clock names
+// the first record of the new position until it is sent.
+void SeekTo(uint64_t time, bool loop) {
+  PlaybackState& p = g_playback;
+  const uint64_t s = std::clamp(time, p.startTime, std::max(p.startTime, p.endTime));
+  TavrelSendSeekPkt(s);
+  uint64_t r = s;
+  if (!p.noNsx) {
+    r = s > kPreRoll ? s - kPreRoll : 0;
+    for (NsxSlot& slot : m_slots)
+      if (slot.file) PositionSlot(slot, r);
+  }
+  p.sampleNumber = r;
+  p.audibleFrom = s;
+  if (!loop) {
+    DropInFlight();
+    nspmem->clock = r;
+    nspmem->sysinfo.header.time = r;
+  }
+  FileNevSeek(p.timestampSubtract + s);
 }
 
 }  // namespace
@@ -302,6 +346,7 @@ int FileInit(const char* fileName) {
                     m_slots[5].info.channels.size() == NSX_MAX_CHANS;
   for (int k = 0; k < kSlots - 1 && !full; ++k)
     OpenSlot(k, base + ".ns" + std::to_string(k + 1), &numbering, "NSx file is invalid");
+  AlignSlots();
   int result = 1;
   if (FILE* nev = PlaybackOpenFile((base + ".nev").c_str())) {
     if (FileInitNev(nev)) {
@@ -335,7 +380,6 @@ void FileSample() {
     ++g_nRingOverruns;  // never overwrite a record the stages have not released
     return;
   }
-  CountDownSeek();
   NspSampleRecord& record = nspmem->records[nspmem->ring.write];
   if (!p.noNsx) {
     if (p.stepping && p.stepTime <= nspmem->clock) StepEnds();  // this sample is still played
@@ -344,39 +388,23 @@ void FileSample() {
   } else if (!NevOpen() || (RangeOver(p.sampleNumber) && (!EndOfRange() || RangeOver(p.sampleNumber)))) {
     return;  // nothing to play, or an empty range
   }
+  // The record carries its sample's time through the stages: the clock takes it when the
+  // record is sent, and the events of that time travel with it.
+  const bool silent = p.sampleNumber < p.audibleFrom;
+  NspStampRecord(record, p.sampleNumber, NSP_RECORD_TIMED | (silent ? NSP_RECORD_SILENT : 0));
   NevHoldDigital(&record);
-  if (g_params.preRollCount == 0) InjectEvent(&record);
+  if (!silent) InjectEvent(&record, nspmem->ring.write, p.timestampSubtract + p.sampleNumber);
   ++p.sampleNumber;
   NspStoreWriteIndex(nspmem->ring.write + 1);
 }
 
 void TavrelSeek(uint64_t time) {
   if (NspIsLinkDevice(g_params.deviceType)) return;
-  PlaybackState& p = g_playback;
-  g_params.settleCount = SettleRecords();
-  const uint64_t s = std::clamp(time, p.startTime, std::max(p.startTime, p.endTime));
-  TavrelSendSeekPkt(s);
-  uint64_t r = s;
-  if (p.noNsx) {
-    g_params.preRollCount = 0;
-  } else {
-    r = s > kPreRoll ? s - kPreRoll : 0;
-    g_params.preRollCount = uint32_t(s - r);
-    for (NsxSlot& slot : m_slots)
-      if (slot.file) PositionSlot(slot, r);
-  }
-  p.sampleNumber = r;
-  // The records still in the processing stages advance the clock while they drain; once
-  // they are out, the clock names the first record of the new position again.
-  g_params.seekTarget = r;
-  nspmem->clock = r;
-  nspmem->sysinfo.header.time = r;
-  FileNevSeek(p.timestampSubtract + time);
+  SeekTo(time, false);
 }
 
 void FileReset() {
   if (!NspIsLinkDevice(g_params.deviceType)) TavrelSeek(g_playback.startTime);
-  g_params.settleCount = SettleRecords();
 }
 
 void FileCloseAll() {
@@ -384,7 +412,10 @@ void FileCloseAll() {
   NevClose();
 }
 
-void FileShutdown() { FileCloseAll(); }
+void FileShutdown() {
+  ListingStop();
+  FileCloseAll();
+}
 
 int TavrelHasNsx() { return NspIsLinkDevice(g_params.deviceType) || !g_playback.noNsx ? 1 : 0; }
 
@@ -403,7 +434,7 @@ FILE* PlaybackOpenFile(const char* path) {
   return file;
 }
 
-uint64_t FileSampleCount(const char* path) {
+uint64_t FileSampleCount(const char* path, const std::atomic<bool>* stop) {
   FILE* file = PlaybackOpenFile(path);
   if (!file) return 0;
   char magic[8] = {};
@@ -411,7 +442,8 @@ uint64_t FileSampleCount(const char* path) {
   if (fread(magic, 1, sizeof magic, file) == sizeof magic) {
     rewind(file);
     if (memcmp(magic, "NEURALEV", 8) == 0 || memcmp(magic, "QVEVENTS", 8) == 0) length = NevSampleCount(file);
-    else length = NsxSampleCount(file);
+    else
+      length = NsxSampleCount(file, stop);
   }
   fclose(file);
   return length;

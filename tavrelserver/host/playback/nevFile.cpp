@@ -22,7 +22,9 @@ constexpr uint16_t kIdSynch = 0xFFFE;
 constexpr uint16_t kIdTracking = 0xFFFD;
 constexpr uint8_t kReasonSerial = 129;
 constexpr int kStrobedSlots = 12;
-constexpr uint32_t kSpikeWindow = 6;      // a spike is supplied in the 6 samples from its time
+constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes of its 6 records
+constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
+constexpr uint32_t kPacketsInFlight = 256;  // packets of records between the source and the output stage
 constexpr uint32_t kRefillPackets = 10000;
 constexpr uint32_t kWaveformBytes = 256;
 constexpr uint32_t kMaxSpikeSamples = 128;
@@ -88,6 +90,26 @@ Queue<Timed<qzPKT_VIDEO_SYNCH>, 16> m_isSynch;
 Queue<Timed<qzPKT_TRACKING>, 16> m_isTrack;
 Queue<SpikeSlot, 256> m_isSpikeData[NSP_LANES];
 
+// Events travel with the record of their time through the processing stages: digital and
+// serial words in the record itself, spikes until the detection stage takes the record,
+// packets until the output stage sends it. Each waits here tagged with its record's index.
+struct SpikeInFlight {
+  uint32_t record;
+  SpikeSlot spike;
+};
+struct PacketInFlight {
+  uint32_t record;
+  alignas(8) uint8_t packet[sizeof(qzPKT_TRACKING)];
+};
+static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
+Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
+Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
+uint32_t m_eventsLost = 0;
+
+void EventLost() {
+  if (m_eventsLost++ == 0) printf("Event file: more events at one time than the processing stages hold are dropped\n");
+}
+
 uint64_t Little(const uint8_t* at, uint32_t bytes) {
   uint64_t value = 0;
   for (int k = int(bytes) - 1; k >= 0; --k) value = value << 8 | at[k];
@@ -121,7 +143,8 @@ bool Invalid() {
   return false;
 }
 
-bool ReadHeader(FILE* file, NevHeader* header) {
+// Reads the basic header and, with `withExtended`, every extended header.
+bool ReadHeader(FILE* file, NevHeader* header, bool withExtended = true) {
   uint8_t basic[NEV_BASIC_HEADER_BYTES];
   const uint64_t length = LengthOf(file);
   if (!ReadAt(file, 0, basic, sizeof basic)) return Invalid();
@@ -140,7 +163,7 @@ bool ReadHeader(FILE* file, NevHeader* header) {
     return Invalid();
   header->packets = (length - header->dataStart) / header->packetBytes;
   uint8_t entry[NEV_EXTENDED_HEADER_BYTES];
-  for (uint64_t k = 0; k < extended; ++k) {
+  for (uint64_t k = 0; k < (withExtended ? extended : 0); ++k) {
     if (fread(entry, 1, sizeof entry, file) != sizeof entry) return Invalid();
     if (memcmp(entry, "NEUEVWAV", 8) != 0) continue;
     if (header->firstChan == 0) header->firstChan = uint32_t(Little(entry + 8, 2));
@@ -156,6 +179,9 @@ uint32_t SpikeLengthOf(const NevHeader& header) {
   if (length < 1 || length > kMaxSpikeSamples || header.version < 23) length = (header.packetBytes - waveformAt) / 2;
   return std::min(length, kMaxSpikeSamples);
 }
+
+// The samples an event file plays: from its first time stamp up to and with its last.
+uint64_t SamplesBetween(uint64_t first, uint64_t last) { return last >= first ? last - first + 1 : 0; }
 
 bool ReadPacket(uint64_t index, uint8_t* packet) {
   return index < m_packets && ReadAt(m_pNevFile, m_dataStart + index * m_nBytesPerPacket, packet, m_nBytesPerPacket);
@@ -313,18 +339,49 @@ void InjectDigital(NspSampleRecord* record, uint64_t now) {
   }
 }
 
+// The packets due at `now` go with record `index` to the output stage.
 template <typename Packet, uint32_t N>
-void SendDue(Queue<Timed<Packet>, N>& queue, uint64_t now) {
+void ReleaseDue(Queue<Timed<Packet>, N>& queue, uint64_t now, uint32_t index) {
   DropStale(queue, now);
-  for (; !queue.Empty() && queue.Front().time == now; queue.Pop()) QueueTesPkt(&queue.Front().packet.header);
+  for (; !queue.Empty() && queue.Front().time == now; queue.Pop()) {
+    if (m_packetsInFlight.Full()) {
+      EventLost();
+      continue;
+    }
+    PacketInFlight& entry = m_packetsInFlight.Back();
+    entry.record = index;
+    memcpy(entry.packet, &queue.Front().packet, sizeof(Packet));
+    m_packetsInFlight.Push();
+  }
 }
 
-uint64_t Now() { return g_playback.timestampSubtract + nspmem->clock; }
+// The spikes due at `now` go with record `index` to the detection stage. Returns whether a
+// lane's queue ran empty (the reader may read on).
+bool ReleaseSpikes(uint64_t now, uint32_t index) {
+  bool drained = false;
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    auto& queue = m_isSpikeData[lane];
+    if (queue.Empty()) continue;
+    DropStale(queue, now);
+    for (; !queue.Empty() && queue.Front().time == now; queue.Pop()) {
+      auto& flight = m_spikesInFlight[lane];
+      if (flight.Full()) {
+        EventLost();
+        continue;
+      }
+      flight.Back().record = index;
+      flight.Back().spike = queue.Front();
+      flight.Push();
+    }
+    drained = drained || queue.Empty();
+  }
+  return drained;
+}
 
-// The file time of the record being written. Digital and serial words travel in it through
-// the processing stages, so they are due by its sample; packets leave at once, so they are
-// due by the clock.
-uint64_t RecordTime() { return g_playback.timestampSubtract + g_playback.sampleNumber; }
+void ClearInFlight() {
+  for (auto& flight : m_spikesInFlight) flight.Clear();
+  m_packetsInFlight.Clear();
+}
 
 }  // namespace
 
@@ -355,7 +412,7 @@ int FileInitNev(FILE* file) {
     uint8_t first[NEV_MAX_PACKET_BYTES], last[NEV_MAX_PACKET_BYTES];
     if (ReadPacket(0, first) && ReadPacket(m_packets - 1, last)) {
       g_playback.timestampSubtract = TimeOf(first);
-      g_playback.numOfSamples = TimeOf(last) > TimeOf(first) ? TimeOf(last) - TimeOf(first) : 0;
+      g_playback.numOfSamples = SamplesBetween(TimeOf(first), TimeOf(last));
     }
   }
   switch (header.version) {
@@ -383,42 +440,54 @@ void NevHoldDigital(NspSampleRecord* record) {
   record->serialSync = 0;
 }
 
-void InjectEvent(NspSampleRecord* record) {
+void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time) {
   if (!m_pNevFile || m_nEventFound == 0) return;
-  const uint64_t now = Now();
-  if (m_nEventFound & kFoundDigital) InjectDigital(record, RecordTime());
-  if (m_nEventFound & kFoundComment) SendDue(m_isComment, now);
-  if (m_nEventFound & kFoundSynch) SendDue(m_isSynch, now);
-  if (m_nEventFound & kFoundTracking) SendDue(m_isTrack, now);
-  if (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()) Refill(kRefillPackets);
+  if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
+  if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
+  if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
+  if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
+  const bool drained = (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
+  if (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()))
+    Refill(kRefillPackets);
 }
 
-int TavrelNevFindSpikes(int lane, uint32_t index, int* unit) {
-  if (lane < 0 || lane >= NSP_LANES || !(m_nEventFound & kFoundSpike)) return 0;
-  auto& queue = m_isSpikeData[lane];
-  const uint64_t now = Now();
-  while (!queue.Empty() && queue.Front().time + kSpikeWindow <= now) queue.Pop();  // passed: never supplied
-  if (queue.Empty() || queue.Front().time > now) return 0;
-  const SpikeSlot& spike = queue.Front();
+void NevDropInFlight() { ClearInFlight(); }
+
+int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
+  if (lane < 0 || lane >= NSP_LANES) return 0;
+  auto& flight = m_spikesInFlight[lane];
+  // A spike of a record before the tick's six was never taken (its lane was off): gone.
+  while (!flight.Empty() && NspRingDistance(flight.Front().record, index) >= kSpikeWindow &&
+         NspRingDistance(flight.Front().record, index) < NSP_RING_RECORDS / 2)
+    flight.Pop();
+  if (flight.Empty() || NspRingDistance(flight.Front().record, index) >= kSpikeWindow) return 0;
+  const uint32_t first = flight.Front().record;
+  const SpikeSlot& spike = flight.Front().spike;
   const uint32_t n = std::min<uint32_t>(nspmem->sysinfo.spikelen, m_nevSpikeLength);
   for (uint32_t k = 0; k < n && k < kMaxSpikeSamples; ++k)
-    nspmem->records[(index + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
+    nspmem->records[(first + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
   *unit = spike.unit;
-  queue.Pop();
-  if (queue.Empty() && m_pNevFile) Refill(kRefillPackets);
+  *start = first;
+  flight.Pop();
   return 1;
+}
+
+void TavrelSendRecordEvents(uint32_t index) {
+  auto& flight = m_packetsInFlight;
+  for (; !flight.Empty() && NspRingDistance(flight.Front().record, index) < NSP_RING_RECORDS / 2; flight.Pop()) {
+    QueueTesPkt(reinterpret_cast<const qzPKT_HEADER*>(flight.Front().packet));
+  }
 }
 
 uint64_t NevSampleCount(FILE* file) {
   NevHeader header{};
-  if (!ReadHeader(file, &header) || header.packets == 0) return 0;
+  if (!ReadHeader(file, &header, false) || header.packets == 0) return 0;
   uint8_t raw[8];
   const uint32_t bytes = header.wide ? 8 : 4;
   if (!ReadAt(file, header.dataStart, raw, bytes)) return 0;
   const uint64_t first = Little(raw, bytes);
   if (!ReadAt(file, header.dataStart + (header.packets - 1) * header.packetBytes, raw, bytes)) return 0;
-  const uint64_t last = Little(raw, bytes);
-  return last > first ? last - first : 0;
+  return SamplesBetween(first, Little(raw, bytes));
 }
 
 void NevClose() {
@@ -429,7 +498,9 @@ void NevClose() {
   m_wDinpStrobedIndex = 0;
   m_wDinpInstValue = 0;
   m_staleDropped = 0;
+  m_eventsLost = 0;
   ClearQueues();
+  ClearInFlight();
 }
 
 bool NevOpen() { return m_pNevFile != nullptr; }

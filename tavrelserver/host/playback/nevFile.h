@@ -21,9 +21,14 @@ uint32_t FindFirstNevChan(const char* path);
 int FileInitNev(FILE* file);
 // Positions the reader at the first packet at or after file time `time` and refills.
 void FileNevSeek(uint64_t time);
-// Puts the events due now into the record being written and the outgoing datagram.
-void InjectEvent(NspSampleRecord* record);
-// Length in samples of an event file (last time stamp minus first), 0 when unreadable.
+// The events of file time `time` go with the record being written, ring index `index`:
+// digital and serial words into it, spikes and packets beside it until the detection and
+// output stages take it.
+void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time);
+// Forgets the events of records a seek left behind.
+void NevDropInFlight();
+// Length in samples of an event file (its first time stamp up to and with its last), 0 when
+// unreadable. Reads the basic header and two packets only, whatever the file claims.
 uint64_t NevSampleCount(FILE* file);
 void NevClose();
 bool NevOpen();

@@ -23,7 +23,8 @@ bool ReadAt(FILE* file, uint64_t offset, void* into, size_t bytes) {
   return fseeko(file, off_t(offset), SEEK_SET) == 0 && fread(into, 1, bytes, file) == bytes;
 }
 
-bool m_quiet = false;  // a counting pass prints nothing
+thread_local bool m_quiet = false;  // a counting pass prints nothing (the listing thread counts too)
+constexpr uint32_t kPacketsBetweenStopChecks = 4096;
 
 bool Refuse(const char* line) {
   if (!m_quiet) printf("%s\n", line);
@@ -103,7 +104,9 @@ bool ReadChannelHeader(const uint8_t* at, int offset, int16_t maxDigital, NsxFil
 // The section index of a packet file from `dataStart` on (packet header: u8, then a 4- or
 // 8-byte time stamp and the u32 point count). A packet whose time does not follow the
 // sections before it restarts the index there: the earlier points are dropped.
-void ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxFileInfo* info) {
+// False when `stop` ended it.
+bool ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxFileInfo* info,
+                  const std::atomic<bool>* stop) {
   const uint32_t headerBytes = wideTime ? 13 : 9;
   const uint64_t length = info->fileLength;
   const uint64_t bpp = info->bytesPerPoint;
@@ -115,6 +118,7 @@ void ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxF
   bool warnedShort = false;
   uint8_t header[13];
   while (pos + headerBytes <= length && ReadAt(file, pos, header, headerBytes)) {
+    if (stop && packets % kPacketsBetweenStopChecks == 0 && stop->load(std::memory_order_relaxed)) return false;
     const uint64_t time = Little(header + 1, wideTime ? 8 : 4);
     uint64_t points = U32(header + 1 + (wideTime ? 8 : 4));
     const uint64_t remaining = length - pos - headerBytes;
@@ -125,9 +129,9 @@ void ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxF
       sections.assign(1, {dataStart, 0, (total - 1) * period, total});
       info->timestampPerSample = true;
       info->totalPoints = total;
-      if (!ReadAt(file, dataStart, header, headerBytes)) return;
+      if (!ReadAt(file, dataStart, header, headerBytes)) return true;
       info->firstTime = Little(header + 1, 8);
-      return;
+      return true;
     }
     bool last = false;
     if (points == 0) {
@@ -158,16 +162,18 @@ void ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxF
     const uint64_t start = time - info->firstTime;
     uint64_t end = 0;
     if (points > 0) {
-      if (__builtin_mul_overflow(points - 1, period, &end) || __builtin_add_overflow(end, start, &end)) return;
+      if (__builtin_mul_overflow(points - 1, period, &end) || __builtin_add_overflow(end, start, &end)) return true;
       sections.push_back({pos + headerBytes, start, end, points});
       info->totalPoints += points;
     }
-    if (last) return;
+    if (last) return true;
     pos += headerBytes + points * bpp;
   }
+  return true;
 }
 
-bool ReadHeader22(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info) {
+bool ReadHeader22(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info,
+                  const std::atomic<bool>* stop) {
   uint8_t header[NSX_BASIC_HEADER_BYTES];
   if (!ReadAt(file, 0, header, sizeof header)) return Refuse("File appears to not have channel map definition.");
   const bool v30 = memcmp(header, "QVSMPGRP", 8) == 0;
@@ -192,8 +198,7 @@ bool ReadHeader22(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool 
   uint32_t frontEnd = info->frontEndChans;
   if (highestFrontEnd >= 0 && frontEnd < uint32_t(highestFrontEnd) + 1) frontEnd = (uint32_t(highestFrontEnd) + 128) & ~127u;
   info->frontEndCount = frontEnd < 256 ? frontEnd : 256;
-  ReadSections(file, headersEnd, v30, warn, info);
-  return true;
+  return ReadSections(file, headersEnd, v30, warn, info, stop);
 }
 
 }  // namespace
@@ -213,7 +218,8 @@ int NsxPrefixType(const char* name) {
   return 0;
 }
 
-bool NsxReadFile(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info) {
+bool NsxReadFile(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info,
+                 const std::atomic<bool>* stop) {
   *info = NsxFileInfo{};
   m_quiet = !warn;
   info->fileLength = NsxFileLength(file);
@@ -222,15 +228,15 @@ bool NsxReadFile(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool w
   bool ok = false;
   if (memcmp(magic, "NEURALSG", 8) == 0) ok = ReadHeader21(file, maxDigital, info);
   else if (memcmp(magic, "NEURALCD", 8) == 0 || memcmp(magic, "QVSMPGRP", 8) == 0)
-    ok = ReadHeader22(file, numbering, maxDigital, warn, info);
+    ok = ReadHeader22(file, numbering, maxDigital, warn, info, stop);
   if (ok && info->period == 0) ok = Refuse("This data file has no sampling period");
   if (!ok) *info = NsxFileInfo{};
   return ok;
 }
 
-uint64_t NsxSampleCount(FILE* file) {
+uint64_t NsxSampleCount(FILE* file, const std::atomic<bool>* stop) {
   NsxNumbering numbering{1, 0};
   NsxFileInfo info;
-  if (!NsxReadFile(file, &numbering, 0, false, &info)) return 0;
+  if (!NsxReadFile(file, &numbering, 0, false, &info, stop)) return 0;
   return info.totalPoints * info.period;
 }

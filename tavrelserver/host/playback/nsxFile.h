@@ -5,6 +5,7 @@
 // against the file's real length before it is used, and a damaged file is refused with
 // its line printed, never read past.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -62,9 +63,11 @@ struct NsxFileInfo {
 int NsxPrefixType(const char* name);
 // Reads a whole file: headers, channels and section index. `maxDigital` non-zero replaces
 // the maximum digital value of every channel. False with its line printed; warnings
-// (restarted sync, short packets) are printed when `warn` is set.
-bool NsxReadFile(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info);
-// Length in samples of a continuous file (0 when unreadable), from its own headers alone.
-uint64_t NsxSampleCount(FILE* file);
+// (restarted sync, short packets) are printed when `warn` is set. A `stop` that becomes set
+// ends the section index where it stands (the file then counts as unreadable).
+bool NsxReadFile(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info,
+                 const std::atomic<bool>* stop = nullptr);
+// Length in samples of a continuous file (0 when unreadable or stopped), from its own headers alone.
+uint64_t NsxSampleCount(FILE* file, const std::atomic<bool>* stop = nullptr);
 // The length of an open file, its position kept; 0 when it cannot be measured.
 uint64_t NsxFileLength(FILE* file);

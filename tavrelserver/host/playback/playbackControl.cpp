@@ -11,12 +11,12 @@
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/deviceLayer.h"
 #include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback/fileListing.h"
 #include "tavrelserver/host/playback/playbackState.h"
 
 #include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -46,9 +46,6 @@ enum Kind : uint16_t { kKindList = 1, kKindEvent = 2, kKindMain = 3 };
 
 constexpr size_t kNameField = sizeof(qzPKT_TAVREL::filename);  // 968
 constexpr float kMaxSpeed = 1000.0f;
-// A listing reads every file's length on the processing thread: it stalls the playback for
-// as long, so it covers at most this many recordings.
-constexpr size_t kMaxListed = 500;
 const char* const kSettingsKey = "SOFTWARE\\Veltrane\\Tavrel\\General";
 
 qzPKT_TAVREL m_Tavrel;  // the state reports
@@ -103,14 +100,6 @@ bool FieldText(const qzPKT_TAVREL& request, std::string* text) {
 bool PlainName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || uint8_t(c) < 0x20; });
-}
-
-bool ListedName(const char* name) {
-  const size_t length = strlen(name);
-  if (length < 5) return false;
-  const char* tail = name + length - 4;
-  if (strcmp(tail, ".nev") == 0) return true;
-  return strncmp(tail, ".ns", 3) == 0 && tail[3] >= '1' && tail[3] <= '6';
 }
 
 void ChangeSpeed(float speed) {
@@ -256,36 +245,26 @@ void TavrelSendPausePkt() { SendStateReport(kPause, kKindEvent, 1); }
 void TavrelSendSeekPkt(uint64_t time) { SendStateReport(kSeek, kKindEvent, time); }
 void TavrelSendSteppedPkt() { SendStateReport(kStep, kKindEvent, 0); }
 
-void TavrelSendConfigPkt() {
-  const std::string folder = PlaybackDataFolder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir))
-    if (ListedName(entry->d_name)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());  // byte order, the same every time
-  if (names.size() > kMaxListed) {
-    printf("Playback: the folder holds %zu recordings, the first %zu are listed\n", names.size(), kMaxListed);
-    names.resize(kMaxListed);
-  }
+void TavrelSendConfigPkt() { ListingStart(PlaybackDataFolder()); }
+
+bool PlaybackServeListing() {
+  std::vector<ListedFile> found;
+  const bool more = ListingTake(&found);
   static qzPKT_TAVREL entry;
-  uint64_t number = 0;
-  for (const std::string& name : names) {
-    const uint64_t length = FileSampleCount((folder + name).c_str());
-    if (length == 0) continue;
+  for (const ListedFile& file : found) {
     memset(&entry, 0, sizeof entry);
     entry.header.chid = 0x8000;
     entry.header.type = qzTYPE_TAVREL_REPORT;
     entry.header.dlen = uint16_t((sizeof entry - sizeof entry.header) / 4);
-    entry.endTime = entry.fileLength = length;
-    entry.value = ++number;
+    entry.endTime = entry.fileLength = file.length;
+    entry.value = file.number;
     entry.mode = kList;
     entry.flags = kKindList;
     entry.speed = g_params.speed;
-    CopyName(entry.filename, name);
+    CopyName(entry.filename, file.name);
     QueueReport(entry);
   }
+  return more;
 }
 
 void ProcTavrelPkt(const qzPKT_HEADER* header) {

@@ -9,6 +9,7 @@
 #include "tavrelserver/host/nspHost.h"
 #include "tavrelserver/host/playback.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@ struct PlaybackState {
   bool stepping = false;      // a step is under way and ends at stepTime
   uint64_t stepTime = 0;
   uint64_t sampleNumber = 0;  // position of the next record
+  uint64_t audibleFrom = 0;   // records before this position only settle the filters (a seek's pre-roll)
   bool paused = true;
   bool single = false;        // play once instead of looping
   bool newFile = false;
@@ -45,10 +47,14 @@ void TavrelSendSteppedPkt();
 void TavrelSeek(uint64_t time);
 // The set's data folder ("data/" below the suite's root folder unless an option names one).
 std::string& PlaybackDataFolder();
-// One list-entry report per recorded file of the data folder.
+// One list-entry report per recorded file of the data folder: the folder is listed off the
+// processing thread and the reports follow as PlaybackServeListing finds its entries.
 void TavrelSendConfigPkt();
-// Length in samples of a recorded file, 0 when unreadable.
-uint64_t FileSampleCount(const char* path);
+// Queues the list-entry reports of the entries found since the last call: whether a listing
+// is still under way.
+bool PlaybackServeListing();
+// Length in samples of a recorded file, 0 when unreadable (or `stop` became set meanwhile).
+uint64_t FileSampleCount(const char* path, const std::atomic<bool>* stop = nullptr);
 // Opens a recorded file for reading without ever waiting on it: null unless it is a regular
 // file (a FIFO or device in the data folder would block the processing loop for good).
 FILE* PlaybackOpenFile(const char* path);

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -45,7 +47,13 @@ class Control : public hosttest::Host {
   std::vector<qzPKT_TAVREL> Send(const qzPKT_TAVREL& request) {
     g_PktQueueLen = 0;
     std::vector<qzPKT_TAVREL> reports;
-    output = Printed([&] { ProcTavrelPkt(&request.header); });
+    output = Printed([&] {
+      ProcTavrelPkt(&request.header);
+      // A listing goes on beside the loop: its entries are queued as the loop takes them.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (PlaybackServeListing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     for (uint32_t at = 0; at + sizeof(qzPKT_TAVREL) <= g_PktQueueLen; at += sizeof(qzPKT_TAVREL)) {
       reports.emplace_back();
       memcpy(&reports.back(), g_PktQueue + at, sizeof(qzPKT_TAVREL));

@@ -25,7 +25,6 @@ class Playback : public hosttest::Host {
     Host::SetUp();
     g_params.playOnce = 0;
     g_params.maxDigital = 0;
-    g_params.preRollCount = g_params.settleCount = 0;
     g_PktQueueLen = 0;
   }
   void TearDown() override {
@@ -44,14 +43,17 @@ class Playback : public hosttest::Host {
     g_playback.paused = false;
     return result;
   }
-  // Plays one sample as the processing keeps pace: the clock is the sample's position.
-  // The record written, or null when none was.
+  // Plays one sample as the processing keeps pace: the record goes out as it is written,
+  // the clock taking its time and its packets queued. The record written, or null when none was.
   const NspSampleRecord* Play() {
-    nspmem->clock = g_playback.sampleNumber;
     const uint32_t write = nspmem->ring.write;
     FileSample();
     NspStoreOutputIndex(nspmem->ring.write);
-    return nspmem->ring.write != write ? &nspmem->records[write] : nullptr;
+    if (nspmem->ring.write == write) return nullptr;
+    const NspSampleRecord& record = nspmem->records[write];
+    if (record.sourceFlags & NSP_RECORD_TIMED) nspmem->clock = NspRecordTime(record);
+    if (!(record.sourceFlags & NSP_RECORD_SILENT)) TavrelSendRecordEvents(write);
+    return &record;
   }
   static int16_t FrontEnd(const NspSampleRecord* record, int lane) {
     return int16_t(32768 - record->frontEnd[lane / 32].chan[lane % 32]);
@@ -232,16 +234,20 @@ TEST_F(Playback, ASeekPlaysTenThousandSilentSamplesBeforeTheTimeSought) {
   g_PktQueueLen = 0;
   TavrelSeek(25000);
   EXPECT_EQ(nspmem->clock, 15000u);
-  EXPECT_EQ(g_params.preRollCount, 10000u);
-  EXPECT_EQ(g_params.seekTarget, 15000u);  // the clock of the first record played after the seek
   qzPKT_TAVREL report;
   memcpy(&report, g_PktQueue, sizeof report);
   EXPECT_EQ(report.mode, 2);
   EXPECT_EQ(report.value, 25000u);
-  EXPECT_EQ(FrontEnd(Play(), 0), 15000);
-  for (int s = 1; s < 10000; ++s) Play();
-  EXPECT_EQ(g_params.preRollCount, 0u);
-  EXPECT_EQ(FrontEnd(Play(), 0), 25000 % 20000);
+  const NspSampleRecord* first = Play();
+  EXPECT_EQ(FrontEnd(first, 0), 15000);
+  EXPECT_EQ(NspRecordTime(*first), 15000u);
+  EXPECT_EQ(first->sourceFlags, NSP_RECORD_TIMED | NSP_RECORD_SILENT);
+  for (int s = 1; s < 9999; ++s) Play();
+  EXPECT_EQ(Play()->sourceFlags, NSP_RECORD_TIMED | NSP_RECORD_SILENT);  // 24,999: the last of the pre-roll
+  const NspSampleRecord* sought = Play();
+  EXPECT_EQ(FrontEnd(sought, 0), 25000 % 20000);
+  EXPECT_EQ(NspRecordTime(*sought), 25000u);
+  EXPECT_EQ(sought->sourceFlags, NSP_RECORD_TIMED);
 }
 
 // ---- Damaged files -------------------------------------------------------------------
