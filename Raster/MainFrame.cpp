@@ -69,6 +69,8 @@ BOOL CMainFrame::CreateBars() {
     return FALSE;
   if (!m_levelBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), ID_LEVEL_BAR)) return FALSE;
   if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(kIndicators, int(std::size(kIndicators)))) return FALSE;
+  DockBarNextTo(&m_channelBar, &m_playbackBar);
+  DockBarNextTo(&m_levelBar, &m_channelBar);
   return TRUE;
 }
 

@@ -128,6 +128,30 @@ TEST(PanelWindow, ClickingCellsShowsTheirScaleOrMultiple) {
             "\xC2\xB1 " + std::to_string(32764 * steps[5] / 8191 * 8191 / 32764) + " \xC2\xB5V ");
 }
 
+// The status tool bar docks right of the tool bar, in the first row, and the cells start
+// under that row; only a frame too narrow for both moves it to a row of its own.
+TEST(PanelWindow, TheStatusToolBarSharesTheToolBarsRow) {
+  PanelWorld world;
+  CMainFrame& frame = *world.frame;
+  ASSERT_TRUE(world.Open(1000, 600));
+  const auto place = [](CWnd& bar) {
+    CRect rect;
+    bar.GetWindowRect(&rect);
+    return rect;
+  };
+  ASSERT_LE(frame.GetToolBar().GetBarWidth() + frame.LevelBar().GetBarWidth(), frame.GetWidget()->width());
+  CRect tools = place(frame.GetToolBar()), level = place(frame.LevelBar());
+  EXPECT_EQ(level.top, tools.top);
+  EXPECT_EQ(level.left, tools.right);
+  CRect view;
+  world.View().GetWindowRect(&view);
+  EXPECT_EQ(view.top, std::max(tools.bottom, level.bottom));
+
+  frame.MoveWindow(0, 0, frame.GetToolBar().GetBarWidth() + frame.LevelBar().GetBarWidth() / 2, 600);
+  ASSERT_TRUE(PumpUntil([&] { return place(frame.LevelBar()).top >= place(frame.GetToolBar()).bottom; }));
+  EXPECT_EQ(place(frame.LevelBar()).left, place(frame.GetToolBar()).left);
+}
+
 // Cells are numbered past 561 on the largest systems: a click on any of them shows its
 // own scale.
 TEST(PanelWindow, AClickOnAHighChannelShowsItsScale) {

@@ -131,16 +131,48 @@ TEST(RasterWindow, ModesTogglesAndSortsThroughTheCommands) {
   EXPECT_FALSE(world.Model().Order().empty());
 }
 
-TEST(RasterWindow, HidingTheChannelBarKeepsTheOthers) {
+// The channel tool bar docks right of the playback tool bar and the level-of-criticality
+// tool bar right of that, on one row while the frame is wide enough; a narrower frame
+// moves the bar that no longer fits to the next row; a hidden bar's place goes to the next.
+TEST(RasterWindow, ToolBarsShareTheirRowWhileTheFrameIsWideEnough) {
   RasterWorld world;
-  ASSERT_TRUE(world.Open());
+  CMainFrame& frame = *world.frame;
+  const int wide = 1900;
+  ASSERT_TRUE(world.Open(wide, 500));
+  const auto place = [](CWnd& bar) {
+    CRect rect;
+    bar.GetWindowRect(&rect);
+    return rect;
+  };
+  ASSERT_LE(frame.PlaybackBar().GetBarWidth() + frame.ChannelBar().GetBarWidth() + frame.LevelBar().GetBarWidth(),
+            frame.GetWidget()->width())
+      << "the test's frame is wide enough for all three";
+  CRect playback = place(frame.PlaybackBar()), channel = place(frame.ChannelBar()), level = place(frame.LevelBar());
+  EXPECT_EQ(channel.top, playback.top);
+  EXPECT_EQ(channel.left, playback.right);
+  EXPECT_EQ(level.top, playback.top);
+  EXPECT_EQ(level.left, channel.right);
+  CRect view;
+  world.View().GetWindowRect(&view);
+  EXPECT_EQ(view.top, playback.bottom) << "the view starts under the one row";
+
   world.Command(ID_VIEW_CHANNEL_BAR);
-  EXPECT_FALSE(world.frame->ChannelBar().IsWindowVisible());
-  EXPECT_TRUE(world.frame->LevelBar().IsWindowVisible());
-  CRect playback, level;
-  world.frame->PlaybackBar().GetWindowRect(&playback);
-  world.frame->LevelBar().GetWindowRect(&level);
-  EXPECT_GE(level.top, playback.top);
+  EXPECT_FALSE(frame.ChannelBar().IsWindowVisible());
+  EXPECT_TRUE(frame.LevelBar().IsWindowVisible());
+  playback = place(frame.PlaybackBar());
+  level = place(frame.LevelBar());
+  EXPECT_EQ(level.top, playback.top);
+  EXPECT_EQ(level.left, playback.right) << "the level bar takes the hidden bar's place";
+  world.Command(ID_VIEW_CHANNEL_BAR);
+
+  // Too narrow for the playback and channel bars side by side.
+  const int narrow = frame.PlaybackBar().GetBarWidth() + frame.ChannelBar().GetBarWidth() / 2;
+  frame.MoveWindow(0, 0, std::max(narrow, 600), 500);
+  ASSERT_TRUE(PumpUntil([&] { return place(frame.ChannelBar()).top >= place(frame.PlaybackBar()).bottom; }));
+  playback = place(frame.PlaybackBar());
+  channel = place(frame.ChannelBar());
+  EXPECT_EQ(channel.top, playback.bottom);
+  EXPECT_EQ(channel.left, playback.left);
 }
 
 TEST(RasterWindow, PropertiesOfMixedKindsAreRefused) {
