@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace panel {
 namespace {
@@ -150,6 +153,50 @@ TEST(PanelWindow, TheStatusToolBarSharesTheToolBarsRow) {
   frame.MoveWindow(0, 0, frame.GetToolBar().GetBarWidth() + frame.LevelBar().GetBarWidth() / 2, 600);
   ASSERT_TRUE(PumpUntil([&] { return place(frame.LevelBar()).top >= place(frame.GetToolBar()).bottom; }));
   EXPECT_EQ(place(frame.LevelBar()).left, place(frame.GetToolBar()).left);
+}
+
+// The operator's own moves of the scale slider (keys, a click on its channel) change the
+// selected channel's display maximum and the scale text; the thumb stays where it was
+// moved when the cell is selected again.
+TEST(PanelWindow, TheOperatorsSliderMovesRescaleTheSelectedChannel) {
+  PanelWorld world;
+  world.instrument.Chan(1).spkdispmax = 400;
+  ASSERT_TRUE(world.Open());
+  CSliderCtrl& slider = world.frame->ScaleSlider();
+  QWidget* thumb = slider.GetWidget();
+  world.View().Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 100 \xC2\xB5V");
+  int32_t steps[23], a[17], b[17];
+  ASSERT_EQ(qzGetAinpDisplaySteps(1, steps, a, b), 0);
+  const auto moves = std::vector<std::pair<const char*, std::function<void()>>>{
+      {"Right key", [&] { QTest::keyClick(thumb, Qt::Key_Right); }},
+      {"End key", [&] { QTest::keyClick(thumb, Qt::Key_End); }},
+      {"Home key", [&] { QTest::keyClick(thumb, Qt::Key_Home); }},
+      {"Page Up key", [&] { QTest::keyClick(thumb, Qt::Key_PageUp); }},
+  };
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    world.instance.DrainGlobal();
+    const int before = slider.GetPos();
+    move();
+    ASSERT_NE(slider.GetPos(), before);
+    const int position = slider.GetPos();
+    const int32_t dispMax = 32764 * steps[position] / 8191;
+    ASSERT_TRUE(PumpUntil([&] {
+      return world.frame->ScaleText().GetWindowText() ==
+             CString("\xC2\xB1 " + std::to_string(dispMax * 8191 / 32764) + " \xC2\xB5V ");
+    })) << std::string(world.frame->ScaleText().GetWindowText());
+    bool sent = false;
+    for (const auto& packet : world.instance.DrainGlobal()) {
+      const auto* record = reinterpret_cast<const qzPKT_CHANINFO*>(packet.data());
+      sent |= record->header.type == qzTYPE_CHANINFO_DISPLAY_SET && record->chan == 1 && record->spkdispmax == dispMax;
+    }
+    EXPECT_TRUE(sent) << "the channel's display maximum goes to the instrument";
+    // The instrument's answer sets the channel's record; a new selection finds the thumb there.
+    world.instrument.Chan(1).spkdispmax = dispMax;
+    world.View().Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(slider.GetPos(), position);
+  }
 }
 
 // Cells are numbered past 561 on the largest systems: a click on any of them shows its

@@ -3,9 +3,13 @@
 #include "Raster/core/RcfFile.h"
 #include "platform/kernel/Registry.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -49,6 +53,48 @@ TEST(RasterWindow, SpikesAndHeartbeatsFillAndDrawColumns) {
   EXPECT_EQ(world.Pixel(x, y), FromColorRef(table->colors[48 + 10]));  // unit 1
   world.Heartbeats(2 * 10);
   EXPECT_EQ(world.Model().Column(), 11);
+}
+
+// Copy (the menu command, Ctrl+C and Ctrl+Insert) puts the drawn raster on the clipboard
+// as a picture.
+TEST(RasterWindow, CopyPutsTheDrawnRasterOnTheClipboardAsAPicture) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  world.Feed({SpikePacket(1, 1), SpikePacket(3, 0), GroupPacket(-500, 900)});
+  world.Heartbeats(3);
+  QWidget* view = world.View().GetWidget();
+  QApplication::setActiveWindow(world.frame->GetWidget());
+  const std::function<void()> copies[] = {
+      [&] { world.Command(ID_EDIT_COPY); },
+      [&] { QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier); },
+      [&] { QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier); },
+  };
+  for (size_t k = 0; k < std::size(copies); ++k) {
+    SCOPED_TRACE(::testing::Message() << "copy " << k);
+    world.View().SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return view->hasFocus(); }));
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(PumpUntil([] { return QApplication::clipboard()->image().isNull(); }));
+    copies[k]();
+    ASSERT_TRUE(PumpUntil([] { return !QApplication::clipboard()->image().isNull(); }));
+    const QImage drawn = world.View().Surface().Image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), drawn);
+  }
+  EXPECT_GT(world.View().Surface().Image().width(), 100);
+}
+
+// Message WM_USER+51 selects that entry of the rate combo box.
+TEST(RasterWindow, TheRateMessageSelectsItsEntry) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  for (const auto& [index, text] :
+       {std::pair{3, " 10 sec/div"}, std::pair{0, " 25 sec/div"}, std::pair{8, "  1 sec/div"}}) {
+    world.frame->PostMessage(WM_RASTER_RATE, WPARAM(index), 0);
+    EXPECT_TRUE(PumpUntil([&] { return world.frame->RateBox().GetCurSel() == index; })) << text;
+    CString shown;
+    world.frame->RateBox().GetWindowText(shown);
+    EXPECT_EQ(std::string(shown), text);
+  }
 }
 
 TEST(RasterWindow, ClickSelectsAndTellsTheOtherPrograms) {

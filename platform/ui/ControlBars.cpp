@@ -13,6 +13,16 @@ BOOL CControlBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+void CControlBar::OnHScroll(UINT code, UINT pos, CWnd* scrollBar) {
+  if (CWnd* owner = GetOwner())
+    owner->SendMessage(WM_HSCROLL, MAKEWPARAM(code, pos), LPARAM(scrollBar ? scrollBar->m_hWnd : 0));
+}
+
+void CControlBar::OnVScroll(UINT code, UINT pos, CWnd* scrollBar) {
+  if (CWnd* owner = GetOwner())
+    owner->SendMessage(WM_VSCROLL, MAKEWPARAM(code, pos), LPARAM(scrollBar ? scrollBar->m_hWnd : 0));
+}
+
 int CControlBar::GetBarWidth() const { return GetWidget() ? GetWidget()->sizeHint().width() : 0; }
 
 void DockBarNextTo(CControlBar* bar, CControlBar* neighbour) {

@@ -10,7 +10,7 @@
 // A bar's owner (its parent unless SetOwner names another window) gets the commands of
 // the bar: a WM_COMMAND that reaches the bar, from one of its buttons or from a control
 // the bar holds (a combo box on a widened separator), goes through the bar's own message
-// map first and then to the owner.
+// map first and then to the owner. So do the scroll messages of a slider the bar holds.
 
 #include "platform/ui/Wnd.h"
 
@@ -52,6 +52,8 @@ class CControlBar : public CWnd {
  protected:
   // What the bar's own map did not take goes to the owner.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
+  void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
 
  private:
   friend void DockBarNextTo(CControlBar* bar, CControlBar* neighbour);
