@@ -5,6 +5,8 @@
 #include "instlib/qzBuffers.h"
 #include "platform/ui/WindowClass.h"
 
+#include <QEvent>
+
 namespace grid {
 namespace {
 
@@ -74,6 +76,11 @@ void GridCell::OnPaint() {
 
 void GridCell::OnMouseMove(UINT, CPoint point) {
   if (!popup && owner) owner->OnCellMouseMove(*this, point);
+}
+
+bool GridCell::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::Leave && !popup && owner) owner->OnCellLeave(*this);
+  return CWnd::OnWidgetEvent(event);
 }
 
 void GridCell::OnLButtonDown(UINT flags, CPoint point) {

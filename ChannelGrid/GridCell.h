@@ -39,6 +39,7 @@ class GridCell : public CWnd {
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
+  bool OnWidgetEvent(QEvent* event) override;
 
  private:
   CRect DrawFrameAndLabel(CDC& dc, const CRect& client);

@@ -84,6 +84,8 @@ class GridOwner : public CWnd, public InstanceMapHost {
 
   // From the cells.
   void OnCellMouseMove(GridCell& cell, CPoint point);
+  // The pointer left the cell: its popup label goes.
+  void OnCellLeave(GridCell& cell);
   void OnCellClick(GridCell& cell, UINT flags);
   void OnCellDoubleClick(GridCell& cell);
 
