@@ -41,6 +41,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   const CRect& CellRect(uint32_t index) const { return rects_[index]; }
   GridMagnifier& Magnifier() { return magnifier_; }
   display::CPopupText& PopupLabel() { return popupLabel_; }
+  // Whether a cell shortens a label wider than itself until it fits (else it draws the
+  // label whole, past its edge).
+  virtual bool ShortensCellLabels() const { return false; }
   const CFont& Font(int n) const { return fonts_[size_t(n)]; }
 
   // Where Single is found (empty: beside the running program).

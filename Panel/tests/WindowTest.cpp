@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QTest>
 
 #include <filesystem>
@@ -197,6 +198,33 @@ TEST(PanelWindow, TheOperatorsSliderMovesRescaleTheSelectedChannel) {
     world.View().Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(slider.GetPos(), position);
   }
+}
+
+// A label wider than its cell is shortened one character at a time until it fits; a
+// label that fits is drawn whole.
+TEST(PanelWindow, ACellShortensItsLabelToItsWidth) {
+  PanelWorld world(96);
+  std::snprintf(world.instrument.Chan(1).label, sizeof world.instrument.Chan(1).label, "%s", "WWWWWWWWWWWWWWW");
+  ASSERT_TRUE(world.Open(1200, 700));
+  grid::GridCell& narrow = *world.View().Cell(0);
+  grid::GridCell& fitting = *world.View().Cell(1);
+  for (grid::GridCell* cell : {&narrow, &fitting}) {
+    cell->Invalidate();
+    cell->UpdateWindow();
+  }
+  ASSERT_GT(narrow.GetWidget()->width(), grid::GridCell::kLabelMinWidth);
+  const std::string full = narrow.GetWindowText();
+  const std::string shown = narrow.DrawnLabel();
+  ASSERT_EQ(full, "WWWWWWWWWWWWWWW");
+  EXPECT_LT(shown.size(), full.size());
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(full.compare(0, shown.size(), shown), 0) << shown << " is the label's start";
+  QFontMetrics metrics(FontOf(*narrow.labelFont, narrow.GetWidget()->font()));
+  EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(shown)), narrow.GetWidget()->width());
+  EXPECT_GE(metrics.horizontalAdvance(QString::fromStdString(full.substr(0, shown.size() + 1))),
+            narrow.GetWidget()->width())
+      << "one character more would not fit";
+  EXPECT_EQ(std::string(fitting.DrawnLabel()), "elec002");
 }
 
 // Cells are numbered past 561 on the largest systems: a click on any of them shows its
