@@ -83,6 +83,7 @@ void GridOwner::CreateFonts() {
 void GridOwner::CreateCells() {
   int mode = kRenameNever;
   grid::LoadDefaultMap(model_, *this, mode, false);
+  if (AnnouncesDefaultGridAtCreation()) SendMapPacket(kStandardMapPath);
   LayoutCells();
   for (uint32_t index = 0; index < model_.Count(); ++index) {
     if (!model_.HasCell(index)) continue;

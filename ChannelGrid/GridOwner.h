@@ -44,6 +44,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   // Whether a cell shortens a label wider than itself until it fits (else it draws the
   // label whole, past its edge).
   virtual bool ShortensCellLabels() const { return false; }
+  // Whether the default grid made with the cells is told to the other programs (the
+  // stored settings stay as they are).
+  virtual bool AnnouncesDefaultGridAtCreation() const { return false; }
   const CFont& Font(int n) const { return fonts_[size_t(n)]; }
 
   // Where Single is found (empty: beside the running program).

@@ -227,6 +227,31 @@ TEST(PanelWindow, ACellShortensItsLabelToItsWidth) {
   EXPECT_EQ(std::string(fitting.DrawnLabel()), "elec002");
 }
 
+// Starting announces the default grid made with the cells, then loads and announces the
+// stored map; with none stored the default grid stays.
+TEST(PanelWindow, StartingAnnouncesTheDefaultGridThenTheStoredMap) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "a map stored" : "no map stored");
+    PanelWorld world;
+    std::string path = "Standard mapping file";
+    if (stored) {
+      path = world.instance.environment().folder() + "/start.cmp";
+      std::ofstream(path) << "start map\n0 0 A 1\n1 0 A 2\n";
+      platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Mapfile", "Path", path);
+    }
+    world.instance.DrainLocal();
+    ASSERT_TRUE(world.Open());
+    std::vector<std::string> announced;
+    for (const auto& packet : world.instance.DrainLocal())
+      if (instlib::testing::Header(packet)->type == qzTYPE_MAPFILE)
+        announced.emplace_back(reinterpret_cast<const qzPKT_MAPFILE*>(packet.data())->filename);
+    std::vector<std::string> expected{"Standard mapping file"};
+    if (stored) expected.push_back(path);
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(world.View().model().mapPath, path);
+  }
+}
+
 // Cells are numbered past 561 on the largest systems: a click on any of them shows its
 // own scale.
 TEST(PanelWindow, AClickOnAHighChannelShowsItsScale) {
