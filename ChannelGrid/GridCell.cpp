@@ -2,8 +2,11 @@
 
 #include "ChannelGrid/GridOwner.h"
 #include "ChannelGrid/GridResource.h"
+#include "ChannelGrid/core/CellLabel.h"
 #include "instlib/qzBuffers.h"
 #include "platform/ui/WindowClass.h"
+
+#include <QEvent>
 
 namespace grid {
 namespace {
@@ -42,6 +45,7 @@ CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {
   dc.FillSolidRect(CRect(0, 0, 2, h), frame);
   dc.FillSolidRect(CRect(w - 2, 0, w, h), frame);
   dc.FillSolidRect(CRect(0, h - 2, w, h), frame);
+  drawnLabel_.clear();
   if (w <= kLabelMinWidth || h <= kLabelMinHeight || !labelFont) {
     dc.FillSolidRect(CRect(0, 0, w, 2), frame);
     return CRect(4, 4, w - 4, h - 4);
@@ -50,6 +54,14 @@ CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {
   dc.SetTextColor(text);
   dc.SetBkMode(TRANSPARENT);
   CString label = GetWindowText().Left(80);
+  if (owner && owner->ShortensCellLabels()) {
+    label = ShortenedLabel(label, w, [&dc](const std::string& shown) {
+      CRect measured(0, 0, 0, 0);
+      dc.DrawText(CString(shown), &measured, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
+      return measured.Width();
+    });
+  }
+  drawnLabel_ = label;
   CRect band(0, 0, w, 0);
   dc.DrawText(label, &band, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
   const int bandHeight = band.Height();
@@ -74,6 +86,11 @@ void GridCell::OnPaint() {
 
 void GridCell::OnMouseMove(UINT, CPoint point) {
   if (!popup && owner) owner->OnCellMouseMove(*this, point);
+}
+
+bool GridCell::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::Leave && !popup && owner) owner->OnCellLeave(*this);
+  return CWnd::OnWidgetEvent(event);
 }
 
 void GridCell::OnLButtonDown(UINT flags, CPoint point) {

@@ -32,6 +32,8 @@ class GridCell : public CWnd {
 
   // The content rectangle of the last paint (below the label band).
   const CRect& ContentRect() const { return content_; }
+  // The label as the last paint drew it ("" when the cell was too small for one).
+  const CString& DrawnLabel() const { return drawnLabel_; }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -39,10 +41,12 @@ class GridCell : public CWnd {
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
+  bool OnWidgetEvent(QEvent* event) override;
 
  private:
   CRect DrawFrameAndLabel(CDC& dc, const CRect& client);
   CRect content_;
+  CString drawnLabel_;
 };
 
 // The magnified cell under the mouse.

@@ -15,6 +15,7 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace grid {
 namespace {
@@ -65,7 +66,7 @@ int GridOwner::OnCreate(CREATESTRUCT* cs) {
   LoadStoredSelection(model_);
   SyncCells();
   magnifier_.Create(this);
-  popupLabel_.Create(CPoint(0, 0), nullptr, 0, 0);
+  popupLabel_.Create(CPoint(0, 0), this, display::CPopupText::kInsideParent, 0);
   LoadMapFromSettings();
   created = true;
   return 0;
@@ -82,6 +83,7 @@ void GridOwner::CreateFonts() {
 void GridOwner::CreateCells() {
   int mode = kRenameNever;
   grid::LoadDefaultMap(model_, *this, mode, false);
+  if (AnnouncesDefaultGridAtCreation()) SendMapPacket(kStandardMapPath);
   LayoutCells();
   for (uint32_t index = 0; index < model_.Count(); ++index) {
     if (!model_.HasCell(index)) continue;
@@ -415,9 +417,12 @@ void GridOwner::OnCellMouseMove(GridCell& cell, CPoint point) {
     magnifier_.ShowPopup();
     ::SetCursor(nullptr);
   } else if (popupLabels && !magnifier_.IsWindowVisible()) {
-    popupLabel_.SetWindowPos(nullptr, screen.x, screen.y + 20, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    CPoint inGrid = screen;
+    ScreenToClient(&inGrid);
+    popupLabel_.SetWindowPos(nullptr, inGrid.x, inGrid.y + 20, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
     if (!popupLabel_.IsWindowVisible()) {
       popupLabel_.SetWindowText(PopupLabelText(cell));
+      popupLabel_.GetWidget()->raise();  // over the cells
       popupLabel_.ShowWindow(SW_SHOWNA);
     }
   }
@@ -431,6 +436,11 @@ void GridOwner::OnCellMouseMove(GridCell& cell, CPoint point) {
       ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
     }
   }
+}
+
+void GridOwner::OnCellLeave(GridCell& cell) {
+  if (GetCapture() == &cell) ReleaseCapture();
+  if (popupLabel_.IsWindowVisible()) popupLabel_.Hide();
 }
 
 void GridOwner::OnCellClick(GridCell& cell, UINT flags) {

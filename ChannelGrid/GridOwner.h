@@ -41,6 +41,12 @@ class GridOwner : public CWnd, public InstanceMapHost {
   const CRect& CellRect(uint32_t index) const { return rects_[index]; }
   GridMagnifier& Magnifier() { return magnifier_; }
   display::CPopupText& PopupLabel() { return popupLabel_; }
+  // Whether a cell shortens a label wider than itself until it fits (else it draws the
+  // label whole, past its edge).
+  virtual bool ShortensCellLabels() const { return false; }
+  // Whether the default grid made with the cells is told to the other programs (the
+  // stored settings stay as they are).
+  virtual bool AnnouncesDefaultGridAtCreation() const { return false; }
   const CFont& Font(int n) const { return fonts_[size_t(n)]; }
 
   // Where Single is found (empty: beside the running program).
@@ -84,6 +90,8 @@ class GridOwner : public CWnd, public InstanceMapHost {
 
   // From the cells.
   void OnCellMouseMove(GridCell& cell, CPoint point);
+  // The pointer left the cell: its popup label goes.
+  void OnCellLeave(GridCell& cell);
   void OnCellClick(GridCell& cell, UINT flags);
   void OnCellDoubleClick(GridCell& cell);
 

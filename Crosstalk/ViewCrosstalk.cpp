@@ -312,6 +312,7 @@ bool CViewCrosstalk::QueryClose() {
   if (qzIsRecording()) return true;  // nothing is restored while a recording runs
   if (restored_) return true;
   if (wizard_) return false;  // a page runs: it ends first
+  KillTimer(kTimerStart);     // closed before the run began: it never begins
   if (CWinApp* app = AfxGetApp())
     app->WriteProfileInt(InstanceSection(profile_, "General").c_str(), "FontSize", labelFontLevel);
   RunWizard(PageKind::Restore, [this](bool cancelled) {

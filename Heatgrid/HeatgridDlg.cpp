@@ -120,8 +120,10 @@ BOOL CHeatgridDlg::OnInitDialog() {
   m_sliderTimeConstant.SubclassDlgItem(IDC_TIME_CONSTANT_SLIDER, this);
   AnchorControls();
 
-  // The default grid, neither asked about nor announced: another program's map stays.
+  // The default grid, not asked about; the other programs are told of it, the stored
+  // settings stay for the stored map loaded below.
   m_map.LoadDefault(grid::kRenameNever, false);
+  SendMapPacket(grid::kStandardMapPath);
   ShowMap();
   Relayout();
 

@@ -61,6 +61,7 @@ BOOL CMainFrame::CreateBars() {
   if (!m_levelBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), ID_LEVEL_BAR)) return FALSE;
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
     return FALSE;
+  DockBarNextTo(&m_levelBar, &m_wndToolBar);
   return TRUE;
 }
 

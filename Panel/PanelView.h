@@ -94,6 +94,8 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   void CopyToMagnifier(const grid::GridCell& from, grid::GridMagnifier& to) override;
   void OnCellSelected(grid::GridCell& cell) override;
   CString PopupLabelText(const grid::GridCell& cell) const override;
+  bool ShortensCellLabels() const override { return true; }
+  bool AnnouncesDefaultGridAtCreation() const override { return true; }
   bool Magnifies(const grid::GridCell& cell) const override;
   void AppendProgramMenuItems(CMenu& popup) override;
 

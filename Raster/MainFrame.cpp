@@ -69,6 +69,8 @@ BOOL CMainFrame::CreateBars() {
     return FALSE;
   if (!m_levelBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), ID_LEVEL_BAR)) return FALSE;
   if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(kIndicators, int(std::size(kIndicators)))) return FALSE;
+  DockBarNextTo(&m_channelBar, &m_playbackBar);
+  DockBarNextTo(&m_levelBar, &m_channelBar);
   return TRUE;
 }
 
@@ -351,6 +353,9 @@ void CMainFrame::OnFrameCommand(UINT id, WORD code) {
     case ID_FILE_OPEN: OpenFile(false); break;
     case ID_FILE_SAVE: OpenFile(true); break;
     case ID_APP_EXIT: PostMessage(WM_CLOSE); break;
+    case ID_EDIT_COPY:
+      if (CWnd* focus = CWnd::GetFocus()) focus->SendMessage(WM_COPY);
+      break;
     case ID_APP_ABOUT: {
       CDlgAbout about;
       about.DoModal();
@@ -371,6 +376,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_INITMENU) ShowChecks();
+  if (message == WM_RASTER_RATE) {
+    m_rate.SetCurSel(int(wParam));
+    return 0;
+  }
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -383,13 +392,18 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   } else if (msg->message == WM_KEYDOWN) {
     switch (msg->wParam) {
       case 'A': command = ctrl ? ID_EDIT_SELECT_ALL : 0; break;
+      case 'C':
+        command = ctrl ? ID_EDIT_COPY : 0;
+        break;
       case 'O': command = ctrl ? ID_FILE_OPEN : 0; break;
       case 'S': command = ctrl ? ID_FILE_SAVE : 0; break;
       case VK_DELETE: command = ID_DELETE_LINES; break;
       case VK_DOWN: command = ID_MOVE_DOWN; break;
       case VK_UP: command = ID_MOVE_UP; break;
       case VK_F5: command = ID_UPDATE_DISPLAY; break;
-      case VK_INSERT: command = ctrl ? 0 : ID_CHOOSE; break;
+      case VK_INSERT:
+        command = ctrl ? ID_EDIT_COPY : ID_CHOOSE;
+        break;
       default: break;
     }
   }

@@ -23,8 +23,10 @@
 #include "platform/kernel/Registry.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -77,6 +79,7 @@ void RasterImage::Changed() { window_.Invalidate(FALSE); }
 
 BEGIN_MESSAGE_MAP(CRasterView, CWnd)
   ON_MESSAGE(WM_USER, &CRasterView::OnUser)
+  ON_MESSAGE(WM_COPY, &CRasterView::OnCopy)
 END_MESSAGE_MAP()
 
 CRasterView::CRasterView(unsigned instance)
@@ -197,6 +200,13 @@ bool CRasterView::OnWidgetEvent(QEvent* event) {
 }
 
 // ---- The data path ----
+
+LRESULT CRasterView::OnCopy(WPARAM, LPARAM) {
+  const QImage drawn = m_image.Image();
+  // A copy: the clipboard keeps the picture after the view draws on.
+  if (!drawn.isNull()) QGuiApplication::clipboard()->setImage(drawn.copy());
+  return 0;
+}
 
 LRESULT CRasterView::OnUser(WPARAM code, LPARAM) {
   if (code == qzRESULT_OK) {

@@ -108,6 +108,8 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   BOOL PreTranslateMessage(MSG* msg) override;
   bool OnWidgetEvent(QEvent* event) override;
   LRESULT OnUser(WPARAM code, LPARAM);
+  // The drawn raster goes to the clipboard as a picture.
+  LRESULT OnCopy(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -52,6 +52,10 @@ void InstanceMapHost::RenameChannel(uint32_t channel, const std::string& label) 
 void InstanceMapHost::AnnounceMap(const std::string& path, const std::string& description) {
   profile_.WriteGlobalProfileString(kMapSection, "Path", path.c_str());
   profile_.WriteGlobalProfileString(kMapSection, "Comment", description.c_str());
+  SendMapPacket(path);
+}
+
+void InstanceMapHost::SendMapPacket(const std::string& path) {
   qzPKT_MAPFILE packet;
   qzInitMapFilePacket(&packet, path.c_str());
   qzSendLocalPacket(&packet.header, 0);

@@ -31,6 +31,7 @@ class InstanceMapHost : public IMapHost {
   explicit InstanceMapHost(const COvoProfile& profile) : profile_(profile) {}
   void RenameChannel(uint32_t channel, const std::string& label) override;
   void AnnounceMap(const std::string& path, const std::string& description) override;
+  void SendMapPacket(const std::string& path) override;
   // The stored "Path" ("N/A" when none).
   std::string StoredMapPath() const;
 

@@ -149,7 +149,7 @@ bool LoadMapFile(GridModel& model, IMapHost& host, const std::string& path, int&
 void LoadStoredMap(GridModel& model, IMapHost& host, const std::string& storedPath) {
   if (storedPath.empty() || storedPath == "N/A" || storedPath == kStandardMapPath) return;
   int mode = kRenameAsk;
-  LoadMapFile(model, host, storedPath, mode, false);
+  LoadMapFile(model, host, storedPath, mode, true);
 }
 
 bool LoadAnnouncedMap(GridModel& model, IMapHost& host, const std::string& path) {

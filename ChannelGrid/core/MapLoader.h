@@ -2,10 +2,11 @@
 // Loading the map of a channel grid: the default grid, a map file, the map named by the
 // shared settings at start-up and a map announced by another program. One set of rules
 // for every grid program:
-// - a map is announced (map-file packet) and stored in the shared settings "Mapfile"
-//   only when the operator chose it, and a file's path only after it loaded;
-// - start-up and received maps are never announced and never stored, so starting a grid
-//   program never replaces another program's map or the operator's stored choice.
+// - a map the operator chose, and the stored map loaded at start-up, is announced
+//   (map-file packet) and stored in the shared settings "Mapfile", a file's path only
+//   after it loaded;
+// - a received map is never announced and never stored, so announcements never answer
+//   each other: programs starting together settle on the last map announced.
 // Every error ends in the default grid, with the message the operator knows.
 
 #include "ChannelGrid/core/GridModel.h"
@@ -28,6 +29,8 @@ class IMapHost {
   virtual void RenameChannel(uint32_t channel, const std::string& label) = 0;
   // Stores the map in the shared settings and tells the other programs of the PC.
   virtual void AnnounceMap(const std::string& path, const std::string& description) = 0;
+  // Only tells the other programs of the PC (a map-file packet), storing nothing.
+  virtual void SendMapPacket(const std::string& path) = 0;
 };
 
 // The default label of a channel (index = channel - 1): "chan%d", "Hub%d-chan%d" or "NSP%d-chan%d".
@@ -41,7 +44,8 @@ void LoadDefaultMap(GridModel& model, IMapHost& host, int& mode, bool announce);
 // reached so far). Returns whether the file's map is in use.
 bool LoadMapFile(GridModel& model, IMapHost& host, const std::string& path, int& mode, bool announce);
 
-// Start-up: the map named by the stored "Path", unless that is the default grid or none.
+// Start-up: the map named by the stored "Path" (asking once about its names), announced;
+// nothing when that is the default grid or none.
 void LoadStoredMap(GridModel& model, IMapHost& host, const std::string& storedPath);
 
 // A map announced by another program: nothing when it is the map in use, else that map

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -126,6 +127,28 @@ TEST_F(GridWindow, MagnifyAndPopupLabelsExcludeEachOther) {
   MoveMouse(Grid().Cell(4), QPoint(10, 10));
   EXPECT_TRUE(PumpUntil([&] { return Grid().PopupLabel().IsWindowVisible(); }));
   EXPECT_EQ(Grid().PopupLabel().GetWindowText(), CString("chan5"));
+}
+
+// The popup label lives inside the grid (a child of it, over the cells, never a window
+// of its own above other programs) and goes when the pointer leaves the cell.
+TEST_F(GridWindow, ThePopupLabelStaysInsideTheGridAndGoesWhenThePointerLeavesTheCell) {
+  Make(1, 96, 800, 600);
+  Grid().SendMessage(WM_COMMAND, ID_POPUP_LABELS);
+  ASSERT_TRUE(Grid().popupLabels);
+  QWidget* label = Grid().PopupLabel().GetWidget();
+  for (uint32_t index : {4u, 20u, 95u}) {
+    SCOPED_TRACE(::testing::Message() << "cell " << index);
+    GridCell& cell = *Grid().Cell(index);
+    MoveMouse(&cell, QPoint(10, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Grid().PopupLabel().IsWindowVisible(); }));
+    EXPECT_FALSE(label->isWindow());
+    EXPECT_EQ(label->parentWidget(), Grid().GetWidget());
+    const QPoint pointer = cell.GetWidget()->mapTo(Grid().GetWidget(), QPoint(10, 10));
+    EXPECT_EQ(label->pos(), pointer + QPoint(0, 20)) << "20 pixels under the pointer";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(cell.GetWidget(), &leave);
+    EXPECT_TRUE(PumpUntil([&] { return !Grid().PopupLabel().IsWindowVisible(); }));
+  }
 }
 
 TEST_F(GridWindow, TitleGrowsOnlyWhileTheSecondCellHasRoom) {

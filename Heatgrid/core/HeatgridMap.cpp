@@ -60,7 +60,7 @@ bool HeatgridMap::LoadFile(const std::string& path, int mode, bool announce) {
 
 void HeatgridMap::LoadStored(const std::string& storedPath) {
   if (storedPath.empty() || storedPath == "N/A" || storedPath == grid::kStandardMapPath) return;
-  LoadFile(storedPath, grid::kRenameNo, false);
+  LoadFile(storedPath, grid::kRenameNo, true);
 }
 
 bool HeatgridMap::LoadAnnounced(const std::string& path) {

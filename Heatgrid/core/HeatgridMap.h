@@ -40,7 +40,7 @@ class HeatgridMap {
   // A map file; any error shows why and loads the default grid. True when the file's
   // map is in use.
   bool LoadFile(const std::string& path, int mode, bool announce);
-  // Start-up: the stored map, without questions and without announcing it.
+  // Start-up: the stored map, without questions, announced.
   void LoadStored(const std::string& storedPath);
   // A map announced by another program: false when it is already in use.
   bool LoadAnnounced(const std::string& path);

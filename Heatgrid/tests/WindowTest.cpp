@@ -55,9 +55,12 @@ TEST(HeatgridWindow, DefaultGridOverEveryChannelWithItsCornerLabels) {
   EXPECT_EQ(Text(dialog, IDC_TIME_CONSTANT_VALUE), CString("0.46"));
   EXPECT_TRUE(dialog.RateThreadRuns());
   EXPECT_NE(dialog.WorkspaceNumber(), 0u);
-  // Starting announces nothing: another program's map stays.
+  // Starting announces the default grid (no map stored), once.
+  std::vector<std::string> announced;
   for (const Packet& p : world.instance.DrainLocal())
-    EXPECT_NE(instlib::testing::Header(p)->type, qzTYPE_MAPFILE);
+    if (instlib::testing::Header(p)->type == qzTYPE_MAPFILE)
+      announced.emplace_back(reinterpret_cast<const qzPKT_MAPFILE*>(p.data())->filename);
+  EXPECT_EQ(announced, std::vector<std::string>{"Standard mapping file"});
 }
 
 TEST(HeatgridWindow, LiveRatesColourTheGridAndPauseHoldsThePicture) {

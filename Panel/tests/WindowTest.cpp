@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QTest>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace panel {
 namespace {
@@ -126,6 +130,126 @@ TEST(PanelWindow, ClickingCellsShowsTheirScaleOrMultiple) {
   EXPECT_EQ(channels, (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(std::string(world.frame->ScaleText().GetWindowText()),
             "\xC2\xB1 " + std::to_string(32764 * steps[5] / 8191 * 8191 / 32764) + " \xC2\xB5V ");
+}
+
+// The status tool bar docks right of the tool bar, in the first row, and the cells start
+// under that row; only a frame too narrow for both moves it to a row of its own.
+TEST(PanelWindow, TheStatusToolBarSharesTheToolBarsRow) {
+  PanelWorld world;
+  CMainFrame& frame = *world.frame;
+  ASSERT_TRUE(world.Open(1000, 600));
+  const auto place = [](CWnd& bar) {
+    CRect rect;
+    bar.GetWindowRect(&rect);
+    return rect;
+  };
+  ASSERT_LE(frame.GetToolBar().GetBarWidth() + frame.LevelBar().GetBarWidth(), frame.GetWidget()->width());
+  CRect tools = place(frame.GetToolBar()), level = place(frame.LevelBar());
+  EXPECT_EQ(level.top, tools.top);
+  EXPECT_EQ(level.left, tools.right);
+  CRect view;
+  world.View().GetWindowRect(&view);
+  EXPECT_EQ(view.top, std::max(tools.bottom, level.bottom));
+
+  frame.MoveWindow(0, 0, frame.GetToolBar().GetBarWidth() + frame.LevelBar().GetBarWidth() / 2, 600);
+  ASSERT_TRUE(PumpUntil([&] { return place(frame.LevelBar()).top >= place(frame.GetToolBar()).bottom; }));
+  EXPECT_EQ(place(frame.LevelBar()).left, place(frame.GetToolBar()).left);
+}
+
+// The operator's own moves of the scale slider (keys, a click on its channel) change the
+// selected channel's display maximum and the scale text; the thumb stays where it was
+// moved when the cell is selected again.
+TEST(PanelWindow, TheOperatorsSliderMovesRescaleTheSelectedChannel) {
+  PanelWorld world;
+  world.instrument.Chan(1).spkdispmax = 400;
+  ASSERT_TRUE(world.Open());
+  CSliderCtrl& slider = world.frame->ScaleSlider();
+  QWidget* thumb = slider.GetWidget();
+  world.View().Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(std::string(world.frame->ScaleText().GetWindowText()), "\xC2\xB1 100 \xC2\xB5V");
+  int32_t steps[23], a[17], b[17];
+  ASSERT_EQ(qzGetAinpDisplaySteps(1, steps, a, b), 0);
+  const auto moves = std::vector<std::pair<const char*, std::function<void()>>>{
+      {"Right key", [&] { QTest::keyClick(thumb, Qt::Key_Right); }},
+      {"End key", [&] { QTest::keyClick(thumb, Qt::Key_End); }},
+      {"Home key", [&] { QTest::keyClick(thumb, Qt::Key_Home); }},
+      {"Page Up key", [&] { QTest::keyClick(thumb, Qt::Key_PageUp); }},
+  };
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    world.instance.DrainGlobal();
+    const int before = slider.GetPos();
+    move();
+    ASSERT_NE(slider.GetPos(), before);
+    const int position = slider.GetPos();
+    const int32_t dispMax = 32764 * steps[position] / 8191;
+    ASSERT_TRUE(PumpUntil([&] {
+      return world.frame->ScaleText().GetWindowText() ==
+             CString("\xC2\xB1 " + std::to_string(dispMax * 8191 / 32764) + " \xC2\xB5V ");
+    })) << std::string(world.frame->ScaleText().GetWindowText());
+    bool sent = false;
+    for (const auto& packet : world.instance.DrainGlobal()) {
+      const auto* record = reinterpret_cast<const qzPKT_CHANINFO*>(packet.data());
+      sent |= record->header.type == qzTYPE_CHANINFO_DISPLAY_SET && record->chan == 1 && record->spkdispmax == dispMax;
+    }
+    EXPECT_TRUE(sent) << "the channel's display maximum goes to the instrument";
+    // The instrument's answer sets the channel's record; a new selection finds the thumb there.
+    world.instrument.Chan(1).spkdispmax = dispMax;
+    world.View().Cell(0)->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(slider.GetPos(), position);
+  }
+}
+
+// A label wider than its cell is shortened one character at a time until it fits; a
+// label that fits is drawn whole.
+TEST(PanelWindow, ACellShortensItsLabelToItsWidth) {
+  PanelWorld world(96);
+  std::snprintf(world.instrument.Chan(1).label, sizeof world.instrument.Chan(1).label, "%s", "WWWWWWWWWWWWWWW");
+  ASSERT_TRUE(world.Open(1200, 700));
+  grid::GridCell& narrow = *world.View().Cell(0);
+  grid::GridCell& fitting = *world.View().Cell(1);
+  for (grid::GridCell* cell : {&narrow, &fitting}) {
+    cell->Invalidate();
+    cell->UpdateWindow();
+  }
+  ASSERT_GT(narrow.GetWidget()->width(), grid::GridCell::kLabelMinWidth);
+  const std::string full = narrow.GetWindowText();
+  const std::string shown = narrow.DrawnLabel();
+  ASSERT_EQ(full, "WWWWWWWWWWWWWWW");
+  EXPECT_LT(shown.size(), full.size());
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(full.compare(0, shown.size(), shown), 0) << shown << " is the label's start";
+  QFontMetrics metrics(FontOf(*narrow.labelFont, narrow.GetWidget()->font()));
+  EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(shown)), narrow.GetWidget()->width());
+  EXPECT_GE(metrics.horizontalAdvance(QString::fromStdString(full.substr(0, shown.size() + 1))),
+            narrow.GetWidget()->width())
+      << "one character more would not fit";
+  EXPECT_EQ(std::string(fitting.DrawnLabel()), "elec002");
+}
+
+// Starting announces the default grid made with the cells, then loads and announces the
+// stored map; with none stored the default grid stays.
+TEST(PanelWindow, StartingAnnouncesTheDefaultGridThenTheStoredMap) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "a map stored" : "no map stored");
+    PanelWorld world;
+    std::string path = "Standard mapping file";
+    if (stored) {
+      path = world.instance.environment().folder() + "/start.cmp";
+      std::ofstream(path) << "start map\n0 0 A 1\n1 0 A 2\n";
+      platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Mapfile", "Path", path);
+    }
+    world.instance.DrainLocal();
+    ASSERT_TRUE(world.Open());
+    std::vector<std::string> announced;
+    for (const auto& packet : world.instance.DrainLocal())
+      if (instlib::testing::Header(packet)->type == qzTYPE_MAPFILE)
+        announced.emplace_back(reinterpret_cast<const qzPKT_MAPFILE*>(packet.data())->filename);
+    std::vector<std::string> expected{"Standard mapping file"};
+    if (stored) expected.push_back(path);
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(world.View().model().mapPath, path);
+  }
 }
 
 // Cells are numbered past 561 on the largest systems: a click on any of them shows its

@@ -100,5 +100,29 @@ TEST(RasterScreenshot, SweepAndScrollModes) {
   ASSERT_TRUE(scroll.save(VELTRANE_TEST_DIR "/screenshots/raster-scroll.png", "PNG"));
 }
 
+// A frame wide enough for the three tool bars shows them on one row: playback, channel,
+// level of criticality; written to build/tests/screenshots/raster-toolbars.png.
+TEST(RasterScreenshot, ToolBarsShareOneRow) {
+  RasterWorld world;
+  CMainFrame& frame = *world.frame;
+  ASSERT_TRUE(world.Open(1250, 300));
+  frame.MoveWindow(10, 40, 1250, 300);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.GetWidget()));
+  const int needed =
+      frame.PlaybackBar().GetBarWidth() + frame.ChannelBar().GetBarWidth() + frame.LevelBar().GetBarWidth();
+  ASSERT_LE(needed, frame.GetWidget()->width()) << "the screen is wide enough for the three bars";
+  QTest::qWait(200);
+  CRect playback, channel, level;
+  frame.PlaybackBar().GetWindowRect(&playback);
+  frame.ChannelBar().GetWindowRect(&channel);
+  frame.LevelBar().GetWindowRect(&level);
+  EXPECT_EQ(channel.top, playback.top);
+  EXPECT_EQ(level.top, playback.top);
+  EXPECT_EQ(channel.left, playback.right);
+  EXPECT_EQ(level.left, channel.right);
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(frame.GetWidget()->grab().toImage().save(VELTRANE_TEST_DIR "/screenshots/raster-toolbars.png", "PNG"));
+}
+
 }  // namespace
 }  // namespace raster::testing

@@ -3,9 +3,13 @@
 #include "Raster/core/RcfFile.h"
 #include "platform/kernel/Registry.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -49,6 +53,48 @@ TEST(RasterWindow, SpikesAndHeartbeatsFillAndDrawColumns) {
   EXPECT_EQ(world.Pixel(x, y), FromColorRef(table->colors[48 + 10]));  // unit 1
   world.Heartbeats(2 * 10);
   EXPECT_EQ(world.Model().Column(), 11);
+}
+
+// Copy (the menu command, Ctrl+C and Ctrl+Insert) puts the drawn raster on the clipboard
+// as a picture.
+TEST(RasterWindow, CopyPutsTheDrawnRasterOnTheClipboardAsAPicture) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  world.Feed({SpikePacket(1, 1), SpikePacket(3, 0), GroupPacket(-500, 900)});
+  world.Heartbeats(3);
+  QWidget* view = world.View().GetWidget();
+  QApplication::setActiveWindow(world.frame->GetWidget());
+  const std::function<void()> copies[] = {
+      [&] { world.Command(ID_EDIT_COPY); },
+      [&] { QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier); },
+      [&] { QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier); },
+  };
+  for (size_t k = 0; k < std::size(copies); ++k) {
+    SCOPED_TRACE(::testing::Message() << "copy " << k);
+    world.View().SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return view->hasFocus(); }));
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(PumpUntil([] { return QApplication::clipboard()->image().isNull(); }));
+    copies[k]();
+    ASSERT_TRUE(PumpUntil([] { return !QApplication::clipboard()->image().isNull(); }));
+    const QImage drawn = world.View().Surface().Image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), drawn);
+  }
+  EXPECT_GT(world.View().Surface().Image().width(), 100);
+}
+
+// Message WM_USER+51 selects that entry of the rate combo box.
+TEST(RasterWindow, TheRateMessageSelectsItsEntry) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  for (const auto& [index, text] :
+       {std::pair{3, " 10 sec/div"}, std::pair{0, " 25 sec/div"}, std::pair{8, "  1 sec/div"}}) {
+    world.frame->PostMessage(WM_RASTER_RATE, WPARAM(index), 0);
+    EXPECT_TRUE(PumpUntil([&] { return world.frame->RateBox().GetCurSel() == index; })) << text;
+    CString shown;
+    world.frame->RateBox().GetWindowText(shown);
+    EXPECT_EQ(std::string(shown), text);
+  }
 }
 
 TEST(RasterWindow, ClickSelectsAndTellsTheOtherPrograms) {
@@ -131,16 +177,48 @@ TEST(RasterWindow, ModesTogglesAndSortsThroughTheCommands) {
   EXPECT_FALSE(world.Model().Order().empty());
 }
 
-TEST(RasterWindow, HidingTheChannelBarKeepsTheOthers) {
+// The channel tool bar docks right of the playback tool bar and the level-of-criticality
+// tool bar right of that, on one row while the frame is wide enough; a narrower frame
+// moves the bar that no longer fits to the next row; a hidden bar's place goes to the next.
+TEST(RasterWindow, ToolBarsShareTheirRowWhileTheFrameIsWideEnough) {
   RasterWorld world;
-  ASSERT_TRUE(world.Open());
+  CMainFrame& frame = *world.frame;
+  const int wide = 1900;
+  ASSERT_TRUE(world.Open(wide, 500));
+  const auto place = [](CWnd& bar) {
+    CRect rect;
+    bar.GetWindowRect(&rect);
+    return rect;
+  };
+  ASSERT_LE(frame.PlaybackBar().GetBarWidth() + frame.ChannelBar().GetBarWidth() + frame.LevelBar().GetBarWidth(),
+            frame.GetWidget()->width())
+      << "the test's frame is wide enough for all three";
+  CRect playback = place(frame.PlaybackBar()), channel = place(frame.ChannelBar()), level = place(frame.LevelBar());
+  EXPECT_EQ(channel.top, playback.top);
+  EXPECT_EQ(channel.left, playback.right);
+  EXPECT_EQ(level.top, playback.top);
+  EXPECT_EQ(level.left, channel.right);
+  CRect view;
+  world.View().GetWindowRect(&view);
+  EXPECT_EQ(view.top, playback.bottom) << "the view starts under the one row";
+
   world.Command(ID_VIEW_CHANNEL_BAR);
-  EXPECT_FALSE(world.frame->ChannelBar().IsWindowVisible());
-  EXPECT_TRUE(world.frame->LevelBar().IsWindowVisible());
-  CRect playback, level;
-  world.frame->PlaybackBar().GetWindowRect(&playback);
-  world.frame->LevelBar().GetWindowRect(&level);
-  EXPECT_GE(level.top, playback.top);
+  EXPECT_FALSE(frame.ChannelBar().IsWindowVisible());
+  EXPECT_TRUE(frame.LevelBar().IsWindowVisible());
+  playback = place(frame.PlaybackBar());
+  level = place(frame.LevelBar());
+  EXPECT_EQ(level.top, playback.top);
+  EXPECT_EQ(level.left, playback.right) << "the level bar takes the hidden bar's place";
+  world.Command(ID_VIEW_CHANNEL_BAR);
+
+  // Too narrow for the playback and channel bars side by side.
+  const int narrow = frame.PlaybackBar().GetBarWidth() + frame.ChannelBar().GetBarWidth() / 2;
+  frame.MoveWindow(0, 0, std::max(narrow, 600), 500);
+  ASSERT_TRUE(PumpUntil([&] { return place(frame.ChannelBar()).top >= place(frame.PlaybackBar()).bottom; }));
+  playback = place(frame.PlaybackBar());
+  channel = place(frame.ChannelBar());
+  EXPECT_EQ(channel.top, playback.bottom);
+  EXPECT_EQ(channel.left, playback.left);
 }
 
 TEST(RasterWindow, PropertiesOfMixedKindsAreRefused) {

@@ -19,14 +19,22 @@ CPopupText::CPopupText() {
 
 BOOL CPopupText::Create(CPoint at, CWnd* parent, UINT flags, UINT id) {
   flags_ = flags;
-  return CreateEx(0, "", WS_POPUP | WS_BORDER, CRect(at.x, at.y, at.x, at.y), parent, id);
+  if (!CreateEx(0, "", WS_POPUP | WS_BORDER, CRect(at.x, at.y, at.x, at.y), parent, id)) return FALSE;
+  // Hidden for good: a child would otherwise show with its parent.
+  ShowWindow(SW_HIDE);
+  return TRUE;
 }
 
 BOOL CPopupText::PreCreateWindow(CREATESTRUCT& cs) {
   static const char* className = AfxRegisterWndClass(0);
   cs.lpszClass = className;
-  cs.style = WS_POPUP | WS_BORDER;
-  cs.dwExStyle |= WS_EX_TOOLWINDOW;
+  if (flags_ & kInsideParent) {
+    cs.style = WS_CHILD | WS_BORDER;
+    cs.dwExStyle |= WS_EX_TRANSPARENT;  // the pointer reaches what lies under it
+  } else {
+    cs.style = WS_POPUP | WS_BORDER;
+    cs.dwExStyle |= WS_EX_TOOLWINDOW;
+  }
   return className != nullptr;
 }
 
@@ -38,6 +46,11 @@ LRESULT CPopupText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CPopupText::FitTo(const char* text) {
   CRect window;
   GetWindowRect(&window);
+  if ((flags_ & kInsideParent) && GetParent()) {
+    CPoint corner = window.TopLeft();
+    GetParent()->ScreenToClient(&corner);
+    window.OffsetRect(corner.x - window.left, corner.y - window.top);
+  }
   const int anchorX = (flags_ & kAnchorRight) ? window.right : window.left;
   CRect measured(0, 0, 0, 0);
   {

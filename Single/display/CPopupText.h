@@ -10,6 +10,9 @@ namespace display {
 class CPopupText : public CWnd {
  public:
   static constexpr UINT kAnchorRight = 0x1;
+  // The label lives inside its parent window (a child of it, over its other children)
+  // instead of being a window of its own; its place is in the parent's client area.
+  static constexpr UINT kInsideParent = 0x2;
 
   CPopupText();
   // Makes the (hidden) label with its corner at a screen point.

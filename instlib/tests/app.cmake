@@ -22,3 +22,12 @@ veltrane_add_test(instlib_launcher_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/LauncherTest.cpp
   LIBS instlib platform_testing)
 add_dependencies(instlib_launcher_tests argv_recorder)
+
+# Every program beside the real main program, ended by SIGTERM or SIGINT.
+if(TARGET instlib_app)
+  veltrane_add_test(program_end_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/ProgramEndTest.cpp
+    LIBS utility_testing instlib platform_testing platform_registry)
+  add_dependencies(program_end_tests Nexora Raster Panel Heatgrid Clarimeter Modulation Rigtree Oscilloscope Crosstalk
+                   Plugrunner)
+endif()

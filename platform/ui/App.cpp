@@ -1,6 +1,7 @@
 #include "platform/ui/App.h"
 
 #include "platform/kernel/Registry.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -35,6 +36,7 @@ int CWinApp::Main(int argc, char** argv) {
     qtArgc = argc;
     qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
   }
+  CloseOnTerminationSignals(CloseMainWindow);
   if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
   int exitCode = 0;
   if (InitInstance()) exitCode = Run();

@@ -2,13 +2,15 @@
 // Control bars: the tool bars and status bars that a window puts along its edges.
 //
 // A bar is a child window with an id in AFX_IDW_CONTROLBAR_FIRST..LAST and an edge
-// (CBRS_TOP or CBRS_BOTTOM). RepositionBars stacks the window's visible bars along their
-// edges, below the window's menu bar, and gives what is left to one child window.
+// (CBRS_TOP or CBRS_BOTTOM). RepositionBars lays the window's visible bars in rows along
+// their edges, below the window's menu bar, and gives what is left to one child window.
+// A bar has a row of its own unless it is docked next to another (DockBarNextTo): then
+// it sits right of that bar while the row has room for it.
 //
 // A bar's owner (its parent unless SetOwner names another window) gets the commands of
 // the bar: a WM_COMMAND that reaches the bar, from one of its buttons or from a control
 // the bar holds (a combo box on a widened separator), goes through the bar's own message
-// map first and then to the owner.
+// map first and then to the owner. So do the scroll messages of a slider the bar holds.
 
 #include "platform/ui/Wnd.h"
 
@@ -42,17 +44,32 @@ class CControlBar : public CWnd {
   void SetBarStyle(DWORD style) { barStyle_ = style; }
   // The height the bar takes along its edge.
   virtual int GetBarHeight() const = 0;
+  // The width the bar needs when it shares a row.
+  virtual int GetBarWidth() const;
+  // The bar this one is docked next to (null: a row of its own).
+  CControlBar* DockedNextTo() const { return dockedNextTo_; }
 
  protected:
   // What the bar's own map did not take goes to the owner.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
+  void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
 
  private:
+  friend void DockBarNextTo(CControlBar* bar, CControlBar* neighbour);
   CWnd* owner_ = nullptr;
   DWORD barStyle_ = CBRS_TOP;
+  CControlBar* dockedNextTo_ = nullptr;
 };
 
-// Places the window's visible control bars with ids firstId..lastId along their edges
-// (top bars under the window's menu bar, in the order they were made) and gives the
-// child `leftOverId` (0: none) the rest of the window.
+// Docks `bar` next to `neighbour` (a bar of the same window, or null for a row of its
+// own): on the neighbour's edge, right of it on the same row when the window is wide
+// enough for both, else at the start of the next row. When the neighbour is hidden, the
+// bar takes the neighbour's place. The window's next RepositionBars lays it out so.
+void DockBarNextTo(CControlBar* bar, CControlBar* neighbour);
+
+// Places the window's visible control bars with ids firstId..lastId in rows along their
+// edges (top bars under the window's menu bar, in the order they were made; the bars of
+// a row at their own widths, its last bar to the window's edge) and gives the child
+// `leftOverId` (0: none) the rest of the window.
 void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId);

@@ -39,6 +39,8 @@ constexpr UINT WM_INITMENU = 0x0116;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+// Copies what the window shows (its selection, or its picture) to the clipboard.
+constexpr UINT WM_COPY = 0x0301;
 // Asks a window (of any process) to come to the front.
 constexpr UINT kBringToFrontMessage = 0x03F0;
 constexpr UINT WM_NOTIFY = 0x004E;

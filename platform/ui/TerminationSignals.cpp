@@ -1,7 +1,14 @@
 #include "platform/ui/TerminationSignals.h"
 
-#include <QCoreApplication>
+#include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <fcntl.h>
@@ -11,6 +18,53 @@ namespace {
 
 int wakePipe[2] = {-1, -1};
 std::function<void()> closeHandler;
+
+// A box that will not go (its cancel refused) is asked again this often, this many times.
+constexpr int kRetryMs = 50;
+constexpr int kMaxTries = 200;
+
+// The window the program's close box belongs to.
+QWidget* MainWidget() {
+  CWnd* main = AfxGetMainWnd();
+  return main && main->IsWindow() ? main->GetWidget() : nullptr;
+}
+
+// Ends the topmost modal box other than the main window; false when there is none and
+// no nested loop is still returning.
+bool EndOneModalBox() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != MainWidget()) {
+    if (CWnd* box = CWnd::FromWidget(modal))
+      box->SendMessage(WM_CLOSE);
+    else if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    return true;
+  }
+  // The main window's loop (the application's, or the main window's own when it runs
+  // modally) is the first; a deeper one is a box's that has not returned yet.
+  return QThread::currentThread()->loopLevel() > 1;
+}
+
+// The dialogs open beside the main window (a wizard page, say) end as their close box
+// ends them, as the user would close them before the program.
+void EndModelessBoxes() {
+  QWidget* main = MainWidget();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == main || !window->isVisible()) continue;
+    if (auto* box = dynamic_cast<CDialog*>(CWnd::FromWidget(window))) box->SendMessage(WM_CLOSE);
+  }
+}
+
+void CloseWhenBoxesHaveGone(int tries) {
+  if (EndOneModalBox()) {
+    if (tries < kMaxTries) QTimer::singleShot(kRetryMs, [tries] { CloseWhenBoxesHaveGone(tries + 1); });
+    return;
+  }
+  EndModelessBoxes();
+  if (CWnd* main = AfxGetMainWnd(); main && main->IsWindow()) main->SendMessage(WM_CLOSE);
+}
 
 // Only what is safe in a signal handler: one byte into the pipe.
 extern "C" void OnSignal(int) {
@@ -38,3 +92,5 @@ void CloseOnTerminationSignals(std::function<void()> close) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 }
+
+void CloseMainWindow() { CloseWhenBoxesHaveGone(0); }

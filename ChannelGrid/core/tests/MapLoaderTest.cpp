@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 
 namespace grid {
 namespace {
@@ -29,9 +30,10 @@ class ScriptedHost : public IMapHost {
   }
   void RenameChannel(uint32_t channel, const std::string& label) override { renamed.emplace_back(channel, label); }
   void AnnounceMap(const std::string& path, const std::string&) override { announced.push_back(path); }
+  void SendMapPacket(const std::string& path) override { sent.push_back(path); }
 
   std::deque<bool> answers;
-  std::vector<std::string> questions, errors, announced;
+  std::vector<std::string> questions, errors, announced, sent;
   std::vector<std::pair<uint32_t, std::string>> renamed;
 };
 
@@ -179,15 +181,82 @@ TEST_F(MapLoading, AnAnnouncedMapIsLoadedQuietlyUnlessItIsInUse) {
   EXPECT_TRUE(host.announced.empty());
 }
 
-TEST_F(MapLoading, TheStoredMapIsLoadedAtStartUpWithoutAnnouncing) {
+// Start-up loads the stored map asking once about names and announces it; a stored map
+// that fails ends in the default grid, announced instead.
+TEST_F(MapLoading, TheStoredMapIsLoadedAndAnnouncedAtStartUp) {
   GridModel model(SingleInstrumentChannels(96));
   LoadStoredMap(model, host, "N/A");
   LoadStoredMap(model, host, kStandardMapPath);
   EXPECT_EQ(model.mapPath, kStandardMapPath);
-  const std::string path = Write("s.cmp", "d\n0 0 A 1\n");
+  EXPECT_TRUE(host.announced.empty()) << "the default grid made at creation stays as it is";
+  const std::string path = Write("s.cmp", "d\n0 0 A 1 named\n");
   LoadStoredMap(model, host, path);
   EXPECT_EQ(model.mapPath, path);
-  EXPECT_TRUE(host.announced.empty());
+  EXPECT_EQ(host.announced, std::vector<std::string>{path});
+  EXPECT_EQ(host.questions.size(), 1u) << "rename mode 1: asked once";
+  LoadStoredMap(model, host, env.folder() + "/missing.cmp");
+  EXPECT_EQ(model.mapPath, kStandardMapPath);
+  EXPECT_EQ(host.announced, (std::vector<std::string>{path, kStandardMapPath}));
+}
+
+// Grid programs on one PC: every announcement reaches every program (the sender too), as
+// the local ring delivers it.
+class SharedRing {
+ public:
+  struct Program : IMapHost {
+    Program(SharedRing& ring, bool announcesCreation) : ring(ring), announcesCreation(announcesCreation) {}
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    void ShowError(const std::string&, const std::string&) override {}
+    void RenameChannel(uint32_t, const std::string&) override {}
+    void AnnounceMap(const std::string& path, const std::string&) override {
+      ring.stored = path;
+      ring.packets.push_back(path);
+    }
+    void SendMapPacket(const std::string& path) override { ring.packets.push_back(path); }
+    SharedRing& ring;
+    bool announcesCreation;
+    GridModel model{SingleInstrumentChannels(96)};
+  };
+  // A program starts: its default grid (announced by Panel and Heatgrid), then the stored map.
+  void Start(Program& program) {
+    int mode = kRenameNever;
+    LoadDefaultMap(program.model, program, mode, false);
+    if (program.announcesCreation) program.SendMapPacket(kStandardMapPath);
+    LoadStoredMap(program.model, program, stored);
+  }
+  // Delivers every packet to every program until none is left; false when that never ends.
+  bool Settle(std::vector<std::unique_ptr<Program>>& programs) {
+    for (int delivered = 0; delivered < 1000; ++delivered) {
+      if (packets.empty()) return true;
+      const std::string path = packets.front();
+      packets.pop_front();
+      for (auto& program : programs) LoadAnnouncedMap(program->model, *program, path);
+    }
+    return false;
+  }
+  std::deque<std::string> packets;
+  std::string stored = "N/A";
+};
+
+TEST_F(MapLoading, GridProgramsStartingTogetherSettleOnTheStoredMap) {
+  const std::string path = Write("shared.cmp", "d\n0 0 A 1\n1 0 A 2\n");
+  for (const bool fileStored : {true, false}) {
+    SCOPED_TRACE(fileStored ? "a map file stored" : "the default grid stored");
+    SharedRing ring;
+    ring.stored = fileStored ? path : std::string(kStandardMapPath);
+    std::vector<std::unique_ptr<SharedRing::Program>> programs;
+    for (const bool announcesCreation : {true, true, false, false})  // Panel, Heatgrid, Ohmsweep, Crosstalk
+      programs.push_back(std::make_unique<SharedRing::Program>(ring, announcesCreation));
+    // Two start before anything is delivered; the others while packets are on their way.
+    ring.Start(*programs[0]);
+    ring.Start(*programs[1]);
+    ASSERT_FALSE(ring.packets.empty());
+    ring.Start(*programs[2]);
+    ring.Start(*programs[3]);
+    ASSERT_TRUE(ring.Settle(programs)) << "announcements never answer announcements";
+    for (const auto& program : programs) EXPECT_EQ(program->model.mapPath, ring.stored);
+    EXPECT_EQ(ring.stored, fileStored ? path : std::string(kStandardMapPath));
+  }
 }
 
 // The instance side: settings and the map-file packet on the local ring.

@@ -18,6 +18,7 @@ class QuietHost : public IMapHost {
   void ShowError(const std::string&, const std::string&) override {}
   void RenameChannel(uint32_t, const std::string&) override {}
   void AnnounceMap(const std::string&, const std::string&) override {}
+  void SendMapPacket(const std::string&) override {}
 };
 
 // A default grid of `count` channels (16 columns for 96, row 0 at the bottom).

@@ -21,6 +21,7 @@ class RecordingHost : public grid::IMapHost {
   void ShowError(const std::string& text, const std::string&) override { errors.push_back(text); }
   void RenameChannel(uint32_t, const std::string&) override {}
   void AnnounceMap(const std::string& path, const std::string&) override { announced.push_back(path); }
+  void SendMapPacket(const std::string& path) override { announced.push_back(path); }
   std::vector<std::string> questions, errors, announced;
 };
 
@@ -57,7 +58,7 @@ TEST_F(HeatgridMapping, DefaultGridOverEveryChannelFilledFromTheBottomLeft) {
   EXPECT_EQ(labels.bottomRight, "(15, 0)");
   EXPECT_EQ(labels.topLeft, "(0, 5)");
   EXPECT_EQ(labels.topRight, "(15, 5)");
-  EXPECT_TRUE(host.announced.empty());  // start-up: nobody else's map is replaced
+  EXPECT_TRUE(host.announced.empty());  // the dialog tells the others, the loader does not
   EXPECT_TRUE(host.questions.empty());
 }
 
@@ -102,11 +103,12 @@ TEST_F(HeatgridMapping, AFaultyMapFileEndsInTheRateMapsDefaultGrid) {
   EXPECT_EQ(map.Path(), grid::kStandardMapPath);
   EXPECT_EQ(map.Positions()[0], (GridPos{0, 0}));
   EXPECT_EQ(map.Size(), (DoubledSize{33, 13}));
-  // A stored map loads without questions and without being announced.
-  map.LoadStored(Write("stored\n0 0 A 1 renamed\n"));
+  // A stored map loads without questions and is announced.
+  const std::string stored = Write("stored\n0 0 A 1 renamed\n");
+  map.LoadStored(stored);
   EXPECT_EQ(map.Description(), "stored");
   EXPECT_TRUE(host.questions.empty());
-  EXPECT_TRUE(host.announced.empty());
+  EXPECT_EQ(host.announced, std::vector<std::string>{stored});
 }
 
 }  // namespace

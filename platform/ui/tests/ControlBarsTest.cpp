@@ -242,6 +242,52 @@ TEST_F(ControlBarsTest, BarsStackAlongTheirEdgesBelowTheMenuAndTheRestGoesToOneC
   EXPECT_EQ(rest, QRect(0, topPlace.bottom() + 1, width, bottomPlace.top() - topPlace.bottom() - 1));
 }
 
+// Bars docked beside each other share a row while the window is wide enough; a bar too
+// wide for what is left of the row starts the next one; a hidden bar's place goes to the
+// bar docked beside it.
+TEST_F(ControlBarsTest, BarsDockedBesideEachOtherShareARowAndWrapOnlyWhenTheWindowIsTooNarrow) {
+  CToolBar first, second, third;
+  for (CToolBar* bar : {&first, &second, &third}) {
+    ASSERT_TRUE(bar->CreateEx(&host));
+    ASSERT_TRUE(bar->LoadToolBar(kBar));
+  }
+  DockBarNextTo(&second, &first);
+  DockBarNextTo(&third, &second);
+  const int barWidth = first.GetWidget()->sizeHint().width();
+  const auto place = [](CToolBar& bar) { return bar.GetWidget()->geometry(); };
+  struct Case {
+    int width;
+    bool secondShown;
+    // Expected rows (0 = first row) of the first, second and third bar; -1: hidden.
+    int rows[3];
+  };
+  for (const Case& c : {Case{barWidth * 3 + 40, true, {0, 0, 0}}, Case{barWidth * 2 + 10, true, {0, 0, 1}},
+                        Case{barWidth + 10, true, {0, 1, 2}}, Case{barWidth * 2 + 10, false, {0, -1, 0}}}) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << (c.secondShown ? "" : ", second bar hidden"));
+    host.GetWidget()->setFixedSize(c.width, 300);
+    second.ShowWindow(c.secondShown ? SW_SHOW : SW_HIDE);
+    RepositionBars(&host, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, IDC_REST);
+    const int rowHeight = first.GetBarHeight();
+    const int top = place(first).top();
+    int rightOfRow[3] = {0, 0, 0};
+    int bottom = top;
+    CToolBar* bars[3] = {&first, &second, &third};
+    for (int k = 0; k < 3; ++k) {
+      if (c.rows[k] < 0) continue;
+      const QRect at = place(*bars[k]);
+      EXPECT_EQ(at.top(), top + c.rows[k] * rowHeight) << "bar " << k;
+      EXPECT_EQ(at.left(), rightOfRow[c.rows[k]]) << "bar " << k << " starts where its row's last bar ends";
+      EXPECT_LE(at.right(), c.width - 1) << "bar " << k;
+      EXPECT_GE(at.width(), barWidth) << "bar " << k;
+      rightOfRow[c.rows[k]] = at.right() + 1;
+      bottom = std::max(bottom, at.bottom() + 1);
+    }
+    for (int row = 0; row < 3; ++row)
+      if (rightOfRow[row] != 0) EXPECT_EQ(rightOfRow[row], c.width) << "the last bar of row " << row << " fills it";
+    EXPECT_EQ(host.GetDlgItem(IDC_REST)->GetWidget()->geometry().top(), bottom);
+  }
+}
+
 TEST_F(ControlBarsTest, RowsOfTheComboShowTheirPicturesAndKeepTheirData) {
   CComboBoxEx combo;
   ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 150, 200), &host, 1500));
