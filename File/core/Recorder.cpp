@@ -223,11 +223,10 @@ void Recorder::FillEmptyPatientFields() {
 }
 
 std::vector<std::string> Recorder::FormatNames() const {
-  std::vector<std::string> names =
-      setup_.layout == Layout::Files
-          ? std::vector<std::string>{"File Format 2.1", "File Format 2.2", "File Format 2.3",
-                                     "File Format 3.0"}
-          : std::vector<std::string>{"TOC 2.0", "TOC 3.0"};
+  std::vector<std::string> names = setup_.layout == Layout::Files
+                                       ? std::vector<std::string>{"File Specification 2.1", "File Specification 2.2",
+                                                                  "File Specification 2.3", "File Specification 3.0"}
+                                       : std::vector<std::string>{"TOC 2.0", "TOC 3.0"};
   if (multiInstrument_) names.erase(names.begin(), names.end() - 1);
   return names;
 }

@@ -294,6 +294,29 @@ TEST_F(FileWindow, TheNumberEditKeepsThreeDigitsAndThePathDisplayFitsItsWidth) {
   EXPECT_TRUE(shown.ends_with("run007.nev or .ns*")) << shown;
 }
 
+// The format list and the help box name each format as the system calls it.
+TEST_F(FileWindow, TheFormatListAndTheHelpBoxNameEachFormat) {
+  const std::pair<Layout, std::vector<std::string>> cases[] = {
+      {Layout::Files,
+       {"File Specification 2.1", "File Specification 2.2", "File Specification 2.3", "File Specification 3.0"}},
+      {Layout::Sessions, {"TOC 2.0", "TOC 3.0"}}};
+  for (const auto& [layout, names] : cases) {
+    Open(layout);
+    auto* format = dynamic_cast<CComboBox*>(window->GetDlgItem(IDC_FORMAT));
+    std::vector<std::string> rows;
+    for (int row = 0; row < format->GetCount(); ++row) {
+      CString text;
+      format->GetLBText(row, text);
+      rows.push_back(text.c_str());
+    }
+    EXPECT_EQ(rows, names);
+    const std::string help = FileTypeHelpText(layout == Layout::Sessions);
+    for (const std::string& name : names) EXPECT_NE(help.find(name + ":"), std::string::npos) << name;
+    window->EndRecorderWindow();
+    window.reset();
+  }
+}
+
 TEST_F(FileWindow, WithSeveralInstrumentsOnlyTheLastFormatIsOffered) {
   reinterpret_cast<qzSTATUSBUFF*>(instance.views().status)->multiInstrument = 1;
   for (Layout layout : {Layout::Files, Layout::Sessions}) {
@@ -305,7 +328,7 @@ TEST_F(FileWindow, WithSeveralInstrumentsOnlyTheLastFormatIsOffered) {
     ASSERT_EQ(format->GetCount(), 1);
     CString text;
     format->GetLBText(0, text);
-    EXPECT_EQ(text, layout == Layout::Files ? "File Format 3.0" : "TOC 3.0");
+    EXPECT_EQ(text, layout == Layout::Files ? "File Specification 3.0" : "TOC 3.0");
     EXPECT_EQ(format->GetCurSel(), 0);
     EXPECT_EQ(layout == Layout::Files ? window->GetRecorder().FileType() : window->GetRecorder().TocType(),
               layout == Layout::Files ? 3 : 1);
