@@ -278,7 +278,10 @@ void Recorder::OnNewSession() {
   ShowView();
 }
 
+// The name and number edits are disabled from the moment a recording starts: a focus they
+// lose then goes with their disabling, and the recording keeps its base path.
 void Recorder::OnFileNameChanged() {
+  if (!view_.entriesEnabled) return;
   TakeForm();
   NormalizeName();
   ShowForm();
@@ -286,6 +289,7 @@ void Recorder::OnFileNameChanged() {
 }
 
 void Recorder::OnFileNumberChanged() {
+  if (!view_.numberEnabled) return;
   TakeForm();
   form_.fileNumber = FileNumberText(ParseFileNumber(form_.fileNumber));
   UpdatePathDisplay();
