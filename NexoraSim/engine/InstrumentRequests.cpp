@@ -258,8 +258,10 @@ void Instrument::HandleChannelRequest(const uint8_t* request) {
       std::memcpy(chan.unitmapping, set.unitmapping, sizeof chan.unitmapping);
       break;
     case qzTYPE_CHANINFO_NTRODE_GROUP_SET: {
+      // Group 0 leaves the channel's own n-trode; a channel in none leaves nothing (it
+      // never joins another n-trode on the way).
       const uint32_t ntrode = set.spkgroup ? set.spkgroup : chan.spkgroup;
-      ToggleNTrodeChannel(static_cast<int>(std::min<uint32_t>(ntrode, 0x7FFFFFFF)), set.chan);
+      if (ntrode != 0) ToggleNTrodeChannel(static_cast<int>(std::min<uint32_t>(ntrode, 0x7FFFFFFF)), set.chan);
       chan.spkgroup = set.spkgroup;
       break;
     }

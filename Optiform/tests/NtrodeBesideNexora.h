@@ -7,6 +7,8 @@
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "Optiform/CDlgNtrodeGroupings.h"
 #include "Optiform/Optiform.h"
+#include "instlib/qzBuffers.h"
+#include "instlib/qzConfigImage.h"
 #include "instlib/qzGetters.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,25 @@ class NtrodeBesideNexora : public ::testing::Test {
     uint32_t group = 0;
     qzGetChanNTrodeGroup(chan, &group);
     return group;
+  }
+  // When the instrument last reported the n-trode, as the main program stored it.
+  static uint64_t ReportTime(uint32_t ntrode) {
+    const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
+    return cfg ? cfg->ntrodeinfo[ntrode - 1].header.time : 0;
+  }
+  // Waits until the instrument has answered a regrouping of n-trode 1 sent after its
+  // report of `since`: reported anew with exactly `sites`, channels 1 to 5 in it or not.
+  static bool Regrouped(uint64_t since, const std::vector<uint32_t>& sites) {
+    return platform::ui::testing::PumpUntil(
+        [&] {
+          if (ReportTime(1) == since || StoredSites(1) != sites) return false;
+          for (uint32_t chan = 1; chan <= 5; ++chan) {
+            const bool member = std::find(sites.begin(), sites.end(), chan) != sites.end();
+            if (GroupOf(chan) != (member ? 1u : 0u)) return false;
+          }
+          return true;
+        },
+        30000);
   }
 
   platform::testing::TestEnvironment env;

@@ -15,9 +15,10 @@ TEST_F(NtrodeBesideNexora, TheDialogOpenedAgainAfterOk) {
     CDlgNtrodeGroupings dialog(nullptr, 1);
     ASSERT_TRUE(dialog.Create());
     for (const char* label : {"chan3", "chan1", "chan4", "chan2"}) Assign(dialog, label);
+    const uint64_t since = ReportTime(1);
     Click(dialog, IDOK);
+    ASSERT_TRUE(Regrouped(since, {1, 2, 3, 4}));
   }
-  ASSERT_TRUE(PumpUntil([] { return StoredSites(1) == std::vector<uint32_t>{1, 2, 3, 4}; }, 30000));
 
   CDlgNtrodeGroupings dialog(nullptr, 1);
   ASSERT_TRUE(dialog.Create());

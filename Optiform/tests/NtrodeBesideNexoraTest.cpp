@@ -6,8 +6,6 @@
 namespace optiform_test {
 namespace {
 
-using platform::ui::testing::PumpUntil;
-
 // Four electrodes given in another order: the instrument keeps exactly those four, in
 // channel order; the dialog opens again with the same four, and OK again changes nothing.
 TEST_F(NtrodeBesideNexora, TheAssignedElectrodesAreStoredAndShownAgainInChannelOrder) {
@@ -18,11 +16,11 @@ TEST_F(NtrodeBesideNexora, TheAssignedElectrodesAreStoredAndShownAgainInChannelO
     ASSERT_TRUE(TextsOf(dialog, N::kAssignedId).empty());
     for (const char* label : {"chan3", "chan1", "chan4", "chan2"}) Assign(dialog, label);
     ASSERT_EQ(TextsOf(dialog, N::kAssignedId), (Texts{"chan3", "chan1", "chan4", "chan2"}));
+    const uint64_t since = ReportTime(1);
     Click(dialog, IDOK);
     EXPECT_FALSE(dialog.IsWindowVisible());
+    ASSERT_TRUE(Regrouped(since, chosen)) << ::testing::PrintToString(StoredSites(1));
   }
-  EXPECT_TRUE(PumpUntil([&] { return StoredSites(1) == chosen; }, 30000)) << ::testing::PrintToString(StoredSites(1));
-  for (uint32_t chan = 1; chan <= 5; ++chan) EXPECT_EQ(GroupOf(chan), chan <= 4 ? 1u : 0u) << chan;
 
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);
@@ -33,9 +31,9 @@ TEST_F(NtrodeBesideNexora, TheAssignedElectrodesAreStoredAndShownAgainInChannelO
     ASSERT_FALSE(available.empty());
     EXPECT_EQ(available.front(), "chan5");
     // OK with the same sites: the instrument keeps them.
+    const uint64_t since = ReportTime(1);
     Click(dialog, IDOK);
-    ASSERT_TRUE(PumpUntil([&] { return StoredSites(1) == chosen; }, 30000)) << ::testing::PrintToString(StoredSites(1));
-    for (uint32_t chan = 1; chan <= 5; ++chan) EXPECT_EQ(GroupOf(chan), chan <= 4 ? 1u : 0u) << chan;
+    ASSERT_TRUE(Regrouped(since, chosen)) << ::testing::PrintToString(StoredSites(1));
   }
 }
 

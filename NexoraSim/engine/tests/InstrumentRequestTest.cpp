@@ -423,6 +423,14 @@ TEST_F(InstrumentRequest, NTrodeGroupTogglesMembership) {
   EXPECT_EQ(image().ntrodeinfo[2].site, 4 - 1);
   EXPECT_EQ(places(), (std::vector<uint16_t>{0, 2, 3, 0}));
   EXPECT_EQ(chan(2).spkgroup, 0u);
+  // Asked again (a second regrouping sent before the first was answered), the channel in
+  // no n-trode leaves nothing and joins none.
+  const qzPKT_NTRODEINFO first = image().ntrodeinfo[0];
+  out = join(2, 0);
+  EXPECT_EQ(Types(out), std::vector<uint16_t>{0x4D});
+  EXPECT_EQ(std::memcmp(&image().ntrodeinfo[0], &first, sizeof first), 0);
+  EXPECT_EQ(places(), (std::vector<uint16_t>{0, 2, 3, 0}));
+  EXPECT_EQ(chan(2).spkgroup, 0u);
   // An n-trode beyond the defaults comes into being as a whole record.
   out = join(9, 200);
   EXPECT_EQ(out[0].chid(), qzCHID_CONFIG);
