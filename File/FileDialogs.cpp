@@ -305,11 +305,11 @@ const char* FileTypeHelpText(bool sessions) {
            "channel headers.\n"
            "TOC 3.0: 64-bit time stamps, and recording events in the .NEV files.";
   return "The format decides what the data files (.NEV and .NSx) can hold.\n\n"
-         "Format 2.1: the .NEV file holds spikes and events; the .NSx files cannot be paused, but are read by "
-         "the most analysis tools.\n"
-         "Format 2.2: the .NSx files can be paused and have channel headers.\n"
-         "Format 2.3: adds the video-tracking system and comments.\n"
-         "Format 3.0: 64-bit time stamps.\n\n"
+         "File Specification 2.1: the .NEV file holds spikes and events; the .NSx files cannot be paused, but are "
+         "read by the most analysis tools.\n"
+         "File Specification 2.2: the .NSx files can be paused and have channel headers.\n"
+         "File Specification 2.3: adds the video-tracking system and comments.\n"
+         "File Specification 3.0: 64-bit time stamps.\n\n"
          "The data file format documentation has the details of each.";
 }
 

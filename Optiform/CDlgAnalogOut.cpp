@@ -291,11 +291,11 @@ BOOL CDlgAnalogOut::OnInitDialog() {
   for (CColorDisplay* axis : {&m_axisMin, &m_axisMax, &m_axisUnit}) axis->SetTextColor(0x2FACFF);
   m_preview.SetLevelColor(0x32CD32);
   m_preview.SetEdgeColor(0xFF901E);
+  // The slider keeps the range its own size gives it: marker 1 stays inside the strip and
+  // reaches both ends of the output's range.
   m_slider.ShowMarker1(1);
   m_slider.SetMarker1Color(0x2FACFF);
-  const int h = PreviewHeight();
-  m_slider.SetRange(h, 0);
-  m_slider.SetMarker1Pos(h / 2);
+  PlaceOffsetMarker();
   m_nSlot = 0;
   m_nTriggerType = 0;
   m_nTriggerChan = 1;
@@ -320,11 +320,7 @@ BOOL CDlgAnalogOut::OnInitDialog() {
   return TRUE;
 }
 
-int CDlgAnalogOut::PreviewHeight() {
-  CRect rect;
-  m_preview.GetClientRect(&rect);
-  return rect.Height();
-}
+int CDlgAnalogOut::SliderSpan() const { return m_slider.m_nRangeMax - m_slider.m_nRangeMin; }
 
 void CDlgAnalogOut::ReadFromTessaly() {
   const unsigned char proc = AllOnOneProcessor() ? uint8_t(qzGetChanProc(uint32_t(m_vChannels.front()))) : 0;

@@ -231,7 +231,10 @@ class OPTIFORM_EXPORT CDlgAnalogOut : public CCtrlManyChanListenerDialog {
   bool AnyTriggerDetailModified() const;
   bool AnyWaveEditModified() const;
   void ClearWaveModifiedFlags();
-  int PreviewHeight();
+  // The offset slider's span: marker 1's values run from 0 (-M) to it (+M).
+  int SliderSpan() const;
+  // Puts marker 1 where the offset lies in the slider's span.
+  void PlaceOffsetMarker();
   // Gives the dialog's inside the height and moves the buttons along with its bottom.
   void ResizeTo(int height);
 
@@ -241,7 +244,8 @@ class OPTIFORM_EXPORT CDlgAnalogOut : public CCtrlManyChanListenerDialog {
   int m_nLargeHeight = 0;
   int m_nOutputMax = 0;
   int m_nOutputDigMax = 0;
-  int m_nMarkerPos = -1;  // where the offset last put slider marker 1
+  int m_nMarkerPos = -1;   // where the offset last put slider marker 1
+  int m_nMarkerSpan = -1;  // the slider's span then
   bool m_bQuiet = false;  // the dialog writes edits itself: their change handlers rest
 
   SmartComboBox m_comboFunction, m_comboSource, m_comboTrigger, m_comboBit, m_comboSpikeChan, m_comboUnit;

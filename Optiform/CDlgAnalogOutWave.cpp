@@ -151,11 +151,7 @@ void CDlgAnalogOut::UpdateAmplitude() {
     HoldToLimits(m_editOffset, m_fOffset, -(int(b) + M), M - int(a));
     m_editAmplitude.SetMin(int(-M - m_fOffset), TRUE);
     m_editAmplitude.SetMax(int(M - m_fOffset), TRUE);
-    const int H = PreviewHeight();
-    if (M > 0) {
-      m_nMarkerPos = int((M + m_fOffset) * H / (2.0f * M));
-      m_slider.SetMarker1Pos(m_nMarkerPos);
-    }
+    PlaceOffsetMarker();
     m_preview.SetOffset(int(m_fOffset));
     for (int i = 0; i < 250; ++i) m_preview.SetAmplitude(int(m_fAmplitudes[i]), i);
     m_preview.Invalidate();
@@ -490,13 +486,29 @@ void CDlgAnalogOut::OnEnChangeSineRepeatsEdit() {
   m_nSineRepeats = uint32_t(m_editSineRepeats.GetValue());
 }
 
+void CDlgAnalogOut::PlaceOffsetMarker() {
+  const int M = m_nOutputMax, S = SliderSpan();
+  if (M <= 0 || S <= 0) return;
+  m_nMarkerSpan = S;
+  m_nMarkerPos = int((M + m_fOffset) * float(S) / (2.0f * M));
+  m_slider.SetMarker1Pos(m_nMarkerPos);
+}
+
 LRESULT CDlgAnalogOut::OnVerticalSliderChange(WPARAM marker, LPARAM position) {
-  const int H = PreviewHeight();
-  // The slider also tells where marker 1 is after each re-layout: the place the offset
-  // put it changes nothing.
-  if (marker != 1 || !m_preview.IsWindowVisible() || H <= 0 || int(position) == m_nMarkerPos) return 0;
+  const int S = SliderSpan();
+  // Reports are posted: one that no longer tells where marker 1 stands is stale.
+  if (marker != 1 || S <= 0 || int(position) != m_slider.m_nRangeMax - m_slider.m_nMarker1Row) return 0;
+  // After the slider's size changed it tells where marker 1 stands in its new span: the
+  // offset stays, and the marker goes where the offset lies.
+  if (S != m_nMarkerSpan) {
+    PlaceOffsetMarker();
+    m_slider.Invalidate();
+    return 0;
+  }
+  // The place the offset put it changes nothing either.
+  if (!m_preview.IsWindowVisible() || int(position) == m_nMarkerPos) return 0;
   const int M = m_nOutputMax;
-  m_editOffset.SetWindowText(Format("%.0f", std::trunc(2.0f * M * float(position) / float(H) - float(M))));
+  m_editOffset.SetWindowText(Format("%.0f", std::trunc(2.0f * M * float(position) / float(S) - float(M))));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Optiform/Optiform.h"
 
 #include "instlib/app/AttachBox.h"
+#include "instlib/qzInstance.h"
 #include "platform/ui/Messages.h"
 
 bool Optiform::m_bInitialized = false;
@@ -20,3 +21,8 @@ void Optiform::Initialize(unsigned int instance) { m_nTessalyID = instance; }
 unsigned int Optiform::GetInstance() { return m_nTessalyID; }
 
 bool Optiform::IsAttached() { return m_bInitialized; }
+
+void Optiform::Detach() {
+  if (m_bInitialized) qzClose(0, m_nTessalyID);
+  m_bInitialized = false;
+}

@@ -20,6 +20,10 @@ class OPTIFORM_EXPORT Optiform {
 
   // Whether the library's build of the instrument library has its instance open.
   static bool IsAttached();
+  // Closes the library's attach when the host is done with its instance (every dialog of
+  // the library closed first); the next construction attaches again, to the instance
+  // that is there then.
+  static void Detach();
 
  private:
   // Set once an attach succeeded; a failed attach is tried again by the next construction.

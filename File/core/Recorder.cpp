@@ -223,11 +223,10 @@ void Recorder::FillEmptyPatientFields() {
 }
 
 std::vector<std::string> Recorder::FormatNames() const {
-  std::vector<std::string> names =
-      setup_.layout == Layout::Files
-          ? std::vector<std::string>{"File Format 2.1", "File Format 2.2", "File Format 2.3",
-                                     "File Format 3.0"}
-          : std::vector<std::string>{"TOC 2.0", "TOC 3.0"};
+  std::vector<std::string> names = setup_.layout == Layout::Files
+                                       ? std::vector<std::string>{"File Specification 2.1", "File Specification 2.2",
+                                                                  "File Specification 2.3", "File Specification 3.0"}
+                                       : std::vector<std::string>{"TOC 2.0", "TOC 3.0"};
   if (multiInstrument_) names.erase(names.begin(), names.end() - 1);
   return names;
 }
@@ -279,7 +278,10 @@ void Recorder::OnNewSession() {
   ShowView();
 }
 
+// The name and number edits are disabled from the moment a recording starts: a focus they
+// lose then goes with their disabling, and the recording keeps its base path.
 void Recorder::OnFileNameChanged() {
+  if (!view_.entriesEnabled) return;
   TakeForm();
   NormalizeName();
   ShowForm();
@@ -287,6 +289,7 @@ void Recorder::OnFileNameChanged() {
 }
 
 void Recorder::OnFileNumberChanged() {
+  if (!view_.numberEnabled) return;
   TakeForm();
   form_.fileNumber = FileNumberText(ParseFileNumber(form_.fileNumber));
   UpdatePathDisplay();

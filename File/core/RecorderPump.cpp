@@ -197,6 +197,8 @@ void Recorder::OnHeartbeat(const qzPKT_HEADER& packet) {
   if (reference) ++elapsedBeats_;
   // Every instrument's heartbeat carries its own time, also a playback instrument's.
   if (qzCountRunningInstruments() > 0) currentTime_ = packet.time;
+  // The instrument's clock moves on: the events it has passed go to their file.
+  if (writer_) writer_->AdvanceClock(packet.instrument, packet.time);
   if (!recording_ || paused_ || !reference) return;
   ++recordedBeats_;
   if (recordedBeats_ % 80 == 0) SendFileConfig(1, qzFILECFG_KEEPALIVE);

@@ -206,4 +206,45 @@ TEST(FileProgram, RecordsWhatTheMainProgramAsksPausesResumesAndStops) {
   qzClose(0, 0);
 }
 
+// A normal recording's event file, read with the reader of the layout tables: the spikes
+// of the simulated instrument, which sends each tick's spikes channel by channel spread
+// over the tick, and every other packet come in time order.
+TEST(FileProgram, TheEventFileIsInTimeOrder) {
+  platform::testing::TestEnvironment env;
+  platform::RegistryTree(env.machineConfigFolder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "research");
+  MainProgram nexora;
+  ASSERT_TRUE(nexora.Started());
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+
+  const std::string base = env.folder() + "/recordings/order";
+  SendFileConfig(qzFILECFG_COMMAND, 1, base, "in time order");
+  ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "File did not start recording";
+  ASSERT_TRUE(Pass(3.0));
+  SendFileConfig(qzFILECFG_COMMAND, 0);
+  ASSERT_TRUE(WaitFor([] { return RecordingOption() == qzFILECFG_STOPPED; }));
+  SendFileConfig(qzFILECFG_CLOSE, 0);
+  ASSERT_TRUE(WaitFor([] { return !platform::IsLockHeld("qzFileAppMutex"); }));
+
+  const auto events = ReadEventFile(base + "001.nev");
+  ASSERT_EQ(events.problem, "");
+  EXPECT_EQ(events.trailing, 0u);
+  size_t spikes = 0, earlier = 0;
+  for (size_t k = 0; k < events.packets.size(); ++k) {
+    const uint16_t id = events.packets[k].id;
+    spikes += id >= 1 && id <= 512 ? 1 : 0;
+    if (k > 0 && events.packets[k].time < events.packets[k - 1].time) {
+      if (earlier++ < 5)
+        ADD_FAILURE() << "packet " << k << " (id " << id << ") at " << events.packets[k].time << " after "
+                      << events.packets[k - 1].time;
+    }
+  }
+  EXPECT_GT(spikes, 100u) << "a recording with spikes";
+  EXPECT_EQ(earlier, 0u) << "of " << events.packets.size() << " packets";
+
+  EXPECT_EQ(nexora.Close(), 0);
+  qzClose(0, 0);
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ class FileWindow : public ::testing::Test {
     if (window) window->EndRecorderWindow();
   }
 
-  void Open(Layout layout, filecore::FileSettings settings = {}) {
+  void Open(Layout layout, filecore::FileSettings settings = {}, filecore::FileCommandLine commandLine = {}) {
     settings.filePath = settings.folderPath = folder;
     filecore::RecorderSetup setup;
     setup.layout = layout;
@@ -50,7 +50,7 @@ class FileWindow : public ::testing::Test {
     services.writeConfiguration = [](const std::string&, std::function<void(bool)> done) { done(true); };
     services.saveSortingRules = [](const std::string&, ConfigMessages&) { return true; };
     services.freeSpace = [this](const std::string&) { return freeSpace; };
-    window = std::make_unique<CFileDlg>(setup, settings, filecore::FileCommandLine{}, services);
+    window = std::make_unique<CFileDlg>(setup, settings, commandLine, services);
     ASSERT_TRUE(window->Create(nullptr));
   }
   QWidget* Widget(int id) const { return window->GetDlgItem(id)->GetWidget(); }
@@ -63,6 +63,18 @@ class FileWindow : public ::testing::Test {
     time += 300;
     instance.Inject(Heartbeat(time));
     instance.Tick();
+  }
+
+  // The display names of the main program's "recording" reports since the last call.
+  std::vector<std::string> RecordingReportNames() {
+    std::vector<std::string> names;
+    for (const auto& packet : instance.DrainGlobal()) {
+      if (instlib::testing::Header(packet)->type != qzTYPE_FILECFG_SET) continue;
+      const auto* report = reinterpret_cast<const qzPKT_FILECFG*>(packet.data());
+      if (report->options == qzFILECFG_RECORDING && report->recording == 1)
+        names.emplace_back(report->filename, strnlen(report->filename, sizeof report->filename));
+    }
+    return names;
   }
 
   instlib::testing::TestInstance instance;
@@ -107,6 +119,66 @@ TEST_F(FileWindow, ItsButtonsStartPauseAndStopARecordingFedByItsDataThread) {
   EXPECT_EQ(Text(IDC_FILE_NUMBER), "002");
   EXPECT_FALSE(Checked(IDC_START));
   EXPECT_TRUE(std::filesystem::exists(folder + "/datafile001.ns5"));
+}
+
+// The main program's recording request starts a session while the storage folder's edit
+// has the focus, as it has when the window opens: the session keeps its own base path in
+// the path display, its files and its reports through a pause, a resume, a split and the
+// stop, however the disabled edit loses the focus.
+TEST_F(FileWindow, ARequestStartedSessionKeepsItsBasePathThroughPauseResumeSplitAndStop) {
+  filecore::FileSettings settings;
+  settings.fileSplitInterval = 1;
+  filecore::FileCommandLine request;
+  request.start = true;
+  request.fileName = folder + "/rec";
+  request.comment = "first run";
+  Open(Layout::Sessions, settings, request);
+  window->ShowWindow(SW_SHOW);
+  QApplication::setActiveWindow(window->GetWidget());
+  window->GetDlgItem(IDC_FILE_NAME)->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return Widget(IDC_FILE_NAME)->hasFocus(); }));
+  instance.DrainGlobal();
+
+  Tick();  // the first data message starts the requested recording
+  filecore::Recorder& recorder = window->GetRecorder();
+  ASSERT_TRUE(PumpUntil([&] { return recorder.Recording(); }));
+  EXPECT_FALSE(Widget(IDC_FILE_NAME)->isEnabled());
+  const std::string base = recorder.CurrentBasePath();
+  const std::string stamp = filecore::LastComponent(base);
+  ASSERT_EQ(base, folder + "/rec/" + stamp + "/" + stamp);
+  EXPECT_EQ(window->PathDisplay().GetPath(), base);
+
+  Click(IDC_PAUSE);
+  ASSERT_TRUE(recorder.Paused());
+  EXPECT_EQ(window->GetWindowText(), "File Storage - Recording S T O P P E D");
+  std::filesystem::remove(base + ".sif");
+  Click(IDC_START);  // Record: the next piece of the same session
+  ASSERT_FALSE(recorder.Paused());
+  EXPECT_TRUE(std::filesystem::exists(base + ".sif")) << "the session file is written for the next piece";
+
+  // A second of recorded time: the next split.
+  for (int k = 0; k < 101; ++k) Tick();
+  // The main program's ticks go on (without new packets) and wake the data thread.
+  ASSERT_TRUE(PumpUntil([&] {
+    instance.Tick();
+    return recorder.RecordedHeartbeats() >= 101;
+  }));
+  window->SendMessage(WM_TIMER, filecore::kTimerSecond);
+  EXPECT_EQ(window->PathDisplay().GetPath(), base);
+
+  window->SendMessage(WM_COMMAND, MAKEWPARAM(ID_NEW_SESSION, 0), 0);  // the stop of a session
+  ASSERT_FALSE(recorder.Recording());
+  // The start (twice), the resume and the split reported the session's name; nothing
+  // lies beside the session.
+  EXPECT_EQ(RecordingReportNames(), std::vector<std::string>(4, stamp));
+  for (const char* stray : {"/rec.toc", "/rec.sif"}) EXPECT_FALSE(std::filesystem::exists(folder + stray)) << stray;
+  std::vector<std::string> pieces;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/rec/" + stamp))
+    if (entry.path().extension() == ".nev") pieces.push_back(entry.path().filename().string());
+  std::sort(pieces.begin(), pieces.end());
+  EXPECT_EQ(pieces, (std::vector<std::string>{stamp + "-001.nev", stamp + "-002.nev", stamp + "-003.nev"}));
+  const std::string toc = filecore::testing::ReadText(base + ".toc");
+  for (const std::string& piece : pieces) EXPECT_NE(toc.find(piece), std::string::npos) << piece;
 }
 
 TEST_F(FileWindow, TheVideoTrackingBoxFollowsItsProgramAndClosesWhenItsButtonHides) {
@@ -294,6 +366,29 @@ TEST_F(FileWindow, TheNumberEditKeepsThreeDigitsAndThePathDisplayFitsItsWidth) {
   EXPECT_TRUE(shown.ends_with("run007.nev or .ns*")) << shown;
 }
 
+// The format list and the help box name each format as the system calls it.
+TEST_F(FileWindow, TheFormatListAndTheHelpBoxNameEachFormat) {
+  const std::pair<Layout, std::vector<std::string>> cases[] = {
+      {Layout::Files,
+       {"File Specification 2.1", "File Specification 2.2", "File Specification 2.3", "File Specification 3.0"}},
+      {Layout::Sessions, {"TOC 2.0", "TOC 3.0"}}};
+  for (const auto& [layout, names] : cases) {
+    Open(layout);
+    auto* format = dynamic_cast<CComboBox*>(window->GetDlgItem(IDC_FORMAT));
+    std::vector<std::string> rows;
+    for (int row = 0; row < format->GetCount(); ++row) {
+      CString text;
+      format->GetLBText(row, text);
+      rows.push_back(text.c_str());
+    }
+    EXPECT_EQ(rows, names);
+    const std::string help = FileTypeHelpText(layout == Layout::Sessions);
+    for (const std::string& name : names) EXPECT_NE(help.find(name + ":"), std::string::npos) << name;
+    window->EndRecorderWindow();
+    window.reset();
+  }
+}
+
 TEST_F(FileWindow, WithSeveralInstrumentsOnlyTheLastFormatIsOffered) {
   reinterpret_cast<qzSTATUSBUFF*>(instance.views().status)->multiInstrument = 1;
   for (Layout layout : {Layout::Files, Layout::Sessions}) {
@@ -305,7 +400,7 @@ TEST_F(FileWindow, WithSeveralInstrumentsOnlyTheLastFormatIsOffered) {
     ASSERT_EQ(format->GetCount(), 1);
     CString text;
     format->GetLBText(0, text);
-    EXPECT_EQ(text, layout == Layout::Files ? "File Format 3.0" : "TOC 3.0");
+    EXPECT_EQ(text, layout == Layout::Files ? "File Specification 3.0" : "TOC 3.0");
     EXPECT_EQ(format->GetCurSel(), 0);
     EXPECT_EQ(layout == Layout::Files ? window->GetRecorder().FileType() : window->GetRecorder().TocType(),
               layout == Layout::Files ? 3 : 1);

@@ -1,5 +1,6 @@
 #include "File/writers/NevFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "File/writers/DigitalScaling.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kButtonId = 0xFFFC;
 constexpr uint16_t kLogId = 0xFFFB;
 constexpr uint16_t kRecordingStateId = 0xFFF9;
 constexpr size_t kTrackingCoordinates = 128;
-constexpr uint32_t kFeatureBytes = 12;  // three f32 per spike in the side file
+constexpr uint64_t kReorderMs = 20;  // two ticks of the instrument
 
 uint16_t Saturate16(int64_t v) {
   return static_cast<uint16_t>(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v);
@@ -43,9 +44,10 @@ unsigned ProcessorOf(const ChannelView& view) { return view.instrument >= 3 ? 1 
 
 }  // namespace
 
-CNevFile::CNevFile(FileVersion version, const RecorderState& recorder,
-                   const InstrumentConfig& config)
-    : NsxWriter(version, recorder, config), pcaEnabled_(config.PcaEnabled()) {
+CNevFile::CNevFile(FileVersion version, const RecorderState& recorder, const InstrumentConfig& config)
+    : NsxWriter(version, recorder, config),
+      pcaEnabled_(config.PcaEnabled()),
+      reorderWindow_(multi_ ? kReorderMs * 1000000 : config.SysFreq().value_or(30000) * kReorderMs / 1000) {
   for (auto& f : nev_) f.SetByteCounter(&bytesAccepted_);
   for (auto& f : pca_) f.SetByteCounter(&bytesAccepted_);
 }
@@ -219,6 +221,7 @@ void CNevFile::WriteFilterHeader(FieldWriter& w, unsigned chan, const ChannelVie
 FieldWriter* CNevFile::BeginPacket(unsigned instrument, uint64_t time, uint16_t id) {
   if (instrument >= kInstruments || !nev_[instrument].IsOpen()) return nullptr;
   packet_.clear();
+  packetTime_ = time;
   if (Is30())
     packetWriter_.U64(time);
   else
@@ -227,10 +230,48 @@ FieldWriter* CNevFile::BeginPacket(unsigned instrument, uint64_t time, uint16_t 
   return &packetWriter_;
 }
 
-uint32_t CNevFile::FinishPacket(unsigned instrument) {
+uint32_t CNevFile::FinishPacket(unsigned instrument, const uint8_t* features, bool fromInstrument) {
+  if (nev_[instrument].Failed()) return 0;
   // Every packet of a file has exactly P bytes: what does not fit is cut, the rest zeroed.
   packet_.resize(packetBytes_, 0);
-  return nev_[instrument].Append(packet_.data(), packet_.size()) ? packetBytes_ : 0;
+  HeldPacket held{packet_, features != nullptr, {}};
+  if (features) std::copy(features, features + kFeatureBytes, held.features.begin());
+  // Behind the packets of the same time that came before it.
+  held_[instrument].emplace(packetTime_, std::move(held));
+  // A packet the recorder stamps itself tells nothing of where the instrument's stream is.
+  if (fromInstrument) clock_[instrument] = std::max(clock_[instrument], packetTime_);
+  ReleaseHeld(instrument, false);
+  return packetBytes_;
+}
+
+void CNevFile::AdvanceClock(unsigned instrument, uint64_t time) {
+  if (instrument >= kInstruments) return;
+  uint64_t& clock = clock_[instrument];
+  if (time + reorderWindow_ < clock) {
+    // The clock went back (a playback that jumped): what is held belongs before it.
+    ReleaseHeld(instrument, true);
+    clock = time;
+    return;
+  }
+  clock = std::max(clock, time);
+  ReleaseHeld(instrument, false);
+}
+
+void CNevFile::ReleaseHeld(unsigned instrument, bool all) {
+  auto& held = held_[instrument];
+  const uint64_t clock = clock_[instrument];
+  while (!held.empty()) {
+    const auto first = held.begin();
+    if (!all && first->first + reorderWindow_ > clock) break;
+    const HeldPacket& packet = first->second;
+    nev_[instrument].Append(packet.bytes.data(), packet.bytes.size());
+    if (packet.hasFeatures && pca_[instrument].IsOpen()) pca_[instrument].Append(packet.features.data(), kFeatureBytes);
+    held.erase(first);
+  }
+}
+
+void CNevFile::ReleaseAllHeld() {
+  for (unsigned i = 0; i < kInstruments; ++i) ReleaseHeld(i, true);
 }
 
 void CNevFile::WriteSpike(const qzPKT_HEADER& packet) {
@@ -241,14 +282,10 @@ void CNevFile::WriteSpike(const qzPKT_HEADER& packet) {
   w->U8(static_cast<uint8_t>(packet.type)).U8(0);
   w->Bytes(payload.Data() + kWaveformOffset,
            payload.Available(kWaveformOffset, 2 * size_t{spikeLength_}));
-  FinishPacket(packet.instrument);
-  DataFile& pca = pca_[packet.instrument];
-  if (pca.IsOpen()) {
-    uint8_t features[kFeatureBytes] = {};
-    size_t n = payload.Available(0, sizeof features);
-    if (n) std::copy(payload.Data(), payload.Data() + n, features);
-    pca.Append(features, sizeof features);
-  }
+  uint8_t features[kFeatureBytes] = {};
+  const size_t n = payload.Available(0, sizeof features);
+  if (n) std::copy(payload.Data(), payload.Data() + n, features);
+  FinishPacket(packet.instrument, features);
 }
 
 uint32_t CNevFile::WriteDigital(uint64_t time, const qzPKT_HEADER& packet) {
@@ -339,7 +376,7 @@ void CNevFile::WriteRecordingState(uint64_t time, int state) {
     FieldWriter* w = BeginPacket(i - 1, time, kRecordingStateId);
     if (!w) continue;
     w->U8(static_cast<uint8_t>(state));
-    FinishPacket(i - 1);
+    FinishPacket(i - 1, nullptr, false);
   }
 }
 
@@ -352,10 +389,16 @@ void CNevFile::FlushIfDue(int64_t monotonicNs) {
   if (flushedOnce_ && monotonicNs - lastFlushNs_ < kFlushPeriodNs) return;
   flushedOnce_ = true;
   lastFlushNs_ = monotonicNs;
-  FlushFiles();
+  // Packets still inside the reorder window stay held: a later one may come before them.
+  FlushWritten();
 }
 
 void CNevFile::FlushFiles() {
+  ReleaseAllHeld();
+  FlushWritten();
+}
+
+void CNevFile::FlushWritten() {
   for (auto* files : {&nev_, &pca_})
     for (auto& f : *files)
       if (f.IsOpen() && !f.Failed()) f.Flush();
@@ -371,6 +414,7 @@ void CNevFile::RaiseError(const std::string& text) {
 }
 
 void CNevFile::CloseAll() {
+  ReleaseAllHeld();
   std::string error;
   for (auto* files : {&nev_, &pca_})
     for (auto& f : *files)

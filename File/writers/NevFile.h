@@ -5,9 +5,16 @@
 //
 // Every event packet of a file has the same size P, fixed in its header, so a reader can
 // step through the file; nothing but whole packets follows the headers.
+//
+// Each event file is written in time order, as readers expect: the instrument sends a
+// tick's spikes channel by channel, each channel's spread over the tick, so packets are
+// held back until the instrument's clock has passed them by a reorder window of two ticks
+// (20 ms), and go out sorted by time (packets of the same time in the order they came).
+// Pause, split and close write out every packet still held.
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +35,13 @@ class CNevFile : public NsxWriter {
   uint32_t WriteSerial(uint64_t time, const qzPKT_HEADER& packet);
   uint32_t WriteDigital(uint64_t time, const qzPKT_HEADER& packet);
   void WriteSpike(const qzPKT_HEADER& packet);
-  bool WriteContinuous(const qzPKT_HEADER& packet) { return NsxWriter::WriteContinuous(packet); }
+  bool WriteContinuous(const qzPKT_HEADER& packet) {
+    AdvanceClock(packet.instrument, packet.time);
+    return NsxWriter::WriteContinuous(packet);
+  }
+  // The instrument (0-based) has reached `time` (its heartbeat, a continuous frame): the
+  // event packets the clock has passed by the reorder window go to its file.
+  void AdvanceClock(unsigned instrument, uint64_t time);
   // Bytes the writer has accepted for the set's files, headers included, whether still
   // buffered or already on disk; bytes that a failed write lost are taken back.
   uint64_t GetBytesWritten() const { return BytesAccepted(); }
@@ -56,7 +69,7 @@ class CNevFile : public NsxWriter {
   // loses at most about a second. Pause, split and close write the files out as well.
   void FlushIfDue(int64_t monotonicNs);
   static constexpr int64_t kFlushPeriodNs = 500'000'000;
-  // Hands what every file of the set holds to the system.
+  // Hands what every file of the set holds to the system, held event packets included.
   void FlushFiles();
 
   // A file of the set could not be written: the recording must stop or pause as on a
@@ -68,6 +81,7 @@ class CNevFile : public NsxWriter {
   void ClearError() { error_.clear(); }
 
   uint32_t PacketBytes() const { return packetBytes_; }
+  static constexpr uint32_t kFeatureBytes = 12;  // three f32 per spike in the side file
 
  protected:
   CNevFile(FileVersion version, const RecorderState& recorder, const InstrumentConfig& config);
@@ -91,7 +105,16 @@ class CNevFile : public NsxWriter {
 
   // Starts an event packet for an instrument; null when it has no open file.
   FieldWriter* BeginPacket(unsigned instrument, uint64_t time, uint16_t id);
-  uint32_t FinishPacket(unsigned instrument);
+  // Holds the packet (with a spike's feature triple for the side file) until its time
+  // comes; its size, or 0 when its file has failed. A packet of the instrument's stream
+  // moves the clock on; one the recorder stamps itself does not.
+  uint32_t FinishPacket(unsigned instrument, const uint8_t* features = nullptr, bool fromInstrument = true);
+  // Writes the held packets of an instrument that the clock has passed by the window, or
+  // every held packet.
+  void ReleaseHeld(unsigned instrument, bool all);
+  void ReleaseAllHeld();
+  // Hands what the set's files hold to the system.
+  void FlushWritten();
   // Bytes of a packet left from `offset` to its fixed end (0 past it).
   size_t RoomFrom(size_t offset) const { return packetBytes_ > offset ? packetBytes_ - offset : 0; }
   bool Is30() const { return version_ == FileVersion::V30; }
@@ -108,6 +131,17 @@ class CNevFile : public NsxWriter {
   int64_t lastFlushNs_ = 0;
   std::vector<uint8_t> packet_;
   FieldWriter packetWriter_{packet_};
+  uint64_t packetTime_ = 0;
+
+  struct HeldPacket {
+    std::vector<uint8_t> bytes;
+    bool hasFeatures = false;
+    std::array<uint8_t, kFeatureBytes> features{};
+  };
+  const uint64_t reorderWindow_;
+  // Per instrument: the packets held, by time, and the newest time its clock has shown.
+  std::array<std::multimap<uint64_t, HeldPacket>, kInstruments> held_;
+  std::array<uint64_t, kInstruments> clock_{};
 };
 
 class CNevFile21 : public CNevFile {

@@ -258,8 +258,10 @@ void Instrument::HandleChannelRequest(const uint8_t* request) {
       std::memcpy(chan.unitmapping, set.unitmapping, sizeof chan.unitmapping);
       break;
     case qzTYPE_CHANINFO_NTRODE_GROUP_SET: {
+      // Group 0 leaves the channel's own n-trode; a channel in none leaves nothing (it
+      // never joins another n-trode on the way).
       const uint32_t ntrode = set.spkgroup ? set.spkgroup : chan.spkgroup;
-      ToggleNTrodeChannel(static_cast<int>(std::min<uint32_t>(ntrode, 0x7FFFFFFF)), set.chan);
+      if (ntrode != 0) ToggleNTrodeChannel(static_cast<int>(std::min<uint32_t>(ntrode, 0x7FFFFFFF)), set.chan);
       chan.spkgroup = set.spkgroup;
       break;
     }
@@ -373,14 +375,21 @@ void Instrument::ToggleNTrodeChannel(int ntrode, uint32_t channel) {
     SetRecordHeader(record.header, qzTYPE_NTRODEINFO_REPORT, sizeof record);
     record.ntrode = index + 1;
   }
+  // Members are the processor's channels counted from 0, the first `site` places in
+  // ascending order, as every reader of the record takes them.
+  const auto site = static_cast<uint16_t>(channel - 1);
+  const uint16_t count = std::min<uint16_t>(record.site, qzMAX_NTRODE_SITES);
   uint16_t* const begin = record.chan;
-  uint16_t* const end = record.chan + qzMAX_NTRODE_SITES;
-  if (uint16_t* member = std::find(begin, end, channel); member != end) {
-    *member = 0;
-    if (record.site > 0) --record.site;
-  } else if (uint16_t* free = std::find(begin, end, 0); free != end) {
-    *free = static_cast<uint16_t>(channel);
-    ++record.site;
+  uint16_t* const end = record.chan + count;
+  if (uint16_t* member = std::find(begin, end, site); member != end) {
+    std::copy(member + 1, end, member);
+    *(end - 1) = 0;
+    record.site = count - 1;
+  } else if (count < qzMAX_NTRODE_SITES) {
+    uint16_t* const at = std::upper_bound(begin, end, site);
+    std::copy_backward(at, end, end + 1);
+    *at = site;
+    record.site = count + 1;
   }
   Report(&record, qzTYPE_NTRODEINFO_REPORT, true);
 }

@@ -22,6 +22,12 @@ using platform::ui::testing::MessageBoxRecorder;
 using platform::ui::testing::PumpUntil;
 using platform::ui::testing::TestApplication;
 
+// A whole configuration is about 9 MB of XML, built, written and read back by background
+// tasks: on a loaded two-core machine that takes a minute or more. The limits only keep a
+// broken test from hanging.
+constexpr int kWholeConfigurationMs = 180000;
+constexpr int kStartMs = 60000;
+
 // Answers every file dialog with `path` (empty: cancel) and keeps the requests.
 class FileDialogs {
  public:
@@ -48,8 +54,8 @@ class FileCommandsWindowTest : public ::testing::Test {
     window = std::make_unique<CNexoraDlg>();
     ASSERT_TRUE(window->Create(nullptr));
     // Running, with the channels counted: the whole configuration has arrived.
-    ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(IDC_STATUS)->GetWindowText() == "Running"; }));
-    ASSERT_TRUE(PumpUntil([&] { return qzGetStatusBuffer(0)->counts.total > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return window->GetDlgItem(IDC_STATUS)->GetWindowText() == "Running"; }, kStartMs));
+    ASSERT_TRUE(PumpUntil([&] { return qzGetStatusBuffer(0)->counts.total > 0; }, kStartMs));
   }
   void TearDown() override { window.reset(); }
 
@@ -120,11 +126,12 @@ TEST_F(FileCommandsWindowTest, ASavedConfigurationLoadsBackThroughTheMenu) {
   dialogs.path = File("saved.tcf");
   ASSERT_TRUE(SetLabelOfChannel1("as saved"));
   Command(ID_SAVE_SYSTEM_SETTINGS);
-  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dialogs.path); }));
+  // The file appears whole (it replaces its name when complete).
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(dialogs.path); }, kWholeConfigurationMs));
 
   ASSERT_TRUE(SetLabelOfChannel1("changed later"));
   Command(ID_LOAD_SYSTEM_SETTINGS);
-  EXPECT_TRUE(PumpUntil([&] { return LabelOfChannel1() == "as saved"; })) << LabelOfChannel1();
+  EXPECT_TRUE(PumpUntil([&] { return LabelOfChannel1() == "as saved"; }, kWholeConfigurationMs)) << LabelOfChannel1();
   EXPECT_EQ(dialogs.requests.size(), 2u);
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -155,7 +162,8 @@ TEST_F(FileCommandsWindowTest, FailingLoadsAndSavesShowTheirMessage) {
     if (c.content) std::ofstream(dialogs.path) << c.content;
     MessageBoxRecorder boxes;
     Command(c.command);
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
+    // A save fails only once its configuration is built.
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, kWholeConfigurationMs));
     EXPECT_EQ(boxes.boxes[0].text, c.text);
     if (c.caption) EXPECT_EQ(boxes.boxes[0].caption, c.caption);
     else EXPECT_NE(boxes.boxes[0].caption, "File Error");

@@ -203,11 +203,15 @@ TEST_F(AnalogOutTest, ACustomWaveformBecomesSamplesAndDigitalUnits) {
 TEST_F(AnalogOutTest, TheSliderSetsTheOffset) {
   auto dialog = Open({int(kOut1)});
   PickText(*dialog, A::kFunctionId, "Custom Waveform");
-  const int h = W(*dialog, A::kPreviewId)->height();
-  ASSERT_GT(h, 0);
-  dialog->SendMessage(CScopeSlider::kMarkerMessage, 1, h * 3 / 4);
-  const int expected = int(2.0f * 5000 * float(h * 3 / 4) / float(h) - 5000);
-  EXPECT_EQ(Text(*dialog, A::kOffsetId), std::to_string(expected));
+  auto* slider = dynamic_cast<CScopeSlider*>(dialog->GetDlgItem(A::kSliderId));
+  ASSERT_NE(slider, nullptr);
+  const int span = slider->m_nRangeMax - slider->m_nRangeMin;
+  ASSERT_GT(span, 0);
+  // Three quarters of the way up.
+  DragMarker(*slider, slider->m_nRangeMax - span * 3 / 4);
+  const int expected = int(2.0f * 5000 * float(span * 3 / 4) / float(span) - 5000);
+  EXPECT_TRUE(PumpUntil([&] { return Text(*dialog, A::kOffsetId) == std::to_string(expected); }))
+      << Text(*dialog, A::kOffsetId) << " " << expected;
   dialog->SendMessage(CScopeSlider::kMarkerMessage, 2, 0);  // other markers are not the offset's
   EXPECT_EQ(Text(*dialog, A::kOffsetId), std::to_string(expected));
 }

@@ -5,7 +5,11 @@
 // scaling and display maxima as monitoring sources.
 
 #include "Optiform/tests/AnalogInWorld.h"
+#include "Optiform/CScopeSlider.h"
 #include "instlib/qzMessageRecords.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <cstring>
 
@@ -71,6 +75,22 @@ class AnalogOutWorld : public AnalogInWorld {
       w.wave.parameters.duration[i] = duration;
       w.wave.parameters.amplitude[i++] = amplitude;
     }
+  }
+
+  // Drags the offset slider's marker 1 with the mouse until its top is at `row` (the
+  // slider holds it within its range).
+  static void DragMarker(CScopeSlider& slider, int row) {
+    const auto send = [&](QEvent::Type type, int y) {
+      const QPoint at(slider.m_nMarkerSize / 2, y);
+      QMouseEvent event(type, at, slider.GetWidget()->mapToGlobal(at),
+                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(slider.GetWidget(), &event);
+    };
+    const int grip = slider.m_nMarkerSize / 2;
+    send(QEvent::MouseButtonPress, slider.m_nMarker1Row + grip);
+    send(QEvent::MouseMove, row + grip);
+    send(QEvent::MouseButtonRelease, row + grip);
   }
 
   // The waveform requests queued since the last call, in order, and the option requests.

@@ -52,7 +52,9 @@ void OptiformWorld::SetUp() {
 }
 
 void OptiformWorld::TearDown() {
-  // The instance goes with the test; the library's attach stays for the process's life.
+  // The instance goes with the test, and the library's attach with it: the next test's
+  // dialogs attach to that test's own instance.
+  Optiform::Detach();
   instance.reset();
 }
 

@@ -97,6 +97,18 @@ TEST_F(PinwriterTest, TimedModeShowsTheStoredWave) {
   EXPECT_EQ(ItemText(dialog, D::kOffsetId), "7");
 }
 
+// Until a wave is known the labels show their starting texts: here timed channels whose
+// samples differ.
+TEST_F(PinwriterTest, WithoutAKnownWaveTheLabelsKeepTheirStartingTexts) {
+  Timed(6, 10, 20, 0);
+  Timed(7, 15, 15, 0);
+  D dialog(nullptr, {6, 7}, "Research");
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_EQ(ItemText(dialog, D::kHighId), "");
+  EXPECT_EQ(ItemText(dialog, D::kFrequencyLabelId), "Frequency:");
+  EXPECT_EQ(ItemText(dialog, D::kDutyLabelId), "Duty Cycle:");
+}
+
 TEST_F(PinwriterTest, FrequencySliderSetsTheSamplesAndTheLabels) {
   Timed(6, 10, 20, 0);
   D dialog(nullptr, {6}, "");

@@ -128,6 +128,7 @@ TEST_F(Scenario, FlushIfDueWritesEveryFileOutOnItsPeriod) {
     w.WriteContinuous(GroupPacket(100 + k, 5, 1, 1));
     w.WriteContinuous(GroupPacket(30 * k, 2, 2, 1));
     w.WriteSpike(TestPacket(30 * k, 1, 1, 16 + 96));
+    w.AdvanceClock(0, 30 * k + 600);  // a heartbeat two ticks on: the spike's time has come
   };
   constexpr int64_t kSecond = 1000000000;
   writeSome(1);

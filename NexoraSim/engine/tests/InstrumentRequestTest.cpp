@@ -391,26 +391,45 @@ TEST_F(InstrumentRequest, NTrodeGroupTogglesMembership) {
     set.spkgroup = ntrode;
     return Send(set);
   };
-  auto out = join(1, 3);
+  // Members are the processor's channels counted from 0, in ascending order.
+  const auto members = [&] {
+    const qzPKT_NTRODEINFO& n = image().ntrodeinfo[2];
+    return std::vector<uint16_t>(n.chan, n.chan + std::min<uint16_t>(n.site, 4));
+  };
+  const auto places = [&] {
+    const qzPKT_NTRODEINFO& n = image().ntrodeinfo[2];
+    return std::vector<uint16_t>(n.chan, n.chan + 4);
+  };
+  auto out = join(2, 3);
   ASSERT_EQ(Types(out), (std::vector<uint16_t>{0x27, 0x4D}));
   EXPECT_EQ(out[0].bytes.size(), 1008u);
   EXPECT_EQ(image().ntrodeinfo[2].site, 1);
-  EXPECT_EQ(image().ntrodeinfo[2].chan[0], 1);
-  EXPECT_EQ(chan(1).spkgroup, 3u);
-  join(1, 3);  // again: leaves
+  EXPECT_EQ(members(), std::vector<uint16_t>{1});
+  EXPECT_EQ(chan(2).spkgroup, 3u);
+  join(2, 3);  // again: leaves
   EXPECT_EQ(image().ntrodeinfo[2].site, 0);
-  EXPECT_EQ(image().ntrodeinfo[2].chan[0], 0);
+  EXPECT_EQ(places(), (std::vector<uint16_t>{0, 0, 0, 0}));
 
-  for (uint32_t channel = 1; channel <= 4; ++channel) join(channel, 3);
+  for (uint32_t channel : {3u, 1u, 4u, 2u}) join(channel, 3);
+  EXPECT_EQ(members(), (std::vector<uint16_t>{0, 1, 2, 3}));
   out = join(5, 3);  // a fifth channel: the n-trode is full but still reported
   ASSERT_EQ(Types(out), (std::vector<uint16_t>{0x27, 0x4D}));
   const auto full = out[0].as<qzPKT_NTRODEINFO>();
   EXPECT_EQ(full.site, 4);
-  EXPECT_EQ(full.chan[3], 4);
-  // Asking for n-trode 0 leaves the one the channel is in.
+  EXPECT_EQ(full.chan[3], 3);
+  // Asking for n-trode 0 leaves the one the channel is in; the later members move up.
   out = join(2, 0);
   EXPECT_EQ(out[0].as<qzPKT_NTRODEINFO>().ntrode, 3u);
   EXPECT_EQ(image().ntrodeinfo[2].site, 4 - 1);
+  EXPECT_EQ(places(), (std::vector<uint16_t>{0, 2, 3, 0}));
+  EXPECT_EQ(chan(2).spkgroup, 0u);
+  // Asked again (a second regrouping sent before the first was answered), the channel in
+  // no n-trode leaves nothing and joins none.
+  const qzPKT_NTRODEINFO first = image().ntrodeinfo[0];
+  out = join(2, 0);
+  EXPECT_EQ(Types(out), std::vector<uint16_t>{0x4D});
+  EXPECT_EQ(std::memcmp(&image().ntrodeinfo[0], &first, sizeof first), 0);
+  EXPECT_EQ(places(), (std::vector<uint16_t>{0, 2, 3, 0}));
   EXPECT_EQ(chan(2).spkgroup, 0u);
   // An n-trode beyond the defaults comes into being as a whole record.
   out = join(9, 200);
