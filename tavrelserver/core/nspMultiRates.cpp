@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 NspMultiRates g_mr;
 
@@ -40,20 +41,45 @@ constexpr float fKernelLow[40] = {
     0.595228f,  0.464325f,  0.340988f,  0.229545f,  0.1331f,    0.051464f,  -0.016341f, -0.071113f,
     -0.114549f, -0.148126f, -0.172305f, -0.189215f};
 
-// The 1,500 Hz Butterworth low pass of the envelope at 15 kHz, four lanes at a time.
-NspQuadFilter m_isFltLow1500[NSP_QUADS];
+// The 1,500 Hz Butterworth low pass of the envelope at 15 kHz, four lanes at a time: two
+// sections of the chain's cascade with one gain after the second. Every lane has the same
+// coefficients, so a quad keeps only its state.
+constexpr double kEnvA1 = -1.0485996, kEnvA2 = 0.29614034;
+constexpr double kEnvA1b = -1.3209134, kEnvA2b = 0.63273877;
+constexpr double kEnvB1 = 2.0, kEnvB2 = 1.0;
+constexpr double kEnvGain = 0.004824343;
+
+struct EnvelopeFilter {
+  NspQuadDouble s1, s2, t1, t2;  // state of sections 1 and 2
+};
+EnvelopeFilter m_isFltLow1500[NSP_QUADS];
 
 void InitEnvelopeFilter() {
-  for (NspQuadFilter& f : m_isFltLow1500) {
-    f = NspQuadFilter{};
-    f.a1 = NspQuadDouble{} - 1.0485996;
-    f.a2 = NspQuadDouble{} + 0.29614034;
-    f.a1b = NspQuadDouble{} - 1.3209134;
-    f.a2b = NspQuadDouble{} + 0.63273877;
-    f.b1 = f.b1b = NspQuadDouble{} + 2.0;
-    f.b2 = f.b2b = NspQuadDouble{} + 1.0;
-    f.gain = NspQuadDouble{} + 0.004824343;
+  for (EnvelopeFilter& f : m_isFltLow1500) f = EnvelopeFilter{};
+}
+
+// One step of the low pass; a lane whose output is not finite (or beyond the chain's limit)
+// starts again from zero state.
+inline __attribute__((always_inline)) NspQuad EnvelopeStep(EnvelopeFilter& f, NspQuad input) {
+  const NspQuadDouble x = __builtin_convertvector(input, NspQuadDouble);
+  const NspQuadDouble w = x - kEnvA1 * f.s1 - kEnvA2 * f.s2;
+  const NspQuadDouble y1 = kEnvB2 * f.s2 + w + kEnvB1 * f.s1;
+  f.s2 = f.s1;
+  f.s1 = w;
+  const NspQuadDouble u = y1 - kEnvA1b * f.t1 - kEnvA2b * f.t2;
+  NspQuadDouble y = (kEnvB2 * f.t2 + u + kEnvB1 * f.t1) * kEnvGain;
+  f.t2 = f.t1;
+  f.t1 = u;
+  const auto usable = (y <= NSP_FILTER_OUTPUT_LIMIT) & (y >= -NSP_FILTER_OUTPUT_LIMIT);  // false for NaN
+  if (__builtin_expect(!QuadAllSet(usable), 0)) {
+    const NspQuadDouble zero = {0, 0, 0, 0};
+    f.s1 = usable ? f.s1 : zero;
+    f.s2 = usable ? f.s2 : zero;
+    f.t1 = usable ? f.t1 : zero;
+    f.t2 = usable ? f.t2 : zero;
+    y = usable ? y : zero;
   }
+  return __builtin_convertvector(y, NspQuad);
 }
 
 void FillDefaultPackets() {
@@ -179,16 +205,35 @@ void InitMultiRates() {
   InitEnvelopeFilter();
 }
 
-void ComputeEnvelope(uint32_t row) {
-  const float* high = g_vfSplitRate2High[row % NSP_SPLIT_ROWS];
-  for (int lane = 0; lane < NSP_LANES; ++lane) {
-    const float a = std::fabs(high[lane]);
-    g_mr.envelope[lane] = a;
-    g_mr.noiseEnergy[lane] += a;
+namespace {
+
+inline __attribute__((always_inline)) void EnvelopeRow(uint32_t row) {
+  const NspQuad* high = reinterpret_cast<const NspQuad*>(g_vfSplitRate2High[row % NSP_SPLIT_ROWS]);
+  NspQuad* envelope = reinterpret_cast<NspQuad*>(g_mr.envelope);
+  NspQuad* energy = reinterpret_cast<NspQuad*>(g_mr.noiseEnergy);
+  const NspQuadInt noSign = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+  for (int q = 0; q < NSP_QUADS; ++q) {
+    const NspQuad a = NspQuad(NspQuadInt(high[q]) & noSign);  // |high band|
+    energy[q] += a;
+    envelope[q] = EnvelopeStep(m_isFltLow1500[q], a);
   }
-  NspQuad* quads = reinterpret_cast<NspQuad*>(g_mr.envelope);
-  for (int q = 0; q < NSP_QUADS; ++q) quads[q] = QuadFilterStep(m_isFltLow1500[q], quads[q]);
 }
+
+#if defined(__x86_64__)
+// The same arithmetic four doubles per instruction where the processor has them.
+__attribute__((target("avx"))) void EnvelopeRowWide(uint32_t row) { EnvelopeRow(row); }
+void EnvelopeRowNarrow(uint32_t row) { EnvelopeRow(row); }
+void (*const m_envelopeRow)(uint32_t) = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? EnvelopeRowWide : EnvelopeRowNarrow;
+}();
+#else
+void (*const m_envelopeRow)(uint32_t) = [](uint32_t row) { EnvelopeRow(row); };
+#endif
+
+}  // namespace
+
+void ComputeEnvelope(uint32_t row) { m_envelopeRow(row); }
 
 bool CountDetectionTick() {
   if (--g_mr.countRate3 > 0) return false;
@@ -292,6 +337,28 @@ int CheckTriggerMan(int lane, uint32_t* index) {
     if (t.hold) --t.hold;
   }
   return result;
+}
+
+void ManualCrossings(uint32_t index, const int32_t thresholds[NSP_LANES], uint8_t crossings[NSP_LANES]) {
+  NspQuadInt bits[NSP_QUADS] = {};
+  NspQuadInt threshold[NSP_QUADS], negative[NSP_QUADS];
+  for (int q = 0; q < NSP_QUADS; ++q) {
+    memcpy(&threshold[q], thresholds + 4 * q, sizeof threshold[q]);
+    negative[q] = threshold[q] < 0;  // crossed below it, else at or above it
+  }
+  for (int k = 0; k < 6; ++k) {
+    const NspFiltered* filtered = nspmem->records[(index + uint32_t(k)) & NSP_RING_MASK].filtered;
+    // The next tick reads the six records after these: each line is asked for while this one is read.
+    const NspFiltered* next = nspmem->records[(index + uint32_t(k) + 6) & NSP_RING_MASK].filtered;
+    for (int q = 0; q < NSP_QUADS; ++q) {
+      if (q % 4 == 0) __builtin_prefetch(next + 4 * q);
+      NspQuadInt pairs;  // {continuous, spike} of four lanes: the spike value is the high half
+      memcpy(&pairs, filtered + 4 * q, sizeof pairs);
+      const NspQuadInt crossed = ((pairs >> 16) >= threshold[q]) ^ negative[q];
+      bits[q] |= crossed & (1 << k);
+    }
+  }
+  for (int lane = 0; lane < NSP_LANES; ++lane) crossings[lane] = uint8_t(bits[lane / 4][lane % 4]);
 }
 
 int AlignSpike(uint32_t row, int lane, bool invert) {
