@@ -218,7 +218,8 @@ void InitAinpProcFunc() {
     ClearFilterState(a.m_avfFltSPK[q]);
     a.m_isSplitState[q] = NspSplitState{};
   }
-  memset(static_cast<void*>(m_asSpikes), 0, sizeof m_asSpikes);
+  // A fresh program's detection records are still the zeros of its start.
+  if (!NspStartingFresh()) memset(static_cast<void*>(m_asSpikes), 0, sizeof m_asSpikes);
   InitSpikeProc();
   a.m_isFltHiLow1000 = NspSplitCoefs{QuadSplat(kSplit[0]), QuadSplat(kSplit[1]), QuadSplat(kSplit[2]),
                                      QuadSplat(kSplit[3]), QuadSplat(kSplit[4])};

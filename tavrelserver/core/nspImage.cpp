@@ -8,13 +8,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 NspMemory* nspmem = nullptr;
 uint32_t g_nRingOverruns = 0;
 
+namespace {
+
+bool m_startingFresh = false;
+
+// Zeros the image from `from` up to (not including) `to`.
+void ClearSpan(const void* from, const void* to) {
+  memset(const_cast<void*>(from), 0, size_t(static_cast<const char*>(to) - static_cast<const char*>(from)));
+}
+
+}  // namespace
+
 int init_nspmem() {
-  void* block = nullptr;
-  if (posix_memalign(&block, alignof(NspMemory), sizeof(NspMemory)) != 0) {
+  // Anonymous memory comes zeroed and page-aligned from the kernel: nothing to clear.
+  void* block = mmap(nullptr, sizeof(NspMemory), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) {
     printf("\n\n Error allocating memory on heap - most likely insufficient space\n\n");
     printf("\n\nError allocating memory on heap\n");
     nspmem = nullptr;
@@ -33,8 +46,24 @@ int init_procmem() {
 void free_nspmem() {
   if (!nspmem) return;
   munlock(nspmem, sizeof(NspMemory));
-  free(nspmem);
+  munmap(nspmem, sizeof(NspMemory));
   nspmem = nullptr;
+}
+
+NspFreshStart::NspFreshStart() { m_startingFresh = true; }
+NspFreshStart::~NspFreshStart() { m_startingFresh = false; }
+
+bool NspStartingFresh() { return m_startingFresh; }
+
+void NspClearImage() {
+  NspMemory& m = *nspmem;
+  if (!m_startingFresh) {
+    memset(static_cast<void*>(&m), 0, sizeof m);
+    return;
+  }
+  ClearSpan(&m.ring, m.records);
+  ClearSpan(&m.adapt, &m.pca);
+  ClearSpan(&m.pcaPending, m.spare);
 }
 
 bool NspRingCanWrite() {
