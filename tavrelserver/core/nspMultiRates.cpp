@@ -58,28 +58,35 @@ void InitEnvelopeFilter() {
   for (EnvelopeFilter& f : m_isFltLow1500) f = EnvelopeFilter{};
 }
 
-// One step of the low pass; a lane whose output is not finite (or beyond the chain's limit)
-// starts again from zero state.
-inline __attribute__((always_inline)) NspQuad EnvelopeStep(EnvelopeFilter& f, NspQuad input) {
+typedef int64_t EnvelopeMask __attribute__((vector_size(32)));
+
+// One step of the low pass; `usable` is set in the lanes whose output is finite and within
+// the chain's limit.
+inline __attribute__((always_inline)) NspQuad EnvelopeStep(EnvelopeFilter& f, NspQuad input, EnvelopeMask* usable) {
   const NspQuadDouble x = __builtin_convertvector(input, NspQuadDouble);
   const NspQuadDouble w = x - kEnvA1 * f.s1 - kEnvA2 * f.s2;
   const NspQuadDouble y1 = kEnvB2 * f.s2 + w + kEnvB1 * f.s1;
   f.s2 = f.s1;
   f.s1 = w;
   const NspQuadDouble u = y1 - kEnvA1b * f.t1 - kEnvA2b * f.t2;
-  NspQuadDouble y = (kEnvB2 * f.t2 + u + kEnvB1 * f.t1) * kEnvGain;
+  const NspQuadDouble y = (kEnvB2 * f.t2 + u + kEnvB1 * f.t1) * kEnvGain;
   f.t2 = f.t1;
   f.t1 = u;
-  const auto usable = (y <= NSP_FILTER_OUTPUT_LIMIT) & (y >= -NSP_FILTER_OUTPUT_LIMIT);  // false for NaN
-  if (__builtin_expect(!QuadAllSet(usable), 0)) {
-    const NspQuadDouble zero = {0, 0, 0, 0};
-    f.s1 = usable ? f.s1 : zero;
-    f.s2 = usable ? f.s2 : zero;
-    f.t1 = usable ? f.t1 : zero;
-    f.t2 = usable ? f.t2 : zero;
-    y = usable ? y : zero;
-  }
+  *usable = (y <= NSP_FILTER_OUTPUT_LIMIT) & (y >= -NSP_FILTER_OUTPUT_LIMIT);  // false for NaN
   return __builtin_convertvector(y, NspQuad);
+}
+
+// A lane whose output was not usable starts again from zero state, its output 0.
+void RestartUnusableLanes(const EnvelopeMask* usable, NspQuad* envelope) {
+  for (int q = 0; q < NSP_QUADS; ++q) {
+    if (QuadAllSet(usable[q])) continue;
+    EnvelopeFilter& f = m_isFltLow1500[q];
+    for (int lane = 0; lane < 4; ++lane) {
+      if (usable[q][lane]) continue;
+      f.s1[lane] = f.s2[lane] = f.t1[lane] = f.t2[lane] = 0;
+      envelope[q][lane] = 0;
+    }
+  }
 }
 
 void FillDefaultPackets() {
@@ -212,11 +219,15 @@ inline __attribute__((always_inline)) void EnvelopeRow(uint32_t row) {
   NspQuad* envelope = reinterpret_cast<NspQuad*>(g_mr.envelope);
   NspQuad* energy = reinterpret_cast<NspQuad*>(g_mr.noiseEnergy);
   const NspQuadInt noSign = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+  EnvelopeMask usable[NSP_QUADS];
+  EnvelopeMask allUsable = ~EnvelopeMask{};
   for (int q = 0; q < NSP_QUADS; ++q) {
     const NspQuad a = NspQuad(NspQuadInt(high[q]) & noSign);  // |high band|
     energy[q] += a;
-    envelope[q] = EnvelopeStep(m_isFltLow1500[q], a);
+    envelope[q] = EnvelopeStep(m_isFltLow1500[q], a, &usable[q]);
+    allUsable &= usable[q];
   }
+  if (__builtin_expect(!QuadAllSet(allUsable), 0)) RestartUnusableLanes(usable, envelope);
 }
 
 #if defined(__x86_64__)
@@ -339,26 +350,57 @@ int CheckTriggerMan(int lane, uint32_t* index) {
   return result;
 }
 
-void ManualCrossings(uint32_t index, const int32_t thresholds[NSP_LANES], uint8_t crossings[NSP_LANES]) {
-  NspQuadInt bits[NSP_QUADS] = {};
-  NspQuadInt threshold[NSP_QUADS], negative[NSP_QUADS];
-  for (int q = 0; q < NSP_QUADS; ++q) {
-    memcpy(&threshold[q], thresholds + 4 * q, sizeof threshold[q]);
+namespace {
+
+// Sixteen lanes (one cache line of a record's filtered pairs) over the six records: bit k of
+// a lane's 32-bit word when its spike value in records[k] crosses its threshold level.
+struct SixteenCrossings {
+  NspQuadInt bits[4];
+};
+
+inline SixteenCrossings CrossSixteen(const NspFiltered* const records[6], const int32_t* thresholds, int lane) {
+  NspQuadInt threshold[4], negative[4];
+  SixteenCrossings c{};
+  for (int q = 0; q < 4; ++q) {
+    memcpy(&threshold[q], thresholds + lane + 4 * q, sizeof threshold[q]);
     negative[q] = threshold[q] < 0;  // crossed below it, else at or above it
   }
-  for (int k = 0; k < 6; ++k) {
-    const NspFiltered* filtered = nspmem->records[(index + uint32_t(k)) & NSP_RING_MASK].filtered;
-    // The next tick reads the six records after these: each line is asked for while this one is read.
-    const NspFiltered* next = nspmem->records[(index + uint32_t(k) + 6) & NSP_RING_MASK].filtered;
-    for (int q = 0; q < NSP_QUADS; ++q) {
-      if (q % 4 == 0) __builtin_prefetch(next + 4 * q);
+  for (int k = 0; k < 6; ++k)
+    for (int q = 0; q < 4; ++q) {
       NspQuadInt pairs;  // {continuous, spike} of four lanes: the spike value is the high half
-      memcpy(&pairs, filtered + 4 * q, sizeof pairs);
+      memcpy(&pairs, records[k] + lane + 4 * q, sizeof pairs);
       const NspQuadInt crossed = ((pairs >> 16) >= threshold[q]) ^ negative[q];
-      bits[q] |= crossed & (1 << k);
+      c.bits[q] |= crossed & (1 << k);
     }
+  return c;
+}
+
+// The six bits of sixteen lanes as sixteen bytes.
+inline void StoreCrossings(const SixteenCrossings& c, uint8_t* into) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_packs_epi32(__m128i(c.bits[0]), __m128i(c.bits[1]));
+  const __m128i high = _mm_packs_epi32(__m128i(c.bits[2]), __m128i(c.bits[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(into), _mm_packus_epi16(low, high));
+#else
+  for (int lane = 0; lane < 16; ++lane) into[lane] = uint8_t(c.bits[lane / 4][lane % 4]);
+#endif
+}
+
+}  // namespace
+
+void ManualCrossings(uint32_t index, const int32_t thresholds[NSP_LANES], uint8_t crossings[NSP_LANES]) {
+  constexpr int kLineLanes = 64 / sizeof(NspFiltered);
+  static_assert(NSP_LANES % kLineLanes == 0);
+  const NspFiltered* records[6];
+  const char* next[6];  // the next tick's records: each line is asked for while this one is read
+  for (int k = 0; k < 6; ++k) {
+    records[k] = nspmem->records[(index + uint32_t(k)) & NSP_RING_MASK].filtered;
+    next[k] = reinterpret_cast<const char*>(nspmem->records[(index + uint32_t(k) + 6) & NSP_RING_MASK].filtered);
   }
-  for (int lane = 0; lane < NSP_LANES; ++lane) crossings[lane] = uint8_t(bits[lane / 4][lane % 4]);
+  for (int lane = 0; lane < NSP_LANES; lane += kLineLanes) {
+    for (int k = 0; k < 6; ++k) __builtin_prefetch(next[k] + lane * sizeof(NspFiltered));
+    StoreCrossings(CrossSixteen(records, thresholds, lane), crossings + lane);
+  }
 }
 
 int AlignSpike(uint32_t row, int lane, bool invert) {

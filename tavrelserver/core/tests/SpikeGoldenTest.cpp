@@ -1,7 +1,7 @@
 // Spike extraction against its plain lane-by-lane form (SpikeReference.h): two seconds of
 // spike-band and 15 kHz band values with spikes of every size and sign, bursts that trip the
-// artifact rule, lanes of every trigger and classification kind, three n-trodes, and the
-// configuration changed half way, run once through the emulator's stages and once through the
+// artifact rule, values that restart the envelope filter, lanes of every trigger and classification kind, three
+// n-trodes, and the configuration changed half way, run once through the emulator's stages and once through the
 // reference from the same start. Every packet sent, byte for byte, and the state left behind
 // must be the same.
 
@@ -9,6 +9,7 @@
 #include "tavrelserver/core/tests/SpikeReference.h"
 #include "tavrelserver/host/playback/playbackState.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -192,6 +193,10 @@ class SpikeGolden : public sorttest::Sorter {
       g_vfSplitRate2High[row][lane] = float(0.8 * SpikeValue(lane, k) + 12.0 * Noise(uint32_t(lane) + 999, k));
       g_vfSplitRate2Low[row][lane] = float(0.3 * SpikeValue(lane, k - 6) + 10.0 * Noise(uint32_t(lane) + 555, k));
     }
+    // Values that make the envelope filter start again: not a number, infinite, far too large.
+    if (k >= 1000 && k < 1004) g_vfSplitRate2High[row][19] = std::numeric_limits<float>::quiet_NaN();
+    if (k >= 1000 && k < 1002) g_vfSplitRate2High[row][130] = std::numeric_limits<float>::infinity();
+    if (k >= 2000 && k < 2002) g_vfSplitRate2High[row][211] = 1e35f;
   }
 
   void Collect(std::vector<std::vector<uint8_t>>* packets) {
@@ -231,8 +236,8 @@ TEST_F(SpikeGolden, TheStagesSendWhatThePlainFormSends) {
   for (size_t k = 0; k < plain.packets.size(); ++k)
     ASSERT_EQ(stages.packets[k], plain.packets[k]) << "packet " << k << ": " << Describe(plain.packets[k]);
   ASSERT_EQ(memcmp(stages.triggers.data(), plain.triggers.data(), sizeof g_mr.trigger), 0);
-  EXPECT_EQ(stages.envelope, plain.envelope);
-  EXPECT_EQ(stages.noise, plain.noise);
+  EXPECT_EQ(memcmp(stages.envelope.data(), plain.envelope.data(), sizeof g_mr.envelope), 0);
+  EXPECT_EQ(memcmp(stages.noise.data(), plain.noise.data(), sizeof g_mr.noiseEnergy), 0);
   EXPECT_EQ(stages.activeTriggers, plain.activeTriggers);
   EXPECT_EQ(stages.lastSpike, plain.lastSpike);
   EXPECT_EQ(stages.ntrodeHold, plain.ntrodeHold);
