@@ -359,17 +359,22 @@ struct SixteenCrossings {
 };
 
 inline SixteenCrossings CrossSixteen(const NspFiltered* const records[6], const int32_t* thresholds, int lane) {
-  NspQuadInt threshold[4], negative[4];
+  // A level of 0 or more is crossed at or above it, a negative one below it: below the level
+  // (level > value) flipped for the levels of 0 or more.
+  NspQuadInt threshold[4], flip[4];
   SixteenCrossings c{};
+#pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) {
     memcpy(&threshold[q], thresholds + lane + 4 * q, sizeof threshold[q]);
-    negative[q] = threshold[q] < 0;  // crossed below it, else at or above it
+    flip[q] = threshold[q] >= 0;
   }
+#pragma GCC unroll 6
   for (int k = 0; k < 6; ++k)
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
       NspQuadInt pairs;  // {continuous, spike} of four lanes: the spike value is the high half
       memcpy(&pairs, records[k] + lane + 4 * q, sizeof pairs);
-      const NspQuadInt crossed = ((pairs >> 16) >= threshold[q]) ^ negative[q];
+      const NspQuadInt crossed = (threshold[q] > (pairs >> 16)) ^ flip[q];
       c.bits[q] |= crossed & (1 << k);
     }
   return c;
