@@ -5,7 +5,13 @@
 #include "tavrelserver/core/nspDefaults.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +45,19 @@ int init_nspmem() {
 }
 
 int init_procmem() {
-  if (nspmem) mlock(nspmem, sizeof(NspMemory));  // refused under a small memory limit: it still works
+  // Refused under a small memory limit: it still works.
+  if (nspmem && mlock(nspmem, sizeof(NspMemory)) != 0) NspMapIn(nspmem, sizeof(NspMemory));
   return 0;
+}
+
+void NspMapIn(void* block, size_t bytes) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
+  if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) return;
+  // A kernel without it: each page written with the value it holds.
+  volatile char* bytesOf = static_cast<volatile char*>(block);
+  for (size_t at = 0; at < bytes; at += page) bytesOf[at] = bytesOf[at];
 }
 
 void free_nspmem() {

@@ -173,7 +173,8 @@ extern NspMemory* nspmem;
 // Allocates the image (aligned to 16, every byte zero as the kernel maps it): 0, or -1 with
 // its message printed.
 int init_nspmem();
-// Locks the image in physical memory (a refusal, as with a small memory limit, is ignored).
+// Locks the image in physical memory (a refusal, as with a small memory limit, leaves it
+// mapped in all the same).
 int init_procmem();
 void free_nspmem();
 
@@ -191,6 +192,10 @@ class NspFreshStart {
 };
 // Whether the start of a fresh program is under way (an NspFreshStart lives).
 bool NspStartingFresh();
+
+// Has the kernel supply every page of [block, block + bytes) for writing now, without changing
+// a byte, so that the processing loop never waits for one.
+void NspMapIn(void* block, size_t bytes);
 
 // Clears the image for a new default configuration (while starting fresh, only what lies
 // outside its large areas).
