@@ -1,6 +1,7 @@
 // The emulator's spike extraction: the cost of one 30 kHz sample of detection and output
 // over 272 lanes, every lane manually triggered with a spike every 600 samples (50 spikes
-// a second on each lane, 13,600 spike packets a second), unsorted and sorted by hoops.
+// a second on each lane, 13,600 spike packets a second), unsorted and sorted by hoops; and
+// sorted by hoops with half the lanes triggered automatically and 17 four-lane n-trodes.
 // Baseline: a plain loop that compares each lane's spike value with its threshold and
 // copies a 48-sample waveform for each crossing, over the same records.
 
@@ -48,14 +49,28 @@ void PrepareImage(bool hoops) {
   }
 }
 
+// Half the lanes triggered automatically on the envelope of a high band that carries the same
+// spikes (no start hold), and 17 n-trodes of four manual lanes each.
+void PrepareAutomaticAndNTrodes() {
+  PrepareImage(true);
+  for (uint32_t row = 0; row < NSP_SPLIT_ROWS; ++row)
+    for (int lane = 0; lane < NSP_LANES; ++lane)
+      g_vfSplitRate2High[row][lane] = 0.8f * nspmem->records[2 * row].filtered[lane].spike;
+  for (int lane = NSP_LANES / 2; lane < NSP_LANES; ++lane) nspmem->chan[lane].spkopts |= qzSPKOPT_AUTOTHRESHOLD;
+  for (int lane = 0; lane < 68; ++lane) {
+    const uint32_t ntrode = uint32_t(lane / 4 + 1);
+    nspmem->chan[lane].spkgroup = ntrode;
+    updateChanNtrode(lane, ntrode);
+  }
+}
+
 void SetRealTimeCounters(benchmark::State& state) {
   // Per iteration (one sample of 272 lanes), 272 / 30000 channel-seconds of real time.
   state.counters["channels_per_core"] =
       benchmark::Counter(NSP_LANES / 30000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void RunExtraction(benchmark::State& state, bool hoops) {
-  PrepareImage(hoops);
+void RunExtraction(benchmark::State& state) {
   uint32_t index = 0;
   uint64_t clock = 0;
   for (auto _ : state) {
@@ -70,11 +85,23 @@ void RunExtraction(benchmark::State& state, bool hoops) {
   SetRealTimeCounters(state);
 }
 
-void BM_ExtractionUnsorted(benchmark::State& state) { RunExtraction(state, false); }
+void BM_ExtractionUnsorted(benchmark::State& state) {
+  PrepareImage(false);
+  RunExtraction(state);
+}
 BENCHMARK(BM_ExtractionUnsorted);
 
-void BM_ExtractionSortedByHoops(benchmark::State& state) { RunExtraction(state, true); }
+void BM_ExtractionSortedByHoops(benchmark::State& state) {
+  PrepareImage(true);
+  RunExtraction(state);
+}
 BENCHMARK(BM_ExtractionSortedByHoops);
+
+void BM_ExtractionAutomaticAndNTrodes(benchmark::State& state) {
+  PrepareAutomaticAndNTrodes();
+  RunExtraction(state);
+}
+BENCHMARK(BM_ExtractionAutomaticAndNTrodes);
 
 // The baseline: a threshold test per lane and sample, and a waveform copy per crossing.
 void BM_PlainThresholdAndCopy(benchmark::State& state) {

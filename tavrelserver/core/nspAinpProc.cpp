@@ -218,7 +218,12 @@ void InitAinpProcFunc() {
     ClearFilterState(a.m_avfFltSPK[q]);
     a.m_isSplitState[q] = NspSplitState{};
   }
-  memset(static_cast<void*>(m_asSpikes), 0, sizeof m_asSpikes);
+  // A fresh program's detection records are still the zeros of its start: they are only
+  // mapped in, so the filter stage's first pass over the ring never waits for a page.
+  if (NspStartingFresh())
+    NspMapIn(m_asSpikes, sizeof m_asSpikes);
+  else
+    memset(static_cast<void*>(m_asSpikes), 0, sizeof m_asSpikes);
   InitSpikeProc();
   a.m_isFltHiLow1000 = NspSplitCoefs{QuadSplat(kSplit[0]), QuadSplat(kSplit[1]), QuadSplat(kSplit[2]),
                                      QuadSplat(kSplit[3]), QuadSplat(kSplit[4])};

@@ -442,7 +442,7 @@ void GetDefaultNTrode(qzPKT_NTRODEINFO* record, int index) {
 
 int init_nspconfig() {
   printf("initializing hardware data structures\n");
-  memset(static_cast<void*>(nspmem), 0, sizeof *nspmem);
+  NspClearImage();
   if (g_bSetFEChans) ReadChanCount();
   WriteSystemRecord();
   WriteChannels();  // first: the processor and bank records count its kinds

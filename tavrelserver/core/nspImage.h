@@ -170,11 +170,36 @@ static_assert(alignof(NspMemory) == 16);
 
 extern NspMemory* nspmem;
 
-// Allocates the image (aligned to 16): 0, or -1 with its message printed.
+// Allocates the image (aligned to 16, every byte zero as the kernel maps it): 0, or -1 with
+// its message printed.
 int init_nspmem();
-// Locks the image in physical memory (a refusal, as with a small memory limit, is ignored).
+// Locks the image in physical memory (a refusal, as with a small memory limit, leaves it
+// mapped in all the same).
 int init_procmem();
 void free_nspmem();
+
+// The program's start knows what no later reset does: its image was just mapped and no stage
+// has run, so the image's large areas (the sample ring, the line-noise templates, the PCA
+// area, the spare area) and the detection records hold nothing but zeros. While an
+// NspFreshStart lives, the start-up's clears leave them as they are instead of clearing them
+// once more; everything else is cleared as always.
+class NspFreshStart {
+ public:
+  NspFreshStart();
+  ~NspFreshStart();
+  NspFreshStart(const NspFreshStart&) = delete;
+  NspFreshStart& operator=(const NspFreshStart&) = delete;
+};
+// Whether the start of a fresh program is under way (an NspFreshStart lives).
+bool NspStartingFresh();
+
+// Has the kernel supply every page of [block, block + bytes) for writing now, without changing
+// a byte, so that the processing loop never waits for one.
+void NspMapIn(void* block, size_t bytes);
+
+// Clears the image for a new default configuration (while starting fresh, only what lies
+// outside its large areas).
+void NspClearImage();
 
 // The write index crosses threads when a live link's acquisition thread is the source: it
 // publishes a complete record by storing the index (release); the loop loads it (acquire).

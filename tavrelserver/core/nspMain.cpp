@@ -148,7 +148,10 @@ int NspMain(int argc, char** argv) {
   if (OpenNetwork() != 0 || OpenAudioOut() != 0) return 1;
   NspResetTimingStatistics();
   InitPluginContainer();
-  if (initModules() != 0) return 1;
+  {
+    const NspFreshStart fresh;  // the image was just mapped, and nothing has run yet
+    if (initModules() != 0) return 1;
+  }
   char version[32];
   snprintf(version, sizeof version, "Ver %d.%d.%d", 7, 7, 0);
   VfdWrite("TAVREL Startup", version);

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 NspMultiRates g_mr;
 
@@ -40,19 +41,51 @@ constexpr float fKernelLow[40] = {
     0.595228f,  0.464325f,  0.340988f,  0.229545f,  0.1331f,    0.051464f,  -0.016341f, -0.071113f,
     -0.114549f, -0.148126f, -0.172305f, -0.189215f};
 
-// The 1,500 Hz Butterworth low pass of the envelope at 15 kHz, four lanes at a time.
-NspQuadFilter m_isFltLow1500[NSP_QUADS];
+// The 1,500 Hz Butterworth low pass of the envelope at 15 kHz, four lanes at a time: two
+// sections of the chain's cascade with one gain after the second. Every lane has the same
+// coefficients, so a quad keeps only its state.
+constexpr double kEnvA1 = -1.0485996, kEnvA2 = 0.29614034;
+constexpr double kEnvA1b = -1.3209134, kEnvA2b = 0.63273877;
+constexpr double kEnvB1 = 2.0, kEnvB2 = 1.0;
+constexpr double kEnvGain = 0.004824343;
+
+struct EnvelopeFilter {
+  NspQuadDouble s1, s2, t1, t2;  // state of sections 1 and 2
+};
+EnvelopeFilter m_isFltLow1500[NSP_QUADS];
 
 void InitEnvelopeFilter() {
-  for (NspQuadFilter& f : m_isFltLow1500) {
-    f = NspQuadFilter{};
-    f.a1 = NspQuadDouble{} - 1.0485996;
-    f.a2 = NspQuadDouble{} + 0.29614034;
-    f.a1b = NspQuadDouble{} - 1.3209134;
-    f.a2b = NspQuadDouble{} + 0.63273877;
-    f.b1 = f.b1b = NspQuadDouble{} + 2.0;
-    f.b2 = f.b2b = NspQuadDouble{} + 1.0;
-    f.gain = NspQuadDouble{} + 0.004824343;
+  for (EnvelopeFilter& f : m_isFltLow1500) f = EnvelopeFilter{};
+}
+
+typedef int64_t EnvelopeMask __attribute__((vector_size(32)));
+
+// One step of the low pass; `usable` is set in the lanes whose output is finite and within
+// the chain's limit.
+inline __attribute__((always_inline)) NspQuad EnvelopeStep(EnvelopeFilter& f, NspQuad input, EnvelopeMask* usable) {
+  const NspQuadDouble x = __builtin_convertvector(input, NspQuadDouble);
+  const NspQuadDouble w = x - kEnvA1 * f.s1 - kEnvA2 * f.s2;
+  const NspQuadDouble y1 = kEnvB2 * f.s2 + w + kEnvB1 * f.s1;
+  f.s2 = f.s1;
+  f.s1 = w;
+  const NspQuadDouble u = y1 - kEnvA1b * f.t1 - kEnvA2b * f.t2;
+  const NspQuadDouble y = (kEnvB2 * f.t2 + u + kEnvB1 * f.t1) * kEnvGain;
+  f.t2 = f.t1;
+  f.t1 = u;
+  *usable = (y <= NSP_FILTER_OUTPUT_LIMIT) & (y >= -NSP_FILTER_OUTPUT_LIMIT);  // false for NaN
+  return __builtin_convertvector(y, NspQuad);
+}
+
+// A lane whose output was not usable starts again from zero state, its output 0.
+void RestartUnusableLanes(const EnvelopeMask* usable, NspQuad* envelope) {
+  for (int q = 0; q < NSP_QUADS; ++q) {
+    if (QuadAllSet(usable[q])) continue;
+    EnvelopeFilter& f = m_isFltLow1500[q];
+    for (int lane = 0; lane < 4; ++lane) {
+      if (usable[q][lane]) continue;
+      f.s1[lane] = f.s2[lane] = f.t1[lane] = f.t2[lane] = 0;
+      envelope[q][lane] = 0;
+    }
   }
 }
 
@@ -179,16 +212,39 @@ void InitMultiRates() {
   InitEnvelopeFilter();
 }
 
-void ComputeEnvelope(uint32_t row) {
-  const float* high = g_vfSplitRate2High[row % NSP_SPLIT_ROWS];
-  for (int lane = 0; lane < NSP_LANES; ++lane) {
-    const float a = std::fabs(high[lane]);
-    g_mr.envelope[lane] = a;
-    g_mr.noiseEnergy[lane] += a;
+namespace {
+
+inline __attribute__((always_inline)) void EnvelopeRow(uint32_t row) {
+  const NspQuad* high = reinterpret_cast<const NspQuad*>(g_vfSplitRate2High[row % NSP_SPLIT_ROWS]);
+  NspQuad* envelope = reinterpret_cast<NspQuad*>(g_mr.envelope);
+  NspQuad* energy = reinterpret_cast<NspQuad*>(g_mr.noiseEnergy);
+  const NspQuadInt noSign = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+  EnvelopeMask usable[NSP_QUADS];
+  EnvelopeMask allUsable = ~EnvelopeMask{};
+  for (int q = 0; q < NSP_QUADS; ++q) {
+    const NspQuad a = NspQuad(NspQuadInt(high[q]) & noSign);  // |high band|
+    energy[q] += a;
+    envelope[q] = EnvelopeStep(m_isFltLow1500[q], a, &usable[q]);
+    allUsable &= usable[q];
   }
-  NspQuad* quads = reinterpret_cast<NspQuad*>(g_mr.envelope);
-  for (int q = 0; q < NSP_QUADS; ++q) quads[q] = QuadFilterStep(m_isFltLow1500[q], quads[q]);
+  if (__builtin_expect(!QuadAllSet(allUsable), 0)) RestartUnusableLanes(usable, envelope);
 }
+
+#if defined(__x86_64__)
+// The same arithmetic four doubles per instruction where the processor has them.
+__attribute__((target("avx"))) void EnvelopeRowWide(uint32_t row) { EnvelopeRow(row); }
+void EnvelopeRowNarrow(uint32_t row) { EnvelopeRow(row); }
+void (*const m_envelopeRow)(uint32_t) = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? EnvelopeRowWide : EnvelopeRowNarrow;
+}();
+#else
+void (*const m_envelopeRow)(uint32_t) = [](uint32_t row) { EnvelopeRow(row); };
+#endif
+
+}  // namespace
+
+void ComputeEnvelope(uint32_t row) { m_envelopeRow(row); }
 
 bool CountDetectionTick() {
   if (--g_mr.countRate3 > 0) return false;
@@ -292,6 +348,64 @@ int CheckTriggerMan(int lane, uint32_t* index) {
     if (t.hold) --t.hold;
   }
   return result;
+}
+
+namespace {
+
+// Sixteen lanes (one cache line of a record's filtered pairs) over the six records: bit k of
+// a lane's 32-bit word when its spike value in records[k] crosses its threshold level.
+struct SixteenCrossings {
+  NspQuadInt bits[4];
+};
+
+inline SixteenCrossings CrossSixteen(const NspFiltered* const records[6], const int32_t* thresholds, int lane) {
+  // A level of 0 or more is crossed at or above it, a negative one below it: below the level
+  // (level > value) flipped for the levels of 0 or more.
+  NspQuadInt threshold[4], flip[4];
+  SixteenCrossings c{};
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    memcpy(&threshold[q], thresholds + lane + 4 * q, sizeof threshold[q]);
+    flip[q] = threshold[q] >= 0;
+  }
+#pragma GCC unroll 6
+  for (int k = 0; k < 6; ++k)
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      NspQuadInt pairs;  // {continuous, spike} of four lanes: the spike value is the high half
+      memcpy(&pairs, records[k] + lane + 4 * q, sizeof pairs);
+      const NspQuadInt crossed = (threshold[q] > (pairs >> 16)) ^ flip[q];
+      c.bits[q] |= crossed & (1 << k);
+    }
+  return c;
+}
+
+// The six bits of sixteen lanes as sixteen bytes.
+inline void StoreCrossings(const SixteenCrossings& c, uint8_t* into) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_packs_epi32(__m128i(c.bits[0]), __m128i(c.bits[1]));
+  const __m128i high = _mm_packs_epi32(__m128i(c.bits[2]), __m128i(c.bits[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(into), _mm_packus_epi16(low, high));
+#else
+  for (int lane = 0; lane < 16; ++lane) into[lane] = uint8_t(c.bits[lane / 4][lane % 4]);
+#endif
+}
+
+}  // namespace
+
+void ManualCrossings(uint32_t index, const int32_t thresholds[NSP_LANES], uint8_t crossings[NSP_LANES]) {
+  constexpr int kLineLanes = 64 / sizeof(NspFiltered);
+  static_assert(NSP_LANES % kLineLanes == 0);
+  const NspFiltered* records[6];
+  const char* next[6];  // the next tick's records: each line is asked for while this one is read
+  for (int k = 0; k < 6; ++k) {
+    records[k] = nspmem->records[(index + uint32_t(k)) & NSP_RING_MASK].filtered;
+    next[k] = reinterpret_cast<const char*>(nspmem->records[(index + uint32_t(k) + 6) & NSP_RING_MASK].filtered);
+  }
+  for (int lane = 0; lane < NSP_LANES; lane += kLineLanes) {
+    for (int k = 0; k < 6; ++k) __builtin_prefetch(next[k] + lane * sizeof(NspFiltered));
+    StoreCrossings(CrossSixteen(records, thresholds, lane), crossings + lane);
+  }
 }
 
 int AlignSpike(uint32_t row, int lane, bool invert) {

@@ -70,6 +70,46 @@ int CheckTrigger(const float* envelope, int lane, uint32_t* index);
 // level: 1 when a spike completed, `index` then holding the last record before the crossing.
 int CheckTriggerMan(int lane, uint32_t* index);
 
+// The tests of a 5 kHz tick as the detection step runs them over every lane: the quiet cases,
+// which are most of them, settle without the whole test.
+//
+// Crossing bits of the manual test for every lane: bit k set when the lane's spike value in
+// record index + k (k = 0..5) crosses the lane's threshold level; four lanes side by side.
+void ManualCrossings(uint32_t index, const int32_t thresholds[NSP_LANES], uint8_t crossings[NSP_LANES]);
+
+// CheckTriggerMan of the six records from *index whose crossings are known. A hold lasting
+// the six samples, six samples on the quiet side, and six beyond the threshold that start no
+// spike settle at once; everything else takes the whole test.
+inline int CheckTriggerManKnown(int lane, uint32_t* index, uint32_t crossings) {
+  NspTrigger& t = g_mr.trigger[lane];
+  if (t.hold >= 6) {  // every sample is skipped
+    t.hold -= 6;
+    return 0;
+  }
+  if (t.hold == 0 && !(t.state & (NSP_MAN_READY | NSP_MAN_FORCED))) {
+    if (crossings == 0) {  // each sample arms the lane and becomes the stamp
+      t.state = (t.state & ~NSP_MAN_CROSSED) | NSP_MAN_ARMED;
+      t.stamp = (*index + 5) & NSP_RING_MASK;
+      return 0;
+    }
+    constexpr uint32_t kAllSix = 0x3F;
+    if (crossings == kAllSix && ((t.state & NSP_MAN_CROSSED) || !(t.state & NSP_MAN_ARMED))) return 0;
+  }
+  return CheckTriggerMan(lane, index);
+}
+
+// CheckTrigger with an idle lane whose envelope neither rises above alpha nor falls below its
+// trough settled at once.
+inline int CheckTriggerQuiet(const float* envelope, int lane, uint32_t* index) {
+  NspTrigger& t = g_mr.trigger[lane];
+  const float v = envelope[lane];
+  if (t.state == 0 && !(v > t.alpha) && !(v < t.trough)) {
+    if (t.hold) --t.hold;
+    return 0;
+  }
+  return CheckTrigger(envelope, lane, index);
+}
+
 // Offset in 15 kHz samples of the spike's lobe from `row` (negative: earlier).
 int AlignSpike(uint32_t row, int lane, bool invert);
 // Correlations with the two spike templates from 15 kHz row `row` on.

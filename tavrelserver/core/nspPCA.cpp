@@ -174,7 +174,7 @@ void RestartEveryLane(uint32_t state) {
 
 void initPca() {
   shutdownPca();
-  memset(&nspmem->pca, 0, sizeof nspmem->pca);
+  if (!NspStartingFresh()) memset(&nspmem->pca, 0, sizeof nspmem->pca);  // fresh: zeros already
   nspmem->pcaPending = 0;
   if (!Automatic())
     for (int chan = 0; chan < NSP_LANES; ++chan) Lane(chan).pcaState = kIdle;

@@ -51,16 +51,6 @@ uint32_t RingIndex(uint32_t index, int offset) { return (index + uint32_t(offset
 // The 15 kHz row of record t, moved by a (at least -19 rows).
 uint32_t SplitRow(uint32_t t, int a) { return (t / 2 + NSP_SPLIT_ROWS + uint32_t(a)) % NSP_SPLIT_ROWS; }
 
-// The trigger test of a continuous lane: 1 with the trigger's recorded index in `t`.
-bool Triggered(int lane, uint32_t index, uint32_t* t) {
-  if (nspmem->chan[lane].spkopts & qzSPKOPT_AUTOTHRESHOLD) {
-    *t = index;
-    return CheckTrigger(g_mr.envelope, lane, t);
-  }
-  *t = RingIndex(index, int(nspmem->sysinfo.spikepre));
-  return CheckTriggerMan(lane, t);
-}
-
 // Two-template space: the correlations at the aligned row, a vote of the spike's size for
 // the sorter, the unit it assigns. A large spike of an automatic lane is aligned again on
 // its trough.
@@ -117,15 +107,16 @@ void WriteDetection(uint32_t start, int lane, const Detected& d) {
 }
 
 // Every member of every n-trode that triggered this tick gets a detection record, unless
-// the n-trode still holds from its last spike.
+// the n-trode still holds from its last spike. Only the n-trodes a member fired for are read.
 void FireNTrodes(const NTrodeEntry* entries) {
   const int16_t length = int16_t(SpikeLength());
   for (int n = 0; n < NSP_NTRODES; ++n) {
     int16_t& hold = g_spikes.ntrodeHold[n];
     if (hold > 0) hold = int16_t(hold - kTickSamples);
+    if (entries[n].flag != 0 || hold > 0) continue;
     const qzPKT_NTRODEINFO& ntrode = nspmem->ntrode[n];
     const int members = std::min<int>(ntrode.site, qzMAX_NTRODE_SITES);
-    if (hold > 0 || members == 0 || entries[n].flag != 0) continue;
+    if (members == 0) continue;
     hold = length;
     const uint32_t start = entries[n].start;
     for (int k = 0; k < members; ++k) {
@@ -138,25 +129,77 @@ void FireNTrodes(const NTrodeEntry* entries) {
   }
 }
 
+// A lane's spike: its window, feature point and unit; a member of an n-trode only marks it.
+void Found(int lane, uint32_t t, bool continuous, int recordedUnit, uint32_t ntrode, NTrodeEntry* entries) {
+  const Detected d = Extract(lane, t, continuous, recordedUnit);
+  CollectForBasis(lane, d.start);
+  if (ntrode != 0)
+    entries[ntrode - 1] = NTrodeEntry{0, d.start};
+  else
+    WriteDetection(d.start, lane, d);
+}
+
+// What the tick needs of each lane's channel record, read once.
+struct LaneSettings {
+  uint32_t options[NSP_LANES];
+  uint32_t ntrode[NSP_LANES];
+  alignas(16) int32_t threshold[NSP_LANES];
+};
+
+void ReadLaneSettings(LaneSettings* lanes) {
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    const qzPKT_CHANINFO& chan = nspmem->chan[lane];
+    lanes->options[lane] = chan.spkopts;
+    lanes->ntrode[lane] = chan.spkgroup <= uint32_t(NSP_NTRODES) ? chan.spkgroup : 0;  // as NTrodeOfLane
+    lanes->threshold[lane] = chan.spkthrlevel;
+  }
+}
+
+// Continuous data: automatic lanes on the envelope, manual lanes on the spike values from the
+// pretrigger on, whose crossings are found for all lanes side by side first.
+void TestContinuousLanes(uint32_t index, NTrodeEntry* entries) {
+  LaneSettings lanes;
+  ReadLaneSettings(&lanes);
+  const uint32_t manualFirst = RingIndex(index, int(nspmem->sysinfo.spikepre));
+  uint8_t crossings[NSP_LANES];
+  ManualCrossings(manualFirst, lanes.threshold, crossings);
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    const uint32_t options = lanes.options[lane];
+    const uint32_t ntrode = lanes.ntrode[lane];
+    if (!(options & qzSPKOPT_EXTRACT) && ntrode == 0) continue;
+    uint32_t t = index;
+    int triggered;
+    if (options & qzSPKOPT_AUTOTHRESHOLD) {
+      triggered = CheckTriggerQuiet(g_mr.envelope, lane, &t);
+    } else {
+      t = manualFirst;
+      triggered = CheckTriggerManKnown(lane, &t, crossings[lane]);
+    }
+    if (triggered) Found(lane, t, true, 0, ntrode, entries);
+  }
+}
+
+// Events played without continuous data: the recorded spikes are the triggers.
+void TestRecordedLanes(uint32_t index, NTrodeEntry* entries) {
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    uint32_t t = index;
+    int recordedUnit = 0;
+    const bool triggered = TavrelNevFindSpikes(lane, index, &recordedUnit, &t);
+    const uint32_t ntrode = NTrodeOfLane(lane);
+    if (!(nspmem->chan[lane].spkopts & qzSPKOPT_EXTRACT) && ntrode == 0) continue;
+    if (triggered) Found(lane, t, false, recordedUnit, ntrode, entries);
+  }
+}
+
 // The 5 kHz tick: every lane's trigger test, its spike's detection record, the n-trodes.
 void DetectionTick(uint32_t index) {
   NTrodeEntry entries[NSP_NTRODES];
   std::fill(std::begin(entries), std::end(entries), NTrodeEntry{kNoEntry, kNoEntry});
   memcpy(nspmem->envelope, g_mr.envelope, sizeof nspmem->envelope);
-  const bool continuous = ContinuousData();
-  for (int lane = 0; lane < NSP_LANES; ++lane) {
-    uint32_t t = index;
-    int recordedUnit = 0;
-    bool triggered = !continuous && TavrelNevFindSpikes(lane, index, &recordedUnit, &t);
-    const uint32_t ntrode = NTrodeOfLane(lane);
-    if (!(nspmem->chan[lane].spkopts & qzSPKOPT_EXTRACT) && ntrode == 0) continue;
-    if (continuous) triggered = Triggered(lane, index, &t);
-    if (!triggered) continue;
-    const Detected d = Extract(lane, t, continuous, recordedUnit);
-    CollectForBasis(lane, d.start);
-    if (ntrode != 0) entries[ntrode - 1] = NTrodeEntry{0, d.start};
-    else WriteDetection(d.start, lane, d);
-  }
+  if (ContinuousData())
+    TestContinuousLanes(index, entries);
+  else
+    TestRecordedLanes(index, entries);
   FireNTrodes(entries);
 }
 
@@ -298,6 +341,10 @@ void NTrodeSpikes(uint32_t index, int n) {
   }
 }
 
+constexpr uint32_t kPrefetchAhead = 4;  // records ahead of the output index
+constexpr int kLanesPerLine = 4;        // detection records in one cache line
+static_assert(NSP_LANES % kLanesPerLine == 0 && sizeof(NspDetection) * kLanesPerLine == 64);
+
 }  // namespace
 
 namespace {
@@ -341,7 +388,19 @@ void FindSpikes(uint32_t detectIndex) {
 void proc_spikepkts(uint64_t clock, uint32_t outputIndex) {
   outputIndex &= NSP_RING_MASK;
   NspDetection* records = m_asSpikes[outputIndex];
-  for (int lane = 0; lane < NSP_LANES; ++lane)
-    if (records[lane].flag && NTrodeOfLane(lane) == 0) LaneSpike(clock, outputIndex, lane, records[lane]);
-  for (int n = 0; n < NSP_NTRODES; ++n) NTrodeSpikes(outputIndex, n);
+  // The step walks the ring record after record: each line of a later record's detections is
+  // asked for while the same line of this one is read.
+  const NspDetection* later = m_asSpikes[(outputIndex + kPrefetchAhead) & NSP_RING_MASK];
+  bool flagsLeft = false;  // detection records the lanes' pass did not consume
+  for (int lane = 0; lane < NSP_LANES; lane += kLanesPerLine) {
+    __builtin_prefetch(later + lane);
+    if (!(records[lane].flag | records[lane + 1].flag | records[lane + 2].flag | records[lane + 3].flag)) continue;
+    for (int k = lane; k < lane + kLanesPerLine; ++k) {
+      if (records[k].flag && NTrodeOfLane(k) == 0) LaneSpike(clock, outputIndex, k, records[k]);
+      flagsLeft |= records[k].flag != 0;
+    }
+  }
+  // An n-trode sends only for flagged members: without any flag left there is nothing to do.
+  if (flagsLeft)
+    for (int n = 0; n < NSP_NTRODES; ++n) NTrodeSpikes(outputIndex, n);
 }
