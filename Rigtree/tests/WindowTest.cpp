@@ -176,6 +176,47 @@ TEST(RigtreeWindow, ASpikeLengthReportRewritesOnlyTheGlobalSettingsRow) {
   EXPECT_EQ(world.Cell(0, 1), "Bank 1, Pin 1");
 }
 
+TEST(RigtreeWindow, RowsDraggedInTheIconViewMoveByTheDragDistanceAndStaySelected) {
+  RigtreeWorld world;
+  ASSERT_TRUE(world.Open());
+  ASSERT_EQ(world.List().GetLook(), ListLook::Icons);
+  ASSERT_TRUE(world.ClickTreeItem("Front End Amp"));
+  world.ClickRow(2);
+  world.ClickRow(3, Qt::ControlModifier);
+  ASSERT_EQ(world.SelectedRows(), (std::vector<int>{2, 3}));
+  const QRect second = world.RowRect(2), third = world.RowRect(3), fourth = world.RowRect(4);
+  const QPoint distance(140, 90);
+
+  world.DragRows(second.center(), second.center() + distance);
+  EXPECT_EQ(world.RowRect(2), second.translated(distance));
+  EXPECT_EQ(world.RowRect(3), third.translated(distance)) << "every selected row moves";
+  EXPECT_EQ(world.RowRect(4), fourth) << "the others stay";
+  EXPECT_EQ(world.SelectedRows(), (std::vector<int>{2, 3}));
+  EXPECT_TRUE(world.ShownRows()->hasFocus() || world.ListWidget()->hasFocus());
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+  // The moved row is where the operator clicks it now.
+  world.ClickRow(2);
+  EXPECT_EQ(world.SelectedRows(), std::vector<int>{2});
+}
+
+TEST(RigtreeWindow, RowsDraggedInTheReportViewStayInTheirOrder) {
+  RigtreeWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->RunCommand(ID_VIEW_FULLROW);
+  ASSERT_TRUE(world.ClickTreeItem("Front End Amp"));
+  world.ClickRow(2);
+  world.ClickRow(3, Qt::ControlModifier);
+  const std::vector<std::string> rows = world.Rows();
+  const QRect second = world.RowRect(2);
+
+  world.DragRows(second.center(), second.center() + QPoint(60, 120));
+  EXPECT_EQ(world.Rows(), rows);
+  EXPECT_EQ(world.RowRect(2), second);
+  EXPECT_EQ(world.SelectedRows(), (std::vector<int>{2, 3})) << "a drag is no drag selection";
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
 TEST(RigtreeWindow, HeaderClicksSortNaturallyAndReverse) {
   RigtreeWorld world(12);
   ASSERT_TRUE(world.Open());
