@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -117,8 +118,8 @@ class RigtreeWorld {
                       QPoint(rect.left() + std::min(10, rect.width() / 2), rect.center().y()));
   }
   // Presses the left button at `from` on the shown rows, moves with it held to `to` in
-  // steps and lets it go there.
-  void DragRows(QPoint from, QPoint to) {
+  // steps, runs `held` and lets the button go there.
+  void DragRows(QPoint from, QPoint to, const std::function<void()>& held = {}) {
     QWidget* surface = ShownRows()->viewport();
     auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
       QMouseEvent event(type, at, surface->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -128,6 +129,7 @@ class RigtreeWorld {
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step) send(QEvent::MouseMove, from + (to - from) * step / kSteps, Qt::LeftButton);
+    if (held) held();
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     QCoreApplication::processEvents();
   }

@@ -116,6 +116,10 @@ class ListViewWidget : public QTreeWidget {
     setHeaderHidden(view != LV_VIEW_DETAILS || (style_ & LVS_NOCOLUMNHEADER));
     setIconSize(view == LV_VIEW_ICON ? QSize(32, 32) : QSize(16, 16));
     HideColumns();
+    // Under the icon pane, the report list's scroll bars would show through.
+    const Qt::ScrollBarPolicy bars = Positioned() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setVerticalScrollBarPolicy(bars);
+    setHorizontalScrollBarPolicy(bars);
     if (Positioned()) {
       if (!pane) MakePane();
       pane->SetSmallIcons(view == LV_VIEW_SMALLICON);
