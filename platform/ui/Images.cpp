@@ -93,7 +93,8 @@ void PlaceDragPicture() {
 
 BOOL CImageList::BeginDrag(int image, CPoint hotSpot) {
   const QImage* picture = GetImage(image);
-  if (!picture || g_drag) return FALSE;
+  if (!picture) return FALSE;
+  EndDrag();  // one drag at a time: a drag left by a window that went ends here
   g_drag = std::make_unique<Drag>();
   g_drag->picture.Create(picture->width(), picture->height(), ILC_COLOR32, 1, 0);
   g_drag->picture.Add(*picture);

@@ -43,7 +43,7 @@ class CImageList {
   CSize GetImageSize() const { return size_; }
   BOOL Draw(CDC* dc, int image, CPoint point, UINT style) const;
 
-  // Dragging (see above). BeginDrag copies the picture; FALSE while another drag runs.
+  // Dragging (see above). BeginDrag copies the picture and ends any drag under way.
   BOOL BeginDrag(int image, CPoint hotSpot);
   static BOOL DragEnter(CWnd* lock, CPoint point);
   static BOOL DragMove(CPoint point);

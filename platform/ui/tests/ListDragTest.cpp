@@ -294,8 +294,13 @@ TEST_F(ListDragTest, ADraggedPictureFloatsOverTheWindowAtTheCursor) {
   };
   const CPoint hotSpot(4, 2);
 
+  // A drag left under way (its window gone) ends when the next begins.
+  ASSERT_TRUE(picture.BeginDrag(0, CPoint(0, 0)));
+  ASSERT_TRUE(CImageList::DragEnter(&dialog, CPoint(20, 20)));
+  EXPECT_TRUE(purpleAt(20, 22));
   ASSERT_TRUE(picture.BeginDrag(0, hotSpot));
-  EXPECT_FALSE(picture.BeginDrag(0, hotSpot)) << "one drag at a time";
+  EXPECT_FALSE(purpleAt(20, 22));
+  EXPECT_FALSE(picture.BeginDrag(5, hotSpot)) << "no such picture";
   ASSERT_TRUE(CImageList::DragEnter(&dialog, CPoint(60, 50)));
   EXPECT_TRUE(purpleAt(56, 50));
   EXPECT_TRUE(purpleAt(67, 50));
