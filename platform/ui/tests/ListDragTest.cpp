@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <string>
@@ -143,6 +144,10 @@ TEST_F(ListDragTest, IconViewsShowRowsWhereTheProgramPutsThem) {
     EXPECT_NE(first, second) << "new rows are laid out in cells";
     EXPECT_TRUE(list->GetOrigin(&origin));
     EXPECT_EQ(origin, CPoint(0, 0));
+    // The keys move along the rows as they are shown.
+    Click(Centre(RowRect(0)));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(Selected(*list), std::vector<int>{1});
     EXPECT_EQ(list->GetTopIndex(), 0);
     EXPECT_EQ(list->GetCountPerPage(), 12);
 
