@@ -45,6 +45,7 @@ BEGIN_MESSAGE_MAP(CRigtreeListView, CWnd)
   ON_NOTIFY(LVN_COLUMNCLICK, IDC_CONFIG_LIST, &CRigtreeListView::OnColumnClick)
   ON_NOTIFY(LVN_KEYDOWN, IDC_CONFIG_LIST, &CRigtreeListView::OnKeyDown)
   ON_NOTIFY(NM_CUSTOMDRAW, IDC_CONFIG_LIST, &CRigtreeListView::OnCustomDraw)
+  ON_NOTIFY(LVN_BEGINDRAG, IDC_CONFIG_LIST, &CRigtreeListView::OnBeginDrag)
 END_MESSAGE_MAP()
 
 CRigtreeListView::CRigtreeListView()

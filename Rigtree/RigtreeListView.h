@@ -11,6 +11,7 @@
 #include "Rigtree/core/Selection.h"
 #include "instlib/app/WindowDataThread.h"
 #include "instlib/client/ReceiveRingReader.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/ListCtrl.h"
 
 #include <memory>
@@ -67,6 +68,9 @@ class CRigtreeListView : public CWnd, private instlib::client::IPacketSink {
   void OnColumnClick(NMHDR* header, LRESULT* result);
   void OnKeyDown(NMHDR* header, LRESULT* result);
   void OnCustomDraw(NMHDR* header, LRESULT* result);
+  void OnBeginDrag(NMHDR* header, LRESULT* result);
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
@@ -82,6 +86,9 @@ class CRigtreeListView : public CWnd, private instlib::client::IPacketSink {
   void SortRows();
   void ShowSortArrow();
   std::vector<uint32_t> RowIds() const;
+  // The picture of the selected rows of the page, on a green that shows through.
+  std::unique_ptr<CImageList> MakeDragImage(CRect& bounds);
+  void MoveDroppedRows(CPoint drop);
 
   CListCtrl m_list;
   bool m_bSettingsList = false;
@@ -94,6 +101,10 @@ class CRigtreeListView : public CWnd, private instlib::client::IPacketSink {
   int m_nRestoreRow = 0;
   ListLook m_look = ListLook::FullRowDetails;
   int m_nFills = 0;
+  // A drag of rows under way (pane coordinates).
+  bool m_bDragging = false;
+  CPoint m_ptDragStart, m_ptOrigin, m_ptHotSpot;
+  std::unique_ptr<CImageList> m_pDragImage;
   CWindowDataThread m_dataThread;
   instlib::client::ReceiveRingReader m_reader;
   rigtree::RefreshCoalescer m_refresh;

@@ -10,9 +10,15 @@
 #include "instlib/qzLib.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QListView>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -90,12 +96,42 @@ class RigtreeWorld {
     }
     return false;
   }
-  void ClickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+  // The widget that shows the rows as the operator sees them: the icon view's own, or the
+  // report list.
+  QAbstractItemView* ShownRows() {
     QTreeWidget* list = ListWidget();
-    list->scrollToItem(list->topLevelItem(row));
+    for (QListView* icons : list->findChildren<QListView*>())
+      if (icons->isVisible()) return icons;
+    return list;
+  }
+  // Where the row is shown, in the coordinates of the shown widget's viewport.
+  QRect RowRect(int row) {
+    QAbstractItemView* view = ShownRows();
+    return view->visualRect(view->model()->index(row, 0));
+  }
+  void ClickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+    QAbstractItemView* view = ShownRows();
+    view->scrollTo(view->model()->index(row, 0));
     // In the first column: the row may be wider than the list.
-    const QRect rect = list->visualItemRect(list->topLevelItem(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, QPoint(rect.left() + 10, rect.center().y()));
+    const QRect rect = RowRect(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                      QPoint(rect.left() + std::min(10, rect.width() / 2), rect.center().y()));
+  }
+  // Presses the left button at `from` on the shown rows, moves with it held to `to` in
+  // steps, runs `held` and lets the button go there.
+  void DragRows(QPoint from, QPoint to, const std::function<void()>& held = {}) {
+    QWidget* surface = ShownRows()->viewport();
+    auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+      QMouseEvent event(type, at, surface->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                        held, Qt::NoModifier);
+      QApplication::sendEvent(surface, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) send(QEvent::MouseMove, from + (to - from) * step / kSteps, Qt::LeftButton);
+    if (held) held();
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QCoreApplication::processEvents();
   }
 
   // Injects the packets and waits until the list has read them all.

@@ -1,6 +1,9 @@
 // The browser's window on a real X display with the front-end list in full-row details
 // and one row selected, written to build/tests/screenshots/rigtree.png; the selected
-// row's cells are highlighted across the row, and only in the full-row look.
+// row's cells are highlighted across the row, and only in the full-row look. Then the
+// icon view while two rows are dragged and after they were dropped
+// (rigtree-icons-dragging.png, rigtree-icons-dropped.png): they show where they landed
+// and their old place is empty.
 
 #include "Rigtree/core/CategoryTree.h"
 #include "Rigtree/tests/RigtreeWorld.h"
@@ -27,8 +30,7 @@ int HighlightPixels(RigtreeWorld& world, int row, int column) {
   return count;
 }
 
-TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
-  RigtreeWorld world(16);
+void MakeFrontEnds(RigtreeWorld& world) {
   for (uint32_t chan = 1; chan <= 16; ++chan) {
     auto& record = world.rig.Chan(chan);
     record.spkopts = (chan % 3 ? qzSPKOPT_EXTRACT : 0) | (chan % 4 == 0 ? 0x20000 : 0);
@@ -41,6 +43,16 @@ TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
   world.rig.SetNTrode(1, 1, "tetrode A", {3, 4, 5, 6});
   world.rig.SetGroup(1, 5, "30 kS/s", {1, 3, 5});
   world.rig.SetFilter(1, 2, "250 Hz HP", 250000, 4, 0x102, 7500000, 3, 0x102);
+}
+
+bool Save(const QImage& shot, const char* name) {
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  return shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name, "PNG");
+}
+
+TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
+  RigtreeWorld world(16);
+  MakeFrontEnds(world);
   world.app.WriteProfileInt("Window", "View", 1);
   world.app.WriteProfileInt("Window", "ViewFullRow", 1);
   world.app.WriteProfileString("Window", "Selection", "Front End Amp");
@@ -50,9 +62,7 @@ TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
   world.ClickRow(3);
   QTest::qWait(200);  // let the window manager settle the frame
 
-  const QImage shot = world.frame->GetWidget()->grab().toImage();
-  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
-  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/rigtree.png", "PNG"));
+  ASSERT_TRUE(Save(world.frame->GetWidget()->grab().toImage(), "rigtree.png"));
 
   EXPECT_EQ(world.Cell(3, 0), "elec4");
   EXPECT_EQ(world.Cell(3, 8), "tetrode A");
@@ -61,6 +71,40 @@ TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
   world.frame->RunCommand(ID_VIEW_DETAILS);
   QTest::qWait(50);
   EXPECT_EQ(HighlightPixels(world, 3, 2), 0) << "without full-row selection only the label is";
+}
+
+TEST(RigtreeScreenshot, IconViewWhileAndAfterTwoRowsAreDragged) {
+  RigtreeWorld world(16);
+  MakeFrontEnds(world);
+  world.app.WriteProfileString("Window", "Selection", "Front End Amp");
+  ASSERT_TRUE(world.Open());
+  world.frame->MoveWindow(40, 40, 900, 520);
+  ASSERT_EQ(world.List().GetLook(), ListLook::Icons);
+  world.ClickRow(2);
+  world.ClickRow(3, Qt::ControlModifier);
+  QTest::qWait(200);  // let the window manager settle the frame
+  QWidget* pane = world.ShownRows()->viewport();
+  const QRect second = world.RowRect(2), third = world.RowRect(3);
+  const QImage before = pane->grab().toImage();
+  int lowest = 0;  // the rows' bottom edge: the two land in the empty space below
+  for (int row = 0; row < world.List().List().GetItemCount(); ++row)
+    lowest = std::max(lowest, world.RowRect(row).bottom());
+  const QPoint distance(40, lowest + 20 - second.top());
+
+  world.DragRows(second.center(), second.center() + distance,
+                 [&] { ASSERT_TRUE(Save(world.frame->GetWidget()->grab().toImage(), "rigtree-icons-dragging.png")); });
+  const QImage after = pane->grab().toImage();
+  ASSERT_TRUE(Save(world.frame->GetWidget()->grab().toImage(), "rigtree-icons-dropped.png"));
+
+  EXPECT_EQ(world.RowRect(2), second.translated(distance));
+  EXPECT_EQ(after.copy(second.translated(distance)), before.copy(second)) << "the row shows at its new place";
+  EXPECT_EQ(after.copy(third.translated(distance)), before.copy(third));
+  const QImage vacated = after.copy(second.united(third));
+  const QRgb empty = vacated.pixel(0, 0);
+  int marks = 0;
+  for (int y = 0; y < vacated.height(); ++y)
+    for (int x = 0; x < vacated.width(); ++x) marks += vacated.pixel(x, y) != empty;
+  EXPECT_EQ(marks, 0) << "their old place is empty";
 }
 
 }  // namespace

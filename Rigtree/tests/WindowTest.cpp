@@ -176,6 +176,128 @@ TEST(RigtreeWindow, ASpikeLengthReportRewritesOnlyTheGlobalSettingsRow) {
   EXPECT_EQ(world.Cell(0, 1), "Bank 1, Pin 1");
 }
 
+TEST(RigtreeWindow, RowsDraggedInTheIconViewMoveByTheDragDistanceAndStaySelected) {
+  RigtreeWorld world;
+  ASSERT_TRUE(world.Open());
+  ASSERT_EQ(world.List().GetLook(), ListLook::Icons);
+  ASSERT_TRUE(world.ClickTreeItem("Front End Amp"));
+  world.ClickRow(2);
+  world.ClickRow(3, Qt::ControlModifier);
+  ASSERT_EQ(world.SelectedRows(), (std::vector<int>{2, 3}));
+  const QRect second = world.RowRect(2), third = world.RowRect(3), fourth = world.RowRect(4);
+  const QPoint distance(140, 90);
+
+  world.DragRows(second.center(), second.center() + distance);
+  EXPECT_EQ(world.RowRect(2), second.translated(distance));
+  EXPECT_EQ(world.RowRect(3), third.translated(distance)) << "every selected row moves";
+  EXPECT_EQ(world.RowRect(4), fourth) << "the others stay";
+  EXPECT_EQ(world.SelectedRows(), (std::vector<int>{2, 3}));
+  EXPECT_TRUE(world.ShownRows()->hasFocus() || world.ListWidget()->hasFocus());
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+  // The moved row is where the operator clicks it now.
+  world.ClickRow(2);
+  EXPECT_EQ(world.SelectedRows(), std::vector<int>{2});
+}
+
+// While the rows are dragged, one picture of the selected rows follows the cursor; what
+// lies between them shows through.
+TEST(RigtreeWindow, TheDraggedRowsFollowTheCursorAsOnePicture) {
+  for (const UINT look : {ID_VIEW_ICONS, ID_VIEW_FULLROW}) {
+    SCOPED_TRACE(look);
+    RigtreeWorld world;
+    ASSERT_TRUE(world.Open());
+    world.frame->RunCommand(look);
+    ASSERT_TRUE(world.ClickTreeItem("Front End Amp"));
+    world.ClickRow(1);
+    world.ClickRow(3, Qt::ControlModifier);
+    CListCtrl& list = world.List().List();
+    CRect first, between, third;
+    ASSERT_TRUE(list.GetItemRect(1, &first, LVIR_BOUNDS));
+    ASSERT_TRUE(list.GetItemRect(2, &between, LVIR_BOUNDS));
+    ASSERT_TRUE(list.GetItemRect(3, &third, LVIR_BOUNDS));
+    CRect client;
+    list.GetClientRect(&client);
+    const CRect bounds(std::min(first.left, third.left), std::min(first.top, third.top),
+                       std::min(client.right, std::max(first.right, third.right)),
+                       std::max(first.bottom, third.bottom));
+    QWidget* surface = world.ShownRows()->viewport();
+    auto inPane = [&](QPoint at) {
+      const QPoint p = surface->mapTo(world.List().GetWidget(), at);
+      return CPoint(p.x(), p.y());
+    };
+    const QPoint from = world.RowRect(1).center(), to = from + QPoint(50, 40);
+
+    bool dragged = false;
+    world.DragRows(from, to, [&] {
+      CPoint point, hotSpot;
+      CImageList* picture = CImageList::GetDragImage(&point, &hotSpot);
+      ASSERT_NE(picture, nullptr);
+      dragged = true;
+      EXPECT_EQ(point, inPane(to));
+      EXPECT_EQ(hotSpot, CPoint(inPane(from).x - bounds.left, inPane(from).y - bounds.top));
+      EXPECT_EQ(picture->GetImageSize(), bounds.Size());
+      const QImage& image = *picture->GetImage(0);
+      auto opaque = [&](const CRect& row) {
+        int count = 0;
+        for (int y = row.top; y < row.bottom; ++y)
+          for (int x = row.left; x < std::min(row.right, bounds.right); ++x)
+            count += qAlpha(image.pixel(x - bounds.left, y - bounds.top)) != 0;
+        return count;
+      };
+      EXPECT_GT(opaque(first), 50);
+      EXPECT_GT(opaque(third), 50);
+      if (between.top >= bounds.top && between.left >= bounds.left) EXPECT_EQ(opaque(between), 0) << "unselected";
+      EXPECT_EQ(CWnd::GetCapture(), &world.List());
+    });
+    EXPECT_TRUE(dragged);
+    EXPECT_EQ(CImageList::GetDragImage(nullptr, nullptr), nullptr);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  }
+}
+
+// Rows are moved in view coordinates: the distance holds wherever the view is scrolled.
+TEST(RigtreeWindow, RowsDraggedInAScrolledIconViewMoveByTheDragDistance) {
+  RigtreeWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->MoveWindow(40, 40, 520, 300);
+  ASSERT_TRUE(world.ClickTreeItem("Front End Amp"));
+  QAbstractItemView* shown = world.ShownRows();
+  shown->scrollTo(shown->model()->index(41, 0));
+  CPoint origin;
+  ASSERT_TRUE(world.List().List().GetOrigin(&origin));
+  ASSERT_GT(origin.y, 0);
+  const int row = shown->indexAt(QPoint(20, 20)).row();
+  ASSERT_GE(row, 0);
+  world.ClickRow(row);
+  const QRect before = world.RowRect(row);
+  const QPoint distance(60, 25);
+
+  world.DragRows(before.center(), before.center() + distance);
+  EXPECT_EQ(world.RowRect(row), before.translated(distance));
+  CPoint after;
+  ASSERT_TRUE(world.List().List().GetOrigin(&after));
+  EXPECT_EQ(after, origin);
+  EXPECT_EQ(world.SelectedRows(), std::vector<int>{row});
+}
+
+TEST(RigtreeWindow, RowsDraggedInTheReportViewStayInTheirOrder) {
+  RigtreeWorld world;
+  ASSERT_TRUE(world.Open());
+  world.frame->RunCommand(ID_VIEW_FULLROW);
+  ASSERT_TRUE(world.ClickTreeItem("Front End Amp"));
+  world.ClickRow(2);
+  world.ClickRow(3, Qt::ControlModifier);
+  const std::vector<std::string> rows = world.Rows();
+  const QRect second = world.RowRect(2);
+
+  world.DragRows(second.center(), second.center() + QPoint(60, 120));
+  EXPECT_EQ(world.Rows(), rows);
+  EXPECT_EQ(world.RowRect(2), second);
+  EXPECT_EQ(world.SelectedRows(), (std::vector<int>{2, 3})) << "a drag is no drag selection";
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
 TEST(RigtreeWindow, HeaderClicksSortNaturallyAndReverse) {
   RigtreeWorld world(12);
   ASSERT_TRUE(world.Open());

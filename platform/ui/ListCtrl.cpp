@@ -1,8 +1,11 @@
 #include "platform/ui/ListCtrl.h"
 
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ListIconPane.h"
+#include "platform/ui/detail/ListRowDrag.h"
 
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Images.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -15,9 +18,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
+
+using platform::ui::detail::ListIconPane;
+using platform::ui::detail::ListRowDrag;
+using platform::ui::detail::MouseStep;
 
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kNormalLookRole = Qt::UserRole + 2;
@@ -97,14 +105,39 @@ class ListViewWidget : public QTreeWidget {
   DWORD extendedStyle = 0;
   int selectionMark = -1;
   DWORD view = LV_VIEW_DETAILS;
+  // The rows at positions of their own, shown in icon and small-icon views.
+  ListIconPane* pane = nullptr;
+  ListRowDrag drag;
+  bool Positioned() const { return view == LV_VIEW_ICON || view == LV_VIEW_SMALLICON; }
+  // The surface that shows the rows now.
+  QAbstractItemView* Surface() { return Positioned() ? static_cast<QAbstractItemView*>(pane) : this; }
   // Icon and list views show the first column alone, without headings.
   void ApplyView() {
     setHeaderHidden(view != LV_VIEW_DETAILS || (style_ & LVS_NOCOLUMNHEADER));
     setIconSize(view == LV_VIEW_ICON ? QSize(32, 32) : QSize(16, 16));
     HideColumns();
+    // Under the icon pane, the report list's scroll bars would show through.
+    const Qt::ScrollBarPolicy bars = Positioned() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setVerticalScrollBarPolicy(bars);
+    setHorizontalScrollBarPolicy(bars);
+    if (Positioned()) {
+      if (!pane) MakePane();
+      pane->SetSmallIcons(view == LV_VIEW_SMALLICON);
+      pane->setGeometry(rect());
+      pane->show();
+      pane->raise();
+    } else if (pane) {
+      pane->hide();
+    }
   }
   void HideColumns() {
     for (int c = 1; c < columnCount(); ++c) setColumnHidden(c, view != LV_VIEW_DETAILS);
+  }
+  // How a row's first cell is drawn when nothing about it is special.
+  QStyleOptionViewItem PlainRowOptions() const {
+    QStyleOptionViewItem option = viewOptions();
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    return option;
   }
   // The list control's notifications to its parent (set when the control is attached).
   std::function<void(UINT code, int item, int column)> onClick;
@@ -115,28 +148,70 @@ class ListViewWidget : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
+    if (MouseBefore(this, MouseStep::Press, event)) return;
     QTreeWidget::mousePressEvent(event);
-    const QModelIndex hit = indexAt(event->pos());
-    if (hit.isValid() && !(event->modifiers() & Qt::ShiftModifier)) selectionMark = hit.row();
+    MouseAfter(this, MouseStep::Press, event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!MouseBefore(this, MouseStep::Move, event)) QTreeWidget::mouseMoveEvent(event);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (MouseBefore(this, MouseStep::Release, event)) return;
     QTreeWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) Notify(NM_CLICK, event->pos());
-    if (event->button() == Qt::RightButton) Notify(NM_RCLICK, event->pos());
+    MouseAfter(this, MouseStep::Release, event);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QTreeWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) Notify(NM_DBLCLK, event->pos());
+    MouseAfter(this, MouseStep::DoubleClick, event);
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (onKeyDown) onKeyDown(platform::ui::detail::VirtualKey(event->key()));
-    QTreeWidget::keyPressEvent(event);
+    if (Positioned())
+      pane->HandleKey(event);
+    else
+      QTreeWidget::keyPressEvent(event);
     if (!(event->modifiers() & Qt::ShiftModifier) && currentIndex().isValid()) selectionMark = currentIndex().row();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QTreeWidget::resizeEvent(event);
+    if (pane) pane->setGeometry(rect());
   }
 
  private:
-  void Notify(UINT code, const QPoint& at) {
-    const QModelIndex hit = indexAt(at);
+  void MakePane() {
+    pane = new ListIconPane(this);
+    pane->before = [this](QAbstractItemView* surface, MouseStep step, QMouseEvent* event) {
+      return MouseBefore(surface, step, event);
+    };
+    pane->after = [this](QAbstractItemView* surface, MouseStep step, QMouseEvent* event) {
+      MouseAfter(surface, step, event);
+    };
+  }
+  // A drag under way takes the moves and the release from the surface.
+  bool MouseBefore(QAbstractItemView* surface, MouseStep step, QMouseEvent* event) {
+    if (step == MouseStep::Move) return drag.Moved(surface->viewport(), *event);
+    if (step == MouseStep::Release) return drag.Released(*event);
+    return false;
+  }
+  void MouseAfter(QAbstractItemView* surface, MouseStep step, QMouseEvent* event) {
+    const QModelIndex hit = surface->indexAt(event->pos());
+    switch (step) {
+      case MouseStep::Press:
+        if (hit.isValid() && !(event->modifiers() & Qt::ShiftModifier)) selectionMark = hit.row();
+        drag.Pressed(*event, hit.isValid() ? hit.row() : -1);
+        break;
+      case MouseStep::Release:
+        if (event->button() == Qt::LeftButton) Notify(NM_CLICK, hit);
+        if (event->button() == Qt::RightButton) Notify(NM_RCLICK, hit);
+        break;
+      case MouseStep::DoubleClick:
+        if (event->button() == Qt::LeftButton) Notify(NM_DBLCLK, hit);
+        break;
+      case MouseStep::Move:
+        break;
+    }
+  }
+  void Notify(UINT code, const QModelIndex& hit) {
     if (onClick) onClick(code, hit.isValid() ? hit.row() : -1, hit.isValid() ? hit.column() : -1);
   }
   DWORD style_;
@@ -146,15 +221,17 @@ LookDelegate::LookDelegate(ListViewWidget* view) : QStyledItemDelegate(view) {}
 
 void LookDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   auto* view = static_cast<ListViewWidget*>(parent());
+  // The icon pane draws its rows plainly: no custom-drawn cells, no grid lines.
+  const bool report = option.widget == view;
   bool drawn = false;
-  if (view->onCustomDraw && option.rect.width() > 0 && option.rect.height() > 0) {
+  if (report && view->onCustomDraw && option.rect.width() > 0 && option.rect.height() > 0) {
     QImage cell(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
     cell.fill(Qt::transparent);
     drawn = view->onCustomDraw(cell, index.row(), index.column(), option.state & QStyle::State_Selected);
     if (drawn) painter->drawImage(option.rect.topLeft(), cell);
   }
   if (!drawn) QStyledItemDelegate::paint(painter, option, index);
-  if (view->extendedStyle & LVS_EX_GRIDLINES) {
+  if (report && (view->extendedStyle & LVS_EX_GRIDLINES)) {
     painter->save();
     painter->setPen(QColor(0xC0, 0xC0, 0xC0));
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
@@ -164,6 +241,12 @@ void LookDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 }
 
 ListViewWidget* View(const CWnd* w) { return dynamic_cast<ListViewWidget*>(w->GetWidget()); }
+
+// The icon pane when it shows the rows.
+ListIconPane* ShownPane(const CWnd* w) {
+  ListViewWidget* view = View(w);
+  return view && view->Positioned() ? view->pane : nullptr;
+}
 
 QTreeWidgetItem* Item(const CWnd* w, int item) {
   ListViewWidget* view = View(w);
@@ -224,6 +307,20 @@ void CListCtrl::OnAttached() {
     if (!parent) return;
     NMLISTVIEW click{{m_hWnd, UINT_PTR(GetDlgCtrlID()), LVN_COLUMNCLICK}, -1, column, 0, 0, 0, CPoint(), 0};
     parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&click));
+  };
+  view->drag.onBegin = [this, view](int row, QWidget* surface, QPoint pressedAt) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    const QPoint at = surface->mapTo(view, pressedAt);
+    NMLISTVIEW begin{{m_hWnd, UINT_PTR(GetDlgCtrlID()), LVN_BEGINDRAG},
+                     row,
+                     0,
+                     0,
+                     0,
+                     0,
+                     CPoint(at.x(), at.y()),
+                     LPARAM(GetItemData(row))};
+    parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&begin));
   };
   view->onKeyDown = [this](UINT key) {
     CWnd* parent = GetParent();
@@ -518,8 +615,70 @@ BOOL CListCtrl::RedrawItems(int first, int last) {
 BOOL CListCtrl::EnsureVisible(int item, BOOL) {
   QTreeWidgetItem* row = Item(this, item);
   if (!row) return FALSE;
-  View(this)->scrollToItem(row);
+  if (ListIconPane* pane = ShownPane(this))
+    pane->scrollTo(pane->model()->index(item, 0));
+  else
+    View(this)->scrollToItem(row);
   return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int item, CRect* rect, UINT) const {
+  ListViewWidget* view = View(this);
+  QTreeWidgetItem* row = Item(this, item);
+  if (!row || !rect) return FALSE;
+  QAbstractItemView* surface = view->Surface();
+  QRect shown = surface == view ? view->visualItemRect(row) : surface->visualRect(view->model()->index(item, 0));
+  shown.moveTopLeft(surface->viewport()->mapTo(view, shown.topLeft()));
+  *rect = CRect(shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height());
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItemPosition(int item, CPoint* point) const {
+  CRect rect;
+  if (!point || !ShownPane(this) || !GetItemRect(item, &rect, LVIR_BOUNDS)) return FALSE;
+  *point = rect.TopLeft();
+  return TRUE;
+}
+
+BOOL CListCtrl::SetItemPosition(int item, CPoint point) {
+  ListIconPane* pane = ShownPane(this);
+  if (!pane || !Item(this, item)) return FALSE;
+  pane->SetRowPosition(item, QPoint(point.x, point.y));
+  return TRUE;
+}
+
+BOOL CListCtrl::GetOrigin(CPoint* point) const {
+  ListIconPane* pane = ShownPane(this);
+  if (!point) return FALSE;
+  const QPoint origin = pane ? pane->Origin() : QPoint();
+  *point = CPoint(origin.x(), origin.y());
+  return pane != nullptr;
+}
+
+CImageList* CListCtrl::CreateDragImage(int item, CPoint* upperLeft) {
+  ListViewWidget* view = View(this);
+  if (!Item(this, item)) return nullptr;
+  ListIconPane* pane = ShownPane(this);
+  QAbstractItemView* surface = view->Surface();
+  const QModelIndex index = view->model()->index(item, 0);
+  const QRect cell = surface->visualRect(index);
+  if (cell.isEmpty()) return nullptr;
+  QStyleOptionViewItem option = pane ? pane->PlainRowOptions() : view->PlainRowOptions();
+  option.rect = QRect(QPoint(0, 0), cell.size());
+  QImage picture(cell.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(view->palette().color(QPalette::Base));
+  {
+    QPainter painter(&picture);
+    surface->itemDelegate()->paint(&painter, option, index);
+  }
+  auto images = std::make_unique<CImageList>();
+  images->Create(cell.width(), cell.height(), ILC_COLOR32, 1, 0);
+  images->Add(picture);
+  if (upperLeft) {
+    const QPoint corner = surface->viewport()->mapTo(view, cell.topLeft());
+    *upperLeft = CPoint(corner.x(), corner.y());
+  }
+  return images.release();
 }
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sortData) {
@@ -579,7 +738,7 @@ HICON CListCtrl::GetItemIcon(int item) const {
 
 int CListCtrl::GetTopIndex() const {
   ListViewWidget* view = View(this);
-  if (!view || GetItemCount() == 0) return 0;
+  if (!view || GetItemCount() == 0 || view->Positioned()) return 0;
   const QModelIndex top = view->indexAt(QPoint(1, 1));
   return top.isValid() ? top.row() : 0;
 }
@@ -587,6 +746,7 @@ int CListCtrl::GetTopIndex() const {
 int CListCtrl::GetCountPerPage() const {
   ListViewWidget* view = View(this);
   if (!view) return 0;
+  if (view->Positioned()) return GetItemCount();
   const int rowHeight = GetItemCount() > 0 ? view->visualItemRect(view->topLevelItem(0)).height() : 0;
   const int height = rowHeight > 0 ? rowHeight : view->fontMetrics().height() + 4;
   return std::max(1, view->viewport()->height() / height);

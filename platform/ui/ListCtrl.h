@@ -19,14 +19,28 @@
 // (LVIS_FOCUSED) is the list's current row; the selection mark is the anchor a click or
 // an arrow key without Shift leaves, where a Shift selection grows from.
 //
-// Custom draw: for every cell it paints, the list sends its parent NM_CUSTOMDRAW at the
-// sub-item stage (CDDS_ITEMPREPAINT | CDDS_SUBITEM) with a device context drawing into
-// the cell alone, whose rc is the cell (its top-left corner at 0, 0); CDRF_SKIPDEFAULT
-// keeps what the parent drew instead of the cell's text.
+// Icon and small-icon views show every row at a position of its own, which the program
+// may change: GetItemPosition tells where a row's upper-left corner shows in the client
+// area, SetItemPosition takes view coordinates (the client point plus GetOrigin, the
+// view's scroll offset). New rows are laid out in rows of cells. In these views the top
+// index is 0 and a page holds every row, as the shown rows are no run of the list.
+//
+// Dragging a row with the left button tells the parent LVN_BEGINDRAG (an NMLISTVIEW:
+// iItem the row, ptAction where the button went down, in client coordinates) once the
+// pointer has moved a few pixels. A parent that calls SetCapture() while handling it gets
+// the rest of the drag as its own WM_MOUSEMOVE and WM_LBUTTONUP (and the list changes no
+// selection for it); otherwise the drag selects rows as before. CreateDragImage paints a
+// row as a picture to drag (CImageList::BeginDrag and the others).
+//
+// Custom draw: for every cell it paints in the report and list views, the list sends its
+// parent NM_CUSTOMDRAW at the sub-item stage (CDDS_ITEMPREPAINT | CDDS_SUBITEM) with a
+// device context drawing into the cell alone, whose rc is the cell (its top-left corner
+// at 0, 0); CDRF_SKIPDEFAULT keeps what the parent drew instead of the cell's text.
 
 #include "platform/ui/Messages.h"
 #include "platform/ui/Wnd.h"
 
+class CImageList;
 class QWidget;
 
 // Styles.
@@ -52,6 +66,7 @@ constexpr UINT LVNI_SELECTED = 0x0002;
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
+constexpr UINT LVN_BEGINDRAG = static_cast<UINT>(-109);
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
@@ -65,7 +80,8 @@ constexpr LRESULT CDRF_DODEFAULT = 0x00;
 constexpr LRESULT CDRF_SKIPDEFAULT = 0x04;
 constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x20;
 constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
-// GetSubItemRect: the cell's rectangle, or its label part (the same here).
+// GetSubItemRect and GetItemRect: the cell's or row's rectangle, or its label part (the
+// same here).
 constexpr int LVIR_BOUNDS = 0;
 constexpr int LVIR_LABEL = 2;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
@@ -172,6 +188,17 @@ class CListCtrl : public CWnd {
   int SetSelectionMark(int item);  // -> the one before
   // The cell's rectangle in the list's client coordinates (the rows' area).
   BOOL GetSubItemRect(int item, int subItem, int area, CRect& rect) const;
+  // The row's rectangle in client coordinates: icon and label in icon views, every
+  // column in the report view.
+  BOOL GetItemRect(int item, CRect* rect, UINT area) const;
+  // Icon and small-icon views only (see above).
+  BOOL GetItemPosition(int item, CPoint* point) const;
+  BOOL SetItemPosition(int item, CPoint point);
+  BOOL GetOrigin(CPoint* point) const;
+  // The row as it is drawn unselected (its first cell in the report view), as a list of
+  // one picture that the caller deletes; `upperLeft` gets where it lies in the client
+  // area. Null for no row.
+  CImageList* CreateDragImage(int item, CPoint* upperLeft);
   BOOL EnsureVisible(int item, BOOL partialOk);
   // Repaints the rows (the custom-drawn cells with them).
   BOOL RedrawItems(int first, int last);
@@ -185,7 +212,8 @@ class CListCtrl : public CWnd {
   HICON GetItemIcon(int item) const;
   // The arrow on a column's heading: 1 ascending, -1 descending, 0 none (on any column).
   void SetSortArrow(int column, int direction);
-  // The first row shown, and how many rows fit the rows' area whole.
+  // The first row shown, and how many rows fit the rows' area whole (0 and every row in
+  // icon views).
   int GetTopIndex() const;
   int GetCountPerPage() const;
 
