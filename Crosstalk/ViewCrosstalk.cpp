@@ -51,6 +51,7 @@ CViewCrosstalk::CViewCrosstalk(const COvoProfile& profile, grid::GridChannels ch
       background_(background),
       frame_(frame),
       outputs_(profile) {
+  titleGrowsAtAnyWidth = true;
   const uint32_t frontEnd = channels.FrontEndCount();
   const uint32_t total = channels.total;
   measurement_ = std::make_unique<CrosstalkMeasurement>(std::move(channels), qzIsSimulator(), *this);
