@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace crosstalk {
 namespace {
@@ -98,6 +99,46 @@ TEST(CrosstalkWindow, AnAttendedRunColoursTheCellsWritesTheSummaryAndStaysOpen) 
   const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(report.find("              p1c1\t              p1c5\t     Strong\n"), std::string::npos) << report;
   EXPECT_NE(report.find("              p1c5\t              p1c1\t     Strong\n"), std::string::npos) << report;
+  // Every measured cell has its line, also those without crosstalk, in channel order.
+  std::vector<std::string> labels;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find_first_not_of(' ') != std::string::npos && line[line.find_first_not_of(' ')] != '*' &&
+        line.substr(0, 18) != std::string(18, ' '))
+      labels.push_back(line.substr(0, 18));
+  ASSERT_EQ(labels.size(), 8u) << report;
+  for (uint32_t channel = 1; channel <= 8; ++channel)
+    EXPECT_EQ(labels[channel - 1], std::string(14, ' ') + "p1c" + std::to_string(channel)) << report;
+  EXPECT_NE(report.find("              p1c2\t                 -\t       None\n"), std::string::npos) << report;
+}
+
+TEST(CrosstalkWindow, TheStatusToolBarShowsTheHighestLoadLevel) {
+  CrosstalkWorld world;
+  CMainFrame& frame = world.Open();
+  CStatusToolbar reference;
+  ASSERT_TRUE(reference.CreateEx(&frame));
+  CStatusToolbar& bar = frame.LevelBar();
+  ASSERT_TRUE(bar.IsWindow());
+  EXPECT_TRUE(bar.IsWindowVisible());
+  for (unsigned level : {0u, 3u, 1u}) {
+    world.View().ReportLoadLevel(level);
+    reference.Update(qzLevelOfConcern(level));
+    EXPECT_EQ(bar.GetButton().GetIcon(), reference.GetButton().GetIcon()) << level;
+  }
+  for (int pane = 0; pane < frame.GetStatusBar().GetCount(); ++pane)
+    EXPECT_EQ(frame.GetStatusBar().GetPaneText(pane).Find("Load Level"), -1) << "the level is shown in its tool bar";
+  reference.DestroyWindow();
+}
+
+TEST(CrosstalkWindow, TheTitleGrowsWhateverTheCellWidth) {
+  CrosstalkWorld world;
+  CMainFrame& frame = world.Open();
+  frame.MoveWindow(0, 0, 200, 300);  // four columns of cells 50 pixels wide
+  ASSERT_LT(world.View().CellRect(1).Width(), 57);
+  for (int level = 1; level <= 6; ++level) {
+    world.View().SendMessage(WM_COMMAND, grid::ID_TITLE_LARGER);
+    EXPECT_EQ(world.View().labelFontLevel, level);
+  }
 }
 
 TEST(CrosstalkWindow, SelectionAndDisablingCommands) {
