@@ -2,47 +2,46 @@
 
 #include "Ohmsweep/OhmsweepResource.h"
 
+#include "ChannelGrid/GridToolPictures.h"
+
 #include <QPainter>
 
+#include <algorithm>
+
 const std::vector<MenuTemplate> kMainMenu{
-    {0, "&File", {{ID_RUN, "Run", {}}, {ID_SAVE_VALUES, "Save Values...", {}}, {0, nullptr, {}}, {ID_APP_EXIT, "E&xit", {}}}},
-    {0, "&Edit", {{grid::ID_EDIT_SELECT_ALL, "Select &All", {}}}},
+    {0,
+     "&File",
+     {{ID_RUN, "Run", {}}, {ID_SAVE_VALUES, "Save Values...", {}}, {0, nullptr, {}}, {ID_APP_EXIT, "E&xit", {}}}},
+    {0,
+     "&Edit",
+     {{grid::ID_EDIT_SELECT_ALL, "Select &All", {}},
+      {ID_SELECT_BAD, "Select &Bad", {}},
+      {ID_DISABLE_BAD, "Disable Bad Channels", {}}}},
     {0, "&View", {{ID_VIEW_STATUS_BAR, "&Status Bar", {}}, {0, nullptr, {}}, {ID_OPTIONS, "Options...", {}}}},
     {0, "&Help", {{ID_APP_ABOUT, "&About Ohmsweep...", {}}}},
 };
 
 namespace {
 
-// Run (a triangle), save (a disk), options (a gauge).
+// The grid's pictures in the tool bar's order of buttons.
 QImage ToolPicture(int image) {
-  QImage picture(16, 15, QImage::Format_ARGB32);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  switch (image) {
-    case 0: {
-      const QPoint play[] = {{4, 2}, {12, 7}, {4, 12}};
-      p.setBrush(QColor(0, 128, 0));
-      p.setPen(Qt::NoPen);
-      p.drawPolygon(play, 3);
-      break;
-    }
-    case 1:
-      p.fillRect(2, 1, 12, 13, QColor(0, 0, 128));
-      p.fillRect(4, 2, 8, 5, Qt::white);
-      break;
-    default:
-      p.setPen(QPen(QColor(0, 0, 0), 1));
-      p.drawArc(2, 3, 12, 12, 0, 180 * 16);
-      p.drawLine(8, 9, 12, 4);
-      break;
-  }
-  return picture;
+  using grid::GridTool;
+  static constexpr GridTool kOrder[] = {GridTool::Hold,    GridTool::OpenMap,     GridTool::DefaultMap,
+                                        GridTool::MapInfo, GridTool::TitleLarger, GridTool::TitleSmaller,
+                                        GridTool::Refresh, GridTool::Magnify,     GridTool::Broadcast};
+  return grid::GridToolPicture(kOrder[std::clamp(image, 0, int(std::size(kOrder)) - 1)]);
 }
 
 }  // namespace
 
-const ToolBarTemplate kMainToolBar{IDR_MAINFRAME, CSize(16, 15), {ID_RUN, ID_SAVE_VALUES, 0, ID_OPTIONS}, 3,
-                                   &ToolPicture};
+const ToolBarTemplate kMainToolBar{
+    IDR_MAINFRAME,
+    CSize(16, 15),
+    {grid::ID_HOLD, 0, grid::ID_LOAD_MAPFILE_TOOL, grid::ID_LOAD_DEFAULT_MAPFILE_TOOL, grid::ID_MAPFILE_INFO_TOOL,
+     grid::ID_TITLE_LARGER, grid::ID_TITLE_SMALLER, 0, grid::ID_REFRESH_SCREEN, 0, grid::ID_MAGNIFY_TOOL, 0,
+     grid::ID_BROADCAST_SELECTION_TOOL},
+    9,
+    &ToolPicture};
 
 const DialogTemplate kWizardPageTemplate{IDD_WIZARD_PAGE, "Ohmsweep", 270, 146, {
     {IDC_PAGE_MESSAGE, ControlKind::Static, "", 7, 7, 256, 40},
@@ -97,6 +96,8 @@ void RegisterOhmsweepStrings() {
       {ID_RUN, "Run the impedance test"},
       {ID_SAVE_VALUES, "Save the impedance values"},
       {ID_OPTIONS, "Calculation settings and array information"},
+      {ID_SELECT_BAD, "Select the channels whose impedance is out of range"},
+      {ID_DISABLE_BAD, "Switch sampling and spike extraction off on the channels out of range"},
   });
 }
 

@@ -59,8 +59,10 @@ TEST_F(OhmsweepWindowTest, TheArrayPageFillsFromTheNewestRecordAndFinishTakesThe
   EXPECT_EQ(Text(sheet, IDC_PAGE_MESSAGE), ohmsweep::PageText(ohmsweep::kPageArrayInfo));
   for (int id : {IDC_PAGE_SERIAL, IDC_PAGE_DATE, IDC_PAGE_STERILIZATION, IDC_PAGE_COMMENTS, IDC_PAGE_OPT_OUT})
     EXPECT_TRUE(Visible(sheet, id)) << id;
-  EXPECT_TRUE(Visible(sheet, ID_WIZFINISH));
-  EXPECT_FALSE(Visible(sheet, ID_WIZNEXT));
+  // "then click Next to Continue": Next is there and enabled, Finish is not.
+  EXPECT_TRUE(Visible(sheet, ID_WIZNEXT));
+  EXPECT_TRUE(sheet.GetDlgItem(ID_WIZNEXT)->GetWidget()->isEnabled());
+  EXPECT_FALSE(Visible(sheet, ID_WIZFINISH));
   EXPECT_EQ(Text(sheet, IDC_PAGE_SERIAL), "12");
   EXPECT_EQ(Text(sheet, IDC_PAGE_DATE), "3/3/2022");
   EXPECT_EQ(Text(sheet, IDC_PAGE_STERILIZATION), "Gamma");
@@ -69,7 +71,7 @@ TEST_F(OhmsweepWindowTest, TheArrayPageFillsFromTheNewestRecordAndFinishTakesThe
   EXPECT_EQ(Text(sheet, IDC_PAGE_DATE), "1/2/2020");
   EXPECT_EQ(Text(sheet, IDC_PAGE_STERILIZATION), "EtO");
   sheet.GetDlgItem(IDC_PAGE_COMMENTS)->SetWindowText("left, then right");
-  Click(sheet, ID_WIZFINISH);
+  Click(sheet, ID_WIZNEXT);
   EXPECT_FALSE(sheet.GetWidget()->isVisible());
   EXPECT_FALSE(session->Cancelled());
   EXPECT_EQ(session->Array().serialNumber, "123");
