@@ -2,6 +2,7 @@
 
 #include "Ohmsweep/DlgOptions.h"
 #include "Ohmsweep/WizardSheet.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzSetters.h"
 
@@ -137,6 +138,7 @@ void CViewOhmsweep::RunMeasurementWizard() {
                                        : session_->FailReason().empty() ? ohmsweep::RunOutcome::kCancelled
                                                                         : ohmsweep::RunOutcome::kFailed;
   session_->EndRun(outcome, ohmsweep::LocalNow());
+  if (outcome == ohmsweep::RunOutcome::kCompleted && !words_.Unattended()) ArchiveAttendedRun();
   for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
   if (end == WizardEnd::kCancelled || words_.background) CloseProgram();
 }
@@ -189,6 +191,19 @@ bool CViewOhmsweep::QueryClose() {
   // The restore switched the bad channels on again.
   if (disableBad_) DisableSelected();
   return true;
+}
+
+// A research cart archives an attended run too, once the operator has named the
+// session; a background run has nobody to ask and logs why it wrote no archive.
+void CViewOhmsweep::ArchiveAttendedRun() {
+  const ohmsweep::OhmsweepStore& store = session_->Store();
+  if (!IsResearchCart(store.Global("CartType", "meridane"))) return;
+  std::string patient = store.Global("PatientId", "");
+  std::string cable = store.Global("CableSN", "");
+  if (!CDlgMindaraSession::AskWhenMissing(this, patient, cable)) return;
+  store.Profile().WriteGlobalProfileString("", "PatientId", patient.c_str());
+  store.Profile().WriteGlobalProfileString("", "CableSN", cable.c_str());
+  if (session_->WriteArchive(ohmsweep::LocalNow()).empty()) Tell("Unable to write the archive copy");
 }
 
 void CViewOhmsweep::SelectBad() {

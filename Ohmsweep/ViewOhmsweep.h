@@ -29,6 +29,9 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   // "Disable Bad Channels": the bad cells selected and shared, then their channels'
   // sampling and spike extraction switched off.
   void DisableSelected();
+  // After a completed attended run on a research cart: the archive, asking for the
+  // session first when the patient identifier or cable serial number is missing.
+  void ArchiveAttendedRun();
 
   // Command 32802 and the end of the start-up.
   void RunMeasurementWizard();

@@ -5,9 +5,11 @@
 #include "ListenerView/DlgOptions.h"
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/tests/ClarimeterWorld.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "platform/kernel/Registry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -253,6 +255,45 @@ TEST(ClarimeterWindow, SaveWritesTheReportAndAFileThatCannotBeOpenedIsSaid) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Unable to open the file");
   EXPECT_FALSE(std::filesystem::exists(asked));
+}
+
+// On a research cart, what the operator saves is archived too, once the session is
+// named: the dialog asks for what is missing and its answers are kept.
+TEST(ClarimeterWindow, SaveOnAResearchCartAsksForTheSessionAndArchives) {
+  ClarimeterWorld world;
+  platform::RegistryTree(world.instance.environment().machineConfigFolder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "mindara");
+  ASSERT_TRUE(world.Open());
+  world.View().SetClock([] {
+    std::tm t{};
+    t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5;
+    return t;
+  });
+  const std::string path = world.instance.environment().folder() + "/report.txt";
+  auto previous = SetFileDialogResponder([&](const FileDialogRequest&) { return std::optional<std::string>(path); });
+  int asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!session) return;
+    ++asked;
+    session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->SetWindowText("P7");
+    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText("C2");
+    session->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  answer.start(50);
+  world.frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+  const std::string archive =
+      world.instance.environment().rootFolder() + "/data.archives/P7.2024.03.05/Documents/P7.C2.2024.03.05.SNR.txt";
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(std::filesystem::exists(archive));
+  // The session is known now: a second save archives without asking.
+  std::filesystem::remove(archive);
+  world.frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+  answer.stop();
+  SetFileDialogResponder(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(std::filesystem::exists(archive));
 }
 
 TEST(ClarimeterWindow, AnEmptyListSaysSoWhenAttended) {

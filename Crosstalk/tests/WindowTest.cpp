@@ -5,8 +5,12 @@
 
 #include "Crosstalk/CrosstalkResource.h"
 #include "Crosstalk/tests/CrosstalkWorld.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzMessageRecords.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,60 @@ TEST(CrosstalkWindow, AnAttendedRunColoursTheCellsWritesTheSummaryAndStaysOpen) 
   for (uint32_t channel = 1; channel <= 8; ++channel)
     EXPECT_EQ(labels[channel - 1], std::string(14, ' ') + "p1c" + std::to_string(channel)) << report;
   EXPECT_NE(report.find("              p1c2\t                 -\t       None\n"), std::string::npos) << report;
+}
+
+// On a research cart an attended run asks for the missing patient identifier and cable
+// serial number, keeps them and archives its report; a name unfit for a folder is
+// refused by the dialog until the operator gives a fit one.
+TEST(CrosstalkWindow, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) {
+  CrosstalkWorld world;
+  const auto user = platform::RegistryTree::CurrentUser();
+  platform::RegistryTree(world.instance.environment().machineConfigFolder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "Mindara");
+  user.SetString("Software\\Veltrane\\GlobalSettings", "PatientId", "P7");
+  platform::ui::testing::MessageBoxRecorder boxes;
+  std::vector<std::string> asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!session) return;
+    asked.push_back(std::string(session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->GetWindowText()));
+    // First an unfit serial (refused, the dialog stays), then a fit one.
+    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText(asked.size() == 1 ? "../C2" : "C2");
+    session->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  answer.start(50);
+  world.Open();
+  world.Collect();
+  ASSERT_TRUE(world.RunEnded());
+  answer.stop();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "P7") << "the dialog opens with the stored values";
+  EXPECT_EQ(boxes.boxes.size(), 1u) << "the unfit serial was refused";
+  EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>("C2"));
+  bool archived = false;
+  if (std::filesystem::exists(world.instance.environment().rootFolder() + "/data.archives"))
+    for (const auto& file :
+         std::filesystem::recursive_directory_iterator(world.instance.environment().rootFolder() + "/data.archives"))
+      archived |= file.path().filename().string().rfind("P7.C2.", 0) == 0 &&
+                  file.path().filename().string().find(".xtalk.txt") != std::string::npos;
+  EXPECT_TRUE(archived);
+
+  // Cancelled: no archive and nothing stored.
+  user.SetString("Software\\Veltrane\\GlobalSettings", "CableSN", "");
+  std::filesystem::remove_all(world.instance.environment().rootFolder() + "/data.archives");
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget())))
+      session->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  cancel.start(50);
+  world.View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_RUN, 0), 0);
+  world.Collect();
+  ASSERT_TRUE(world.RunEnded());
+  cancel.stop();
+  EXPECT_FALSE(std::filesystem::exists(world.instance.environment().rootFolder() + "/data.archives"));
+  EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>(""));
 }
 
 TEST(CrosstalkWindow, TheStatusToolBarShowsTheHighestLoadLevel) {

@@ -6,6 +6,7 @@
 
 #include "ChannelGrid/tests/GridTesting.h"
 #include "Ohmsweep/MainFrame.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzChanRecord.h"
 #include "instlib/qzPacket.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -156,6 +159,44 @@ TEST_F(OhmsweepFrameTest, TheEditMenuSelectsAndDisablesTheChannelsOutOfRange) {
   ASSERT_GE(off.size(), 3u);
   EXPECT_EQ(std::vector<uint32_t>(off.end() - 3, off.end()), (std::vector<uint32_t>{1, 2, 6}))
       << "after the restore's records";
+}
+
+// On a research cart an attended run is archived too, once the session is named; the
+// operator who cancels the dialog gets no archive.
+TEST_F(OhmsweepFrameTest, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) {
+  platform::RegistryTree(instance.environment().machineConfigFolder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "MINDARA");
+  Open();
+  SetImpedances({5.0, 250.0});
+  const std::string archives = instance.environment().rootFolder() + "/data.archives";
+  const auto archived = [&] {
+    if (!std::filesystem::exists(archives)) return false;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(archives))
+      if (file.path().filename().string().find(".TD1.txt") != std::string::npos) return true;
+    return false;
+  };
+  bool cancel = true;
+  int asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!session) return;
+    ++asked;
+    session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->SetWindowText("P7");
+    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText("C2");
+    session->SendMessage(WM_COMMAND, MAKEWPARAM(cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+  });
+  answer.start(50);
+  View().ArchiveAttendedRun();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(archived());
+  cancel = false;
+  View().ArchiveAttendedRun();
+  answer.stop();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(archived());
+  EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryString("Software\\Veltrane\\GlobalSettings", "PatientId"),
+            std::optional<std::string>("P7"));
 }
 
 TEST_F(OhmsweepFrameTest, TheSelectionKeysReachTheGridFromTheFrame) {
