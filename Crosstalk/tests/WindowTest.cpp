@@ -125,8 +125,18 @@ TEST(CrosstalkWindow, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) 
   platform::RegistryTree(world.instance.environment().machineConfigFolder(), false)
       .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "Mindara");
   user.SetString("Software\\Veltrane\\GlobalSettings", "PatientId", "P7");
+  const std::string archives = world.instance.environment().rootFolder() + "/data.archives";
+  const auto archived = [&] {
+    if (!std::filesystem::exists(archives)) return false;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(archives)) {
+      const std::string name = file.path().filename().string();
+      if (name.rfind("P7.C2.", 0) == 0 && name.find(".xtalk.txt") != std::string::npos) return true;
+    }
+    return false;
+  };
   platform::ui::testing::MessageBoxRecorder boxes;
   std::vector<std::string> asked;
+  bool cancel = false;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
@@ -134,39 +144,29 @@ TEST(CrosstalkWindow, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) 
     asked.push_back(std::string(session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->GetWindowText()));
     // First an unfit serial (refused, the dialog stays), then a fit one.
     session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText(asked.size() == 1 ? "../C2" : "C2");
-    session->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    session->SendMessage(WM_COMMAND, MAKEWPARAM(cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
   });
   answer.start(50);
   world.Open();
   world.Collect();
-  ASSERT_TRUE(world.RunEnded());
-  answer.stop();
+  // The run's outputs come after its wizard page has gone.
+  ASSERT_TRUE(PumpUntil([&] { return archived(); }, 60000));
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], "P7") << "the dialog opens with the stored values";
   EXPECT_EQ(boxes.boxes.size(), 1u) << "the unfit serial was refused";
   EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>("C2"));
-  bool archived = false;
-  if (std::filesystem::exists(world.instance.environment().rootFolder() + "/data.archives"))
-    for (const auto& file :
-         std::filesystem::recursive_directory_iterator(world.instance.environment().rootFolder() + "/data.archives"))
-      archived |= file.path().filename().string().rfind("P7.C2.", 0) == 0 &&
-                  file.path().filename().string().find(".xtalk.txt") != std::string::npos;
-  EXPECT_TRUE(archived);
 
   // Cancelled: no archive and nothing stored.
   user.SetString("Software\\Veltrane\\GlobalSettings", "CableSN", "");
-  std::filesystem::remove_all(world.instance.environment().rootFolder() + "/data.archives");
-  QTimer cancel;
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    if (auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget())))
-      session->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  });
-  cancel.start(50);
+  std::filesystem::remove_all(archives);
+  cancel = true;
+  asked.clear();
+  ASSERT_TRUE(world.RunEnded());
   world.View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_RUN, 0), 0);
   world.Collect();
-  ASSERT_TRUE(world.RunEnded());
-  cancel.stop();
-  EXPECT_FALSE(std::filesystem::exists(world.instance.environment().rootFolder() + "/data.archives"));
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !world.Page(); }, 60000));
+  answer.stop();
+  EXPECT_FALSE(std::filesystem::exists(archives));
   EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>(""));
 }
 
