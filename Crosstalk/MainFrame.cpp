@@ -89,6 +89,7 @@ BOOL CMainFrame::CreateBars() {
   m_wndToolBar.SetButtonStyle(m_wndToolBar.CommandToIndex(grid::ID_MAGNIFY_TOOL), TBBS_CHECKBOX);
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
     return FALSE;
+  DockBarNextTo(&m_levelBar, &m_wndToolBar);
   ShowLoadLevel(0);
   return TRUE;
 }

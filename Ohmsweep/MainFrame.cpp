@@ -63,7 +63,10 @@ BOOL CMainFrame::CreateBars() {
   for (UINT id : {UINT(grid::ID_HOLD), UINT(grid::ID_MAGNIFY_TOOL)})
     m_wndToolBar.SetButtonStyle(m_wndToolBar.CommandToIndex(id), TBBS_CHECKBOX);
   if (!m_levelBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), ID_LEVEL_BAR)) return FALSE;
-  return m_wndStatusBar.Create(this) && m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators)));
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
+    return FALSE;
+  DockBarNextTo(&m_levelBar, &m_wndToolBar);
+  return TRUE;
 }
 
 void CMainFrame::ShowLoadLevel(unsigned level) {

@@ -178,6 +178,12 @@ TEST(CrosstalkWindow, TheStatusToolBarShowsTheHighestLoadLevel) {
   CStatusToolbar& bar = frame.LevelBar();
   ASSERT_TRUE(bar.IsWindow());
   EXPECT_TRUE(bar.IsWindowVisible());
+  // Beside the main tool bar, on its row.
+  CRect tools, level;
+  frame.GetToolBar().GetWindowRect(&tools);
+  bar.GetWindowRect(&level);
+  EXPECT_EQ(level.top, tools.top);
+  EXPECT_GE(level.left, tools.right);
   for (unsigned level : {0u, 3u, 1u}) {
     world.View().ReportLoadLevel(level);
     reference.Update(qzLevelOfConcern(level));

@@ -110,6 +110,12 @@ TEST_F(OhmsweepFrameTest, TheStatusToolBarShowsTheHighestLoadLevel) {
   ASSERT_TRUE(reference.CreateEx(&main));
   ASSERT_TRUE(main.LevelBar().IsWindow());
   EXPECT_TRUE(main.LevelBar().IsWindowVisible());
+  // Beside the main tool bar, on its row.
+  CRect tools, level;
+  main.GetToolBar().GetWindowRect(&tools);
+  main.LevelBar().GetWindowRect(&level);
+  EXPECT_EQ(level.top, tools.top);
+  EXPECT_GE(level.left, tools.right);
   for (unsigned level : {2u, 0u, 3u}) {
     View().ReportLoadLevel(level);
     reference.Update(qzLevelOfConcern(level));
