@@ -237,8 +237,36 @@ bool GridOwner::HandleSelectionCommand(UINT id) {
   return true;
 }
 
+bool GridOwner::HandleSelectionKey(UINT key) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  UINT command = 0;
+  switch (key) {
+    case VK_UP:
+      command = shift ? ID_EXTEND_UP : ID_SELECT_UP;
+      break;
+    case VK_DOWN:
+      command = shift ? ID_EXTEND_DOWN : ID_SELECT_DOWN;
+      break;
+    case VK_LEFT:
+      command = shift ? ID_EXTEND_LEFT : ID_SELECT_LEFT;
+      break;
+    case VK_RIGHT:
+      command = shift ? ID_EXTEND_RIGHT : ID_SELECT_RIGHT;
+      break;
+    case 'A':
+      if (GetKeyState(VK_CONTROL) < 0) command = ID_EDIT_SELECT_ALL;
+      break;
+    default:
+      break;
+  }
+  if (command == 0) return false;
+  OnCommand(MAKEWPARAM(command, 0), 0);
+  return true;
+}
+
 void GridOwner::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (key == VK_SHIFT && repeat <= 1) model_.StartExtension();
+  if (HandleSelectionKey(key)) return;
   CWnd::OnKeyDown(key, repeat, flags);
 }
 
@@ -275,8 +303,9 @@ void GridOwner::TogglePopupLabels() {
 
 void GridOwner::ChangeTitleSize(int step) {
   if (step > 0) {
-    if (model_.Count() < 2 || rects_[1].right - rects_[1].left - GridCell::kLabelMinWidth <= kTitleGrowthMinWidth)
-      return;
+    const bool narrow =
+        model_.Count() < 2 || rects_[1].right - rects_[1].left - GridCell::kLabelMinWidth <= kTitleGrowthMinWidth;
+    if (narrow && !titleGrowsAtAnyWidth) return;
     labelFontLevel = std::min(labelFontLevel + 1, kLargestLabelFont);
   } else {
     labelFontLevel = std::max(labelFontLevel - 1, 0);
@@ -444,6 +473,7 @@ void GridOwner::OnCellLeave(GridCell& cell) {
 }
 
 void GridOwner::OnCellClick(GridCell& cell, UINT flags) {
+  SetFocus();  // the selection keys go on from the clicked cell
   const bool changed = model_.Click(cell.channel, (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0);
   SyncCells();
   if (!changed) return;

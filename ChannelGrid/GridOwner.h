@@ -58,6 +58,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   // The cells keep what is drawn into them between paints (a program drawing as data
   // arrives); set before the window is made.
   bool cellsKeepDrawing = false;
+  // "make title text larger" refuses while the second cell is too narrow for a larger
+  // label, unless the program lets the title grow whatever the width.
+  bool titleGrowsAtAnyWidth = false;
   int labelFontLevel = 0;
 
   void LayoutCells();
@@ -120,6 +123,9 @@ class GridOwner : public CWnd, public InstanceMapHost {
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  // The selection keys: the arrows move the selection, Shift with them extends it, Ctrl+A
+  // selects all; each runs its command. False for any other key.
+  bool HandleSelectionKey(UINT key);
   bool OnWidgetEvent(QEvent* event) override;
   void OnPaint() override;
 

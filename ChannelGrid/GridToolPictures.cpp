@@ -11,6 +11,10 @@ QImage GridToolPicture(GridTool tool) {
   p.setRenderHint(QPainter::Antialiasing, false);
   const QColor ink(0, 0, 0);
   switch (tool) {
+    case GridTool::Hold:  // two bars
+      p.fillRect(4, 2, 3, 11, ink);
+      p.fillRect(9, 2, 3, 11, ink);
+      break;
     case GridTool::OpenMap:  // an open folder
       p.fillRect(1, 4, 13, 9, QColor(192, 160, 0));
       p.fillRect(1, 3, 5, 2, QColor(192, 160, 0));

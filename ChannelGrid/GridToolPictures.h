@@ -1,12 +1,12 @@
 #pragma once
 // The tool-bar pictures of the commands every grid program has (16 x 15, transparent
-// ground): the map commands, the title size, refresh, magnify and broadcast.
+// ground): hold, the map commands, the title size, refresh, magnify and broadcast.
 
 #include <QImage>
 
 namespace grid {
 
-enum class GridTool { OpenMap, DefaultMap, MapInfo, TitleLarger, TitleSmaller, Refresh, Magnify, Broadcast };
+enum class GridTool { Hold, OpenMap, DefaultMap, MapInfo, TitleLarger, TitleSmaller, Refresh, Magnify, Broadcast };
 
 QImage GridToolPicture(GridTool tool);
 

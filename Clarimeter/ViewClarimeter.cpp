@@ -4,6 +4,7 @@
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/core/WaveDrawing.h"
 #include "ListenerView/DlgOptions.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "ListenerView/core/ListenerReports.h"
 #include "ListenerView/core/UnitVisibility.h"
 #include "instlib/app/OvoApp.h"
@@ -374,9 +375,31 @@ void CViewClarimeter::SaveReport() {
                      "ASCII (*.txt)|*.txt|All Files (*.*)|*.*||", this);
   m_monitor.MarkPending();
   const INT_PTR answer = dialog.DoModal();
-  if (answer == IDOK &&
-      !listener::WriteTextFile(dialog.GetPathName().c_str(),
-                                 clarimeter::SavedReportText(Now(), ComputeStatistics(), ReportRows())))
-    AfxMessageBox("Unable to open the file", MB_OK | MB_ICONEXCLAMATION);
+  const bool saved =
+      answer == IDOK && listener::WriteTextFile(dialog.GetPathName().c_str(),
+                                                clarimeter::SavedReportText(Now(), ComputeStatistics(), ReportRows()));
+  if (answer == IDOK && !saved) AfxMessageBox("Unable to open the file", MB_OK | MB_ICONEXCLAMATION);
+  if (saved) ArchiveAttendedRun();
   m_monitor.ClearPending();
+}
+
+// A research cart archives what the operator saves too, once the session is named; a
+// background run has nobody to ask and logs why it wrote no archive.
+void CViewClarimeter::ArchiveAttendedRun() {
+  if (m_bBackground) return;
+  const COvoApp* app = GetOvoApp();
+  COvoProfile fallback("Clarimeter", 0);
+  const COvoProfile& profile = app ? static_cast<const COvoProfile&>(*app) : fallback;
+  CString cart, patient, cable;
+  profile.GetGlobalProfileString(cart, "", "CartType", "meridane");
+  if (!IsResearchCart(std::string(cart))) return;
+  profile.GetGlobalProfileString(patient, "", "PatientId", "");
+  profile.GetGlobalProfileString(cable, "", "CableSN", "");
+  std::string patientId(patient), cableSerial(cable);
+  if (!CDlgMindaraSession::AskWhenMissing(this, patientId, cableSerial)) return;
+  profile.WriteGlobalProfileString("", "PatientId", patientId.c_str());
+  profile.WriteGlobalProfileString("", "CableSN", cableSerial.c_str());
+  clarimeter::SnrOutputs outputs(profile);
+  if (!outputs.WriteArchiveCopy(Now(), ComputeStatistics(), ReportRows()))
+    AfxMessageBox("Unable to write the archive copy", MB_OK | MB_ICONEXCLAMATION);
 }

@@ -38,6 +38,9 @@ class CViewClarimeter : public CUnitListFormView {
   clarimeter::SnrStatistics ComputeStatistics() const;
   std::vector<clarimeter::ReportRow> ReportRows() const;
   void SaveReport();
+  // After "Save..." on a research cart: the archive copy, asking for the session first
+  // when the patient identifier or cable serial number is missing.
+  void ArchiveAttendedRun();
   void EditOptions();
   // The end of a background run: reports, archive copy and summary, then the close.
   void FinishBackgroundRun();

@@ -29,7 +29,9 @@ constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
-constexpr UINT ID_INDICATOR_LOAD = 59140;
+constexpr UINT ID_INDICATOR_CAPS = 59137;
+constexpr UINT ID_INDICATOR_NUM = 59138;
+constexpr UINT ID_LEVEL_BAR = 59394;  // the load-level tool bar
 
 constexpr UINT kTimerStart = 0;  // the view's: the program's start, 1 ms after creation
 // The wizard page's timers.

@@ -73,7 +73,8 @@ const DialogTemplate kWizardTemplate{
 
 void RegisterCrosstalkStrings() {
   RegisterStringTable({
-      {ID_INDICATOR_LOAD, "Load Level 0"},
+      {ID_INDICATOR_CAPS, "CAP"},
+      {ID_INDICATOR_NUM, "NUM"},
       {ID_RUN, "Run the crosstalk test again"},
       {ID_SAVE_VALUES, "Save the crosstalk report"},
       {ID_SELECT_BAD, "Select the channels with crosstalk"},

@@ -5,12 +5,14 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 
+#include <algorithm>
+
 namespace crosstalk {
 namespace {
 
 constexpr UINT kEndNow = WM_USER + 21;  // the main program has gone: end without asking
 constexpr UINT kViewId = 0xE900;        // the frame's first pane: the bars leave it the rest
-const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_LOAD};
+const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM};
 
 }  // namespace
 
@@ -79,12 +81,15 @@ void CMainFrame::SaveSettings() const {
 }
 
 BOOL CMainFrame::CreateBars() {
-  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
+  const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY;
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), AFX_IDW_TOOLBAR) ||
       !m_wndToolBar.LoadToolBar(kMainToolBar))
     return FALSE;
+  if (!m_levelBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), ID_LEVEL_BAR)) return FALSE;
   m_wndToolBar.SetButtonStyle(m_wndToolBar.CommandToIndex(grid::ID_MAGNIFY_TOOL), TBBS_CHECKBOX);
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
     return FALSE;
+  DockBarNextTo(&m_levelBar, &m_wndToolBar);
   ShowLoadLevel(0);
   return TRUE;
 }
@@ -116,7 +121,9 @@ void CMainFrame::OnDestroy() {
 }
 
 void CMainFrame::ShowLoadLevel(unsigned level) {
-  m_wndStatusBar.SetPaneText(1, ("Load Level " + std::to_string(level)).c_str());
+  if (!m_levelBar.IsWindow()) return;
+  m_levelBar.Update(qzLevelOfConcern(std::min(level, 3u)));
+  m_levelBar.UpdateWindow();
 }
 
 void CMainFrame::CloseProgram() { PostMessage(WM_CLOSE); }

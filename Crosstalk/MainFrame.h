@@ -1,8 +1,9 @@
 #pragma once
-// The main window of the crosstalk program: menu, tool bar, status bar, and the view as
-// its one pane. Commands go to the view first. A background run keeps it hidden.
+// The main window of the crosstalk program: menu, tool bar, the load-level tool bar,
+// status bar, and the view as its one pane. Commands go to the view first. A background run keeps it hidden.
 
 #include "Crosstalk/ViewCrosstalk.h"
+#include "Optiform/CStatusToolbar.h"
 #include "instlib/client/WorkspaceEntry.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Menu.h"
@@ -23,6 +24,7 @@ class CMainFrame : public CWnd, public ICrosstalkFrame {
   BOOL CreateFrame();
   CViewCrosstalk* GetView() const { return m_pView.get(); }
   CToolBar& GetToolBar() { return m_wndToolBar; }
+  CStatusToolbar& LevelBar() { return m_levelBar; }
   CStatusBar& GetStatusBar() { return m_wndStatusBar; }
   uint32_t WorkspaceNumber() const { return m_workspace.Number(); }
 
@@ -49,6 +51,7 @@ class CMainFrame : public CWnd, public ICrosstalkFrame {
 
   CStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
+  CStatusToolbar m_levelBar;
   std::unique_ptr<CViewCrosstalk> m_pView;
   instlib::client::WorkspaceEntry m_workspace;
   CMenu m_menu;

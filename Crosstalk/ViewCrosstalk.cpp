@@ -8,6 +8,7 @@
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzSetters.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "platform/ui/MessageBox.h"
 
 #include <ctime>
@@ -51,6 +52,7 @@ CViewCrosstalk::CViewCrosstalk(const COvoProfile& profile, grid::GridChannels ch
       background_(background),
       frame_(frame),
       outputs_(profile) {
+  titleGrowsAtAnyWidth = true;
   const uint32_t frontEnd = channels.FrontEndCount();
   const uint32_t total = channels.total;
   measurement_ = std::make_unique<CrosstalkMeasurement>(std::move(channels), qzIsSimulator(), *this);
@@ -283,9 +285,24 @@ void CViewCrosstalk::WriteRunOutputs() {
     const std::string report = ReportText();
     outputs_.WriteDiagnosticsReport(now, report);
     outputs_.WriteArchive(now, report);
+  } else if (!cancelled_) {
+    ArchiveAttendedRun(now);
   }
   WriteSummary();
   WriteLogLine(kLogRun);
+}
+
+// A research cart archives an attended run too, once the operator has named the
+// session; a background run has nobody to ask and logs why it wrote no archive.
+void CViewCrosstalk::ArchiveAttendedRun(const std::tm& now) {
+  if (!IsResearchCart(GlobalString(profile_, "CartType", "meridane"))) return;
+  std::string patient = GlobalString(profile_, "PatientId", "");
+  std::string cable = GlobalString(profile_, "CableSN", "");
+  if (!CDlgMindaraSession::AskWhenMissing(this, patient, cable)) return;
+  profile_.WriteGlobalProfileString("", "PatientId", patient.c_str());
+  profile_.WriteGlobalProfileString("", "CableSN", cable.c_str());
+  if (!outputs_.WriteArchive(now, ReportText()))
+    MessageBox("Unable to write the archive copy", nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CViewCrosstalk::SaveValues(const std::string& path) {

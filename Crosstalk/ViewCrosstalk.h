@@ -101,6 +101,7 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   void DisableChannel(uint32_t index, bool record);
   void AfterMapChange();
   std::string ReportText() const;
+  void ArchiveAttendedRun(const std::tm& now);
 
   const COvoProfile& profile_;
   bool background_;

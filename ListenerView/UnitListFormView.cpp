@@ -60,9 +60,16 @@ void CUnitListFormView::ShowStoredSelection() {
 void CUnitListFormView::ProcessPktChanSelection(const qzPKT_HEADER* packet) {
   const std::size_t size = qzPKT_HEADER_SIZE + 4u * packet->dlen;
   const listener::SelectionMirror mirror = listener::MirrorUnitSelection(packet, size, Rows(), m_numbering);
-  for (const auto& change : mirror.changes)
-    m_list.SetItemState(change.row, change.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
-  if (mirror.focusRow >= 0) m_list.SetItemState(mirror.focusRow, LVIS_SELECTED | LVIS_FOCUSED, ~0u);
+  // One update of the list, however many rows the packet names. Without a focus of its
+  // own, the focus goes to the last row it selects.
+  std::vector<CListCtrl::ItemSelection> rows;
+  rows.reserve(mirror.changes.size());
+  int focus = mirror.focusRow;
+  for (const auto& change : mirror.changes) {
+    rows.push_back({change.row, change.selected});
+    if (mirror.focusRow < 0 && change.selected) focus = change.row;
+  }
+  m_list.SetItemsSelected(rows, focus);
   m_list.UpdateWindow();
 }
 

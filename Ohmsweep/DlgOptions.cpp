@@ -58,6 +58,7 @@ void CDlgOptions::LoadPreviousArrayInfo(bool selectionOnly) {
     } else {
       m_array.implantDate.clear();
       m_array.sterilization.clear();
+      MessageBox(ohmsweep::kNoArrayRecordText, kTitle, MB_OK | MB_ICONEXCLAMATION);
     }
   }
   ShowArray();

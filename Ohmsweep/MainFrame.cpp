@@ -3,6 +3,10 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 namespace {
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM};
@@ -37,6 +41,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_pView = std::make_unique<CViewOhmsweep>(profile_, words_, grid::ReadGridChannels(0));
   if (!m_pView->Create(this, CRect(0, 0, 0, 0), AFX_IDW_PANE_FIRST)) return -1;
   if (!CreateBars()) return -1;
+  m_pView->onLoadLevel = [this](unsigned level) { ShowLoadLevel(level); };
   LoadSettings();
   if (!words_.Unattended()) RestoreWindowPlacement(this);
   CRect place;
@@ -45,14 +50,43 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   CRect client;
   GetClientRect(&client);
   OnSize(SIZE_RESTORED, client.Width(), client.Height());
+  ShowChecks();
+  m_pView->SetFocus();  // the selection keys go to the grid
   return 0;
 }
 
 BOOL CMainFrame::CreateBars() {
-  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
+  const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY;
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), AFX_IDW_TOOLBAR) ||
       !m_wndToolBar.LoadToolBar(kMainToolBar))
     return FALSE;
-  return m_wndStatusBar.Create(this) && m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators)));
+  for (UINT id : {UINT(grid::ID_HOLD), UINT(grid::ID_MAGNIFY_TOOL)})
+    m_wndToolBar.SetButtonStyle(m_wndToolBar.CommandToIndex(id), TBBS_CHECKBOX);
+  if (!m_levelBar.CreateEx(this, TBSTYLE_FLAT, style, CRect(), ID_LEVEL_BAR)) return FALSE;
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
+    return FALSE;
+  DockBarNextTo(&m_levelBar, &m_wndToolBar);
+  return TRUE;
+}
+
+void CMainFrame::ShowLoadLevel(unsigned level) {
+  if (!m_levelBar.IsWindow()) return;
+  m_levelBar.Update(qzLevelOfConcern(std::min(level, 3u)));
+  m_levelBar.UpdateWindow();
+}
+
+void CMainFrame::ShowChecks() {
+  if (!m_pView) return;
+  CToolBarCtrl& bar = m_wndToolBar.GetToolBarCtrl();
+  bar.CheckButton(grid::ID_HOLD, m_pView->hold);
+  bar.CheckButton(grid::ID_MAGNIFY_TOOL, m_pView->magnify);
+  // Whether the bar is switched on, also before the frame is shown.
+  const bool barOn = m_wndStatusBar.GetWidget() && !m_wndStatusBar.GetWidget()->isHidden();
+  m_menu.CheckMenuItem(ID_VIEW_STATUS_BAR, barOn ? MF_CHECKED : MF_UNCHECKED);
+}
+
+void CMainFrame::OnSetFocus(CWnd*) {
+  if (m_pView && m_pView->IsWindow()) m_pView->SetFocus();
 }
 
 void CMainFrame::LoadSettings() {
@@ -60,7 +94,10 @@ void CMainFrame::LoadSettings() {
   profile_.GetInstanceSection(section, "General");
   CWinApp* app = AfxGetApp();
   if (!app) return;
-  if (app->GetProfileInt(section, "Selection", 1) != 1) m_pView->model().DeselectAll();
+  if (app->GetProfileInt(section, "Selection", 1) != 1) {
+    m_pView->model().selectionOn = false;
+    m_pView->model().DeselectAll();
+  }
   m_pView->popupLabels = app->GetProfileInt(section, "PopupLabel", 1) == 1;
   m_pView->magnify = app->GetProfileInt(section, "Balloon", 0) == 1;
   m_pView->SyncCells();
@@ -71,6 +108,7 @@ void CMainFrame::SaveSettings() {
   profile_.GetInstanceSection(section, "General");
   CWinApp* app = AfxGetApp();
   if (!app || !m_pView) return;
+  app->WriteProfileInt(section, "Selection", m_pView->model().selectionOn ? 1 : 0);
   app->WriteProfileInt(section, "PopupLabel", m_pView->popupLabels ? 1 : 0);
   app->WriteProfileInt(section, "Balloon", m_pView->magnify ? 1 : 0);
 }
@@ -104,7 +142,7 @@ void CMainFrame::OnFrameCommand(UINT id) {
       break;
     }
     case ID_VIEW_STATUS_BAR: {
-      m_wndStatusBar.ShowWindow(m_wndStatusBar.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+      m_wndStatusBar.ShowWindow(m_wndStatusBar.GetWidget()->isHidden() ? SW_SHOW : SW_HIDE);
       CRect client;
       GetClientRect(&client);
       OnSize(SIZE_RESTORED, client.Width(), client.Height());
@@ -119,7 +157,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (id == ID_APP_EXIT || id == ID_APP_ABOUT || id == ID_VIEW_STATUS_BAR) OnFrameCommand(id);
     else if (m_pView) m_pView->OnViewCommand(id);
+    ShowChecks();
     return 0;
   }
+  if (message == WM_INITMENU) ShowChecks();
   return CWnd::WindowProc(message, wParam, lParam);
 }

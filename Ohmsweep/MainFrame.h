@@ -1,9 +1,10 @@
 #pragma once
-// The impedance program's main window: menu, tool bar, status bar and the impedance
-// view as its one pane. Commands go to the view first. Closing asks the view, which may
-// run the closing wizard and may keep the program open.
+// The impedance program's main window: menu, the grid's tool bar, the load-level tool
+// bar, status bar and the impedance view as its one pane. Commands go to the view first. Closing asks the view, which
+// may run the closing wizard and may keep the program open.
 
 #include "Ohmsweep/ViewOhmsweep.h"
+#include "Optiform/CStatusToolbar.h"
 #include "instlib/client/WorkspaceEntry.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
@@ -17,6 +18,12 @@ class CMainFrame : public CWnd {
 
   BOOL CreateFrame();
   CViewOhmsweep* GetView() const { return m_pView.get(); }
+  CToolBar& GetToolBar() { return m_wndToolBar; }
+  CStatusToolbar& LevelBar() { return m_levelBar; }
+  CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+  CMenu& GetMenu() { return m_menu; }
+  // The marks of the tool bar's hold and magnify buttons and of View > Status Bar.
+  void ShowChecks();
   // "Ohmsweep", "\\Instance<n>" for instances 1 to 3, and the method.
   static std::string Title(int instance, bool patientCable);
 
@@ -25,6 +32,7 @@ class CMainFrame : public CWnd {
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnClose() override;
+  void OnSetFocus(CWnd* old) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -32,11 +40,13 @@ class CMainFrame : public CWnd {
   void LoadSettings();
   void SaveSettings();
   void OnFrameCommand(UINT id);
+  void ShowLoadLevel(unsigned level);
 
   const COvoProfile& profile_;
   ohmsweep::RunWords words_;
   CStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
+  CStatusToolbar m_levelBar;
   std::unique_ptr<CViewOhmsweep> m_pView;
   instlib::client::WorkspaceEntry m_workspace;
   CMenu m_menu;

@@ -43,10 +43,13 @@ constexpr int IDC_OPT_STERILIZATION = 1037;
 constexpr UINT ID_RUN = 32802;
 constexpr UINT ID_OPTIONS = 32803;
 constexpr UINT ID_SAVE_VALUES = 32805;
+constexpr UINT ID_SELECT_BAD = 32808;
+constexpr UINT ID_DISABLE_BAD = 32810;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_INDICATOR_CAPS = 59137;
 constexpr UINT ID_INDICATOR_NUM = 59138;
+constexpr UINT ID_LEVEL_BAR = 59394;  // the load-level tool bar
 
 // Timers of the view: the start-up (once) and the special run's check; each cell's
 // re-arm timer is kRearmTimerBase + its channel.

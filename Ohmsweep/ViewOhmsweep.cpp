@@ -2,6 +2,7 @@
 
 #include "Ohmsweep/DlgOptions.h"
 #include "Ohmsweep/WizardSheet.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzSetters.h"
 
@@ -137,6 +138,7 @@ void CViewOhmsweep::RunMeasurementWizard() {
                                        : session_->FailReason().empty() ? ohmsweep::RunOutcome::kCancelled
                                                                         : ohmsweep::RunOutcome::kFailed;
   session_->EndRun(outcome, ohmsweep::LocalNow());
+  if (outcome == ohmsweep::RunOutcome::kCompleted && !words_.Unattended()) ArchiveAttendedRun();
   for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
   if (end == WizardEnd::kCancelled || words_.background) CloseProgram();
 }
@@ -186,7 +188,43 @@ bool CViewOhmsweep::QueryClose() {
     return false;
   }
   if (!session_->AppendImpedanceLog(ohmsweep::LocalNow())) Tell("Unable to open file to save impedance data");
+  // The restore switched the bad channels on again.
+  if (disableBad_) DisableSelected();
   return true;
+}
+
+// A research cart archives an attended run too, once the operator has named the
+// session; a background run has nobody to ask and logs why it wrote no archive.
+void CViewOhmsweep::ArchiveAttendedRun() {
+  const ohmsweep::OhmsweepStore& store = session_->Store();
+  if (!IsResearchCart(store.Global("CartType", "meridane"))) return;
+  std::string patient = store.Global("PatientId", "");
+  std::string cable = store.Global("CableSN", "");
+  if (!CDlgMindaraSession::AskWhenMissing(this, patient, cable)) return;
+  store.Profile().WriteGlobalProfileString("", "PatientId", patient.c_str());
+  store.Profile().WriteGlobalProfileString("", "CableSN", cable.c_str());
+  if (session_->WriteArchive(ohmsweep::LocalNow()).empty()) Tell("Unable to write the archive copy");
+}
+
+void CViewOhmsweep::SelectBad() {
+  const impedance::Calibration& limits = session_->CurrentSettings().calibration;
+  impedance::ImpedanceMeasurement& measurement = session_->Measurement();
+  model().SelectWhere([&](uint32_t index) {
+    const impedance::ImpedanceCell* cell = measurement.Cell(index + 1);
+    if (!cell || !Cell(index)) return false;
+    double impedance = 0.0;
+    cell->GetValues(nullptr, &impedance);
+    // A cell not measured yet holds 0: it is not bad, only unknown.
+    return impedance > 0.0 && (impedance < limits.minimum || impedance > limits.maximum);
+  });
+  SyncCells();
+}
+
+void CViewOhmsweep::DisableSelected() {
+  // Works whether or not selection is on: it selects the bad cells itself.
+  SelectBad();
+  BroadcastSelection(grid::Ring::Local);
+  for (uint32_t channel : model().SelectedChannels()) grid::DisableChannel(channel);
 }
 
 void CViewOhmsweep::CheckSwitchMode(bool start) {
@@ -255,6 +293,16 @@ bool CViewOhmsweep::OnViewCommand(UINT id) {
     case ID_RUN: RunMeasurementWizard(); return true;
     case ID_OPTIONS: OnOptions(); return true;
     case ID_SAVE_VALUES: OnSaveValues(); return true;
+    case ID_SELECT_BAD:
+      if (model().selectionOn) {
+        SelectBad();
+        BroadcastSelection(grid::Ring::Local);
+      }
+      return true;
+    case ID_DISABLE_BAD:
+      disableBad_ = true;
+      DisableSelected();
+      return true;
     default: return OnCommand(MAKEWPARAM(id, 0), 0) != FALSE;
   }
 }
@@ -275,6 +323,7 @@ void CViewOhmsweep::CellConstantsChanged(uint32_t channel) { CellValuesChanged(c
 void CViewOhmsweep::CellLabelChanged(uint32_t /*channel*/, const std::string& /*label*/) { Invalidate(); }
 
 void CViewOhmsweep::ReportLoadLevel(unsigned highestLevel) {
+  if (onLoadLevel) onLoadLevel(highestLevel);
   if (highestLevel >= 3) session_->WriteLogLine(ohmsweep::kLogLoadCritical, ohmsweep::LocalNow());
 }
 
@@ -288,6 +337,40 @@ void CViewOhmsweep::MainProgramGone() {
   CloseProgram();
 }
 
+// The value font, or the largest smaller one with which every line of the text fits
+// inside the value area with a pixel to spare: a value is never cut.
+const CFont* CViewOhmsweep::FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text,
+                                             const CRect& content) {
+  static constexpr int kSmallerHeights[] = {16, 14, 12, 11, 10, 9, 8, 7, 6};
+  if (smallerValueFonts_.empty()) {
+    for (int height : kSmallerHeights) {
+      smallerValueFonts_.push_back(std::make_unique<CFont>());
+      smallerValueFonts_.back()->CreateFont(-height, 0, 0, 0, 100, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
+    }
+  }
+  std::vector<CString> lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(text.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+  const auto fits = [&](const CFont* font) {
+    CFont* previous = dc.SelectObject(const_cast<CFont*>(font));
+    int width = 0, height = 0;
+    for (const CString& line : lines) {
+      const CSize extent = dc.GetTextExtent(line);
+      width = std::max(width, int(extent.cx));
+      height += extent.cy;
+    }
+    dc.SelectObject(previous);
+    return width <= content.Width() - 2 && height <= content.Height() - 2;
+  };
+  if (fits(cell.valueFont)) return cell.valueFont;
+  for (const auto& font : smallerValueFonts_)
+    if (fits(font.get())) return font.get();
+  return smallerValueFonts_.back().get();
+}
+
 void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) {
   const impedance::ImpedanceCell* measured = session_->Measurement().Cell(cell.channel);
   if (!measured) return;
@@ -295,7 +378,7 @@ void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&
   dc.FillSolidRect(content, background);
   const std::string text = measured->DrawnText();
   if (text.empty()) return;
-  CFont* previous = dc.SelectObject(const_cast<CFont*>(cell.valueFont));
+  CFont* previous = dc.SelectObject(const_cast<CFont*>(FittingValueFont(cell, dc, text, content)));
   dc.SetTextColor(impedance::TextColourOn(background));
   dc.SetBkMode(TRANSPARENT);
   CRect where = content;

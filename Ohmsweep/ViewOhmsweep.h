@@ -9,6 +9,7 @@
 #include "Ohmsweep/core/RunSession.h"
 #include "instlib/app/WindowDataThread.h"
 
+#include <functional>
 #include <memory>
 
 class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWindow {
@@ -19,6 +20,18 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   ohmsweep::RunSession& Session() { return *session_; }
   // Limits of the unattended pages (tests shorten them).
   ohmsweep::PageLimits limits;
+  // Shows the highest receive-ring level of the last 100 heartbeats (the frame's
+  // load-level tool bar).
+  std::function<void(unsigned level)> onLoadLevel;
+
+  // "Select Bad": the cells whose impedance is below the minimum or above the maximum.
+  void SelectBad();
+  // "Disable Bad Channels": the bad cells selected and shared, then their channels'
+  // sampling and spike extraction switched off.
+  void DisableSelected();
+  // After a completed attended run on a research cart: the archive, asking for the
+  // session first when the patient identifier or cable serial number is missing.
+  void ArchiveAttendedRun();
 
   // Command 32802 and the end of the start-up.
   void RunMeasurementWizard();
@@ -59,6 +72,7 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   WizardEnd RunWizard(std::vector<uint32_t> pages);
   void StartUp();
   void CheckSwitchMode(bool start);
+  const CFont* FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text, const CRect& content);
   void CloseProgram();
   void RestoreFirstDirectly();
   LRESULT OnDataThread(WPARAM code, LPARAM);
@@ -70,5 +84,8 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   class CWizardSheet* wizard_ = nullptr;
   unsigned switchChecks_ = 0;
   bool terminating_ = false;
+  bool disableBad_ = false;
+  std::vector<std::unique_ptr<CFont>> smallerValueFonts_;  // for values too wide for the value font  // the bad
+                                                           // channels are switched off again after a restore
   DECLARE_MESSAGE_MAP()
 };

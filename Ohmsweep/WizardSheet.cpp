@@ -130,7 +130,7 @@ void CWizardSheet::ShowArrayFields() {
   for (int id : kArrayControls) GetDlgItem(id)->ShowWindow(SW_SHOW);
   static_cast<CButton*>(GetDlgItem(IDC_PAGE_OPT_OUT))->SetCheck(session_.OptOut() ? BST_CHECKED : BST_UNCHECKED);
   FillArrayLists();
-  session_.LoadArrayRecord(session_.Array().serialNumber);
+  if (!session_.LoadArrayRecord(session_.Array().serialNumber)) TellNoRecord();
   const ohmsweep::ArrayInfo& info = session_.Array();
   serials_.SetWindowText(info.serialNumber.c_str());
   GetDlgItem(IDC_PAGE_DATE)->SetWindowText(info.implantDate.c_str());
@@ -154,13 +154,15 @@ void CWizardSheet::OnSerialChosen() {
   CString serial;
   serials_.GetLBText(chosen, serial);
   TakeArrayFields();
-  session_.LoadArrayRecord(std::string(serial));
+  if (!session_.LoadArrayRecord(std::string(serial))) TellNoRecord();
   const ohmsweep::ArrayInfo& info = session_.Array();
   GetDlgItem(IDC_PAGE_DATE)->SetWindowText(info.implantDate.c_str());
   sterilizations_.SetWindowText(info.sterilization.c_str());
 }
 
 void CWizardSheet::OnArrayFieldLeft() { TakeArrayFields(); }
+
+void CWizardSheet::TellNoRecord() { MessageBox(ohmsweep::kNoArrayRecordText, kTitle, MB_OK | MB_ICONEXCLAMATION); }
 
 void CWizardSheet::TakeArrayFields() {
   ohmsweep::ArrayInfo& info = session_.Array();

@@ -49,6 +49,8 @@ class CWizardSheet : public CDialog, public ohmsweep::IWizardSheet {
   LRESULT OnPress(WPARAM button, LPARAM);
   void FillArrayLists();
   void TakeArrayFields();
+  // The serial number has no stored record.
+  void TellNoRecord();
   void KillPageTimers();
 
   ohmsweep::RunSession& session_;

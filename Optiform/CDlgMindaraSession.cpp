@@ -33,6 +33,19 @@ CString CDlgMindaraSession::CheckFolderName(const CString& field) {
   return "";
 }
 
+bool CDlgMindaraSession::AskWhenMissing(CWnd* parent, std::string& patientId, std::string& cableSerial) {
+  const auto fit = [](const std::string& field) { return !field.empty() && CheckFolderName(field.c_str()).IsEmpty(); };
+  if (fit(patientId) && fit(cableSerial)) return true;
+  CDlgMindaraSession dialog(parent);
+  dialog.m_strPatientId = patientId.c_str();
+  dialog.m_strCableSN = cableSerial.c_str();
+  // The dialog's OK refuses empty fields and names unfit for a folder.
+  if (dialog.DoModal() != IDOK) return false;
+  patientId = std::string(dialog.m_strPatientId);
+  cableSerial = std::string(dialog.m_strCableSN);
+  return fit(patientId) && fit(cableSerial);
+}
+
 void CDlgMindaraSession::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (m_strPatientId.IsEmpty() || m_strCableSN.IsEmpty()) {

@@ -7,6 +7,8 @@
 #include "Optiform/OptiformExport.h"
 #include "platform/ui/Dialog.h"
 
+#include <string>
+
 class OPTIFORM_EXPORT CDlgMindaraSession : public CDialog {
  public:
   static constexpr int kPatientIdEditId = 1050;
@@ -19,6 +21,12 @@ class OPTIFORM_EXPORT CDlgMindaraSession : public CDialog {
 
   // Why a field cannot name a folder, or "" when it can.
   static CString CheckFolderName(const CString& field);
+
+  // Before the archive of a run the operator attends: when the patient identifier or the
+  // cable serial number is empty or unfit for a folder name, the dialog asks for both
+  // (filled with them) and they become its answers. False when the operator cancelled;
+  // true with both filled and fit for a folder name otherwise.
+  static bool AskWhenMissing(CWnd* parent, std::string& patientId, std::string& cableSerial);
 
   CString m_strPatientId;
   CString m_strCableSN;

@@ -554,20 +554,7 @@ BOOL CPanelView::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CPanelView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-  const bool shift = GetKeyState(VK_SHIFT) < 0;
-  UINT command = 0;
-  switch (key) {
-    case VK_UP: command = shift ? grid::ID_EXTEND_UP : grid::ID_SELECT_UP; break;
-    case VK_DOWN: command = shift ? grid::ID_EXTEND_DOWN : grid::ID_SELECT_DOWN; break;
-    case VK_LEFT: command = shift ? grid::ID_EXTEND_LEFT : grid::ID_SELECT_LEFT; break;
-    case VK_RIGHT: command = shift ? grid::ID_EXTEND_RIGHT : grid::ID_SELECT_RIGHT; break;
-    case 'A':
-      if (GetKeyState(VK_CONTROL) < 0) command = grid::ID_EDIT_SELECT_ALL;
-      break;
-    default: break;
-  }
-  if (command != 0) {
-    OnCommand(MAKEWPARAM(command, 0), 0);
+  if (HandleSelectionKey(key)) {
     UpdateScaleDisplay();
     return;
   }

@@ -32,6 +32,13 @@ void SendFocusPacket(const GridModel& model, uint32_t channel) {
   if (packet.header.instrument < kInstruments) qzSendLocalPacket(&packet.header, 0);
 }
 
+void DisableChannel(uint32_t channel) {
+  qzSetAinpSampling(channel, 0, 0);
+  uint32_t options = 0, filter = 0;
+  if (qzGetAinpSpikeOptions(channel, &options, &filter) == 0)
+    qzSetAinpSpikeOptions(channel, options & ~qzSPKOPT_EXTRACT, filter);
+}
+
 void LoadStoredSelection(GridModel& model) {
   for (uint32_t instrument = 1; instrument <= kInstruments; ++instrument) {
     if (!model.channels().instruments[instrument - 1].running) continue;

@@ -20,6 +20,9 @@ enum class Ring { Local = 0, Global = 1 };
 void BroadcastSelection(const GridModel& model, Ring ring);
 // The double-click's hand-over of `channel` on the local ring.
 void SendFocusPacket(const GridModel& model, uint32_t channel);
+
+// Switches a channel's continuous sampling and its spike extraction off.
+void DisableChannel(uint32_t channel);
 // Applies the last selection the main program keeps for every running instrument.
 void LoadStoredSelection(GridModel& model);
 

@@ -1,10 +1,8 @@
 #include "ChannelGrid/core/MapFile.h"
 
-#include "instlib/qzRecordText.h"
+#include "platform/kernel/RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "instlib/qzRecordText.h"
 
 #include <cctype>
 #include <climits>
@@ -107,23 +105,7 @@ MapFileText ParseMapText(std::string_view text) {
 }
 
 std::optional<std::string> ReadMapFile(const std::string& path) {
-  // Non-blocking, so that opening a FIFO never waits for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string content(kMapFileMaxBytes, '\0');
-    std::size_t used = 0;
-    ssize_t got = 0;
-    while (used < content.size() && (got = ::read(fd, content.data() + used, content.size() - used)) > 0) used += got;
-    if (got >= 0) {
-      content.resize(used);
-      text = std::move(content);
-    }
-  }
-  ::close(fd);
-  return text;
+  return platform::ReadRegularFile(path, kMapFileMaxBytes);
 }
 
 }  // namespace grid

@@ -35,7 +35,7 @@ std::string ValueText(const ShownValue& v) {
 
 std::string DrawnValueText(const ShownValue& v) {
   if (v.impedance == 0.0) return {};
-  if (!v.patientCable) return v.impedance <= kHeadstageFloor ? "<= 15kOhm" : Format("%.0f\nkOhm", v.impedance);
+  if (!v.patientCable) return v.impedance <= kHeadstageFloor ? "<= 15\nkOhm" : Format("%.0f\nkOhm", v.impedance);
   if (v.showRms) return Format("%.02f\nuV\n%.0f\nkOhm", v.rms, v.impedance);
   if (ShowsRmsOnly(v.localNumber)) return Format("%.02f\nuV", v.rms);
   return v.impedance <= kPatientCableFloor ? " <= 50\nkOhm" : Format("%.0f\nkOhm", v.impedance);

@@ -1,4 +1,5 @@
 #include "ChannelGrid/impedance/ValuesFile.h"
+#include "platform/kernel/RegularFile.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -102,14 +103,11 @@ ValuesFileContent ParseValuesText(const std::string& text, std::size_t maxCells)
 }
 
 ValuesFileContent ReadValuesFile(const std::string& path, std::size_t maxCells) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
   // A values file of the largest system is a few tens of kilobytes.
   constexpr std::size_t kMostBytes = 4u << 20;
-  std::string text(kMostBytes, '\0');
-  file.read(text.data(), std::streamsize(text.size()));
-  text.resize(std::size_t(file.gcount()));
-  return ParseValuesText(text, maxCells);
+  const std::optional<std::string> text = platform::ReadRegularFile(path, kMostBytes);
+  if (!text) return {};
+  return ParseValuesText(*text, maxCells);
 }
 
 }  // namespace impedance

@@ -202,6 +202,56 @@ TEST_F(GridWindow, ToggleAndArrowsGoThroughTheCommands) {
   EXPECT_EQ(Grid().model().SelectedChannels(), (std::vector<uint32_t>{1}));
 }
 
+// The keys of the selection, as the grid owner maps them for every grid program: each
+// press from the cell of channel 10 (column 9 of the top row of 16 x 6).
+TEST_F(GridWindow, ArrowKeysShiftArrowsAndCtrlAMoveTheSelection) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<uint32_t> selected;
+    bool sharedAtOnce;
+  };
+  const Case cases[] = {
+      {"Right", Qt::Key_Right, Qt::NoModifier, {11}, true},
+      {"Left", Qt::Key_Left, Qt::NoModifier, {9}, true},
+      {"Down (row 0 is the bottom)", Qt::Key_Down, Qt::NoModifier, {26}, true},
+      {"Up at the top edge", Qt::Key_Up, Qt::NoModifier, {10}, true},
+      {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, {10, 11}, false},
+      {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, {10, 26}, false},
+      {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, {}, true},
+  };
+  Make(1, 96, 800, 600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Click(10);
+    LocalSelections();
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* target = focused ? focused : Grid().GetWidget();
+    EXPECT_TRUE(!focused || focused == Grid().GetWidget()) << "a click leaves the keys with the grid";
+    // Shift goes down before the arrow and up after it.
+    QTest::keyPress(target, c.key, c.modifiers);
+    std::vector<uint32_t> expected = c.selected;
+    if (expected.empty())
+      for (uint32_t channel = 1; channel <= 96; ++channel) expected.push_back(channel);
+    EXPECT_EQ(Grid().model().SelectedChannels(), expected);
+    EXPECT_TRUE(Grid().Cell(expected.back() - 1)->selected);
+    EXPECT_EQ(LocalSelections().size(), c.sharedAtOnce ? 1u : 0u);
+    QTest::keyRelease(target, c.key, c.modifiers);
+    EXPECT_EQ(LocalSelections().size(), c.sharedAtOnce ? 0u : 1u) << "an extension is shared when Shift goes up";
+  }
+}
+
+TEST_F(GridWindow, ATitleThatMayGrowAtAnyWidthGrowsInNarrowCells) {
+  Make(1, 96, 16 * 40, 600);
+  Grid().SendMessage(WM_COMMAND, ID_TITLE_LARGER);
+  EXPECT_EQ(Grid().labelFontLevel, 0);
+  Grid().titleGrowsAtAnyWidth = true;
+  for (int i = 0; i < 10; ++i) Grid().SendMessage(WM_COMMAND, ID_TITLE_LARGER);
+  EXPECT_EQ(Grid().labelFontLevel, 6);
+  EXPECT_EQ(Grid().Cell(3)->labelFont, &Grid().Font(6));
+}
+
 class SingleStandIn : public GridWindow {
  protected:
   void SetUp() override {

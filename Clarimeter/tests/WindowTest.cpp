@@ -5,10 +5,13 @@
 #include "ListenerView/DlgOptions.h"
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/tests/ClarimeterWorld.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "platform/kernel/Registry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +92,67 @@ TEST(ClarimeterWindow, AClickAnnouncesTheSelectedUnitsAndReceivedSelectionsSelec
   for (int i = 0; i < 5; ++i) selected.push_back(world.List().GetItemState(i, LVIS_SELECTED));
   EXPECT_EQ(selected, (std::vector<bool>{false, false, true, true, false}));
   EXPECT_TRUE(world.List().GetItemState(3, LVIS_FOCUSED));
+}
+
+// Counts the list's selection updates: each is a pass over the selection and a repaint.
+class CountingSelection : public QItemSelectionModel {
+ public:
+  using QItemSelectionModel::QItemSelectionModel;
+  void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+    ++updates;
+    QItemSelectionModel::select(index, command);
+  }
+  void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+    ++updates;
+    QItemSelectionModel::select(selection, command);
+  }
+  int updates = 0;
+};
+
+// A selection packet is one update of the list, however many rows it names.
+TEST(ClarimeterWindow, ASelectionPacketIsOneBatchedUpdateOfTheList) {
+  constexpr uint32_t kChannels = 96;
+  ClarimeterWorld world(kChannels, kChannels);
+  for (uint32_t c = 1; c <= kChannels; ++c)
+    for (uint32_t unit = 2; unit <= 3; ++unit) world.DefineUnit(c, unit);
+  ASSERT_TRUE(world.Open());
+  QTreeWidget* tree = world.ListWidget();
+  const int rows = world.List().GetItemCount();
+  ASSERT_EQ(rows, int(3 * kChannels));
+  auto* counting = new CountingSelection(tree->model(), tree);
+  tree->setSelectionModel(counting);
+
+  struct Case {
+    const char* name;
+    uint16_t flags;  // every channel's unit mask
+    uint32_t focus;  // local channel number, 0 for none
+    int selectedRows;
+  };
+  const Case cases[] = {
+      {"every unit of every channel", 0xFFFF, 7, rows},
+      {"unit 2 of every channel", 0x0004, 0, int(kChannels)},
+      {"nothing", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qzPKT_CHAN_SELECTION received;
+    qzInitChanSelectionPacket(&received, 1, c.focus);
+    received.header.dlen = 1 + (2 * kChannels + 3) / 4;
+    for (uint32_t k = 0; k < kChannels; ++k) received.selected[k] = c.flags;
+    counting->updates = 0;
+    const auto* words = reinterpret_cast<const uint32_t*>(&received);
+    world.Feed({Packet(words, words + qzPKT_HEADER_WORDS + received.header.dlen)});
+    EXPECT_LE(counting->updates, 2);
+    // The selection model is the list's selection (the rows' own marks follow it; the
+    // test's model is not wired to them).
+    int selected = 0;
+    for (int i = 0; i < rows; ++i) selected += counting->isRowSelected(i, QModelIndex()) ? 1 : 0;
+    EXPECT_EQ(selected, c.selectedRows);
+    if (c.focus != 0) {
+      ASSERT_TRUE(counting->currentIndex().isValid());
+      EXPECT_TRUE(counting->isRowSelected(counting->currentIndex().row(), QModelIndex()));
+    }
+  }
 }
 
 TEST(ClarimeterWindow, HeadingsSortNoiseDescendingFirstAndFontKeysStep) {
@@ -191,6 +255,45 @@ TEST(ClarimeterWindow, SaveWritesTheReportAndAFileThatCannotBeOpenedIsSaid) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Unable to open the file");
   EXPECT_FALSE(std::filesystem::exists(asked));
+}
+
+// On a research cart, what the operator saves is archived too, once the session is
+// named: the dialog asks for what is missing and its answers are kept.
+TEST(ClarimeterWindow, SaveOnAResearchCartAsksForTheSessionAndArchives) {
+  ClarimeterWorld world;
+  platform::RegistryTree(world.instance.environment().machineConfigFolder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "mindara");
+  ASSERT_TRUE(world.Open());
+  world.View().SetClock([] {
+    std::tm t{};
+    t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5;
+    return t;
+  });
+  const std::string path = world.instance.environment().folder() + "/report.txt";
+  auto previous = SetFileDialogResponder([&](const FileDialogRequest&) { return std::optional<std::string>(path); });
+  int asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!session) return;
+    ++asked;
+    session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->SetWindowText("P7");
+    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText("C2");
+    session->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  answer.start(50);
+  world.frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+  const std::string archive =
+      world.instance.environment().rootFolder() + "/data.archives/P7.2024.03.05/Documents/P7.C2.2024.03.05.SNR.txt";
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(std::filesystem::exists(archive));
+  // The session is known now: a second save archives without asking.
+  std::filesystem::remove(archive);
+  world.frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+  answer.stop();
+  SetFileDialogResponder(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(std::filesystem::exists(archive));
 }
 
 TEST(ClarimeterWindow, AnEmptyListSaysSoWhenAttended) {

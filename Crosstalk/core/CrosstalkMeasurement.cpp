@@ -131,7 +131,7 @@ RunCounts CrosstalkMeasurement::Counts(uint32_t tested) const {
 std::vector<ReportChannel> CrosstalkMeasurement::ReportChannels() const {
   std::vector<ReportChannel> lines;
   for (const auto& cell : cells_) {
-    if (!cell || cell->Pairs().empty()) continue;
+    if (!cell || cell->State() == kNotMeasured) continue;
     ReportChannel line{Label(cell->Channel()), {}};
     for (const CrosstalkPair& pair : cell->Pairs())
       line.partners.emplace_back(Label(uint32_t(pair.partner)), cell->ClassifyCrosstalk(uint32_t(pair.partner)));

@@ -93,7 +93,7 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
 
   // The counts over the first `tested` channel indices (the summary and the log).
   RunCounts Counts(uint32_t tested) const;
-  // The report's channel lines: every cell with pairs, in index order.
+  // The report's channel lines: every measured cell, in index order.
   std::vector<ReportChannel> ReportChannels() const;
   std::string Label(uint32_t channel) const;
 

@@ -50,9 +50,9 @@ std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& cha
   text += Format("*%18s\t%18s\t%11s\n", "Chan ", "Crosstalk", "Correlation");
   text += Format("%18s\t%18s\t%11s\n", "*****************", "*****************", "*****************");
   for (const ReportChannel& channel : channels) {
-    if (channel.partners.empty()) continue;
     // Labels are data: they go in as arguments, never as a format.
     text += Format("%18s", Bounded(channel.label).c_str());
+    if (channel.partners.empty()) text += Format("\t%18s\t%11s\n", "-", "None");
     bool first = true;
     for (const auto& [partner, crosstalkClass] : channel.partners) {
       text += Format(first ? "\t%18s\t%11s\n" : "                  \t%18s\t%11s\n", Bounded(partner).c_str(),

@@ -1,6 +1,6 @@
 #pragma once
-// The texts a crosstalk run leaves: the report of every crosstalking channel with its
-// partners (saved on request, and in the diagnostics folder after a background run),
+// The texts a crosstalk run leaves: the report of every measured channel with its
+// crosstalk partners (saved on request, and in the diagnostics folder after a background run),
 // the summary the main program shows, and the line of the suite's log file. Each is
 // built from the data and the local time given, so the same run gives the same text.
 
@@ -17,7 +17,8 @@ enum LogKind : int {
   kLogRun = 1,
 };
 
-// The crosstalk report: five header lines, then one line per channel with pairs.
+// The crosstalk report: five header lines, then the lines of every channel given (the
+// measured ones): one per partner, or one saying "None" for a channel without crosstalk.
 std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& channels);
 // "Crosstalk Summary" with the run's counts and, when any, the channels with crosstalk.
 std::string SummaryText(const std::tm& now, const RunCounts& counts);

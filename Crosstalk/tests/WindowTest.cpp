@@ -5,14 +5,19 @@
 
 #include "Crosstalk/CrosstalkResource.h"
 #include "Crosstalk/tests/CrosstalkWorld.h"
+#include "Optiform/CDlgMindaraSession.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzMessageRecords.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace crosstalk {
 namespace {
@@ -98,6 +103,106 @@ TEST(CrosstalkWindow, AnAttendedRunColoursTheCellsWritesTheSummaryAndStaysOpen) 
   const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(report.find("              p1c1\t              p1c5\t     Strong\n"), std::string::npos) << report;
   EXPECT_NE(report.find("              p1c5\t              p1c1\t     Strong\n"), std::string::npos) << report;
+  // Every measured cell has its line, also those without crosstalk, in channel order.
+  std::vector<std::string> labels;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find_first_not_of(' ') != std::string::npos && line[line.find_first_not_of(' ')] != '*' &&
+        line.substr(0, 18) != std::string(18, ' '))
+      labels.push_back(line.substr(0, 18));
+  ASSERT_EQ(labels.size(), 8u) << report;
+  for (uint32_t channel = 1; channel <= 8; ++channel)
+    EXPECT_EQ(labels[channel - 1], std::string(14, ' ') + "p1c" + std::to_string(channel)) << report;
+  EXPECT_NE(report.find("              p1c2\t                 -\t       None\n"), std::string::npos) << report;
+}
+
+// On a research cart an attended run asks for the missing patient identifier and cable
+// serial number, keeps them and archives its report; a name unfit for a folder is
+// refused by the dialog until the operator gives a fit one.
+TEST(CrosstalkWindow, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) {
+  CrosstalkWorld world;
+  const auto user = platform::RegistryTree::CurrentUser();
+  platform::RegistryTree(world.instance.environment().machineConfigFolder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "Mindara");
+  user.SetString("Software\\Veltrane\\GlobalSettings", "PatientId", "P7");
+  const std::string archives = world.instance.environment().rootFolder() + "/data.archives";
+  const auto archived = [&] {
+    if (!std::filesystem::exists(archives)) return false;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(archives)) {
+      const std::string name = file.path().filename().string();
+      if (name.rfind("P7.C2.", 0) == 0 && name.find(".xtalk.txt") != std::string::npos) return true;
+    }
+    return false;
+  };
+  platform::ui::testing::MessageBoxRecorder boxes;
+  std::vector<std::string> asked;
+  bool cancel = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!session) return;
+    asked.push_back(std::string(session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->GetWindowText()));
+    // First an unfit serial (refused, the dialog stays), then a fit one.
+    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText(asked.size() == 1 ? "../C2" : "C2");
+    session->SendMessage(WM_COMMAND, MAKEWPARAM(cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+  });
+  answer.start(50);
+  world.Open();
+  world.Collect();
+  // The run's outputs come after its wizard page has gone.
+  ASSERT_TRUE(PumpUntil([&] { return archived(); }, 60000));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "P7") << "the dialog opens with the stored values";
+  EXPECT_EQ(boxes.boxes.size(), 1u) << "the unfit serial was refused";
+  EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>("C2"));
+
+  // Cancelled: no archive and nothing stored.
+  user.SetString("Software\\Veltrane\\GlobalSettings", "CableSN", "");
+  std::filesystem::remove_all(archives);
+  cancel = true;
+  asked.clear();
+  ASSERT_TRUE(world.RunEnded());
+  world.View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_RUN, 0), 0);
+  world.Collect();
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !world.Page(); }, 60000));
+  answer.stop();
+  EXPECT_FALSE(std::filesystem::exists(archives));
+  EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>(""));
+}
+
+TEST(CrosstalkWindow, TheStatusToolBarShowsTheHighestLoadLevel) {
+  CrosstalkWorld world;
+  CMainFrame& frame = world.Open();
+  CStatusToolbar reference;
+  ASSERT_TRUE(reference.CreateEx(&frame));
+  CStatusToolbar& bar = frame.LevelBar();
+  ASSERT_TRUE(bar.IsWindow());
+  EXPECT_TRUE(bar.IsWindowVisible());
+  // Beside the main tool bar, on its row.
+  CRect tools, level;
+  frame.GetToolBar().GetWindowRect(&tools);
+  bar.GetWindowRect(&level);
+  EXPECT_EQ(level.top, tools.top);
+  EXPECT_GE(level.left, tools.right);
+  for (unsigned level : {0u, 3u, 1u}) {
+    world.View().ReportLoadLevel(level);
+    reference.Update(qzLevelOfConcern(level));
+    EXPECT_EQ(bar.GetButton().GetIcon(), reference.GetButton().GetIcon()) << level;
+  }
+  for (int pane = 0; pane < frame.GetStatusBar().GetCount(); ++pane)
+    EXPECT_EQ(frame.GetStatusBar().GetPaneText(pane).Find("Load Level"), -1) << "the level is shown in its tool bar";
+  reference.DestroyWindow();
+}
+
+TEST(CrosstalkWindow, TheTitleGrowsWhateverTheCellWidth) {
+  CrosstalkWorld world;
+  CMainFrame& frame = world.Open();
+  frame.MoveWindow(0, 0, 200, 300);  // four columns of cells 50 pixels wide
+  ASSERT_LT(world.View().CellRect(1).Width(), 57);
+  for (int level = 1; level <= 6; ++level) {
+    world.View().SendMessage(WM_COMMAND, grid::ID_TITLE_LARGER);
+    EXPECT_EQ(world.View().labelFontLevel, level);
+  }
 }
 
 TEST(CrosstalkWindow, SelectionAndDisablingCommands) {

@@ -43,6 +43,9 @@ std::string RecordText(const ArrayRecord& record);
 // The items of a stored list up to the first empty one, as the combo boxes list them.
 std::vector<std::string> ListItems(const std::string& list);
 
+// Said when a chosen serial number has no stored record.
+inline constexpr const char* kNoArrayRecordText = "Error getting previous values";
+
 // Stored text shorter than 4 characters holds no record: the fields keep their values.
 inline bool HoldsArrayRecords(const std::string& stored) { return stored.size() >= 4; }
 

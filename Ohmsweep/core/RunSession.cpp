@@ -285,7 +285,6 @@ bool RunSession::LoadArrayRecord(const std::string& serial) {
   if (!HoldsArrayRecords(stored)) return true;
   const auto record = FindArrayRecord(stored, serial);
   if (!record) {
-    // A new array has no record yet: nothing to fill in, and nothing wrong.
     array_.implantDate.clear();
     array_.sterilization.clear();
     return false;

@@ -76,7 +76,7 @@ void WizardPage::OnSetActive() {
     case kPageHeadstageToNormal: sheet_.SetButtons(kButtonNext); break;
     case kPageArrayInfo:
       sheet_.ShowArrayFields();
-      sheet_.SetButtons(kButtonFinish);
+      sheet_.SetButtons(kButtonNext);  // as its text says; Next ends this one-page wizard
       break;
     default: break;
   }

@@ -1,7 +1,9 @@
 // The impedance window on a real X display with measured values in its cells (above the
 // maximum red, below the minimum pale yellow, in range black), written to
 // build/tests/screenshots/ohmsweep.png, and the wizard's array page beside it
-// (ohmsweep_wizard.png).
+// (ohmsweep_wizard.png); the window at its first size with the grid's tool bar, the
+// load-level tool bar (ohmsweep_toolbars.png) and with the Edit menu open
+// (ohmsweep_edit_menu.png).
 
 #include "ChannelGrid/tests/GridTesting.h"
 #include "Ohmsweep/MainFrame.h"
@@ -10,7 +12,12 @@
 #include "platform/kernel/Registry.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QAction>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QImage>
 #include <QTest>
 
@@ -67,6 +74,52 @@ TEST(OhmsweepScreenshot, ImpedancesInTheirColoursAndTheArrayPage) {
   EXPECT_EQ(std::string(sheet.GetDlgItem(IDC_PAGE_SERIAL)->GetWindowText()), "A-17");
   sheet.DestroyWindow();
   frame.GetView()->StopDataThread();
+  frame.DestroyWindow();
+}
+
+TEST(OhmsweepScreenshot, TheGridToolBarTheLoadLevelAndTheEditMenu) {
+  instlib::testing::TestInstance instance;
+  platform::ui::testing::TestApplication();
+  grid::testing::FillFrontEndChannels(instance, 1, 96);
+  COvoProfile profile("Ohmsweep", 0);
+  CMainFrame frame(profile, ohmsweep::RunWords{});
+  ASSERT_TRUE(frame.CreateFrame());
+  CViewOhmsweep& view = *frame.GetView();
+  view.KillTimer(kTimerStart);
+  frame.MoveWindow(0, 0, 760, 560);  // the window's first size
+  frame.ShowWindow(SW_SHOW);
+  impedance::ImpedanceMeasurement& m = view.Session().Measurement();
+  for (uint32_t c = 1; c <= 96; ++c)
+    m.Cell(c)->SetValues(0.0, c % 7 == 0 ? 5.0 : c % 11 == 0 ? 2500.0 : 90.0 + 9.0 * c);
+  view.ReportLoadLevel(2);
+  view.RepositionCells();
+  QTest::qWait(300);
+
+  EXPECT_EQ(frame.GetToolBar().GetCount(), 13);
+  EXPECT_TRUE(frame.LevelBar().IsWindowVisible());
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(frame.GetWidget()->grab().toImage().save(VELTRANE_TEST_DIR "/screenshots/ohmsweep_toolbars.png", "PNG"));
+  auto* bar = frame.GetWidget()->findChild<QMenuBar*>();
+  ASSERT_TRUE(bar);
+  QAction* edit = nullptr;
+  for (QAction* action : bar->actions())
+    if (action->text() == "&Edit") edit = action;
+  ASSERT_TRUE(edit && edit->menu());
+  bar->setActiveAction(edit);  // as a click on "Edit" opens it
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return edit->menu()->isVisible(); }));
+  QStringList items;
+  for (QAction* action : edit->menu()->actions()) items << action->text();
+  EXPECT_EQ(items, (QStringList{"Select &All", "Select &Bad", "Disable Bad Channels"}));
+  QTest::qWait(300);
+
+  const QPoint at = frame.GetWidget()->frameGeometry().topLeft();
+  const QImage shot = QGuiApplication::primaryScreen()
+                          ->grabWindow(0, at.x(), at.y(), frame.GetWidget()->frameGeometry().width(),
+                                       frame.GetWidget()->frameGeometry().height())
+                          .toImage();
+  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/ohmsweep_edit_menu.png", "PNG"));
+  edit->menu()->hide();
+  view.StopDataThread();
   frame.DestroyWindow();
 }
 

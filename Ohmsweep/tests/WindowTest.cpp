@@ -10,6 +10,7 @@
 #include "platform/ui/testing/UiTest.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,8 +60,10 @@ TEST_F(OhmsweepWindowTest, TheArrayPageFillsFromTheNewestRecordAndFinishTakesThe
   EXPECT_EQ(Text(sheet, IDC_PAGE_MESSAGE), ohmsweep::PageText(ohmsweep::kPageArrayInfo));
   for (int id : {IDC_PAGE_SERIAL, IDC_PAGE_DATE, IDC_PAGE_STERILIZATION, IDC_PAGE_COMMENTS, IDC_PAGE_OPT_OUT})
     EXPECT_TRUE(Visible(sheet, id)) << id;
-  EXPECT_TRUE(Visible(sheet, ID_WIZFINISH));
-  EXPECT_FALSE(Visible(sheet, ID_WIZNEXT));
+  // "then click Next to Continue": Next is there and enabled, Finish is not.
+  EXPECT_TRUE(Visible(sheet, ID_WIZNEXT));
+  EXPECT_TRUE(sheet.GetDlgItem(ID_WIZNEXT)->GetWidget()->isEnabled());
+  EXPECT_FALSE(Visible(sheet, ID_WIZFINISH));
   EXPECT_EQ(Text(sheet, IDC_PAGE_SERIAL), "12");
   EXPECT_EQ(Text(sheet, IDC_PAGE_DATE), "3/3/2022");
   EXPECT_EQ(Text(sheet, IDC_PAGE_STERILIZATION), "Gamma");
@@ -69,12 +72,50 @@ TEST_F(OhmsweepWindowTest, TheArrayPageFillsFromTheNewestRecordAndFinishTakesThe
   EXPECT_EQ(Text(sheet, IDC_PAGE_DATE), "1/2/2020");
   EXPECT_EQ(Text(sheet, IDC_PAGE_STERILIZATION), "EtO");
   sheet.GetDlgItem(IDC_PAGE_COMMENTS)->SetWindowText("left, then right");
-  Click(sheet, ID_WIZFINISH);
+  Click(sheet, ID_WIZNEXT);
   EXPECT_FALSE(sheet.GetWidget()->isVisible());
   EXPECT_FALSE(session->Cancelled());
   EXPECT_EQ(session->Array().serialNumber, "123");
   EXPECT_EQ(session->Array().implantDate, "1/2/2020");
   EXPECT_EQ(session->Array().comment, "left, then right");
+}
+
+// A serial number without a stored record is said so, on the array page and in the
+// options; the implant date is chosen on a date picker.
+TEST_F(OhmsweepWindowTest, ASerialWithoutARecordIsReportedAndTheDateIsAPicker) {
+  const std::string serials = "123,12,77";
+  platform::RegistryTree::CurrentUser().Set("Software\\Veltrane\\Ohmsweep\\General", "SerialNumbers",
+                                            platform::kRegBinary, serials.data(), serials.size());
+  platform::ui::testing::MessageBoxRecorder boxes;
+  CWizardSheet sheet(*session, {ohmsweep::kPageArrayInfo}, {});
+  ASSERT_TRUE(sheet.Create());
+  auto* picker = qobject_cast<QDateEdit*>(sheet.GetDlgItem(IDC_PAGE_DATE)->GetWidget());
+  ASSERT_TRUE(picker) << "the implant date is a date picker";
+  EXPECT_EQ(picker->date(), QDate(2022, 3, 3));
+  EXPECT_EQ(Text(sheet, IDC_PAGE_DATE), "3/3/2022");
+  picker->setDate(QDate(2021, 11, 30));
+  EXPECT_EQ(Text(sheet, IDC_PAGE_DATE), "11/30/2021");
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  Choose(sheet, IDC_PAGE_SERIAL, "77");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Error getting previous values");
+  EXPECT_EQ(boxes.boxes[0].caption, "Ohmsweep");
+  EXPECT_EQ(session->Array().implantDate, "");
+  EXPECT_EQ(Text(sheet, IDC_PAGE_STERILIZATION), "");
+  sheet.DestroyWindow();
+
+  // The options open on the view's serial number, 77: no record either.
+  CDlgOptions dialog(*session);
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(qobject_cast<QDateEdit*>(dialog.GetDlgItem(IDC_OPT_DATE)->GetWidget()));
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  Choose(dialog, IDC_OPT_SERIAL, "123");
+  EXPECT_EQ(Text(dialog, IDC_OPT_DATE), "1/2/2020");
+  Choose(dialog, IDC_OPT_SERIAL, "77");
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[2].text, "Error getting previous values");
+  EXPECT_EQ(Text(dialog, IDC_OPT_STERILIZATION), "");
 }
 
 TEST_F(OhmsweepWindowTest, TheRecordingPageFinishesByItselfAndCancellingTheReferencePageIsACancel) {

@@ -1,4 +1,5 @@
 #include "Oscilloscope/core/ScopeSettings.h"
+#include "platform/kernel/RegularFile.h"
 
 #include "NexoraSim/config/XmlParamFile.h"
 #include "Oscilloscope/core/ScopeSettingsText.h"
@@ -255,26 +256,18 @@ bool ParseOcf(std::string_view text, ScopeSettings& settings, std::string& error
 }
 
 bool LoadOcfFile(const std::string& path, ScopeSettings& settings, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "Cannot open the configuration file \"" + path + "\": " + std::strerror(errno) + ".";
+  int failure = 0;
+  const std::optional<std::string> text = platform::ReadRegularFile(path, kOcfMaxFileSize + 1, &failure);
+  if (!text) {
+    error = "Cannot open the configuration file \"" + path + "\": " + platform::ReadErrorText(failure) + ".";
     return false;
   }
-  std::string text(kOcfMaxFileSize + 1, '\0');
-  const size_t got = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    error = "Cannot read the configuration file \"" + path + "\".";
-    return false;
-  }
-  if (got > kOcfMaxFileSize) {
+  if (text->size() > kOcfMaxFileSize) {
     error = "The file \"" + path + "\" is too large to be an oscilloscope configuration file.";
     return false;
   }
-  text.resize(got);
   std::string problem;
-  if (ParseOcf(text, settings, problem)) return true;
+  if (ParseOcf(*text, settings, problem)) return true;
   error = "Cannot read \"" + path + "\". " + problem;
   return false;
 }

@@ -1,4 +1,5 @@
 #include "Raster/core/RcfFile.h"
+#include "platform/kernel/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -75,16 +76,9 @@ int ApplyRcf(RasterModel& model, const RcfContents& contents) {
 std::string LoadRcfFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   const std::string failure = WithPath("Unable to open\n%s\n\nLoading aborted.", path);
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return failure;
-  uint8_t chunk[4096];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= kRcfMaxBytes)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return failure;
-  if (bytes.size() > kRcfMaxBytes) bytes.resize(kRcfMaxBytes);
+  const std::optional<std::string> content = platform::ReadRegularFile(path, kRcfMaxBytes);
+  if (!content) return failure;
+  bytes.assign(content->begin(), content->end());
   return {};
 }
 

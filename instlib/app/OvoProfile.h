@@ -6,6 +6,16 @@
 #include "platform/ui/String.h"
 #include "platform/ui/Types.h"
 
+#include <strings.h>
+
+#include <string_view>
+
+// The cart type (shared setting "CartType") of a research cart, whose tests also leave
+// archive copies under the patient's folder: "mindara" in any letter case.
+inline bool IsResearchCart(std::string_view cartType) {
+  return cartType.size() == 7 && strncasecmp(cartType.data(), "mindara", 7) == 0;
+}
+
 class COvoProfile {
  public:
   COvoProfile() = default;

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -278,6 +279,13 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
     case ControlKind::Custom:
       widget = new ui::PaintSurface(parent);
       break;
+    case ControlKind::DatePicker: {
+      auto* date = new QDateEdit(QDate::currentDate(), parent);
+      date->setCalendarPopup(true);
+      date->setDisplayFormat(ui::DatePickerFormat());
+      widget = date;
+      break;
+    }
   }
   widget->setEnabled(!(style & WS_DISABLED));
   if (style & WS_TABSTOP) widget->setFocusPolicy(Qt::StrongFocus);

@@ -17,24 +17,25 @@
 
 // The kinds of control a dialog template can hold.
 enum class ControlKind {
-  PushButton,      // BS_FLAT, BS_ICON
+  PushButton,  // BS_FLAT, BS_ICON
   DefPushButton,
-  CheckBox,        // two-state, toggles itself (BS_PUSHLIKE: a button that stays pressed)
-  ThreeStateBox,   // three-state, cycles itself
-  RadioButton,     // checks itself and clears the others of its group
+  CheckBox,       // two-state, toggles itself (BS_PUSHLIKE: a button that stays pressed)
+  ThreeStateBox,  // three-state, cycles itself
+  RadioButton,    // checks itself and clears the others of its group
   GroupBox,
-  Edit,            // ES_MULTILINE for several lines, ES_READONLY, ES_NUMBER (digits only)
-  Static,          // SS_CENTER, SS_RIGHT
-  Picture,         // an icon or bitmap place
-  ComboBox,        // drop-down list (CBS_SORT)
-  ComboEdit,       // drop-down with an edit field
-  ListBox,         // LBS_SORT, LBS_EXTENDEDSEL
+  Edit,       // ES_MULTILINE for several lines, ES_READONLY, ES_NUMBER (digits only)
+  Static,     // SS_CENTER, SS_RIGHT
+  Picture,    // an icon or bitmap place
+  ComboBox,   // drop-down list (CBS_SORT)
+  ComboEdit,  // drop-down with an edit field
+  ListBox,    // LBS_SORT, LBS_EXTENDEDSEL
   Progress,
-  Slider,          // TBS_VERT, TBS_AUTOTICKS, TBS_NOTICKS, TBS_ENABLESELRANGE
-  Spin,            // up-down arrows (UDS_AUTOBUDDY: the control before it is its buddy;
-                   // UDS_SETBUDDYINT: the buddy shows the position)
-  ListView,        // report rows under column headings (ListCtrl.h: LVS_REPORT, LVS_SINGLESEL)
-  Custom,          // a window that paints itself (OnPaint of the class that subclasses it)
+  Slider,      // TBS_VERT, TBS_AUTOTICKS, TBS_NOTICKS, TBS_ENABLESELRANGE
+  Spin,        // up-down arrows (UDS_AUTOBUDDY: the control before it is its buddy;
+               // UDS_SETBUDDYINT: the buddy shows the position)
+  ListView,    // report rows under column headings (ListCtrl.h: LVS_REPORT, LVS_SINGLESEL)
+  Custom,      // a window that paints itself (OnPaint of the class that subclasses it)
+  DatePicker,  // a date with a drop-down calendar; its text is the date (DatePickerFormat)
 };
 
 // Makes the widget of a control (used by dialog templates and the Create functions).

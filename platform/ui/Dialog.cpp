@@ -81,6 +81,7 @@ std::unique_ptr<CWnd> WrapperFor(ControlKind kind) {
     case ControlKind::ListView:
       return std::make_unique<CListCtrl>();
     case ControlKind::Custom:
+    case ControlKind::DatePicker:
       break;
   }
   return std::make_unique<CWnd>();

@@ -566,6 +566,37 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
   return TRUE;
 }
 
+void CListCtrl::SetItemsSelected(const std::vector<ItemSelection>& items, int focus) {
+  ListViewWidget* view = View(this);
+  if (!view) return;
+  QAbstractItemModel* model = view->model();
+  const int count = GetItemCount();
+  const int lastColumn = std::max(0, model->columnCount() - 1);
+  std::vector<int> on, off;
+  for (const ItemSelection& row : items)
+    if (row.item >= 0 && row.item < count) (row.selected ? on : off).push_back(row.item);
+  // Runs of neighbouring rows become one range each.
+  const auto ranges = [&](std::vector<int>& rows) {
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (std::size_t first = 0; first < rows.size();) {
+      std::size_t last = first;
+      while (last + 1 < rows.size() && rows[last + 1] <= rows[last] + 1) ++last;
+      selection.append(QItemSelectionRange(model->index(rows[first], 0), model->index(rows[last], lastColumn)));
+      first = last + 1;
+    }
+    return selection;
+  };
+  // The view stays quiet (no notification: the program made the change), while the
+  // selection model tells the rows their new state.
+  const QSignalBlocker quiet(view);
+  if (!off.empty()) view->selectionModel()->select(ranges(off), QItemSelectionModel::Deselect);
+  if (!on.empty()) view->selectionModel()->select(ranges(on), QItemSelectionModel::Select);
+  if (focus >= 0 && focus < count)
+    view->selectionModel()->setCurrentIndex(model->index(focus, 0), QItemSelectionModel::NoUpdate);
+  view->viewport()->update();
+}
+
 int CListCtrl::GetNextItem(int start, UINT flags) const {
   for (int i = std::max(start + 1, 0); i < GetItemCount(); ++i)
     if (!(flags & LVNI_SELECTED) || Item(this, i)->isSelected()) return i;

@@ -40,6 +40,8 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Wnd.h"
 
+#include <vector>
+
 class CImageList;
 class QWidget;
 
@@ -180,6 +182,14 @@ class CListCtrl : public CWnd {
   // LVIS_SELECTED and the check box's state image.
   UINT GetItemState(int item, UINT mask) const;
   BOOL SetItemState(int item, UINT state, UINT mask);
+  // Selects and deselects many rows in one update of the list (as SetItemState with
+  // LVIS_SELECTED would row by row); `focus` (-1: unchanged) becomes the focused row.
+  // Items that do not exist are passed over.
+  struct ItemSelection {
+    int item;
+    bool selected;
+  };
+  void SetItemsSelected(const std::vector<ItemSelection>& items, int focus = -1);
   // The next item after `start` (-1: from the first) with the flags (LVNI_SELECTED).
   int GetNextItem(int start, UINT flags) const;
   UINT GetSelectedCount() const;

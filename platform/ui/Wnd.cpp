@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLocale>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -176,9 +178,20 @@ bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+QString DatePickerFormat() {
+  const QLocale locale;
+  if (locale.language() == QLocale::C) return "M/d/yyyy";
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains("yyyy")) format.replace("yy", "yyyy");
+  return format;
+}
+
 CString WidgetText(const QWidget* widget) {
   QString text;
-  if (auto* edit = dynamic_cast<const QLineEdit*>(widget)) text = edit->text();
+  if (auto* date = dynamic_cast<const QDateEdit*>(widget))
+    text = date->date().toString(DatePickerFormat());
+  else if (auto* edit = dynamic_cast<const QLineEdit*>(widget))
+    text = edit->text();
   else if (auto* multi = dynamic_cast<const QPlainTextEdit*>(widget)) text = multi->toPlainText().replace("\n", "\r\n");
   else if (auto* button = dynamic_cast<const QAbstractButton*>(widget)) text = button->text();
   else if (auto* label = dynamic_cast<const QLabel*>(widget)) text = label->text();
@@ -190,7 +203,12 @@ CString WidgetText(const QWidget* widget) {
 
 void SetWidgetText(QWidget* widget, const CString& value) {
   const QString text = QString::fromUtf8(value.c_str());
-  if (auto* edit = dynamic_cast<QLineEdit*>(widget)) edit->setText(text);
+  if (auto* date = dynamic_cast<QDateEdit*>(widget)) {
+    // A text that is no date leaves the date shown as it was.
+    const QDate parsed = QDate::fromString(text.trimmed(), DatePickerFormat());
+    if (parsed.isValid()) date->setDate(parsed);
+  } else if (auto* edit = dynamic_cast<QLineEdit*>(widget))
+    edit->setText(text);
   else if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) multi->setPlainText(QString(text).replace("\r\n", "\n"));
   else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) button->setText(text);
   else if (auto* label = dynamic_cast<QLabel*>(widget)) label->setText(text);

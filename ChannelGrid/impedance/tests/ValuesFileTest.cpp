@@ -2,6 +2,7 @@
 // read it back.
 
 #include "ChannelGrid/impedance/ValuesFile.h"
+#include "platform/kernel/testing/Fifo.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,15 @@ TEST(ValuesFile, ChannelLinesStartAfterTheTopComments) {
 TEST(ValuesFile, RefusedAndBoundedReads) {
   platform::testing::TestEnvironment env;
   EXPECT_EQ(ReadValuesFile(env.folder() + "/missing.txt").result, ValuesFileContent::kCannotOpen);
+  // Only a regular file is read, and a FIFO never blocks.
+  const std::string fifo = env.folder() + "/values.txt";
+  ASSERT_TRUE(platform::testing::MakeFifo(fifo));
+  for (const std::string& path : {fifo, env.folder()}) {
+    ValuesFileContent content;
+    content.result = ValuesFileContent::kRead;
+    ASSERT_TRUE(platform::testing::ReturnsWithoutAWriter(fifo, [&] { content = ReadValuesFile(path); })) << path;
+    EXPECT_EQ(content.result, ValuesFileContent::kCannotOpen) << path;
+  }
   EXPECT_EQ(ParseValuesText("* some other program\n*\nx\ty\n").result, ValuesFileContent::kNotValuesFile);
   EXPECT_EQ(ParseValuesText("").result, ValuesFileContent::kNotValuesFile);
   // A long line is cut at 79 characters; a line without a tab is taken whole; Windows

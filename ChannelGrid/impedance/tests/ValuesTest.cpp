@@ -17,7 +17,7 @@ struct TextCase {
 
 TEST(ImpedanceValues, TextsByModeRmsDisplayAndLocalNumber) {
   const TextCase cases[] = {
-      {"headstage at 15", {false, false, 5, 0, 15.0}, "<= 15kOhm", "<= 15kOhm"},
+      {"headstage at 15", {false, false, 5, 0, 15.0}, "<= 15kOhm", "<= 15\nkOhm"},
       {"headstage above 15", {false, false, 5, 0, 15.4}, "15 kOhm", "15\nkOhm"},
       {"headstage 250", {false, true, 5, 3.0, 250.0}, "250 kOhm", "250\nkOhm"},
       {"headstage without a value", {false, false, 5, 0, 0.0}, "<= 15kOhm", ""},

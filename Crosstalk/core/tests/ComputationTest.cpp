@@ -178,10 +178,12 @@ TEST_F(Calculation, APairStandsUnderBothChannelsWithTheSameValues) {
   EXPECT_EQ(counts.withCrosstalk, 2u);
   EXPECT_EQ(counts.channels, (std::vector<uint32_t>{1, 4}));
   EXPECT_EQ(m.Counts(3).withCrosstalk, 1u);
+  // Every measured cell is reported, those without pairs too.
   const auto lines = m.ReportChannels();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].label, "chan4");
-  EXPECT_EQ(lines[1].partners, (std::vector<std::pair<std::string, uint32_t>>{{"chan1", kClassStrong}}));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_TRUE(lines[1].partners.empty());
+  EXPECT_EQ(lines[3].label, "chan4");
+  EXPECT_EQ(lines[3].partners, (std::vector<std::pair<std::string, uint32_t>>{{"chan1", kClassStrong}}));
 
   m.ClearResults();
   EXPECT_EQ(m.Counts(5).tested, 0u);

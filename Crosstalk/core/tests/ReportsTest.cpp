@@ -33,9 +33,9 @@ const std::string kHeader =
     "*             Chan \t         Crosstalk\tCorrelation\n"
     " *****************\t *****************\t*****************\n";
 
-TEST(CrosstalkReport, HeaderOnlyWithoutCrosstalk) {
+TEST(CrosstalkReport, HeaderOnlyWithoutMeasuredChannelsAndNoneForAChannelWithoutPairs) {
   EXPECT_EQ(ReportText(March7(), {}), kHeader);
-  EXPECT_EQ(ReportText(March7(), {{"chan1", {}}}), kHeader) << "a channel without pairs has no line";
+  EXPECT_EQ(ReportText(March7(), {{"chan1", {}}}), kHeader + "             chan1\t                 -\t       None\n");
 }
 
 TEST(CrosstalkReport, PairsUnderBothChannelsLongLabelsAndPercentSigns) {

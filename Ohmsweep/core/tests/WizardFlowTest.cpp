@@ -243,7 +243,7 @@ TEST(OhmsweepWizard, PromptPagesOfferNextOrFinish) {
     ScriptedView view;
     WizardPage page(kind, sheet, view);
     page.OnSetActive();
-    EXPECT_EQ(sheet.buttons, kind == kPageArrayInfo ? uint32_t(kButtonFinish) : uint32_t(kButtonNext)) << kind;
+    EXPECT_EQ(sheet.buttons, uint32_t(kButtonNext)) << kind << ": each of them says \"click Next\"";
     EXPECT_EQ(sheet.arrayShown, kind == kPageArrayInfo);
     EXPECT_EQ(view.firstTaken, kind == kPageHeadstageToImpedance ? 1 : 0);
   }

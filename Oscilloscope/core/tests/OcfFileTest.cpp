@@ -3,6 +3,7 @@
 // leave the settings as they were.
 
 #include "Oscilloscope/core/ScopeSettings.h"
+#include "platform/kernel/testing/Fifo.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,22 @@ TEST(OcfFile, ARefusedFileChangesNothingAndSaysWhy) {
   EXPECT_FALSE(LoadOcfFile(env.folder() + "/huge.ocf", s, error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
   EXPECT_EQ(s, before);
+}
+
+TEST(OcfFile, OnlyARegularFileIsLoadedAndAFifoNeverBlocks) {
+  platform::testing::TestEnvironment env;
+  const std::string fifo = env.folder() + "/scope.ocf";
+  ASSERT_TRUE(platform::testing::MakeFifo(fifo));
+  for (const std::string& path : {fifo, env.folder()}) {
+    ScopeSettings settings = SavedSettings();
+    std::string error;
+    bool loaded = true;
+    ASSERT_TRUE(platform::testing::ReturnsWithoutAWriter(fifo, [&] { loaded = LoadOcfFile(path, settings, error); }))
+        << path;
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, "Cannot open the configuration file \"" + path + "\": not a regular file.");
+    EXPECT_EQ(settings, SavedSettings()) << "nothing changed";
+  }
 }
 
 TEST(OcfFile, AFailedSaveIsReportedAndLeavesTheOldFile) {

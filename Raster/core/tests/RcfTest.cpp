@@ -1,6 +1,7 @@
 // Settings bytes and files: the header, the records, refusals, saves.
 #include "Raster/core/RcfFile.h"
 #include "Raster/core/tests/RasterTestKit.h"
+#include "platform/kernel/testing/Fifo.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,19 @@ TEST(RasterRcf, FilesAreReplacedOnlyWhenCompletelyWritten) {
     EXPECT_NE(SaveRcfFile(path, std::vector<uint8_t>(100, 1)), "");
     EXPECT_EQ(LoadRcfFile(path, read), "");
     EXPECT_EQ(read, bytes);
+  }
+}
+
+TEST(RasterRcf, OnlyARegularFileIsLoadedAndAFifoNeverBlocks) {
+  platform::testing::TestEnvironment env;
+  const std::string fifo = env.folder() + "/lines.rcf";
+  ASSERT_TRUE(platform::testing::MakeFifo(fifo));
+  for (const std::string& path : {fifo, env.folder()}) {
+    std::vector<uint8_t> read{1, 2, 3};
+    std::string error;
+    ASSERT_TRUE(platform::testing::ReturnsWithoutAWriter(fifo, [&] { error = LoadRcfFile(path, read); })) << path;
+    EXPECT_EQ(error, "Unable to open\n" + path + "\n\nLoading aborted.");
+    EXPECT_TRUE(read.empty());
   }
 }
 

@@ -106,6 +106,9 @@ LRESULT DefaultInputProcessing(CWnd* window, UINT message, WPARAM wParam, LPARAM
 // Text of a widget the way its control kind holds it ("\r\n" line breaks in multi-line edits).
 CString WidgetText(const QWidget* widget);
 void SetWidgetText(QWidget* widget, const CString& text);
+// How a date picker writes and reads its date: the user's short date with a four-digit
+// year ("M/d/yyyy" where the locale has none of its own).
+QString DatePickerFormat();
 
 constexpr const char* kCtrlIdProperty = "veltraneCtrlId";
 
