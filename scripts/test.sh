@@ -5,22 +5,31 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRANE_BUILD_DIR:-$root/build}
 jobs=${VELTRANE_JOBS:-$(nproc)}
 test_jobs=${VELTRANE_TEST_JOBS:-$(nproc)}
+stage() { echo "== $(date +%T) $*"; }
+
+stage "install"
 "$root/scripts/install-deps.sh"
+stage "build"
 "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 
 # The concurrency tests again under ThreadSanitizer, the numeric and parsing ones under
 # AddressSanitizer and UndefinedBehaviorSanitizer: only the targets marked for it are built.
-for san in thread "address;undefined"; do
-  dir="$build-${san%%;*}"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELTRANE_SANITIZE="$san" -DVELTRANE_BUILD_BENCH=OFF >/dev/null
+# The address build also holds the fuzz targets.
+for san in thread address; do
+  dir="$build-$san"
+  stage "$san sanitizer build"
+  "$root/scripts/configure-sanitizer.sh" "$san" "$dir"
   cmake --build "$dir" -j "$jobs" --target sanitizer_tests
+  stage "$san sanitizer tests"
   (cd "$dir" && ctest --output-on-failure -L sanitize --no-tests=ignore -j "$test_jobs" --timeout 900)
 done
 
-# Every reader of outside input under the fuzzer for a bounded time.
-"$root/scripts/fuzz.sh" "${VELTRANE_FUZZ_SECONDS:-20}"
+# Every reader of outside input under the fuzzer within one time budget.
+stage "fuzzing"
+VELTRANE_FUZZ_BUILD_DIR="$build-address" "$root/scripts/fuzz.sh" "${VELTRANE_FUZZ_SECONDS:-240}"
 
 # The whole suite last, so its summary closes the output.
+stage "whole suite"
 (cd "$build" && ctest --output-on-failure -j "$test_jobs" --timeout 600)
+stage "done"
