@@ -69,7 +69,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
 
   const std::string& ExtraText(uint32_t channel) const { return extraTexts_[channel - 1]; }
   bool CellEnabled(uint32_t channel) const { return enabled_[channel - 1]; }
-  const QImage& MagnifiedPicture(uint32_t channel) const { return pictures_[channel - 1]; }
+  const QImage& MagnifiedPicture(uint32_t channel) const { return Picture(channel - 1); }
   const SpikeScaling& CellScaling(uint32_t channel) const { return scalings_[channel - 1]; }
   uint32_t SpikeLength() const { return spikeLength_; }
   std::string cartType = "Meridane";
@@ -112,11 +112,13 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // The cell's geometry follows its window's size.
   SpikeScaling& ScalingOf(grid::GridCell& cell);
   void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
-  void PaintPicture(uint32_t index);
+  // A cell's magnified picture, brought up to date first (see CellPicture below).
+  QImage& Picture(uint32_t index) const;
+  void PaintPicture(uint32_t index) const;
   void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
   void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
-                 COLORREF colour, const CFont* font);
-  void DrawCross(CDC& dc, const CRect& client);
+                 COLORREF colour, const CFont* font) const;
+  void DrawCross(CDC& dc, const CRect& client) const;
   std::vector<grid::CellRect> CellRects() const;
   std::vector<bool> CellsWithWindows() const;
   int32_t PopupStep() const;
@@ -128,7 +130,18 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   CWindowDataThread dataThread_;
   uint32_t spikeLength_ = 0;
   std::vector<SpikeScaling> scalings_;
-  std::vector<QImage> pictures_;
+  // Each cell's magnified picture is made and painted only when something needs it: a
+  // spike drawn into it, the magnifier copying it, a test reading it. A cell's paint only
+  // notes what the picture's paint would draw, so the hundreds of cells cost nothing at
+  // start and nothing while no spike reaches them.
+  struct CellPicture {
+    QImage image;         // null until first needed
+    bool exists = false;  // the cell had a window when the view was made
+    bool paintPending = false;
+    std::string label, extra;  // what the pending paint writes
+    bool enabled = true;
+  };
+  mutable std::vector<CellPicture> pictures_;
   std::vector<std::string> extraTexts_;
   std::vector<bool> enabled_;
   std::array<CPen, 6> unitPens_;
