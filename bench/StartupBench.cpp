@@ -7,47 +7,24 @@
 // desktop ends it (SIGTERM) and waited for before the next start. Beside the wall time,
 // cpu_ms is the processor time the program used up to that window.
 
-#include "instlib/qzLib.h"
-#include "platform/kernel/Process.h"
-#include "platform/kernel/testing/TestEnvironment.h"
+#include "bench/support/ProgramWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string OwnFolder() {
-  char path[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string s(path, n > 0 ? size_t(n) : 0);
-  return s.substr(0, s.rfind('/'));
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 // The X server's reports of top-level windows being mapped.
 class MapWatch {
@@ -101,33 +78,15 @@ class MapWatch {
   bool ok_ = false;
 };
 
-// A private namespace with Nexora running in it, offscreen; the programs open their
-// windows on the X display.
+// Nexora beside the programs, and the X server's reports.
 class World {
  public:
-  World() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    nexora_ = platform::SpawnProgram(VELTRANE_BIN_DIR "/Nexora", {"Nexora"});
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!nexora_) return;
-    ready_ = WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; }, std::chrono::seconds(120)) &&
-             WaitFor([] { return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING && qzGetTotalChanCount() > 0; },
-                     std::chrono::seconds(120));
-  }
-  ~World() {
-    if (!nexora_) return;
-    kill(nexora_->Pid(), SIGTERM);
-    nexora_->Wait();
-    qzClose(0, 0);
-  }
-  bool Ready() const { return ready_ && watch_.Ok(); }
+  bool Ready() const { return programs_.Ready() && watch_.Ok(); }
   MapWatch& Watch() { return watch_; }
 
  private:
-  platform::testing::TestEnvironment env_;
+  bench::ProgramWorld programs_;
   MapWatch watch_;
-  std::unique_ptr<platform::ChildProcess> nexora_;
-  bool ready_ = false;
 };
 
 World& TheWorld() {
@@ -135,32 +94,7 @@ World& TheWorld() {
   return world;
 }
 
-// Nanoseconds the process has run on a processor so far, all its threads together.
-double CpuSeconds(pid_t pid) {
-  double total = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-      double ns = 0;
-      if (stat >> ns) total += ns;
-    }
-    closedir(dir);
-  }
-  return total / 1e9;
-}
-
-// As the desktop ends it; one that has not ended after a while is killed.
-void End(platform::ChildProcess& child) {
-  kill(child.Pid(), SIGTERM);
-  if (!WaitFor([&] { return !child.IsRunning(); }, std::chrono::seconds(30))) {
-    kill(child.Pid(), SIGKILL);
-    child.Wait();
-  }
-}
-
-void Start(benchmark::State& state, const std::string& path, const std::vector<std::string>& argv) {
+void Start(benchmark::State& state, const std::string& program, const std::vector<std::string>& arguments) {
   World& world = TheWorld();
   if (!world.Ready()) {
     state.SkipWithError("no instance or no X display (run under xvfb-run)");
@@ -169,27 +103,25 @@ void Start(benchmark::State& state, const std::string& path, const std::vector<s
   double cpu = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    auto child = platform::SpawnProgram(path, argv);
+    auto child = bench::StartProgram(program, arguments);
     if (!child || !world.Watch().WaitForWindowOf(child->Pid(), std::chrono::seconds(60))) {
       state.SkipWithError("no window");
       if (child) kill(child->Pid(), SIGKILL);
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    cpu += CpuSeconds(child->Pid());
-    End(*child);
+    cpu += bench::CpuSeconds(child->Pid());
+    bench::EndProgram(*child);
   }
   // The program's own processor time up to its first window, which a loaded machine
   // stretches less than the wall time.
   state.counters["cpu_ms"] = benchmark::Counter(1000.0 * cpu / double(state.iterations()));
 }
 
-void BM_EmptyQtWindow(benchmark::State& state) { Start(state, OwnFolder() + "/bench_empty_window", {"Empty"}); }
+void BM_EmptyQtWindow(benchmark::State& state) { Start(state, bench::OwnFolder() + "/bench_empty_window", {}); }
 
 void BM_Program(benchmark::State& state, const char* program, std::vector<std::string> arguments) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Start(state, std::string(VELTRANE_BIN_DIR "/") + program, argv);
+  Start(state, program, arguments);
 }
 
 void Configure(benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5); }
