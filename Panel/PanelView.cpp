@@ -319,7 +319,8 @@ QImage& CPanelView::Picture(uint32_t index) const {
   CellPicture& picture = pictures_[index];
   if (picture.exists && picture.image.isNull()) {
     picture.image = QImage(SpikeScaling::kMagnifiedSize, SpikeScaling::kMagnifiedSize, QImage::Format_RGB32);
-    picture.image.fill(Qt::black);
+    // A pending paint covers every pixel at once.
+    if (!picture.paintPending) picture.image.fill(Qt::black);
   }
   if (picture.paintPending) {
     picture.paintPending = false;
