@@ -179,10 +179,7 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
     CClientDC dc(cell);
     DrawPolyline(dc, points, header.type);
   }
-  {
-    CDC picture(&Picture(channel - 1));
-    DrawPolyline(picture, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
-  }
+  AddToPicture(channel - 1, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
   grid::GridMagnifier& magnifier = Magnifier();
   if (magnifier.GetSafeHwnd() && magnifier.channel == channel && copyPending_ < 0 && magnifierEnabled_ &&
       magnifier.IsWindowVisible()) {
@@ -315,7 +312,7 @@ void CPanelView::DrawCross(CDC& dc, const CRect& client) const {
   dc.SelectObject(previous);
 }
 
-QImage& CPanelView::Picture(uint32_t index) const {
+QImage& CPanelView::Picture(uint32_t index) {
   CellPicture& picture = pictures_[index];
   if (picture.exists && picture.image.isNull()) {
     picture.image = QImage(SpikeScaling::kMagnifiedSize, SpikeScaling::kMagnifiedSize, QImage::Format_RGB32);
@@ -330,12 +327,29 @@ QImage& CPanelView::Picture(uint32_t index) const {
     DrawTexts(dc, client, picture.label, picture.extra, kMagnifiedExtraTextChars, kPictureText, &smallFont_);
     if (!picture.enabled) DrawCross(dc, client);
   }
+  if (picture.spikeCount > 0) {
+    CDC dc(&picture.image);
+    for (std::size_t i = 0; i < picture.spikeCount; ++i)
+      DrawPolyline(dc, picture.spikes[i].points, picture.spikes[i].unit);
+    picture.spikeCount = 0;
+  }
   return picture.image;
 }
 
-void CPanelView::PaintPicture(uint32_t index) const {
+void CPanelView::AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
+  CellPicture& picture = pictures_[index];
+  if (!picture.exists || points.size() < 2) return;
+  if (picture.spikeCount == picture.spikes.size()) picture.spikes.emplace_back();
+  PendingSpike& spike = picture.spikes[picture.spikeCount++];
+  spike.unit = unit;
+  spike.points.assign(points.begin(), points.end());
+  if (picture.spikeCount >= kPendingSpikes) Picture(index);
+}
+
+void CPanelView::PaintPicture(uint32_t index) {
   CellPicture& picture = pictures_[index];
   if (!picture.exists) return;
+  picture.spikeCount = 0;  // the paint wipes them
   picture.paintPending = true;
   picture.label = model().channels().labels[index];
   picture.extra = extraTexts_[index];

@@ -69,7 +69,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
 
   const std::string& ExtraText(uint32_t channel) const { return extraTexts_[channel - 1]; }
   bool CellEnabled(uint32_t channel) const { return enabled_[channel - 1]; }
-  const QImage& MagnifiedPicture(uint32_t channel) const { return Picture(channel - 1); }
+  const QImage& MagnifiedPicture(uint32_t channel) { return Picture(channel - 1); }
   const SpikeScaling& CellScaling(uint32_t channel) const { return scalings_[channel - 1]; }
   uint32_t SpikeLength() const { return spikeLength_; }
   std::string cartType = "Meridane";
@@ -113,8 +113,9 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   SpikeScaling& ScalingOf(grid::GridCell& cell);
   void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
   // A cell's magnified picture, brought up to date first (see CellPicture below).
-  QImage& Picture(uint32_t index) const;
-  void PaintPicture(uint32_t index) const;
+  QImage& Picture(uint32_t index);
+  void PaintPicture(uint32_t index);
+  void AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
   void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
   void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
                  COLORREF colour, const CFont* font) const;
@@ -130,18 +131,25 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   CWindowDataThread dataThread_;
   uint32_t spikeLength_ = 0;
   std::vector<SpikeScaling> scalings_;
-  // Each cell's magnified picture is made and painted only when something needs it: a
-  // spike drawn into it, the magnifier copying it, a test reading it. A cell's paint only
-  // notes what the picture's paint would draw, so the hundreds of cells cost nothing at
-  // start and nothing while no spike reaches them.
+  // Each cell's magnified picture is made and drawn only when something needs it: the
+  // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
+  // its spikes are noted in order and drawn then, so the hundreds of pictures cost
+  // nothing at start, and spikes that the next paint would wipe are never drawn.
+  struct PendingSpike {
+    uint16_t unit = 0;
+    std::vector<PlotPoint> points;
+  };
   struct CellPicture {
     QImage image;         // null until first needed
     bool exists = false;  // the cell had a window when the view was made
     bool paintPending = false;
     std::string label, extra;  // what the pending paint writes
     bool enabled = true;
+    std::vector<PendingSpike> spikes;  // after the pending paint; the first spikeCount count
+    std::size_t spikeCount = 0;
   };
-  mutable std::vector<CellPicture> pictures_;
+  static constexpr std::size_t kPendingSpikes = 256;
+  std::vector<CellPicture> pictures_;
   std::vector<std::string> extraTexts_;
   std::vector<bool> enabled_;
   std::array<CPen, 6> unitPens_;
