@@ -126,7 +126,8 @@ void COscilloscopeDisp::Execute(ScopeCommand& c) {
     default:
       break;  // markers draw nothing
   }
-  glFlush();
+  // No flush per command: the picture is only read by the next present, which the
+  // context orders after every command before it, so the renderer takes them in batches.
 }
 
 void COscilloscopeDisp::ResizeArea(int width, int height) {
