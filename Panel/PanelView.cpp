@@ -103,8 +103,7 @@ int CPanelView::OnCreate(CREATESTRUCT* cs) {
     if (!Cell(index)) continue;
     const uint32_t chan = index + 1, group = intake_->NTrode(chan);
     // The magnifier's picture exists with the cell, whatever size the frame starts at.
-    pictures_[index] = QImage(SpikeScaling::kMagnifiedSize, SpikeScaling::kMagnifiedSize, QImage::Format_RGB32);
-    pictures_[index].fill(Qt::black);
+    pictures_[index].exists = true;
     enabled_[index] = group != 0 || qzIsSpikeExtractionEnabled(chan);
     if (group != 0) extraTexts_[index] = NTrodeText(group);
     RescaleCell(index, intake_->DispMax(chan));
@@ -180,10 +179,7 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
     CClientDC dc(cell);
     DrawPolyline(dc, points, header.type);
   }
-  {
-    CDC picture(&pictures_[channel - 1]);
-    DrawPolyline(picture, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
-  }
+  AddToPicture(channel - 1, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
   grid::GridMagnifier& magnifier = Magnifier();
   if (magnifier.GetSafeHwnd() && magnifier.channel == channel && copyPending_ < 0 && magnifierEnabled_ &&
       magnifier.IsWindowVisible()) {
@@ -292,7 +288,7 @@ void CPanelView::OnScaleSlider(int position) {
 // ---- Cells ----
 
 void CPanelView::DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra,
-                           size_t chars, COLORREF colour, const CFont* font) {
+                           size_t chars, COLORREF colour, const CFont* font) const {
   if (client.Width() < kTextMinWidth || client.Height() < kTextMinHeight) return;
   CFont* previous = dc.SelectObject(const_cast<CFont*>(font));
   dc.SetTextColor(colour);
@@ -306,7 +302,7 @@ void CPanelView::DrawTexts(CDC& dc, const CRect& client, const std::string& labe
   dc.SelectObject(previous);
 }
 
-void CPanelView::DrawCross(CDC& dc, const CRect& client) {
+void CPanelView::DrawCross(CDC& dc, const CRect& client) const {
   CPen pen(PS_SOLID, kCrossWidth, kCrossColour);
   CPen* previous = dc.SelectObject(&pen);
   dc.MoveTo(0, 0);
@@ -316,15 +312,48 @@ void CPanelView::DrawCross(CDC& dc, const CRect& client) {
   dc.SelectObject(previous);
 }
 
+QImage& CPanelView::Picture(uint32_t index) {
+  CellPicture& picture = pictures_[index];
+  if (picture.exists && picture.image.isNull()) {
+    picture.image = QImage(SpikeScaling::kMagnifiedSize, SpikeScaling::kMagnifiedSize, QImage::Format_RGB32);
+    // A pending paint covers every pixel at once.
+    if (!picture.paintPending) picture.image.fill(Qt::black);
+  }
+  if (picture.paintPending) {
+    picture.paintPending = false;
+    CDC dc(&picture.image);
+    const CRect client(0, 0, picture.image.width(), picture.image.height());
+    dc.FillSolidRect(client, TableColour(qzCOLOR_BACKGROUND));
+    DrawTexts(dc, client, picture.label, picture.extra, kMagnifiedExtraTextChars, kPictureText, &smallFont_);
+    if (!picture.enabled) DrawCross(dc, client);
+  }
+  if (picture.spikeCount > 0) {
+    CDC dc(&picture.image);
+    for (std::size_t i = 0; i < picture.spikeCount; ++i)
+      DrawPolyline(dc, picture.spikes[i].points, picture.spikes[i].unit);
+    picture.spikeCount = 0;
+  }
+  return picture.image;
+}
+
+void CPanelView::AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
+  CellPicture& picture = pictures_[index];
+  if (!picture.exists || points.size() < 2) return;
+  if (picture.spikeCount == picture.spikes.size()) picture.spikes.emplace_back();
+  PendingSpike& spike = picture.spikes[picture.spikeCount++];
+  spike.unit = unit;
+  spike.points.assign(points.begin(), points.end());
+  if (picture.spikeCount >= kPendingSpikes) Picture(index);
+}
+
 void CPanelView::PaintPicture(uint32_t index) {
-  QImage& picture = pictures_[index];
-  if (picture.isNull()) return;
-  CDC dc(&picture);
-  const CRect client(0, 0, picture.width(), picture.height());
-  dc.FillSolidRect(client, TableColour(qzCOLOR_BACKGROUND));
-  DrawTexts(dc, client, model().channels().labels[index], extraTexts_[index], kMagnifiedExtraTextChars, kPictureText,
-            &smallFont_);
-  if (!enabled_[index]) DrawCross(dc, client);
+  CellPicture& picture = pictures_[index];
+  if (!picture.exists) return;
+  picture.spikeCount = 0;  // the paint wipes them
+  picture.paintPending = true;
+  picture.label = model().channels().labels[index];
+  picture.extra = extraTexts_[index];
+  picture.enabled = enabled_[index];
 }
 
 void CPanelView::PaintMagnifier(grid::GridCell& magnifier, CDC& dc) {
@@ -332,7 +361,7 @@ void CPanelView::PaintMagnifier(grid::GridCell& magnifier, CDC& dc) {
   magnifier.GetClientRect(&client);
   magnifierScaling_.Resize(client.Width(), client.Height());
   if (copyPending_ >= 0 && magnifierEnabled_) {
-    dc.DrawImage(0, 0, pictures_[size_t(copyPending_)]);
+    dc.DrawImage(0, 0, Picture(uint32_t(copyPending_)));
     copyPending_ = -1;
     return;
   }
@@ -366,7 +395,7 @@ void CPanelView::CopyToMagnifier(const grid::GridCell& from, grid::GridMagnifier
   magnifierScaling_.SetSpikeScale(spikeLength_, intake_->DispMax(from.channel));
   magnifierExtra_ = extraTexts_[index];
   magnifierEnabled_ = enabled_[index];
-  copyPending_ = pictures_[index].isNull() ? -1 : int64_t(index);
+  copyPending_ = pictures_[index].exists ? int64_t(index) : -1;
 }
 
 void CPanelView::OnCellSelected(grid::GridCell&) {

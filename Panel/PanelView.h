@@ -69,7 +69,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
 
   const std::string& ExtraText(uint32_t channel) const { return extraTexts_[channel - 1]; }
   bool CellEnabled(uint32_t channel) const { return enabled_[channel - 1]; }
-  const QImage& MagnifiedPicture(uint32_t channel) const { return pictures_[channel - 1]; }
+  const QImage& MagnifiedPicture(uint32_t channel) { return Picture(channel - 1); }
   const SpikeScaling& CellScaling(uint32_t channel) const { return scalings_[channel - 1]; }
   uint32_t SpikeLength() const { return spikeLength_; }
   std::string cartType = "Meridane";
@@ -112,11 +112,14 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // The cell's geometry follows its window's size.
   SpikeScaling& ScalingOf(grid::GridCell& cell);
   void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
+  // A cell's magnified picture, brought up to date first (see CellPicture below).
+  QImage& Picture(uint32_t index);
   void PaintPicture(uint32_t index);
+  void AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
   void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
   void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
-                 COLORREF colour, const CFont* font);
-  void DrawCross(CDC& dc, const CRect& client);
+                 COLORREF colour, const CFont* font) const;
+  void DrawCross(CDC& dc, const CRect& client) const;
   std::vector<grid::CellRect> CellRects() const;
   std::vector<bool> CellsWithWindows() const;
   int32_t PopupStep() const;
@@ -128,7 +131,25 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   CWindowDataThread dataThread_;
   uint32_t spikeLength_ = 0;
   std::vector<SpikeScaling> scalings_;
-  std::vector<QImage> pictures_;
+  // Each cell's magnified picture is made and drawn only when something needs it: the
+  // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
+  // its spikes are noted in order and drawn then, so the hundreds of pictures cost
+  // nothing at start, and spikes that the next paint would wipe are never drawn.
+  struct PendingSpike {
+    uint16_t unit = 0;
+    std::vector<PlotPoint> points;
+  };
+  struct CellPicture {
+    QImage image;         // null until first needed
+    bool exists = false;  // the cell had a window when the view was made
+    bool paintPending = false;
+    std::string label, extra;  // what the pending paint writes
+    bool enabled = true;
+    std::vector<PendingSpike> spikes;  // after the pending paint; the first spikeCount count
+    std::size_t spikeCount = 0;
+  };
+  static constexpr std::size_t kPendingSpikes = 256;
+  std::vector<CellPicture> pictures_;
   std::vector<std::string> extraTexts_;
   std::vector<bool> enabled_;
   std::array<CPen, 6> unitPens_;

@@ -1,5 +1,6 @@
 // The oscilloscope display's render thread: it takes one queued command every 5 ms,
-// executes it into the persistent picture and copies the picture to the window.
+// executes it into the persistent picture and copies the picture to the window when no
+// more drawing waits, or every 20 ms while it keeps coming.
 
 #include "Oscilloscope/display/COscilloscopeDisp.h"
 
@@ -13,6 +14,10 @@
 #include <chrono>
 
 namespace scope {
+
+namespace {
+constexpr auto kPresentInterval = std::chrono::milliseconds(20);
+}  // namespace
 
 struct COscilloscopeDisp::RenderState {
   std::unique_ptr<QOpenGLFramebufferObject> picture;  // what the commands have drawn
@@ -39,6 +44,8 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   render_ = std::make_unique<RenderState>();
   contextValid_.store(context.IsValid());
   if (context.IsValid()) InitContext();
+  bool changed = false;  // drawn into the picture since it was last copied to the window
+  auto presented = std::chrono::steady_clock::now();
   while (!stop_.load()) {
     {
       std::unique_lock lock(wakeLock_);
@@ -49,12 +56,18 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
     std::optional<ScopeCommand> command = Queues().TakeNext();
     if (command && context.IsValid()) Execute(*command);
     if (command) executed_.fetch_add(1);
-    // Only what changed the picture is copied to the window (at most 200 times a second).
-    const bool drawn = command && (command->type == ScopeCommandType::RepaintStrip ||
-                                   command->type == ScopeCommandType::Line ||
-                                   command->type == ScopeCommandType::Polyline);
-    if (presentRequested_.exchange(false) || drawn) {
+    // The picture goes to the window when it changed and no more drawing waits, or at
+    // least every kPresentInterval while drawing keeps coming: copying the whole picture
+    // after every command cost more than drawing it.
+    changed = changed ||
+              (command && (command->type == ScopeCommandType::RepaintStrip || command->type == ScopeCommandType::Line ||
+                           command->type == ScopeCommandType::Polyline));
+    const auto now = std::chrono::steady_clock::now();
+    const bool due = changed && (Queues().DrawSize() == 0 || now - presented >= kPresentInterval);
+    if (presentRequested_.exchange(false) || due) {
       if (context.IsValid()) Present();
+      changed = false;
+      presented = now;
     }
   }
   if (context.IsValid()) {
@@ -113,7 +126,8 @@ void COscilloscopeDisp::Execute(ScopeCommand& c) {
     default:
       break;  // markers draw nothing
   }
-  glFlush();
+  // No flush per command: the picture is only read by the next present, which the
+  // context orders after every command before it, so the renderer takes them in batches.
 }
 
 void COscilloscopeDisp::ResizeArea(int width, int height) {

@@ -7,7 +7,7 @@
 
 namespace scope {
 
-CTraceHistory::CTraceHistory() : samples_(size_t(kSlots), 0) {}
+CTraceHistory::CTraceHistory() : samples_(size_t(kSlots)) {}
 
 void CTraceHistory::SetRate(uint32_t rate) {
   rate_ = rate;
@@ -111,7 +111,7 @@ void CTraceHistory::SetOffsetMs(float ms) {
 void CTraceHistory::Clear() {
   writeIndex_ = readIndex_ = count_ = unread_ = 0;
   halfPending_ = false;
-  std::fill(samples_.begin(), samples_.end(), 0);
+  samples_.Clear();
 }
 
 void CTraceHistory::Arm(bool rising, int32_t level) {

@@ -3,9 +3,10 @@
 // in one ring allocated once, the read position of the sweep, the trace's offset against
 // the newest data, and the level-crossing test of an armed trigger.
 
+#include "Oscilloscope/engine/ZeroedSamples.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace scope {
 
@@ -68,7 +69,7 @@ class CTraceHistory {
   int32_t lastSample_ = 0;
   int32_t lastRead_ = 0;
   bool halfPending_ = false;
-  std::vector<int32_t> samples_;
+  ZeroedSamples samples_;
 };
 
 }  // namespace scope

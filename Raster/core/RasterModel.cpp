@@ -45,6 +45,7 @@ RasterModel::RasterModel(const IRasterChannels& channels, IRasterHost& host)
   eventsShown_.assign(ids, 0);
   rows_.resize(n_);
   newest_.assign(n_, 0);
+  open_.assign(n_, {});
   for (uint32_t i = 1; i <= qzMAX_INSTRUMENTS; ++i)
     if (channels_.InstrumentState(i) == kInstrumentRunning) {
       reference_ = int(i) - 1;
@@ -78,6 +79,7 @@ uint32_t RasterModel::ChannelBase(uint32_t instrument) const {
 void RasterModel::ResetDisplay() {
   for (auto& s : state_) s = ChannelState{};
   std::fill(masks_.begin(), masks_.end(), 0);
+  DropOpen();
   for (auto& row : rows_) row.assign(1, Bin{});
   std::fill(newest_.begin(), newest_.end(), 0);
   comments_.assign(1, std::nullopt);
@@ -263,10 +265,45 @@ void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
     if (offset + 2 > bytes) continue;
     const int16_t s = ReadAt<int16_t>(packet, offset);
     newest_[e.channel - 1] = s;
-    Bin& bin = rows_[e.channel - 1][size_t(column_)];
-    bin.min = std::min(bin.min, s);
-    bin.max = std::max(bin.max, s);
+    OpenExtremes& open = open_[e.channel - 1];
+    if (!open.pending) {
+      open = {s, s, true};
+      anyOpen_ = true;
+    } else {
+      open.min = std::min(open.min, s);
+      open.max = std::max(open.max, s);
+    }
   }
+}
+
+Bin RasterModel::BinAt(uint32_t channel, int column) const {
+  Bin bin = rows_[channel - 1][size_t(column)];
+  const OpenExtremes& open = open_[channel - 1];
+  if (column == column_ && open.pending) {
+    bin.min = std::min(bin.min, open.min);
+    bin.max = std::max(bin.max, open.max);
+  }
+  return bin;
+}
+
+void RasterModel::FoldOpen(uint32_t index) {
+  OpenExtremes& open = open_[index];
+  if (!open.pending) return;
+  open.pending = false;
+  Bin& bin = rows_[index][size_t(column_)];
+  bin.min = std::min(bin.min, open.min);
+  bin.max = std::max(bin.max, open.max);
+}
+
+void RasterModel::FoldAllOpen() {
+  if (!anyOpen_) return;
+  for (uint32_t index = 0; index < open_.size(); ++index) FoldOpen(index);
+  anyOpen_ = false;
+}
+
+void RasterModel::DropOpen() {
+  for (OpenExtremes& open : open_) open.pending = false;
+  anyOpen_ = false;
 }
 
 void RasterModel::OnChannelReport(const qzPKT_HEADER& packet) {
@@ -289,6 +326,8 @@ void RasterModel::OnComment(const qzPKT_HEADER& packet) {
 }
 
 void RasterModel::OnChannelData(const qzPKT_HEADER& packet) {
+  // A digital channel's bits go into the same field as its samples' minimum: in order.
+  FoldOpen(packet.chid - 1u);
   Bin& bin = rows_[packet.chid - 1][size_t(column_)];
   if (!state_[packet.chid].digital) {
     if (packet.type <= 5) bin.flags |= uint16_t(1u << packet.type);
@@ -367,6 +406,7 @@ void RasterModel::NewBinsAt(int j) {
 }
 
 void RasterModel::AdvanceColumn() {
+  FoldAllOpen();
   const int closed = column_;
   host_.ColumnClosing(closed);
   const int w = std::max(1, dataColumns_);
@@ -412,6 +452,7 @@ void ResizeRow(Row& row, int width, int at, Fresh fresh) {
 }  // namespace
 
 void RasterModel::SetDataColumns(int columns) {
+  FoldAllOpen();
   const int w = std::max(1, columns);
   dataColumns_ = w;
   const int length = RowLength();

@@ -54,7 +54,8 @@ class RasterModel : public instlib::client::IPacketSink {
   int DataColumns() const { return dataColumns_; }
   int Column() const { return column_; }
   int RowLength() const { return rows_.empty() ? int(comments_.size()) : int(rows_[0].size()); }
-  const Bin& BinAt(uint32_t channel, int column) const { return rows_[channel - 1][size_t(column)]; }
+  // The bin with the open column's samples that are not yet folded into it.
+  Bin BinAt(uint32_t channel, int column) const;
   const std::optional<CommentCopy>& CommentAt(int column) const { return comments_[size_t(column)]; }
   int Rate() const { return rate_; }
   void SetRate(int rate);
@@ -174,6 +175,19 @@ class RasterModel : public instlib::client::IPacketSink {
   std::vector<int> order_;
   std::vector<std::vector<Bin>> rows_;  // channel - 1
   std::vector<int16_t> newest_;        // channel - 1
+  // The open column's sample extremes per channel (channel - 1), kept side by side while
+  // group packets arrive and folded into the channels' rows when the column closes, the
+  // rows change shape, or another packet marks the bin: a group packet then touches one
+  // small array in its own order instead of one row per channel.
+  struct OpenExtremes {
+    int16_t min = 0, max = 0;
+    bool pending = false;
+  };
+  std::vector<OpenExtremes> open_;
+  bool anyOpen_ = false;
+  void FoldOpen(uint32_t index);  // channel - 1
+  void FoldAllOpen();
+  void DropOpen();
   std::vector<std::optional<CommentCopy>> comments_;
   struct GroupEntry {
     uint32_t channel;

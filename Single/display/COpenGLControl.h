@@ -12,6 +12,7 @@
 
 #include "Single/display/COpenGLListener.h"
 #include "Single/display/COscToolTip.h"
+#include "Single/display/SpherePointSprites.h"
 #include "Single/display/core/BoundaryEditing.h"
 #include "Single/display/core/FeatureCamera.h"
 #include "Single/display/core/FeatureKeys.h"
@@ -222,10 +223,13 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   void DrawGrid(int extent);
   void DrawBasisWaveforms(const SceneState& s, int size);
   void DrawPoints(const SceneState& s);
+  void CopyPointsForDrawing();
+  void DrawPointSpheres(const SceneState& s);
   void DrawBoundaries(const SceneState& s, const CEllipsoid boundaries[kBoundaryCount]);
   void DrawEllipsoid(const SceneState& s, const CEllipsoid& e, int index);
   void DrawManipulator(const SceneState& s, const CEllipsoid& e, int index);
   void DrawOverlay(const SceneState& s);
+  void UnitColour(uint32_t unit, float alpha, float out[4]) const;
   void SetUnitColour(uint32_t unit, float alpha = 1.0f) const;
   void Pick(int x, int y);
   std::vector<uint32_t> PickNames(int x, int y);
@@ -250,6 +254,8 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   FrameGate gate_;
   unsigned lists_[4] = {0, 0, 0, 0};
   double listPointSize_ = 5.0;
+  SpherePointSprites sprites_;
+  std::vector<float> drawXyz_, drawRgba_;  // this frame's points: positions, colours
   bool selecting_ = false;  // a picking pass draws
   std::atomic<uint32_t> framesDrawn_{0};
 

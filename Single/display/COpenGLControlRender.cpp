@@ -179,9 +179,11 @@ void COpenGLControl::CreateDisplayLists() {
   glNewList(lists_[kUnitSphere], GL_COMPILE);
   Sphere(1.0, 50, 50);
   glEndList();
+  sprites_.Create();
 }
 
 void COpenGLControl::DestroyContext() {
+  sprites_.Destroy();
   for (unsigned& list : lists_) {
     if (list) glDeleteLists(list, 1);
     list = 0;
@@ -232,12 +234,21 @@ void COpenGLControl::Render(UINT minInterval) {
 
 // ---- one frame ----
 
-void COpenGLControl::SetUnitColour(uint32_t unit, float alpha) const {
+void COpenGLControl::UnitColour(uint32_t unit, float alpha, float out[4]) const {
   uint32_t index = qzCOLOR_UNIT_FIRST;
   if (unit <= 5) index = qzCOLOR_UNIT_FIRST + unit;
   else if (unit == kNoiseUnit) index = 73;
   const COLORREF c = colors_ ? colors_[index] : RGB(255, 255, 255);
-  glColor4f(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, alpha);
+  out[0] = GetRValue(c) / 255.0f;
+  out[1] = GetGValue(c) / 255.0f;
+  out[2] = GetBValue(c) / 255.0f;
+  out[3] = alpha;
+}
+
+void COpenGLControl::SetUnitColour(uint32_t unit, float alpha) const {
+  float c[4];
+  UnitColour(unit, alpha, c);
+  glColor4fv(c);
 }
 
 void COpenGLControl::DrawScene(const SceneState& s) {
@@ -346,30 +357,84 @@ void COpenGLControl::DrawBasisWaveforms(const SceneState& s, int size) {
   }
 }
 
+// The unit points, then the noise points, as positions and colours for vertex arrays.
+void COpenGLControl::CopyPointsForDrawing() {
+  std::lock_guard lock(pointLock_);
+  const std::size_t n = points_.unitPoints.size() + points_.noisePoints.size();
+  drawXyz_.resize(3 * n);
+  drawRgba_.resize(4 * n);
+  std::size_t i = 0;
+  auto add = [&](const GLFeaturePoint& p) {
+    std::copy(p.pos, p.pos + 3, &drawXyz_[3 * i]);
+    UnitColour(p.unit, 1.0f, &drawRgba_[4 * i]);
+    ++i;
+  };
+  for (const GLFeaturePoint& p : points_.unitPoints) add(p);
+  for (const GLFeaturePoint& p : points_.noisePoints) add(p);
+}
+
 void COpenGLControl::DrawPoints(const SceneState& s) {
-  std::vector<GLFeaturePoint> points;
-  {
-    std::lock_guard lock(pointLock_);
-    points.assign(points_.unitPoints.begin(), points_.unitPoints.end());
-    points.insert(points.end(), points_.noisePoints.begin(), points_.noisePoints.end());
-  }
-  if (!s.spheres) {
-    glDisable(GL_LIGHTING);
-    glPointSize(float(2.0 * s.pointSize));
-    glBegin(GL_POINTS);
-    for (const GLFeaturePoint& p : points) {
-      SetUnitColour(p.unit);
-      glVertex3fv(p.pos);
+  CopyPointsForDrawing();
+  const std::size_t count = drawXyz_.size() / 3;
+  if (count == 0) return;
+  if (s.spheres) return DrawPointSpheres(s);
+  glDisable(GL_LIGHTING);
+  glPointSize(float(2.0 * s.pointSize));
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, drawXyz_.data());
+  glColorPointer(4, GL_FLOAT, 0, drawRgba_.data());
+  glDrawArrays(GL_POINTS, 0, GLsizei(count));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glEnable(GL_LIGHTING);
+}
+
+// Every sphere whose projection a sprite can cover is one sprite; a sphere so close that
+// it would be larger than the largest sprite is drawn tessellated.
+void COpenGLControl::DrawPointSpheres(const SceneState& s) {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  SpherePointSprites::Projection projection;
+  projection.perspective = s.camera.view3D;
+  // The projection maps depth 1 (perspective, 90 degrees) or the half width (orthographic)
+  // onto half the viewport's height.
+  projection.pixelsPerUnit = viewport[3] / 2.0 / (s.camera.view3D ? 1.0 : s.camera.OrthoHalfWidth());
+  s.camera.eye.To(projection.eye);
+  (s.camera.eye - s.camera.lookAt).To(projection.toEye);
+  const float toEyeLength = Length(s.camera.eye - s.camera.lookAt);
+  for (float& c : projection.toEye) c = toEyeLength > 0.0f ? c / toEyeLength : 0.0f;
+  const std::size_t count = drawXyz_.size() / 3;
+  std::size_t sprites = 0;
+  struct Tessellated {
+    float pos[3], rgba[4];
+  };
+  std::vector<Tessellated> tessellated;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float* p = &drawXyz_[3 * i];
+    const double depth = -(m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+    if (sprites_.Usable() && sprites_.Fits(projection.Diameter(s.pointSize, depth))) {
+      if (sprites != i) {
+        std::copy(p, p + 3, &drawXyz_[3 * sprites]);
+        std::copy(&drawRgba_[4 * i], &drawRgba_[4 * i] + 4, &drawRgba_[4 * sprites]);
+      }
+      ++sprites;
+    } else {
+      Tessellated t;
+      std::copy(p, p + 3, t.pos);
+      std::copy(&drawRgba_[4 * i], &drawRgba_[4 * i] + 4, t.rgba);
+      tessellated.push_back(t);
     }
-    glEnd();
-    glEnable(GL_LIGHTING);
-    return;
   }
+  sprites_.Draw(drawXyz_.data(), drawRgba_.data(), sprites, s.pointSize, projection);
+  if (tessellated.empty()) return;
   if (listPointSize_ != s.pointSize) RebuildPointSphere();
-  for (const GLFeaturePoint& p : points) {
+  for (const Tessellated& t : tessellated) {
     glPushMatrix();
-    SetUnitColour(p.unit);
-    glTranslatef(p.pos[0], p.pos[1], p.pos[2]);
+    glColor4fv(t.rgba);
+    glTranslatef(t.pos[0], t.pos[1], t.pos[2]);
     glCallList(lists_[kPointSphere]);
     glPopMatrix();
   }

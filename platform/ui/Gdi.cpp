@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -176,21 +177,33 @@ UINT CDC::SetTextAlign(UINT align) { return std::exchange(textAlign_, align); }
 
 CPoint CDC::MoveTo(int x, int y) { return std::exchange(position_, CPoint(x, y)); }
 
+namespace {
+
 // Lines leave out their last point, as the programs' drawing expects.
+QLineF WithoutLastPoint(CPoint from, CPoint to) {
+  const QPointF start(from.x, from.y);
+  const QLineF line(start, QPointF(to.x, to.y));
+  return QLineF(start, line.pointAt(1.0 - 1.0 / std::max(1.0, line.length())));
+}
+
+}  // namespace
+
 BOOL CDC::LineTo(int x, int y) {
-  if (position_ != CPoint(x, y)) {
-    const QPointF from(position_.x, position_.y), to(x, y);
-    const QLineF line(from, to);
-    painter_->drawLine(QLineF(from, line.pointAt(1.0 - 1.0 / std::max(1.0, line.length()))));
-  }
+  if (position_ != CPoint(x, y)) painter_->drawLine(WithoutLastPoint(position_, CPoint(x, y)));
   position_ = CPoint(x, y);
   return TRUE;
 }
 
+// The same segments as one LineTo each, handed to the painter in one call: a waveform of
+// many points costs one painter call instead of one per segment.
 BOOL CDC::Polyline(const CPoint* points, int count) {
   if (count < 2) return FALSE;
-  MoveTo(points[0].x, points[0].y);
-  for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
+  static thread_local std::vector<QLineF> segments;
+  segments.clear();
+  for (int i = 1; i < count; ++i)
+    if (points[i - 1] != points[i]) segments.push_back(WithoutLastPoint(points[i - 1], points[i]));
+  if (!segments.empty()) painter_->drawLines(segments.data(), int(segments.size()));
+  position_ = points[count - 1];
   return TRUE;
 }
 

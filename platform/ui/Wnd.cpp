@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/DlgItemIndex.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -703,16 +704,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   widget_->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
 }
 
-CWnd* CWnd::GetDlgItem(int id) const {
-  if (!widget_) return nullptr;
-  for (QWidget* child : widget_->findChildren<QWidget*>()) {
-    const QVariant stored = child->property(ui::kCtrlIdProperty);
-    if (stored.isValid() && stored.toInt() == id) {
-      if (CWnd* wrapper = FromWidget(child)) return wrapper;
-    }
-  }
-  return nullptr;
-}
+CWnd* CWnd::GetDlgItem(int id) const { return widget_ ? ui::FindDlgItem(widget_, id) : nullptr; }
 
 int CWnd::GetDlgCtrlID() const {
   return widget_ ? widget_->property(ui::kCtrlIdProperty).toInt() : 0;

@@ -2,10 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 
 namespace scope {
 namespace {
+
+// Memory this process holds in RAM, in MiB.
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+TEST(TraceHistory, HoldsMemoryOnlyForWhatIsWrittenAndAClearGivesItBackAsZeros) {
+  const double start = ResidentMiB();
+  auto h = std::make_unique<CTraceHistory>();  // 36 MB of slots
+  EXPECT_LT(ResidentMiB() - start, 4.0);
+  EXPECT_EQ(h->SampleAt(0), 0);
+  EXPECT_EQ(h->SampleAt(CTraceHistory::kSlots - 1), 0);
+  for (int32_t i = 1; i <= 3'000'000; ++i) h->Append(i);  // 12 MB
+  EXPECT_GT(ResidentMiB() - start, 10.0);
+  EXPECT_EQ(h->SampleAt(2'999'999), 3'000'000);
+  h->Clear();
+  EXPECT_LT(ResidentMiB() - start, 4.0);
+  EXPECT_EQ(h->Count(), 0);
+  for (int32_t slot : {0, 1'500'000, 2'999'999}) EXPECT_EQ(h->SampleAt(slot), 0) << slot;
+  h->Append(5);
+  EXPECT_EQ(h->SampleAt(0), 5);
+}
 
 TEST(TraceHistory, NineMillionAppendsWrapToSlotZero) {
   auto h = std::make_unique<CTraceHistory>();

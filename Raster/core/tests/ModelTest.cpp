@@ -109,7 +109,10 @@ TEST(RasterBins, GroupSamplesFormMinMaxAndShortPacketsAreSkipped) {
   EXPECT_EQ(f.M().BinAt(2, 0).max, 70);
   EXPECT_EQ(f.M().BinAt(5, 0).max, 9);
   f.Beats(1);
-  // A new bin starts at the channel's newest sample.
+  // The closed column keeps its samples' extremes; a new bin starts at the channel's
+  // newest sample.
+  EXPECT_EQ(f.M().BinAt(1, 0).min, -40);
+  EXPECT_EQ(f.M().BinAt(1, 0).max, 100);
   EXPECT_EQ(f.M().BinAt(1, 1).min, 100);
   EXPECT_EQ(f.M().BinAt(1, 1).max, 100);
   f.Feed(Packet(0, 7, 3).Put<int16_t>(16, 5000));  // group 7 is not drawn

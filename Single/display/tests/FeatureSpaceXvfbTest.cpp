@@ -76,6 +76,25 @@ TEST_F(FeatureSpaceOnX, TheBackgroundIsClearedAndAUnitPointShowsInItsColour) {
   EXPECT_TRUE(NearCentre(frame, [&](QRgb c) { return c != background && std::abs(QColor(c).hue() - unit.hue()) < 20; }));
 }
 
+TEST_F(FeatureSpaceOnX, ASphereIsAsWideAsItsProjectionAndHidesTheAxesBehindIt) {
+  FeatureSpace fs;
+  ASSERT_TRUE(PumpUntil([&] { return fs.control.HasContext(); }, 5000));
+  const float origin[3] = {0, 0, 0};
+  fs.control.AddPoint(origin, 1);
+  for (int i = 0; i < 6; ++i) fs.control.OnFeatureKey(Qt::Key_Plus, false, false);
+  ASSERT_EQ(fs.control.GetViewFlags().pointSize, 50.0);
+  const QImage frame = Frame(fs.control);
+  // Radius 50 seen from 400 * sqrt(2) away through 90 degrees on 300 pixels: 26.5 wide.
+  const QColor unit(Rgb(fs.host.colours.colors[58]));
+  auto ofUnit = [&](QRgb c) { return QColor(c).value() > 60 && std::abs(QColor(c).hue() - unit.hue()) < 20; };
+  int width = 0;
+  for (int x = 0; x < frame.width(); ++x) width += ofUnit(At(frame, x, 150));
+  EXPECT_NEAR(width, 26.5, 4.0);
+  // The axes cross at the centre, behind the sphere's front.
+  for (int y = 147; y <= 153; ++y)
+    for (int x = 147; x <= 153; ++x) EXPECT_TRUE(ofUnit(At(frame, x, y))) << x << "," << y;
+}
+
 TEST_F(FeatureSpaceOnX, PickingAnEllipsoidChangesNothingAndAHandleBecomesActive) {
   FeatureSpace fs;
   fs.listener.SetRecord(1, SphereRecord(0, 0, 0, 60));

@@ -158,6 +158,36 @@ TEST_F(WindowTest, MenuItemsSendTheirCommandsToTheWindow) {
   EXPECT_FALSE(wnd.IsWindow());
 }
 
+// GetDlgItem keeps its answers between calls: each case changes the tree after a lookup
+// and expects the answer a fresh search of the descendants gives.
+TEST_F(WindowTest, DlgItemsFollowControlsAddedRenumberedMovedAndDestroyed) {
+  CStatic first, nested, later;
+  CWnd box;
+  ASSERT_TRUE(first.Create("first", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &wnd, 100));
+  EXPECT_EQ(wnd.GetDlgItem(100), &first);
+  EXPECT_EQ(wnd.GetDlgItem(200), nullptr);
+
+  ASSERT_TRUE(later.Create("later", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &wnd, 200));
+  EXPECT_EQ(wnd.GetDlgItem(200), &later) << "a control added after a miss";
+
+  first.GetWidget()->setProperty("veltraneCtrlId", 300);
+  EXPECT_EQ(wnd.GetDlgItem(100), nullptr) << "renumbered";
+  EXPECT_EQ(wnd.GetDlgItem(300), &first);
+
+  ASSERT_TRUE(box.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &wnd, 400));
+  ASSERT_TRUE(nested.Create("nested", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &box, 300));
+  EXPECT_EQ(wnd.GetDlgItem(300), &first) << "the first of two in search order";
+  first.GetWidget()->setParent(nullptr);
+  EXPECT_EQ(wnd.GetDlgItem(300), &nested) << "the first moved out of the window";
+  EXPECT_EQ(box.GetDlgItem(300), &nested);
+
+  box.DestroyWindow();
+  EXPECT_EQ(wnd.GetDlgItem(300), nullptr) << "gone with its parent";
+  EXPECT_EQ(wnd.GetDlgItem(400), nullptr);
+  later.DestroyWindow();
+  EXPECT_EQ(wnd.GetDlgItem(200), nullptr);
+}
+
 TEST(Monitors, APointOffEveryMonitorBelongsToTheNearestOne) {
   const std::vector<MonitorInfo> monitors = {
       {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},
