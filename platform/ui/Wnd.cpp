@@ -1,6 +1,7 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/kernel/WindowMessages.h"
+#include "platform/ui/App.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
@@ -393,7 +394,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (DispatchFromMap(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_COMMAND:
-      return OnCommand(wParam, lParam);
+      if (OnCommand(wParam, lParam)) return TRUE;
+      if (LOWORD(wParam) == kAppExitCommand && HIWORD(wParam) == 0) {
+        CloseForExit();
+        return TRUE;
+      }
+      return FALSE;
     case WM_CREATE:
       return OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
     case WM_ERASEBKGND:
@@ -470,6 +476,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+
+// Exit closes the program's main window, or this window's own when the program has none;
+// posted, so the menu that sent it has finished with its item first.
+void CWnd::CloseForExit() {
+  CWnd* main = AfxGetMainWnd();
+  CWnd* target = main && main->IsWindow() ? main : FromWidget(widget_ ? widget_->window() : nullptr);
+  if (target) target->PostMessage(WM_CLOSE);
+}
 int CWnd::OnCreate(CREATESTRUCT*) { return 0; }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return FALSE; }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return FALSE; }
