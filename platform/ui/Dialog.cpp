@@ -155,12 +155,22 @@ INT_PTR CDialog::DoModal() {
   return result;
 }
 
-BOOL CDialog::Create(CWnd* parent) {
+BOOL CDialog::Create(CWnd* parent) { return CreateWithoutLoop(parent, false); }
+
+BOOL CDialog::CreateBlockingOwner(CWnd* parent) { return CreateWithoutLoop(parent, true); }
+
+BOOL CDialog::CreateWithoutLoop(CWnd* parent, bool blockOwner) {
   if (!Build(parent)) return FALSE;
   modal_ = false;
   ended_ = false;
+  if (blockOwner) GetWidget()->setWindowModality(Qt::WindowModal);
   OnInitDialog();
-  if (!ended_ && GetWidget()) GetWidget()->show();
+  if (ended_ || !GetWidget()) return TRUE;
+  // A dialog shown is the active window, so what the operator types goes to it.
+  QWidget* dialog = GetWidget();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
   return TRUE;
 }
 

@@ -48,6 +48,9 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   // Creates the dialog modelessly and shows it; OnInitDialog has run when it returns.
   BOOL Create(CWnd* parent = nullptr);
+  // Creates the dialog as Create does (no loop of its own: it ends through EndDialog), but
+  // like a modal dialog it keeps the keyboard and its owner takes no input until it ends.
+  BOOL CreateBlockingOwner(CWnd* parent);
   void EndDialog(int result);
   BOOL IsModal() const { return modal_; }
 
@@ -70,6 +73,7 @@ class CDialog : public CWnd {
  private:
   friend void DDX_Radio(CDataExchange*, int, int&);
   bool Build(CWnd* parent);
+  BOOL CreateWithoutLoop(CWnd* parent, bool blockOwner);
   const DialogTemplate& template_;
   CWnd* parent_;
   bool modal_ = false;
