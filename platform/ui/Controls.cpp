@@ -33,11 +33,14 @@ using ui::kRadioGroupProperty;
 namespace {
 
 // A check box that cycles its states in the order the programs expect.
+// A click anywhere on a check box or radio button's rectangle works it, not only on its
+// box and text.
 class CheckWidget : public QCheckBox {
  public:
   using QCheckBox::QCheckBox;
 
  protected:
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
   void nextCheckState() override {
     if (!isTristate()) return QCheckBox::nextCheckState();
     switch (checkState()) {
@@ -57,6 +60,7 @@ class RadioWidget : public QRadioButton {
   }
 
  protected:
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
   void nextCheckState() override { setChecked(true); }
 };
 

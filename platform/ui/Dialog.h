@@ -34,8 +34,11 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
 };
 
-// Dialog units to pixels.
+// Dialog units to pixels, with the base units (pixels per 4 units across, per 8 down)
+// measured from the dialog font the layer draws with, so a text that fitted its control
+// in the font the templates were laid out for fits here too.
 CRect MapDialogRect(const CRect& dialogUnits);
+CSize DialogBaseUnits();
 
 class CDataExchange;
 

@@ -1,12 +1,22 @@
 #include "platform/ui/Metrics.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
+
+QFont DialogFont() {
+  static const QFont font = [] {
+    QFont desktop = QGuiApplication::font();
+    desktop.setPointSize(8);
+    return desktop;
+  }();
+  return font;
+}
 
 int GetSystemMetrics(int index) {
   QStyle* style = QApplication::style();

@@ -83,6 +83,13 @@ std::vector<CRect> CStatusBar::PaneRects() const {
   return rects;
 }
 
+CRect CStatusBar::GetPaneTextRect(int index) const {
+  CRect text;
+  GetItemRect(index, &text);
+  text.DeflateRect(kPanePadding, 1);
+  return text;
+}
+
 void CStatusBar::GetItemRect(int index, CRect* rect) const {
   if (!rect) return;
   *rect = ValidIndex(index) ? PaneRects()[size_t(index)] : CRect();

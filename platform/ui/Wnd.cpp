@@ -4,6 +4,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Metrics.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
 #include "platform/ui/detail/Bridge.h"
@@ -243,6 +244,12 @@ CWnd* CWnd::FromWidget(const QWidget* widget, bool searchAncestors) {
 CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget(), true); }
 
 void CWnd::Attach(QWidget* widget, bool owned) {
+  // Every window of the suite, dialog or not, draws with the dialog font.
+  static const bool fontSet = [] {
+    QApplication::setFont(DialogFont());
+    return true;
+  }();
+  (void)fontSet;
   if (widget_) ReleaseWidget(true);
   widget_ = widget;
   ownsWidget_ = owned;

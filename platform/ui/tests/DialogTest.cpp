@@ -1,5 +1,6 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/testing/TextFits.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,32 @@ TEST_F(DialogTest, AModalDialogEndsWithOkAfterSavingItsDataOrWithEscape) {
   CSettingsDlg second;
   QTimer::singleShot(0, [&] { QTest::keyClick(second.GetWidget(), Qt::Key_Escape); });
   EXPECT_EQ(second.DoModal(), IDCANCEL);
+}
+
+// A template gives a text four units across per average character of the font it was laid
+// out for and eight units down per line; the letters, whose average that is, fit every
+// kind of control so laid out, in the font the layer draws with.
+const char* const kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const DialogTemplate kLettersTemplate{501,
+                                      "Letters",
+                                      240,
+                                      120,
+                                      {
+                                          {1101, ControlKind::Static, kLetters, 4, 4, 52 * 4, 8},
+                                          {1102, ControlKind::CheckBox, kLetters, 4, 16, 52 * 4 + 12, 10},
+                                          {1103, ControlKind::RadioButton, kLetters, 4, 30, 52 * 4 + 12, 10},
+                                          {1104, ControlKind::PushButton, kLetters, 4, 44, 52 * 4 + 8, 14},
+                                          {1105, ControlKind::GroupBox, kLetters, 4, 62, 52 * 4 + 12, 40},
+                                      }};
+
+TEST(DialogUnits, TextsLaidOutForTheDialogFontFitTheirControls) {
+  TestApplication();
+  CDialog dialog(kLettersTemplate);
+  ASSERT_TRUE(dialog.Create());
+  const QFontMetrics metrics(dialog.GetDlgItem(1101)->GetWidget()->font());
+  EXPECT_GE(DialogBaseUnits().cx * 52, metrics.horizontalAdvance(kLetters) - 26);
+  EXPECT_EQ(DialogBaseUnits().cy, metrics.height());
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
 }
 
 TEST(MessageBoxes, TheResponderSeesEveryBoxAndAnswersIt) {
