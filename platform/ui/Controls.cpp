@@ -246,6 +246,8 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(((style & SS_CENTER) ? Qt::AlignHCenter : (style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) |
                           Qt::AlignTop);
+      // A left, centred or right static text wraps at word breaks, as on the desktop.
+      label->setWordWrap(kind == ControlKind::Static && (style & SS_TYPEMASK) <= SS_RIGHT);
       widget = label;
       break;
     }
