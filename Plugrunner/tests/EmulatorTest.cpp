@@ -7,6 +7,7 @@
 #include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ TEST_F(PlugrunnerEmulatorTest, ConnectsSwitchesRunLevelsAndShowsTheEchoedCommand
   const QImage shot = dialog.GetWidget()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(VELTRANE_TEST_DIR "/plugrunner_connected.png"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
   Click(IDC_DISCONNECT);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Rigtree/core/CategoryTree.h"
 #include "Rigtree/tests/RigtreeWorld.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -53,6 +54,7 @@ TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
   const QImage shot = world.frame->GetWidget()->grab().toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/rigtree.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
 
   EXPECT_EQ(world.Cell(3, 0), "elec4");
   EXPECT_EQ(world.Cell(3, 8), "tetrode A");

@@ -104,6 +104,8 @@ std::vector<std::unique_ptr<CWnd>> CreateTemplateControls(const std::vector<Cont
       static_cast<CSpinButtonCtrl*>(wrapper.get())->SetBuddy(wrappers.back().get());
     wrappers.push_back(std::move(wrapper));
   }
+  // Once every control is in place, so each grows only into room nobody else takes.
+  for (const std::unique_ptr<CWnd>& control : wrappers) ui::GrowToFitText(control->GetWidget());
   return wrappers;
 }
 

@@ -14,9 +14,10 @@ constexpr int SM_CYEDGE = 46;
 // 0 for a measure the layer does not know.
 int GetSystemMetrics(int index);
 
-// The font every window of the suite draws its texts with: the desktop's own family at
-// the 8 points the dialog templates were laid out for. The layer puts it on the
-// application when it makes the first window.
+// The font every window of the suite draws its texts with: one whose metrics match the
+// 8-point dialog font the templates were laid out for (DejaVu Sans Condensed at 10 pixels;
+// without it, the desktop's family at 8 points). The layer puts it on the application
+// when it makes the first window.
 QFont DialogFont();
 
 // Colours of tool tips.

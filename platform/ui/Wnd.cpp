@@ -194,9 +194,14 @@ void SetWidgetText(QWidget* widget, const CString& value) {
   const QString text = QString::fromUtf8(value.c_str());
   if (auto* edit = dynamic_cast<QLineEdit*>(widget)) edit->setText(text);
   else if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) multi->setPlainText(QString(text).replace("\r\n", "\n"));
-  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) button->setText(text);
-  else if (auto* label = dynamic_cast<QLabel*>(widget)) label->setText(text);
-  else if (auto* group = dynamic_cast<QGroupBox*>(widget)) group->setTitle(text);
+  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+    button->setText(text);
+    GrowToFitText(button);
+  } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
+    label->setText(text);
+    GrowToFitText(label);
+  } else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+    group->setTitle(text);
   else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
     if (combo->isEditable()) combo->setEditText(text);
   } else if (widget) {

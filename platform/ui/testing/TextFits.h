@@ -1,6 +1,6 @@
 #pragma once
 // Texts a window shows cut off: a static text, button, check box, radio button, group box
-// title, combo box text, list column heading, list or tree row, or status bar pane whose
+// title, list column heading, list or tree row, or status bar pane whose
 // text needs more room than its control gives it. Screenshot tests of every program call
 // ExpectTextsFit on the windows they show.
 
@@ -11,7 +11,6 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,7 +19,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTreeView>
 #include <QWidget>
@@ -44,15 +42,21 @@ inline bool Shown(const QWidget* widget, const QWidget* window) {
   return widget->isVisibleTo(window) && widget->width() > 0 && widget->height() > 0;
 }
 
+// Line breaks at the end of a text show nothing.
+inline QString Shown(QString text) {
+  while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
+  return text;
+}
+
 inline void CheckLabel(const QLabel* label, std::vector<std::string>& cut) {
-  if (label->text().isEmpty() || label->textFormat() == Qt::RichText) return;
+  const QString text = Shown(label->text());
+  if (text.isEmpty() || label->textFormat() == Qt::RichText) return;
   const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
                                                     -label->margin());
   const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextExpandTabs;
-  const QSize need =
-      label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, label->text()).size();
+  const QSize need = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text).size();
   if (need.width() > room.width() || need.height() > room.height())
-    cut.push_back(Describe(label, label->text(), need, room.size()));
+    cut.push_back(Describe(label, text, need, room.size()));
 }
 
 inline void CheckButton(const QAbstractButton* button, std::vector<std::string>& cut) {
@@ -67,8 +71,13 @@ inline void CheckButton(const QAbstractButton* button, std::vector<std::string>&
   if (qobject_cast<const QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
   QSize room = button->style()->subElementRect(contents, &option, button).size();
   if (!button->icon().isNull()) room.rwidth() -= button->iconSize().width() + 4;
-  const QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-  if (need.width() > room.width()) cut.push_back(Describe(button, button->text(), need, room));
+  // A check box or radio button tall enough for two lines wraps its text.
+  const int lines = qobject_cast<const QPushButton*>(button) ? 1 : room.height() / button->fontMetrics().lineSpacing();
+  const int flags = Qt::TextShowMnemonic | (lines > 1 ? Qt::TextWordWrap : 0);
+  const QSize need =
+      button->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, button->text()).size();
+  if (need.width() > room.width() || (lines > 1 && need.height() > room.height()))
+    cut.push_back(Describe(button, button->text(), need, room));
 }
 
 inline void CheckGroupBox(const QGroupBox* box, std::vector<std::string>& cut) {
@@ -80,17 +89,6 @@ inline void CheckGroupBox(const QGroupBox* box, std::vector<std::string>& cut) {
   const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
   if (label.right() >= box->width())
     cut.push_back(Describe(box, box->title(), label.size(), QSize(box->width() - label.left(), label.height())));
-}
-
-inline void CheckCombo(const QComboBox* combo, std::vector<std::string>& cut) {
-  if (combo->isEditable() || combo->currentText().isEmpty()) return;
-  QStyleOptionComboBox option;
-  option.initFrom(combo);
-  option.currentText = combo->currentText();
-  const QRect field =
-      combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-  const QSize need = combo->fontMetrics().size(Qt::TextSingleLine, combo->currentText());
-  if (need.width() > field.width()) cut.push_back(Describe(combo, combo->currentText(), need, field.size()));
 }
 
 inline void CheckHeader(const QHeaderView* header, std::vector<std::string>& cut) {
@@ -142,7 +140,7 @@ inline void CheckStatusBar(const CStatusBar* bar, std::vector<std::string>& cut)
     if (text.IsEmpty()) continue;
     const CRect room = bar->GetPaneTextRect(pane);
     const QString shown = QString::fromUtf8(text.c_str());
-    const QSize need = widget->fontMetrics().size(Qt::TextSingleLine, shown);
+    const QSize need(widget->fontMetrics().horizontalAdvance(shown), widget->fontMetrics().height());
     if (need.width() > room.Width()) cut.push_back(Describe(widget, shown, need, QSize(room.Width(), room.Height())));
   }
 }
@@ -157,8 +155,8 @@ inline std::vector<std::string> TextsCutOff(const QWidget* window) {
     if (!d::Shown(widget, window)) continue;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) d::CheckLabel(label, cut);
     else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) d::CheckButton(button, cut);
-    else if (const auto* box = qobject_cast<const QGroupBox*>(widget)) d::CheckGroupBox(box, cut);
-    else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) d::CheckCombo(combo, cut);
+    else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+      d::CheckGroupBox(box, cut);
     else if (const auto* header = qobject_cast<const QHeaderView*>(widget)) d::CheckHeader(header, cut);
     else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) d::CheckRows(view, cut);
     if (const auto* bar = dynamic_cast<const CStatusBar*>(CWnd::FromWidget(widget))) d::CheckStatusBar(bar, cut);

@@ -287,6 +287,35 @@ TEST(DialogUnits, TextsLaidOutForTheDialogFontFitTheirControls) {
   platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
 }
 
+// A text the template's rectangle is too narrow for takes the free room beside it, never a
+// neighbour's: left-aligned texts grow to the right, right-aligned ones to the left.
+const DialogTemplate kNarrowTemplate{502,
+                                     "Narrow",
+                                     200,
+                                     60,
+                                     {
+                                         {1201, ControlKind::Static, "Unknown State", 4, 4, 30, 8},
+                                         {1202, ControlKind::Static, "Maximum Value", 4, 16, 30, 8},
+                                         {1203, ControlKind::Edit, "", 40, 16, 40, 12},
+                                         {1204, ControlKind::CheckBox, "Enable Autoload", 4, 32, 30, 10},
+                                         {1205, ControlKind::Static, "Estimated", 150, 44, 20, 8, SS_RIGHT},
+                                         {1206, ControlKind::Static, "", 4, 44, 30, 8},
+                                     }};
+
+TEST(DialogUnits, ATextTooWideForItsRectangleTakesTheFreeRoomBesideIt) {
+  TestApplication();
+  CDialog dialog(kNarrowTemplate);
+  ASSERT_TRUE(dialog.Create());
+  const auto place = [&](int id) { return dialog.GetDlgItem(id)->GetWidget()->geometry(); };
+  const QRect edit = place(1203);
+  EXPECT_LT(place(1202).right(), edit.left()) << "never over its neighbour";
+  EXPECT_EQ(place(1205).right(), MapDialogRect(CRect(150, 44, 170, 52)).right - 1) << "right-aligned: grows left";
+  dialog.SetDlgItemText(1206, "Running at a set rate");
+  const std::vector<std::string> cut = platform::ui::testing::TextsCutOff(dialog.GetWidget());
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_NE(cut.front().find("Maximum Value"), std::string::npos) << "only the text with no room left";
+}
+
 TEST(MessageBoxes, TheResponderSeesEveryBoxAndAnswersIt) {
   TestApplication();
   {
