@@ -211,7 +211,8 @@ int WidthForText(const QWidget* control) {
     const QSize wrapped =
         metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::TextShowMnemonic, button->text())
             .size();
-    if (wrapped.width() <= room && wrapped.height() <= box.height()) return 0;
+    const int lines = (wrapped.height() - metrics.height()) / metrics.lineSpacing() + 1;
+    if (wrapped.width() <= room && lines <= box.height() / metrics.lineSpacing()) return 0;
   }
   const int need = metrics.size(Qt::TextShowMnemonic, button->text()).width();
   return need > room ? button->width() + need - room : 0;

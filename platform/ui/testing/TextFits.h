@@ -76,7 +76,8 @@ inline void CheckButton(const QAbstractButton* button, std::vector<std::string>&
   const int flags = Qt::TextShowMnemonic | (lines > 1 ? Qt::TextWordWrap : 0);
   const QSize need =
       button->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, button->text()).size();
-  if (need.width() > room.width() || (lines > 1 && need.height() > room.height()))
+  const int neededLines = (need.height() - button->fontMetrics().height()) / button->fontMetrics().lineSpacing() + 1;
+  if (need.width() > room.width() || (lines > 1 && neededLines > lines))
     cut.push_back(Describe(button, button->text(), need, room));
 }
 
