@@ -163,8 +163,9 @@ void CFileDlg::BuildFileOptions() {
   m_fileOptions.DeleteAllItems();
   while (m_fileOptions.GetColumnCount() > 0) m_fileOptions.DeleteColumn(0);
   m_fileOptions.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  // The widths are those of a screen of 96 dots per inch, scaled to this one's.
-  const double scale = GetWidget()->logicalDpiX() / 96.0;
+  // The widths are those of the dialog font the layout was made for (6 pixels a character
+  // on a screen of 96 dots per inch), scaled to the font drawn here.
+  const double scale = DialogBaseUnits().cx / 6.0;
   m_fileOptions.InsertColumn(0, "", LVCFMT_LEFT, int(17 * scale));
   m_fileOptions.InsertColumn(1, "Type", LVCFMT_LEFT, int(86 * scale));
   m_fileOptions.InsertColumn(2, "Ext", LVCFMT_LEFT, int(30 * scale));

@@ -1,5 +1,7 @@
 #include "NexoraSim/MainMenu.h"
 
+#include "platform/ui/Menu.h"
+
 #include <algorithm>
 
 #include <QAction>
@@ -119,10 +121,7 @@ QAction* MainMenu::ActionOf(UINT id) const {
 }
 
 void MainMenu::SetChecked(UINT id, bool checked) {
-  if (QAction* action = ActionOf(id)) {
-    action->setCheckable(true);
-    action->setChecked(checked);
-  }
+  if (QAction* action = ActionOf(id)) SetMenuItemCheck(action, checked);
 }
 
 void MainMenu::SetEnabled(UINT id, bool enabled) {
@@ -131,7 +130,7 @@ void MainMenu::SetEnabled(UINT id, bool enabled) {
 
 bool MainMenu::IsChecked(UINT id) const {
   const QAction* action = ActionOf(id);
-  return action && action->isChecked();
+  return action && MenuItemChecked(action);
 }
 
 bool MainMenu::IsEnabled(UINT id) const {

@@ -72,7 +72,7 @@ CDlgComment::~CDlgComment() {
 
 BOOL CDlgComment::CreateModeless(CWnd* parent) {
   m_bDeleteWhenDone = true;
-  return Create(parent);
+  return CreateBlockingOwner(parent);
 }
 
 int CDlgComment::TextLimit() {

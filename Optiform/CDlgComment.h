@@ -22,7 +22,8 @@ class OPTIFORM_EXPORT CDlgComment : public CDialog, public Optiform {
   CDlgComment(CWnd* parent, const char* text, unsigned int value = 0, int x = -1, int y = -1);
   ~CDlgComment() override;
 
-  // Opens the dialog without a modal run; it deletes itself when it ends (create it with new).
+  // Opens the dialog without a loop of its own; it deletes itself when it ends (create it with
+  // new). While it is open its owner takes no input, so typing goes on in this one comment.
   BOOL CreateModeless(CWnd* parent);
 
   BOOL OnInitDialog() override;

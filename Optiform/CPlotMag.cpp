@@ -97,14 +97,26 @@ void CPlotMag::WriteLabel(CDC& dc, int x, int y, const char* text, COLORREF colo
   dc.SetTextAlign(previous);
 }
 
+// A decade's label is drawn only where it clears the one before it and "Hz" by a blank:
+// in a narrow plot the labels would otherwise run together.
 void CPlotMag::DrawXLabels(CDC& dc) {
+  m_xLabels.clear();
+  const CSize hz = dc.GetTextExtent("Hz");
   WriteLabel(dc, m_nWidth, m_nHeight, "Hz", kLabelColour, TA_RIGHT | TA_BOTTOM);
+  m_xLabels.push_back({"Hz", CRect(m_nWidth - hz.cx, m_nHeight - hz.cy, m_nWidth, m_nHeight)});
+  const int gap = dc.GetTextExtent(" ").cx;
+  int freeFrom = 0;
   double value = 0.0001;
   for (int i = 0; i < 10; ++i) {
     value *= 10;
     CString text;
     text.Format("%g", value);
-    WriteLabel(dc, i * m_nWidth / 10, m_nHeight, text, kLabelColour, TA_LEFT | TA_BOTTOM);
+    const CSize size = dc.GetTextExtent(text);
+    const int left = i * m_nWidth / 10;
+    if (left < freeFrom || left + size.cx + gap > m_nWidth - hz.cx) continue;
+    WriteLabel(dc, left, m_nHeight, text, kLabelColour, TA_LEFT | TA_BOTTOM);
+    m_xLabels.push_back({text, CRect(left, m_nHeight - size.cy, left + size.cx, m_nHeight)});
+    freeFrom = left + size.cx + gap;
   }
 }
 

@@ -36,6 +36,13 @@ class OPTIFORM_EXPORT CPlotMag : public CWnd {
   // The front end's fixed analog filter: 0.3 Hz first order to 7.5 kHz third order.
   void SetPhyFilterInfo();
   bool ShowsDigitalFilter() const { return m_bDigFilter; }
+  // The frequency axis's labels as the last paint placed them: "Hz" first, then the decades
+  // whose label fitted.
+  struct AxisLabel {
+    CString text;
+    CRect place;
+  };
+  const std::vector<AxisLabel>& DrawnXLabels() const { return m_xLabels; }
   bool ShowsPhysicalFilter() const { return m_bPhyFilter; }
 
  protected:
@@ -75,6 +82,7 @@ class OPTIFORM_EXPORT CPlotMag : public CWnd {
   CFont m_font;
   qzFILTDESC m_digFilter{};
   qzFILTDESC m_phyFilter{};
+  std::vector<AxisLabel> m_xLabels;
   CPen* m_penCurve = nullptr;  // the pen of the curve being drawn
   CRgn* m_rgnCurve = nullptr;  // the region it fills
 };

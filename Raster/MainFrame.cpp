@@ -84,8 +84,9 @@ BOOL CMainFrame::CreateToolbarControls() {
     bar.GetItemRect(index, &rect);
     return rect;
   };
-  const int dpi = GetWidget()->logicalDpiX();
-  CRect rect = slot(m_playbackBar, ID_RATE, 80 * dpi / 96);
+  // 80 pixels of the dialog font the bar was designed with (6 pixels a character), in the
+  // font drawn here, so "  2 sec/div" shows whole.
+  CRect rect = slot(m_playbackBar, ID_RATE, 80 * DialogBaseUnits().cx / 6);
   rect.bottom = rect.top + 200;
   if (!m_rate.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, rect, &m_playbackBar, ID_RATE)) return FALSE;
   for (const char* text : raster::kRateTexts) m_rate.AddString(text);

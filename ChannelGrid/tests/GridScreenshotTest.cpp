@@ -4,6 +4,7 @@
 #include "ChannelGrid/tests/GridTesting.h"
 
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ TEST(GridScreenshot, NinetySixCellsWithASelection) {
   const QImage shot = frame.frame.GetWidget()->grab().toImage();
   const std::string path = std::string(VELTRANE_TEST_DIR) + "/channel_grid_screenshot.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+  platform::ui::testing::ExpectTextsFit(frame.frame.GetWidget());
   EXPECT_EQ(shot.width(), 960);
   EXPECT_EQ(grid.model().SelectedChannels(), (std::vector<uint32_t>{18, 19, 20, 34, 35, 36}));
 }

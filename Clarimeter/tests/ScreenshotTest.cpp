@@ -5,6 +5,7 @@
 
 #include "Clarimeter/tests/ClarimeterWorld.h"
 #include "instlib/qzConfigImage.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -44,6 +45,7 @@ TEST(ClarimeterScreenshot, FiveUnitsAfterOneSecond) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QString png = VELTRANE_TEST_DIR "/screenshots/clarimeter.png";
   ASSERT_TRUE(shot.save(png, "PNG"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
 
   // The wave cell of the first row: background colour, and the unit's line inside it.
   CRect cell;

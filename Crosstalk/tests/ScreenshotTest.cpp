@@ -4,6 +4,7 @@
 
 #include "Crosstalk/CrosstalkResource.h"
 #include "Crosstalk/tests/CrosstalkWorld.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ TEST(CrosstalkScreenshot, AfterARunWithTwoCrosstalkingChannels) {
 
   const QImage shot = world.frame->GetWidget()->grab().toImage();
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/crosstalk.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
   CViewCrosstalk& view = world.View();
   for (auto [channel, colour] : {std::pair{1u, 0x0000FFu}, std::pair{5u, 0x0000FFu}, std::pair{2u, 0x00FF00u}}) {
     grid::GridCell& cell = *view.Cell(channel - 1);

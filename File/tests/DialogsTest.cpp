@@ -17,6 +17,7 @@
 #include "File/FileResource.h"
 #include "File/core/RecorderTexts.h"
 #include "File/core/tests/RecorderTestSupport.h"
+#include "platform/ui/testing/TextFits.h"
 #include "platform/ui/testing/UiTest.h"
 
 namespace {
@@ -125,6 +126,7 @@ TEST(FileDialogs, TheHelpBoxWrapsALongTextAndWithoutTextHoldsOnlyItsIconAndButto
   const QWidget* text = help.GetDlgItem(IDC_SPEC_TEXT)->GetWidget();
   EXPECT_LE(text->width(), widest);
   EXPECT_GT(text->height(), 5 * text->fontMetrics().height());  // wrapped over many lines
+  platform::ui::testing::ExpectTextsFit(help.GetWidget());
   const QWidget* ok = help.GetDlgItem(IDOK)->GetWidget();
   EXPECT_GE(ok->y(), text->y() + text->height());
   EXPECT_LE(ok->x() + ok->width(), help.GetWidget()->width());

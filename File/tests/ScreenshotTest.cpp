@@ -18,6 +18,7 @@
 #include "File/FileResource.h"
 #include "File/core/tests/RecorderTestSupport.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void Shoot(Layout layout, const char* file) {
   widget->repaint();
   const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/") + file));
+  platform::ui::testing::ExpectTextsFit(widget);
   EXPECT_EQ(window.GetDlgItem(IDC_RECORDED)->GetWindowText(), "00:00:01");
   window.EndRecorderWindow();
 }

@@ -5,6 +5,7 @@
 #include "Heatgrid/tests/HeatgridWorld.h"
 
 #include "Heatgrid/core/RateScales.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,6 +40,7 @@ TEST(HeatgridScreenshot, APatchOfFiringElectrodes) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QString png = VELTRANE_TEST_DIR "/screenshots/heatgrid.png";
   ASSERT_TRUE(shot.save(png, "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
 
   CActivityWnd& grid = dialog.ActivityWindow();
   const QImage map = grid.GetWidget()->grab().toImage();

@@ -7,6 +7,7 @@
 #include "instlib/qzLib.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/SmallInstrument.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -48,6 +49,7 @@ TEST(LevelgateScreenshot, HalfwayThroughTheCollection) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QString png = VELTRANE_TEST_DIR "/screenshots/levelgate.png";
   ASSERT_TRUE(shot.save(png, "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
   ASSERT_EQ(QImage(png).size(), shot.size());
 
   // The bar is filled (in a shade of the highlight colour, as the style draws it) up to

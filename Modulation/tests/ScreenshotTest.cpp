@@ -5,6 +5,7 @@
 // top.
 
 #include "Modulation/tests/ModulationWorld.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -38,6 +39,7 @@ TEST(ModulationScreenshot, FiveUnitsAfterTheFirstRefresh) {
   const QImage shot = world.frame->GetWidget()->grab().toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/modulation.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
 
   // The first row: every sample in bin 8 (40 Hz in 10 bins of 5 Hz): one bar over the
   // cell's height, grey lines at the other bins.

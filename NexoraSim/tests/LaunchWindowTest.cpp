@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -416,6 +419,33 @@ TEST_F(LaunchWindowTest, CommentDialogOpensUnlessTheRecordingProgramWritesNoComm
     }
     PumpUntil([] { return VisibleWindows("Comment").empty(); });
   }
+}
+
+// While a comment is open, the main window takes neither clicks nor keys: the typed
+// sentence goes into the one comment, and a launch button starts nothing until it ends.
+TEST_F(LaunchWindowTest, AnOpenCommentKeepsTheKeyboardAndBlocksTheMainWindow) {
+  programs.Install("Heatgrid");
+  Start();
+  QWindow* main = window->GetWidget()->windowHandle();
+  ASSERT_TRUE(main);
+  QTest::keyClick(main, Qt::Key_H);
+  ASSERT_TRUE(PumpUntil([] { return VisibleWindows("Comment").size() == 1; }));
+  QWidget* comment = VisibleWindows("Comment").front();
+  ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::focusWindow() == comment->windowHandle(); }))
+      << "the comment takes the keyboard";
+  for (char letter : std::string("ello")) QTest::keyClick(QGuiApplication::focusWindow(), letter);
+  QTest::keyClick(main, Qt::Key_X);  // a key that still reaches the main window opens a second comment
+  QWidget* heatgrid = window->GetDlgItem(IDC_HEATGRID)->GetWidget();
+  const QPoint onButton = heatgrid->mapTo(window->GetWidget(), heatgrid->rect().center());
+  QTest::mouseClick(main, Qt::LeftButton, {}, onButton);
+  QApplication::processEvents();
+  EXPECT_EQ(VisibleWindows("Comment").size(), 1u);
+  EXPECT_EQ(comment->findChild<QPlainTextEdit*>()->toPlainText().toStdString(), "Hello");
+
+  QMetaObject::invokeMethod(comment, "reject");
+  ASSERT_TRUE(PumpUntil([] { return VisibleWindows("Comment").empty(); }));
+  QTest::mouseClick(main, Qt::LeftButton, {}, onButton);
+  EXPECT_EQ(programs.AwaitLaunched(1), Lines{"Heatgrid"}) << "only the click made after the comment ended";
 }
 
 TEST_F(LaunchWindowTest, SessionFoldersAreMadeForSafeIdentifiersOnly) {

@@ -8,6 +8,7 @@
 #include "NexoraSim/engine/Pump.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ TEST(NexoraScreenshot, ShowsRunningTheRateChartAndEveryMenu) {
   widget->repaint();
   const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/nexora_main_window.png"));
+  platform::ui::testing::ExpectTextsFit(widget);
 
   const QWidget* chart = window.GetDlgItem(IDC_RATE_CHART)->GetWidget();
   const QRect area(chart->mapTo(widget, QPoint(0, 0)), chart->size());

@@ -11,6 +11,7 @@
 #include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,6 +54,7 @@ TEST(OhmsweepScreenshot, ImpedancesInTheirColoursAndTheArrayPage) {
   const QImage shot = frame.GetWidget()->grab().toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/ohmsweep.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(frame.GetWidget());
 
   const auto cornerOf = [&](uint32_t channel) {
     for (uint32_t index = 0; grid::GridCell* cell = view.Cell(index); ++index) {

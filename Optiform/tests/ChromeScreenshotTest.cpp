@@ -10,6 +10,7 @@
 #include "Optiform/tests/OptiformWorld.h"
 #include "platform/ui/ReplaceControl.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QImage>
 #include <QWidget>
@@ -93,6 +94,7 @@ TEST_F(ChromeScreenshot, EveryBarAndControlOfTheLibraryShows) {
   window->repaint();
   const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/optiform_display_dialog.png"));
+  platform::ui::testing::ExpectTextsFit(window);
 
   // The load button shows level 2 in orange, the slider its green marker 1.
   const QWidget* button = dialog.load.GetButton().GetWidget();

@@ -115,6 +115,32 @@ TEST_F(PlotMagTest, EachKindOfFilterHasItsShape) {
   }
 }
 
+// The frequency axis labels only the decades whose label fits: none runs into the next or
+// into "Hz", the first decade is always labelled, and a wide plot labels all ten.
+TEST_F(PlotMagTest, TheFrequencyAxisLabelsOnlyTheDecadesThatFit) {
+  for (const int width : {160, 250, 400, 1200}) {
+    SCOPED_TRACE(width);
+    CPlotMag plot;
+    ASSERT_TRUE(plot.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, width, 130), nullptr, 0));
+    plot.UpdateWindow();
+    const std::vector<CPlotMag::AxisLabel> labels = plot.DrawnXLabels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.front().text, "Hz");
+    EXPECT_EQ(labels[1].text, "0.001");
+    for (size_t a = 0; a < labels.size(); ++a) {
+      EXPECT_GE(labels[a].place.left, 0);
+      EXPECT_LE(labels[a].place.right, width);
+      for (size_t b = a + 1; b < labels.size(); ++b) {
+        const CRect& p = labels[a].place;
+        const CRect& q = labels[b].place;
+        EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+            << labels[a].text << " runs into " << labels[b].text;
+      }
+    }
+    if (width >= 1200) EXPECT_EQ(labels.size(), 11u);
+  }
+}
+
 TEST_F(PlotMagTest, ATinyPlotIsBlackAndNoFilterDrawsNoCurve) {
   CPlotMag tiny;
   ASSERT_TRUE(tiny.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, 8, 4), nullptr, 0));

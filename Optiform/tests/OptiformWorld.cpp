@@ -2,6 +2,7 @@
 
 #include "Optiform/Optiform.h"
 #include "instlib/qzRecordText.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -183,6 +184,7 @@ QImage OptiformWorld::Shoot(CDialog& dialog, const char* file) {
   window->repaint();
   QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(shot.save((std::string(VELTRANE_TEST_DIR "/") + file).c_str()));
+  platform::ui::testing::ExpectTextsFit(window, file);
   return shot;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gl/RenderThreadWindow.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/SmallInstrument.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,6 +153,7 @@ class ScopeWorld {
   }
   // The whole window with the display's picture in its place.
   QImage Screenshot() {
+    platform::ui::testing::ExpectTextsFit(frame->GetWidget());
     QImage picture = frame->GetWidget()->grab().toImage();
     const QImage display = Frame();
     QWidget* widget = Display().GetWidget();

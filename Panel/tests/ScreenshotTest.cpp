@@ -5,6 +5,7 @@
 
 #include "ChannelGrid/impedance/ValuesFile.h"
 #include "Panel/tests/PanelWorld.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -52,6 +53,7 @@ TEST(PanelScreenshot, CellsWithSpikesTextsAndTheMagnifier) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QImage shot = world.frame->GetWidget()->grab().toImage();
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/panel.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
 
   const QImage cell = world.CellImage(1);
   const QColor unit1 = Colour(qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + 1]);

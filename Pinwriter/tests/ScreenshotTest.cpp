@@ -6,6 +6,7 @@
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/SmallInstrument.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -34,6 +35,7 @@ TEST(PinwriterScreenshot, FourOutputsWithTheSecondOn) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QString png = VELTRANE_TEST_DIR "/screenshots/pinwriter.png";
   ASSERT_TRUE(shot.save(png, "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
   ASSERT_EQ(QImage(png).size(), shot.size());
   EXPECT_EQ(utilities::testing::OutputRequests(instance.DrainGlobal()).size(), 5u);
   // Every radio lies inside the dialog.

@@ -30,7 +30,9 @@ Enables ComputeEnables(bool connected, int64_t runLevel, const std::string& comm
   e.disconnect = e.reboot = e.browse = e.fileList = e.commandList = connected;
   e.command = connected && !commandText.empty();
   e.run = runLevel == 30;
-  e.standby = runLevel == 50;
+  // Standby is a hard reset, which also leads out of start-up: without it a processor that
+  // nobody else has reset could never be run from here.
+  e.standby = runLevel == 50 || runLevel == 10;
   e.upload = connected && !fileText.empty() && runLevel == 30;
   return e;
 }

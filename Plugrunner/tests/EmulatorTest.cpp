@@ -7,10 +7,13 @@
 #include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <fstream>
 #include <QPixmap>
 #include <QWidget>
 
@@ -62,6 +65,41 @@ TEST_F(PlugrunnerEmulatorTest, ConnectsSwitchesRunLevelsAndShowsTheEchoedCommand
   const QImage shot = dialog.GetWidget()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(VELTRANE_TEST_DIR "/plugrunner_connected.png"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+  Click(IDC_DISCONNECT);
+}
+
+// The emulator started as its README says (uploads taken from this machine): from its
+// start-up state the dialog alone brings it to standby and run and back, and uploads a
+// source file to it in standby.
+TEST_F(PlugrunnerEmulatorTest, FromStartUpTheDialogReachesStandbyAndRunAndUploadsInStandby) {
+  qzsdk::testing::EmulatorOnLoopback emulator(env, {"--allow-upload", "127.0.0.1"});
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Text(IDC_STATUS);
+  EXPECT_FALSE(dialog.GetDlgItem(IDC_RUN)->IsWindowEnabled());
+  ASSERT_TRUE(dialog.GetDlgItem(IDC_STANDBY)->IsWindowEnabled()) << "nothing leads out of start-up";
+
+  Click(IDC_STANDBY);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Standby"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItem(IDC_RUN)->IsWindowEnabled(); }));
+  Click(IDC_RUN);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Running"));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItem(IDC_STANDBY)->IsWindowEnabled(); }));
+  Click(IDC_STANDBY);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Standby"));
+
+  const std::string source = env.folder() + "/fir.c";
+  std::ofstream(source) << "int taps[3] = {1, 2, 1};\n";
+  dialog.GetDlgItem(IDC_FILE_LIST)->SetWindowText(source.c_str());
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, CBN_EDITCHANGE), 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItem(IDC_UPLOAD)->IsWindowEnabled(); }));
+  Click(IDC_UPLOAD);
+  const std::string landed = env.rootFolder() + "/upload/fir.c";
+  EXPECT_TRUE(PumpUntil([&] { return tavreltest::ReadFile(landed) == "int taps[3] = {1, 2, 1};\n"; }))
+      << Text(IDC_STATUS) << emulator.Output();
   Click(IDC_DISCONNECT);
 }
 

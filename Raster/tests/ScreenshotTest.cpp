@@ -5,6 +5,7 @@
 
 #include "Raster/tests/RasterWorld.h"
 #include "instlib/qzConfigImage.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -66,6 +67,7 @@ TEST(RasterScreenshot, SweepAndScrollModes) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QImage sweep = world.frame->GetWidget()->grab().toImage();
   ASSERT_TRUE(sweep.save(VELTRANE_TEST_DIR "/screenshots/raster-sweep.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
 
   // The view's own image: unit marks and continuous bars in their table colours.
   const QImage view = world.View().Surface().Image();

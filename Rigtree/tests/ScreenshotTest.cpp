@@ -7,6 +7,7 @@
 
 #include "Rigtree/core/CategoryTree.h"
 #include "Rigtree/tests/RigtreeWorld.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -63,6 +64,7 @@ TEST(RigtreeScreenshot, FrontEndListInFullRowDetails) {
   QTest::qWait(200);  // let the window manager settle the frame
 
   ASSERT_TRUE(Save(world.frame->GetWidget()->grab().toImage(), "rigtree.png"));
+  platform::ui::testing::ExpectTextsFit(world.frame->GetWidget());
 
   EXPECT_EQ(world.Cell(3, 0), "elec4");
   EXPECT_EQ(world.Cell(3, 8), "tetrode A");

@@ -5,6 +5,7 @@
 
 #include "Single/tests/SingleWorld.h"
 #include "platform/kernel/Registry.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -103,6 +104,7 @@ void Shoot(bool configuration, const char* name) {
   const QImage shot = dialog.GetWidget()->grab().toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
   EXPECT_GT(dialog.AllUnitsWindow().m_nDrawnCount, 0u);
 }
 
@@ -118,6 +120,7 @@ void ShootAtStart(bool configuration, const char* name) {
   const QImage shot = dialog.GetWidget()->grab().toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
 }
 
 TEST(SingleScreenshot, ConfigurationLayoutStraightAfterStart) { ShootAtStart(true, "single-start-configuration"); }

@@ -428,5 +428,12 @@ TEST_F(SingleWindowTest, TheMainProgramGoingAwayClosesTheWindow) {
   EXPECT_EQ(Dialog().WorkspaceEntryNumber(), 0u);
 }
 
+// File > Exit closes the window as its close box does.
+TEST_F(SingleWindowTest, FileExitClosesTheWindow) {
+  ASSERT_TRUE(world.Open());
+  ASSERT_TRUE(Dialog().GetMenu());
+  EXPECT_TRUE(Dialog().GetMenu()->Choose(kAppExitCommand));
+  EXPECT_TRUE(PumpUntil([&] { return !Dialog().IsWindowVisible(); }));
+}
 }  // namespace
 }  // namespace single::testing

@@ -10,6 +10,7 @@
 #include "Single/display/CScalingWnd.h"
 #include "Single/display/core/FeatureCamera.h"
 #include "utilities/testing/SmallInstrument.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -135,6 +136,7 @@ TEST(NTrodeScreenshot, ATetrodeShowsSixPlotsInTwoRowsOfThree) {
   const QImage shot = screen->grabWindow(dialog.GetWidget()->winId()).toImage();
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/ntrode-tetrode.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
 }
 
 TEST(NTrodeScreenshot, EveryPlotTurnsItsOriginToTheCornerAlsoWhenTheWindowStartsSlowly) {

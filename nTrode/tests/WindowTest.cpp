@@ -444,5 +444,12 @@ TEST_F(NTrodeWindowTest, AnNTrodeReportReselectsASecondLaterOnlyWhenItsChannelsC
   EXPECT_EQ(Dialog().CurrentNTrode(), 1);
 }
 
+// File > Exit closes the window as its close box does.
+TEST_F(NTrodeWindowTest, FileExitClosesTheWindow) {
+  ASSERT_TRUE(world.Open(1));
+  ASSERT_TRUE(Dialog().GetMenu());
+  EXPECT_TRUE(Dialog().GetMenu()->Choose(kAppExitCommand));
+  EXPECT_TRUE(PumpUntil([&] { return !Dialog().IsWindowVisible(); }));
+}
 }  // namespace
 }  // namespace ntrode::testing

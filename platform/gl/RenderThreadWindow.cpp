@@ -77,7 +77,10 @@ void RenderContext::SwapBuffers() {
     glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
     window_.DeliverFrame(image.mirrored());
   }
-  if (window_.format_.swapBehavior() == QSurfaceFormat::SingleBuffer)
+  // A window that is not on the screen has nothing to swap to: the frame is finished but
+  // stays in the back buffer.
+  if (window_.format_.swapBehavior() == QSurfaceFormat::SingleBuffer ||
+      !window_.exposed_.load(std::memory_order_acquire))
     glFlush();
   else
     context_->swapBuffers(&window_);
@@ -143,6 +146,12 @@ bool RenderThreadWindow::event(QEvent* e) {
       if (static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
           QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
         Stop();
+      break;
+    case QEvent::Expose:
+      exposed_.store(isExposed(), std::memory_order_release);
+      break;
+    case QEvent::Hide:
+      exposed_.store(false, std::memory_order_release);
       break;
     case QEvent::Resize: {
       const QSize size = static_cast<QResizeEvent*>(e)->size() * devicePixelRatio();

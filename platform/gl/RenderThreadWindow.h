@@ -103,6 +103,7 @@ class RenderThreadWindow : public QWindow {
   std::atomic<int> width_{0};
   std::atomic<int> height_{0};
   std::atomic<int> stencilBits_{0};
+  std::atomic<bool> exposed_{false};  // on the screen: set by the GUI thread, read by the render thread
 
   std::mutex grabMutex_;
   std::condition_variable grabDone_;

@@ -20,6 +20,9 @@
 #include <QSignalBlocker>
 #include <QPointer>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QValidator>
 
@@ -34,11 +37,30 @@ using ui::kRadioGroupProperty;
 namespace {
 
 // A check box that cycles its states in the order the programs expect.
+// A click anywhere on a check box or radio button's rectangle works it, not only on its
+// box and text.
 class CheckWidget : public QCheckBox {
  public:
   using QCheckBox::QCheckBox;
 
  protected:
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+  // A box tall enough for two lines wraps a text too long for one, as a multi-line check
+  // box does on the desktop.
+  void paintEvent(QPaintEvent* event) override {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(option.text) <= room.width() || room.height() < 2 * metrics.lineSpacing())
+      return QCheckBox::paintEvent(event);
+    QStylePainter painter(this);
+    const QString text = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_CheckBox, option);
+    painter.drawItemText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
+                         isEnabled(), text, QPalette::WindowText);
+  }
   void nextCheckState() override {
     if (!isTristate()) return QCheckBox::nextCheckState();
     switch (checkState()) {
@@ -58,6 +80,7 @@ class RadioWidget : public QRadioButton {
   }
 
  protected:
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
   void nextCheckState() override { setChecked(true); }
 };
 
@@ -157,6 +180,87 @@ void FollowInTabOrder(QWidget* first, QWidget* second) {
   second->setFocusPolicy(secondPolicy);
 }
 
+// The width a control needs to show its text whole, or 0 when it already does.
+int WidthForText(const QWidget* control) {
+  if (const auto* label = qobject_cast<const QLabel*>(control)) {
+    QString text = label->text();
+    while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);  // an empty last line shows nothing
+    if (text.isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap(Qt::ReturnByValue).isNull()) return 0;
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const QFontMetrics metrics = label->fontMetrics();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextExpandTabs;
+    const QSize wrapped = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text).size();
+    if (wrapped.width() <= room.width() && wrapped.height() <= room.height()) return 0;
+    const int line = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), flags & ~Qt::TextWordWrap, text).width();
+    return line + label->width() - room.width();
+  }
+  const auto* button = qobject_cast<const QAbstractButton*>(control);
+  if (!button || button->text().isEmpty()) return 0;
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<const QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<const QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+  const QRect box = button->style()->subElementRect(contents, &option, button);
+  int room = box.width();
+  if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+  const QFontMetrics metrics = button->fontMetrics();
+  if (contents != QStyle::SE_PushButtonContents && box.height() >= 2 * metrics.lineSpacing()) {
+    // Tall enough for two lines: the text wraps (CheckWidget) and fits when its lines do.
+    const QSize wrapped =
+        metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::TextShowMnemonic, button->text())
+            .size();
+    const int lines = (wrapped.height() - metrics.height()) / metrics.lineSpacing() + 1;
+    if (wrapped.width() <= room && lines <= box.height() / metrics.lineSpacing()) return 0;
+  }
+  const int need = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+  return need > room ? button->width() + need - room : 0;
+}
+
+}  // namespace
+
+namespace platform::ui::detail {
+
+void GrowToFitText(QWidget* control) {
+  QWidget* parent = control ? control->parentWidget() : nullptr;
+  if (!parent) return;
+  const int need = WidthForText(control);
+  if (need <= control->width()) return;
+  const QRect place = control->geometry();
+  // The free room: up to the nearest control beside it on its rows, inside its group box
+  // and its window.
+  int leftLimit = 0, rightLimit = parent->width();
+  for (const QObject* object : parent->children()) {
+    const auto* other = qobject_cast<const QWidget*>(object);
+    if (!other || other == control || other->isWindow()) continue;
+    const QRect o = other->geometry();
+    if (qobject_cast<const QGroupBox*>(other) && o.contains(place.topLeft())) {
+      leftLimit = std::max(leftLimit, o.left() + 1);
+      rightLimit = std::min(rightLimit, o.right());
+      continue;
+    }
+    if (o.bottom() < place.top() || o.top() > place.bottom()) continue;
+    if (o.left() > place.left())
+      rightLimit = std::min(rightLimit, o.left() - 1);
+    else if (o.right() < place.right())
+      leftLimit = std::max(leftLimit, o.right() + 2);
+  }
+  const auto* label = qobject_cast<const QLabel*>(control);
+  const bool growLeft = label && (label->alignment() & Qt::AlignRight);
+  QRect grown = place;
+  if (growLeft)
+    grown.setLeft(std::max(leftLimit, std::min(place.left(), place.right() + 1 - need)));
+  else
+    grown.setRight(std::min(rightLimit, std::max(place.right(), place.left() + need - 1)));
+  if (grown != place) control->setGeometry(grown);
+}
+
+}  // namespace platform::ui::detail
+
+namespace {
+
 BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, const CRect& rect, CWnd* parent,
                  UINT id) {
   if (!parent || !parent->GetWidget()) return FALSE;
@@ -165,6 +269,7 @@ BOOL CreateChild(CWnd* self, ControlKind kind, DWORD style, const char* text, co
   widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())),
                       ControlHeight(kind, widget, std::max(0, int(rect.Height()))));
   widget->setVisible(style & WS_VISIBLE);
+  ui::GrowToFitText(widget);
   if (!parent->GetWidget()->isWindow()) {
     // A control made inside another control follows it and its earlier children in the
     // tab order, as it would in the window's own.
@@ -243,6 +348,8 @@ QWidget* CreateControlWidget(ControlKind kind, DWORD style, const char* text, QW
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(((style & SS_CENTER) ? Qt::AlignHCenter : (style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) |
                           Qt::AlignTop);
+      // A left, centred or right static text wraps at word breaks, as on the desktop.
+      label->setWordWrap(kind == ControlKind::Static && (style & SS_TYPEMASK) <= SS_RIGHT);
       widget = label;
       break;
     }

@@ -3,10 +3,12 @@
 #include "platform/ui/FormControls.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Metrics.h"
 #include "platform/ui/detail/Bridge.h"
 
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -20,11 +22,6 @@
 namespace ui = platform::ui::detail;
 
 namespace {
-
-// The average character of the dialog font is 6 x 13 pixels.
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
-constexpr int kDialogFontPoints = 8;
 
 // Escape goes to the dialog's window like any other cancel; Enter presses the default
 // button, and is OK when the dialog has none.
@@ -108,12 +105,27 @@ std::vector<std::unique_ptr<CWnd>> CreateTemplateControls(const std::vector<Cont
       static_cast<CSpinButtonCtrl*>(wrapper.get())->SetBuddy(wrappers.back().get());
     wrappers.push_back(std::move(wrapper));
   }
+  // Once every control is in place, so each grows only into room nobody else takes.
+  for (const std::unique_ptr<CWnd>& control : wrappers) ui::GrowToFitText(control->GetWidget());
   return wrappers;
 }
 
+CSize DialogBaseUnits() {
+  // A template's unit is a quarter of the dialog font's average character across and an
+  // eighth of its height down: the average of the 52 letters, rounded as the desktop
+  // rounds it for its own dialog font.
+  static const CSize units = [] {
+    const QFontMetrics metrics(DialogFont());
+    const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return CSize((letters / 26 + 1) / 2, metrics.height());
+  }();
+  return units;
+}
+
 CRect MapDialogRect(const CRect& units) {
-  return CRect(units.left * kBaseUnitX / 4, units.top * kBaseUnitY / 8, units.right * kBaseUnitX / 4,
-               units.bottom * kBaseUnitY / 8);
+  const CSize base = DialogBaseUnits();
+  return CRect(units.left * base.cx / 4, units.top * base.cy / 8, units.right * base.cx / 4,
+               units.bottom * base.cy / 8);
 }
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent) : template_(dialogTemplate), parent_(parent) {}
@@ -128,10 +140,7 @@ bool CDialog::Build(CWnd* parent) {
   QWidget* owner = parent_ && parent_->GetWidget() ? parent_->GetWidget()->window() : nullptr;
   auto* dialog = new DialogWidget(owner);
   dialog->setWindowTitle(QString::fromUtf8(template_.caption ? template_.caption : ""));
-  // Templates are laid out for an 8-point dialog font.
-  QFont font = dialog->font();
-  font.setPointSize(kDialogFontPoints);
-  dialog->setFont(font);
+  dialog->setFont(DialogFont());
   const CRect size = MapDialogRect(CRect(0, 0, template_.cx, template_.cy));
   dialog->setFixedSize(size.Width(), size.Height());
   Attach(dialog, true);
@@ -156,12 +165,22 @@ INT_PTR CDialog::DoModal() {
   return result;
 }
 
-BOOL CDialog::Create(CWnd* parent) {
+BOOL CDialog::Create(CWnd* parent) { return CreateWithoutLoop(parent, false); }
+
+BOOL CDialog::CreateBlockingOwner(CWnd* parent) { return CreateWithoutLoop(parent, true); }
+
+BOOL CDialog::CreateWithoutLoop(CWnd* parent, bool blockOwner) {
   if (!Build(parent)) return FALSE;
   modal_ = false;
   ended_ = false;
+  if (blockOwner) GetWidget()->setWindowModality(Qt::WindowModal);
   OnInitDialog();
-  if (!ended_ && GetWidget()) GetWidget()->show();
+  if (ended_ || !GetWidget()) return TRUE;
+  // A dialog shown is the active window, so what the operator types goes to it.
+  QWidget* dialog = GetWidget();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
   return TRUE;
 }
 

@@ -34,8 +34,11 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
 };
 
-// Dialog units to pixels.
+// Dialog units to pixels, with the base units (pixels per 4 units across, per 8 down)
+// measured from the dialog font the layer draws with, so a text that fitted its control
+// in the font the templates were laid out for fits here too.
 CRect MapDialogRect(const CRect& dialogUnits);
+CSize DialogBaseUnits();
 
 class CDataExchange;
 
@@ -48,6 +51,9 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   // Creates the dialog modelessly and shows it; OnInitDialog has run when it returns.
   BOOL Create(CWnd* parent = nullptr);
+  // Creates the dialog as Create does (no loop of its own: it ends through EndDialog), but
+  // like a modal dialog it keeps the keyboard and its owner takes no input until it ends.
+  BOOL CreateBlockingOwner(CWnd* parent);
   void EndDialog(int result);
   BOOL IsModal() const { return modal_; }
 
@@ -70,6 +76,7 @@ class CDialog : public CWnd {
  private:
   friend void DDX_Radio(CDataExchange*, int, int&);
   bool Build(CWnd* parent);
+  BOOL CreateWithoutLoop(CWnd* parent, bool blockOwner);
   const DialogTemplate& template_;
   CWnd* parent_;
   bool modal_ = false;

@@ -65,6 +65,13 @@ class ListViewWidget;
 class LookDelegate : public QStyledItemDelegate {
  public:
   explicit LookDelegate(ListViewWidget* view);
+  // A row is at least as tall as a report row on the desktop: a small icon's 16 pixels and
+  // one between rows, whatever the font.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), 17));
+    return size;
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  protected:

@@ -7,14 +7,36 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
+// The tick the program gave an item.
+constexpr const char* kCheckedByProgram = "veltraneMenuChecked";
+constexpr const char* kCheckKept = "veltraneMenuCheckKept";
+
+void ShowCheck(QAction* action, bool checked) {
+  action->setCheckable(checked);
+  action->setChecked(checked);
+}
+
 PopupMenuResponder& PopupResponder() {
   static PopupMenuResponder responder;
   return responder;
 }
 }  // namespace
+
+void SetMenuItemCheck(QAction* action, bool checked) {
+  action->setProperty(kCheckedByProgram, checked);
+  ShowCheck(action, checked);
+  if (action->property(kCheckKept).toBool()) return;
+  action->setProperty(kCheckKept, true);
+  // Qt flips a checkable item when it is chosen; put back the tick the program gave it.
+  QObject::connect(action, &QAction::triggered, action,
+                   [action] { ShowCheck(action, action->property(kCheckedByProgram).toBool()); });
+}
+
+bool MenuItemChecked(const QAction* action) { return action->property(kCheckedByProgram).toBool(); }
 
 PopupMenuResponder SetPopupMenuResponder(PopupMenuResponder responder) {
   PopupMenuResponder before = std::move(PopupResponder());
@@ -73,8 +95,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) {
   } else {
     action = menu_->addAction(QString::fromUtf8(text ? text : ""));
     action->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
-    action->setCheckable(true);
-    action->setChecked(flags & MF_CHECKED);
+    SetMenuItemCheck(action, flags & MF_CHECKED);
     const UINT command = UINT(id);
     QObject::connect(action, &QAction::triggered, menu_.get(), [this, command] { Dispatch(command); });
   }
@@ -158,8 +179,8 @@ UINT CMenu::CheckMenuItem(UINT item, UINT flags) {
   const int index = IndexOf(item, flags);
   QAction* action = index >= 0 ? items_[size_t(index)].action : (flags & MF_BYPOSITION) ? nullptr : FindAction(item);
   if (!action) return kMenuNotFound;
-  const UINT previous = action->isChecked() ? MF_CHECKED : MF_UNCHECKED;
-  action->setChecked(flags & MF_CHECKED);
+  const UINT previous = MenuItemChecked(action) ? MF_CHECKED : MF_UNCHECKED;
+  SetMenuItemCheck(action, flags & MF_CHECKED);
   return previous;
 }
 

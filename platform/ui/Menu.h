@@ -31,8 +31,17 @@ constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT kMenuNotFound = 0xFFFFFFFF;
+// The File menu's Exit: a window that does not handle it closes its program's main window
+// as the close box does.
+constexpr UINT kAppExitCommand = 0xE141;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+
+// An item shows a tick only while the program has ticked it (CheckMenuItem); choosing an
+// item sends its command and leaves its tick as it was. For menus built on Qt's own
+// actions, as CMenu's are.
+void SetMenuItemCheck(QAction* action, bool checked);
+bool MenuItemChecked(const QAction* action);
 
 // A menu declared in code: items with an id and a text ("&File"), pop-ups with items,
 // separators as {0, nullptr}.

@@ -1,12 +1,27 @@
 #include "platform/ui/Metrics.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
+
+QFont DialogFont() {
+  static const QFont font = [] {
+    // Its letters average 6 pixels across and its lines are 13 high, as those of the 8-point
+    // dialog font on a 96-dpi screen that the templates were laid out for.
+    QFont matching(QStringLiteral("DejaVu Sans Condensed"));
+    matching.setPixelSize(10);
+    if (QFontInfo(matching).family() == matching.family()) return matching;
+    QFont desktop = QGuiApplication::font();
+    desktop.setPointSize(8);
+    return desktop;
+  }();
+  return font;
+}
 
 int GetSystemMetrics(int index) {
   QStyle* style = QApplication::style();

@@ -83,6 +83,13 @@ std::vector<CRect> CStatusBar::PaneRects() const {
   return rects;
 }
 
+CRect CStatusBar::GetPaneTextRect(int index) const {
+  CRect text;
+  GetItemRect(index, &text);
+  text.DeflateRect(kPanePadding, 1);
+  return text;
+}
+
 void CStatusBar::GetItemRect(int index, CRect* rect) const {
   if (!rect) return;
   *rect = ValidIndex(index) ? PaneRects()[size_t(index)] : CRect();
@@ -114,7 +121,12 @@ void CStatusBar::SetPaneStyle(int index, UINT style) {
 
 BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL update) {
   if (!ValidIndex(index)) return FALSE;
-  panes_[size_t(index)].text = text ? text : "";
+  Pane& pane = panes_[size_t(index)];
+  pane.text = text ? text : "";
+  // A pane sized to its indicator's text widens for a longer one ("PLAY", then "Pause"):
+  // the text is never cut.
+  if (!(pane.style & (SBPS_STRETCH | SBT_OWNERDRAW)) && GetWidget())
+    pane.width = std::max(pane.width, TextWidth(GetWidget(), pane.text));
   if (update) Invalidate();
   return TRUE;
 }

@@ -28,6 +28,8 @@ class CStatusBar : public CControlBar {
   UINT GetItemID(int index) const;
   // The pane's place in the bar, border included (empty for a bad index).
   void GetItemRect(int index, CRect* rect) const;
+  // Where a pane's text is drawn, inside its border.
+  CRect GetPaneTextRect(int index) const;
   void SetPaneInfo(int index, UINT id, UINT style, int width);
   void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
   UINT GetPaneStyle(int index) const;

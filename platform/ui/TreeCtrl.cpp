@@ -27,7 +27,11 @@ BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   view->setColumnCount(1);
   view->setRootIsDecorated(style & (TVS_HASBUTTONS | TVS_LINESATROOT));
   view->setSelectionMode(QAbstractItemView::SingleSelection);
-  view->header()->setStretchLastSection(true);
+  // Rows are never shortened with "...": the tree scrolls sideways to the widest, as on the
+  // desktop.
+  view->header()->setStretchLastSection(false);
+  view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  view->setTextElideMode(Qt::ElideNone);
   view->setProperty(platform::ui::detail::kCtrlIdProperty, int(id));
   view->setGeometry(rect.left, rect.top, std::max(0, int(rect.Width())), std::max(0, int(rect.Height())));
   view->setVisible(style & WS_VISIBLE);

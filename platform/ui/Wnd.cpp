@@ -1,8 +1,10 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/kernel/WindowMessages.h"
+#include "platform/ui/App.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Metrics.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
 #include "platform/ui/detail/Bridge.h"
@@ -211,9 +213,14 @@ void SetWidgetText(QWidget* widget, const CString& value) {
   } else if (auto* edit = dynamic_cast<QLineEdit*>(widget))
     edit->setText(text);
   else if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) multi->setPlainText(QString(text).replace("\r\n", "\n"));
-  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) button->setText(text);
-  else if (auto* label = dynamic_cast<QLabel*>(widget)) label->setText(text);
-  else if (auto* group = dynamic_cast<QGroupBox*>(widget)) group->setTitle(text);
+  else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+    button->setText(text);
+    GrowToFitText(button);
+  } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
+    label->setText(text);
+    GrowToFitText(label);
+  } else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+    group->setTitle(text);
   else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
     if (combo->isEditable()) combo->setEditText(text);
   } else if (widget) {
@@ -261,6 +268,12 @@ CWnd* CWnd::FromWidget(const QWidget* widget, bool searchAncestors) {
 CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget(), true); }
 
 void CWnd::Attach(QWidget* widget, bool owned) {
+  // Every window of the suite, dialog or not, draws with the dialog font.
+  static const bool fontSet = [] {
+    QApplication::setFont(DialogFont());
+    return true;
+  }();
+  (void)fontSet;
   if (widget_) ReleaseWidget(true);
   widget_ = widget;
   ownsWidget_ = owned;
@@ -412,7 +425,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (DispatchFromMap(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_COMMAND:
-      return OnCommand(wParam, lParam);
+      if (OnCommand(wParam, lParam)) return TRUE;
+      if (LOWORD(wParam) == kAppExitCommand && HIWORD(wParam) == 0) {
+        CloseForExit();
+        return TRUE;
+      }
+      return FALSE;
     case WM_CREATE:
       return OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
     case WM_ERASEBKGND:
@@ -489,6 +507,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+
+// Exit closes the program's main window, or this window's own when the program has none;
+// posted, so the menu that sent it has finished with its item first.
+void CWnd::CloseForExit() {
+  CWnd* main = AfxGetMainWnd();
+  CWnd* target = main && main->IsWindow() ? main : FromWidget(widget_ ? widget_->window() : nullptr);
+  if (target) target->PostMessage(WM_CLOSE);
+}
 int CWnd::OnCreate(CREATESTRUCT*) { return 0; }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return FALSE; }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return FALSE; }

@@ -173,6 +173,7 @@ class CWnd {
 
   // Handlers for what no message map entry takes.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  void CloseForExit();
   // The window exists (its widget, handle and size); -1 refuses it.
   virtual int OnCreate(CREATESTRUCT* cs);
   virtual void OnTimer(UINT_PTR id);

@@ -8,6 +8,7 @@
 #include "instlib/qzLib.h"
 #include "platform/ui/testing/UiTest.h"
 #include "tavrelgui/core/tests/PlaybackTesting.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -59,6 +60,7 @@ TEST(TavrelScreenshot, DialogWithAFileAPlayRangeAndItsFolder) {
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QString png = VELTRANE_TEST_DIR "/screenshots/tavrelgui.png";
   ASSERT_TRUE(shot.save(png, "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
   const QImage reloaded(png);
   ASSERT_EQ(reloaded.size(), shot.size());
 

@@ -13,6 +13,7 @@
 #include "tavrelserver/host/os/osUtilities.h"
 #include "tavrelserver/host/plugins/pluginMessages.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,14 @@ void LoadPlugin(Container& c) {
   char folder[UTIL_NAME_CHARS], path[UTIL_NAME_CHARS * 2], text[PLUGIN_TEXT_BYTES];
   if (UtilProcessGetAbsolutePathAndImage(folder, nullptr) != 0) return;
   snprintf(path, sizeof path, "%s/lib/%.100s.so", folder, c.plugin);
+  struct stat st {};
+  if (stat(path, &st) != 0 && errno == ENOENT) {
+    // Nothing installed under that name (the usual case for the default plug-in): said once,
+    // as a plain log line rather than a load failure.
+    snprintf(text, sizeof text, "No plug-in %.60s installed (lib/%.60s.so): running without one", c.plugin, c.plugin);
+    SendText(c, PLUGIN_TEXT_LOG, text);
+    return;
+  }
   if (!LibraryFileIsSound(path)) {
     snprintf(text, sizeof text, "Cannot load %.100s", c.plugin);
     SendStatus(c, -1, text);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -85,4 +87,50 @@ TEST_F(PluginProgram, ContainerEndsWithTheProgram) {
   }
 }
 
+// Started as its README says, with no plug-in installed, the program says so once in plain
+// words; with one, the container's echoes of remote requests stand on lines of their own.
+TEST_F(PluginProgram, TheConsoleSaysOnceThatNoPlugInIsInstalledAndGivesEachMessageItsLine) {
+  {
+    std::vector<std::string> arguments = client.NetworkOptions();
+    arguments.insert(arguments.end(), {"-n", "--lockfile", "tavrel_plugin_console", "--audio", "none"});
+    Program program(env.folder(), arguments);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.WaitForOutput("running without one")) << program.Output();
+    client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string output = program.Output();
+    EXPECT_EQ(output.find("Cannot load"), std::string::npos) << output;
+    EXPECT_EQ(output.find("running without one"), output.rfind("running without one")) << output;
+  }
+  Program program(env.folder(), Arguments());
+  ASSERT_TRUE(program.started());
+  ASSERT_GT(StartWithContainer(program), 0);
+  for (const char* text : {"lsPlugin", "statusPlugin"}) {
+    qzPKT_LOG request{};
+    request.header = tavreltest::AsRequest(request, qzTYPE_LOG_SET).header;
+    request.header.dlen = qzLOG_DLEN;  // the last two bytes of the text do not travel
+    request.mode = 7;
+    snprintf(request.name, sizeof request.name, "%s", "Plugrunner");
+    snprintf(request.desc, sizeof request.desc, "%s", text);
+    // The container takes requests once its plug-in is loaded: asked again until it answers.
+    bool echoed = false;
+    for (int attempt = 0; attempt < 30 && !echoed; ++attempt) {
+      client.SendBytes(&request, qzPacketBytes(request.header));
+      echoed = program.WaitForOutput(std::string(": ") + text, 1000);
+    }
+    ASSERT_TRUE(echoed) << program.Output();
+  }
+  client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);
+  EXPECT_EQ(program.Wait(), 0);
+  const std::string output = program.Output();
+  for (const char* text : {"lsPlugin", "statusPlugin"}) {
+    const std::string echo = std::string(": ") + text;
+    for (size_t at = output.find(echo); at != std::string::npos; at = output.find(echo, at + 1)) {
+      // The front panel redraws its line after a carriage return, which a message then takes.
+      const size_t lineStart = output.find_last_of("\r\n", at) + 1;
+      EXPECT_EQ(output.compare(lineStart, 8, "Request "), 0) << output;
+      EXPECT_EQ(output[at + echo.size()], '\n') << output;
+    }
+  }
+}
 }  // namespace

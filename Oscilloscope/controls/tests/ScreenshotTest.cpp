@@ -1,6 +1,7 @@
 // Each control painted in a typical state, saved as a picture to look at.
 
 #include "Oscilloscope/controls/tests/ControlsHost.h"
+#include "platform/ui/testing/TextFits.h"
 
 namespace oscilloscope::testing {
 namespace {
@@ -35,6 +36,7 @@ TEST_F(ScreenshotTest, EveryControlPaintsItsTypicalState) {
   Settle();
   const QImage form = host->GetWidget()->grab().toImage();
   SaveScreenshot(form, "osc-controls-form.png");
+  platform::ui::testing::ExpectTextsFit(host->GetWidget());
   // Three times as large, pixel for pixel, to look at the bevels and thumbs.
   SaveScreenshot(form.scaled(form.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation), "osc-controls-form-x3.png");
 }

@@ -51,6 +51,7 @@ TEST(Enables, FollowTheConnectionTheRunLevelAndTheTexts) {
   Enables running = connected;
   running.standby = true;
   Enables startupWithFile = connected;
+  startupWithFile.standby = true;  // the way out of start-up
   const Case cases[] = {
       {false, -1, "run", "/src/fir.c", closed},
       {true, 30, "", "", [&] { Enables e = connected; e.run = true; return e; }()},

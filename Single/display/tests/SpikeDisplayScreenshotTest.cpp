@@ -7,6 +7,7 @@
 #include "Single/display/tests/DisplayTestHost.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST(SpikeDisplayScreenshot, FiveUnitsWithGridThresholdAndHoops) {
 
   const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/spike_display_windows.png"));
+  platform::ui::testing::ExpectTextsFit(window);
 
   // The grid's right-most line and the threshold line, as they lie in the shot.
   const ScalingGeometry& g = all.Geometry();

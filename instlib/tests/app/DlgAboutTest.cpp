@@ -7,6 +7,7 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ TEST(AboutBox, RendersOffscreenWithItsTextsAndTheShortFormForOtherCarts) {
   const std::string png = VELTRANE_TEST_DIR "/screenshots/about-box.png";
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(shot.save(QString::fromStdString(png), "PNG"));
+  platform::ui::testing::ExpectTextsFit(about.GetWidget());
   const QImage reloaded(QString::fromStdString(png));
   ASSERT_FALSE(reloaded.isNull());
   EXPECT_EQ(reloaded.size(), about.GetWidget()->size());

@@ -117,6 +117,41 @@ TEST(RenderThreadWindow, DeletingTheContainerJoinsTheThreadBeforeTheSurfaceGoes)
   SUCCEED();
 }
 
+// A window that is not on the screen is drawn without a swap (which the platform refuses
+// with a warning per frame); once shown, its frames reach the screen again.
+std::atomic<int> nonExposedSwaps{0};
+void CountNonExposedSwaps(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.contains("non-exposed")) nonExposedSwaps.fetch_add(1);
+}
+
+TEST(RenderThreadWindow, AWindowNotOnTheScreenIsDrawnWithoutSwapsUntilItShows) {
+  const QtMessageHandler previous = qInstallMessageHandler(CountNonExposedSwaps);
+  RenderThreadWindow window;
+  window.resize(32, 32);
+  ClearBody body;
+  Start(window, body);
+  for (int round = 0; round < 3; ++round) {
+    const int seen = body.frames.load();
+    body.Wake();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.frames.load() > seen; }, 30000));
+  }
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage frame = window.GrabFrame([&] { body.Wake(); });
+  window.hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isExposed(); }, 30000));
+  for (int round = 0; round < 3; ++round) {
+    const int seen = body.frames.load();
+    body.Wake();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.frames.load() > seen; }, 30000));
+  }
+  window.Stop();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(nonExposedSwaps.load(), 0);
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0xFF8040u);
+}
+
 TEST(RenderThreadWindow, InputReachesTheSinkOnTheGuiThread) {
   RenderThreadWindow window;
   window.resize(50, 50);

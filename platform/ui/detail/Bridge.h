@@ -110,6 +110,12 @@ void SetWidgetText(QWidget* widget, const CString& text);
 // year ("M/d/yyyy" where the locale has none of its own).
 QString DatePickerFormat();
 
+// A static text, button, check box or radio button whose text needs more room than its
+// rectangle gives grows into the free room beside it (to the right, or to the left for
+// right-aligned text), never over another control, out of its group box or out of its
+// window: the room a text had in the font the layout was made for.
+void GrowToFitText(QWidget* control);
+
 constexpr const char* kCtrlIdProperty = "veltraneCtrlId";
 
 // The virtual-key code of a Qt key (0 for keys the programs never ask about).

@@ -1,5 +1,6 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/testing/TextFits.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,61 @@ TEST_F(DialogTest, AModalDialogEndsWithOkAfterSavingItsDataOrWithEscape) {
   CSettingsDlg second;
   QTimer::singleShot(0, [&] { QTest::keyClick(second.GetWidget(), Qt::Key_Escape); });
   EXPECT_EQ(second.DoModal(), IDCANCEL);
+}
+
+// A template gives a text four units across per average character of the font it was laid
+// out for and eight units down per line; the letters, whose average that is, fit every
+// kind of control so laid out, in the font the layer draws with.
+const char* const kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const DialogTemplate kLettersTemplate{501,
+                                      "Letters",
+                                      240,
+                                      120,
+                                      {
+                                          {1101, ControlKind::Static, kLetters, 4, 4, 52 * 4, 8},
+                                          {1102, ControlKind::CheckBox, kLetters, 4, 16, 52 * 4 + 12, 10},
+                                          {1103, ControlKind::RadioButton, kLetters, 4, 30, 52 * 4 + 12, 10},
+                                          {1104, ControlKind::PushButton, kLetters, 4, 44, 52 * 4 + 8, 14},
+                                          {1105, ControlKind::GroupBox, kLetters, 4, 62, 52 * 4 + 12, 40},
+                                      }};
+
+TEST(DialogUnits, TextsLaidOutForTheDialogFontFitTheirControls) {
+  TestApplication();
+  CDialog dialog(kLettersTemplate);
+  ASSERT_TRUE(dialog.Create());
+  const QFontMetrics metrics(dialog.GetDlgItem(1101)->GetWidget()->font());
+  EXPECT_GE(DialogBaseUnits().cx * 52, metrics.horizontalAdvance(kLetters) - 26);
+  EXPECT_EQ(DialogBaseUnits().cy, metrics.height());
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+}
+
+// A text the template's rectangle is too narrow for takes the free room beside it, never a
+// neighbour's: left-aligned texts grow to the right, right-aligned ones to the left.
+const DialogTemplate kNarrowTemplate{502,
+                                     "Narrow",
+                                     200,
+                                     60,
+                                     {
+                                         {1201, ControlKind::Static, "Unknown State", 4, 4, 30, 8},
+                                         {1202, ControlKind::Static, "Maximum Value", 4, 16, 30, 8},
+                                         {1203, ControlKind::Edit, "", 40, 16, 40, 12},
+                                         {1204, ControlKind::CheckBox, "Enable Autoload", 4, 32, 30, 10},
+                                         {1205, ControlKind::Static, "Estimated", 150, 44, 20, 8, SS_RIGHT},
+                                         {1206, ControlKind::Static, "", 4, 44, 30, 8},
+                                     }};
+
+TEST(DialogUnits, ATextTooWideForItsRectangleTakesTheFreeRoomBesideIt) {
+  TestApplication();
+  CDialog dialog(kNarrowTemplate);
+  ASSERT_TRUE(dialog.Create());
+  const auto place = [&](int id) { return dialog.GetDlgItem(id)->GetWidget()->geometry(); };
+  const QRect edit = place(1203);
+  EXPECT_LT(place(1202).right(), edit.left()) << "never over its neighbour";
+  EXPECT_EQ(place(1205).right(), MapDialogRect(CRect(150, 44, 170, 52)).right - 1) << "right-aligned: grows left";
+  dialog.SetDlgItemText(1206, "Running at a set rate");
+  const std::vector<std::string> cut = platform::ui::testing::TextsCutOff(dialog.GetWidget());
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_NE(cut.front().find("Maximum Value"), std::string::npos) << "only the text with no room left";
 }
 
 TEST(MessageBoxes, TheResponderSeesEveryBoxAndAnswersIt) {

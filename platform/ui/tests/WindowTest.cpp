@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QWidget>
 
 #include <thread>
@@ -186,6 +188,47 @@ TEST_F(WindowTest, DlgItemsFollowControlsAddedRenumberedMovedAndDestroyed) {
   EXPECT_EQ(wnd.GetDlgItem(400), nullptr);
   later.DestroyWindow();
   EXPECT_EQ(wnd.GetDlgItem(200), nullptr);
+}
+
+// Each row: the ticks the program gives, then whether the item shows a tick (and a box at
+// all) after the operator chose it twice.
+TEST_F(WindowTest, AMenuItemShowsATickOnlyWhileTheProgramTicksIt) {
+  CMenu menu;
+  menu.LoadMenu({{0, "&File", {{32776, "Save..."}, {32777, "Mapfile Information..."}}}});
+  ASSERT_TRUE(wnd.SetMenu(&menu));
+  QMenu* file = menu.GetSubMenu(0)->GetQMenu();
+  const auto shows = [&](int position) {
+    const QAction* action = file->actions().at(position);
+    return std::pair{action->isCheckable(), action->isChecked()};
+  };
+  EXPECT_EQ(shows(0), std::pair(false, false)) << "no box before anything";
+
+  struct Case {
+    UINT flags;
+    bool ticked;
+  };
+  for (const Case& c : {Case{MF_UNCHECKED, false}, Case{MF_CHECKED, true}, Case{MF_UNCHECKED, false}}) {
+    menu.CheckMenuItem(32777, MF_BYCOMMAND | c.flags);
+    for (int choice = 0; choice < 2; ++choice) {
+      EXPECT_TRUE(menu.Choose(32776));
+      EXPECT_TRUE(menu.Choose(32777));
+      EXPECT_EQ(shows(0), std::pair(false, false)) << "choosing never ticks an item";
+      EXPECT_EQ(shows(1), std::pair(c.ticked, c.ticked)) << "the program's tick stays";
+      EXPECT_EQ(menu.CheckMenuItem(32777, MF_BYCOMMAND | c.flags), c.ticked ? MF_CHECKED : MF_UNCHECKED);
+    }
+  }
+  EXPECT_EQ(wnd.commands.size(), 6u);
+}
+
+// The exit command of a File menu closes the window as its close box does, also where the
+// program has no handler of its own for it.
+TEST_F(WindowTest, TheExitCommandClosesTheWindow) {
+  CMenu menu;
+  menu.LoadMenu({{0, "&File", {{kAppExitCommand, "E&xit"}}}});
+  ASSERT_TRUE(wnd.SetMenu(&menu));
+  wnd.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(menu.Choose(kAppExitCommand));
+  EXPECT_TRUE(PumpUntil([&] { return !wnd.IsWindow(); }));
 }
 
 TEST(Monitors, APointOffEveryMonitorBelongsToTheNearestOne) {

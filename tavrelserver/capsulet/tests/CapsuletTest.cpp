@@ -66,7 +66,8 @@ TEST_F(RealContainer, EchoPluginReturnsAFrontEndElementAsAnalogOutputValues) {
 
 TEST_F(RealContainer, MissingPluginLeavesTheContainerWithoutOne) {
   Start("nspext_absent");
-  ASSERT_TRUE(CheckUntil([&] { return Logged("Cannot load nspext_absent(-1)"); }));
+  ASSERT_TRUE(CheckUntil(
+      [&] { return Logged("No plug-in nspext_absent installed (lib/nspext_absent.so): running without one"); }));
   EXPECT_EQ(PluginCurrentInfo().active, 0u);
   EXPECT_TRUE(PluginHostEnabled());
   ForgetLogs();

@@ -676,7 +676,11 @@ void SendLog(const char* source, uint16_t mode, const char* text) {
   NspFillLogPacket(&log, mode, text ? text : "");
   qzSetFieldText(log.name, source ? source : "");
   QueueTesPkt(&log.header);
-  lprintf(true, mode == 4 ? "%s" : "%s\n", log.desc);
+  // One message, one console line: a mode-4 text that brings its own line end gets no
+  // second one, and one without gets it here.
+  const size_t length = strnlen(log.desc, sizeof log.desc);
+  const bool ownLineEnd = mode == 4 && length > 0 && log.desc[length - 1] == '\n';
+  lprintf(true, ownLineEnd ? "%.*s" : "%.*s\n", int(length), log.desc);
 }
 
 // ---- For the tests -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/SmallInstrument.h"
+#include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
 #include <QImage>
@@ -40,6 +41,7 @@ void Shoot(const InputWatchProgram& watch, uint32_t value, const char* hex, cons
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   const QString png = QString(VELTRANE_TEST_DIR "/screenshots/") + file;
   ASSERT_TRUE(shot.save(png, "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
   ASSERT_EQ(QImage(png).size(), shot.size());
   // The bit pattern fits its place.
   auto* bits = dynamic_cast<QLabel*>(dialog.GetDlgItem(IDC_BIT_TEXT)->GetWidget());
