@@ -45,6 +45,8 @@ class WindowMessageEndpoint {
   void Close();
   // Readable when a sender is waiting (for poll or a socket notifier).
   int Descriptor() const { return listener_; }
+  // Where it listens; senders look for WindowEndpointPath(pid) of the moment.
+  const std::string& Path() const { return path_; }
   // Takes every waiting message of an accepted sender; messages of other users are dropped.
   // -> the number of messages handed over.
   int Receive(const std::function<void(const WindowMessage&)>& deliver);

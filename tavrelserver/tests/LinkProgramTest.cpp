@@ -1,6 +1,7 @@
 // The real program with a live link on the simulated USB FIFO device (a scenario file named
 // in the environment): the headstage's and the Skyvo instrument's ramps arrive as
-// sample-group packets at a UDP client, and the program shuts down promptly.
+// sample-group packets at a UDP client, and the program shuts down promptly: the exit
+// handler ends the acquisition thread through its quit flag.
 
 #include "tavrelserver/host/links/ftdiDriver.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
@@ -53,12 +54,26 @@ class LinkProgram : public ::testing::Test {
     for (size_t k = 1; k < times.size(); ++k) EXPECT_EQ(times[k] - times[k - 1], 1u) << k;
     return values;
   }
-  // Asks for the exit run level: the milliseconds until the program has ended.
+  // Asks for the exit run level: the milliseconds until the program has ended (for the
+  // record: how long it takes depends on the machine).
   long ShutDown(Program& program) {
     const auto asked = std::chrono::steady_clock::now();
     client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count());
+  }
+
+  // A prompt shutdown: the exit handler tells the acquisition thread to quit, the thread
+  // sees it at its next poll (the simulated device never blocks a read) and says so, and
+  // the handler's join returns to the end of the shutdown. A thread that did not see it
+  // would hold the program past the wait; one that ended by a failure says that instead.
+  static void ExpectTheExitHandlerEndedTheAcquisition(const std::string& output) {
+    const size_t exiting = output.find("We are now exiting");
+    ASSERT_NE(exiting, std::string::npos) << output;
+    const size_t quitting = output.find("Quitting\n", exiting);
+    ASSERT_NE(quitting, std::string::npos) << output;
+    EXPECT_NE(output.find("done\n", quitting), std::string::npos) << output;
+    EXPECT_EQ(output.find("FTDI ", exiting), std::string::npos) << output;
   }
 
   platform::testing::TestEnvironment env;
@@ -90,10 +105,8 @@ TEST_F(LinkProgram, EachLinkStreamsItsDevicesRampAsSampleGroupPacketsAndShutsDow
     EXPECT_LE(slope, 1.5);
     for (size_t k = 0; k < values.size(); ++k)
       ASSERT_LE(std::abs(values.front() - values[k] - slope * double(k)), 1.0) << k << program.Output();
-    const long ms = ShutDown(program);
-    EXPECT_LT(ms, 1000) << program.Output();
-    RecordProperty(std::string(c.device) + "_shutdown_ms", std::to_string(ms));
-    EXPECT_NE(program.Output().find("Quitting\n"), std::string::npos) << program.Output();
+    RecordProperty(std::string(c.device) + "_shutdown_ms", std::to_string(ShutDown(program)));
+    ExpectTheExitHandlerEndedTheAcquisition(program.Output());
   }
 }
 

@@ -1,7 +1,10 @@
-// The whole emulator at real-time speed: TavrelServer plays a recording with template-shaped
-// spikes on every front-end channel while a UDP probe listens. The processing loop keeps up
-// (its backlog stays small and the source never finds the ring full) and the probe receives
-// spike packets of the spike length's size and of the units the channels' hoops define.
+// The whole emulator paced at real time: TavrelServer plays a recording with template-shaped
+// spikes on every front-end channel while a UDP probe listens. Every sample it plays goes
+// through the stages (its backlog stays small and the source never finds the ring full) and
+// the probe receives spike packets of the spike length's size and of the units the channels'
+// hoops define. The run lasts a number of seconds of the program's own clock, which a loaded
+// machine may play slower than real time; whether it keeps up with real time is measured by
+// the real-time benchmark.
 
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
@@ -23,7 +26,9 @@ using tavreltest::Program;
 constexpr int kChannels = 256;
 constexpr uint32_t kSpikeLength = 48;
 constexpr int kSpikePeriod = 3000;  // samples: ten spikes a second on each channel
-constexpr int kSecondsPlayed = 15;  // the real-time run: long enough for many thresholds, loops and flushes
+constexpr int kSecondsPlayed = 15;  // of the program's clock: long enough for many thresholds, loops and flushes
+// Wall time a run of kSecondsPlayed may take on a slow, loaded machine (a sanitizer build).
+constexpr auto kPlayDeadline = std::chrono::seconds(200);
 
 // A channel's sample: a template spike, -250 times the template at 30 kHz (trough about
 // -1,100), every 0.1 s at the channel's own offset; silence between.
@@ -68,13 +73,27 @@ bool SetHoops(Client& client, uint32_t chan) {
               .empty();
 }
 
+// The samples the program's clock advanced, from the heartbeats (every 300 samples); a
+// looping file sets the clock back to 0.
+struct ClockWatch {
+  uint64_t last = 0;
+  uint64_t advanced = 0;
+  bool seen = false;
+  void Note(const Packet& p) {
+    if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return;
+    if (seen) advanced += p.header.time > last ? p.header.time - last : p.header.time;
+    last = p.header.time;
+    seen = true;
+  }
+};
+
 uint32_t StatisticsValue(const std::string& output, const std::string& pattern) {
   std::smatch match;
   if (!std::regex_search(output, match, std::regex(pattern))) return UINT32_MAX;
   return uint32_t(std::stoul(match[1]));
 }
 
-TEST(WholeCore, AtRealTimeWithSpikesOnEveryChannelTheLoopKeepsUpAndSendsClassifiedSpikes) {
+TEST(WholeCore, PacedAtRealTimeWithSpikesOnEveryChannelTheLoopSendsClassifiedSpikes) {
   platform::testing::TestEnvironment env;
   Client client;
   const std::string recording = WriteSpikeRecording(env.folder(), 2);
@@ -89,10 +108,13 @@ TEST(WholeCore, AtRealTimeWithSpikesOnEveryChannelTheLoopKeepsUpAndSendsClassifi
 
   std::map<uint16_t, int> spikesOf;
   int wrongLength = 0, wrongUnit = 0, overflowNotices = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsPlayed);
-  while (std::chrono::steady_clock::now() < end) {
+  ClockWatch clock;
+  const uint64_t samplesPlayed = uint64_t(kSecondsPlayed) * 30000;
+  const auto deadline = std::chrono::steady_clock::now() + kPlayDeadline;
+  while (clock.advanced < samplesPlayed && std::chrono::steady_clock::now() < deadline) {
     tavreltest::SleepMs(100);
     for (const Packet& p : client.Take()) {
+      clock.Note(p);
       if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_LOG_REPORT &&
           std::string(p.As<qzPKT_LOG>().desc) == "Buffer overflow!")
         ++overflowNotices;
@@ -102,6 +124,7 @@ TEST(WholeCore, AtRealTimeWithSpikesOnEveryChannelTheLoopKeepsUpAndSendsClassifi
       if (p.header.type != ExpectedUnit(p.header.chid)) ++wrongUnit;
     }
   }
+  ASSERT_GE(clock.advanced, samplesPlayed) << "the clock advanced " << clock.advanced << " samples";
   client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);
   ASSERT_EQ(program.Wait(60000), 0) << program.Output();
   const std::string output = program.Output();

@@ -22,14 +22,22 @@ struct ScopeDisplay {
     host.CreateEx(0, "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, width + 20, height + 20), nullptr, 0);
     control.SetColorTable(colours.colors);
     created = control.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width, 10 + height), &host, 1300);
+    surfaceWidth = width;
     surfaceHeight = height;
   }
-  // The picture once the render thread has taken every queued command.
+  // The picture once the render thread has taken every queued command, at the control's
+  // size: the X server tells the window its size some time after it was made, and the
+  // frames before that have the size the window began with.
   QImage Frame() {
     platform::ui::testing::PumpUntil([&] { return control.HasContext(); }, 10000);
     platform::ui::testing::PumpUntil(
         [&] { return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0; });
-    return control.RenderWindow()->GrabFrame([&] { control.RequestPresent(); });
+    QImage frame;
+    platform::ui::testing::PumpUntil([&] {
+      frame = control.RenderWindow()->GrabFrame([&] { control.RequestPresent(); });
+      return frame.isNull() || frame.size() == QSize(surfaceWidth, surfaceHeight);
+    });
+    return frame;
   }
   // A pixel in drawing coordinates: x from the left, y from the bottom.
   QRgb At(const QImage& frame, int x, int y) const { return frame.pixel(x, surfaceHeight - 1 - y) | 0xFF000000u; }
@@ -48,6 +56,7 @@ struct ScopeDisplay {
   CWnd host;
   COscilloscopeDisp control;
   BOOL created = FALSE;
+  int surfaceWidth = 0;
   int surfaceHeight = 0;
 };
 

@@ -52,4 +52,39 @@ TEST(CrossProcess, AnotherProcessWindowIsFoundRaisedAndReceivesMessage1124) {
   EXPECT_FALSE(PostMessage(handle, WM_USER + 100, bits, 0));
 }
 
+// A test process goes through several test worlds (namespaces and runtime folders): a
+// window made in a later one still hears from other processes, although the process
+// began listening in an earlier one that is gone.
+TEST(CrossProcess, AWindowOfALaterTestWorldReceivesAnotherProcessMessage) {
+  platform::ui::testing::TestApplication();
+  {
+    platform::testing::TestEnvironment earlier;
+    CWnd first;
+    ASSERT_TRUE(first.CreateEx(0, "First", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(0, 0, 100, 50), nullptr, 0));
+  }
+  platform::testing::TestEnvironment env;
+  class CListeningWnd : public CWnd {
+   public:
+    int heard = 0;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_USER + 7) ++heard;
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } window;
+  ASSERT_TRUE(window.CreateEx(0, "Later", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(0, 0, 100, 50), nullptr, 0));
+  auto sender =
+      platform::SpawnProgram(VELTRANE_TEST_DIR "/window_peer",
+                             {"window_peer", "--post", std::to_string(window.m_hWnd), std::to_string(WM_USER + 7)});
+  ASSERT_TRUE(sender);
+  int code = -1;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (auto exited = sender->ExitCode()) code = *exited;
+    return code != -1;
+  }));
+  EXPECT_EQ(code, 0) << "the window's process was not listening";
+  EXPECT_TRUE(PumpUntil([&] { return window.heard == 1; }));
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // A second process for window-message tests: shows a top-level window with the title
 // argv[1], writes its handle to argv[2] once it listens, logs every message it is posted
 // to argv[3] ("message wParam lParam" per line) and ends when message 1124 arrives.
+// With "--post <handle> <message>" it only posts that message to a window of another
+// process and ends: 0 when it was delivered to the window's process.
 
 #include "platform/ui/Ui.h"
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -43,6 +46,8 @@ class CPeerApp : public CWinApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--post")
+    return PostMessage(std::stoull(argv[2]), UINT(std::stoul(argv[3])), 0, 0) ? 0 : 1;
   CPeerApp app;
   return app.Main(argc, argv);
 }

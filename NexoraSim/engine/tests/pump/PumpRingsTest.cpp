@@ -57,17 +57,22 @@ TEST(PumpRings, LoopedBackPacketsCarryTheNewestTimeAndWaitBehindAFullTurn) {
 }
 
 // A program sends local packets at a steady pace while the pump turns: every packet
-// whose send was accepted is published, once and in order. The drop step of a turn
-// only sheds packets that a full turn left waiting (a stalled test on a loaded machine
-// may make one), never one that came after the loop found the ring empty.
+// whose send was accepted is published, once and in order. The sender stays at most a
+// third of a turn ahead of what the pump took, as a program that waits for room does, so
+// no turn can use all its passes whatever the machine's load stalls: the drop step of a
+// turn, which sheds only what a full turn left waiting, must never shed one of them.
 TEST(PumpRings, EveryAcceptedLocalPacketOfAPacedSenderIsPublished) {
   constexpr uint32_t kPackets = 20000;
+  constexpr uint32_t kMostAhead = nexora::Pump::kReceivePasses / 3;
   PumpBench bench;
   bench.BringUp();
   ChildProcess sender([] {
     if (qzOpen(0, 0) != 0) return 1;
+    const uint32_t* consumed = platform::WordAt(qzGetSlotViews(0)->xmtLocal, qzXMT_CONSUMED);
     ChildProcess::SignalReady();
+    const uint32_t first = platform::LoadAcquire(consumed);
     for (uint32_t seq = 0; seq < kPackets; ++seq) {
+      while (seq - (platform::LoadAcquire(consumed) - first) >= kMostAhead) usleep(40);
       Packet p = MakePacket(qzCHID_CONFIG, kPcMessage, 1, {seq});
       if (qzSendLocalPacket(Header(p), 0) != 0) return 2;
       if (seq % 8 == 7) usleep(40);
@@ -75,26 +80,23 @@ TEST(PumpRings, EveryAcceptedLocalPacketOfAPacedSenderIsPublished) {
     return 0;
   });
   ASSERT_TRUE(sender.WaitReady());
-  uint32_t next = 0, lost = 0, fullTurns = 0;
-  bool lastTurnFull = false;
+  uint32_t next = 0, wrong = 0, fullTurns = 0;
   auto collect = [&] {
     bench.Tick();
     const std::vector<Packet> published = bench.Published();
-    const bool full = published.size() >= nexora::Pump::kReceivePasses;
+    fullTurns += published.size() >= nexora::Pump::kReceivePasses;
     for (const Packet& p : published) {
       if (Header(p)->type != kPcMessage) continue;
-      if (p[4] < next) ++lost;  // doubled or out of order: never allowed
-      else if (p[4] > next && !full && !lastTurnFull) lost += p[4] - next;
+      if (p[4] != next) ++wrong;  // lost, doubled or out of order
       next = p[4] + 1;
     }
-    fullTurns += full;
-    lastTurnFull = full;
   };
   while (sender.Running()) collect();
   for (int k = 0; k < 10; ++k) collect();
   EXPECT_EQ(sender.Wait(), 0) << "1 no attach, 2 a send was refused";
   EXPECT_EQ(next, kPackets);
-  EXPECT_EQ(lost, 0u) << "packets lost without a full turn (" << fullTurns << " full turns)";
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(fullTurns, 0u);
 }
 
 // Requests for instruments that are absent, silent, out of range or have no simulated

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <new>
 
 namespace {
 
@@ -36,16 +39,24 @@ TEST(PluginRingStress, MillionMixedElementsBetweenTwoProcesses) {
   ASSERT_TRUE(Map(&strings, "stress_strings", stringSize, true));
   PluginRingFormat(fixed.view, fixedSize);
   PluginRingFormat(strings.view, stringSize);
+  void* shared = mmap(nullptr, sizeof(ringtest::Doorbell), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* doorbell = new (shared) ringtest::Doorbell;
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     Block childFixed, childStrings;  // the producer's own mappings
     const bool mapped = Map(&childFixed, "stress_fixed", fixedSize, false) && Map(&childStrings, "stress_strings", stringSize, false);
-    const bool produced = mapped && ringtest::Produce(childFixed.view, fixedSize, childStrings.view, stringSize, kElements);
+    if (!mapped) {
+      doorbell->Close();  // the consumer stops waiting
+      _exit(1);
+    }
+    const bool produced =
+        ringtest::Produce(childFixed.view, fixedSize, childStrings.view, stringSize, kElements, *doorbell);
     _exit(produced ? 0 : 1);
   }
-  const uint32_t consumed = ringtest::Consume(fixed.view, fixedSize, strings.view, stringSize, kElements);
+  const uint32_t consumed = ringtest::Consume(fixed.view, fixedSize, strings.view, stringSize, kElements, *doorbell);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -54,6 +65,7 @@ TEST(PluginRingStress, MillionMixedElementsBetweenTwoProcesses) {
   EXPECT_EQ(GetElementFromBuffer(leftover, sizeof leftover, fixed.view, fixedSize), 1);
   UtilSharedMemoryRelease(&fixed.memory);
   UtilSharedMemoryRelease(&strings.memory);
+  munmap(shared, sizeof(ringtest::Doorbell));
 }
 
 }  // namespace
