@@ -268,6 +268,7 @@ void UpdateThreshold(const float* noiseEnergy) {
   for (int lane = 0; lane < NSP_LANES; ++lane) {
     NspTrigger& t = g_mr.trigger[lane];
     const double noise = noiseEnergy[lane];
+    if (!std::isfinite(noise)) continue;  // a sample that was not a number says nothing of the noise
     t.base = first ? float(noise * (8.0 * k)) : float(0.875 * t.base + noise * k);
     t.tolerance = g_mr.detect.multiplier / threshold * t.base;
     if (t.trough == NSP_NO_TROUGH) t.alpha = t.base;

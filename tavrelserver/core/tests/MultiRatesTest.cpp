@@ -208,6 +208,24 @@ TEST_F(MultiRates, TheBaseThresholdSettlesAtTheThresholdTimesTheMeanAbsoluteHigh
   EXPECT_FLOAT_EQ(g_mr.trigger[kLane].alpha, CurrentBaseEnvelopeThreshold(kLane));
 }
 
+// A half second whose high band held a value that is not a number or infinite says nothing
+// of the noise: the lane keeps the threshold it had, and later half seconds move it again.
+TEST_F(MultiRates, ANoiseSumThatIsNotFiniteLeavesTheBaseThresholdAsItWas) {
+  AutomaticLane(kLane);
+  float noise[NSP_LANES] = {};
+  noise[kLane] = 7500 * 40.0f;
+  for (int k = 0; k < 200; ++k) UpdateThreshold(noise);
+  for (const float bad : {std::nanf(""), INFINITY}) {
+    noise[kLane] = bad;
+    UpdateThreshold(noise);
+    EXPECT_NEAR(CurrentBaseEnvelopeThreshold(kLane), 88, 0.01) << bad;
+    EXPECT_NEAR(nspmem->preview[kLane].autoThreshold, 88, 1) << bad;
+  }
+  noise[kLane] = 7500 * 80.0f;
+  for (int k = 0; k < 200; ++k) UpdateThreshold(noise);
+  EXPECT_NEAR(CurrentBaseEnvelopeThreshold(kLane), 2.2f * 80, 0.01);
+}
+
 TEST_F(MultiRates, TheEnvelopeIsTheLowPassedAbsoluteHighBandAndTheDividersCount) {
   for (uint32_t row = 0; row < NSP_SPLIT_ROWS; ++row) g_vfSplitRate2High[row][kLane] = (row % 2) ? -30.0f : 30.0f;
   int ticks = 0;
