@@ -267,7 +267,9 @@ TEST(RigtreeWindow, RowsDraggedInAScrolledIconViewMoveByTheDragDistance) {
   CPoint origin;
   ASSERT_TRUE(world.List().List().GetOrigin(&origin));
   ASSERT_GT(origin.y, 0);
-  const int row = shown->indexAt(QPoint(20, 20)).row();
+  int row = -1;  // the first row the scrolled view shows whole
+  for (int r = 0; r < shown->model()->rowCount() && row < 0; ++r)
+    if (shown->viewport()->rect().contains(shown->visualRect(shown->model()->index(r, 0)))) row = r;
   ASSERT_GE(row, 0);
   world.ClickRow(row);
   const QRect before = world.RowRect(row);

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace display {
 namespace {
 
@@ -162,18 +164,24 @@ TEST_F(SpikeWindowTest, ZeroRangesLongSpikesAndTinyWindowsDrawSafely) {
   EXPECT_EQ(all.m_nDrawnCount, 0u);
 }
 
+// The title's pixels: those of the top rows that differ from the same picture without a
+// title (its letters are smoothed, so few or none have the title's grey exactly).
 TEST_F(SpikeWindowTest, TheTitleShowsOnlyInAWindowWiderThan48Pixels) {
-  const QRgb grey = qRgb(192, 192, 192);
-  all.SetWindowText("Channel 12345");
-  Repaint(all);
-  int wide = 0;
-  for (int y = 0; y < 20; ++y) wide += CountInRow(all.GetPaintedImage(), y, grey);
-  EXPECT_GT(wide, 0);
+  auto titlePixels = [&] {
+    all.SetWindowText("Channel 12345");
+    Repaint(all);
+    const QImage with = all.GetPaintedImage();
+    all.SetWindowText("");
+    Repaint(all);
+    const QImage without = all.GetPaintedImage();
+    int count = 0;
+    for (int y = 0; y < std::min(20, with.height()); ++y)
+      for (int x = 0; x < with.width(); ++x) count += with.pixel(x, y) != without.pixel(x, y);
+    return count;
+  };
+  EXPECT_GT(titlePixels(), 0);
   all.SetWindowPos(nullptr, 0, 0, 48, 104, SWP_NOMOVE | SWP_NOZORDER);
-  Repaint(all);
-  int narrow = 0;
-  for (int y = 0; y < 20; ++y) narrow += CountInRow(all.GetPaintedImage(), y, grey);
-  EXPECT_EQ(narrow, 0);
+  EXPECT_EQ(titlePixels(), 0);
 }
 
 TEST_F(SpikeWindowTest, TheThresholdLineRunsOverThePlotWidth) {
