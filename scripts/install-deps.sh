@@ -10,7 +10,7 @@ packages=(
   qtbase5-dev libqt5opengl5-dev libqt5xml5 qtbase5-dev-tools fonts-dejavu-extra
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   portaudio19-dev libboost-dev libftdi1-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth
 )
 
