@@ -470,6 +470,7 @@ void NspPrepareServer() {
   fileCfgPkt.options = qzFILECFG_STOPPED;
   g_videoSource = qzPKT_KINETRA{};
   for (qzPKT_KINETRA& tracked : g_videoTracking) tracked = qzPKT_KINETRA{};
+  m_dump = DumpCursor{};
 }
 
 void NspServeConfigurationDump() {
