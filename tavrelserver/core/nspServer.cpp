@@ -253,9 +253,9 @@ const DumpPart kDumpParts[] = {
 };
 
 // The pace: what arrives while a client's reader waits for a processor must fit in its
-// receive buffer. The system's default one (208 KB) holds 92 datagrams, a third of the dump
-// (400 KB in some 330 datagrams): at about a datagram a millisecond it holds what comes in
-// 70 ms, and the dump takes 300 ms, well within the second a client waits for its end.
+// receive buffer. The system's default one (208 KB) holds 92 datagrams, over a quarter of the
+// dump (400 KB in some 330 datagrams): at about a datagram a millisecond it holds what comes
+// in 70 ms, and the dump takes 300 ms, well within the second a client waits for its end.
 constexpr int64_t kDumpBytesPerMs = 1400;
 constexpr int64_t kDumpBurstBytes = 4096;  // what may go out at once after a quiet moment
 
@@ -286,6 +286,7 @@ void SendNextDumpRecord() {
 
 void RefillDumpBudget() {
   const uint64_t now = UtilHiResGetTicks();
+  // A second of quiet refills more than a burst: longer ones need not be counted.
   const int64_t elapsedUs = int64_t(std::min<uint64_t>(now - m_dump.refilledNs, 1000000000) / 1000);
   m_dump.refilledNs = now;
   m_dump.budget = std::min(kDumpBurstBytes, m_dump.budget + elapsedUs * kDumpBytesPerMs / 1000);
