@@ -253,10 +253,11 @@ const DumpPart kDumpParts[] = {
 };
 
 // The pace: what arrives while a client's reader waits for a processor must fit in its
-// receive buffer. The system's default one (208 KB) holds 92 datagrams, over a quarter of the
-// dump (400 KB in some 330 datagrams): at about a datagram a millisecond it holds what comes
-// in 70 ms, and the dump takes 300 ms, well within the second a client waits for its end.
-constexpr int64_t kDumpBytesPerMs = 1400;
+// receive buffer. The system's default one (208 KB) holds 92 full datagrams, over a quarter of
+// the dump (400 KB in some 335 datagrams): at 1 KB a millisecond, some 0.8 datagram, it holds
+// what comes in 100 ms, and the dump takes 400 ms, well within the second a client waits for
+// its end.
+constexpr int64_t kDumpBytesPerMs = 1000;
 constexpr int64_t kDumpBurstBytes = 4096;  // what may go out at once after a quiet moment
 
 struct DumpCursor {
