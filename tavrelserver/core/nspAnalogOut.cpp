@@ -208,25 +208,27 @@ void ProcessPktAoutWaveform(const qzPKT_HEADER* request) {
 
 void SendAnalogOutWaveform() {
   for (int o = 0; o < NSP_AOUT_LANES; ++o)
-    for (int j = 0; j < NSP_AOUT_TRIGGERS; ++j) {
-      const NspAoutWaveform& w = m_AnalogOutWaveform[o][j];
-      if (w.mode == qzWAVEMODE_DISABLED) continue;
-      qzPKT_AOUT_WAVEFORM p{};
-      p.header.chid = qzCHID_CONFIG;
-      p.header.type = qzTYPE_AOUT_WAVEFORM_REPORT;
-      p.header.dlen = uint16_t((sizeof p - qzPKT_HEADER_SIZE) / 4);
-      p.chan = uint16_t(OutputChanIndex(o) + 1);
-      p.mode = w.mode;
-      p.repeats = w.repeats;
-      p.trigType = w.trigType;
-      p.trigProc = w.trigProc;
-      p.trigChan = w.trigChan;
-      p.trigValue = uint16_t(w.trigValue);
-      p.trigNum = uint8_t(j);
-      p.active = w.active;
-      p.wave = w.wave;
-      QueueTesPkt(&p.header);
-    }
+    for (int j = 0; j < NSP_AOUT_TRIGGERS; ++j) SendAnalogOutWaveform(o, j);
+}
+
+void SendAnalogOutWaveform(int output, int trigger) {
+  const NspAoutWaveform& w = m_AnalogOutWaveform[output][trigger];
+  if (w.mode == qzWAVEMODE_DISABLED) return;
+  qzPKT_AOUT_WAVEFORM p{};
+  p.header.chid = qzCHID_CONFIG;
+  p.header.type = qzTYPE_AOUT_WAVEFORM_REPORT;
+  p.header.dlen = uint16_t((sizeof p - qzPKT_HEADER_SIZE) / 4);
+  p.chan = uint16_t(OutputChanIndex(output) + 1);
+  p.mode = w.mode;
+  p.repeats = w.repeats;
+  p.trigType = w.trigType;
+  p.trigProc = w.trigProc;
+  p.trigChan = w.trigChan;
+  p.trigValue = uint16_t(w.trigValue);
+  p.trigNum = uint8_t(trigger);
+  p.active = w.active;
+  p.wave = w.wave;
+  QueueTesPkt(&p.header);
 }
 
 // A digital maximum of 0 or below would give no gain or an inverted one: the gain is kept.

@@ -43,6 +43,8 @@ void ProcessAnalogOut(NspSampleRecord* record, const int32_t* sourceTable);
 int32_t GetNextAnalogOutWaveformValue(int output, int trigger);
 void ProcessPktAoutWaveform(const qzPKT_HEADER* request);
 void SendAnalogOutWaveform();
+// Waveform `trigger` of output lane `output` when it is not disabled.
+void SendAnalogOutWaveform(int output, int trigger);
 // Channel index `chanIndex` (0-based) took a new output scaling.
 void UpdateAnalogOutGain(int chanIndex);
 

@@ -283,8 +283,11 @@ void ProcessPktFSBasis(const qzPKT_HEADER* request) {
 }
 
 void SendBasisVectors() {
-  for (int chan = 0; chan < NSP_LANES; ++chan)
-    if (Lane(chan).pcaBasisValid) ReportBasis(chan);
+  for (int chan = 0; chan < NSP_LANES; ++chan) SendBasisVectors(chan);
+}
+
+void SendBasisVectors(int chan) {
+  if (Lane(chan).pcaBasisValid) ReportBasis(chan);
 }
 
 bool isInsidePCAFS(int unit, int chan, float x, float y, float z) {

@@ -28,6 +28,8 @@ bool PcaComputationInFlight();
 void ProcessPktFSBasis(const qzPKT_HEADER* request);
 // Every valid basis (configuration dump).
 void SendBasisVectors();
+// The lane's basis when it is valid.
+void SendBasisVectors(int chan);
 
 void reSchedulePcaRecalcAll();
 void reSchedulePcaRecalcChan(int chan);

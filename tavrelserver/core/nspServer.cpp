@@ -185,86 +185,112 @@ void QueueAs(const Record& record, uint16_t type) {
   QueueTesPkt(&copy.header);
 }
 
-// The dump in steps of a few packets each (channels and n-trodes a few records a step), in
-// the order the records go out. Each step reads the records as they are when it runs, so a
-// report answered meanwhile is never followed by an older copy of its record.
-constexpr int kDumpRecordsPerStep = 8;
-constexpr int kDumpSteps = 9;
-constexpr int64_t kDumpBytesPerMs = 8192;   // about six full datagrams a millisecond
-constexpr int64_t kDumpBurstBytes = 32768;  // what may go out at once after a quiet moment
+// The dump goes out record by record, each record read as it is when it goes, so a report
+// answered meanwhile is never followed by an older copy of its record. A part is a kind of
+// record; the count of a part is read as it goes, as a new file may change it.
+struct DumpPart {
+  int (*count)();
+  void (*send)(int record);
+};
+
+template <typename Record, size_t N>
+void QueuePresent(Record (&records)[N], int n) {
+  if (records[n].header.chid) QueueTesPkt(&records[n].header);
+}
+
+int One() { return 1; }
+int Lanes() { return NSP_LANES; }
+int NtrodesReported() {
+  const int analog = NspAnalogChanCount();
+  return analog > 1 ? std::min(NSP_NTRODES, analog / 2) : 0;
+}
+
+const DumpPart kDumpParts[] = {
+    {One,
+     [](int) {
+       NspQueueHeaderOnly(qzCHID_CONFIG, qzTYPE_CONFIG_ALL_REPORT);
+       QueueAs(nspmem->procinfo, qzTYPE_PROCINFO_REPORT);
+       mr_ReplyConfigAll();
+     }},
+    {Lanes, SortSendNoiseBoundary},
+    {One,
+     [](int) {
+       SortSendStatisticsAndStatus();
+       TavrelSendMainConfigPkt();
+     }},
+    {[] { return int(std::size(nspmem->group)); }, [](int n) { QueuePresent(nspmem->group, n); }},
+    {[] { return int(std::size(nspmem->filter)); }, [](int n) { QueuePresent(nspmem->filter, n); }},
+    {[] { return int(std::size(nspmem->bank)); }, [](int n) { QueuePresent(nspmem->bank, n); }},
+    {[] { return int(std::size(nspmem->chan)); },
+     [](int n) {
+       const qzPKT_CHANINFO& chan = nspmem->chan[n];
+       if (chan.header.chid && chan.chancaps != 0) QueueAs(chan, qzTYPE_CHANINFO_REPORT);
+     }},
+    {One,
+     [](int) {
+       qzPKT_ADAPTFILTINFO adapt;
+       FillPktAdaptFilt(&adapt);
+       QueueTesPkt(&adapt.header);
+       QueueTesPkt(&nspmem->refElec.header);
+     }},
+    {Lanes, [](int lane) { SortSendModel(lane); }},
+    {One, [](int) { sendLNCParameters(); }},
+    {[] { return NSP_AOUT_LANES * NSP_AOUT_TRIGGERS; },
+     [](int n) { SendAnalogOutWaveform(n / NSP_AOUT_TRIGGERS, n % NSP_AOUT_TRIGGERS); }},
+    {One,
+     [](int) {
+       QueueTesPkt(&fileCfgPkt.header);
+       if (g_videoSource.header.chid) QueueTesPkt(&g_videoSource.header);
+     }},
+    {[] { return int(std::size(g_videoTracking)); }, [](int n) { QueuePresent(g_videoTracking, n); }},
+    {Lanes, [](int lane) { SendBasisVectors(lane); }},
+    {NtrodesReported, [](int n) { QueueAs(nspmem->ntrode[n], qzTYPE_NTRODEINFO_REPORT); }},
+    {One,
+     [](int) {
+       SendPluginInfo();
+       QueueAs(nspmem->sysinfo, qzTYPE_SYSINFO_REPORT);
+     }},
+};
+
+// The pace: what arrives while a client's reader waits for a processor must fit in its
+// receive buffer. The system's default one (208 KB) holds 92 full datagrams, over a quarter of
+// the dump (400 KB in some 335 datagrams): at 1 KB a millisecond, some 0.8 datagram, it holds
+// what comes in 100 ms, and the dump takes 400 ms, well within the second a client waits for
+// its end.
+constexpr int64_t kDumpBytesPerMs = 1000;
+constexpr int64_t kDumpBurstBytes = 4096;  // what may go out at once after a quiet moment
 
 struct DumpCursor {
   bool active = false;
   bool again = false;  // asked for again while going out
-  int step = 0;
-  int item = 0;
+  int part = 0;
+  int record = 0;
   int64_t budget = 0;  // bytes that may go out now
   uint64_t refilledNs = 0;
 };
 DumpCursor m_dump;
 
-// Queues up to kDumpRecordsPerStep of `records` from `*item` on: true when all are out.
-template <typename Record, size_t N, typename Send>
-bool DumpRecords(Record (&records)[N], int* item, Send send) {
-  const int end = std::min<int>(int(N), *item + kDumpRecordsPerStep);
-  for (; *item < end; ++*item) send(records[*item]);
-  return *item >= int(N);
+void BeginConfigurationDump() {
+  m_dump.active = true;
+  m_dump.part = m_dump.record = 0;
 }
 
-bool DumpStep(int step, int* item) {
-  switch (step) {
-    case 0:
-      NspQueueHeaderOnly(qzCHID_CONFIG, qzTYPE_CONFIG_ALL_REPORT);
-      QueueAs(nspmem->procinfo, qzTYPE_PROCINFO_REPORT);
-      mr_ReplyConfigAll();
-      return true;
-    case 1:
-      sort_ReplyConfigAll();
-      TavrelSendMainConfigPkt();
-      for (const qzPKT_GROUPINFO& group : nspmem->group)
-        if (group.header.chid) QueueTesPkt(&group.header);
-      for (const qzPKT_FILTINFO& filter : nspmem->filter)
-        if (filter.header.chid) QueueTesPkt(&filter.header);
-      for (const qzPKT_BANKINFO& bank : nspmem->bank)
-        if (bank.header.chid) QueueTesPkt(&bank.header);
-      return true;
-    case 2:
-      return DumpRecords(nspmem->chan, item, [](const qzPKT_CHANINFO& chan) {
-        if (chan.header.chid && chan.chancaps != 0) QueueAs(chan, qzTYPE_CHANINFO_REPORT);
-      });
-    case 3: {
-      qzPKT_ADAPTFILTINFO adapt;
-      FillPktAdaptFilt(&adapt);
-      QueueTesPkt(&adapt.header);
-      QueueTesPkt(&nspmem->refElec.header);
-      return true;
-    }
-    case 4:
-      SortSendModel();
-      return true;
-    case 5:
-      sendLNCParameters();
-      SendAnalogOutWaveform();
-      QueueTesPkt(&fileCfgPkt.header);
-      if (g_videoSource.header.chid) QueueTesPkt(&g_videoSource.header);
-      for (const qzPKT_KINETRA& tracked : g_videoTracking)
-        if (tracked.header.chid) QueueTesPkt(&tracked.header);
-      return true;
-    case 6:
-      SendBasisVectors();
-      return true;
-    case 7: {
-      const int analog = NspAnalogChanCount();
-      if (analog <= 1 || *item >= std::min(NSP_NTRODES, analog / 2)) return true;
-      const int end = std::min({NSP_NTRODES, analog / 2, *item + kDumpRecordsPerStep});
-      for (; *item < end; ++*item) QueueAs(nspmem->ntrode[*item], qzTYPE_NTRODEINFO_REPORT);
-      return false;
-    }
-    default:
-      SendPluginInfo();
-      QueueAs(nspmem->sysinfo, qzTYPE_SYSINFO_REPORT);
-      return true;
-  }
+void SendNextDumpRecord() {
+  const DumpPart& part = kDumpParts[m_dump.part];
+  if (m_dump.record < part.count()) part.send(m_dump.record++);
+  if (m_dump.record < part.count()) return;
+  m_dump.record = 0;
+  if (++m_dump.part < int(std::size(kDumpParts))) return;
+  m_dump.active = false;
+  if (std::exchange(m_dump.again, false)) BeginConfigurationDump();
+}
+
+void RefillDumpBudget() {
+  const uint64_t now = UtilHiResGetTicks();
+  // A second of quiet refills more than a burst: longer ones need not be counted.
+  const int64_t elapsedUs = int64_t(std::min<uint64_t>(now - m_dump.refilledNs, 1000000000) / 1000);
+  m_dump.refilledNs = now;
+  m_dump.budget = std::min(kDumpBurstBytes, m_dump.budget + elapsedUs * kDumpBytesPerMs / 1000);
 }
 
 void StartConfigurationDump() {
@@ -272,8 +298,7 @@ void StartConfigurationDump() {
     m_dump.again = true;
     return;
   }
-  m_dump.active = true;
-  m_dump.step = m_dump.item = 0;
+  BeginConfigurationDump();
   NspServeConfigurationDump();
 }
 
@@ -447,27 +472,20 @@ void NspPrepareServer() {
   fileCfgPkt.options = qzFILECFG_STOPPED;
   g_videoSource = qzPKT_KINETRA{};
   for (qzPKT_KINETRA& tracked : g_videoTracking) tracked = qzPKT_KINETRA{};
+  m_dump = DumpCursor{};
 }
 
 void NspServeConfigurationDump() {
   if (!m_dump.active) return;
-  const uint64_t now = UtilHiResGetTicks();
-  const uint64_t elapsedNs = now - m_dump.refilledNs;
-  m_dump.refilledNs = now;
-  m_dump.budget =
-      std::min<int64_t>(kDumpBurstBytes, m_dump.budget + int64_t(elapsedNs / 1000) * kDumpBytesPerMs / 1000);
+  RefillDumpBudget();
   while (m_dump.active && m_dump.budget > 0) {
     const uint64_t before = g_nQueuedBytes;
-    if (DumpStep(m_dump.step, &m_dump.item)) {
-      m_dump.item = 0;
-      if (++m_dump.step == kDumpSteps) {
-        m_dump.active = false;
-        if (std::exchange(m_dump.again, false)) StartConfigurationDump();
-      }
-    }
+    SendNextDumpRecord();
     m_dump.budget -= int64_t(g_nQueuedBytes - before);
   }
-  FlushTesPktQueue();
+  // A datagram begun waits for the next step to fill it (the loop comes back within a
+  // millisecond): a receive buffer holds fewer datagrams than its size in full ones.
+  if (!m_dump.active) FlushTesPktQueue();
 }
 
 bool NspConfigurationDumpPending() { return m_dump.active; }

@@ -199,18 +199,26 @@ void InitSortProcFunc() {
 }
 
 void sort_ReplyConfigAll() {
-  for (const qzPKT_SS_NOISE_BOUNDARY& noise : m_pktSSNoiseBoundary) QueueTesPkt(&noise.header);
+  for (int lane = 0; lane < NSP_LANES; ++lane) SortSendNoiseBoundary(lane);
+  SortSendStatisticsAndStatus();
+}
+
+void SortSendNoiseBoundary(int lane) { QueueTesPkt(&m_pktSSNoiseBoundary[lane].header); }
+
+void SortSendStatisticsAndStatus() {
   QueueTesPkt(&m_pktSSStatistics.header);
   QueueStatus();
 }
 
 void SortSendModel() {
-  for (int chan = 0; chan < NSP_LANES; ++chan) {
-    for (SortUnit* r = ClusterModel[chan].head; r; r = r->next) {
-      r->model.header.type = qzTYPE_SS_MODEL_REPORT;
-      r->model.realign = r->polarity;
-      SortQueueModel(r);
-    }
+  for (int chan = 0; chan < NSP_LANES; ++chan) SortSendModel(chan);
+}
+
+void SortSendModel(int lane) {
+  for (SortUnit* r = ClusterModel[lane].head; r; r = r->next) {
+    r->model.header.type = qzTYPE_SS_MODEL_REPORT;
+    r->model.realign = r->polarity;
+    SortQueueModel(r);
   }
 }
 

@@ -15,6 +15,10 @@ void InitSortProcFunc();
 void sort_ReplyConfigAll();
 // Every unit model, the noise record of each lane first.
 void SortSendModel();
+// The same reports lane by lane, for a dump that goes out in steps.
+void SortSendNoiseBoundary(int lane);
+void SortSendStatisticsAndStatus();
+void SortSendModel(int lane);
 
 // Requests 0xD1, 0xD4..0xD9.
 void ProcessPktSSModifyUnit(const qzPKT_HEADER* request);

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,22 @@ constexpr uint64_t kFirstTime = 1000;  // the recording's first time stamp: proc
 constexpr int kSamples = 3000;
 constexpr int kChannels = 3;
 constexpr uint64_t kDigitalAt = 700, kSerialAt = 900, kCommentAt = 1200;
+constexpr uint32_t kCommentColour = 0xFF00FF00, kCommentTyping = 90;  // begun 90 samples before
+
+// A comment packet as played: its time, its colour word and its text.
+struct PlayedComment {
+  uint64_t time;
+  uint32_t colour;
+  std::string text;
+  bool operator==(const PlayedComment&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const PlayedComment& c) {
+    return out << "{" << c.time << ", " << std::hex << c.colour << std::dec << ", " << c.text << "}";
+  }
+};
+// The event file keeps a comment as two records of its time, its colour and the time since
+// it was begun, and each record plays as a comment packet with that word as its colour.
+const std::vector<PlayedComment> kPlayedComment = {{kCommentAt, kCommentColour, "note"},
+                                                   {kCommentAt, kCommentTyping, "note"}};
 
 int16_t Sample(uint64_t s, int channel) { return int16_t(int((s * 37 + uint64_t(channel) * 4099) % 16001) - 8000); }
 
@@ -58,7 +77,8 @@ void WriteSet(const std::string& base) {
   serial.Put<uint32_t>(0, 'A');
   writer->WriteSerial(kFirstTime + kSerialAt, serial);
   TestPacket comment(kFirstTime + kCommentAt, 0x8000, 0x31, 16 + 8);
-  comment.Put<uint8_t>(0, 0).Put<uint32_t>(12, 0xFF00FF00).PutText(16, "note");
+  comment.Put<uint8_t>(0, 0).Put<uint64_t>(4, kFirstTime + kCommentAt - kCommentTyping);
+  comment.Put<uint32_t>(12, kCommentColour).PutText(16, "note");
   writer->WriteComment(comment);
 }
 
@@ -141,7 +161,7 @@ struct Played {
         memcpy(values.data(), p.bytes.data() + 16, 2 * kChannels);
         if (!samples.emplace(t, values).second) ++repeated;
       } else if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_COMMENT_REPORT) {
-        comments[t] = p.As<qzPKT_COMMENT>().comment;
+        comments.push_back({t, p.As<qzPKT_COMMENT>().rgba, p.As<qzPKT_COMMENT>().comment});
       } else if (p.header.chid == kDigitalChid && p.header.type == 0) {
         if (const uint32_t word = p.As<qzPKT_DINP_EVENT>().value) digital[t] = word;  // not the first word 0
       } else if (p.header.chid == kSerialChid && p.header.type == 0) {
@@ -163,7 +183,7 @@ struct Played {
 
   std::map<uint64_t, std::vector<int16_t>> samples;
   std::map<uint64_t, uint32_t> digital, serial;
-  std::map<uint64_t, std::string> comments;
+  std::vector<PlayedComment> comments;
   int repeated = 0;
 };
 
@@ -203,7 +223,7 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   EXPECT_GT(whole.Last(), uint64_t(kSamples - 200)) << program->Output();
   EXPECT_EQ(whole.digital, (std::map<uint64_t, uint32_t>{{kDigitalAt, 0xBEEF}}));
   EXPECT_EQ(whole.serial, (std::map<uint64_t, uint32_t>{{kSerialAt, 'A'}}));
-  EXPECT_EQ(whole.comments, (std::map<uint64_t, std::string>{{kCommentAt, "note"}}));
+  EXPECT_EQ(whole.comments, kPlayedComment);
 
   // A seek to 1,000, then a step to clock 1,500: the samples after the silent pre-roll at
   // their own times, the comment at 1,200, nothing of the events before 1,000.
@@ -218,7 +238,7 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   EXPECT_EQ(stepped.Last(), 1499u);
   EXPECT_TRUE(stepped.digital.empty());
   EXPECT_TRUE(stepped.serial.empty());
-  EXPECT_EQ(stepped.comments, (std::map<uint64_t, std::string>{{kCommentAt, "note"}}));
+  EXPECT_EQ(stepped.comments, kPlayedComment);
 
   // The next step goes on from there.
   Control(7, 300);

@@ -64,6 +64,19 @@ std::set<uint32_t> Burst(Client& client, uint32_t count) {
   return answered;
 }
 
+// Whether the program answers an echo within `ms`, asked again every quarter second: while
+// it works through a flood, its answers to the flood can fill this client's buffer, and an
+// answer that finds it full is lost.
+bool AnswersAgain(Client& client, int ms = 120000) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (waited % 250 == 0) client.Send(Numbered{{}, uint32_t(waited)}, 0xA9);
+    for (const Packet& p : client.Take())
+      if (p.header.chid == qzCHID_CONFIG && p.header.type == 0x29) return true;
+    tavreltest::SleepMs(10);
+  }
+  return false;
+}
+
 TEST_F(ProtocolLoad, ABurstOfRequestsInStandbyAndWhileRunningIsAnsweredWhole) {
   Client& client = Start({"-n"});
   constexpr uint32_t kBurst = 1000;
@@ -162,7 +175,7 @@ TEST_F(ProtocolLoad, AFloodOfHeavyRequestsLeavesTheSampleClockAtRealTime) {
   }
   // The floods wait in the socket for many seconds on a loaded machine: the request that ends
   // the program would wait behind them.
-  EXPECT_EQ(Burst(client, 1).size(), 1u) << "the floods were never taken";
+  EXPECT_TRUE(AnswersAgain(client)) << "the floods were never taken";
 }
 
 }  // namespace

@@ -231,20 +231,20 @@ class Client {
     return std::exchange(datagrams_, {});
   }
   // Collects packets until one matches (it and those before it are returned, the rest
-  // kept); empty when none came within `ms`.
+  // kept); empty when none came within `ms`. The packets are looked at outside the lock, so
+  // the reader never waits for this thread.
   std::vector<Packet> CollectUntil(const std::function<bool(const Packet&)>& match, int ms = 20000) {
     std::vector<Packet> collected;
     for (int waited = 0; waited <= ms; waited += 5) {
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        for (size_t k = 0; k < packets_.size(); ++k) {
-          collected.push_back(packets_[k]);
-          if (match(packets_[k])) {
-            packets_.erase(packets_.begin(), packets_.begin() + long(k) + 1);
-            return collected;
-          }
+      std::vector<Packet> arrived = Take();
+      for (size_t k = 0; k < arrived.size(); ++k) {
+        collected.push_back(std::move(arrived[k]));
+        if (match(collected.back())) {
+          std::lock_guard<std::mutex> hold(lock_);
+          packets_.insert(packets_.begin(), std::make_move_iterator(arrived.begin() + long(k) + 1),
+                          std::make_move_iterator(arrived.end()));
+          return collected;
         }
-        packets_.clear();
       }
       SleepMs(5);
     }
@@ -307,14 +307,25 @@ class Client {
   uint16_t listenPort = 0;
 
  private:
+  // Takes the datagrams waiting (up to 64) before it hands them over, so it holds the lock
+  // once per wake-up and only to append.
   void Read() {
+    std::vector<std::vector<uint8_t>> batch;
+    std::vector<Packet> packets;
     std::vector<uint8_t> buffer(65536);
     while (!stop_) {
-      const ssize_t got = recv(socket_, buffer.data(), buffer.size(), 0);
-      if (got <= 0) continue;
+      for (int flags = 0; batch.size() < 64; flags = MSG_DONTWAIT) {
+        const ssize_t got = recv(socket_, buffer.data(), buffer.size(), flags);
+        if (got <= 0) break;
+        batch.emplace_back(buffer.begin(), buffer.begin() + got);
+        for (Packet& packet : SplitDatagram(buffer.data(), size_t(got))) packets.push_back(std::move(packet));
+      }
+      if (batch.empty()) continue;
       std::lock_guard<std::mutex> hold(lock_);
-      datagrams_.emplace_back(buffer.begin(), buffer.begin() + got);
-      for (Packet& packet : SplitDatagram(buffer.data(), size_t(got))) packets_.push_back(std::move(packet));
+      std::move(batch.begin(), batch.end(), std::back_inserter(datagrams_));
+      std::move(packets.begin(), packets.end(), std::back_inserter(packets_));
+      batch.clear();
+      packets.clear();
     }
   }
 

@@ -219,6 +219,42 @@ TEST_F(FilesRecorder, CriticalLoadRestartsTheFilesWithACommentAtTheInstrumentTim
   EXPECT_NE(LogText().find("Recording Restarted!"), std::string::npos);
 }
 
+// A comment the main program sends while recording reaches the event file once: the file
+// keeps a comment as two records of its time, its colour (flag 0) and the time since it was
+// begun (flag 1), each with the text.
+TEST_F(FilesRecorder, AReceivedCommentIsKeptOnceAsItsColourAndItsElapsedTime) {
+  Recorder& r = Open();
+  r.OnStartButton();
+  Record(0.1);
+  const uint64_t at = time_;
+  qzPKT_COMMENT comment{};
+  comment.header.time = at;
+  comment.header.chid = qzCHID_CONFIG;
+  comment.header.type = qzTYPE_COMMENT_REPORT;
+  comment.header.dlen = (sizeof comment - qzPKT_HEADER_SIZE) / 4;
+  comment.timeStarted = at - 90;
+  comment.rgba = 0xFF00FF00;
+  qzSetFieldText(comment.comment, "note");
+  Packet packet(sizeof comment / 4);
+  std::memcpy(packet.data(), &comment, sizeof comment);
+  Tick({packet});
+  Record(0.1);
+  r.OnStopButton();
+
+  const auto events = ReadEventFile(folder + "/datafile001.nev");
+  ASSERT_EQ(events.problem, "");
+  std::vector<std::pair<uint8_t, uint32_t>> records;  // flag, data
+  for (const auto& p : events.packets) {
+    if (p.id != 0xFFFF) continue;
+    EXPECT_EQ(p.time, at);
+    EXPECT_EQ(std::string(p.body.begin() + 6, p.body.begin() + 11), std::string("note", 5));
+    uint32_t data = 0;
+    std::memcpy(&data, p.body.data() + 2, sizeof data);
+    records.emplace_back(p.body[1], data);
+  }
+  EXPECT_EQ(records, (std::vector<std::pair<uint8_t, uint32_t>>{{0, 0xFF00FF00}, {1, 90}}));
+}
+
 TEST_F(FilesRecorder, EachPassWritesTheFilesOutOnceTheirPeriodIsDue) {
   Recorder& r = Open();
   r.OnStartButton();

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,6 +114,55 @@ TEST_F(Core, MalformedDatagramsAskForAHardReset) {
   EXPECT_EQ(reports[0].As<qzPKT_SYSINFO>().runlevel, 30u);
   EXPECT_EQ(nspmem->ring.lncPhase, 639u);
   EXPECT_EQ(nspmem->ring.trail, NSP_RING_RECORDS - (2 * 48 + 16));
+}
+
+// The dumps in what was sent: each from its first packet (0x08) to its system report.
+std::vector<std::vector<Packet>> Dumps(const std::vector<Packet>& packets) {
+  std::vector<std::vector<Packet>> dumps;
+  for (const Packet& p : packets) {
+    if (p.header.chid != qzCHID_CONFIG) continue;
+    if (p.header.type == qzTYPE_CONFIG_ALL_REPORT) dumps.emplace_back();
+    if (!dumps.empty()) dumps.back().push_back(p);
+  }
+  return dumps;
+}
+
+TEST_F(Core, TheWholeConfigurationGoesOutInSmallStepsAndADumpAskedForMeanwhileFollowsWhole) {
+  RequestHeader(qzTYPE_CONFIG_ALL_REQUEST);
+  std::vector<Packet> packets = Sent();
+  ASSERT_TRUE(NspConfigurationDumpPending());
+  // Asked for twice more while it goes out: one more whole dump answers both.
+  RequestHeader(qzTYPE_CONFIG_ALL_REQUEST);
+  RequestHeader(qzTYPE_CONFIG_ALL_REQUEST);
+  // A pass of the loop sends a few datagrams of it at most, however long the pass before
+  // took: a client's default receive buffer (some 90 datagrams) never takes a burst.
+  size_t largestStep = 0;
+  for (int waited = 0; NspConfigurationDumpPending() && waited < 60000; ++waited) {
+    tavreltest::SleepMs(1);
+    NspServeConfigurationDump();
+    size_t bytes = 0;
+    for (Packet& p : Sent()) {
+      bytes += p.bytes.size();
+      packets.push_back(std::move(p));
+    }
+    largestStep = std::max(largestStep, bytes);
+  }
+  ASSERT_FALSE(NspConfigurationDumpPending());
+  EXPECT_LT(largestStep, 8192u);
+
+  const auto dumps = Dumps(packets);
+  ASSERT_EQ(dumps.size(), 2u);
+  std::vector<std::vector<uint16_t>> kinds;
+  for (const auto& dump : dumps) {
+    EXPECT_EQ(dump.back().header.type, qzTYPE_SYSINFO_REPORT);
+    uint32_t channels = 0;
+    for (const Packet& p : dump)
+      if (p.header.type == qzTYPE_CHANINFO_REPORT && p.As<qzPKT_CHANINFO>().chan == channels + 1) ++channels;
+    EXPECT_EQ(channels, 284u);
+    kinds.emplace_back();
+    for (const Packet& p : dump) kinds.back().push_back(p.header.type);
+  }
+  EXPECT_EQ(kinds[0], kinds[1]);
 }
 
 TEST_F(Core, RequestsShorterThanTheirRecordAreNeverReadFromEarlierBytes) {
