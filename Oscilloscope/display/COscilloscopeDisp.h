@@ -3,8 +3,8 @@
 // the trigger line are drawn. The window thread changes the display model (the traces,
 // the stepping of the sweep) and queues drawing commands; one render thread owns the
 // OpenGL context and executes at most one command every 5 ms into a persistent picture
-// (a framebuffer object standing for the front buffer), which it copies to the window
-// after each command. Nothing is redrawn on paint: the picture is what the commands have
+// (a framebuffer object standing for the front buffer), whose changed columns it copies
+// to the window. Nothing is redrawn on paint: the picture is what the commands have
 // drawn so far, and each step repaints the background strip it covers.
 
 #include "Oscilloscope/engine/ScopeDisplayModel.h"
@@ -53,6 +53,9 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   platform::gl::RenderThreadWindow* RenderWindow() const;
   bool HasContext() const { return contextValid_.load(); }
   long CommandsExecuted() const { return executed_.load(); }
+  // Whether the render thread is between commands with nothing drawn that the window does
+  // not show yet (live drawing copies only the changed columns to the window).
+  bool PictureShown() const { return pictureShown_.load(); }
   bool RenderThreadRunning() const;
   void RequestPresent();
 
@@ -80,7 +83,10 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   void ResizeArea(int width, int height);
   void CompileGraticule();
   void RepaintStrip(int x, int width);
-  void Present();
+  void MarkChanged(int left, int right);
+  // The changed columns, or with `whole` (and where only whole frames can be shown) the
+  // whole picture, go to the window.
+  void Present(bool whole);
 
   QPointer<platform::gl::RenderThreadWindow> window_;  // owned by its container widget
   QWidget* container_ = nullptr;
@@ -95,6 +101,7 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   std::atomic<bool> presentRequested_{false};
   std::atomic<bool> contextValid_{false};
   std::atomic<long> executed_{0};
+  std::atomic<bool> pictureShown_{false};
 
   // Render thread only.
   platform::gl::RenderContext* context_ = nullptr;

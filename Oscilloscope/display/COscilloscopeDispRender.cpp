@@ -1,6 +1,8 @@
 // The oscilloscope display's render thread: it takes one queued command every 5 ms,
-// executes it into the persistent picture and copies the picture to the window when no
-// more drawing waits, or every 20 ms while it keeps coming.
+// executes it into the persistent picture and copies what changed to the window when no
+// more drawing waits, or every 20 ms while it keeps coming. Only the columns drawn since
+// the last copy go to the window where the window system can take a part of the frame;
+// the whole picture goes on request (an expose, a read-back) and elsewhere.
 
 #include "Oscilloscope/display/COscilloscopeDisp.h"
 
@@ -11,7 +13,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 
 namespace scope {
 
@@ -28,6 +32,8 @@ struct COscilloscopeDisp::RenderState {
   int width = 0, height = 0;
   int majorX = 0, majorY = 0, minorX = 0, minorY = 0;
   float background[3] = {0.0f, 0.0f, 0.0f};
+  // The columns [changedLeft, changedRight) drawn since the picture last went to the window.
+  int changedLeft = INT_MAX, changedRight = INT_MIN;
 };
 
 // Beside the render thread's state, which only this file knows.
@@ -52,23 +58,28 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
       wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop_.load(); });
     }
     if (stop_.load()) break;
+    // Cleared before a command is taken: a reader that finds the queues empty and the
+    // picture shown knows the last command was drawn and copied.
+    pictureShown_.store(false);
     // Without a context the commands are still taken, so their vertices are released.
     std::optional<ScopeCommand> command = Queues().TakeNext();
     if (command && context.IsValid()) Execute(*command);
     if (command) executed_.fetch_add(1);
     // The picture goes to the window when it changed and no more drawing waits, or at
-    // least every kPresentInterval while drawing keeps coming: copying the whole picture
-    // after every command cost more than drawing it.
+    // least every kPresentInterval while drawing keeps coming: copying the picture after
+    // every command cost more than drawing it.
     changed = changed ||
               (command && (command->type == ScopeCommandType::RepaintStrip || command->type == ScopeCommandType::Line ||
                            command->type == ScopeCommandType::Polyline));
     const auto now = std::chrono::steady_clock::now();
     const bool due = changed && (Queues().DrawSize() == 0 || now - presented >= kPresentInterval);
-    if (presentRequested_.exchange(false) || due) {
-      if (context.IsValid()) Present();
+    const bool requested = presentRequested_.exchange(false);
+    if (requested || due) {
+      if (context.IsValid()) Present(requested);
       changed = false;
       presented = now;
     }
+    pictureShown_.store(!changed && Queues().ControlSize() == 0 && Queues().DrawSize() == 0);
   }
   if (context.IsValid()) {
     if (render_->graticule) glDeleteLists(render_->graticule, 1);
@@ -114,15 +125,24 @@ void COscilloscopeDisp::Execute(ScopeCommand& c) {
       glVertex2i(c.x1, c.y1);
       if (c.x1 != c.x2 || c.y1 != c.y2) glVertex2i(c.x2, c.y2);
       glEnd();
+      MarkChanged(std::min(c.x1, c.x2), std::max(c.x1, c.x2) + 1);
       break;
-    case ScopeCommandType::Polyline:
+    case ScopeCommandType::Polyline: {
       if (c.repaintStrip && c.count > 0) RepaintStrip(c.vertices[0].x, c.width);
       glColor3f(c.red, c.green, c.blue);
       glBegin(GL_LINE_STRIP);
-      for (int i = 0; i < c.count; ++i) glVertex2i(c.vertices[size_t(i)].x, c.vertices[size_t(i)].y);
+      int left = INT_MAX, right = INT_MIN;
+      for (int i = 0; i < c.count; ++i) {
+        const int x = c.vertices[size_t(i)].x;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        glVertex2i(x, c.vertices[size_t(i)].y);
+      }
       glEnd();
+      MarkChanged(left, right);
       c.vertices.reset();
       break;
+    }
     default:
       break;  // markers draw nothing
   }
@@ -186,10 +206,9 @@ void COscilloscopeDisp::CompileGraticule() {
 
 void COscilloscopeDisp::RepaintStrip(int x, int width) {
   RenderState& r = *render_;
-  if (x == 1)
-    glScissor(0, 0, std::max(width + 3, 0), r.height);
-  else
-    glScissor(x, 0, std::max(width, 0), r.height);
+  const int left = x == 1 ? 0 : x, stripWidth = std::max(x == 1 ? width + 3 : width, 0);
+  glScissor(left, 0, stripWidth, r.height);
+  MarkChanged(left, left + stripWidth);
   glEnable(GL_SCISSOR_TEST);
   glCallList(r.graticule);
   if (TriggerLineVisible()) {
@@ -202,17 +221,36 @@ void COscilloscopeDisp::RepaintStrip(int x, int width) {
   glDisable(GL_SCISSOR_TEST);
 }
 
-void COscilloscopeDisp::Present() {
+void COscilloscopeDisp::MarkChanged(int left, int right) {
+  // A line's pixels may reach one column past its ends.
+  render_->changedLeft = std::min(render_->changedLeft, left - 1);
+  render_->changedRight = std::max(render_->changedRight, right + 1);
+}
+
+void COscilloscopeDisp::Present(bool whole) {
+  RenderState& r = *render_;
   const QSize surface = context_->SurfaceSize();
   if (surface.isEmpty()) return;
+  const QRect changed =
+      QRect(r.changedLeft, 0, r.changedRight - r.changedLeft, r.height).intersected(QRect(0, 0, r.width, r.height));
+  r.changedLeft = INT_MAX;
+  r.changedRight = INT_MIN;
+  if (!whole && context_->CanPresentRegion()) {
+    // The back buffer is only a way through: its changed columns are filled from the
+    // picture and copied to the window, whatever the rest of it holds.
+    if (!r.picture || changed.isEmpty()) return;
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, changed, r.picture.get(), changed);
+    context_->PresentRegion(changed);
+    return;
+  }
   context_->BeginFrame();
   QOpenGLFramebufferObject::bindDefault();
   glViewport(0, 0, surface.width(), surface.height());
   glClear(GL_COLOR_BUFFER_BIT);
-  if (render_->picture) {
+  if (r.picture) {
     // The drawing area sits at the bottom left of the window, as the projection puts it.
-    const QRect area(0, 0, render_->width, render_->height);
-    QOpenGLFramebufferObject::blitFramebuffer(nullptr, area, render_->picture.get(), area);
+    const QRect area(0, 0, r.width, r.height);
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, area, r.picture.get(), area);
   }
   context_->SwapBuffers();
 }

@@ -1,8 +1,10 @@
 #include "platform/gl/RenderThreadWindow.h"
 
+#include "platform/gl/RegionCopy.h"
 #include "platform/gl/XlibThreads.h"
 #include "platform/kernel/Log.h"
 
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPlatformSurfaceEvent>
 #include <QResizeEvent>
@@ -51,7 +53,15 @@ bool RenderContext::Create() {
   }
   window_.stencilBits_.store(context->format().stencilBufferSize(), std::memory_order_release);
   context_ = context.release();
+  FindRegionCopy();
   return true;
+}
+
+void RenderContext::FindRegionCopy() {
+  if (window_.format_.swapBehavior() == QSurfaceFormat::SingleBuffer) return;
+  // Elsewhere the context may draw into a stand-in surface that shows nothing.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  copyRegion_ = detail::CurrentRegionCopy(window_.nativeWindow_);
 }
 
 void RenderContext::Destroy() {
@@ -88,6 +98,13 @@ void RenderContext::SwapBuffers() {
   if (QOpenGLContext::currentContext() != context_) context_->makeCurrent(&window_);
 }
 
+void RenderContext::PresentRegion(const QRect& region) {
+  if (!context_ || !copyRegion_) return;
+  const QRect shown = region.intersected(QRect(QPoint(0, 0), SurfaceSize()));
+  if (shown.isEmpty()) return;
+  copyRegion_(shown.x(), shown.y(), shown.width(), shown.height());
+}
+
 QSize RenderContext::SurfaceSize() const { return window_.SurfacePixelSize(); }
 int RenderContext::StencilBits() const { return window_.stencilBits_.load(std::memory_order_acquire); }
 bool RenderContext::StopRequested() const { return window_.StopRequested(); }
@@ -107,6 +124,7 @@ RenderThreadWindow::~RenderThreadWindow() { Stop(); }
 bool RenderThreadWindow::Start(Body body, std::function<void()> wake) {
   if (thread_.joinable()) return false;
   if (!handle()) create();
+  nativeWindow_ = winId();
   width_.store(width(), std::memory_order_release);
   height_.store(height(), std::memory_order_release);
   wake_ = std::move(wake);

@@ -10,6 +10,7 @@
 // the owner's event sink there. Tests read back a frame with GrabFrame.
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QWindow>
 
@@ -43,6 +44,13 @@ class RenderContext {
   void BeginFrame();
   // Shows the frame (swaps a double-buffered surface, flushes a single-buffered one).
   void SwapBuffers();
+  // Whether PresentRegion works here: a double-buffered native window whose window
+  // system copies a part of the back buffer to the window.
+  bool CanPresentRegion() const { return static_cast<bool>(copyRegion_); }
+  // Shows only `region` of the back buffer (pixels, origin at the bottom left, as GL has
+  // it); the rest of the window keeps what it showed. Not a frame: a read-back waits for
+  // the next SwapBuffers. Does nothing where CanPresentRegion is false.
+  void PresentRegion(const QRect& region);
   // The surface's size in pixels, as the GUI thread last saw it.
   QSize SurfaceSize() const;
   // The stencil bits the surface really got.
@@ -53,10 +61,12 @@ class RenderContext {
   friend class RenderThreadWindow;
   explicit RenderContext(RenderThreadWindow& window) : window_(window) {}
   bool Create();
+  void FindRegionCopy();
   void Destroy();
   RenderThreadWindow& window_;
   QOpenGLContext* context_ = nullptr;
   bool grabThisFrame_ = false;
+  std::function<void(int x, int y, int width, int height)> copyRegion_;
 };
 
 class RenderThreadWindow : public QWindow {
@@ -100,6 +110,7 @@ class RenderThreadWindow : public QWindow {
   std::atomic<bool> stop_{true};
   std::function<void()> wake_;
   std::function<bool(QEvent*)> sink_;
+  WId nativeWindow_ = 0;  // the window system's window, taken when the thread starts
   std::atomic<int> width_{0};
   std::atomic<int> height_{0};
   std::atomic<int> stencilBits_{0};

@@ -1,6 +1,7 @@
 #pragma once
 // An oscilloscope display in a host window on a real X display, and the frames its
-// render thread shows, read back once every queued command has run.
+// render thread shows, read back once every queued command has run, or taken from the
+// window as the X server shows it.
 
 #include "Oscilloscope/display/COscilloscopeDisp.h"
 #include "instlib/qzConfigImage.h"
@@ -8,7 +9,10 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 namespace scope::testing {
 
@@ -38,6 +42,14 @@ struct ScopeDisplay {
       return frame.isNull() || frame.size() == QSize(surfaceWidth, surfaceHeight);
     });
     return frame;
+  }
+  // What the window shows on the X display once the render thread has drawn and copied
+  // every queued command, as live drawing copies it (no read-back, no whole frame).
+  QImage Shown() {
+    platform::ui::testing::PumpUntil([&] {
+      return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0 && control.PictureShown();
+    });
+    return QGuiApplication::primaryScreen()->grabWindow(control.RenderWindow()->winId()).toImage();
   }
   // A pixel in drawing coordinates: x from the left, y from the bottom.
   QRgb At(const QImage& frame, int x, int y) const { return frame.pixel(x, surfaceHeight - 1 - y) | 0xFF000000u; }

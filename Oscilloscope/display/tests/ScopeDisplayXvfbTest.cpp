@@ -100,6 +100,75 @@ TEST_F(ScopeDisplayOnX, TheTriggerLineShowsInTheFirstDivisionInTheTriggerTraceCo
   EXPECT_NE(d.At(frame, 60, y), d.TraceColour(0));
 }
 
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  int differing = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) differing += x.pixel(col, row) != y.pixel(col, row);
+  return differing;
+}
+
+// Steps of 50 columns sweep both traces across the area, each repainting its strip first.
+void Sweep(ScopeDisplay& d, int columns) {
+  d.control.SetPointsPerStep(50, TRUE);
+  for (int start = 50; start + 50 <= columns; start += 50) {
+    d.control.SetStartColumn(start);
+    for (int t = 0; t < 2; ++t) {
+      CChannelDispData& data = d.control.Trace(t);
+      data.m_nSweepPixels = data.m_nSweepSamples = 50;
+      data.BeginVertices(100);
+      for (int c = 0; c < 50; ++c) {
+        const int v = int(50 * std::sin((start + c) * (t == 0 ? 0.05 : 0.021)));
+        d.control.AddColumn(t, v + 4, v - 4);
+      }
+    }
+    d.control.Flush();
+  }
+}
+
+// Live drawing copies only the columns a step drew to the window; the window must still
+// show the whole picture, exactly as a read-back of it, also after the window shrank and
+// the larger picture was left on the screen.
+TEST_F(ScopeDisplayOnX, TheWindowShowsThePictureWhenOnlyChangedColumnsAreCopiedToIt) {
+  struct Case {
+    QSize made, drawn;
+  };
+  for (const Case& c : {Case{{401, 301}, {401, 301}}, Case{{501, 401}, {401, 301}}, Case{{401, 301}, {449, 349}}}) {
+    ScopeDisplay d(c.made.width(), c.made.height());
+    for (int t = 0; t < 2; ++t) {
+      d.control.SetTraceOffset(t, t == 0 ? 200 : 90);
+      d.control.SetTraceRange(t, 30.1f, 1.0f);
+    }
+    d.control.SetPointsPerStep(401, TRUE);
+    d.Step(0, 401, 0, 0);
+    d.control.Flush();
+    ASSERT_FALSE(d.Frame().isNull());  // the window has its size and shows the whole picture
+    if (c.drawn != c.made) {
+      d.host.MoveWindow(0, 0, c.drawn.width() + 20, c.drawn.height() + 20);  // else it hides a part
+      d.control.MoveWindow(10, 10, c.drawn.width(), c.drawn.height());
+      d.surfaceWidth = c.drawn.width();
+      d.surfaceHeight = c.drawn.height();
+      platform::ui::testing::PumpUntil([&] { return d.control.RenderWindow()->size() == c.drawn; });
+      d.control.SetPointsPerStep(401, TRUE);
+      d.Step(0, 401, 0, 0);
+      d.control.Flush();
+    }
+    Sweep(d, 401);
+    const QImage shown = d.Shown();
+    const QImage frame = d.Frame();
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_FALSE(frame.isNull());
+    if (c.made == c.drawn) {
+      ASSERT_TRUE(shown.save(VELTRANE_TEST_DIR "/oscilloscope_display_window.png"));
+    }
+    EXPECT_EQ(DifferingPixels(shown, frame), 0) << c.made.width() << " to " << c.drawn.width();
+    EXPECT_TRUE(ColourNear(d, shown, 20, 200, d.TraceColour(0)));  // the first flat line
+    EXPECT_TRUE(ColourNear(d, shown, 375, 200 + int(50 * std::sin(375 * 0.05)), d.TraceColour(0)));
+    EXPECT_TRUE(ColourNear(d, shown, 375, 90 + int(50 * std::sin(375 * 0.021)), d.TraceColour(1)));
+  }
+}
+
 TEST_F(ScopeDisplayOnX, Screenshot) {
   ScopeDisplay d;
   d.control.SetTraceOffset(0, 200);
