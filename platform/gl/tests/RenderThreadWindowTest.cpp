@@ -1,5 +1,6 @@
-// The render-thread window on Xvfb: the thread alone draws, a frame reads back, input
-// reaches the GUI thread, and the thread is joined before the surface goes.
+// The render-thread window on Xvfb: the thread alone draws, a frame reads back, a region
+// of the back buffer reaches the window, input reaches the GUI thread, and the thread is
+// joined before the surface goes.
 
 #include "platform/gl/RenderThreadWindow.h"
 
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QOpenGLContext>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -115,6 +118,61 @@ TEST(RenderThreadWindow, DeletingTheContainerJoinsTheThreadBeforeTheSurfaceGoes)
   for (int i = 0; i < 20; ++i) body.Wake();
   delete container_parent;  // takes the container and the window with it
   SUCCEED();
+}
+
+// A body that swaps a whole frame in one colour, then fills the back buffer with
+// another and copies only a rectangle of it to the window.
+class RegionBody {
+ public:
+  void Run(RenderContext& context) {
+    while (!context.StopRequested()) {
+      const int wanted = step.load();
+      if (wanted == done.load() || !context.IsValid()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      const QSize size = context.SurfaceSize();
+      glViewport(0, 0, size.width(), size.height());
+      if (wanted == 1) {
+        context.BeginFrame();
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        context.SwapBuffers();
+      } else {
+        canPresentRegion = context.CanPresentRegion();
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        context.PresentRegion(QRect(4, 2, 10, 6));
+      }
+      done.store(wanted);
+    }
+  }
+  std::atomic<int> step{0}, done{0};
+  std::atomic<bool> canPresentRegion{false};
+};
+
+TEST(RenderThreadWindow, ARegionOfTheBackBufferGoesToTheWindowCountedFromTheBottomLeft) {
+  RenderThreadWindow window;
+  window.resize(64, 48);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  RegionBody body;
+  ASSERT_TRUE(window.Start([&](RenderContext& c) { body.Run(c); }, {}));
+  auto shown = [&] { return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(); };
+  body.step = 1;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return body.done == 1 && (shown().pixel(30, 20) & 0xFFFFFF) == 0xFF0000u; }, 30000));
+  body.step = 2;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.done == 2; }, 30000));
+  ASSERT_TRUE(body.canPresentRegion);
+  // Rows 2..7 from the bottom are rows 40..45 from the top.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown().pixel(4, 45) & 0xFFFFFF) == 0x0000FFu; }, 30000));
+  const QImage image = shown();
+  for (QPoint inside : {QPoint(4, 45), QPoint(13, 40), QPoint(13, 45), QPoint(4, 40)})
+    EXPECT_EQ(image.pixel(inside) & 0xFFFFFF, 0x0000FFu) << inside.x() << "," << inside.y();
+  for (QPoint outside : {QPoint(3, 45), QPoint(14, 45), QPoint(4, 39), QPoint(4, 46), QPoint(4, 4), QPoint(30, 20)})
+    EXPECT_EQ(image.pixel(outside) & 0xFFFFFF, 0xFF0000u) << outside.x() << "," << outside.y();
+  window.Stop();
 }
 
 // A window that is not on the screen is drawn without a swap (which the platform refuses
