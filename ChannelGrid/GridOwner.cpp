@@ -1,6 +1,7 @@
 #include "ChannelGrid/GridOwner.h"
 
 #include "ChannelGrid/GridResource.h"
+#include "ChannelGrid/GridToolPictures.h"
 #include "ChannelGrid/MapInfoDialog.h"
 #include "ChannelGrid/core/MapLoader.h"
 #include "ChannelGrid/core/SelectionPackets.h"
@@ -16,6 +17,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <utility>
 
 namespace grid {
 namespace {
@@ -388,6 +391,11 @@ std::unique_ptr<CMenu> GridOwner::BuildContextMenu(CPoint screenPoint) {
   popup->CheckMenuItem(ID_CHANNEL_SELECTION, model_.selectionOn ? MF_CHECKED : MF_UNCHECKED);
   popup->CheckMenuItem(ID_POPUP_LABELS, popupLabels ? MF_CHECKED : MF_UNCHECKED);
   popup->CheckMenuItem(ID_MAGNIFY, !popupLabels && magnify ? MF_CHECKED : MF_UNCHECKED);
+  // The map and broadcast items show their tool-bar pictures, ticked or not.
+  for (const auto& [id, tool] :
+       {std::pair{ID_LOAD_MAPFILE, GridTool::OpenMap}, std::pair{ID_LOAD_DEFAULT_MAPFILE, GridTool::DefaultMap},
+        std::pair{ID_MAPFILE_INFO, GridTool::MapInfo}, std::pair{ID_BROADCAST_SELECTION, GridTool::Broadcast}})
+    popup->SetMenuItemBitmaps(id, MF_BYCOMMAND, GridToolPicture(tool), GridToolPicture(tool));
   auto menu = std::make_unique<CMenu>();
   menu->CreatePopupMenu();
   menu->AppendMenu(MF_POPUP, std::move(popup), "");

@@ -53,6 +53,12 @@ QImage GridToolPicture(GridTool tool) {
       p.setPen(QPen(QColor(0, 0, 160), 1));
       for (int r = 2; r <= 10; r += 4) p.drawArc(7 - r, 7 - r, 2 * r, 2 * r, -45 * 16, 90 * 16);
       break;
+    case GridTool::OpenChannel:  // a spike on its zero line
+      p.setPen(QColor(128, 128, 128));
+      p.drawLine(1, 9, 14, 9);
+      p.setPen(QPen(QColor(0, 128, 0), 1));
+      p.drawPolyline(QPolygon({QPoint(1, 9), QPoint(5, 9), QPoint(7, 2), QPoint(9, 13), QPoint(11, 9), QPoint(14, 9)}));
+      break;
   }
   return picture;
 }

@@ -177,6 +177,11 @@ void CDialogTools::OnChangeChannel() {
   ChannelChanged(m_wndToolBar.GetSelectedChannel());
 }
 
+const AcceleratorTable& CDialogTools::KeypadAccelerators() {
+  static const AcceleratorTable table = {{VK_ADD, 0, ID_NEXT_KEY}, {VK_SUBTRACT, 0, ID_BACK_KEY}};
+  return table;
+}
+
 void CDialogTools::OnIncrementChannel() {
   m_wndToolBar.IncrementChannel();
   ChannelChanged(m_wndToolBar.GetSelectedChannel());

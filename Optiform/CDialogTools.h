@@ -11,6 +11,7 @@
 #include "Optiform/CColoredStatusBar.h"
 #include "Optiform/Optiform.h"
 #include "Optiform/OptiformExport.h"
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 
@@ -61,6 +62,10 @@ class OPTIFORM_EXPORT CDialogTools : public CDialog, public Optiform {
   virtual void BroadcastChannelSelection();
 
   BOOL OnInitDialog() override;
+
+  // The library's accelerator table, for hosts that apply it: the keypad's plus and minus
+  // select the next and the previous row of the channel tool bar.
+  static const AcceleratorTable& KeypadAccelerators();
 
   // The display's channel, system-wide from 1 (0: none yet).
   int m_nChannel = 0;

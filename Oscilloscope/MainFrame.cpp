@@ -3,6 +3,7 @@
 #include "Oscilloscope/OscilloscopeResource.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Monitors.h"
@@ -224,10 +225,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+// The accelerators of the two file commands.
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && (msg->wParam == 'O' || msg->wParam == 'S')) {
-    SendMessage(WM_COMMAND, MAKEWPARAM(msg->wParam == 'O' ? ID_FILE_OPEN : ID_FILE_SAVE, 0), 0);
-    return TRUE;
-  }
-  return CWnd::PreTranslateMessage(msg);
+  static const AcceleratorTable kKeys = {{'O', FCONTROL, ID_FILE_OPEN}, {'S', FCONTROL, ID_FILE_SAVE}};
+  return TranslateAccelerator(this, kKeys, msg) || CWnd::PreTranslateMessage(msg);
 }

@@ -1,5 +1,6 @@
 #include "Panel/PanelView.h"
 
+#include "ChannelGrid/GridToolPictures.h"
 #include "ChannelGrid/core/SelectionPackets.h"
 #include "Optiform/CDlgAnalogInAuto.h"
 #include "Optiform/CDlgAnalogInManual.h"
@@ -17,6 +18,8 @@
 #include "platform/kernel/Names.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
+
+#include <QImage>
 
 #include <strings.h>
 
@@ -421,6 +424,8 @@ void CPanelView::AppendProgramMenuItems(CMenu& popup) {
   if (model().selectionOn) popup.AppendMenu(MF_STRING, grid::ID_OPEN_NEURAL_CHANNEL, "Open Selected Channels...");
   popup.AppendMenu(MF_STRING, ID_PROPERTIES, "Properties...");
   popup.AppendMenu(MF_STRING, ID_SHOW_IMPEDANCES, "Show &Impedances...");
+  const QImage open = grid::GridToolPicture(grid::GridTool::OpenChannel);
+  popup.SetMenuItemBitmaps(grid::ID_OPEN_NEURAL_CHANNEL, MF_BYCOMMAND, open, open);
   // A first cell large enough shows its own label and spikes: neither popup is needed.
   const CRect& first = CellRect(0);
   if (model().Count() > 0 && first.Width() >= kTextMinWidth && first.Height() >= kTextMinHeight) {

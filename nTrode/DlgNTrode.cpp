@@ -250,6 +250,11 @@ BOOL CDlgNTrode::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CDialogTools::OnCommand(wParam, lParam);
 }
 
+// The program applies the library's keypad table: plus and minus step through the n-trodes.
+BOOL CDlgNTrode::PreTranslateMessage(MSG* msg) {
+  return TranslateAccelerator(this, KeypadAccelerators(), msg) || CDialogTools::PreTranslateMessage(msg);
+}
+
 void CDlgNTrode::OnSysCommand(UINT id, LPARAM lParam) {
   if (IsAboutEntry(id)) {
     CDlgAbout about(this);

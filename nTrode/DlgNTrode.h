@@ -114,6 +114,7 @@ class CDlgNTrode : public CDialogTools,
   void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnScopeMarker(WPARAM marker, LPARAM value);

@@ -1,4 +1,5 @@
 #include "ChannelGrid/GridResource.h"
+#include "ChannelGrid/GridToolPictures.h"
 #include "ChannelGrid/tests/GridTesting.h"
 
 #include "instlib/qzConfigImage.h"
@@ -19,6 +20,7 @@
 namespace grid {
 namespace {
 
+using platform::ui::testing::MenuItemPicture;
 using platform::ui::testing::PumpUntil;
 using testing::GridFrame;
 using testing::TestGrid;
@@ -127,6 +129,30 @@ TEST_F(GridWindow, MagnifyAndPopupLabelsExcludeEachOther) {
   MoveMouse(Grid().Cell(4), QPoint(10, 10));
   EXPECT_TRUE(PumpUntil([&] { return Grid().PopupLabel().IsWindowVisible(); }));
   EXPECT_EQ(Grid().PopupLabel().GetWindowText(), CString("chan5"));
+}
+
+// The map items and the broadcast item of the context menu show the pictures of their
+// tool-bar buttons, ticked or not.
+TEST_F(GridWindow, TheContextMenusMapAndBroadcastItemsShowTheirPictures) {
+  Make(1, 16, 400, 300);
+  const struct {
+    UINT id;
+    GridTool picture;
+  } items[] = {{ID_LOAD_MAPFILE, GridTool::OpenMap},
+               {ID_LOAD_DEFAULT_MAPFILE, GridTool::DefaultMap},
+               {ID_MAPFILE_INFO, GridTool::MapInfo},
+               {ID_BROADCAST_SELECTION, GridTool::Broadcast}};
+  for (bool selection : {false, true}) {
+    if (Grid().model().selectionOn != selection) Grid().SendMessage(WM_COMMAND, ID_CHANNEL_SELECTION);
+    std::unique_ptr<CMenu> menu = Grid().BuildContextMenu(CPoint(5, 5));
+    const CMenu& popup = *menu->GetSubMenu(0);
+    for (const auto& item : items) {
+      const QImage shown = MenuItemPicture(popup, item.id);
+      ASSERT_FALSE(shown.isNull()) << item.id << (selection ? " with selection" : "");
+      EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), GridToolPicture(item.picture)) << item.id;
+    }
+    EXPECT_TRUE(MenuItemPicture(popup, ID_REFRESH_SCREEN).isNull());
+  }
 }
 
 // The popup label lives inside the grid (a child of it, over the cells, never a window

@@ -527,6 +527,36 @@ TEST(OscilloscopeWindow, AOneKilohertzSinePeaksAtItsColumnInFrequencyMode) {
   ScopeWorld::Save(world.Screenshot(), "oscilloscope-frequency.png");
 }
 
+// Ctrl+O and Ctrl+S ask for a configuration file to open or to save, from any control of
+// the window; other keys with O or S, Shift held too among them, ask for nothing.
+TEST(OscilloscopeWindow, CtrlOAndCtrlSAskForTheConfigurationFile) {
+  ScopeWorld world;
+  ASSERT_TRUE(world.Open());
+  std::vector<bool> asked;  // open (true) or save, one per dialog
+  const FileDialogResponder before = SetFileDialogResponder([&](const FileDialogRequest& request) {
+    asked.push_back(request.open);
+    return std::optional<std::string>();
+  });
+  QWidget* view = world.View().GetWidget();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<bool> asked;
+  } cases[] = {
+      {Qt::Key_O, Qt::ControlModifier, {true}},
+      {Qt::Key_S, Qt::ControlModifier, {false}},
+      {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, {}},
+      {Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, {}},
+      {Qt::Key_O, Qt::NoModifier, {}},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    QTest::keyClick(view, c.key, c.modifiers);
+    EXPECT_EQ(asked, c.asked) << c.key << " " << c.modifiers;
+  }
+  SetFileDialogResponder(before);
+}
+
 TEST(OscilloscopeWindow, ScreenshotOfBothTracesInTimeMode) {
   ScopeWorld world;
   ASSERT_TRUE(world.Open());

@@ -1,13 +1,15 @@
 // The panel window on a real X display after a burst of spikes of several units, with
 // impedance texts and one disabled channel, and the magnifier over a small cell; written
 // to build/tests/screenshots/panel.png and panel-magnified.png, with the colours of the
-// spikes and the cross checked.
+// spikes and the cross checked. The context menu with its pictures, open over the cells,
+// goes to panel-context-menu.png.
 
 #include "ChannelGrid/impedance/ValuesFile.h"
 #include "Panel/tests/PanelWorld.h"
 #include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QImage>
 #include <QTest>
 
@@ -85,6 +87,30 @@ TEST(PanelScreenshot, CellsWithSpikesTextsAndTheMagnifier) {
     for (int x = 0; x < magnified.width(); ++x)
       drawn += magnified.pixelColor(x, y).rgb() != Colour(qzDefaultColorTable.colors[qzCOLOR_BACKGROUND]).rgb();
   EXPECT_GT(drawn, 100);
+}
+
+TEST(PanelScreenshot, TheContextMenuShowsItsPictures) {
+  PanelWorld world(16);
+  ASSERT_TRUE(world.Open(560, 420));
+  world.frame->MoveWindow(40, 40, 560, 420);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(world.frame->GetWidget()));
+  std::unique_ptr<CMenu> menu = world.View().BuildContextMenu(CPoint(120, 120));
+  QMenu* popup = menu->GetSubMenu(0)->GetQMenu();
+  popup->popup(QPoint(120, 120));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  const QImage shot = popup->grab().toImage();
+  popup->hide();
+  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/screenshots/panel-context-menu.png", "PNG"));
+  // The open folder of "Load Mapfile..." and the green spike of "Open Neural Channel...".
+  int folder = 0, spike = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      folder += shot.pixelColor(x, y).rgb() == QColor(192, 160, 0).rgb();
+      spike += shot.pixelColor(x, y).rgb() == QColor(0, 128, 0).rgb();
+    }
+  EXPECT_GT(folder, 50);
+  EXPECT_GT(spike, 10);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // labels, the main program's end.
 
 #include "Panel/tests/PanelWorld.h"
+#include "ChannelGrid/GridToolPictures.h"
 #include "ChannelGrid/impedance/ValuesFile.h"
 #include "instlib/qzMessageRecords.h"
 #include "instlib/qzSetters.h"
@@ -21,6 +22,7 @@
 namespace panel {
 namespace {
 
+using platform::ui::testing::MenuItemPicture;
 using platform::ui::testing::MessageBoxRecorder;
 using platform::ui::testing::PumpUntil;
 using testing::CountColour;
@@ -357,6 +359,24 @@ TEST(PanelWindow, OpenSelectedStartsFiveThenAsks) {
   world.Command(ID_PROPERTIES);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Unable to determine channel");
+}
+
+// Besides the grid's pictures, the item that opens Single shows its own, with channel
+// selection off ("Open Neural Channel...") and on ("Open Selected Channels...").
+TEST(PanelWindow, TheContextMenusOpenItemShowsItsPicture) {
+  PanelWorld world(10);
+  ASSERT_TRUE(world.Open(800, 600));
+  for (bool selection : {false, true}) {
+    if (world.View().model().selectionOn != selection) world.Command(grid::ID_CHANNEL_SELECTION);
+    std::unique_ptr<CMenu> menu = world.View().BuildContextMenu(CPoint(-500, -500));
+    const CMenu& popup = *menu->GetSubMenu(0);
+    const QImage open = MenuItemPicture(popup, grid::ID_OPEN_NEURAL_CHANNEL);
+    ASSERT_FALSE(open.isNull()) << (selection ? "with selection" : "without selection");
+    EXPECT_EQ(open.convertToFormat(QImage::Format_ARGB32), grid::GridToolPicture(grid::GridTool::OpenChannel));
+    for (UINT id :
+         {grid::ID_LOAD_MAPFILE, grid::ID_LOAD_DEFAULT_MAPFILE, grid::ID_MAPFILE_INFO, grid::ID_BROADCAST_SELECTION})
+      EXPECT_FALSE(MenuItemPicture(popup, id).isNull()) << id;
+  }
 }
 
 TEST(PanelWindow, AMapFarLargerThanTheChannelsPlacedDrawsWithinItsCells) {

@@ -3,6 +3,7 @@
 // threshold dragging, channel selection, the start of Single and the saved cameras.
 
 #include "nTrode/tests/NTrodeWorld.h"
+#include "nTrode/NTrodeResource.h"
 
 #include "platform/kernel/Registry.h"
 #include "utilities/testing/SmallInstrument.h"
@@ -442,6 +443,30 @@ TEST_F(NTrodeWindowTest, AnNTrodeReportReselectsASecondLaterOnlyWhenItsChannelsC
   world.Feed(report);
   EXPECT_TRUE(PumpUntil([&] { return Dialog().Members().siteCount == 3; }, 5000));
   EXPECT_EQ(Dialog().CurrentNTrode(), 1);
+}
+
+// The keypad's plus and minus show the next and the previous n-trode, from the dialog's
+// controls; the main keyboard's plus and minus do not.
+TEST_F(NTrodeWindowTest, TheKeypadsPlusAndMinusStepThroughTheNTrodes) {
+  ASSERT_TRUE(world.Open(1));
+  ASSERT_EQ(Dialog().CurrentNTrode(), 1);
+  QWidget* clear = Dialog().GetDlgItem(IDC_CLEAR)->GetWidget();
+  QWidget* dialog = Dialog().GetWidget();
+  const struct {
+    QWidget* target;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int shown;
+  } steps[] = {
+      {clear, Qt::Key_Plus, Qt::KeypadModifier, 2}, {clear, Qt::Key_Minus, Qt::KeypadModifier, 1},
+      {clear, Qt::Key_Plus, Qt::NoModifier, 1},     {dialog, Qt::Key_Plus, Qt::KeypadModifier, 2},
+      {dialog, Qt::Key_Minus, Qt::NoModifier, 2},   {dialog, Qt::Key_Minus, Qt::KeypadModifier, 1},
+  };
+  for (const auto& step : steps) {
+    QTest::keyClick(step.target, step.key, step.modifiers);
+    EXPECT_TRUE(PumpUntil([&] { return Dialog().CurrentNTrode() == step.shown; }, 5000))
+        << step.key << " " << step.modifiers << " shows " << Dialog().CurrentNTrode();
+  }
 }
 
 // File > Exit closes the window as its close box does.

@@ -46,7 +46,9 @@ Outcome Deliver(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam, Qt::Ke
 
 }  // namespace
 
-UINT VirtualKey(int key) {
+UINT VirtualKey(int key, bool keypad) {
+  if (keypad && key == Qt::Key_Plus) return VK_ADD;
+  if (keypad && key == Qt::Key_Minus) return VK_SUBTRACT;
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + UINT(key - Qt::Key_F1);
   switch (key) {
@@ -142,7 +144,7 @@ bool TranslateKey(CWnd* window, const QKeyEvent& key) {
   const HWND handle = window->m_hWnd;
   const LPARAM keyData = LPARAM(key.count() & 0xFFFF) | (key.isAutoRepeat() ? LPARAM(1) << 30 : 0);
   bool everyDefault = true;
-  if (const UINT virtualKey = VirtualKey(key.key())) {
+  if (const UINT virtualKey = VirtualKey(key.key(), key.modifiers() & Qt::KeypadModifier)) {
     const Outcome outcome = Deliver(window, WM_KEYDOWN, virtualKey, keyData, key.modifiers());
     if (outcome == Outcome::Consumed) return true;
     everyDefault = outcome == Outcome::Default;

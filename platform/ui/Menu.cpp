@@ -4,6 +4,9 @@
 #include "platform/ui/Wnd.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -14,11 +17,19 @@ namespace {
 // The tick the program gave an item.
 constexpr const char* kCheckedByProgram = "veltraneMenuChecked";
 constexpr const char* kCheckKept = "veltraneMenuCheckKept";
+// The pictures that stand in for the tick, when the program gave any.
+constexpr const char* kPictures = "veltraneMenuPictures";
+constexpr const char* kPictureUnchecked = "veltraneMenuPictureUnchecked";
+constexpr const char* kPictureChecked = "veltraneMenuPictureChecked";
 
 void ShowCheck(QAction* action, bool checked) {
   action->setCheckable(checked);
   action->setChecked(checked);
+  if (action->property(kPictures).toBool())
+    action->setIcon(action->property(checked ? kPictureChecked : kPictureUnchecked).value<QIcon>());
 }
+
+QIcon PictureIcon(const QImage& picture) { return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)); }
 
 PopupMenuResponder& PopupResponder() {
   static PopupMenuResponder responder;
@@ -182,6 +193,17 @@ UINT CMenu::CheckMenuItem(UINT item, UINT flags) {
   const UINT previous = MenuItemChecked(action) ? MF_CHECKED : MF_UNCHECKED;
   SetMenuItemCheck(action, flags & MF_CHECKED);
   return previous;
+}
+
+BOOL CMenu::SetMenuItemBitmaps(UINT item, UINT flags, const QImage& unchecked, const QImage& checked) {
+  const int index = IndexOf(item, flags);
+  QAction* action = index >= 0 ? items_[size_t(index)].action : (flags & MF_BYPOSITION) ? nullptr : FindAction(item);
+  if (!action || action->isSeparator() || action->menu()) return FALSE;
+  action->setProperty(kPictureUnchecked, PictureIcon(unchecked));
+  action->setProperty(kPictureChecked, PictureIcon(checked));
+  action->setProperty(kPictures, true);
+  ShowCheck(action, MenuItemChecked(action));
+  return TRUE;
 }
 
 BOOL CMenu::Choose(UINT id) {

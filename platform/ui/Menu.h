@@ -18,6 +18,7 @@
 class CWnd;
 class QMenu;
 class QAction;
+class QImage;
 class QWidget;
 
 constexpr UINT MF_STRING = 0x0000;
@@ -82,6 +83,9 @@ class CMenu {
   // -> the previous state (MF_ENABLED or MF_GRAYED, MF_CHECKED or MF_UNCHECKED), or kMenuNotFound.
   UINT EnableMenuItem(UINT item, UINT flags);
   UINT CheckMenuItem(UINT item, UINT flags);
+  // Pictures shown in place of the item's tick: `unchecked` while it has none, `checked`
+  // while it has one. A null picture leaves the plain tick, or nothing.
+  BOOL SetMenuItemBitmaps(UINT item, UINT flags, const QImage& unchecked, const QImage& checked);
 
   // Chooses an item as the operator would (what a click on it does).
   BOOL Choose(UINT id);

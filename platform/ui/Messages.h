@@ -259,6 +259,8 @@ constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_INSERT = 0x2D;
 constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_ADD = 0x6B;       // the keypad's plus
+constexpr UINT VK_SUBTRACT = 0x6D;  // the keypad's minus
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F5 = 0x74;
 

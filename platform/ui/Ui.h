@@ -1,6 +1,7 @@
 #pragma once
 // The whole window layer in one include, for program sources.
 
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"

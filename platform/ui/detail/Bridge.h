@@ -118,8 +118,9 @@ void GrowToFitText(QWidget* control);
 
 constexpr const char* kCtrlIdProperty = "veltraneCtrlId";
 
-// The virtual-key code of a Qt key (0 for keys the programs never ask about).
-UINT VirtualKey(int qtKey);
+// The virtual-key code of a Qt key (0 for keys the programs never ask about); `keypad`:
+// the key is on the numeric keypad, whose plus and minus have codes of their own.
+UINT VirtualKey(int qtKey, bool keypad = false);
 constexpr const char* kWndProperty = "veltraneWnd";
 constexpr const char* kRadioGroupProperty = "veltraneRadioGroup";
 

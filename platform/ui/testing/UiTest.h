@@ -3,10 +3,15 @@
 // pumping events until something happened, and a responder that records message boxes.
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
 
 #include <functional>
 #include <utility>
@@ -34,6 +39,16 @@ inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 2000
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// The picture an item of `menu` (by command) shows beside its text; null when none.
+inline QImage MenuItemPicture(const CMenu& menu, UINT id) {
+  for (int position = 0; position < menu.GetMenuItemCount(); ++position) {
+    if (menu.GetMenuItemID(position) != id) continue;
+    const QIcon icon = menu.GetQMenu()->actions().at(position)->icon();
+    return icon.isNull() ? QImage() : icon.pixmap(QSize(16, 15)).toImage();
+  }
+  return {};
 }
 
 // Records every message box and answers each with the next prepared answer (or the

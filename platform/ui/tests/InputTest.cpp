@@ -91,8 +91,10 @@ class CInputDlg : public CDialog {
   std::vector<std::pair<int, WORD>> commands;
   std::vector<const char*> order;
   bool consumeChars = false;
+  const AcceleratorTable* keys = nullptr;
 
   BOOL PreTranslateMessage(MSG* msg) override {
+    if (keys && TranslateAccelerator(this, *keys, msg)) return TRUE;
     if (msg->message == WM_CHAR) dropping.order.push_back("dialog");
     return consumeChars && msg->message == WM_CHAR;
   }
@@ -148,6 +150,42 @@ TEST_F(InputTest, KeysArriveAsKeyDownAndCharactersAndAHandlerThatDoesNotPassThem
   QTest::keyClicks(edit, "c");
   EXPECT_EQ(edit->text(), "a");
   EXPECT_EQ(dialog.dropping.characters.size(), 4u);
+}
+
+// A window's accelerator table turns the keys it names, with exactly their modifiers, into
+// commands; such a key goes no further. Other keys are typed as before.
+TEST_F(InputTest, AnAcceleratorTableSendsTheCommandsOfItsKeysAndOnlyThose) {
+  enum : UINT { kNext = 32772, kBack = 32773, kOpen = 57601 };
+  const AcceleratorTable table = {{VK_ADD, 0, kNext}, {VK_SUBTRACT, 0, kBack}, {'O', FCONTROL, kOpen}};
+  dialog.keys = &table;
+  auto* edit = static_cast<QLineEdit*>(Widget(IDC_FIRST));
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    UINT command;  // 0: typed, no command
+    const char* typed;
+  } cases[] = {
+      {Qt::Key_Plus, Qt::KeypadModifier, kNext, ""},
+      {Qt::Key_Minus, Qt::KeypadModifier, kBack, ""},
+      {Qt::Key_O, Qt::ControlModifier, kOpen, ""},
+      {Qt::Key_Plus, Qt::NoModifier, 0, "+"},  // the main keyboard's plus
+      {Qt::Key_Minus, Qt::NoModifier, 0, "-"},
+      {Qt::Key_O, Qt::NoModifier, 0, "o"},
+      {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, 0, ""},
+      {Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier, 0, "-"},
+  };
+  for (const auto& c : cases) {
+    edit->clear();
+    dialog.commands.clear();
+    QTest::keyClick(edit, c.key, c.modifiers);
+    std::vector<std::pair<int, WORD>> sent;
+    for (const auto& command : dialog.commands)
+      if (command.first != IDC_FIRST) sent.push_back(command);
+    const auto expected =
+        c.command ? std::vector<std::pair<int, WORD>>{{int(c.command), 0}} : std::vector<std::pair<int, WORD>>{};
+    EXPECT_EQ(sent, expected) << c.key << " " << c.modifiers;
+    EXPECT_EQ(edit->text().toStdString(), c.typed) << c.key << " " << c.modifiers;
+  }
 }
 
 TEST_F(InputTest, TheShiftKeyIsDownWhileShiftTabIsHandled) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QWidget>
@@ -218,6 +219,35 @@ TEST_F(WindowTest, AMenuItemShowsATickOnlyWhileTheProgramTicksIt) {
     }
   }
   EXPECT_EQ(wnd.commands.size(), 6u);
+}
+
+// A picture given to an item stands in for its tick: the unchecked one while the program
+// has not ticked it, the checked one while it has.
+TEST_F(WindowTest, AMenuItemShowsItsPictureInPlaceOfItsTick) {
+  CMenu menu;
+  menu.LoadMenu({{0, "&File", {{32771, "Load Mapfile..."}, {32772, "Open Neural Channel..."}}}});
+  ASSERT_TRUE(wnd.SetMenu(&menu));
+  const auto filled = [](QColor colour) {
+    QImage picture(16, 15, QImage::Format_ARGB32);
+    picture.fill(colour);
+    return picture;
+  };
+  ASSERT_TRUE(menu.SetMenuItemBitmaps(32771, MF_BYCOMMAND, filled(Qt::red), filled(Qt::blue)));
+  EXPECT_FALSE(menu.SetMenuItemBitmaps(32999, MF_BYCOMMAND, filled(Qt::red), filled(Qt::blue)));
+  QMenu* file = menu.GetSubMenu(0)->GetQMenu();
+  const auto shown = [&](int position) -> QColor {
+    const QIcon icon = file->actions().at(position)->icon();
+    if (icon.isNull()) return {};
+    return icon.pixmap(QSize(16, 15)).toImage().pixelColor(8, 7);
+  };
+  EXPECT_EQ(shown(0), QColor(Qt::red));
+  EXPECT_FALSE(shown(1).isValid()) << "an item without pictures shows none";
+  for (const auto& [flags, colour] : {std::pair{MF_CHECKED, Qt::blue}, std::pair{MF_UNCHECKED, Qt::red}}) {
+    menu.CheckMenuItem(32771, MF_BYCOMMAND | flags);
+    EXPECT_EQ(shown(0), QColor(colour));
+    EXPECT_TRUE(menu.Choose(32771));
+    EXPECT_EQ(shown(0), QColor(colour)) << "choosing keeps the picture of the program's tick";
+  }
 }
 
 // The exit command of a File menu closes the window as its close box does, also where the
