@@ -118,6 +118,8 @@ void CViewOhmsweep::StartUp() {
 }
 
 CViewOhmsweep::WizardEnd CViewOhmsweep::RunWizard(std::vector<uint32_t> pages) {
+  // Once the program is being ended nobody answers a wizard, and its close waits for it.
+  if (terminating_) return WizardEnd::kCancelled;
   CWizardSheet sheet(*session_, std::move(pages), limits, this);
   wizard_ = &sheet;
   const INT_PTR result = sheet.DoModal();

@@ -282,4 +282,27 @@ TEST_F(OhmsweepFrameTest, ValuesFitTheirCellsAtTheFirstWindowSize) {
   }
 }
 
+// A termination signal that is handled before the start-up timer fires: the start that
+// follows opens no wizard (nobody would answer it, and the close would wait for it for
+// good) and the program ends.
+TEST_F(OhmsweepFrameTest, AProgramEndedBeforeItsStartOpensNoWizardAndCloses) {
+  ohmsweep::RunWords background;
+  background.background = true;
+  frame = std::make_unique<CMainFrame>(app, background);
+  ASSERT_TRUE(frame->CreateFrame());
+  bool wizardOpened = false;
+  QTimer guard;  // ends a wizard that opened, so the test reports it instead of waiting
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      wizardOpened = true;
+      modal->close();
+    }
+  });
+  guard.start(200);
+  View().Terminate();
+  View().SendMessage(WM_TIMER, kTimerStart);  // the start-up timer comes first
+  EXPECT_FALSE(wizardOpened);
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsWindow(); }, 30000));
+}
+
 }  // namespace
