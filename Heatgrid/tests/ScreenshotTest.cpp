@@ -50,7 +50,9 @@ TEST(HeatgridScreenshot, APatchOfFiringElectrodes) {
   };
   const Rgb hot = ColourAt(RateColourIndex(dialog.Rates().Rates()[hottest], 63, 1.0));
   EXPECT_EQ(centre(5, 3), QColor(hot.red, hot.green, hot.blue));
-  EXPECT_EQ(hot.green, 0);  // red
+  // Red, darker or with a touch of orange as the rate moved since it peaked.
+  EXPECT_GT(hot.red, 2 * hot.green);
+  EXPECT_EQ(hot.blue, 0);
   EXPECT_EQ(centre(15, 0), QColor(0, 0, 128));  // silent: the lowest
   dialog.DestroyWindow();
 }

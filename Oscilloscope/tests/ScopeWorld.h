@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <cmath>
 #include <cstring>
@@ -144,12 +145,19 @@ class ScopeWorld {
     instance.Tick();
   }
 
-  // The display's picture once the render thread has taken every queued command.
+  // The display's picture once the render thread has taken every queued command, at the
+  // control's size: the X server tells the window its size some time after it was made,
+  // and the frames before that have the size the window began with.
   QImage Frame() {
     platform::ui::testing::PumpUntil([&] { return Display().HasContext(); }, 10000);
     platform::ui::testing::PumpUntil(
         [&] { return Display().Queues().ControlSize() == 0 && Display().Queues().DrawSize() == 0; });
-    return Display().RenderWindow()->GrabFrame([&] { Display().RequestPresent(); });
+    QImage frame;
+    platform::ui::testing::PumpUntil([&] {
+      frame = Display().RenderWindow()->GrabFrame([&] { Display().RequestPresent(); });
+      return frame.isNull() || frame.size() == Display().GetWidget()->size();
+    });
+    return frame;
   }
   // The whole window with the display's picture in its place.
   QImage Screenshot() {
