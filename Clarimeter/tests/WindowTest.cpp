@@ -6,6 +6,7 @@
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/tests/ClarimeterWorld.h"
 #include "Optiform/CDlgMindaraSession.h"
+#include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
 #include <QAbstractButton>
@@ -338,16 +339,11 @@ TEST(ClarimeterWindow, ABackgroundRunWithoutUnitsEndsAtOnceWithTheInsufficientSu
 TEST(ClarimeterWindow, TheWindowReopensWithItsSavedPlaceAndSize) {
   ClarimeterWorld world;
   ASSERT_TRUE(world.Open());
-  world.frame->MoveWindow(40, 30, 900, 650);
-  CRect before;
-  world.frame->GetWindowRect(&before);
-  world.frame->DestroyWindow();
-  world.frame = std::make_unique<CMainFrame>(false);
-  ASSERT_TRUE(world.Open());
-  CRect place;
-  world.frame->GetWindowRect(&place);
-  EXPECT_EQ(place, before);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  instlib::testing::ExpectReopenedInPlace(*world.frame, CRect(40, 30, 940, 680), [&]() -> CWnd* {
+    world.frame->DestroyWindow();
+    world.frame = std::make_unique<CMainFrame>(false);
+    return world.Open() ? world.frame.get() : nullptr;
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Optiform/CDlgMindaraSession.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzMessageRecords.h"
+#include "instlib/testing/PlacementTesting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -280,16 +281,11 @@ TEST(CrosstalkWindow, TheFrameReopensWithItsSavedPlaceAndSize) {
   app.SetArguments({"Crosstalk"});
   app.InitApp("Crosstalk");
   world.Open();
-  world.frame->MoveWindow(40, 30, 900, 650);
-  CRect before;
-  world.frame->GetWindowRect(&before);
-  world.frame->DestroyWindow();
-  world.frame = std::make_unique<CMainFrame>(false);
-  ASSERT_TRUE(world.frame->CreateFrame());
-  CRect place;
-  world.frame->GetWindowRect(&place);
-  EXPECT_EQ(place, before);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  instlib::testing::ExpectReopenedInPlace(*world.frame, CRect(40, 30, 940, 680), [&]() -> CWnd* {
+    world.frame->DestroyWindow();
+    world.frame = std::make_unique<CMainFrame>(false);
+    return world.frame->CreateFrame() ? world.frame.get() : nullptr;
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ListenerView/DlgOptions.h"
 #include "Modulation/SettingsDialogs.h"
 #include "Modulation/tests/ModulationWorld.h"
+#include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
 #include <QHeaderView>
@@ -274,16 +275,11 @@ TEST(ModulationWindow, SaveRepeatsTheIndexCounterAndAFileThatCannotBeOpenedIsSai
 TEST(ModulationWindow, TheWindowReopensWithItsSavedPlaceAndSize) {
   ModulationWorld world;
   ASSERT_TRUE(world.Open());
-  world.frame->MoveWindow(40, 30, 900, 650);
-  CRect before;
-  world.frame->GetWindowRect(&before);
-  world.frame->DestroyWindow();
-  world.frame = std::make_unique<CMainFrame>();
-  ASSERT_TRUE(world.Open());
-  CRect place;
-  world.frame->GetWindowRect(&place);
-  EXPECT_EQ(place, before);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  instlib::testing::ExpectReopenedInPlace(*world.frame, CRect(40, 30, 940, 680), [&]() -> CWnd* {
+    world.frame->DestroyWindow();
+    world.frame = std::make_unique<CMainFrame>();
+    return world.Open() ? world.frame.get() : nullptr;
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ChannelGrid/impedance/ValuesFile.h"
 #include "instlib/qzMessageRecords.h"
 #include "instlib/qzSetters.h"
+#include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
 #include <gtest/gtest.h>
@@ -470,16 +471,11 @@ TEST(PanelWindow, MaximisingLaysTheCellsOutAgain) {
 TEST(PanelWindow, TheFrameReopensWithItsSavedPlaceAndSize) {
   PanelWorld world;
   ASSERT_TRUE(world.Open());
-  world.frame->MoveWindow(40, 30, 900, 650);
-  CRect before;
-  world.frame->GetWindowRect(&before);
-  world.frame->DestroyWindow();
-  world.frame = std::make_unique<CMainFrame>(0, std::vector<std::string>{"Panel"});
-  ASSERT_TRUE(world.frame->CreateFrame());
-  CRect place;
-  world.frame->GetWindowRect(&place);
-  EXPECT_EQ(place, before);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  instlib::testing::ExpectReopenedInPlace(*world.frame, CRect(40, 30, 940, 680), [&]() -> CWnd* {
+    world.frame->DestroyWindow();
+    world.frame = std::make_unique<CMainFrame>(0, std::vector<std::string>{"Panel"});
+    return world.frame->CreateFrame() ? world.frame.get() : nullptr;
+  });
 }
 
 }  // namespace

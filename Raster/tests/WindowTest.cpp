@@ -1,6 +1,7 @@
 // The raster's window offscreen on a small test instrument.
 #include "Raster/tests/RasterWorld.h"
 #include "Raster/core/RcfFile.h"
+#include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
 #include <QApplication>
@@ -269,16 +270,11 @@ TEST(RasterWindow, BadSettingsFileIsRefusedWithAMessage) {
 TEST(RasterWindow, TheFrameReopensWithItsSavedPlaceAndSize) {
   RasterWorld world;
   ASSERT_TRUE(world.Open());
-  world.frame->MoveWindow(40, 30, 1000, 650);
-  CRect before;
-  world.frame->GetWindowRect(&before);
-  world.frame->DestroyWindow();
-  world.frame = std::make_unique<CMainFrame>(0, std::vector<std::string>{"Raster"});
-  ASSERT_TRUE(world.frame->CreateFrame());
-  CRect place;
-  world.frame->GetWindowRect(&place);
-  EXPECT_EQ(place, before);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
+  instlib::testing::ExpectReopenedInPlace(*world.frame, CRect(40, 30, 1040, 680), [&]() -> CWnd* {
+    world.frame->DestroyWindow();
+    world.frame = std::make_unique<CMainFrame>(0, std::vector<std::string>{"Raster"});
+    return world.frame->CreateFrame() ? world.frame.get() : nullptr;
+  });
 }
 
 }  // namespace

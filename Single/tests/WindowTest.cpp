@@ -6,6 +6,7 @@
 
 #include "instlib/qzSortingRecords.h"
 #include "instlib/qzStatusBuffer.h"
+#include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
 #include <QAbstractButton>
@@ -390,17 +391,10 @@ TEST(SingleWindowHistograms, TheIntervalHistogramsFollowTheMultiInstrumentFlag) 
 TEST(SingleWindowPlacement, TheWindowReopensWithItsSavedPlaceAndSize) {
   SingleWorld world;
   ASSERT_TRUE(world.Open());
-  world.dialog->MoveWindow(40, 30, 1243, 844);
-  CRect before;
-  world.dialog->GetWindowRect(&before);
-  world.dialog->CloseWindow();
-  ASSERT_TRUE(world.Open());
-  CRect place;
-  world.dialog->GetWindowRect(&place);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
-  EXPECT_EQ(place.Width(), before.Width());
-  EXPECT_EQ(place.Height(), before.Height());
-  EXPECT_GE(place.Width(), 1243);
+  instlib::testing::ExpectReopenedInPlace(*world.dialog, CRect(40, 30, 1283, 874), [&]() -> CWnd* {
+    world.dialog->CloseWindow();
+    return world.Open() ? world.dialog.get() : nullptr;
+  });
 }
 
 // Both layouts carry the one title, with the instance after it for an instance other

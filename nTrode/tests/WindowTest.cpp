@@ -2,6 +2,7 @@
 // spikes through the ring to the windows and plots, the feature choice, the scope slider,
 // threshold dragging, channel selection, the start of Single and the saved cameras.
 
+#include "instlib/testing/PlacementTesting.h"
 #include "nTrode/tests/NTrodeWorld.h"
 #include "nTrode/NTrodeResource.h"
 
@@ -75,17 +76,10 @@ class NTrodeWindowTest : public ::testing::Test {
 // Closed and opened again, the window comes back where it was and as large as it was.
 TEST_F(NTrodeWindowTest, TheWindowReopensWithItsSavedPlaceAndSize) {
   ASSERT_TRUE(world.Open(1));
-  Dialog().MoveWindow(40, 30, 1243, 844);
-  CRect before;
-  Dialog().GetWindowRect(&before);
-  Dialog().CloseWindow();
-  ASSERT_TRUE(world.Open(1));
-  CRect place;
-  Dialog().GetWindowRect(&place);
-  EXPECT_EQ(place.TopLeft(), CPoint(40, 30));
-  EXPECT_EQ(place.Width(), before.Width());
-  EXPECT_EQ(place.Height(), before.Height());
-  EXPECT_GE(place.Width(), 1243);
+  instlib::testing::ExpectReopenedInPlace(Dialog(), CRect(40, 30, 1283, 874), [&]() -> CWnd* {
+    Dialog().CloseWindow();
+    return world.Open(1) ? &Dialog() : nullptr;
+  });
 }
 
 // The continuous part's time span: one preview column per periodic preview, fifty a
