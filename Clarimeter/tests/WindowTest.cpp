@@ -6,6 +6,7 @@
 #include "Clarimeter/core/SnrReports.h"
 #include "Clarimeter/tests/ClarimeterWorld.h"
 #include "Optiform/CDlgMindaraSession.h"
+#include "Optiform/testing/SessionDialogResponder.h"
 #include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
@@ -272,28 +273,21 @@ TEST(ClarimeterWindow, SaveOnAResearchCartAsksForTheSessionAndArchives) {
   });
   const std::string path = world.instance.environment().folder() + "/report.txt";
   auto previous = SetFileDialogResponder([&](const FileDialogRequest&) { return std::optional<std::string>(path); });
-  int asked = 0;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-    if (!session) return;
-    ++asked;
-    session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->SetWindowText("P7");
-    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText("C2");
-    session->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  optiform::testing::SessionDialogResponder answer([](CDlgMindaraSession& session) {
+    optiform::testing::SessionDialogResponder::Type(session, "P7", "C2");
+    return true;
   });
-  answer.start(50);
   world.frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
   const std::string archive =
       world.instance.environment().rootFolder() + "/data.archives/P7.2024.03.05/Documents/P7.C2.2024.03.05.SNR.txt";
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(answer.asked, 1);
   EXPECT_TRUE(std::filesystem::exists(archive));
   // The session is known now: a second save archives without asking.
   std::filesystem::remove(archive);
   world.frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
-  answer.stop();
+  answer.Stop();
   SetFileDialogResponder(previous);
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(answer.asked, 1);
   EXPECT_TRUE(std::filesystem::exists(archive));
 }
 

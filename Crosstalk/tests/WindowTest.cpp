@@ -6,12 +6,12 @@
 #include "Crosstalk/CrosstalkResource.h"
 #include "Crosstalk/tests/CrosstalkWorld.h"
 #include "Optiform/CDlgMindaraSession.h"
+#include "Optiform/testing/SessionDialogResponder.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzMessageRecords.h"
 #include "instlib/testing/PlacementTesting.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -138,16 +138,12 @@ TEST(CrosstalkWindow, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) 
   platform::ui::testing::MessageBoxRecorder boxes;
   std::vector<std::string> asked;
   bool cancel = false;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-    if (!session) return;
-    asked.push_back(std::string(session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->GetWindowText()));
+  optiform::testing::SessionDialogResponder answer([&](CDlgMindaraSession& session) {
+    asked.push_back(optiform::testing::SessionDialogResponder::PatientId(session));
     // First an unfit serial (refused, the dialog stays), then a fit one.
-    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText(asked.size() == 1 ? "../C2" : "C2");
-    session->SendMessage(WM_COMMAND, MAKEWPARAM(cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+    optiform::testing::SessionDialogResponder::Type(session, nullptr, asked.size() == 1 ? "../C2" : "C2");
+    return !cancel;
   });
-  answer.start(50);
   world.Open();
   world.Collect();
   // The run's outputs come after its wizard page has gone.
@@ -166,7 +162,7 @@ TEST(CrosstalkWindow, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchives) 
   world.View().SendMessage(WM_COMMAND, MAKEWPARAM(ID_RUN, 0), 0);
   world.Collect();
   ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !world.Page(); }, 60000));
-  answer.stop();
+  answer.Stop();
   EXPECT_FALSE(std::filesystem::exists(archives));
   EXPECT_EQ(user.QueryString("Software\\Veltrane\\GlobalSettings", "CableSN"), std::optional<std::string>(""));
 }

@@ -7,6 +7,7 @@
 #include "ChannelGrid/tests/GridTesting.h"
 #include "Ohmsweep/MainFrame.h"
 #include "Optiform/CDlgMindaraSession.h"
+#include "Optiform/testing/SessionDialogResponder.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzChanRecord.h"
 #include "instlib/qzPacket.h"
@@ -182,24 +183,17 @@ TEST_F(OhmsweepFrameTest, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchiv
     return false;
   };
   bool cancel = true;
-  int asked = 0;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* session = dynamic_cast<CDlgMindaraSession*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-    if (!session) return;
-    ++asked;
-    session->GetDlgItem(CDlgMindaraSession::kPatientIdEditId)->SetWindowText("P7");
-    session->GetDlgItem(CDlgMindaraSession::kCableSerialEditId)->SetWindowText("C2");
-    session->SendMessage(WM_COMMAND, MAKEWPARAM(cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+  optiform::testing::SessionDialogResponder answer([&](CDlgMindaraSession& session) {
+    optiform::testing::SessionDialogResponder::Type(session, "P7", "C2");
+    return !cancel;
   });
-  answer.start(50);
   View().ArchiveAttendedRun();
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(answer.asked, 1);
   EXPECT_FALSE(archived());
   cancel = false;
   View().ArchiveAttendedRun();
-  answer.stop();
-  EXPECT_EQ(asked, 2);
+  answer.Stop();
+  EXPECT_EQ(answer.asked, 2);
   EXPECT_TRUE(archived());
   EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryString("Software\\Veltrane\\GlobalSettings", "PatientId"),
             std::optional<std::string>("P7"));
