@@ -129,16 +129,8 @@ class PlaybackProgram : public ::testing::Test {
   // Channels 1 to `count` send their samples as they are, without the offset removal or a
   // filter, in the 30 kS/s group.
   void UnfilteredGroup(uint32_t count = kChannels) {
-    for (uint32_t chan = 1; chan <= count; ++chan) {
-      qzPKT_CHANINFO info{};
-      info.chan = chan;
-      info.ainpopts = 0;
-      client.Send(info, qzTYPE_CHANINFO_AINP_SET);
-      info.smpgroup = 5;
-      info.smpfilter = 0;
-      client.Send(info, qzTYPE_CHANINFO_SAMPLING_SET);
-      ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_GROUPINFO_REPORT)) << program->Output();
-    }
+    for (uint32_t chan = 1; chan <= count; ++chan)
+      ASSERT_TRUE(tavreltest::SendUnfiltered(client, chan)) << program->Output();
   }
 
   platform::testing::TestEnvironment env;

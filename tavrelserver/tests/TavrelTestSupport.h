@@ -337,4 +337,17 @@ class Client {
   std::thread reader_;
 };
 
+// Takes the channel's samples as they are (no offset removal, no filter) into the 30 kS/s
+// group; true once the program has reported the group.
+inline bool SendUnfiltered(Client& client, uint32_t chan) {
+  qzPKT_CHANINFO info{};
+  info.chan = chan;
+  info.ainpopts = 0;
+  client.Send(info, qzTYPE_CHANINFO_AINP_SET);
+  info.smpgroup = 5;
+  info.smpfilter = 0;
+  client.Send(info, qzTYPE_CHANINFO_SAMPLING_SET);
+  return client.WaitFor(qzCHID_CONFIG, qzTYPE_GROUPINFO_REPORT);
+}
+
 }  // namespace tavreltest

@@ -36,16 +36,7 @@ class Timing : public ::testing::Test {
     EXPECT_EQ(program->Wait(), 0) << program->Output();
   }
   // The channel's samples as they are (no offset removal, no filter) in the 30 kS/s group.
-  void Unfiltered(uint32_t chan) {
-    qzPKT_CHANINFO info{};
-    info.chan = chan;
-    info.ainpopts = 0;
-    client.Send(info, qzTYPE_CHANINFO_AINP_SET);
-    info.smpgroup = 5;
-    info.smpfilter = 0;
-    client.Send(info, qzTYPE_CHANINFO_SAMPLING_SET);
-    ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_GROUPINFO_REPORT)) << program->Output();
-  }
+  void Unfiltered(uint32_t chan) { ASSERT_TRUE(tavreltest::SendUnfiltered(client, chan)) << program->Output(); }
   // The 30 kS/s group's two values by time, over about `samples` samples from now on.
   std::map<uint64_t, std::pair<int16_t, int16_t>> Collect(uint64_t samples) {
     std::map<uint64_t, std::pair<int16_t, int16_t>> values;
