@@ -34,6 +34,9 @@ function(_veltrane_test_executable name sources libs)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE VELTRANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                              VELTRANE_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
+  # A test's own code is checked, never timed (the code under test keeps its optimisation,
+  # and benchmarks time it): optimised for debugging, the tests build in a fifth less time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
 endfunction()
 
 # veltrane_xvfb_test(<name> [X11] [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run
