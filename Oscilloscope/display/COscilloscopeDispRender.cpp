@@ -231,8 +231,10 @@ void COscilloscopeDisp::Present(bool whole) {
   RenderState& r = *render_;
   const QSize surface = context_->SurfaceSize();
   if (surface.isEmpty()) return;
-  const QRect changed =
-      QRect(r.changedLeft, 0, r.changedRight - r.changedLeft, r.height).intersected(QRect(0, 0, r.width, r.height));
+  QRect changed;  // none while nothing was drawn since the last copy
+  if (r.changedLeft < r.changedRight)
+    changed =
+        QRect(r.changedLeft, 0, r.changedRight - r.changedLeft, r.height).intersected(QRect(0, 0, r.width, r.height));
   r.changedLeft = INT_MAX;
   r.changedRight = INT_MIN;
   if (!whole && context_->CanPresentRegion()) {
