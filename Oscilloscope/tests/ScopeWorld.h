@@ -6,6 +6,7 @@
 
 #include "Oscilloscope/MainFrame.h"
 #include "Oscilloscope/OscilloscopeResource.h"
+#include "Oscilloscope/display/tests/ScopeDisplayTestHost.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzLib.h"
@@ -145,20 +146,8 @@ class ScopeWorld {
     instance.Tick();
   }
 
-  // The display's picture once the render thread has taken every queued command, at the
-  // control's size: the X server tells the window its size some time after it was made,
-  // and the frames before that have the size the window began with.
-  QImage Frame() {
-    platform::ui::testing::PumpUntil([&] { return Display().HasContext(); }, 10000);
-    platform::ui::testing::PumpUntil(
-        [&] { return Display().Queues().ControlSize() == 0 && Display().Queues().DrawSize() == 0; });
-    QImage frame;
-    platform::ui::testing::PumpUntil([&] {
-      frame = Display().RenderWindow()->GrabFrame([&] { Display().RequestPresent(); });
-      return frame.isNull() || frame.size() == Display().GetWidget()->size();
-    });
-    return frame;
-  }
+  // The display's picture once the render thread has taken every queued command.
+  QImage Frame() { return SettledFrame(Display(), Display().GetWidget()->size()); }
   // The whole window with the display's picture in its place.
   QImage Screenshot() {
     platform::ui::testing::ExpectTextsFit(frame->GetWidget());

@@ -18,6 +18,21 @@ namespace scope::testing {
 
 inline QRgb Rgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
+// The display's picture once the render thread has taken every queued command, at `size`:
+// the X server tells the window its size some time after it was made, and the frames
+// before that have the size the window began with.
+inline QImage SettledFrame(COscilloscopeDisp& display, QSize size) {
+  platform::ui::testing::PumpUntil([&] { return display.HasContext(); }, 10000);
+  platform::ui::testing::PumpUntil(
+      [&] { return display.Queues().ControlSize() == 0 && display.Queues().DrawSize() == 0; });
+  QImage frame;
+  platform::ui::testing::PumpUntil([&] {
+    frame = display.RenderWindow()->GrabFrame([&] { display.RequestPresent(); });
+    return frame.isNull() || frame.size() == size;
+  });
+  return frame;
+}
+
 struct ScopeDisplay {
   explicit ScopeDisplay(int width = 401, int height = 301, COLORREF background = qzDefaultColorTable.colors[48]) {
     platform::ui::testing::TestApplication();
@@ -29,20 +44,7 @@ struct ScopeDisplay {
     surfaceWidth = width;
     surfaceHeight = height;
   }
-  // The picture once the render thread has taken every queued command, at the control's
-  // size: the X server tells the window its size some time after it was made, and the
-  // frames before that have the size the window began with.
-  QImage Frame() {
-    platform::ui::testing::PumpUntil([&] { return control.HasContext(); }, 10000);
-    platform::ui::testing::PumpUntil(
-        [&] { return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0; });
-    QImage frame;
-    platform::ui::testing::PumpUntil([&] {
-      frame = control.RenderWindow()->GrabFrame([&] { control.RequestPresent(); });
-      return frame.isNull() || frame.size() == QSize(surfaceWidth, surfaceHeight);
-    });
-    return frame;
-  }
+  QImage Frame() { return SettledFrame(control, QSize(surfaceWidth, surfaceHeight)); }
   // What the window shows on the X display once the render thread has drawn and copied
   // every queued command, as live drawing copies it (no read-back, no whole frame).
   QImage Shown() {
