@@ -303,6 +303,13 @@ TEST_F(NTrodeWindowTest, ADoubleClickStartsSingleForTheClickedChannel) {
 }
 
 TEST_F(NTrodeWindowTest, CamerasAndCountsRoundTripThroughTheSettings) {
+  // The plot starts at a stored camera: one without would first pan its origin to the corner
+  // on its render thread, which may come after the camera set below wherever OpenGL runs.
+  NTrodeSettings stored;
+  stored.cameras[4].eye[0] = 10.0f;
+  stored.cameras[4].eye[1] = 20.0f;
+  stored.cameras[4].eye[2] = 250.0f;
+  SaveNTrodeSettings(0, stored);
   ASSERT_TRUE(world.Open(1));
   ASSERT_TRUE(PumpUntil([&] { return Dialog().CamerasRestored(); }));  // the window restores its cameras first
   const float eye[3] = {40.0f, 55.0f, 250.0f}, lookAt[3] = {40.0f, 55.0f, 0.0f};
