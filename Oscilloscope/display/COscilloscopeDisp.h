@@ -4,7 +4,8 @@
 // the stepping of the sweep) and queues drawing commands; one render thread owns the
 // OpenGL context and executes at most one command every 5 ms into a persistent picture
 // (a framebuffer object standing for the front buffer), whose changed columns it copies
-// to the window. Nothing is redrawn on paint: the picture is what the commands have
+// to the window; with nothing queued and nothing left to show it sleeps until a command
+// is queued. Nothing is redrawn on paint: the picture is what the commands have
 // drawn so far, and each step repaints the background strip it covers.
 
 #include "Oscilloscope/engine/ScopeDisplayModel.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -76,8 +78,12 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   bool OnRenderWindowEvent(QEvent* event);
   void StopRenderThread();
 
+  // Window thread: a command was queued.
+  void WakeForCommand();
+
   // Render thread.
   void RenderThreadMain(platform::gl::RenderContext& context);
+  void WaitForTurn(std::chrono::steady_clock::time_point showDue);
   void InitContext();
   void Execute(ScopeCommand& command);
   void ResizeArea(int width, int height);
@@ -98,6 +104,7 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   std::atomic<bool> stop_{true};
   std::mutex wakeLock_;
   std::condition_variable wake_;
+  bool commandQueued_ = false;  // under wakeLock_
   std::atomic<bool> presentRequested_{false};
   std::atomic<bool> contextValid_{false};
   std::atomic<long> executed_{0};
