@@ -83,7 +83,7 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
 
   // Render thread.
   void RenderThreadMain(platform::gl::RenderContext& context);
-  void WaitForTurn(std::chrono::steady_clock::time_point showDue);
+  void WaitForTurn(std::chrono::steady_clock::time_point nextCommand, std::chrono::steady_clock::time_point showDue);
   void InitContext();
   void Execute(ScopeCommand& command);
   void ResizeArea(int width, int height);

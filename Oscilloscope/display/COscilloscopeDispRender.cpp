@@ -58,14 +58,17 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   if (context.IsValid()) InitContext();
   bool changed = false;  // drawn into the picture since it was last copied to the window
   auto presented = Clock::now();
+  auto nextCommand = presented;
   while (!stop_.load()) {
-    WaitForTurn(changed ? presented + kPresentInterval : Clock::time_point::max());
+    WaitForTurn(nextCommand, changed ? presented + kPresentInterval : Clock::time_point::max());
     if (stop_.load()) break;
     // Cleared before a command is taken: a reader that finds the queues empty and the
     // picture shown knows the last command was drawn and copied.
     pictureShown_.store(false);
     // Without a context the commands are still taken, so their vertices are released.
-    std::optional<ScopeCommand> command = Queues().TakeNext();
+    std::optional<ScopeCommand> command;
+    if (Clock::now() >= nextCommand) command = Queues().TakeNext();
+    if (command) nextCommand = Clock::now() + kCommandInterval;
     if (command && context.IsValid()) Execute(*command);
     if (command) executed_.fetch_add(1);
     // What changed goes to the window kPresentInterval after the last copy at the
@@ -91,21 +94,19 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   context_ = nullptr;
 }
 
-// The pace: one command every kCommandInterval at most. Then, while nothing is queued,
-// on until a command comes, a copy is asked for or the changed columns are due at
-// `showDue` (never, when nothing changed).
-void COscilloscopeDisp::WaitForTurn(Clock::time_point showDue) {
+// Sleeps until the next command may be taken (queued, and `nextCommand` reached: one
+// command every kCommandInterval at most), the changed columns are due at `showDue`
+// (never, when nothing changed), a copy is asked for or the thread is to stop.
+void COscilloscopeDisp::WaitForTurn(Clock::time_point nextCommand, Clock::time_point showDue) {
   std::unique_lock lock(wakeLock_);
-  wake_.wait_for(lock, kCommandInterval, [this] { return stop_.load(); });
   const auto woken = [this] { return stop_.load() || presentRequested_.load() || commandQueued_; };
-  commandQueued_ = false;
-  while (!woken() && Queues().Empty() && Clock::now() < showDue) {
-    if (showDue == Clock::time_point::max())
-      wake_.wait(lock, woken);
-    else
-      wake_.wait_until(lock, showDue, woken);
+  for (;;) {
+    commandQueued_ = false;
+    const Clock::time_point until = Queues().Empty() ? showDue : std::min(nextCommand, showDue);
+    if (stop_.load() || presentRequested_.load() || Clock::now() >= until) return;
+    if (until == Clock::time_point::max()) wake_.wait(lock, woken);
+    else wake_.wait_until(lock, until, woken);
   }
-  commandQueued_ = false;
 }
 
 void COscilloscopeDisp::InitContext() {
