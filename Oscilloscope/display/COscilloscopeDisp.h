@@ -51,10 +51,12 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   void ToggleToolTips();
 
   // Tests and screenshots: the render window, whether the context exists, commands the
-  // render thread has executed, and a request to copy the picture to the window again.
+  // render thread has executed, its turns, and a request to copy the picture to the window again.
   platform::gl::RenderThreadWindow* RenderWindow() const;
   bool HasContext() const { return contextValid_.load(); }
   long CommandsExecuted() const { return executed_.load(); }
+  // How often the render thread has woken to take a command or copy the picture.
+  long RenderThreadTurns() const { return turns_.load(); }
   // Whether the render thread is between commands with nothing drawn that the window does
   // not show yet (live drawing copies only the changed columns to the window).
   bool PictureShown() const { return pictureShown_.load(); }
@@ -108,6 +110,7 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   std::atomic<bool> presentRequested_{false};
   std::atomic<bool> contextValid_{false};
   std::atomic<long> executed_{0};
+  std::atomic<long> turns_{0};
   std::atomic<bool> pictureShown_{false};
 
   // Render thread only.

@@ -62,6 +62,7 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   while (!stop_.load()) {
     WaitForTurn(nextCommand, changed ? presented + kPresentInterval : Clock::time_point::max());
     if (stop_.load()) break;
+    turns_.fetch_add(1);
     // Cleared before a command is taken: a reader that finds the queues empty and the
     // picture shown knows the last command was drawn and copied.
     pictureShown_.store(false);
