@@ -48,6 +48,7 @@ COscilloscopeDisp::COscilloscopeDisp() = default;
 COscilloscopeDisp::~COscilloscopeDisp() {
   // The render thread reads the queues and the model: it ends before either goes.
   StopRenderThread();
+  Queues().SetOnQueued(nullptr);  // the wake it calls goes with this object's members
   Queues().DiscardAll();
 }
 
