@@ -45,6 +45,7 @@ int COscilloscopeDisp::OnCreate(CREATESTRUCT* cs) {
   container_->setGeometry(0, 0, std::max(client.Width(), 1), std::max(client.Height(), 1));
   container_->show();
   window_->SetEventSink([this](QEvent* event) { return OnRenderWindowEvent(event); });
+  Queues().SetOnQueued([this] { WakeForCommand(); });
   stop_.store(false);
   if (!window_->Start([this](platform::gl::RenderContext& context) { RenderThreadMain(context); },
                       [this] {
@@ -78,6 +79,12 @@ void COscilloscopeDisp::OnDestroy() {
 platform::gl::RenderThreadWindow* COscilloscopeDisp::RenderWindow() const { return window_.data(); }
 
 bool COscilloscopeDisp::RenderThreadRunning() const { return window_ && window_->IsRunning(); }
+
+void COscilloscopeDisp::WakeForCommand() {
+  std::lock_guard lock(wakeLock_);
+  commandQueued_ = true;
+  wake_.notify_all();
+}
 
 void COscilloscopeDisp::RequestPresent() {
   presentRequested_.store(true);

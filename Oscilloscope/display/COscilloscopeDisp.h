@@ -4,7 +4,8 @@
 // the stepping of the sweep) and queues drawing commands; one render thread owns the
 // OpenGL context and executes at most one command every 5 ms into a persistent picture
 // (a framebuffer object standing for the front buffer), whose changed columns it copies
-// to the window. Nothing is redrawn on paint: the picture is what the commands have
+// to the window; with nothing queued and nothing left to show it sleeps until a command
+// is queued. Nothing is redrawn on paint: the picture is what the commands have
 // drawn so far, and each step repaints the background strip it covers.
 
 #include "Oscilloscope/engine/ScopeDisplayModel.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -49,10 +51,12 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   void ToggleToolTips();
 
   // Tests and screenshots: the render window, whether the context exists, commands the
-  // render thread has executed, and a request to copy the picture to the window again.
+  // render thread has executed, its turns, and a request to copy the picture to the window again.
   platform::gl::RenderThreadWindow* RenderWindow() const;
   bool HasContext() const { return contextValid_.load(); }
   long CommandsExecuted() const { return executed_.load(); }
+  // How often the render thread has woken to take a command or copy the picture.
+  long RenderThreadTurns() const { return turns_.load(); }
   // Whether the render thread is between commands with nothing drawn that the window does
   // not show yet (live drawing copies only the changed columns to the window).
   bool PictureShown() const { return pictureShown_.load(); }
@@ -76,8 +80,12 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   bool OnRenderWindowEvent(QEvent* event);
   void StopRenderThread();
 
+  // Window thread: a command was queued.
+  void WakeForCommand();
+
   // Render thread.
   void RenderThreadMain(platform::gl::RenderContext& context);
+  void WaitForTurn(std::chrono::steady_clock::time_point nextCommand, std::chrono::steady_clock::time_point showDue);
   void InitContext();
   void Execute(ScopeCommand& command);
   void ResizeArea(int width, int height);
@@ -98,9 +106,11 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   std::atomic<bool> stop_{true};
   std::mutex wakeLock_;
   std::condition_variable wake_;
+  bool commandQueued_ = false;  // under wakeLock_
   std::atomic<bool> presentRequested_{false};
   std::atomic<bool> contextValid_{false};
   std::atomic<long> executed_{0};
+  std::atomic<long> turns_{0};
   std::atomic<bool> pictureShown_{false};
 
   // Render thread only.

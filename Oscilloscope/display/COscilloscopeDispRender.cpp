@@ -1,8 +1,9 @@
 // The oscilloscope display's render thread: it takes one queued command every 5 ms,
-// executes it into the persistent picture and copies what changed to the window when no
-// more drawing waits, or every 20 ms while it keeps coming. Only the columns drawn since
+// executes it into the persistent picture and copies what changed to the window at most
+// every 40 ms, so the steps drawn meanwhile go in one copy. Only the columns drawn since
 // the last copy go to the window where the window system can take a part of the frame;
-// the whole picture goes on request (an expose, a read-back) and elsewhere.
+// the whole picture goes on request (an expose, a read-back) and elsewhere. With nothing
+// queued and nothing to copy it sleeps until a command is queued or a copy is asked for.
 
 #include "Oscilloscope/display/COscilloscopeDisp.h"
 
@@ -20,7 +21,12 @@
 namespace scope {
 
 namespace {
-constexpr auto kPresentInterval = std::chrono::milliseconds(20);
+using Clock = std::chrono::steady_clock;
+constexpr auto kCommandInterval = std::chrono::milliseconds(5);
+// Each copy to the window costs more than the drawing of a step (the renderer finishes
+// everything queued for the picture, then for the window): 25 copies a second show a
+// sweep smoothly at any step rate.
+constexpr auto kPresentInterval = std::chrono::milliseconds(40);
 }  // namespace
 
 struct COscilloscopeDisp::RenderState {
@@ -42,6 +48,7 @@ COscilloscopeDisp::COscilloscopeDisp() = default;
 COscilloscopeDisp::~COscilloscopeDisp() {
   // The render thread reads the queues and the model: it ends before either goes.
   StopRenderThread();
+  Queues().SetOnQueued(nullptr);  // the wake it calls goes with this object's members
   Queues().DiscardAll();
 }
 
@@ -51,28 +58,28 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   contextValid_.store(context.IsValid());
   if (context.IsValid()) InitContext();
   bool changed = false;  // drawn into the picture since it was last copied to the window
-  auto presented = std::chrono::steady_clock::now();
+  auto presented = Clock::now();
+  auto nextCommand = presented;
   while (!stop_.load()) {
-    {
-      std::unique_lock lock(wakeLock_);
-      wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop_.load(); });
-    }
+    WaitForTurn(nextCommand, changed ? presented + kPresentInterval : Clock::time_point::max());
     if (stop_.load()) break;
+    turns_.fetch_add(1);
     // Cleared before a command is taken: a reader that finds the queues empty and the
     // picture shown knows the last command was drawn and copied.
     pictureShown_.store(false);
     // Without a context the commands are still taken, so their vertices are released.
-    std::optional<ScopeCommand> command = Queues().TakeNext();
+    std::optional<ScopeCommand> command;
+    if (Clock::now() >= nextCommand) command = Queues().TakeNext();
+    if (command) nextCommand = Clock::now() + kCommandInterval;
     if (command && context.IsValid()) Execute(*command);
     if (command) executed_.fetch_add(1);
-    // The picture goes to the window when it changed and no more drawing waits, or at
-    // least every kPresentInterval while drawing keeps coming: copying the picture after
-    // every command cost more than drawing it.
+    // What changed goes to the window kPresentInterval after the last copy at the
+    // earliest: copying the picture after every command cost more than drawing it.
     changed = changed ||
               (command && (command->type == ScopeCommandType::RepaintStrip || command->type == ScopeCommandType::Line ||
                            command->type == ScopeCommandType::Polyline));
-    const auto now = std::chrono::steady_clock::now();
-    const bool due = changed && (Queues().DrawSize() == 0 || now - presented >= kPresentInterval);
+    const auto now = Clock::now();
+    const bool due = changed && now - presented >= kPresentInterval;
     const bool requested = presentRequested_.exchange(false);
     if (requested || due) {
       if (context.IsValid()) Present(requested);
@@ -87,6 +94,21 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   }
   render_.reset();
   context_ = nullptr;
+}
+
+// Sleeps until the next command may be taken (queued, and `nextCommand` reached: one
+// command every kCommandInterval at most), the changed columns are due at `showDue`
+// (never, when nothing changed), a copy is asked for or the thread is to stop.
+void COscilloscopeDisp::WaitForTurn(Clock::time_point nextCommand, Clock::time_point showDue) {
+  std::unique_lock lock(wakeLock_);
+  const auto woken = [this] { return stop_.load() || presentRequested_.load() || commandQueued_; };
+  for (;;) {
+    commandQueued_ = false;
+    const Clock::time_point until = Queues().Empty() ? showDue : std::min(nextCommand, showDue);
+    if (stop_.load() || presentRequested_.load() || Clock::now() >= until) return;
+    if (until == Clock::time_point::max()) wake_.wait(lock, woken);
+    else wake_.wait_until(lock, until, woken);
+  }
 }
 
 void COscilloscopeDisp::InitContext() {

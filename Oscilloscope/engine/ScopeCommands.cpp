@@ -33,14 +33,27 @@ void ScopeCommandRing::Discard() {
   lastMarker_ = -1;
 }
 
+bool ScopeCommandQueues::Queued(bool pushed) {
+  if (pushed && onQueued_) onQueued_();
+  return pushed;
+}
+
 bool ScopeCommandQueues::QueueControl(ScopeCommand&& command) {
-  std::lock_guard lock(lock_);
-  return control_.Push(std::move(command));
+  bool pushed = false;
+  {
+    std::lock_guard lock(lock_);
+    pushed = control_.Push(std::move(command));
+  }
+  return Queued(pushed);
 }
 
 bool ScopeCommandQueues::QueueDraw(ScopeCommand&& command) {
-  std::lock_guard lock(lock_);
-  return drawing_.Push(std::move(command));
+  bool pushed = false;
+  {
+    std::lock_guard lock(lock_);
+    pushed = drawing_.Push(std::move(command));
+  }
+  return Queued(pushed);
 }
 
 std::optional<ScopeCommand> ScopeCommandQueues::TakeNext() {
@@ -68,6 +81,11 @@ int ScopeCommandQueues::ControlSize() const {
 int ScopeCommandQueues::DrawSize() const {
   std::lock_guard lock(lock_);
   return drawing_.Size();
+}
+
+bool ScopeCommandQueues::Empty() const {
+  std::lock_guard lock(lock_);
+  return control_.Empty() && drawing_.Empty();
 }
 
 }  // namespace scope

@@ -7,6 +7,7 @@
 #include "Oscilloscope/engine/ScopeVertices.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -64,6 +65,9 @@ class ScopeCommandRing {
 // and its render thread (the reader).
 class ScopeCommandQueues {
  public:
+  // Called on the writer's thread after each command that was queued, outside the lock:
+  // the reader sleeps while both rings are empty and is woken through it.
+  void SetOnQueued(std::function<void()> onQueued) { onQueued_ = std::move(onQueued); }
   bool QueueControl(ScopeCommand&& command);
   bool QueueDraw(ScopeCommand&& command);
   // The next command to execute: control commands before drawing commands.
@@ -72,8 +76,12 @@ class ScopeCommandQueues {
   void DiscardAll();
   int ControlSize() const;
   int DrawSize() const;
+  bool Empty() const;
 
  private:
+  bool Queued(bool pushed);
+
+  std::function<void()> onQueued_;
   mutable std::mutex lock_;
   ScopeCommandRing control_;
   ScopeCommandRing drawing_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <cmath>
 
 namespace scope {
@@ -167,6 +169,29 @@ TEST_F(ScopeDisplayOnX, TheWindowShowsThePictureWhenOnlyChangedColumnsAreCopiedT
     EXPECT_TRUE(ColourNear(d, shown, 375, 200 + int(50 * std::sin(375 * 0.05)), d.TraceColour(0)));
     EXPECT_TRUE(ColourNear(d, shown, 375, 90 + int(50 * std::sin(375 * 0.021)), d.TraceColour(1)));
   }
+}
+
+// With nothing queued and nothing left to copy the render thread sleeps; a step queued
+// then wakes it, and the window shows the step without a read-back being asked for.
+TEST_F(ScopeDisplayOnX, AnIdleRenderThreadSleepsUntilAStepIsQueued) {
+  ScopeDisplay d;
+  d.control.SetTraceOffset(0, 150);
+  d.control.SetTraceRange(0, 30.1f, 1.0f);
+  ASSERT_FALSE(d.Frame().isNull());
+  ASSERT_FALSE(d.Shown().isNull());
+  const long turns = d.control.RenderThreadTurns();
+  QElapsedTimer idle;
+  idle.start();
+  // Whatever the load, a thread that woke every few milliseconds would turn many times.
+  platform::ui::testing::PumpUntil([&] { return idle.elapsed() >= 500; });
+  EXPECT_LE(d.control.RenderThreadTurns() - turns, 2);  // an expose at most
+
+  d.control.SetPointsPerStep(401, TRUE);
+  d.Step(0, 401, 0, 0);
+  d.control.Flush();
+  const QImage shown = d.Shown();
+  ASSERT_FALSE(shown.isNull());
+  for (int x : {50, 300}) EXPECT_TRUE(ColourNear(d, shown, x, 150, d.TraceColour(0))) << x;
 }
 
 TEST_F(ScopeDisplayOnX, Screenshot) {

@@ -93,5 +93,28 @@ TEST(ScopeCommandQueues, ControlCommandsGoFirstAndDiscardReleasesEveryArray) {
   EXPECT_FALSE(queues.TakeNext());
 }
 
+// The reader sleeps while both rings are empty: every command that went in wakes it, and
+// it finds it there when woken; a dropped command does not wake it.
+TEST(ScopeCommandQueues, EachQueuedCommandCallsTheWakeAfterItIsInTheRing) {
+  ScopeCommandQueues queues;
+  int wakes = 0;
+  bool foundQueued = true;
+  queues.SetOnQueued([&] {
+    ++wakes;
+    foundQueued = foundQueued && !queues.Empty();
+  });
+  EXPECT_TRUE(queues.Empty());
+  queues.QueueControl(Command(ScopeCommandType::Resize));
+  queues.QueueDraw(Polyline(1));
+  EXPECT_EQ(wakes, 2);
+  EXPECT_TRUE(foundQueued);
+  for (int i = 1; i < ScopeCommandRing::kSlots - 1; ++i) queues.QueueDraw(Command(ScopeCommandType::StepMarker));
+  EXPECT_EQ(wakes, ScopeCommandRing::kSlots);
+  EXPECT_FALSE(queues.QueueDraw(Polyline(2)));  // the drawing ring is full
+  EXPECT_EQ(wakes, ScopeCommandRing::kSlots);
+  queues.DiscardAll();
+  EXPECT_TRUE(queues.Empty());
+}
+
 }  // namespace
 }  // namespace scope
