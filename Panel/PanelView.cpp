@@ -79,6 +79,7 @@ CPanelView::CPanelView(const COvoProfile& profile, grid::GridChannels channels, 
   const uint32_t n = channels.total;
   scalings_.resize(n);
   pictures_.resize(n);
+  cellSpikes_.resize(n);
   extraTexts_.assign(n, "");
   enabled_.assign(n, true);
 }
@@ -118,6 +119,8 @@ int CPanelView::OnCreate(CREATESTRUCT* cs) {
 
 void CPanelView::OnDestroy() {
   dataThread_.Stop();
+  if (frameDue_) KillTimer(kFrameTimer);
+  frameDue_ = false;
   GridOwner::OnDestroy();
 }
 
@@ -178,10 +181,7 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   SpikeScaling& scaling = ScalingOf(*cell);
   const std::vector<PlotPoint>& points = scaling.Plot(packet, size);
   if (points.empty()) return;
-  {
-    CClientDC dc(cell);
-    DrawPolyline(dc, points, header.type);
-  }
+  NoteCellSpike(channel - 1, points, header.type);
   AddToPicture(channel - 1, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
   grid::GridMagnifier& magnifier = Magnifier();
   if (magnifier.GetSafeHwnd() && magnifier.channel == channel && copyPending_ < 0 && magnifierEnabled_ &&
@@ -189,6 +189,53 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
     CClientDC dc(&magnifier);
     DrawPolyline(dc, magnifierScaling_.Plot(packet, size), header.type);
   }
+}
+
+void CPanelView::NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
+  if (points.size() < 2) return;
+  CellSpikes& noted = cellSpikes_[index];
+  for (const PlotPoint& p : points) noted.points.emplace_back(p.x, p.y);
+  noted.counts.push_back(DWORD(points.size()));
+  noted.units.push_back(unit);
+  if (!noted.listed) {
+    noted.listed = true;
+    notedCells_.push_back(index);
+  }
+  if (!frameDue_) frameDue_ = SetTimer(kFrameTimer, kFrameMs) != 0;
+}
+
+void CPanelView::OnTimer(UINT_PTR id) {
+  if (id != kFrameTimer) return GridOwner::OnTimer(id);
+  KillTimer(kFrameTimer);
+  frameDue_ = false;
+  DrawNotedSpikes();
+}
+
+void CPanelView::DrawNotedSpikes() {
+  for (uint32_t index : notedCells_) DrawCellSpikes(index);
+  notedCells_.clear();
+}
+
+void CPanelView::DrawCellSpikes(uint32_t index) {
+  CellSpikes& noted = cellSpikes_[index];
+  noted.listed = false;
+  grid::GridCell* cell = Cell(index);
+  if (!noted.units.empty() && cell && cell->GetSafeHwnd()) {
+    CClientDC dc(cell);
+    // Runs of one unit share a pen and one painter call; the order of the spikes stays.
+    const CPoint* run = noted.points.data();
+    for (std::size_t first = 0; first < noted.units.size();) {
+      std::size_t last = first, points = 0;
+      while (last < noted.units.size() && noted.units[last] == noted.units[first]) points += noted.counts[last++];
+      dc.SelectObject(&unitPens_[noted.units[first]]);
+      dc.PolyPolyline(run, &noted.counts[first], int(last - first));
+      run += points;
+      first = last;
+    }
+  }
+  noted.points.clear();
+  noted.counts.clear();
+  noted.units.clear();
 }
 
 void CPanelView::RescaleCell(uint32_t index, int32_t dispMax) {
@@ -389,6 +436,12 @@ void CPanelView::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&) {
   const COLORREF text = TableColour(cell.selected ? qzCOLOR_CHANTEXT : qzCOLOR_CHANTEXT_SELECTED);
   DrawTexts(dc, client, "", extraTexts_[index], kExtraTextChars, text, cell.labelFont);
   if (!enabled_[index]) DrawCross(dc, client);
+  // The repaint wipes the spikes still waiting for their frame, as it would have wiped
+  // them drawn.
+  CellSpikes& noted = cellSpikes_[index];
+  noted.points.clear();
+  noted.counts.clear();
+  noted.units.clear();
   // Every repaint also empties the magnified picture.
   PaintPicture(index);
 }

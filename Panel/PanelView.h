@@ -71,6 +71,8 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   bool CellEnabled(uint32_t channel) const { return enabled_[channel - 1]; }
   const QImage& MagnifiedPicture(uint32_t channel) { return Picture(channel - 1); }
   const SpikeScaling& CellScaling(uint32_t channel) const { return scalings_[channel - 1]; }
+  // Spikes read and not yet drawn: their frame is still to come.
+  bool SpikesAwaitFrame() const { return !notedCells_.empty(); }
   uint32_t SpikeLength() const { return spikeLength_; }
   std::string cartType = "Meridane";
 
@@ -105,6 +107,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
   void SetCellFont(int index);
@@ -112,6 +115,11 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // The cell's geometry follows its window's size.
   SpikeScaling& ScalingOf(grid::GridCell& cell);
   void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
+  // Notes a spike for its cell's next frame (see CellSpikes below).
+  void NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
+  // Draws every cell's noted spikes, each cell in one go.
+  void DrawNotedSpikes();
+  void DrawCellSpikes(uint32_t index);
   // A cell's magnified picture, brought up to date first (see CellPicture below).
   QImage& Picture(uint32_t index);
   void PaintPicture(uint32_t index);
@@ -149,6 +157,20 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     std::size_t spikeCount = 0;
   };
   static constexpr std::size_t kPendingSpikes = 256;
+  // A cell's spikes are drawn at the frame after they are read, in the order read: all
+  // spikes of a cell that one frame brings cost one drawing and one repaint of the cell,
+  // not one each. A repaint of the cell before the frame wipes them as it would have.
+  struct CellSpikes {
+    std::vector<CPoint> points;  // the polylines one after the other
+    std::vector<DWORD> counts;   // points of each spike
+    std::vector<uint16_t> units;
+    bool listed = false;  // in notedCells_
+  };
+  static constexpr UINT_PTR kFrameTimer = 1;
+  static constexpr UINT kFrameMs = 40;
+  std::vector<CellSpikes> cellSpikes_;
+  std::vector<uint32_t> notedCells_;
+  bool frameDue_ = false;
   std::vector<CellPicture> pictures_;
   std::vector<std::string> extraTexts_;
   std::vector<bool> enabled_;

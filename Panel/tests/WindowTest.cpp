@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <functional>
 
 namespace panel {
@@ -27,6 +28,7 @@ using platform::ui::testing::MenuItemPicture;
 using platform::ui::testing::MessageBoxRecorder;
 using platform::ui::testing::PumpUntil;
 using testing::CountColour;
+using testing::Packet;
 using testing::PanelWorld;
 using testing::SpikePacket;
 
@@ -62,6 +64,50 @@ TEST(PanelWindow, SpikesAreDrawnInTheirCellAndPictureAndTheClearTimerEmptiesThem
   ASSERT_TRUE(PumpUntil([&] { return CountColour(world.CellImage(1), kUnit1) == 0; }));
   EXPECT_EQ(CountColour(world.View().MagnifiedPicture(1), kUnit1), 0);
   EXPECT_EQ(world.View().Intake().ClearCountdown(), 500);
+}
+
+// The cell as drawing each spike the moment it was read would have left it.
+QImage DrawnAtOnce(QImage cell, SpikeScaling scaling, const std::vector<Packet>& spikes) {
+  CDC dc(&cell);
+  std::array<CPen, 6> pens;
+  for (uint32_t u = 0; u < pens.size(); ++u)
+    pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
+  for (const Packet& spike : spikes) {
+    std::vector<CPoint> points;
+    for (const PlotPoint& p : scaling.Plot(spike.data(), spike.size() * sizeof spike[0])) points.emplace_back(p.x, p.y);
+    if (points.empty()) continue;  // a unit that is not drawn
+    dc.SelectObject(&pens[reinterpret_cast<const qzPKT_HEADER*>(spike.data())->type]);
+    dc.Polyline(points.data(), int(points.size()));
+  }
+  return cell;
+}
+
+TEST(PanelWindow, SpikesShowAtTheNextFrameAsDrawnInTheOrderReadAndARepaintBeforeItWipesThem) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  // Crossing spikes of units 1, 2, 1 and one of unit 7 (never drawn), read in one go.
+  const std::vector<Packet> spikes = {SpikePacket(1, 1, {0, 100, 300, -300, -100, 0, 50, 0}),
+                                      SpikePacket(1, 2, {0, -200, 250, 150, -300, 80, 0, -50}),
+                                      SpikePacket(1, 7, {300, 300, 300, 300, 300, 300, 300, 300}),
+                                      SpikePacket(1, 1, {100, 100, -100, -100, 200, 200, -250, 0})};
+  const QImage before = world.CellImage(1);
+  const QImage expected = DrawnAtOnce(before, world.View().CellScaling(1), spikes);
+  ASSERT_NE(expected, before);
+  for (const Packet& spike : spikes) world.View().Intake().HandlePacket(spike.data(), spike.size() * sizeof spike[0]);
+  EXPECT_EQ(world.CellImage(1), before);  // read, not yet drawn
+  ASSERT_TRUE(PumpUntil([&] { return !world.View().SpikesAwaitFrame(); }));
+  EXPECT_EQ(world.CellImage(1), expected);
+
+  // A repaint between the spike and its frame leaves the cell empty, as drawing the
+  // spike at once and repainting would have.
+  const QImage empty = world.CellImage(2);
+  world.View().Intake().HandlePacket(spikes[0].data(), spikes[0].size() * sizeof spikes[0][0]);
+  world.View().Cell(1)->Invalidate();
+  world.View().Cell(1)->UpdateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return !world.View().SpikesAwaitFrame(); }));
+  world.Settle();
+  EXPECT_EQ(CountColour(world.CellImage(2), kUnit1), 0);
+  EXPECT_EQ(world.CellImage(2), empty);
 }
 
 TEST(PanelWindow, NeverKeepsTheSpikesAndANewMaximumEmptiesOnlyItsCell) {
