@@ -114,7 +114,7 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
 
  private:
   void ApplyFont();
-  void PaintImage();
+  void PaintImage(const QRect& area);
   void ShowScrollBar();
   void OnScrollAction(int action);
   void ShowProperties(CPoint clientPoint);
