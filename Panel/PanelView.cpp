@@ -191,12 +191,34 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   }
 }
 
+void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_t unit) {
+  for (const PlotPoint& p : plotted) points.emplace_back(p.x, p.y);
+  counts.push_back(DWORD(plotted.size()));
+  units.push_back(unit);
+}
+
+void CPanelView::NotedSpikes::Clear() {
+  points.clear();
+  counts.clear();
+  units.clear();
+}
+
+void CPanelView::NotedSpikes::DrawTo(CDC& dc, std::array<CPen, 6>& pens) const {
+  const CPoint* run = points.data();
+  for (std::size_t first = 0; first < units.size();) {
+    std::size_t last = first, runPoints = 0;
+    while (last < units.size() && units[last] == units[first]) runPoints += counts[last++];
+    dc.SelectObject(&pens[units[first]]);
+    dc.PolyPolyline(run, &counts[first], int(last - first));
+    run += runPoints;
+    first = last;
+  }
+}
+
 void CPanelView::NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
   if (points.size() < 2) return;
   CellSpikes& noted = cellSpikes_[index];
-  for (const PlotPoint& p : points) noted.points.emplace_back(p.x, p.y);
-  noted.counts.push_back(DWORD(points.size()));
-  noted.units.push_back(unit);
+  noted.spikes.Add(points, unit);
   if (!noted.listed) {
     noted.listed = true;
     notedCells_.push_back(index);
@@ -220,22 +242,11 @@ void CPanelView::DrawCellSpikes(uint32_t index) {
   CellSpikes& noted = cellSpikes_[index];
   noted.listed = false;
   grid::GridCell* cell = Cell(index);
-  if (!noted.units.empty() && cell && cell->GetSafeHwnd()) {
+  if (noted.spikes.Count() > 0 && cell && cell->GetSafeHwnd()) {
     CClientDC dc(cell);
-    // Runs of one unit share a pen and one painter call; the order of the spikes stays.
-    const CPoint* run = noted.points.data();
-    for (std::size_t first = 0; first < noted.units.size();) {
-      std::size_t last = first, points = 0;
-      while (last < noted.units.size() && noted.units[last] == noted.units[first]) points += noted.counts[last++];
-      dc.SelectObject(&unitPens_[noted.units[first]]);
-      dc.PolyPolyline(run, &noted.counts[first], int(last - first));
-      run += points;
-      first = last;
-    }
+    noted.spikes.DrawTo(dc, unitPens_);
   }
-  noted.points.clear();
-  noted.counts.clear();
-  noted.units.clear();
+  noted.spikes.Clear();
 }
 
 void CPanelView::RescaleCell(uint32_t index, int32_t dispMax) {
@@ -377,11 +388,10 @@ QImage& CPanelView::Picture(uint32_t index) {
     DrawTexts(dc, client, picture.label, picture.extra, kMagnifiedExtraTextChars, kPictureText, &smallFont_);
     if (!picture.enabled) DrawCross(dc, client);
   }
-  if (picture.spikeCount > 0) {
+  if (picture.spikes.Count() > 0) {
     CDC dc(&picture.image);
-    for (std::size_t i = 0; i < picture.spikeCount; ++i)
-      DrawPolyline(dc, picture.spikes[i].points, picture.spikes[i].unit);
-    picture.spikeCount = 0;
+    picture.spikes.DrawTo(dc, unitPens_);
+    picture.spikes.Clear();
   }
   return picture.image;
 }
@@ -389,17 +399,14 @@ QImage& CPanelView::Picture(uint32_t index) {
 void CPanelView::AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
   CellPicture& picture = pictures_[index];
   if (!picture.exists || points.size() < 2) return;
-  if (picture.spikeCount == picture.spikes.size()) picture.spikes.emplace_back();
-  PendingSpike& spike = picture.spikes[picture.spikeCount++];
-  spike.unit = unit;
-  spike.points.assign(points.begin(), points.end());
-  if (picture.spikeCount >= kPendingSpikes) Picture(index);
+  picture.spikes.Add(points, unit);
+  if (picture.spikes.Count() >= kPendingSpikes) Picture(index);
 }
 
 void CPanelView::PaintPicture(uint32_t index) {
   CellPicture& picture = pictures_[index];
   if (!picture.exists) return;
-  picture.spikeCount = 0;  // the paint wipes them
+  picture.spikes.Clear();  // the paint wipes them
   picture.paintPending = true;
   picture.label = model().channels().labels[index];
   picture.extra = extraTexts_[index];
@@ -438,10 +445,7 @@ void CPanelView::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&) {
   if (!enabled_[index]) DrawCross(dc, client);
   // The repaint wipes the spikes still waiting for their frame, as it would have wiped
   // them drawn.
-  CellSpikes& noted = cellSpikes_[index];
-  noted.points.clear();
-  noted.counts.clear();
-  noted.units.clear();
+  cellSpikes_[index].spikes.Clear();
   // Every repaint also empties the magnified picture.
   PaintPicture(index);
 }

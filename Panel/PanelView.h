@@ -143,9 +143,17 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
   // its spikes are noted in order and drawn then, so the hundreds of pictures cost
   // nothing at start, and spikes that the next paint would wipe are never drawn.
-  struct PendingSpike {
-    uint16_t unit = 0;
-    std::vector<PlotPoint> points;
+  // Spikes noted to be drawn later, in the order noted, flat so that noting one
+  // allocates nothing once the arrays have grown.
+  struct NotedSpikes {
+    std::vector<CPoint> points;  // the polylines one after the other
+    std::vector<DWORD> counts;   // points of each spike
+    std::vector<uint16_t> units;
+    void Add(const std::vector<PlotPoint>& plotted, uint16_t unit);
+    std::size_t Count() const { return units.size(); }
+    void Clear();
+    // Runs of one unit share a pen and one painter call.
+    void DrawTo(CDC& dc, std::array<CPen, 6>& pens) const;
   };
   struct CellPicture {
     QImage image;         // null until first needed
@@ -153,17 +161,14 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     bool paintPending = false;
     std::string label, extra;  // what the pending paint writes
     bool enabled = true;
-    std::vector<PendingSpike> spikes;  // after the pending paint; the first spikeCount count
-    std::size_t spikeCount = 0;
+    NotedSpikes spikes;  // after the pending paint
   };
   static constexpr std::size_t kPendingSpikes = 256;
   // A cell's spikes are drawn at the frame after they are read, in the order read: all
   // spikes of a cell that one frame brings cost one drawing and one repaint of the cell,
   // not one each. A repaint of the cell before the frame wipes them as it would have.
   struct CellSpikes {
-    std::vector<CPoint> points;  // the polylines one after the other
-    std::vector<DWORD> counts;   // points of each spike
-    std::vector<uint16_t> units;
+    NotedSpikes spikes;
     bool listed = false;  // in notedCells_
   };
   static constexpr UINT_PTR kFrameTimer = 1;
