@@ -75,9 +75,15 @@ void RasterImage::Text(int left, int top, int bottom, const std::string& text, u
   NoteDrawn(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
 }
 
+void RasterImage::Changed() {
+  if (!frameDue_) frameDue_ = window_.SetTimer(kTimerFrame, kFrameMs) != 0;
+  if (!frameDue_) ShowDrawn();
+}
+
 // Only what was drawn is shown again: a closing column repaints a strip of the window,
 // not all of it.
-void RasterImage::Changed() {
+void RasterImage::ShowDrawn() {
+  frameDue_ = false;
   const Area drawn = TakeDrawnArea();
   if (drawn.Empty() || !window_.GetWidget()) return;
   window_.GetWidget()->update(QRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0));
@@ -265,6 +271,11 @@ void CRasterView::ChannelReported() {
 }
 
 void CRasterView::OnTimer(UINT_PTR id) {
+  if (id == kTimerFrame) {
+    KillTimer(kTimerFrame);
+    m_image.ShowDrawn();
+    return;
+  }
   if (id != kTimerRedraw) return CWnd::OnTimer(id);
   KillTimer(kTimerRedraw);
   m_painter->Redraw();

@@ -275,16 +275,23 @@ void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
   const TakenEntries& taken = taken_[packet.instrument][size_t(packet.type - 1)];
   const uint32_t bytes = PacketBytes(packet);
   const auto* bytesOf = reinterpret_cast<const uint8_t*>(&packet);
+  // Group packets follow one another in the ring: the next one's samples are fetched
+  // while this one's are read (a hint only; it never faults).
+  for (uint32_t ahead = 0; ahead < bytes; ahead += 64) __builtin_prefetch(bytesOf + bytes + ahead);
   const size_t count = taken.offsets.size();
+  const uint32_t* offsets = taken.offsets.data();
+  const uint32_t* indices = taken.indices.data();
+  int16_t* newest = newest_.data();
+  OpenExtremes* opens = open_.data();
   for (size_t k = 0; k < count; ++k) {
     // The group list may be newer (longer) than this packet; the offsets only grow.
-    const uint32_t offset = taken.offsets[k];
+    const uint32_t offset = offsets[k];
     if (offset + 2 > bytes) break;
     int16_t s;
     std::memcpy(&s, bytesOf + offset, sizeof s);
-    const uint32_t index = taken.indices[k];
-    newest_[index] = s;
-    OpenExtremes& open = open_[index];
+    const uint32_t index = indices[k];
+    newest[index] = s;
+    OpenExtremes& open = opens[index];
     const bool more = open.pending;
     open = {more ? std::min(open.min, s) : s, more ? std::max(open.max, s) : s, true};
   }
