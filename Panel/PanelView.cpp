@@ -182,13 +182,27 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   const std::vector<PlotPoint>& points = scaling.Plot(packet, size);
   if (points.empty()) return;
   NoteCellSpike(channel - 1, points, header.type);
-  AddToPicture(channel - 1, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
+  AddToPicture(channel - 1, packet, size, header.type);
   grid::GridMagnifier& magnifier = Magnifier();
   if (magnifier.GetSafeHwnd() && magnifier.channel == channel && copyPending_ < 0 && magnifierEnabled_ &&
       magnifier.IsWindowVisible()) {
     CClientDC dc(&magnifier);
     DrawPolyline(dc, magnifierScaling_.Plot(packet, size), header.type);
   }
+}
+
+void CPanelView::NotedSamples::Add(const uint8_t* from, uint32_t count, uint16_t unit) {
+  const std::size_t at = samples.size();
+  samples.resize(at + count);
+  std::memcpy(&samples[at], from, 2 * std::size_t(count));
+  counts.push_back(uint16_t(count));
+  units.push_back(unit);
+}
+
+void CPanelView::NotedSamples::Clear() {
+  samples.clear();
+  counts.clear();
+  units.clear();
 }
 
 void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_t unit) {
@@ -250,6 +264,8 @@ void CPanelView::DrawCellSpikes(uint32_t index) {
 }
 
 void CPanelView::RescaleCell(uint32_t index, int32_t dispMax) {
+  // The picture's noted spikes are drawn at the scale they came at.
+  if (pictures_[index].spikes.Count() > 0) Picture(index);
   SpikeScaling& scaling = scalings_[index];
   scaling.SetSpikeScale(spikeLength_, dispMax);
   scaling.SetMagnifiedScale(dispMax, kPopupHalfRange, PopupStep());
@@ -389,17 +405,28 @@ QImage& CPanelView::Picture(uint32_t index) {
     if (!picture.enabled) DrawCross(dc, client);
   }
   if (picture.spikes.Count() > 0) {
+    const NotedSamples& noted = picture.spikes;
+    const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
+    const int16_t* samples = noted.samples.data();
+    for (std::size_t i = 0; i < noted.Count(); ++i) {
+      pictureLines_.Add(scalings_[index].PlotMagnifiedSamples(samples, noted.counts[i], frame), noted.units[i]);
+      samples += noted.counts[i];
+    }
     CDC dc(&picture.image);
-    picture.spikes.DrawTo(dc, unitPens_);
+    pictureLines_.DrawTo(dc, unitPens_);
+    pictureLines_.Clear();
     picture.spikes.Clear();
   }
   return picture.image;
 }
 
-void CPanelView::AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
+void CPanelView::AddToPicture(uint32_t index, const void* packet, std::size_t size, uint16_t unit) {
   CellPicture& picture = pictures_[index];
-  if (!picture.exists || points.size() < 2) return;
-  picture.spikes.Add(points, unit);
+  if (!picture.exists) return;
+  const uint8_t* samples = nullptr;
+  const uint32_t count = scalings_[index].MagnifiedSamples(packet, size, samples);
+  if (count < 2) return;
+  picture.spikes.Add(samples, count, unit);
   if (picture.spikes.Count() >= kPendingSpikes) Picture(index);
 }
 

@@ -123,7 +123,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // A cell's magnified picture, brought up to date first (see CellPicture below).
   QImage& Picture(uint32_t index);
   void PaintPicture(uint32_t index);
-  void AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
+  void AddToPicture(uint32_t index, const void* packet, std::size_t size, uint16_t unit);
   void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
   void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
                  COLORREF colour, const CFont* font) const;
@@ -143,6 +143,16 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
   // its spikes are noted in order and drawn then, so the hundreds of pictures cost
   // nothing at start, and spikes that the next paint would wipe are never drawn.
+  // The samples of spikes noted for a cell's magnified picture, plotted when it is drawn
+  // (at the magnified scale they were noted at: a new scale draws the noted ones first).
+  struct NotedSamples {
+    std::vector<int16_t> samples;  // the spikes' samples one after the other
+    std::vector<uint16_t> counts;  // samples of each spike
+    std::vector<uint16_t> units;
+    void Add(const uint8_t* from, uint32_t count, uint16_t unit);
+    std::size_t Count() const { return units.size(); }
+    void Clear();
+  };
   // Spikes noted to be drawn later, in the order noted, flat so that noting one
   // allocates nothing once the arrays have grown.
   struct NotedSpikes {
@@ -161,7 +171,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     bool paintPending = false;
     std::string label, extra;  // what the pending paint writes
     bool enabled = true;
-    NotedSpikes spikes;  // after the pending paint
+    NotedSamples spikes;  // after the pending paint
   };
   static constexpr std::size_t kPendingSpikes = 256;
   // A cell's spikes are drawn at the frame after they are read, in the order read: all
@@ -177,6 +187,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   std::vector<uint32_t> notedCells_;
   bool frameDue_ = false;
   std::vector<CellPicture> pictures_;
+  NotedSpikes pictureLines_;  // a picture's noted spikes as they are drawn
   std::vector<std::string> extraTexts_;
   std::vector<bool> enabled_;
   std::array<CPen, 6> unitPens_;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <array>
 #include <functional>
+#include <tuple>
 
 namespace panel {
 namespace {
@@ -108,6 +109,46 @@ TEST(PanelWindow, SpikesShowAtTheNextFrameAsDrawnInTheOrderReadAndARepaintBefore
   world.Settle();
   EXPECT_EQ(CountColour(world.CellImage(2), kUnit1), 0);
   EXPECT_EQ(world.CellImage(2), empty);
+}
+
+// The magnified picture is drawn when it is needed, each spike as its arrival would have
+// drawn it: at the magnified scale of that moment, also when a new maximum comes before
+// the picture is drawn.
+TEST(PanelWindow, TheMagnifiedPictureShowsEachSpikeAtTheScaleItCameAt) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  auto feed = [&](const Packet& packet) {
+    world.View().Intake().HandlePacket(packet.data(), packet.size() * sizeof packet[0]);
+  };
+  const Packet first = SpikePacket(2, 1, {0, 100, 150, -180, 60, 0, -20, 0});
+  const Packet second = SpikePacket(2, 2, {0, -150, 190, 120, -60, 30, 0, 10});
+  qzPKT_CHANINFO report = world.instrument.Chan(2);
+  report.header.type = 0x42;
+  report.spkdispmax = 400;
+  const Packet rescale = instlib::testing::CopyPacket(&report.header);
+
+  QImage expected = world.View().MagnifiedPicture(2);
+  SpikeScaling before = world.View().CellScaling(2);
+  feed(first);
+  feed(rescale);  // no event runs: the cell's repaint, which would empty it, waits
+  SpikeScaling after = world.View().CellScaling(2);
+  ASSERT_EQ(after.DispMax(), 400);
+  feed(second);
+  {
+    CDC dc(&expected);
+    std::array<CPen, 3> pens;
+    for (uint32_t u = 1; u <= 2; ++u)
+      pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
+    const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
+    for (auto [spike, scaling, unit] : {std::tuple{&first, &before, 1}, std::tuple{&second, &after, 2}}) {
+      std::vector<CPoint> points;
+      for (const PlotPoint& p : scaling->PlotMagnified(spike->data(), spike->size() * sizeof(*spike)[0], frame))
+        points.emplace_back(p.x, p.y);
+      dc.SelectObject(&pens[size_t(unit)]);
+      dc.Polyline(points.data(), int(points.size()));
+    }
+  }
+  EXPECT_EQ(world.View().MagnifiedPicture(2), expected);
 }
 
 TEST(PanelWindow, NeverKeepsTheSpikesAndANewMaximumEmptiesOnlyItsCell) {
