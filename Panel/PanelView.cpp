@@ -79,6 +79,7 @@ CPanelView::CPanelView(const COvoProfile& profile, grid::GridChannels channels, 
   const uint32_t n = channels.total;
   scalings_.resize(n);
   pictures_.resize(n);
+  cellSpikes_.resize(n);
   extraTexts_.assign(n, "");
   enabled_.assign(n, true);
 }
@@ -118,6 +119,8 @@ int CPanelView::OnCreate(CREATESTRUCT* cs) {
 
 void CPanelView::OnDestroy() {
   dataThread_.Stop();
+  if (frameDue_) KillTimer(kFrameTimer);
+  frameDue_ = false;
   GridOwner::OnDestroy();
 }
 
@@ -178,11 +181,8 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   SpikeScaling& scaling = ScalingOf(*cell);
   const std::vector<PlotPoint>& points = scaling.Plot(packet, size);
   if (points.empty()) return;
-  {
-    CClientDC dc(cell);
-    DrawPolyline(dc, points, header.type);
-  }
-  AddToPicture(channel - 1, scaling.PlotMagnified(packet, size, FrameFor(SpikeScaling::kMagnifiedSize)), header.type);
+  NoteCellSpike(channel - 1, points, header.type);
+  AddToPicture(channel - 1, packet, size, header.type);
   grid::GridMagnifier& magnifier = Magnifier();
   if (magnifier.GetSafeHwnd() && magnifier.channel == channel && copyPending_ < 0 && magnifierEnabled_ &&
       magnifier.IsWindowVisible()) {
@@ -191,7 +191,81 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   }
 }
 
+void CPanelView::NotedSamples::Add(const uint8_t* from, uint32_t count, uint16_t unit) {
+  const std::size_t at = samples.size();
+  samples.resize(at + count);
+  std::memcpy(&samples[at], from, 2 * std::size_t(count));
+  counts.push_back(uint16_t(count));
+  units.push_back(unit);
+}
+
+void CPanelView::NotedSamples::Clear() {
+  samples.clear();
+  counts.clear();
+  units.clear();
+}
+
+void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_t unit) {
+  for (const PlotPoint& p : plotted) points.emplace_back(p.x, p.y);
+  counts.push_back(DWORD(plotted.size()));
+  units.push_back(unit);
+}
+
+void CPanelView::NotedSpikes::Clear() {
+  points.clear();
+  counts.clear();
+  units.clear();
+}
+
+void CPanelView::NotedSpikes::DrawTo(CDC& dc, std::array<CPen, 6>& pens) const {
+  const CPoint* run = points.data();
+  for (std::size_t first = 0; first < units.size();) {
+    std::size_t last = first, runPoints = 0;
+    while (last < units.size() && units[last] == units[first]) runPoints += counts[last++];
+    dc.SelectObject(&pens[units[first]]);
+    dc.PolyPolyline(run, &counts[first], int(last - first));
+    run += runPoints;
+    first = last;
+  }
+}
+
+void CPanelView::NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
+  if (points.size() < 2) return;
+  CellSpikes& noted = cellSpikes_[index];
+  noted.spikes.Add(points, unit);
+  if (!noted.listed) {
+    noted.listed = true;
+    notedCells_.push_back(index);
+  }
+  if (!frameDue_) frameDue_ = SetTimer(kFrameTimer, kFrameMs) != 0;
+}
+
+void CPanelView::OnTimer(UINT_PTR id) {
+  if (id != kFrameTimer) return GridOwner::OnTimer(id);
+  KillTimer(kFrameTimer);
+  frameDue_ = false;
+  DrawNotedSpikes();
+}
+
+void CPanelView::DrawNotedSpikes() {
+  for (uint32_t index : notedCells_) DrawCellSpikes(index);
+  notedCells_.clear();
+}
+
+void CPanelView::DrawCellSpikes(uint32_t index) {
+  CellSpikes& noted = cellSpikes_[index];
+  noted.listed = false;
+  grid::GridCell* cell = Cell(index);
+  if (noted.spikes.Count() > 0 && cell && cell->GetSafeHwnd()) {
+    CClientDC dc(cell);
+    noted.spikes.DrawTo(dc, unitPens_);
+  }
+  noted.spikes.Clear();
+}
+
 void CPanelView::RescaleCell(uint32_t index, int32_t dispMax) {
+  // The picture's noted spikes are drawn at the scale they came at.
+  if (pictures_[index].spikes.Count() > 0) Picture(index);
   SpikeScaling& scaling = scalings_[index];
   scaling.SetSpikeScale(spikeLength_, dispMax);
   scaling.SetMagnifiedScale(dispMax, kPopupHalfRange, PopupStep());
@@ -330,29 +404,36 @@ QImage& CPanelView::Picture(uint32_t index) {
     DrawTexts(dc, client, picture.label, picture.extra, kMagnifiedExtraTextChars, kPictureText, &smallFont_);
     if (!picture.enabled) DrawCross(dc, client);
   }
-  if (picture.spikeCount > 0) {
+  if (picture.spikes.Count() > 0) {
+    const NotedSamples& noted = picture.spikes;
+    const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
+    const int16_t* samples = noted.samples.data();
+    for (std::size_t i = 0; i < noted.Count(); ++i) {
+      pictureLines_.Add(scalings_[index].PlotMagnifiedSamples(samples, noted.counts[i], frame), noted.units[i]);
+      samples += noted.counts[i];
+    }
     CDC dc(&picture.image);
-    for (std::size_t i = 0; i < picture.spikeCount; ++i)
-      DrawPolyline(dc, picture.spikes[i].points, picture.spikes[i].unit);
-    picture.spikeCount = 0;
+    pictureLines_.DrawTo(dc, unitPens_);
+    pictureLines_.Clear();
+    picture.spikes.Clear();
   }
   return picture.image;
 }
 
-void CPanelView::AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
+void CPanelView::AddToPicture(uint32_t index, const void* packet, std::size_t size, uint16_t unit) {
   CellPicture& picture = pictures_[index];
-  if (!picture.exists || points.size() < 2) return;
-  if (picture.spikeCount == picture.spikes.size()) picture.spikes.emplace_back();
-  PendingSpike& spike = picture.spikes[picture.spikeCount++];
-  spike.unit = unit;
-  spike.points.assign(points.begin(), points.end());
-  if (picture.spikeCount >= kPendingSpikes) Picture(index);
+  if (!picture.exists) return;
+  const uint8_t* samples = nullptr;
+  const uint32_t count = scalings_[index].MagnifiedSamples(packet, size, samples);
+  if (count < 2) return;
+  picture.spikes.Add(samples, count, unit);
+  if (picture.spikes.Count() >= kPendingSpikes) Picture(index);
 }
 
 void CPanelView::PaintPicture(uint32_t index) {
   CellPicture& picture = pictures_[index];
   if (!picture.exists) return;
-  picture.spikeCount = 0;  // the paint wipes them
+  picture.spikes.Clear();  // the paint wipes them
   picture.paintPending = true;
   picture.label = model().channels().labels[index];
   picture.extra = extraTexts_[index];
@@ -389,6 +470,9 @@ void CPanelView::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&) {
   const COLORREF text = TableColour(cell.selected ? qzCOLOR_CHANTEXT : qzCOLOR_CHANTEXT_SELECTED);
   DrawTexts(dc, client, "", extraTexts_[index], kExtraTextChars, text, cell.labelFont);
   if (!enabled_[index]) DrawCross(dc, client);
+  // The repaint wipes the spikes still waiting for their frame, as it would have wiped
+  // them drawn.
+  cellSpikes_[index].spikes.Clear();
   // Every repaint also empties the magnified picture.
   PaintPicture(index);
 }

@@ -71,6 +71,8 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   bool CellEnabled(uint32_t channel) const { return enabled_[channel - 1]; }
   const QImage& MagnifiedPicture(uint32_t channel) { return Picture(channel - 1); }
   const SpikeScaling& CellScaling(uint32_t channel) const { return scalings_[channel - 1]; }
+  // Spikes read and not yet drawn: their frame is still to come.
+  bool SpikesAwaitFrame() const { return !notedCells_.empty(); }
   uint32_t SpikeLength() const { return spikeLength_; }
   std::string cartType = "Meridane";
 
@@ -105,6 +107,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
   void SetCellFont(int index);
@@ -112,10 +115,15 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // The cell's geometry follows its window's size.
   SpikeScaling& ScalingOf(grid::GridCell& cell);
   void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
+  // Notes a spike for its cell's next frame (see CellSpikes below).
+  void NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
+  // Draws every cell's noted spikes, each cell in one go.
+  void DrawNotedSpikes();
+  void DrawCellSpikes(uint32_t index);
   // A cell's magnified picture, brought up to date first (see CellPicture below).
   QImage& Picture(uint32_t index);
   void PaintPicture(uint32_t index);
-  void AddToPicture(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
+  void AddToPicture(uint32_t index, const void* packet, std::size_t size, uint16_t unit);
   void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
   void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
                  COLORREF colour, const CFont* font) const;
@@ -135,9 +143,27 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
   // its spikes are noted in order and drawn then, so the hundreds of pictures cost
   // nothing at start, and spikes that the next paint would wipe are never drawn.
-  struct PendingSpike {
-    uint16_t unit = 0;
-    std::vector<PlotPoint> points;
+  // The samples of spikes noted for a cell's magnified picture, plotted when it is drawn
+  // (at the magnified scale they were noted at: a new scale draws the noted ones first).
+  struct NotedSamples {
+    std::vector<int16_t> samples;  // the spikes' samples one after the other
+    std::vector<uint16_t> counts;  // samples of each spike
+    std::vector<uint16_t> units;
+    void Add(const uint8_t* from, uint32_t count, uint16_t unit);
+    std::size_t Count() const { return units.size(); }
+    void Clear();
+  };
+  // Spikes noted to be drawn later, in the order noted, flat so that noting one
+  // allocates nothing once the arrays have grown.
+  struct NotedSpikes {
+    std::vector<CPoint> points;  // the polylines one after the other
+    std::vector<DWORD> counts;   // points of each spike
+    std::vector<uint16_t> units;
+    void Add(const std::vector<PlotPoint>& plotted, uint16_t unit);
+    std::size_t Count() const { return units.size(); }
+    void Clear();
+    // Runs of one unit share a pen and one painter call.
+    void DrawTo(CDC& dc, std::array<CPen, 6>& pens) const;
   };
   struct CellPicture {
     QImage image;         // null until first needed
@@ -145,11 +171,23 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     bool paintPending = false;
     std::string label, extra;  // what the pending paint writes
     bool enabled = true;
-    std::vector<PendingSpike> spikes;  // after the pending paint; the first spikeCount count
-    std::size_t spikeCount = 0;
+    NotedSamples spikes;  // after the pending paint
   };
   static constexpr std::size_t kPendingSpikes = 256;
+  // A cell's spikes are drawn at the frame after they are read, in the order read: all
+  // spikes of a cell that one frame brings cost one drawing and one repaint of the cell,
+  // not one each. A repaint of the cell before the frame wipes them as it would have.
+  struct CellSpikes {
+    NotedSpikes spikes;
+    bool listed = false;  // in notedCells_
+  };
+  static constexpr UINT_PTR kFrameTimer = 1;
+  static constexpr UINT kFrameMs = 40;
+  std::vector<CellSpikes> cellSpikes_;
+  std::vector<uint32_t> notedCells_;
+  bool frameDue_ = false;
   std::vector<CellPicture> pictures_;
+  NotedSpikes pictureLines_;  // a picture's noted spikes as they are drawn
   std::vector<std::string> extraTexts_;
   std::vector<bool> enabled_;
   std::array<CPen, 6> unitPens_;

@@ -86,6 +86,8 @@ constexpr int IDC_ALL_LEFT = 1013;
 // Timers and messages.
 constexpr UINT kTimerRedraw = 0;  // of the view: 200 ms after a channel report
 constexpr UINT kRedrawDelayMs = 200;
+constexpr UINT kTimerFrame = 1;  // of the view: what was drawn shows at the next frame
+constexpr UINT kFrameMs = 40;
 constexpr UINT kTimerSlider = 1;  // of the frame: 100 ms after the slider last moved
 constexpr UINT kSliderSettleMs = 100;
 constexpr UINT WM_RASTER_LINE_MODE = WM_USER + 50;

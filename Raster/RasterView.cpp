@@ -27,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -69,11 +70,24 @@ void RasterImage::Text(int left, int top, int bottom, const std::string& text, u
   painter.setFont(font_);
   painter.setPen(ArgbColour(argb));
   const int width = TextWidth(text) + 2;
-  painter.drawText(QRect(left, top, width, std::max(1, bottom - top)), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromLatin1(text.c_str()));
+  const QRect box(left, top, width, std::max(1, bottom - top));
+  painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(text.c_str()));
+  NoteDrawn(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
 }
 
-void RasterImage::Changed() { window_.Invalidate(FALSE); }
+void RasterImage::Changed() {
+  if (!frameDue_) frameDue_ = window_.SetTimer(kTimerFrame, kFrameMs) != 0;
+  if (!frameDue_) ShowDrawn();
+}
+
+// Only what was drawn is shown again: a closing column repaints a strip of the window,
+// not all of it.
+void RasterImage::ShowDrawn() {
+  frameDue_ = false;
+  const Area drawn = TakeDrawnArea();
+  if (drawn.Empty() || !window_.GetWidget()) return;
+  window_.GetWidget()->update(QRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0));
+}
 
 // ---- The view ----
 
@@ -129,11 +143,11 @@ void CRasterView::ApplyFont() {
   m_image.SetFont(font);
 }
 
-// The view shows its own pixels as they are.
-void CRasterView::PaintImage() {
+// The view shows its own pixels as they are, those of the area to paint.
+void CRasterView::PaintImage(const QRect& area) {
   QPainter painter(GetWidget());
   const QImage image = m_image.Image();
-  if (!image.isNull()) painter.drawImage(0, 0, image);
+  if (!image.isNull()) painter.drawImage(area.topLeft(), image, area);
 }
 
 void CRasterView::OnSize(UINT type, int cx, int cy) {
@@ -176,7 +190,7 @@ void CRasterView::OnScrollAction(int action) {
 
 bool CRasterView::OnWidgetEvent(QEvent* event) {
   if (event->type() == QEvent::Paint) {
-    PaintImage();
+    PaintImage(static_cast<QPaintEvent*>(event)->rect());
     return true;
   }
   if (event->type() == QEvent::Wheel) {
@@ -257,6 +271,11 @@ void CRasterView::ChannelReported() {
 }
 
 void CRasterView::OnTimer(UINT_PTR id) {
+  if (id == kTimerFrame) {
+    KillTimer(kTimerFrame);
+    m_image.ShowDrawn();
+    return;
+  }
   if (id != kTimerRedraw) return CWnd::OnTimer(id);
   KillTimer(kTimerRedraw);
   m_painter->Redraw();

@@ -41,11 +41,16 @@ class RasterImage : public raster::PixelSurface {
   void SetFont(const QFont& font) { font_ = font; }
   int TextWidth(const std::string& text) override;
   void Text(int left, int top, int bottom, const std::string& text, uint32_t argb) override;
+  // What was drawn shows at the next frame: columns closing faster than the frames
+  // come share one repaint.
   void Changed() override;
+  // The frame: the window repaints the area drawn since the last one.
+  void ShowDrawn();
 
  private:
   CWnd& window_;
   QFont font_;
+  bool frameDue_ = false;
 };
 
 class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICommandHost {
@@ -114,7 +119,7 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
 
  private:
   void ApplyFont();
-  void PaintImage();
+  void PaintImage(const QRect& area);
   void ShowScrollBar();
   void OnScrollAction(int action);
   void ShowProperties(CPoint clientPoint);

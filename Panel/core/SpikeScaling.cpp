@@ -77,17 +77,42 @@ const std::vector<PlotPoint>& SpikeScaling::PlotMagnified(const void* packet, st
   return PlotInto(packet, size, magXs_, magDispMax_, magScale_, popupFrame);
 }
 
+uint32_t SpikeScaling::MagnifiedSamples(const void* packet, std::size_t size, const uint8_t*& samples) const {
+  return SamplesToPlot(packet, size, magXs_, magDispMax_, samples);
+}
+
+const std::vector<PlotPoint>& SpikeScaling::PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
+                                                                 const PlotFrame& popupFrame) {
+  return PlotSamples(reinterpret_cast<const uint8_t*>(samples), count, magXs_, magDispMax_, magScale_, popupFrame);
+}
+
+uint32_t SpikeScaling::SamplesToPlot(const void* packet, std::size_t size, const std::vector<int32_t>& xs,
+                                     int32_t dispMax, const uint8_t*& samples) const {
+  if (size < qzPKT_HEADER_SIZE || dispMax < 1) return 0;
+  qzPKT_HEADER header;
+  std::memcpy(&header, packet, sizeof header);
+  if (header.type > kHighestDrawnUnit || (unitMask & (1u << header.type)) == 0) return 0;
+  const uint32_t count = SamplesPresent(packet, size, uint32_t(std::min<std::size_t>(length_, xs.size())));
+  if (count < 2) return 0;
+  samples = static_cast<const uint8_t*>(packet) + kSpikeSamplesOffset;
+  return count;
+}
+
 const std::vector<PlotPoint>& SpikeScaling::PlotInto(const void* packet, std::size_t size,
                                                      const std::vector<int32_t>& xs, int32_t dispMax, int32_t scale,
                                                      const PlotFrame& frame) {
+  const uint8_t* samples = nullptr;
+  const uint32_t count = SamplesToPlot(packet, size, xs, dispMax, samples);
+  return PlotSamples(samples, count, xs, dispMax, scale, frame);
+}
+
+const std::vector<PlotPoint>& SpikeScaling::PlotSamples(const uint8_t* samples, uint32_t count,
+                                                        const std::vector<int32_t>& xs, int32_t dispMax, int32_t scale,
+                                                        const PlotFrame& frame) {
   points_.clear();
-  if (size < qzPKT_HEADER_SIZE || dispMax < 1) return points_;
-  qzPKT_HEADER header;
-  std::memcpy(&header, packet, sizeof header);
-  if (header.type > kHighestDrawnUnit || (unitMask & (1u << header.type)) == 0) return points_;
-  const uint32_t count = SamplesPresent(packet, size, uint32_t(std::min<std::size_t>(length_, xs.size())));
-  if (count < 2) return points_;
-  const auto* samples = static_cast<const uint8_t*>(packet) + kSpikeSamplesOffset;
+  // Kept samples outlive a change of length: never more than there are positions.
+  count = std::min<uint32_t>(count, uint32_t(xs.size()));
+  if (count < 2 || dispMax < 1) return points_;
   points_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     int16_t s;

@@ -70,7 +70,7 @@ class PanelWorld {
   }
   CPanelView& View() { return *frame->GetView(); }
 
-  // Injects the packets and waits until the view has read them all.
+  // Injects the packets and waits until the view has read them all and drawn their spikes.
   void Feed(const std::vector<Packet>& packets) {
     for (const Packet& p : packets) instance.Inject(p);
     instance.Tick();
@@ -81,6 +81,7 @@ class PanelWorld {
       return pending == 0;
     });
     QCoreApplication::processEvents();
+    platform::ui::testing::PumpUntil([&] { return !frame->GetView() || !View().SpikesAwaitFrame(); });
   }
   // Lets every pending repaint happen (a repaint empties a cell).
   void Settle() {

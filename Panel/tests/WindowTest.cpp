@@ -18,7 +18,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <functional>
+#include <tuple>
 
 namespace panel {
 namespace {
@@ -27,6 +29,7 @@ using platform::ui::testing::MenuItemPicture;
 using platform::ui::testing::MessageBoxRecorder;
 using platform::ui::testing::PumpUntil;
 using testing::CountColour;
+using testing::Packet;
 using testing::PanelWorld;
 using testing::SpikePacket;
 
@@ -62,6 +65,90 @@ TEST(PanelWindow, SpikesAreDrawnInTheirCellAndPictureAndTheClearTimerEmptiesThem
   ASSERT_TRUE(PumpUntil([&] { return CountColour(world.CellImage(1), kUnit1) == 0; }));
   EXPECT_EQ(CountColour(world.View().MagnifiedPicture(1), kUnit1), 0);
   EXPECT_EQ(world.View().Intake().ClearCountdown(), 500);
+}
+
+// The cell as drawing each spike the moment it was read would have left it.
+QImage DrawnAtOnce(QImage cell, SpikeScaling scaling, const std::vector<Packet>& spikes) {
+  CDC dc(&cell);
+  std::array<CPen, 6> pens;
+  for (uint32_t u = 0; u < pens.size(); ++u)
+    pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
+  for (const Packet& spike : spikes) {
+    std::vector<CPoint> points;
+    for (const PlotPoint& p : scaling.Plot(spike.data(), spike.size() * sizeof spike[0])) points.emplace_back(p.x, p.y);
+    if (points.empty()) continue;  // a unit that is not drawn
+    dc.SelectObject(&pens[reinterpret_cast<const qzPKT_HEADER*>(spike.data())->type]);
+    dc.Polyline(points.data(), int(points.size()));
+  }
+  return cell;
+}
+
+TEST(PanelWindow, SpikesShowAtTheNextFrameAsDrawnInTheOrderReadAndARepaintBeforeItWipesThem) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  // Crossing spikes of units 1, 2, 1 and one of unit 7 (never drawn), read in one go.
+  const std::vector<Packet> spikes = {SpikePacket(1, 1, {0, 100, 300, -300, -100, 0, 50, 0}),
+                                      SpikePacket(1, 2, {0, -200, 250, 150, -300, 80, 0, -50}),
+                                      SpikePacket(1, 7, {300, 300, 300, 300, 300, 300, 300, 300}),
+                                      SpikePacket(1, 1, {100, 100, -100, -100, 200, 200, -250, 0})};
+  const QImage before = world.CellImage(1);
+  const QImage expected = DrawnAtOnce(before, world.View().CellScaling(1), spikes);
+  ASSERT_NE(expected, before);
+  for (const Packet& spike : spikes) world.View().Intake().HandlePacket(spike.data(), spike.size() * sizeof spike[0]);
+  EXPECT_EQ(world.CellImage(1), before);  // read, not yet drawn
+  ASSERT_TRUE(PumpUntil([&] { return !world.View().SpikesAwaitFrame(); }));
+  EXPECT_EQ(world.CellImage(1), expected);
+
+  // A repaint between the spike and its frame leaves the cell empty, as drawing the
+  // spike at once and repainting would have.
+  const QImage empty = world.CellImage(2);
+  world.View().Intake().HandlePacket(spikes[0].data(), spikes[0].size() * sizeof spikes[0][0]);
+  world.View().Cell(1)->Invalidate();
+  world.View().Cell(1)->UpdateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return !world.View().SpikesAwaitFrame(); }));
+  world.Settle();
+  EXPECT_EQ(CountColour(world.CellImage(2), kUnit1), 0);
+  EXPECT_EQ(world.CellImage(2), empty);
+}
+
+// The magnified picture is drawn when it is needed, each spike as its arrival would have
+// drawn it: at the magnified scale of that moment, also when a new maximum comes before
+// the picture is drawn.
+TEST(PanelWindow, TheMagnifiedPictureShowsEachSpikeAtTheScaleItCameAt) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  auto feed = [&](const Packet& packet) {
+    world.View().Intake().HandlePacket(packet.data(), packet.size() * sizeof packet[0]);
+  };
+  const Packet first = SpikePacket(2, 1, {0, 100, 150, -180, 60, 0, -20, 0});
+  const Packet second = SpikePacket(2, 2, {0, -150, 190, 120, -60, 30, 0, 10});
+  qzPKT_CHANINFO report = world.instrument.Chan(2);
+  report.header.type = 0x42;
+  report.spkdispmax = 400;
+  const Packet rescale = instlib::testing::CopyPacket(&report.header);
+
+  QImage expected = world.View().MagnifiedPicture(2);
+  SpikeScaling before = world.View().CellScaling(2);
+  feed(first);
+  feed(rescale);  // no event runs: the cell's repaint, which would empty it, waits
+  SpikeScaling after = world.View().CellScaling(2);
+  ASSERT_EQ(after.DispMax(), 400);
+  feed(second);
+  {
+    CDC dc(&expected);
+    std::array<CPen, 3> pens;
+    for (uint32_t u = 1; u <= 2; ++u)
+      pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
+    const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
+    for (auto [spike, scaling, unit] : {std::tuple{&first, &before, 1}, std::tuple{&second, &after, 2}}) {
+      std::vector<CPoint> points;
+      for (const PlotPoint& p : scaling->PlotMagnified(spike->data(), spike->size() * sizeof(*spike)[0], frame))
+        points.emplace_back(p.x, p.y);
+      dc.SelectObject(&pens[size_t(unit)]);
+      dc.Polyline(points.data(), int(points.size()));
+    }
+  }
+  EXPECT_EQ(world.View().MagnifiedPicture(2), expected);
 }
 
 TEST(PanelWindow, NeverKeepsTheSpikesAndANewMaximumEmptiesOnlyItsCell) {

@@ -78,6 +78,7 @@ uint32_t RasterModel::ChannelBase(uint32_t instrument) const {
 
 void RasterModel::ResetDisplay() {
   for (auto& s : state_) s = ChannelState{};
+  TakeGroupEntries();  // no channel chooses its raw stream now
   std::fill(masks_.begin(), masks_.end(), 0);
   DropOpen();
   for (auto& row : rows_) row.assign(1, Bin{});
@@ -177,6 +178,22 @@ void RasterModel::BuildGroupLists() {
       base += count;
     }
   }
+  TakeGroupEntries();
+}
+
+void RasterModel::TakeGroupEntries() {
+  for (size_t i = 0; i < groupLists_.size(); ++i)
+    for (size_t g = 0; g < groupLists_[i].size(); ++g) {
+      const bool rawGroup = g + 1 == 6;
+      TakenEntries& taken = taken_[i][g];
+      taken.offsets.clear();
+      taken.indices.clear();
+      for (const GroupEntry& e : groupLists_[i][g]) {
+        if (state_[e.channel].rawChosen != rawGroup) continue;
+        taken.offsets.push_back(qzPKT_HEADER_SIZE + 2 * e.position);
+        taken.indices.push_back(e.channel - 1);
+      }
+    }
 }
 
 void RasterModel::CheckRanges() {
@@ -255,25 +272,30 @@ bool RasterModel::OnPacket(const qzPKT_HEADER& packet) {
 
 void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
   if (packet.instrument >= qzMAX_INSTRUMENTS || packet.type < 1 || packet.type > 6) return;
-  const auto& list = groupLists_[packet.instrument][size_t(packet.type - 1)];
-  const bool rawGroup = packet.type == 6;
+  const TakenEntries& taken = taken_[packet.instrument][size_t(packet.type - 1)];
   const uint32_t bytes = PacketBytes(packet);
-  for (const GroupEntry& e : list) {
-    if (state_[e.channel].rawChosen != rawGroup) continue;
-    // The group list may be newer (longer) than this packet.
-    const uint32_t offset = qzPKT_HEADER_SIZE + 2 * e.position;
-    if (offset + 2 > bytes) continue;
-    const int16_t s = ReadAt<int16_t>(packet, offset);
-    newest_[e.channel - 1] = s;
-    OpenExtremes& open = open_[e.channel - 1];
-    if (!open.pending) {
-      open = {s, s, true};
-      anyOpen_ = true;
-    } else {
-      open.min = std::min(open.min, s);
-      open.max = std::max(open.max, s);
-    }
+  const auto* bytesOf = reinterpret_cast<const uint8_t*>(&packet);
+  // Group packets follow one another in the ring: the next one's samples are fetched
+  // while this one's are read (a hint only; it never faults).
+  for (uint32_t ahead = 0; ahead < bytes; ahead += 64) __builtin_prefetch(bytesOf + bytes + ahead);
+  const size_t count = taken.offsets.size();
+  const uint32_t* offsets = taken.offsets.data();
+  const uint32_t* indices = taken.indices.data();
+  int16_t* newest = newest_.data();
+  OpenExtremes* opens = open_.data();
+  for (size_t k = 0; k < count; ++k) {
+    // The group list may be newer (longer) than this packet; the offsets only grow.
+    const uint32_t offset = offsets[k];
+    if (offset + 2 > bytes) break;
+    int16_t s;
+    std::memcpy(&s, bytesOf + offset, sizeof s);
+    const uint32_t index = indices[k];
+    newest[index] = s;
+    OpenExtremes& open = opens[index];
+    const bool more = open.pending;
+    open = {more ? std::min(open.min, s) : s, more ? std::max(open.max, s) : s, true};
   }
+  if (count > 0) anyOpen_ = true;
 }
 
 Bin RasterModel::BinAt(uint32_t channel, int column) const {

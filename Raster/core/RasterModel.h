@@ -194,6 +194,15 @@ class RasterModel : public instlib::client::IPacketSink {
     uint32_t position;
   };
   std::array<std::array<std::vector<GroupEntry>, 8>, 3> groupLists_{};
+  // Of each list, the entries of the stream their channel shows now (raw samples for the
+  // raw group, continuous ones for the others), as a group packet is read: each sample's
+  // byte offset in the packet, in increasing order, and its channel - 1. Taken again
+  // whenever the lists or the channels' chosen streams change.
+  struct TakenEntries {
+    std::vector<uint32_t> offsets, indices;
+  };
+  std::array<std::array<TakenEntries, 8>, 3> taken_{};
+  void TakeGroupEntries();
   std::vector<uint32_t> channelList_;
   bool singleLine_ = true;
   int defaultSize_ = 1;

@@ -28,12 +28,26 @@ class PixelSurface {
   virtual int TextWidth(const std::string& text) { return int(text.size()) * 6; }
   // Drawn unclipped with a transparent background, vertically centred in [top, bottom).
   virtual void Text(int /*left*/, int /*top*/, int /*bottom*/, const std::string& /*text*/, uint32_t /*argb*/) {}
-  // The pixels changed (the window schedules a repaint).
+  // The pixels changed (the window schedules a repaint of what changed).
   virtual void Changed() {}
+
+  // The bounds of the pixels drawn since the last call ([x0, x1) x [y0, y1), empty when
+  // nothing was drawn); the next call starts afresh.
+  struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const Area&) const = default;
+  };
+  Area TakeDrawnArea();
+
+ protected:
+  // Widens the drawn area by the rectangle, clipped to the surface.
+  void NoteDrawn(int x0, int y0, int x1, int y1);
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
+  Area drawn_;
 };
 
 }  // namespace raster

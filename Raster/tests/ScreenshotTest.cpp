@@ -8,6 +8,8 @@
 #include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QTest>
 
@@ -100,6 +102,40 @@ TEST(RasterScreenshot, SweepAndScrollModes) {
   EXPECT_GT(drawn, 1000);
   const QImage scroll = world.frame->GetWidget()->grab().toImage();
   ASSERT_TRUE(scroll.save(VELTRANE_TEST_DIR "/screenshots/raster-scroll.png", "PNG"));
+}
+
+// What the X display shows of the view, pixel for pixel as the view keeps it, once the
+// view has shown its changes: columns closing one by one repaint only their strips, and
+// those strips put together on the screen make the whole picture, in sweep and in
+// scrolling mode.
+TEST(RasterScreenshot, TheScreenShowsTheKeptPixelsAfterColumnsRepaintTheirStrips) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open(760, 420));
+  world.frame->MoveWindow(40, 40, 760, 420);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(world.frame->GetWidget()));
+  world.View().SetRate(1);
+  world.Model().SelectAll();
+  world.Model().SetLineSizes(5);
+  QWidget* view = world.View().GetWidget();
+  auto shown = [&] {
+    const QPoint at = view->mapToGlobal(QPoint(0, 0));
+    const QImage kept = world.View().Surface().Image().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y(), kept.width(), kept.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == kept;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) {
+      world.frame->PlaybackBar().GetToolBarCtrl().CheckButton(ID_SCROLL, TRUE);
+      world.Command(ID_SCROLL);
+      ASSERT_TRUE(world.Model().Scrolling());
+    }
+    world.Feed(Activity(world, 400, round * 5));
+    EXPECT_TRUE(platform::ui::testing::PumpUntil(shown));
+  }
 }
 
 // A frame wide enough for the three tool bars shows them on one row: playback, channel,

@@ -198,12 +198,22 @@ BOOL CDC::LineTo(int x, int y) {
 // many points costs one painter call instead of one per segment.
 BOOL CDC::Polyline(const CPoint* points, int count) {
   if (count < 2) return FALSE;
+  const DWORD counts[] = {DWORD(count)};
+  PolyPolyline(points, counts, 1);
+  position_ = points[count - 1];
+  return TRUE;
+}
+
+BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
   static thread_local std::vector<QLineF> segments;
   segments.clear();
-  for (int i = 1; i < count; ++i)
-    if (points[i - 1] != points[i]) segments.push_back(WithoutLastPoint(points[i - 1], points[i]));
+  for (int line = 0; line < polylines; ++line) {
+    const int count = int(counts[line]);
+    for (int i = 1; i < count; ++i)
+      if (points[i - 1] != points[i]) segments.push_back(WithoutLastPoint(points[i - 1], points[i]));
+    points += count;
+  }
   if (!segments.empty()) painter_->drawLines(segments.data(), int(segments.size()));
-  position_ = points[count - 1];
   return TRUE;
 }
 

@@ -172,6 +172,9 @@ class CDC {
   CPoint MoveTo(int x, int y);
   BOOL LineTo(int x, int y);
   BOOL Polyline(const CPoint* points, int count);
+  // `polylines` polylines one after the other, `counts` points each, in one painter call:
+  // the same pixels as one Polyline each.
+  BOOL PolyPolyline(const CPoint* points, const DWORD* counts, int polylines);
   BOOL Rectangle(int left, int top, int right, int bottom);
   BOOL Rectangle(const CRect& rect) { return Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
   BOOL Ellipse(int left, int top, int right, int bottom);

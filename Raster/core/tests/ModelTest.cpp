@@ -120,6 +120,29 @@ TEST(RasterBins, GroupSamplesFormMinMaxAndShortPacketsAreSkipped) {
   EXPECT_EQ(f.M().BinAt(1, 1).max, 100);
 }
 
+TEST(RasterBins, GroupSamplesComeFromTheStreamTheChannelShows) {
+  RasterFixture f;
+  f.channels.channels[1].raw = true;
+  f.channels.groupLists[{1, 6}] = {1};
+  f.Restart();
+  auto feedBoth = [&](int16_t continuous, int16_t raw) {
+    f.Feed(Packet(0, 5, 3).Put<int16_t>(16, continuous));
+    f.Feed(Packet(0, 6, 1).Put<int16_t>(16, raw));
+  };
+  feedBoth(10, 500);  // the continuous stream is shown
+  EXPECT_EQ(f.M().BinAt(1, 0).max, 10);
+  f.M().SelectAll();
+  f.M().ToggleRaw(TriState::On);  // now the raw one
+  f.Beats(1);
+  feedBoth(20, -300);
+  EXPECT_EQ(f.M().BinAt(1, 1).min, -300);
+  EXPECT_EQ(f.M().BinAt(1, 1).max, 10);  // the new bin starts at the newest sample read
+  f.M().UpdateDisplay();                 // the lines anew: continuous again
+  feedBoth(30, 700);
+  EXPECT_EQ(f.M().BinAt(1, f.M().Column()).max, 30);
+  EXPECT_EQ(f.M().BinAt(2, f.M().Column()).max, 0);
+}
+
 TEST(RasterBins, LastCommentOfAColumnWinsAndIsTerminated) {
   RasterFixture f;
   Packet first(0x8000, 0x31, 5);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace raster::testing {
 namespace {
 
@@ -137,6 +139,47 @@ TEST(RasterPainting, CommentNearTheLeftEdgeStartsAtTheDataArea) {
   ASSERT_EQ(text.drawn.size(), 1u);
   EXPECT_EQ(text.drawn[0], (std::pair<int, std::string>{painter.LabelWidth() - 1, "note"}));
   EXPECT_EQ(text.Pixel(painter.ColumnX(0), 0), C(RasterColour::GridLines));
+}
+
+// The window repaints only the area the surface reports as drawn: every pixel an action
+// changes lies in it, and a closing column reports a strip, not the whole surface.
+TEST(RasterPainting, TheDrawnAreaHoldsEveryChangedPixelAndAColumnIsAStrip) {
+  struct Case {
+    const char* name;
+    std::function<void(PaintedRaster&)> act;
+    int widest;  // the widest area the action may report
+  };
+  const std::vector<Case> cases = {
+      {"column", [](PaintedRaster& r) { r.Beats(1); }, 2},
+      {"spike and column", [](PaintedRaster& r) { r.Feed(Spike(1, 2)), r.Beats(1); }, 2},
+      {"digital event", [](PaintedRaster& r) { r.Feed(Packet(6, 0, 3).Put<uint32_t>(20, 1)), r.Beats(1); }, 2},
+      {"wrap", [](PaintedRaster& r) { r.Beats(r.painter->Columns() - r.model->Column()); }, 160},
+      {"comment", [](PaintedRaster& r) { r.Feed(Packet(0x8000, 0x31, 6).PutText(32, "note", 5)), r.Beats(1); }, 160},
+      {"scrolling mode", [](PaintedRaster& r) { r.model->Scroll(true), r.Beats(r.painter->Columns() + 2); }, 160},
+      {"line rescaled", [](PaintedRaster& r) { r.painter->RedrawLine(1); }, 160},
+      {"redraw", [](PaintedRaster& r) { r.painter->Redraw(); }, 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintedRaster r;
+    r.Beats(5);
+    r.surface.TakeDrawnArea();
+    std::vector<uint32_t> before;
+    for (int y = 0; y < r.surface.Height(); ++y)
+      for (int x = 0; x < r.surface.Width(); ++x) before.push_back(r.surface.Pixel(x, y));
+    c.act(r);
+    const PixelSurface::Area drawn = r.surface.TakeDrawnArea();
+    int changed = 0;
+    for (int y = 0; y < r.surface.Height(); ++y)
+      for (int x = 0; x < r.surface.Width(); ++x) {
+        if (r.surface.Pixel(x, y) == before[size_t(y) * size_t(r.surface.Width()) + size_t(x)]) continue;
+        ++changed;
+        ASSERT_TRUE(x >= drawn.x0 && x < drawn.x1 && y >= drawn.y0 && y < drawn.y1) << x << "," << y;
+      }
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(drawn.x1 - drawn.x0, c.widest);
+    EXPECT_TRUE(r.surface.TakeDrawnArea().Empty());
+  }
 }
 
 TEST(RasterPainting, NarrowWindowDrawsNothingAndDoesNotFail) {

@@ -225,6 +225,40 @@ TEST(Drawing, ScrollingMovesPixelsAndReportsTheUncoveredStrip) {
   EXPECT_EQ(qRed(image.pixel(8, 2)), 160);  // outside the scrolled area
 }
 
+TEST(Drawing, PolylinesInOneCallGiveThePixelsOfOneLineToEach) {
+  TestApplication();
+  // Crossing and touching polylines of one pen, with repeated points and a lone point.
+  const std::vector<std::vector<CPoint>> polylines = {
+      {{0, 0}, {30, 7}, {30, 7}, {5, 19}, {39, 0}},
+      {{39, 19}, {0, 10}},
+      {{12, 3}},
+      {{3, 3}, {3, 16}, {20, 16}, {20, 3}, {4, 3}},
+  };
+  QImage separate(40, 20, QImage::Format_RGB32), together(40, 20, QImage::Format_RGB32);
+  separate.fill(Qt::black);
+  together.fill(Qt::black);
+  CPen pen(PS_SOLID, 1, RGB(0, 255, 0));
+  std::vector<CPoint> points;
+  std::vector<DWORD> counts;
+  {
+    CDC dc(&separate);
+    dc.SelectObject(&pen);
+    for (const auto& line : polylines) {
+      dc.MoveTo(line.front().x, line.front().y);
+      for (const CPoint& p : line) dc.LineTo(p.x, p.y);
+      points.insert(points.end(), line.begin(), line.end());
+      counts.push_back(DWORD(line.size()));
+    }
+  }
+  {
+    CDC dc(&together);
+    dc.SelectObject(&pen);
+    ASSERT_TRUE(dc.PolyPolyline(points.data(), counts.data(), int(counts.size())));
+  }
+  EXPECT_EQ(together, separate);
+  EXPECT_NE(together.pixel(15, 16) & 0xFFFFFF, 0u);
+}
+
 TEST(Drawing, MeasuringTextGivesTheRectangleItNeedsAndDrawsNothing) {
   TestApplication();
   QImage image(200, 40, QImage::Format_RGB32);
