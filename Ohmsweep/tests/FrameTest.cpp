@@ -224,7 +224,9 @@ TEST_F(OhmsweepFrameTest, SelectionIsOnOnlyWhenStoredAsOneAndIsKeptOnExit) {
     if (c.stored) user.SetDword(kGeneral, "Selection", *c.stored);
     Open();
     EXPECT_EQ(View().model().selectionOn, c.on);
-    if (!c.on) EXPECT_TRUE(View().model().SelectedChannels().empty());
+    if (!c.on) {
+      EXPECT_TRUE(View().model().SelectedChannels().empty());
+    }
     Close();
     EXPECT_EQ(user.QueryDword(kGeneral, "Selection"), std::optional<uint32_t>(c.on ? 1u : 0u));
   }

@@ -137,7 +137,9 @@ TEST_F(PlotMagTest, TheFrequencyAxisLabelsOnlyTheDecadesThatFit) {
             << labels[a].text << " runs into " << labels[b].text;
       }
     }
-    if (width >= 1200) EXPECT_EQ(labels.size(), 11u);
+    if (width >= 1200) {
+      EXPECT_EQ(labels.size(), 11u);
+    }
   }
 }
 

@@ -35,12 +35,6 @@ using testing::SpikePacket;
 
 const uint32_t kUnit1 = qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + 1];
 
-CPoint CellCentre(CPanelView& view, uint32_t channel) {
-  CRect rect;
-  view.Cell(channel - 1)->GetWindowRect(&rect);
-  return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-}
-
 TEST(PanelWindow, SpikesAreDrawnInTheirCellAndPictureAndTheClearTimerEmptiesThem) {
   PanelWorld world;
   ASSERT_TRUE(world.Open());

@@ -247,7 +247,9 @@ TEST(RigtreeWindow, TheDraggedRowsFollowTheCursorAsOnePicture) {
       };
       EXPECT_GT(opaque(first), 50);
       EXPECT_GT(opaque(third), 50);
-      if (between.top >= bounds.top && between.left >= bounds.left) EXPECT_EQ(opaque(between), 0) << "unselected";
+      if (between.top >= bounds.top && between.left >= bounds.left) {
+        EXPECT_EQ(opaque(between), 0) << "unselected";
+      }
       EXPECT_EQ(CWnd::GetCapture(), &world.List());
     });
     EXPECT_TRUE(dragged);

@@ -283,7 +283,9 @@ TEST_F(ControlBarsTest, BarsDockedBesideEachOtherShareARowAndWrapOnlyWhenTheWind
       bottom = std::max(bottom, at.bottom() + 1);
     }
     for (int row = 0; row < 3; ++row)
-      if (rightOfRow[row] != 0) EXPECT_EQ(rightOfRow[row], c.width) << "the last bar of row " << row << " fills it";
+      if (rightOfRow[row] != 0) {
+        EXPECT_EQ(rightOfRow[row], c.width) << "the last bar of row " << row << " fills it";
+      }
     EXPECT_EQ(host.GetDlgItem(IDC_REST)->GetWidget()->geometry().top(), bottom);
   }
 }

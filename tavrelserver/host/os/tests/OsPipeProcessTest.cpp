@@ -262,7 +262,9 @@ TEST_F(UtilPipeTest, AChildInheritsNoneOfTheServersPipeEnds) {
   inherited.back() = ' ';
   EXPECT_EQ(WaitForExit(&child), 0);
   for (int fd : {named.readEnd, named.writeEnd, anonymous.readEnd, anonymous.writeEnd, output})
-    if (fd > 2) EXPECT_EQ(inherited.find(" " + std::to_string(fd) + " "), std::string::npos) << fd << ":" << inherited;
+    if (fd > 2) {
+      EXPECT_EQ(inherited.find(" " + std::to_string(fd) + " "), std::string::npos) << fd << ":" << inherited;
+    }
   UtilPipeClose(&named);
   UtilPipeClose(&anonymous);
 }
