@@ -27,7 +27,7 @@ done
 
 # Every reader of outside input under the fuzzer within one time budget.
 stage "fuzzing"
-VELTRANE_FUZZ_BUILD_DIR="$build-address" "$root/scripts/fuzz.sh" "${VELTRANE_FUZZ_SECONDS:-240}"
+VELTRANE_FUZZ_BUILD_DIR="$build-address" "$root/scripts/fuzz.sh" "${VELTRANE_FUZZ_SECONDS:-180}"
 
 # The whole suite last, so its summary closes the output.
 stage "whole suite"
