@@ -486,12 +486,18 @@ TEST(OscilloscopeWindow, FrequencyModeHidesTheTriggerLineInEveryTriggerMode) {
     world.Click(c.button);
     const COLORREF colour = world.View().TraceState(0).color;
     const int division = world.Display().MajorX();
-    EXPECT_EQ(HasTriggerTick(world.Frame(), division, colour), c.tickInTimeMode) << "time mode";
+    // The picture shows the tick, or loses it, once the next sweep or spectrum is drawn,
+    // which on a busy machine can be seconds later.
+    const auto tickShows = [&](bool wanted) {
+      return platform::ui::testing::PumpUntil([&] { return HasTriggerTick(world.Frame(), division, colour) == wanted; },
+                                              60000);
+    };
+    EXPECT_TRUE(tickShows(c.tickInTimeMode)) << "time mode";
     world.Click(IDC_FREQUENCY);
     ASSERT_TRUE(world.View().FrequencyMode());
     EXPECT_FALSE(world.Display().TriggerLineVisible());
     EXPECT_TRUE(world.Display().EndOfSweepRequested() || world.Display().EndOfSweep());
-    EXPECT_FALSE(HasTriggerTick(world.Frame(), division, colour)) << "frequency mode";
+    EXPECT_TRUE(tickShows(false)) << "frequency mode";
   }
 }
 
