@@ -283,7 +283,8 @@ void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
   const uint32_t* indices = taken.indices.data();
   int16_t* newest = newest_.data();
   OpenExtremes* opens = open_.data();
-  for (size_t k = 0; k < count; ++k) {
+  size_t k = 0;
+  for (; k < count; ++k) {
     // The group list may be newer (longer) than this packet; the offsets only grow.
     const uint32_t offset = offsets[k];
     if (offset + 2 > bytes) break;
@@ -295,7 +296,7 @@ void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
     const bool more = open.pending;
     open = {more ? std::min(open.min, s) : s, more ? std::max(open.max, s) : s, true};
   }
-  if (count > 0) anyOpen_ = true;
+  if (k > 0) anyOpen_ = true;  // only once a sample was taken
 }
 
 Bin RasterModel::BinAt(uint32_t channel, int column) const {
