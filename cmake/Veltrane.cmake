@@ -36,7 +36,7 @@ function(_veltrane_test_executable name sources libs)
 endfunction()
 
 # Options every test file compiles with; the shared precompiled header is only taken by a
-# file compiled as it was.
+# file compiled as it was (Precompiled.cmake).
 function(_veltrane_test_compile_options target)
   target_include_directories(${target} PRIVATE ${VELTRANE_INCLUDE_ROOT})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
@@ -48,58 +48,6 @@ function(_veltrane_test_compile_options target)
   # Position-independent as Qt's users must be, and threaded as some libraries ask, whether
   # a test uses them or not.
   target_compile_options(${target} PRIVATE -fPIC -pthread)
-endfunction()
-
-# Parsing headers is most of a test file's compile time: the test framework's, and in widget
-# tests the window layer's and Qt's. They are parsed once each, into two precompiled headers,
-# and every test program takes the one made with the same definitions as its own files.
-option(VELTRANE_TEST_PCH "Tests share precompiled headers of the test framework and the window layer" ON)
-function(veltrane_precompile_test_headers)
-  if(NOT VELTRANE_TEST_PCH)
-    return()
-  endif()
-  _veltrane_test_pch(veltrane_test_pch "" <gtest/gtest.h> <gmock/gmock.h>)
-  _veltrane_test_pch(veltrane_widget_test_pch "platform_ui_testing" <gtest/gtest.h> <gmock/gmock.h> <QTest>
-                     platform/ui/Ui.h platform/ui/testing/UiTest.h)
-  get_property(tests GLOBAL PROPERTY VELTRANE_TEST_TARGETS)
-  foreach(test IN LISTS tests)
-    _veltrane_usage_closure(${test} closure)
-    if("Qt5::Widgets" IN_LIST closure AND "Qt5::Test" IN_LIST closure)
-      target_precompile_headers(${test} REUSE_FROM veltrane_widget_test_pch)
-    else()
-      target_precompile_headers(${test} REUSE_FROM veltrane_test_pch)
-    endif()
-  endforeach()
-endfunction()
-
-function(_veltrane_test_pch name libs)
-  add_library(${name} OBJECT ${VELTRANE_INCLUDE_ROOT}/cmake/TestPrecompiled.cpp)
-  _veltrane_test_compile_options(${name})
-  target_link_libraries(${name} PRIVATE ${libs})
-  target_precompile_headers(${name} PRIVATE ${ARGN})
-endfunction()
-
-# The targets whose compile definitions and include folders a target takes (its own links
-# and, transitively, the public ones of each).
-function(_veltrane_usage_closure target out)
-  set(seen "")
-  get_target_property(pending ${target} LINK_LIBRARIES)
-  while(pending)
-    list(POP_FRONT pending lib)
-    if(lib IN_LIST seen OR NOT TARGET "${lib}")
-      continue()
-    endif()
-    list(APPEND seen ${lib})
-    get_target_property(aliased ${lib} ALIASED_TARGET)
-    if(aliased)
-      list(APPEND pending ${aliased})
-    endif()
-    get_target_property(public ${lib} INTERFACE_LINK_LIBRARIES)
-    if(public)
-      list(APPEND pending ${public})
-    endif()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 # veltrane_xvfb_test(<name> [X11] [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run
@@ -225,6 +173,8 @@ function(veltrane_fuzz_coverage target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 # Libraries that must never link the window layer (veltrane_window_free).
 include(${CMAKE_CURRENT_LIST_DIR}/WindowFree.cmake)

@@ -1,1 +1,0 @@
-// The shared precompiled header of the test programs is built with this empty file.
