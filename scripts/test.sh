@@ -4,7 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRANE_BUILD_DIR:-$root/build}
 jobs=${VELTRANE_JOBS:-$(nproc)}
-test_jobs=${VELTRANE_TEST_JOBS:-$(nproc)}
+# Most tests spend most of their time waiting on other processes and on the instrument's
+# real-time pace: three at a time per processor keep the processors busy.
+test_jobs=${VELTRANE_TEST_JOBS:-$((3 * $(nproc)))}
 stage() { echo "== $(date +%T) $*"; }
 
 stage "install"
