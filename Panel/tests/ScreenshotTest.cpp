@@ -2,15 +2,18 @@
 // impedance texts and one disabled channel, and the magnifier over a small cell; written
 // to build/tests/screenshots/panel.png and panel-magnified.png, with the colours of the
 // spikes and the cross checked. The context menu with its pictures, open over the cells,
-// goes to panel-context-menu.png.
+// goes to panel-context-menu.png. The X display shows each cell's spikes as the cell
+// keeps them once their frame has been drawn.
 
 #include "ChannelGrid/impedance/ValuesFile.h"
 #include "Panel/tests/PanelWorld.h"
 #include "platform/ui/testing/TextFits.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,6 +90,41 @@ TEST(PanelScreenshot, CellsWithSpikesTextsAndTheMagnifier) {
     for (int x = 0; x < magnified.width(); ++x)
       drawn += magnified.pixelColor(x, y).rgb() != Colour(qzDefaultColorTable.colors[qzCOLOR_BACKGROUND]).rgb();
   EXPECT_GT(drawn, 100);
+}
+
+// Rounds of spikes on some cells and then on others: after each frame the X display
+// shows every cell pixel for pixel as the cell keeps it, also the cells that got no
+// spike in that round.
+TEST(PanelScreenshot, TheScreenShowsWhatEveryCellKeepsAfterEachFrame) {
+  PanelWorld world(16);
+  ASSERT_TRUE(world.Open(760, 560));
+  world.frame->MoveWindow(40, 40, 760, 560);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(world.frame->GetWidget()));
+  auto shownAsKept = [&] {
+    for (uint32_t c = 1; c <= 16; ++c) {
+      QWidget* cell = world.View().Cell(c - 1)->GetWidget();
+      const QImage kept = world.CellImage(c).convertToFormat(QImage::Format_RGB32);
+      const QPoint at = cell->mapToGlobal(QPoint(0, 0));
+      const QImage screen = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, at.x(), at.y(), kept.width(), kept.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+      if (screen != kept) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(platform::ui::testing::PumpUntil(shownAsKept));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Packet> packets;
+    for (int k = 0; k < 6; ++k)
+      for (uint32_t c = 1 + round % 2; c <= 16; c += 1 + round % 3)
+        packets.push_back(SpikePacket(c, uint16_t((k + c + round) % 4), Shape((k + c) % 4, k + round)));
+    const QImage before = world.CellImage(2);
+    world.Feed(packets);
+    EXPECT_TRUE(platform::ui::testing::PumpUntil(shownAsKept));
+    if (round == 1) EXPECT_NE(world.CellImage(2), before);
+  }
 }
 
 TEST(PanelScreenshot, TheContextMenuShowsItsPictures) {
