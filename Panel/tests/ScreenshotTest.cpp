@@ -123,7 +123,9 @@ TEST(PanelScreenshot, TheScreenShowsWhatEveryCellKeepsAfterEachFrame) {
     const QImage before = world.CellImage(2);
     world.Feed(packets);
     EXPECT_TRUE(platform::ui::testing::PumpUntil(shownAsKept));
-    if (round == 1) EXPECT_NE(world.CellImage(2), before);
+    if (round == 1) {
+      EXPECT_NE(world.CellImage(2), before);
+    }
   }
 }
 
