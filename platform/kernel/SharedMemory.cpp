@@ -9,7 +9,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -22,10 +25,66 @@ uint8_t* MapWhole(int fd, size_t size, bool readOnly) {
   return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 }
 
+// The writable views of this process with their objects' descriptors, by address: room is
+// reserved in the object, where the file system allocates pages without mapping them one
+// by one (each page fault costs far more than the page).
+struct WritableView {
+  const uint8_t* data;
+  size_t size;
+  int fd;
+};
+
+std::mutex& ViewsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<WritableView>& Views() {
+  static std::vector<WritableView> views;
+  return views;
+}
+
+void AddView(const uint8_t* data, size_t size, int fd) {
+  std::lock_guard lock(ViewsLock());
+  Views().push_back({data, size, fd});
+}
+
+void RemoveView(const uint8_t* data) {
+  std::lock_guard lock(ViewsLock());
+  std::erase_if(Views(), [data](const WritableView& v) { return v.data == data; });
+}
+
+enum class Reserved { kYes, kNoRoom, kNotAView };
+
+// Allocates the object's pages behind [from, to) (page-aligned addresses).
+Reserved ReserveInObject(uintptr_t from, uintptr_t to) {
+  std::lock_guard lock(ViewsLock());
+  for (const WritableView& v : Views()) {
+    const auto begin = reinterpret_cast<uintptr_t>(v.data);
+    if (from < begin || from >= begin + v.size) continue;
+    const off_t offset = off_t(from - begin);
+    const off_t length = off_t(std::min<uintptr_t>(to, begin + v.size) - from);
+    int result;
+    while ((result = fallocate(v.fd, FALLOC_FL_KEEP_SIZE, offset, length)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return Reserved::kYes;
+    return errno == EOPNOTSUPP ? Reserved::kNotAView : Reserved::kNoRoom;
+  }
+  return Reserved::kNotAView;
+}
+
 }  // namespace
 
+SharedMapping::SharedMapping(uint8_t* data, size_t size, bool readOnly, int fd)
+    : data_(data), size_(size), readOnly_(readOnly), fd_(fd) {
+  if (fd_ >= 0) AddView(data_, size_, fd_);
+}
+
 SharedMapping::SharedMapping(SharedMapping&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), readOnly_(other.readOnly_) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      readOnly_(other.readOnly_),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 SharedMapping& SharedMapping::operator=(SharedMapping&& other) noexcept {
   if (this != &other) {
@@ -33,6 +92,7 @@ SharedMapping& SharedMapping::operator=(SharedMapping&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     readOnly_ = other.readOnly_;
+    fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
@@ -40,9 +100,14 @@ SharedMapping& SharedMapping::operator=(SharedMapping&& other) noexcept {
 SharedMapping::~SharedMapping() { Unmap(); }
 
 void SharedMapping::Unmap() {
+  if (fd_ >= 0) {
+    RemoveView(data_);
+    close(fd_);
+  }
   if (data_) munmap(data_, size_);
   data_ = nullptr;
   size_ = 0;
+  fd_ = -1;
 }
 
 bool SharedMapping::Contains(const void* p) const {
@@ -56,12 +121,12 @@ SharedMapping SharedMapping::Create(std::string_view name, size_t size) {
   if (fd < 0) return {};
   uint8_t* data = nullptr;
   if (ftruncate(fd, static_cast<off_t>(size)) == 0) data = MapWhole(fd, size, false);
-  close(fd);
   if (!data) {
+    close(fd);
     shm_unlink(posixName.c_str());
     return {};
   }
-  return SharedMapping(data, size, false);
+  return SharedMapping(data, size, false, fd);
 }
 
 SharedMapping SharedMapping::Open(std::string_view name, bool readOnly, size_t expectedSize) {
@@ -75,9 +140,9 @@ SharedMapping SharedMapping::Open(std::string_view name, bool readOnly, size_t e
     size = static_cast<size_t>(st.st_size);
     if (expectedSize == 0 || expectedSize == size) data = MapWhole(fd, size, readOnly);
   }
-  close(fd);
+  if (!data || readOnly) close(fd);
   if (!data) return {};
-  return SharedMapping(data, size, readOnly);
+  return SharedMapping(data, size, readOnly, readOnly ? -1 : fd);
 }
 
 bool RemoveSharedMemory(std::string_view name) {
@@ -105,8 +170,10 @@ bool ReservePages(void* begin, size_t bytes) {
   const uintptr_t from = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1);
   const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes + kPage - 1) & ~(kPage - 1);
   if (to <= from) return true;
-  // Faults every page in for writing, as a write would, but reports a lack of room
-  // instead of raising SIGBUS.
+  const Reserved inObject = ReserveInObject(from, to);
+  if (inObject != Reserved::kNotAView) return inObject == Reserved::kYes;
+  // Elsewhere: faults every page in for writing, as a write would, but reports a lack of
+  // room instead of raising SIGBUS.
   while (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
     if (errno != EINTR && errno != EAGAIN) return false;
   return true;

@@ -13,7 +13,8 @@
 namespace platform {
 
 // One mapped view. Move-only; unmaps when destroyed. The object's name stays until
-// RemoveSharedMemory (the mapping itself holds no descriptor).
+// RemoveSharedMemory. A writable view keeps the object's descriptor, so that ReservePages
+// can ask the object itself for room.
 class SharedMapping {
  public:
   SharedMapping() = default;
@@ -40,10 +41,11 @@ class SharedMapping {
   void Unmap();
 
  private:
-  SharedMapping(uint8_t* data, size_t size, bool readOnly) : data_(data), size_(size), readOnly_(readOnly) {}
+  SharedMapping(uint8_t* data, size_t size, bool readOnly, int fd);
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool readOnly_ = false;
+  int fd_ = -1;
 };
 
 // Removes the object's name; existing mappings stay valid. True when it was there.

@@ -144,34 +144,47 @@ double QuietRate(Client& client, ClockWatch* watch) {
   return double(watch->advanced - before) / SecondsSince(start);
 }
 
+// The clock's samples per second of wall time while `type` is asked for 1,000 times a
+// second for two seconds.
+double RateUnderFlood(Client& client, ClockWatch* watch, uint16_t type) {
+  watch->Take(client);
+  const uint64_t before = watch->advanced;
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < 2000; ++n) {
+    client.SendHeader(type);
+    if (n % 50 == 0) watch->Take(client);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(n + 1));
+  }
+  watch->Take(client);
+  return double(watch->advanced - before) / SecondsSince(start);
+}
+
 TEST_F(ProtocolLoad, AFloodOfHeavyRequestsLeavesTheSampleClockAtRealTime) {
   const std::string recording = tavreltest::WriteSignalRecording(env.folder(), 16, 4);
   Client& client = Start({"-A", recording});
   ClockWatch watch;
   ASSERT_TRUE(FirstHeartbeat(client, &watch)) << program->Output();
-  const double quiet = QuietRate(client, &watch);
-  ASSERT_GT(quiet, 0.0) << program->Output();
   struct Flood {
     const char* what;
     uint16_t type;
   };
   // The whole configuration, previews of every channel with their line-noise previews, the
-  // sorting of every channel started over: 1,000 a second each for two seconds.
+  // sorting of every channel started over. A starved clock falls to an eighth of its quiet
+  // pace every time; half of it leaves room for a loaded machine, and as other work on the
+  // machine comes and goes between the quiet and the flooded seconds, a flood is measured
+  // again (at most three times) before it counts as starving the clock.
   for (const Flood& flood : {Flood{"dumps", qzTYPE_CONFIG_ALL_REQUEST}, Flood{"previews", qzTYPE_PREVIEW_ALL_REQUEST},
                              Flood{"sorting resets", qzTYPE_SS_RESET_SET}}) {
-    watch.Take(client);
-    const uint64_t before = watch.advanced;
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < 2000; ++n) {
-      client.SendHeader(flood.type);
-      if (n % 50 == 0) watch.Take(client);
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(n + 1));
+    std::string rates;
+    bool kept = false;
+    for (int attempt = 0; attempt < 3 && !kept; ++attempt) {
+      const double quiet = QuietRate(client, &watch);
+      ASSERT_GT(quiet, 0.0) << program->Output();
+      const double rate = RateUnderFlood(client, &watch, flood.type);
+      kept = rate > 0.5 * quiet;
+      rates += " " + std::to_string(rate) + " against " + std::to_string(quiet) + ";";
     }
-    watch.Take(client);
-    // A starved clock fell to an eighth of its pace; half of the quiet pace leaves room for
-    // a loaded machine.
-    const double rate = double(watch.advanced - before) / SecondsSince(start);
-    EXPECT_GT(rate, 0.5 * quiet) << "under " << flood.what << ": " << rate << " against " << quiet << " samples/s";
+    EXPECT_TRUE(kept) << "under " << flood.what << " (samples/s):" << rates;
   }
   // The floods wait in the socket for many seconds on a loaded machine: the request that ends
   // the program would wait behind them.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +101,44 @@ TEST(SharedMemory, OpenRefusesMissingObjectsAndWrongSizes_ReadOnlyViewsCannotWri
   m.data()[0] = 3;  // the mapping outlives the name
   EXPECT_EQ(ro.data()[0], 3);
   EXPECT_GT(platform::SharedMemoryRoom(), 0u);
+}
+
+// Descriptors open in this process.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for (int fd = 0; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+// Reserving gives the object its pages at once, through views made and opened alike,
+// and every view's descriptor goes with it (moved or not).
+TEST(SharedMemory, ReservedPagesAreTakenAtOnceAndViewsLeaveNoDescriptorBehind) {
+  TestEnvironment env;
+  const size_t descriptors = OpenDescriptors();
+  constexpr size_t kBytes = 64u << 20;
+  {
+    auto made = platform::SharedMapping::Create("big", kBytes);
+    ASSERT_TRUE(made);
+    auto opened = platform::SharedMapping::Open("big", false, kBytes);
+    ASSERT_TRUE(opened);
+    auto readOnly = platform::SharedMapping::Open("big", true, kBytes);
+    ASSERT_TRUE(readOnly);
+    const std::string file = "/dev/shm/" + env.objectNamespace() + ".big";
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_blocks, 0);
+    ASSERT_TRUE(platform::ReservePages(made.data() + 100, kBytes / 2));
+    ASSERT_TRUE(platform::ReservePages(opened.data() + kBytes / 2, kBytes / 2));
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(uint64_t(st.st_blocks) * 512, uint64_t(kBytes));
+    EXPECT_EQ(readOnly.data()[kBytes - 1], 0);
+    platform::SharedMapping moved = std::move(made);
+    moved.data()[kBytes - 1] = 5;
+    EXPECT_EQ(opened.data()[kBytes - 1], 5);
+    platform::SharedMapping assigned;
+    assigned = std::move(opened);
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 TEST(ProcessLock, HeldUntilReleasedOrHolderKilled) {
