@@ -489,8 +489,8 @@ TEST(OscilloscopeWindow, FrequencyModeHidesTheTriggerLineInEveryTriggerMode) {
     world.Click(c.button);
     const COLORREF colour = world.View().TraceState(0).color;
     const int division = world.Display().MajorX();
-    // The picture shows the tick, or loses it, once the next sweep or spectrum is drawn,
-    // which on a busy machine can be seconds later.
+    // The picture shows the tick, or loses it, once the render thread has repainted the
+    // first division, which on a busy machine can be seconds later.
     const auto tickShows = [&](bool wanted) {
       return platform::ui::testing::PumpUntil([&] { return HasTriggerTick(world.Frame(), division, colour) == wanted; },
                                               60000);
