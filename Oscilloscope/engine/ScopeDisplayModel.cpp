@@ -73,11 +73,24 @@ void ScopeDisplayModel::SetTriggerTrace(int trace) {
 }
 
 void ScopeDisplayModel::SetTriggerFlags(BOOL visible) {
-  triggerLineVisible_.store(visible ? 1 : 0, std::memory_order_release);
-  endOfSweepRequest_ = visible ? 1 : 0;
+  const int shown = visible ? 1 : 0;
+  const bool changed = triggerLineVisible_.exchange(shown, std::memory_order_acq_rel) != shown;
+  endOfSweepRequest_ = shown;
   CChannelDispData& trace = traces_[triggerTrace_];
   trace.RecomputeLevelPixel();
   SetTriggerLine(visible, trace.m_nLevelY);
+  // The render thread draws the line only when it repaints the first division, and a
+  // repaint it took before this change drew the line as it was. With no data coming no
+  // step repaints the division again, so it is repainted now, after the change.
+  if (changed) RepaintTriggerDivision();
+}
+
+void ScopeDisplayModel::RepaintTriggerDivision() {
+  ScopeCommand repaint;
+  repaint.type = ScopeCommandType::RepaintStrip;
+  repaint.x1 = 0;
+  repaint.width = majorX_ + 1;
+  queues_.QueueDraw(std::move(repaint));
 }
 
 void ScopeDisplayModel::SetTriggerLine(BOOL visible, int y) {

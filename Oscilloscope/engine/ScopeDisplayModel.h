@@ -32,6 +32,8 @@ class ScopeDisplayModel {
   void SetTraceRange(int trace, float unitsPerDiv, float digitalPerUnit);
   void SetTriggerLevel(int level);
   void SetTriggerTrace(int trace);
+  // The trigger line shown or hidden, and the end of sweep requested or not; a change of
+  // the line repaints the first division, where the line is drawn.
   void SetTriggerFlags(BOOL visible);
   // The next flush ends the sweep (set again after every end).
   void RequestEndOfSweep() { endOfSweepRequest_ = 1; }
@@ -70,6 +72,7 @@ class ScopeDisplayModel {
  private:
   static int Index(int trace) { return trace == 1 ? 1 : 0; }
   void RequeueTriggerLine(int trace);
+  void RepaintTriggerDivision();
   BOOL AfterStep(int trace, BOOL ranPastEdge);
   bool QueuePolyline(int trace, VertexList& list, int& count, RepaintMode mode);
   void QueueMarker(ScopeCommandType type);

@@ -15,7 +15,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 namespace scope::testing {
 namespace {
@@ -486,8 +489,8 @@ TEST(OscilloscopeWindow, FrequencyModeHidesTheTriggerLineInEveryTriggerMode) {
     world.Click(c.button);
     const COLORREF colour = world.View().TraceState(0).color;
     const int division = world.Display().MajorX();
-    // The picture shows the tick, or loses it, once the next sweep or spectrum is drawn,
-    // which on a busy machine can be seconds later.
+    // The picture shows the tick, or loses it, once the render thread has repainted the
+    // first division, which on a busy machine can be seconds later.
     const auto tickShows = [&](bool wanted) {
       return platform::ui::testing::PumpUntil([&] { return HasTriggerTick(world.Frame(), division, colour) == wanted; },
                                               60000);
@@ -498,6 +501,44 @@ TEST(OscilloscopeWindow, FrequencyModeHidesTheTriggerLineInEveryTriggerMode) {
     EXPECT_FALSE(world.Display().TriggerLineVisible());
     EXPECT_TRUE(world.Display().EndOfSweepRequested() || world.Display().EndOfSweep());
     EXPECT_TRUE(tickShows(false)) << "frequency mode";
+  }
+}
+
+// The render thread at its quickest: each command the window queues is drawn and shown
+// before the window thread goes on, the order of events that a loaded machine may bring
+// about at any moment.
+void DrawEachCommandAtOnce(COscilloscopeDisp& display) {
+  const auto drawn = [&display] { return display.Queues().Empty() && display.PictureShown(); };
+  display.RequestPresent();
+  ASSERT_TRUE(platform::ui::testing::PumpUntil(drawn, 60000));
+  display.Queues().SetOnQueued([&display, drawn] {
+    if (!display.RenderThreadRunning()) return;
+    display.RequestPresent();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!drawn() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+}
+
+// The picture follows the trigger mode with no data coming, however quickly the render
+// thread takes each command: a mode with a trigger shows the tick, frequency mode hides it.
+TEST(OscilloscopeWindow, TheTriggerTickFollowsTheModeWhenEachCommandIsDrawnAtOnce) {
+  for (const auto& [name, button] :
+       {std::pair{"Auto", IDC_MODE_AUTO}, std::pair{"Normal", IDC_MODE_NORMAL}, std::pair{"Single", IDC_MODE_SINGLE}}) {
+    SCOPED_TRACE(name);
+    ScopeWorld world;
+    ASSERT_TRUE(world.Open());
+    DrawEachCommandAtOnce(world.Display());
+    const COLORREF colour = world.View().TraceState(0).color;
+    const int division = world.Display().MajorX();
+    world.Click(button);
+    EXPECT_TRUE(HasTriggerTick(world.Frame(), division, colour)) << "time mode";
+    world.Click(IDC_FREQUENCY);
+    EXPECT_FALSE(HasTriggerTick(world.Frame(), division, colour)) << "frequency mode";
+    world.Click(IDC_TIME);
+    EXPECT_TRUE(HasTriggerTick(world.Frame(), division, colour)) << "back to time mode";
+    world.Click(IDC_MODE_OFF);
+    EXPECT_FALSE(HasTriggerTick(world.Frame(), division, colour)) << "trigger off";
   }
 }
 

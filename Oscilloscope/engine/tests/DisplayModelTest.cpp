@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace scope {
@@ -183,13 +184,19 @@ TEST(ScopeDisplayModel, TriggerLineFollowsTheTriggerTrace) {
   d.SetTriggerFlags(TRUE);
   d.SetTriggerTrace(1);  // the level moves with it: 50 units on trace 2's scale
   auto commands = Drain(d);
-  ASSERT_FALSE(commands.empty());
-  const ScopeCommand& line = commands.back();
-  EXPECT_EQ(line.type, ScopeCommandType::TriggerLine);
+  const auto newestLine = std::find_if(commands.rbegin(), commands.rend(),
+                                       [](const ScopeCommand& c) { return c.type == ScopeCommandType::TriggerLine; });
+  ASSERT_NE(newestLine, commands.rend());
+  const ScopeCommand& line = *newestLine;
   EXPECT_EQ(line.lineVisible, 1);
   EXPECT_EQ(line.lineY, 150 + 150);
   EXPECT_FLOAT_EQ(line.blue, 1.0f);
   EXPECT_TRUE(d.TriggerLineVisible());
+  // Shown at once: the first division, where the line is drawn, is repainted.
+  const ScopeCommand& repaint = commands.back();
+  EXPECT_EQ(repaint.type, ScopeCommandType::RepaintStrip);
+  EXPECT_EQ(repaint.x1, 0);
+  EXPECT_EQ(repaint.width, d.MajorX() + 1);
 }
 
 }  // namespace

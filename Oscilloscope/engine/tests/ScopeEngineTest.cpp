@@ -227,6 +227,45 @@ TEST(ScopeEngine, AClearRequestEmptiesTheRingsAndRearmsNormal) {
   EXPECT_EQ(rig->sink.timeBaseUpdates, 1);
 }
 
+// A render thread that takes each command the moment it is queued, as a loaded machine
+// may have it do, and whether the first division it last repainted whole shows the
+// trigger line (the flag as it stands when the repaint is taken).
+class EagerFirstDivision {
+ public:
+  explicit EagerFirstDivision(ScopeDisplayModel& display) : display_(display) {
+    display_.Queues().SetOnQueued([this] {
+      while (auto c = display_.Queues().TakeNext())
+        if (c->type == ScopeCommandType::RepaintStrip && c->x1 == 0 && c->width > display_.MajorX())
+          lineShown = display_.TriggerLineVisible();
+    });
+  }
+  ~EagerFirstDivision() { display_.Queues().SetOnQueued(nullptr); }
+  bool lineShown = false;
+
+ private:
+  ScopeDisplayModel& display_;
+};
+
+// With no data coming, the picture's trigger line follows the mode however early the
+// render thread takes the mode's repaint: shown with a trigger in time mode, hidden with
+// the trigger off and in frequency mode.
+TEST(ScopeEngine, TheTriggerLineFollowsTheModeWhenEachCommandIsTakenAtOnce) {
+  for (const TriggerMode mode : {TriggerMode::Auto, TriggerMode::Normal, TriggerMode::Single}) {
+    SCOPED_TRACE(int(mode));
+    auto rig = std::make_unique<Rig>();
+    EagerFirstDivision picture(rig->display);
+    rig->engine.SetTriggerMode(mode);
+    EXPECT_TRUE(picture.lineShown) << "trigger on";
+    rig->engine.SetTriggerMode(TriggerMode::Off);
+    EXPECT_FALSE(picture.lineShown) << "trigger off";
+    rig->engine.SetTriggerMode(mode);
+    ASSERT_TRUE(picture.lineShown);
+    rig->engine.SetFrequencyMode(true);
+    rig->engine.SetTriggerMode(mode);
+    EXPECT_FALSE(picture.lineShown) << "frequency mode";
+  }
+}
+
 TEST(ScopeEngine, FrequencyModeComputesTheSpectrumOfTheNewestTicks) {
   auto rig = std::make_unique<Rig>();
   rig->engine.SetFrequencyMode(true);
