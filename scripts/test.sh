@@ -4,9 +4,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRANE_BUILD_DIR:-$root/build}
 jobs=${VELTRANE_JOBS:-$(nproc)}
-# Most tests spend most of their time waiting on other processes and on the instrument's
-# real-time pace: three at a time per processor keep the processors busy.
+# Most tests of the whole suite spend most of their time waiting on other processes and on
+# the instrument's real-time pace: three at a time per processor keep the processors busy.
+# The sanitizers' tests keep theirs busy one at a time.
 test_jobs=${VELTRANE_TEST_JOBS:-$((3 * $(nproc)))}
+sanitizer_test_jobs=${VELTRANE_TEST_JOBS:-$(nproc)}
 stage() { echo "== $(date +%T) $*"; }
 
 stage "install"
@@ -24,7 +26,7 @@ for san in thread address; do
   "$root/scripts/configure-sanitizer.sh" "$san" "$dir"
   cmake --build "$dir" -j "$jobs" --target sanitizer_tests
   stage "$san sanitizer tests"
-  (cd "$dir" && ctest --output-on-failure -L sanitize --no-tests=ignore -j "$test_jobs" --timeout 900)
+  (cd "$dir" && ctest --output-on-failure -L sanitize --no-tests=ignore -j "$sanitizer_test_jobs" --timeout 900)
 done
 
 # Every reader of outside input under the fuzzer within one time budget.
