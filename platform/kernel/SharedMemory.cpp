@@ -34,14 +34,15 @@ struct WritableView {
   int fd;
 };
 
+// Never destroyed: views held by objects of static storage are unmapped after it would be.
 std::mutex& ViewsLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 std::vector<WritableView>& Views() {
-  static std::vector<WritableView> views;
-  return views;
+  static auto* views = new std::vector<WritableView>;
+  return *views;
 }
 
 void AddView(const uint8_t* data, size_t size, int fd) {
