@@ -1,6 +1,6 @@
 // Processor share of the display programs at full rate, beside a bare reader of the same
 // receive ring running at the same time (run under an X display:
-// xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_display_cpu). Nexora runs
+// bash scripts/with-xvfb.sh build/bench/bench_display_cpu). Nexora runs
 // headless on its simulated instrument with spikes on every channel and the first 272
 // channels sampled at 30 kS/s. Each program is started with a bare reader beside it,
 // both are given time to settle, and then their processor time (all threads) over the
@@ -55,7 +55,7 @@ World& TheWorld() {
 // reader started with it and measured over the same stretch, so both see the same load.
 void Measure(benchmark::State& state, const std::string& program, const std::vector<std::string>& arguments) {
   if (!TheWorld().Ready()) {
-    state.SkipWithError("Nexora did not reach full rate (run under xvfb-run)");
+    state.SkipWithError("Nexora did not reach full rate (run under scripts/with-xvfb.sh)");
     return;
   }
   double percent = 0, readerPercent = 0;

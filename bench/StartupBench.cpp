@@ -1,6 +1,6 @@
 // Time from a program's start to its first window on the X display, beside an empty Qt
 // window started the same way in the same run (run under an X display:
-// xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup). Nexora runs
+// bash scripts/with-xvfb.sh build/bench/bench_startup). Nexora runs
 // headless on its simulated instrument in a private namespace, so each program attaches
 // to a live instance as on a desktop. A window counts when the X server maps a top-level
 // window whose _NET_WM_PID is the started program; the program is then ended as the
@@ -97,7 +97,7 @@ World& TheWorld() {
 void Start(benchmark::State& state, const std::string& program, const std::vector<std::string>& arguments) {
   World& world = TheWorld();
   if (!world.Ready()) {
-    state.SkipWithError("no instance or no X display (run under xvfb-run)");
+    state.SkipWithError("no instance or no X display (run under scripts/with-xvfb.sh)");
     return;
   }
   double cpu = 0;

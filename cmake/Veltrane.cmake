@@ -56,13 +56,13 @@ function(_veltrane_test_compile_options target)
 endfunction()
 
 # veltrane_xvfb_test(<name> [X11] [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run
-# whole under xvfb-run. X11 puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has),
+# whole on a virtual X display of its own (scripts/with-xvfb.sh). X11 puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has),
 # for tests that read pixels back at the X server's own font metrics; OPENGL does the same,
 # so windows get OpenGL contexts drawn by Mesa.
 function(veltrane_xvfb_test name)
   cmake_parse_arguments(T "X11;OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
-  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "xvfb;${T_LABELS}" TIMEOUT 600 COST 60)
   if(T_X11 OR T_OPENGL)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")

@@ -15,7 +15,7 @@ cmake --build "$build" -j "$jobs" --target benchmarks
 # The OpenGL benchmarks draw in a real window: without a display, on a virtual one.
 if [ -z "${DISPLAY:-}" ] && [ -z "${VELTRANE_BENCH_XVFB:-}" ]; then
   export VELTRANE_BENCH_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$filter" "$@"
+  exec bash "$root/scripts/with-xvfb.sh" "$0" "$filter" "$@"
 fi
 for program in "$build"/bench/bench_*; do
   [ -x "$program" ] || continue
