@@ -4,8 +4,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRANE_BUILD_DIR:-$root/build}
 jobs=${VELTRANE_JOBS:-$(nproc)}
-test_jobs=${VELTRANE_TEST_JOBS:-$(nproc)}
-sanitizer_test_jobs=$test_jobs
+# Most tests of the whole suite spend most of their time waiting on other processes and on
+# the instrument's real-time pace: three at a time per processor keep the processors busy.
+# The sanitizers' tests keep theirs busy one at a time.
+test_jobs=${VELTRANE_TEST_JOBS:-$((3 * $(nproc)))}
+sanitizer_test_jobs=${VELTRANE_TEST_JOBS:-$(nproc)}
 stage() { echo "== $(date +%T) $*"; }
 
 stage "install"
