@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace optiform_test {
-namespace {
+namespace auto_threshold_test {
 
 using D = CDlgAutoThreshold;
 using platform::ui::testing::MessageBoxRecorder;

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace displays_test {
 
 using platform::ui::testing::TestApplication;
 

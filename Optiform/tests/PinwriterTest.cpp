@@ -17,7 +17,7 @@
 #include <cstring>
 
 namespace optiform_test {
-namespace {
+namespace pinwriter_test {
 
 using D = CDlgPinwriter;
 

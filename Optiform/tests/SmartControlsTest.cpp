@@ -14,7 +14,7 @@
 #include <QTest>
 
 namespace optiform_test {
-namespace {
+namespace smart_controls_test {
 
 constexpr int kCheckId = 10;
 constexpr int kComboId = 11;

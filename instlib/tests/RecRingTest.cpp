@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace rec_ring_test {
 
 using instlib::testing::Header;
 using instlib::testing::MakePacket;

@@ -23,7 +23,7 @@
 #include "platform/kernel/testing/PrivateShm.h"
 
 namespace filewriters::testing {
-namespace {
+namespace durability_test {
 
 constexpr uint64_t kTicksPerSecond = 30000;
 constexpr uint64_t kPassTicks = 300;  // one pass of the recording's pump: 10 ms of data

@@ -17,7 +17,7 @@
 #include <sstream>
 
 namespace ohmsweep {
-namespace {
+namespace session_test {
 
 std::tm When() {
   std::tm t{};

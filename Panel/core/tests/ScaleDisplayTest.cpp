@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace panel {
-namespace {
+namespace scale_display_test {
 
 // A front end: 8191 digital for 8191 uV at gain 1.
 constexpr ChannelScaling kFrontEnd{8191, 8191, 1};

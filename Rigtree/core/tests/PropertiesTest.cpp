@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 namespace rigtree {
-namespace {
+namespace properties_test {
 
 using ::testing::ElementsAre;
 using Properties = RigFixture;

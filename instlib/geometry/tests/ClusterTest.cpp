@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace cluster_test {
 
 std::vector<qzPcaPoint> OnXAxis(const std::vector<float>& xs) {
   std::vector<qzPcaPoint> points;

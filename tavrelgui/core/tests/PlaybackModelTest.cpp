@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace tavrelgui {
-namespace {
+namespace playback_model_test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
