@@ -40,7 +40,9 @@ function(_veltrane_test_executable name sources libs)
   # Test files are compiled eight to a unit: what they instantiate alike (the test framework's
   # templates, containers, the window layer's inline code) is compiled once, not in each file,
   # which halves the time the tests take to build. A file whose helpers clash with another
-  # file's of the same unit keeps them in a namespace named after the file.
+  # file's of the same test program keeps them in a namespace named after the file, so that
+  # files can be added or moved whatever unit they fall into (every program compiles as one
+  # unit with UNITY_BUILD_BATCH_SIZE 0).
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set_property(GLOBAL APPEND PROPERTY VELTRANE_TEST_TARGETS ${name})
 endfunction()

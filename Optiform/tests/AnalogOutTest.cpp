@@ -12,7 +12,7 @@
 #include <fstream>
 
 namespace optiform_test {
-namespace {
+namespace analog_out_test {
 
 using A = CDlgAnalogOut;
 
@@ -441,5 +441,5 @@ TEST_F(AnalogOutTest, LoadAndSaveGoThroughAWaveformFile) {
   EXPECT_TRUE(TakeSent().empty());
 }
 
-}  // namespace
+}  // namespace analog_out_test
 }  // namespace optiform_test

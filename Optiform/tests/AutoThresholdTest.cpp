@@ -246,5 +246,5 @@ TEST_F(AutoThresholdTest, RecordingLocksTheBoundaryButNotTheMultiplier) {
   for (int id : locked) EXPECT_TRUE(Enabled(dialog, id)) << id;
 }
 
-}  // namespace
+}  // namespace auto_threshold_test
 }  // namespace optiform_test

@@ -183,4 +183,4 @@ TEST_F(DisplaysTest, DisplaysIgnoreTheMouse) {
   EXPECT_TRUE(host.commands.empty());
 }
 
-}  // namespace
+}  // namespace displays_test

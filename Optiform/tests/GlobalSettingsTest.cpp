@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace optiform_test {
-namespace {
+namespace global_settings_test {
 
 using platform::ui::testing::MessageBoxRecorder;
 using D = CDlgGlobalSettings;
@@ -134,5 +134,5 @@ TEST_F(GlobalSettingsTest, WithoutASystemRecordNothingCanBeSent) {
   EXPECT_TRUE(SentLengths().empty());
 }
 
-}  // namespace
+}  // namespace global_settings_test
 }  // namespace optiform_test

@@ -20,7 +20,7 @@
 #include <map>
 
 namespace optiform_test {
-namespace {
+namespace labels_test {
 
 using platform::ui::testing::MessageBoxRecorder;
 namespace labels = optiform::labels;
@@ -214,5 +214,5 @@ TEST_F(LabelsTest, EditButtonOpensTheLabelDialogForTheDialogsChannels) {
   EXPECT_TRUE(owner.IsWindowVisible());
 }
 
-}  // namespace
+}  // namespace labels_test
 }  // namespace optiform_test

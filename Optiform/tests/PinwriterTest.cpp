@@ -319,5 +319,5 @@ TEST_F(PinwriterTest, ReportsReadTheDialogAgain) {
   EXPECT_TRUE(Item(dialog, D::kPulseId)->isVisible());
 }
 
-}  // namespace
+}  // namespace pinwriter_test
 }  // namespace optiform_test

@@ -204,5 +204,5 @@ TEST_F(SmartControlsTest, AnOperatorsPickSurvivesReportsAndRefills) {
   EXPECT_EQ(dialog->combo.GetItemData(dialog->combo.GetCurSel()), 2u);
 }
 
-}  // namespace
+}  // namespace smart_controls_test
 }  // namespace optiform_test

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace {
+namespace smart_frame_test {
 
 using platform::ui::testing::TestApplication;
 
@@ -153,4 +153,4 @@ TEST_F(SmartFrameTest, AWrappedControlIsPlacedByItsFrame) {
   EXPECT_TRUE(label->GetWidget()->isHidden());
 }
 
-}  // namespace
+}  // namespace smart_frame_test

@@ -244,4 +244,4 @@ TEST(RecRing, RandomDamageStaysInsideTheRing) {
   }
 }
 
-}  // namespace
+}  // namespace rec_ring_test

@@ -376,5 +376,5 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"Toc30SplitEverySecond", FileLayout::TableOfContents, 1, 1, false, kTicksPerSecond}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace durability_test
 }  // namespace filewriters::testing

@@ -158,5 +158,5 @@ TEST_F(SessionTest, ArrayInformationIsStoredOnceNewestFirstAndReadBack) {
   EXPECT_EQ(session->Array().sterilization, "");
 }
 
-}  // namespace
+}  // namespace session_test
 }  // namespace ohmsweep

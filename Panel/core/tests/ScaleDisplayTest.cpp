@@ -76,5 +76,5 @@ TEST(PanelScaleDisplay, SliderArithmetic) {
   EXPECT_EQ(SliderScaleText(40), "\xC2\xB1 40 \xC2\xB5V ");
 }
 
-}  // namespace
+}  // namespace scale_display_test
 }  // namespace panel

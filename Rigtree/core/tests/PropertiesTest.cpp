@@ -82,5 +82,5 @@ TEST_F(Properties, SpikeSortingTakesItsClusteringTextsFromTheSettings) {
   EXPECT_THAT(stored.clustering, ElementsAre("5", "1.0", "35", "3.0"));
 }
 
-}  // namespace
+}  // namespace properties_test
 }  // namespace rigtree

@@ -139,4 +139,4 @@ TEST(ClusterModel, DensityStopsAtFiveGroups) {
   EXPECT_EQ(Xs(model.Group(4)), (std::vector<float>{40, 41}));
 }
 
-}  // namespace
+}  // namespace cluster_test

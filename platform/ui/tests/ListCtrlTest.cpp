@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace {
+namespace list_ctrl_test {
 
 using platform::ui::testing::TestApplication;
 
@@ -171,4 +171,4 @@ TEST_F(ListCtrlTest, KeysAreToldFirstAndCellsHaveTheirRectangles) {
   EXPECT_FALSE(list->GetSubItemRect(0, 3, LVIR_BOUNDS, cell));
 }
 
-}  // namespace
+}  // namespace list_ctrl_test

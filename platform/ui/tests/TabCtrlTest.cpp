@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace tab_ctrl_test {
 
 const DialogTemplate kHostTemplate{500, "Tabs", 200, 100, {}};
 
@@ -64,4 +64,4 @@ TEST(TabCtrl, TheOperatorsChoiceNotifiesAndTheProgramsCallsDoNot) {
   host.DestroyWindow();
 }
 
-}  // namespace
+}  // namespace tab_ctrl_test

@@ -492,5 +492,5 @@ TEST(PlaybackPaths, SplitMapAndChoose) {
   EXPECT_EQ(ListIndexFor({"a.nev"}, ""), -1);
 }
 
-}  // namespace
+}  // namespace playback_model_test
 }  // namespace tavrelgui
