@@ -313,8 +313,6 @@ void ExpectConsecutive(const std::vector<std::pair<uint64_t, int16_t>>& values, 
   }
 }
 
-}  // namespace
-
 TEST_F(PlaybackProgram, AfterALoopEveryPacketCarriesTheTimeOfItsSampleFromSampleZeroOn) {
   Control(8, 0);  // looping, not single play
   Open("run.ns5");
@@ -465,3 +463,5 @@ TEST_F(PlaybackProgram, SetsWithoutFrontEndChannelsAndAHundredSampleRecordingPla
     Control(1, 1);  // paused
   }
 }
+
+}  // namespace

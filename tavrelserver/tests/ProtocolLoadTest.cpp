@@ -217,8 +217,6 @@ void WriteSparseEvents(const std::string& path, uint32_t claimed) {
   fclose(file);
 }
 
-}  // namespace
-
 TEST_F(ProtocolLoad, AListingOfFilesWithMillionsOfSectionsLeavesTheSampleClockRunning) {
   const std::string folder = env.folder() + "/data";
   mkdir(folder.c_str(), 0700);
@@ -259,3 +257,5 @@ TEST_F(ProtocolLoad, AListingOfFilesWithMillionsOfSectionsLeavesTheSampleClockRu
   EXPECT_GT(rate, 0.5 * quiet) << "while listing for " << seconds << " s: " << rate << " against " << quiet
                                << " samples/s";
 }
+
+}  // namespace

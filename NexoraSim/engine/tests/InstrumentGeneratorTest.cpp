@@ -51,8 +51,6 @@ class Generator : public ::testing::Test {
   Instrument instrument;
 };
 
-}  // namespace
-
 TEST_F(Generator, RunLevels) {
   EXPECT_TRUE(Tick().empty());  // 10 after open: silent
   SetRunLevel(40);
@@ -322,3 +320,5 @@ TEST_F(Generator, SameSeedSameData) {
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i].bytes, second[i].bytes) << i;
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ std::vector<std::pair<uint16_t, uint32_t>> Runs(const std::vector<Packet>& packe
   return runs;
 }
 
-}  // namespace
-
 TEST_F(InstrumentRequest, WholeConfigurationInOrderSystemLast) {
   const auto packets = Send(HeaderRequest(qzCHID_CONFIG, qzTYPE_CONFIG_ALL_REQUEST));
   ASSERT_EQ(packets.size(), 1180u);
@@ -489,3 +487,5 @@ TEST_F(InstrumentRequest, OverlongRequestsApplyTheirRecord) {
   EXPECT_EQ(image().lnc[0].frequency, 50u);
   EXPECT_EQ(image().lnc[0].header.dlen, 3);
 }
+
+}  // namespace
