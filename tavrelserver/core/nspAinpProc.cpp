@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
-alignas(16) NspDetection m_asSpikes[NSP_RING_RECORDS][NSP_LANES];
+alignas(64) NspDetection m_asSpikes[NSP_RING_RECORDS][NSP_LANES];
+NspFlaggedGroups m_asFlaggedGroups[NSP_RING_RECORDS];
 alignas(16) float g_vfSplitRate2High[NSP_SPLIT_ROWS][NSP_LANES];
 alignas(16) float g_vfSplitRate2Low[NSP_SPLIT_ROWS][NSP_LANES];
 NspAinpState g_ainp;
@@ -161,9 +162,24 @@ void SpikeFilter() {
     a.m_asWorking.signal[q] = QuadFilterStep(a.m_avfFltSPK[q], a.m_asWorking.signal[q]);
 }
 
-void ClearDetectionFlags(uint32_t index) {
-  for (NspDetection& detection : m_asSpikes[index]) detection.flag = 0;
+}  // namespace
+
+void NspRaiseDetection(uint32_t index, int lane, NspDetection detection) {
+  index &= NSP_RING_MASK;
+  detection.flag = 1;
+  m_asSpikes[index][lane] = detection;
+  m_asFlaggedGroups[index].Set(lane / NSP_DETECTION_GROUP);
 }
+
+void ClearDetectionFlags(uint32_t index) {
+  index &= NSP_RING_MASK;
+  m_asFlaggedGroups[index].ForEach([index](int group) {
+    for (int k = 0; k < NSP_DETECTION_GROUP; ++k) m_asSpikes[index][group * NSP_DETECTION_GROUP + k].flag = 0;
+  });
+  m_asFlaggedGroups[index] = NspFlaggedGroups{};
+}
+
+namespace {
 
 // Into the record: continuous and spike values, rounded and saturated.
 void StoreFilteredPairs(NspSampleRecord* record) {
@@ -224,6 +240,7 @@ void InitAinpProcFunc() {
     NspMapIn(m_asSpikes, sizeof m_asSpikes);
   else
     memset(static_cast<void*>(m_asSpikes), 0, sizeof m_asSpikes);
+  memset(m_asFlaggedGroups, 0, sizeof m_asFlaggedGroups);
   InitSpikeProc();
   a.m_isFltHiLow1000 = NspSplitCoefs{QuadSplat(kSplit[0]), QuadSplat(kSplit[1]), QuadSplat(kSplit[2]),
                                      QuadSplat(kSplit[3]), QuadSplat(kSplit[4])};

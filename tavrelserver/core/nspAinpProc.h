@@ -8,6 +8,7 @@
 
 #include "instlib/qzRecords.h"
 
+#include <bit>
 #include <cstdint>
 
 // Rows of the 15 kHz split arrays: one per pair of sample records.
@@ -23,6 +24,29 @@ struct NspDetection {
 static_assert(sizeof(NspDetection) == 16);
 
 extern NspDetection m_asSpikes[NSP_RING_RECORDS][NSP_LANES];
+
+// A ring record's detections in groups of four lanes (one cache line), a bit for each group
+// that may hold a raised flag: the spike output and the chain's clearing visit only those
+// groups instead of every lane of every record. Every flag is raised through
+// NspRaiseDetection, so a raised flag always has its group's bit.
+constexpr int NSP_DETECTION_GROUP = 4;
+constexpr int NSP_DETECTION_GROUPS = NSP_LANES / NSP_DETECTION_GROUP;
+static_assert(NSP_LANES % NSP_DETECTION_GROUP == 0 && NSP_DETECTION_GROUPS <= 128);
+struct NspFlaggedGroups {
+  uint64_t bits[2];
+  void Set(int group) { bits[group / 64] |= uint64_t{1} << (group % 64); }
+  // Calls visit(group) for each group whose bit is set, in lane order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (int word = 0; word < 2; ++word)
+      for (uint64_t rest = bits[word]; rest != 0; rest &= rest - 1) visit(64 * word + std::countr_zero(rest));
+  }
+};
+extern NspFlaggedGroups m_asFlaggedGroups[NSP_RING_RECORDS];
+// Writes the lane's detection record of ring record `index` with its flag raised.
+void NspRaiseDetection(uint32_t index, int lane, NspDetection detection);
+// Lowers every flag of ring record `index`.
+void ClearDetectionFlags(uint32_t index);
 // The spike band split at 1 kHz, at 15 kHz: row = record index / 2, written on even indices.
 extern float g_vfSplitRate2High[NSP_SPLIT_ROWS][NSP_LANES];
 extern float g_vfSplitRate2Low[NSP_SPLIT_ROWS][NSP_LANES];

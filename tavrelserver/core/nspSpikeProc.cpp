@@ -103,7 +103,7 @@ void CollectForBasis(int lane, uint32_t start) {
 }
 
 void WriteDetection(uint32_t start, int lane, const Detected& d) {
-  m_asSpikes[start & NSP_RING_MASK][lane] = NspDetection{1, d.unit, d.x, d.y, d.z};
+  NspRaiseDetection(start, lane, NspDetection{1, d.unit, d.x, d.y, d.z});
 }
 
 // Every member of every n-trode that triggered this tick gets a detection record, unless
@@ -342,8 +342,35 @@ void NTrodeSpikes(uint32_t index, int n) {
 }
 
 constexpr uint32_t kPrefetchAhead = 4;  // records ahead of the output index
-constexpr int kLanesPerLine = 4;        // detection records in one cache line
-static_assert(NSP_LANES % kLanesPerLine == 0 && sizeof(NspDetection) * kLanesPerLine == 64);
+
+// The lanes' spikes of one group of detection records; whether a flag stays raised (a lane
+// in its refractory time, or an n-trode's member).
+bool GroupSpikes(uint64_t clock, uint32_t index, int first) {
+  NspDetection* records = m_asSpikes[index];
+  bool raised = false;
+  for (int k = first; k < first + NSP_DETECTION_GROUP; ++k) {
+    if (records[k].flag && NTrodeOfLane(k) == 0) LaneSpike(clock, index, k, records[k]);
+    raised |= records[k].flag != 0;
+  }
+  return raised;
+}
+
+// Each flagged group of a later record is asked for while this one is read.
+void PrefetchFlaggedGroups(uint32_t index) {
+  m_asFlaggedGroups[index].ForEach(
+      [index](int group) { __builtin_prefetch(&m_asSpikes[index][group * NSP_DETECTION_GROUP]); });
+}
+
+// The groups of the record that still hold a raised flag once the output step is done.
+NspFlaggedGroups StillRaised(uint32_t index, const NspFlaggedGroups& visited) {
+  NspFlaggedGroups still{};
+  visited.ForEach([&](int group) {
+    const NspDetection* records = &m_asSpikes[index][group * NSP_DETECTION_GROUP];
+    for (int k = 0; k < NSP_DETECTION_GROUP; ++k)
+      if (records[k].flag) still.Set(group);
+  });
+  return still;
+}
 
 }  // namespace
 
@@ -387,20 +414,15 @@ void FindSpikes(uint32_t detectIndex) {
 
 void proc_spikepkts(uint64_t clock, uint32_t outputIndex) {
   outputIndex &= NSP_RING_MASK;
-  NspDetection* records = m_asSpikes[outputIndex];
-  // The step walks the ring record after record: each line of a later record's detections is
-  // asked for while the same line of this one is read.
-  const NspDetection* later = m_asSpikes[(outputIndex + kPrefetchAhead) & NSP_RING_MASK];
+  PrefetchFlaggedGroups((outputIndex + kPrefetchAhead) & NSP_RING_MASK);
+  const NspFlaggedGroups flagged = m_asFlaggedGroups[outputIndex];
   bool flagsLeft = false;  // detection records the lanes' pass did not consume
-  for (int lane = 0; lane < NSP_LANES; lane += kLanesPerLine) {
-    __builtin_prefetch(later + lane);
-    if (!(records[lane].flag | records[lane + 1].flag | records[lane + 2].flag | records[lane + 3].flag)) continue;
-    for (int k = lane; k < lane + kLanesPerLine; ++k) {
-      if (records[k].flag && NTrodeOfLane(k) == 0) LaneSpike(clock, outputIndex, k, records[k]);
-      flagsLeft |= records[k].flag != 0;
-    }
-  }
+  flagged.ForEach([&](int group) { flagsLeft |= GroupSpikes(clock, outputIndex, group * NSP_DETECTION_GROUP); });
   // An n-trode sends only for flagged members: without any flag left there is nothing to do.
-  if (flagsLeft)
-    for (int n = 0; n < NSP_NTRODES; ++n) NTrodeSpikes(outputIndex, n);
+  if (!flagsLeft) {
+    m_asFlaggedGroups[outputIndex] = NspFlaggedGroups{};
+    return;
+  }
+  for (int n = 0; n < NSP_NTRODES; ++n) NTrodeSpikes(outputIndex, n);
+  m_asFlaggedGroups[outputIndex] = StillRaised(outputIndex, flagged);
 }

@@ -309,13 +309,17 @@ TEST_F(Chain, SplitRowsAreWrittenOnEvenIndicesAndDetectionFlagsOfTheRecordCleare
   ConfigureAllPlain();
   for (float& value : g_vfSplitRate2High[3]) value = -1.0f;
   for (float& value : g_vfSplitRate2Low[3]) value = -1.0f;
-  for (NspDetection& detection : m_asSpikes[7]) detection.flag = 1;
-  for (NspDetection& detection : m_asSpikes[8]) detection.flag = 1;
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    NspRaiseDetection(7, lane, NspDetection{});
+    NspRaiseDetection(8, lane, NspDetection{});
+  }
   index_ = 7;
   Step([](int) { return 1000; });
   EXPECT_EQ(g_vfSplitRate2High[3][0], -1.0f);  // odd: not written
-  EXPECT_EQ(m_asSpikes[7][271].flag, 0);
-  EXPECT_EQ(m_asSpikes[8][0].flag, 1);
+  for (int lane = 0; lane < NSP_LANES; ++lane) {
+    EXPECT_EQ(m_asSpikes[7][lane].flag, 0) << lane;
+    EXPECT_EQ(m_asSpikes[8][lane].flag, 1) << lane;
+  }
   index_ = 6;
   Step([](int) { return 1000; });
   // First step of the split from a cleared state: w0 = x.

@@ -83,7 +83,7 @@ class Spikes : public sorttest::PcaStage {
     }
   }
   static void Flag(uint32_t record, int lane, int16_t unit = 0, float x = 0, float y = 0, float z = 0) {
-    m_asSpikes[record & NSP_RING_MASK][lane] = NspDetection{1, unit, x, y, z};
+    NspRaiseDetection(record, lane, NspDetection{1, unit, x, y, z});
   }
   // The spike packets sent since the last call.
   std::vector<qzPKT_SPIKE> SpikePackets() {
