@@ -367,5 +367,5 @@ CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window
 CClientDC::~CClientDC() {
   // What was drawn shows now; a window that paints itself shows it at its next paint.
   auto* surface = window_ ? dynamic_cast<platform::ui::detail::PaintSurface*>(window_->GetWidget()) : nullptr;
-  if (surface && surface->OwnSurface()) surface->update();
+  if (surface && surface->OwnSurface()) surface->ShowChanges();
 }
