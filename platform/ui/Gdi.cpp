@@ -2,6 +2,7 @@
 
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ThinLines.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -204,7 +205,18 @@ BOOL CDC::Polyline(const CPoint* points, int count) {
   return TRUE;
 }
 
+// A plain one-pixel pen on a plain painter: the lines go straight into the image.
+bool CDC::DrawsThinLinesItself() const {
+  constexpr auto kHints = QPainter::Antialiasing | QPainter::Qt4CompatiblePainting;
+  return pen_->style == PS_SOLID && pen_->width <= 1 && !painter_->hasClipping() &&
+         !(painter_->renderHints() & kHints) && painter_->worldTransform().isIdentity() &&
+         painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0;
+}
+
 BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
+  if (DrawsThinLinesItself() &&
+      platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines))
+    return TRUE;
   static thread_local std::vector<QLineF> segments;
   segments.clear();
   for (int line = 0; line < polylines; ++line) {

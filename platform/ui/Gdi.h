@@ -205,6 +205,7 @@ class CDC {
  private:
   void ApplyPen();
   void ApplyBrush();
+  bool DrawsThinLinesItself() const;
   QImage* target_;
   std::unique_ptr<QPainter> painter_;
   CPen defaultPen_;
