@@ -203,11 +203,14 @@ class CDC {
   BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
 
  private:
-  void ApplyPen();
-  void ApplyBrush();
+  QPainter& Painter() const;
+  void ApplyPen() const;
+  void ApplyBrush() const;
+  void ApplyFont() const;
   bool DrawsThinLinesItself() const;
   QImage* target_;
-  std::unique_ptr<QPainter> painter_;
+  mutable std::unique_ptr<QPainter> painter_;
+  bool fontChosen_ = false;
   CPen defaultPen_;
   CBrush defaultBrush_;
   CPen* pen_ = &defaultPen_;
