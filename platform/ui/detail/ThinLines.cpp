@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace platform::ui::detail {
 namespace {
@@ -14,6 +15,28 @@ namespace {
 int FixedDiv(int x, int y) {
   if (std::abs(x) > 0x7fff) return int(int64_t(x) * (1 << 16) / y);
   return x * (1 << 16) / y;
+}
+
+// Where a segment of (dx, dy) ends short of its last point, as a fraction of it,
+// computed as the painter's line computes it; once for the short segments waveforms are
+// made of.
+double Shortened(int dx, int dy) {
+  const QLineF whole(0, 0, dx, dy);
+  return 1.0 - 1.0 / std::max(1.0, whole.length());
+}
+
+constexpr int kTabled = 64;
+
+double ShortenedTo(int dx, int dy) {
+  static const std::vector<double> table = [] {
+    std::vector<double> fractions(std::size_t(kTabled) * kTabled);
+    for (int x = 0; x < kTabled; ++x)
+      for (int y = 0; y < kTabled; ++y) fractions[std::size_t(x) * kTabled + y] = Shortened(x, y);
+    return fractions;
+  }();
+  const int across = std::abs(dx), down = std::abs(dy);
+  if (across < kTabled && down < kTabled) return table[std::size_t(across) * kTabled + down];
+  return Shortened(dx, dy);
 }
 
 class Pixels {
@@ -28,8 +51,9 @@ class Pixels {
   // The segment from `from` to one step short of `to`.
   void Segment(CPoint from, CPoint to) {
     const QPointF start(from.x, from.y);
-    const QLineF whole(start, QPointF(to.x, to.y));
-    const QPointF end = whole.pointAt(1.0 - 1.0 / std::max(1.0, whole.length()));
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double t = ShortenedTo(to.x - from.x, to.y - from.y);
+    const QPointF end(start.x() + dx * t, start.y() + dy * t);
     if (end == start)
       Put(int(std::floor(start.x())), int(std::floor(start.y())));
     else
