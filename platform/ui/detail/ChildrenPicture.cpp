@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::ui::detail {
@@ -108,19 +109,23 @@ void ChildrenPicture::ShowNoted() {
   const bool direct = store && screenWindow && screenWindow->isExposed() && window->devicePixelRatioF() == 1.0 &&
                       store->size() == window->size() && WhollySeen(*parent_);
   if (direct) layout_.Refresh(*parent_);
-  QRegion region;
   std::vector<std::pair<QPoint, const PaintSurface*>> shown;
   for (const QPointer<PaintSurface>& child : noted) {
     if (!child) continue;
     if (direct && ShowsDirectly(*child)) {
       const QPoint at = child->mapTo(window, QPoint(0, 0));
       shown.emplace_back(at, child.data());
-      region += QRect(at, child->size());
     } else {
       child->update();
     }
   }
   if (shown.empty()) return;
+  // Rectangles in reading order join the region at its end, each without a merge.
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+  });
+  QRegion region;
+  for (const auto& [at, child] : shown) region += QRect(at, child->size());
   store->beginPaint(region);
   {
     QPainter painter(store->paintDevice());
