@@ -124,10 +124,10 @@ QFont FontOf(const CFont& font, const QFont& base) {
   return result;
 }
 
-CDC::CDC(QImage* target) : target_(target), windowFont_(std::make_unique<QFont>()) {}
+CDC::CDC(QImage* target) : target_(target) {}
 
 CDC::CDC(QImage* target, CWnd* window) : CDC(target) {
-  if (window && window->GetWidget()) *windowFont_ = window->GetWidget()->font();
+  if (window && window->GetWidget()) windowFont_ = std::make_unique<QFont>(window->GetWidget()->font());
   fontChosen_ = true;
 }
 
@@ -162,8 +162,14 @@ void CDC::ApplyBrush() const {
   if (painter_) painter_->setBrush(QtBrush(brush_));
 }
 
+// The application's font unless the device context draws for a window.
+const QFont& CDC::WindowFont() const {
+  if (!windowFont_) windowFont_ = std::make_unique<QFont>();
+  return *windowFont_;
+}
+
 void CDC::ApplyFont() const {
-  if (painter_) painter_->setFont(font_ ? FontOf(*font_, *windowFont_) : *windowFont_);
+  if (painter_) painter_->setFont(font_ ? FontOf(*font_, WindowFont()) : WindowFont());
 }
 
 CPen* CDC::SelectObject(CPen* pen) {

@@ -207,6 +207,7 @@ class CDC {
   void ApplyPen() const;
   void ApplyBrush() const;
   void ApplyFont() const;
+  const QFont& WindowFont() const;
   bool DrawsThinLinesItself() const;
   QImage* target_;
   mutable std::unique_ptr<QPainter> painter_;
@@ -216,7 +217,7 @@ class CDC {
   CPen* pen_ = &defaultPen_;
   CBrush* brush_ = &defaultBrush_;
   CFont* font_ = nullptr;
-  std::unique_ptr<QFont> windowFont_;
+  mutable std::unique_ptr<QFont> windowFont_;
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF backColor_ = RGB(255, 255, 255);
   int backMode_ = OPAQUE;
