@@ -63,6 +63,8 @@ BOOL GridOwner::PreCreateWindow(CREATESTRUCT& cs) {
 
 int GridOwner::OnCreate(CREATESTRUCT* cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
+  // Cells drawing as data arrives change many at a time: shown together, not one by one.
+  ShowChildrenAsOnePicture();
   CreateFonts();
   labelFontLevel = 0;
   CreateCells();

@@ -206,7 +206,10 @@ void CPanelView::NotedSamples::Clear() {
 }
 
 void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_t unit) {
-  for (const PlotPoint& p : plotted) points.emplace_back(p.x, p.y);
+  const std::size_t at = points.size();
+  points.resize(at + plotted.size());
+  CPoint* to = points.data() + at;
+  for (const PlotPoint& p : plotted) *to++ = CPoint(p.x, p.y);
   counts.push_back(DWORD(plotted.size()));
   units.push_back(unit);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ThinLines.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -123,20 +124,30 @@ QFont FontOf(const CFont& font, const QFont& base) {
   return result;
 }
 
-CDC::CDC(QImage* target)
-    : target_(target), painter_(std::make_unique<QPainter>(target)), windowFont_(std::make_unique<QFont>()) {
-  ApplyPen();
-  ApplyBrush();
-}
+CDC::CDC(QImage* target) : target_(target) {}
 
 CDC::CDC(QImage* target, CWnd* window) : CDC(target) {
-  if (window && window->GetWidget()) *windowFont_ = window->GetWidget()->font();
-  painter_->setFont(*windowFont_);
+  if (window && window->GetWidget()) windowFont_ = std::make_unique<QFont>(window->GetWidget()->font());
+  fontChosen_ = true;
 }
 
-CDC::~CDC() { painter_->end(); }
+CDC::~CDC() {
+  if (painter_) painter_->end();
+}
 
-void CDC::ApplyPen() {
+// The painter begins only when something needs it: lines of a plain pen go without one.
+QPainter& CDC::Painter() const {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(target_);
+    ApplyPen();
+    ApplyBrush();
+    if (fontChosen_) ApplyFont();
+  }
+  return *painter_;
+}
+
+void CDC::ApplyPen() const {
+  if (!painter_) return;
   if (pen_->style == PS_NULL) {
     painter_->setPen(Qt::NoPen);
     return;
@@ -147,7 +158,19 @@ void CDC::ApplyPen() {
   painter_->setPen(pen);
 }
 
-void CDC::ApplyBrush() { painter_->setBrush(QtBrush(brush_)); }
+void CDC::ApplyBrush() const {
+  if (painter_) painter_->setBrush(QtBrush(brush_));
+}
+
+// The application's font unless the device context draws for a window.
+const QFont& CDC::WindowFont() const {
+  if (!windowFont_) windowFont_ = std::make_unique<QFont>();
+  return *windowFont_;
+}
+
+void CDC::ApplyFont() const {
+  if (painter_) painter_->setFont(font_ ? FontOf(*font_, WindowFont()) : WindowFont());
+}
 
 CPen* CDC::SelectObject(CPen* pen) {
   CPen* previous = pen_;
@@ -166,7 +189,8 @@ CBrush* CDC::SelectObject(CBrush* brush) {
 CFont* CDC::SelectObject(CFont* font) {
   CFont* previous = font_;
   font_ = font && font->IsCreated() ? font : nullptr;
-  painter_->setFont(font_ ? FontOf(*font_, *windowFont_) : *windowFont_);
+  fontChosen_ = true;
+  ApplyFont();
   return previous;
 }
 
@@ -189,7 +213,7 @@ QLineF WithoutLastPoint(CPoint from, CPoint to) {
 }  // namespace
 
 BOOL CDC::LineTo(int x, int y) {
-  if (position_ != CPoint(x, y)) painter_->drawLine(WithoutLastPoint(position_, CPoint(x, y)));
+  if (position_ != CPoint(x, y)) Painter().drawLine(WithoutLastPoint(position_, CPoint(x, y)));
   position_ = CPoint(x, y);
   return TRUE;
 }
@@ -204,7 +228,19 @@ BOOL CDC::Polyline(const CPoint* points, int count) {
   return TRUE;
 }
 
+// A plain one-pixel pen on a plain painter: the lines go straight into the image.
+bool CDC::DrawsThinLinesItself() const {
+  constexpr auto kHints = QPainter::Antialiasing | QPainter::Qt4CompatiblePainting;
+  if (pen_->style != PS_SOLID || pen_->width > 1) return false;
+  return !painter_ ||
+         (!painter_->hasClipping() && !(painter_->renderHints() & kHints) && painter_->worldTransform().isIdentity() &&
+          painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0);
+}
+
 BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
+  if (DrawsThinLinesItself() &&
+      platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines))
+    return TRUE;
   static thread_local std::vector<QLineF> segments;
   segments.clear();
   for (int line = 0; line < polylines; ++line) {
@@ -213,17 +249,17 @@ BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines)
       if (points[i - 1] != points[i]) segments.push_back(WithoutLastPoint(points[i - 1], points[i]));
     points += count;
   }
-  if (!segments.empty()) painter_->drawLines(segments.data(), int(segments.size()));
+  if (!segments.empty()) Painter().drawLines(segments.data(), int(segments.size()));
   return TRUE;
 }
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
-  painter_->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+  Painter().drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
   return TRUE;
 }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
-  painter_->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+  Painter().drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
   return TRUE;
 }
 
@@ -231,14 +267,16 @@ BOOL CDC::Polygon(const CPoint* points, int count) {
   if (!points || count < 2) return FALSE;
   QPolygon polygon;
   for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
-  painter_->drawPolygon(polygon);
+  Painter().drawPolygon(polygon);
   return TRUE;
 }
 
 BOOL CDC::RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
   const QRectF box(left, top, right - left - 1, bottom - top - 1);
-  if (ellipseWidth <= 0 || ellipseHeight <= 0) painter_->drawRect(box);
-  else painter_->drawRoundedRect(box, ellipseWidth / 2.0, ellipseHeight / 2.0);
+  if (ellipseWidth <= 0 || ellipseHeight <= 0)
+    Painter().drawRect(box);
+  else
+    Painter().drawRoundedRect(box, ellipseWidth / 2.0, ellipseHeight / 2.0);
   return TRUE;
 }
 
@@ -248,31 +286,32 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD) {
 }
 
 BOOL CDC::DrawImage(int x, int y, const QImage& image) {
-  painter_->drawImage(x, y, image);
+  Painter().drawImage(x, y, image);
   return TRUE;
 }
 
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
-  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
+  Painter().fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
   backColor_ = color;
 }
 
 BOOL CDC::FillRgn(const CRgn* region, const CBrush* brush) {
   if (!region || !region->path_ || !brush) return FALSE;
-  painter_->fillPath(*region->path_, QtBrush(brush));
+  Painter().fillPath(*region->path_, QtBrush(brush));
   return TRUE;
 }
 
 void CDC::FillRect(const CRect& rect, const CBrush* brush) {
-  if (brush && !brush->hollow) painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(brush->color));
+  if (brush && !brush->hollow)
+    Painter().fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(brush->color));
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!target_->valid(x, y)) return COLORREF(-1);
-  painter_->save();
-  painter_->setPen(Colour(color));
-  painter_->drawPoint(x, y);
-  painter_->restore();
+  Painter().save();
+  Painter().setPen(Colour(color));
+  Painter().drawPoint(x, y);
+  Painter().restore();
   return color;
 }
 
@@ -284,18 +323,18 @@ COLORREF CDC::GetPixel(int x, int y) const {
 
 BOOL CDC::TextOut(int x, int y, const CString& text) {
   const QString q = QString::fromUtf8(text.c_str());
-  const QFontMetrics metrics = painter_->fontMetrics();
+  const QFontMetrics metrics = Painter().fontMetrics();
   const int width = metrics.horizontalAdvance(q);
   const UINT across = textAlign_ & TA_CENTER;
   const UINT down = textAlign_ & TA_BASELINE;
   const int left = across == TA_CENTER ? x - width / 2 : across == TA_RIGHT ? x - width : x;
   const int top = down == TA_BASELINE ? y - metrics.ascent() : down == TA_BOTTOM ? y - metrics.height() : y;
   const QRect box(left, top, width, metrics.height());
-  if (backMode_ == OPAQUE) painter_->fillRect(box, Colour(backColor_));
-  painter_->save();
-  painter_->setPen(Colour(textColor_));
-  painter_->drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
-  painter_->restore();
+  if (backMode_ == OPAQUE) Painter().fillRect(box, Colour(backColor_));
+  Painter().save();
+  Painter().setPen(Colour(textColor_));
+  Painter().drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
+  Painter().restore();
   return TRUE;
 }
 
@@ -303,7 +342,7 @@ int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
   if (!rect) return 0;
   const QString q = QString::fromUtf8(text.c_str());
   if (format & DT_CALCRECT) {
-    const QFontMetrics metrics = painter_->fontMetrics();
+    const QFontMetrics metrics = Painter().fontMetrics();
     const QRect used = (format & DT_SINGLELINE) ? QRect(0, 0, metrics.horizontalAdvance(q), metrics.height())
                                                 : metrics.boundingRect(QRect(0, 0, std::max(1, int(rect->Width())), 0),
                                                                        Qt::TextWordWrap, q);
@@ -315,22 +354,22 @@ int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
   flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
   if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
   const QRect box(rect->left, rect->top, rect->Width(), rect->Height());
-  painter_->save();
-  painter_->setPen(Colour(textColor_));
+  Painter().save();
+  Painter().setPen(Colour(textColor_));
   QRect used;
-  painter_->drawText(box, flags, q, &used);
-  painter_->restore();
+  Painter().drawText(box, flags, q, &used);
+  Painter().restore();
   return used.height();
 }
 
 CSize CDC::GetTextExtent(const CString& text) const {
-  const QFontMetrics metrics = painter_->fontMetrics();
+  const QFontMetrics metrics = Painter().fontMetrics();
   return CSize(metrics.horizontalAdvance(QString::fromUtf8(text.c_str())), metrics.height());
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
   if (!metrics) return FALSE;
-  const QFontMetrics font = painter_->fontMetrics();
+  const QFontMetrics font = Painter().fontMetrics();
   *metrics = {font.height(), font.ascent(), font.descent(), font.averageCharWidth(), font.maxWidth()};
   return TRUE;
 }
@@ -342,10 +381,10 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   const QRect to = from.translated(dx, dy) & bounds;
   if (!to.isEmpty()) {
     const QImage moved = target_->copy(to.translated(-dx, -dy));
-    painter_->save();
-    painter_->setCompositionMode(QPainter::CompositionMode_Source);
-    painter_->drawImage(to.topLeft(), moved);
-    painter_->restore();
+    Painter().save();
+    Painter().setCompositionMode(QPainter::CompositionMode_Source);
+    Painter().drawImage(to.topLeft(), moved);
+    Painter().restore();
   }
   if (update) {
     // The part of the scrolled area that nothing moved into (one strip for a move along
@@ -367,5 +406,5 @@ CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window
 CClientDC::~CClientDC() {
   // What was drawn shows now; a window that paints itself shows it at its next paint.
   auto* surface = window_ ? dynamic_cast<platform::ui::detail::PaintSurface*>(window_->GetWidget()) : nullptr;
-  if (surface && surface->OwnSurface()) surface->update();
+  if (surface && surface->OwnSurface()) surface->ShowChanges();
 }

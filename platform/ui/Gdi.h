@@ -203,16 +203,21 @@ class CDC {
   BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
 
  private:
-  void ApplyPen();
-  void ApplyBrush();
+  QPainter& Painter() const;
+  void ApplyPen() const;
+  void ApplyBrush() const;
+  void ApplyFont() const;
+  const QFont& WindowFont() const;
+  bool DrawsThinLinesItself() const;
   QImage* target_;
-  std::unique_ptr<QPainter> painter_;
+  mutable std::unique_ptr<QPainter> painter_;
+  bool fontChosen_ = false;
   CPen defaultPen_;
   CBrush defaultBrush_;
   CPen* pen_ = &defaultPen_;
   CBrush* brush_ = &defaultBrush_;
   CFont* font_ = nullptr;
-  std::unique_ptr<QFont> windowFont_;
+  mutable std::unique_ptr<QFont> windowFont_;
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF backColor_ = RGB(255, 255, 255);
   int backMode_ = OPAQUE;

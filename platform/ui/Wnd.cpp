@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ChildrenPicture.h"
 #include "platform/ui/detail/DlgItemIndex.h"
 
 #include <QAbstractButton>
@@ -141,6 +142,18 @@ void PaintSurface::Invalidate(bool erase) {
   invalid_ = true;
   erase_ = erase_ || erase;
   update();
+}
+
+void PaintSurface::ShowChanges() {
+  auto* parent = dynamic_cast<PaintSurface*>(parentWidget());
+  if (parent && parent->childrenPicture_ && own_)
+    parent->childrenPicture_->Show(this);
+  else
+    update();
+}
+
+void PaintSurface::ShowChildrenAsOnePicture() {
+  if (!childrenPicture_) childrenPicture_ = new ChildrenPicture(this);
 }
 
 void PaintSurface::paintEvent(QPaintEvent*) {
@@ -808,6 +821,10 @@ void CWnd::Invalidate(BOOL erase) {
 }
 
 void CWnd::InvalidateRect(const CRect*, BOOL erase) { Invalidate(erase); }
+
+void CWnd::ShowChildrenAsOnePicture() {
+  if (auto* surface = dynamic_cast<PaintSurface*>(widget_)) surface->ShowChildrenAsOnePicture();
+}
 
 void CWnd::UpdateWindow() {
   auto* surface = dynamic_cast<PaintSurface*>(widget_);

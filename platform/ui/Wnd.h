@@ -147,6 +147,10 @@ class CWnd {
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   // The image the window last painted (empty for windows that do not paint themselves).
   QImage GetPaintedImage() const;
+  // What is drawn into this window's CS_OWNDC children outside their paints (CClientDC)
+  // shows as one picture of all the children changed since the last turn of the event
+  // loop, not as one repaint of each: for a window of many such children drawing often.
+  void ShowChildrenAsOnePicture();
 
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
   // Flashes the window's task-bar entry to draw the operator's attention.

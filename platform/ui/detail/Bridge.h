@@ -42,6 +42,8 @@ class WindowBridge : public QObject {
   CWnd* owner_;
 };
 
+class ChildrenPicture;
+
 // A widget that a window paints itself: OnPaint draws into the kept image, which is then
 // shown; tests read its pixels. A surface of its own (a CS_OWNDC class) paints only when
 // invalidated and otherwise shows what was drawn into it at any time.
@@ -49,6 +51,7 @@ class PaintSurface : public QWidget {
  public:
   explicit PaintSurface(QWidget* parent) : QWidget(parent) {}
   QImage& Image() { return image_; }
+  const QImage& Image() const { return image_; }
   // Paints the window into the image now.
   void Render();
   void SetOwnSurface(bool own);
@@ -58,6 +61,11 @@ class PaintSurface : public QWidget {
   bool Invalid() const { return invalid_; }
   // Makes the image the size of the widget (kept pixels are lost); true when it changed.
   bool FitImage();
+  // What was drawn into the kept image outside a paint shows: with the other children of
+  // a parent that shows its children as one picture, else through a repaint.
+  void ShowChanges();
+  void ShowChildrenAsOnePicture();
+  bool showNoted = false;  // waits in the parent's picture to be shown
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,6 +73,7 @@ class PaintSurface : public QWidget {
 
  private:
   QImage image_;
+  ChildrenPicture* childrenPicture_ = nullptr;  // owned as a child object
   bool rendering_ = false;
   bool own_ = false;
   bool invalid_ = true;

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,61 @@ TEST(Drawing, PolylinesInOneCallGiveThePixelsOfOneLineToEach) {
   }
   EXPECT_EQ(together, separate);
   EXPECT_NE(together.pixel(15, 16) & 0xFFFFFF, 0u);
+}
+
+// Waveform-like polylines of every reach, through the edges and corners of pictures of
+// several sizes, in pens of one and two pixels and with points outside the picture: one
+// call gives the pixels of one LineTo per segment.
+TEST(Drawing, ManyRandomPolylinesGiveThePixelsOfOneLineToEach) {
+  TestApplication();
+  std::mt19937 random(7);
+  auto pick = [&random](int below) { return int(random() % unsigned(below)); };
+  struct Picture {
+    int width, height, reach, penWidth;
+    bool outside;
+  };
+  const std::vector<Picture> pictures = {
+      {40, 30, 3, 1, false}, {61, 47, 12, 1, false}, {200, 200, 40, 1, false}, {200, 200, 200, 1, false},
+      {33, 90, 9, 1, false}, {50, 40, 15, 2, false}, {50, 40, 15, 1, true},
+  };
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(std::to_string(picture.width) + "x" + std::to_string(picture.height) + " reach " +
+                 std::to_string(picture.reach));
+    for (int round = 0; round < 400; ++round) {
+      std::vector<CPoint> points;
+      std::vector<DWORD> counts;
+      for (int line = 0; line < 1 + pick(4); ++line) {
+        const int count = 1 + pick(30);
+        CPoint p(pick(picture.width), pick(picture.height));
+        for (int i = 0; i < count; ++i) {
+          points.push_back(p);
+          const int margin = picture.outside ? 6 : 0;
+          p.x = std::clamp(p.x + pick(2 * picture.reach + 1) - picture.reach, -margin, picture.width - 1 + margin);
+          p.y = std::clamp(p.y + pick(2 * picture.reach + 1) - picture.reach, -margin, picture.height - 1 + margin);
+        }
+        counts.push_back(DWORD(count));
+      }
+      QImage separate(picture.width, picture.height, QImage::Format_RGB32);
+      separate.fill(QColor(10, 20, 30));
+      QImage together = separate.copy();
+      CPen pen(PS_SOLID, picture.penWidth, RGB(pick(256), pick(256), pick(256)));
+      {
+        CDC dc(&separate);
+        dc.SelectObject(&pen);
+        const CPoint* p = points.data();
+        for (DWORD count : counts) {
+          dc.MoveTo(p->x, p->y);
+          for (DWORD i = 0; i < count; ++i, ++p) dc.LineTo(p->x, p->y);
+        }
+      }
+      {
+        CDC dc(&together);
+        dc.SelectObject(&pen);
+        dc.PolyPolyline(points.data(), counts.data(), int(counts.size()));
+      }
+      ASSERT_EQ(together, separate) << "round " << round;
+    }
+  }
 }
 
 TEST(Drawing, MeasuringTextGivesTheRectangleItNeedsAndDrawsNothing) {

@@ -1,0 +1,56 @@
+#pragma once
+// Inside the window layer: shows what was drawn into the kept images of a window's
+// children as one picture. Each child whose drawing changed outside a paint (CClientDC)
+// is noted; at the next turn of the event loop the kept images of all of them are copied
+// into the top-level window's backing store in one pass and put on the screen at once,
+// instead of Qt repainting each child widget on its own. A child that cannot be shown so
+// (hidden, waiting for its own paint, covered by a sibling or reaching past its parent,
+// a parent not wholly seen, a window not on the screen) takes the normal repaint.
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <unordered_map>
+#include <vector>
+
+class QWidget;
+
+namespace platform::ui::detail {
+
+class PaintSurface;
+
+class ChildrenPicture : public QObject {
+ public:
+  explicit ChildrenPicture(QWidget* parent);
+  // The child's kept image changed: shown with the others at the next turn.
+  void Show(PaintSurface* child);
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  // Where the parent's children lie and which of them no sibling covers, worked out
+  // again only when a child was added, removed, moved, resized, shown, hidden or
+  // restacked.
+  struct Layout {
+    struct Child {
+      QWidget* widget;
+      QRect geometry;
+      bool visible;
+      bool operator==(const Child&) const = default;
+    };
+    std::vector<Child> children;
+    std::unordered_map<const QWidget*, bool> seen;  // wholly inside the parent, under no sibling
+    void Refresh(const QWidget& parent);
+  };
+  void ShowNoted();
+  bool ShowsDirectly(const PaintSurface& child) const;
+
+  QWidget* parent_;
+  std::vector<QPointer<PaintSurface>> noted_;
+  bool posted_ = false;
+  Layout layout_;
+};
+
+}  // namespace platform::ui::detail

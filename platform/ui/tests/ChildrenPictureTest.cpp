@@ -1,0 +1,269 @@
+// A window that shows its children as one picture, on a real X display: what is drawn
+// into its CS_OWNDC children outside their paints reaches the screen without one widget
+// repaint per child, and whatever else happens to the children, their parent or the
+// window, the screen still shows what the widgets would paint.
+
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace children_picture_test {
+namespace {
+
+using platform::ui::testing::PumpUntil;
+using platform::ui::testing::TestApplication;
+
+constexpr int kColumns = 8, kRows = 6;
+constexpr int kCellWidth = 40, kCellHeight = 30, kGap = 6;
+constexpr int kGridWidth = kColumns * (kCellWidth + kGap) + 60, kGridHeight = kRows * (kCellHeight + kGap) + 60;
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && counting) ++paints;
+    return false;
+  }
+  int paints = 0;
+  bool counting = true;
+};
+
+// A cell that keeps its drawing and draws marks between paints, as a display does.
+class CPictureCell : public CWnd {
+ public:
+  void Draw(int k) {
+    CClientDC dc(this);
+    CPen pen(PS_SOLID, 1, RGB(40 * (k % 6), 255 - 30 * (k % 8), 90 + 20 * (k % 7)));
+    dc.SelectObject(&pen);
+    dc.MoveTo(2 + k % 11, 3);
+    dc.LineTo(kCellWidth - 3, kCellHeight - 2 - k % 13);
+    dc.FillSolidRect(CRect(k % 17, k % 9, k % 17 + 4, k % 9 + 3), RGB(255, 200 - 10 * (k % 9), 0));
+  }
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    WNDCLASS wc{};
+    wc.style = CS_OWNDC;
+    wc.lpszClassName = "testPictureCell";
+    if (!AfxRegisterClass(&wc)) return FALSE;
+    cs.lpszClass = wc.lpszClassName;
+    return CWnd::PreCreateWindow(cs);
+  }
+  BOOL OnEraseBkgnd(CDC* dc) override {
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(client, RGB(0, 0, 0));
+    return TRUE;
+  }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(CRect(0, 0, client.Width(), 2), RGB(120, 120, 200));
+  }
+};
+
+// A window that paints its background itself.
+class CFilledWnd : public CWnd {
+ public:
+  explicit CFilledWnd(COLORREF colour, bool oneShot = false) : colour_(colour), oneShot_(oneShot) {}
+
+ protected:
+  int OnCreate(CREATESTRUCT*) override {
+    if (oneShot_) ShowChildrenAsOnePicture();
+    return 0;
+  }
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(client, colour_);
+  }
+
+ private:
+  COLORREF colour_;
+  bool oneShot_;
+};
+
+CRect CellPlace(int index, int dx = 0, int dy = 0) {
+  const int x = 10 + (index % kColumns) * (kCellWidth + kGap) + dx,
+            y = 10 + (index / kColumns) * (kCellHeight + kGap) + dy;
+  return CRect(x, y, x + kCellWidth, y + kCellHeight);
+}
+
+// A top-level window holding a grid window with cells; the grid shows its cells as one
+// picture or not.
+class Pictures {
+ public:
+  explicit Pictures(bool oneShot) : grid(RGB(60, 60, 60), oneShot) {
+    TestApplication();
+    frame.CreateEx(0, "Pictures", WS_POPUP | WS_VISIBLE, CRect(30, 30, 30 + kGridWidth + 20, 30 + kGridHeight + 20),
+                   nullptr, 0);
+    grid.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + kGridWidth, 10 + kGridHeight), &frame, 1);
+    for (int index = 0; index < kColumns * kRows; ++index) {
+      cells.push_back(std::make_unique<CPictureCell>());
+      cells.back()->CreateEx(0, "", WS_CHILD | WS_VISIBLE, CellPlace(index), &grid, UINT(100 + index));
+      cells.back()->GetWidget()->installEventFilter(&counter);
+    }
+  }
+  // The screen shows the window as its widgets paint it now.
+  bool ScreenShowsWindow() {
+    QWidget* window = frame.GetWidget();
+    counter.counting = false;
+    const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    counter.counting = true;
+    const QPoint at = window->mapToGlobal(QPoint(0, 0));
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == painted;
+  }
+  bool Settle() {
+    return PumpUntil([&] { return frame.GetWidget()->windowHandle()->isExposed(); }) &&
+           PumpUntil([&] { return ScreenShowsWindow(); });
+  }
+  CPictureCell& Cell(int index) { return *cells[size_t(index)]; }
+
+  platform::testing::TestEnvironment env;
+  CFilledWnd frame{RGB(0, 90, 0)};
+  CFilledWnd grid;
+  CFilledWnd cover{RGB(200, 0, 0)};  // made by a case that needs it
+  std::vector<std::unique_ptr<CPictureCell>> cells;
+  PaintCounter counter;
+};
+
+// What is drawn into many cells shows on the screen without one repaint per cell; a
+// grid not asking for that repaints each cell drawn into.
+TEST(ChildrenPicture, DrawnCellsShowWithoutARepaintOfEachCell) {
+  struct Case {
+    bool oneShot;
+    int paints;
+  };
+  for (const Case& c : {Case{true, 0}, Case{false, 43}}) {
+    SCOPED_TRACE(c.oneShot);
+    Pictures pictures(c.oneShot);
+    ASSERT_TRUE(pictures.Settle());
+    pictures.counter.paints = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (int index = 0; index < 43; ++index) pictures.Cell(index).Draw(index + round);
+      ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(pictures.counter.paints, c.paints * (round + 1));
+    }
+  }
+}
+
+// Whatever happens to a drawn cell, its neighbours, the grid or the window around the
+// drawing, the screen ends up showing the window as its widgets paint it.
+TEST(ChildrenPicture, TheScreenShowsEveryChangeAroundTheDrawing) {
+  struct Case {
+    const char* what;
+    std::function<void(Pictures&)> around;
+  };
+  auto draw = [](Pictures& p, int index) { p.Cell(index).Draw(index * 7 + 3); };
+  const std::vector<Case> cases = {
+      {"drawn twice in one turn",
+       [&](Pictures& p) {
+         draw(p, 2);
+         p.Cell(2).Draw(5);
+       }},
+      {"drawn while hidden, then shown",
+       [&](Pictures& p) {
+         p.Cell(3).ShowWindow(SW_HIDE);
+         draw(p, 3);
+         p.Cell(3).ShowWindow(SW_SHOW);
+       }},
+      {"hidden after drawing",
+       [&](Pictures& p) {
+         draw(p, 4);
+         p.Cell(4).ShowWindow(SW_HIDE);
+       }},
+      {"moved after drawing",
+       [&](Pictures& p) {
+         draw(p, 5);
+         p.Cell(5).MoveWindow(CRect(20, kGridHeight - 45, 20 + kCellWidth, kGridHeight - 45 + kCellHeight));
+       }},
+      {"resized after drawing",
+       [&](Pictures& p) {
+         draw(p, 6);
+         const CRect place = CellPlace(6);
+         p.Cell(6).MoveWindow(CRect(place.left, place.top, place.right - 9, place.bottom - 7));
+       }},
+      {"invalidated before drawing",
+       [&](Pictures& p) {
+         p.Cell(7).Invalidate();
+         draw(p, 7);
+       }},
+      {"under a cell moved over it",
+       [&](Pictures& p) {
+         p.Cell(9).MoveWindow(CellPlace(8, 12, 9));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         draw(p, 9);
+         draw(p, 8);
+       }},
+      {"raised over the cell it covers",
+       [&](Pictures& p) {
+         p.Cell(11).MoveWindow(CellPlace(10, 12, 9));
+         p.Cell(10).GetWidget()->raise();
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         draw(p, 10);
+         draw(p, 11);
+       }},
+      {"reaching past the grid's edge",
+       [&](Pictures& p) {
+         p.Cell(12).MoveWindow(CRect(kGridWidth - 15, 40, kGridWidth - 15 + kCellWidth, 40 + kCellHeight));
+         draw(p, 12);
+       }},
+      {"in a grid partly under a sibling of its own",
+       [&](Pictures& p) {
+         p.cover.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(30, 30, 120, 80), &p.frame, 2);
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         draw(p, 0);
+         draw(p, 1);
+         draw(p, 13);
+       }},
+      {"in a grid hidden and shown again",
+       [&](Pictures& p) {
+         p.grid.ShowWindow(SW_HIDE);
+         draw(p, 14);
+         p.grid.ShowWindow(SW_SHOW);
+       }},
+      {"destroyed before its turn",
+       [&](Pictures& p) {
+         draw(p, 15);
+         p.Cell(15).DestroyWindow();
+       }},
+      {"in a window resized at once",
+       [&](Pictures& p) {
+         draw(p, 16);
+         p.frame.MoveWindow(CRect(30, 30, 30 + kGridWidth - 40, 30 + kGridHeight - 30));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pictures pictures(true);
+    ASSERT_TRUE(pictures.Settle());
+    for (int index = 20; index < 30; ++index) pictures.Cell(index).Draw(index);
+    c.around(pictures);
+    EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }, 10000));
+  }
+}
+
+}  // namespace
+}  // namespace children_picture_test
