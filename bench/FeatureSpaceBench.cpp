@@ -1,6 +1,6 @@
 // Frames per second of the feature space drawn by its render thread (run under an X
-// display: bash scripts/with-xvfb.sh build/bench/bench_feature_space): 10,000 points with five unit
-// ellipsoids, as spheres and as dots, beside an empty frame measured in the same run.
+// display: bash scripts/with-xvfb.sh build/bench/bench_feature_space): 10,000 points with
+// five unit ellipsoids, as spheres and as dots, beside an empty frame measured in the same run.
 
 #include "Single/display/COpenGLControl.h"
 #include "instlib/qzConfigImage.h"

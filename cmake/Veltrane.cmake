@@ -63,9 +63,9 @@ function(_veltrane_test_compile_options target)
 endfunction()
 
 # veltrane_xvfb_test(<name> [X11] [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run
-# whole on a virtual X display of its own (scripts/with-xvfb.sh). X11 puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has),
-# for tests that read pixels back at the X server's own font metrics; OPENGL does the same,
-# so windows get OpenGL contexts drawn by Mesa.
+# whole on a virtual X display of its own (scripts/with-xvfb.sh). X11 puts Qt on the X
+# platform (whatever QT_QPA_PLATFORM the run has), for tests that read pixels back at the X
+# server's own font metrics; OPENGL does the same, so windows get OpenGL contexts drawn by Mesa.
 function(veltrane_xvfb_test name)
   cmake_parse_arguments(T "X11;OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")

@@ -308,10 +308,11 @@ void CDC::FillRect(const CRect& rect, const CBrush* brush) {
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!target_->valid(x, y)) return COLORREF(-1);
-  Painter().save();
-  Painter().setPen(Colour(color));
-  Painter().drawPoint(x, y);
-  Painter().restore();
+  QPainter& painter = Painter();
+  painter.save();
+  painter.setPen(Colour(color));
+  painter.drawPoint(x, y);
+  painter.restore();
   return color;
 }
 
@@ -330,11 +331,12 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   const int left = across == TA_CENTER ? x - width / 2 : across == TA_RIGHT ? x - width : x;
   const int top = down == TA_BASELINE ? y - metrics.ascent() : down == TA_BOTTOM ? y - metrics.height() : y;
   const QRect box(left, top, width, metrics.height());
-  if (backMode_ == OPAQUE) Painter().fillRect(box, Colour(backColor_));
-  Painter().save();
-  Painter().setPen(Colour(textColor_));
-  Painter().drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
-  Painter().restore();
+  QPainter& painter = Painter();
+  if (backMode_ == OPAQUE) painter.fillRect(box, Colour(backColor_));
+  painter.save();
+  painter.setPen(Colour(textColor_));
+  painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
+  painter.restore();
   return TRUE;
 }
 
@@ -354,11 +356,12 @@ int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
   flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
   if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
   const QRect box(rect->left, rect->top, rect->Width(), rect->Height());
-  Painter().save();
-  Painter().setPen(Colour(textColor_));
+  QPainter& painter = Painter();
+  painter.save();
+  painter.setPen(Colour(textColor_));
   QRect used;
-  Painter().drawText(box, flags, q, &used);
-  Painter().restore();
+  painter.drawText(box, flags, q, &used);
+  painter.restore();
   return used.height();
 }
 
@@ -381,10 +384,11 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   const QRect to = from.translated(dx, dy) & bounds;
   if (!to.isEmpty()) {
     const QImage moved = target_->copy(to.translated(-dx, -dy));
-    Painter().save();
-    Painter().setCompositionMode(QPainter::CompositionMode_Source);
-    Painter().drawImage(to.topLeft(), moved);
-    Painter().restore();
+    QPainter& painter = Painter();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(to.topLeft(), moved);
+    painter.restore();
   }
   if (update) {
     // The part of the scrolled area that nothing moved into (one strip for a move along
