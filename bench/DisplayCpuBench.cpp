@@ -95,6 +95,10 @@ void BM_Program(benchmark::State& state, const char* program, std::vector<std::s
 
 void Configure(benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2); }
 
+// What reading the ring and repainting a square of a window on every tick costs a Qt
+// program: the floor under any display program's share.
+void BM_WindowedReader(benchmark::State& state) { Measure(state, bench::OwnFolder() + "/bench_windowed_reader", {}); }
+BENCHMARK(BM_WindowedReader)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Oscilloscope, "Oscilloscope", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Panel, "Panel", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Single, "Single", {"1", "--instance", "0"})->Apply(Configure);
