@@ -5,7 +5,9 @@
 // to a live instance as on a desktop. A window counts when the X server maps a top-level
 // window whose _NET_WM_PID is the started program; the program is then ended as the
 // desktop ends it (SIGTERM) and waited for before the next start. Beside the wall time,
-// cpu_ms is the processor time the program used up to that window.
+// cpu_ms is the processor time the program used up to that window. To compare two builds
+// in one session, VELTRANE_BENCH_PROGRAMS=<other build>/bin starts the other build's
+// programs (Nexora and the empty window stay this build's).
 
 #include "bench/support/ProgramWorld.h"
 

@@ -463,7 +463,7 @@ void ResizeRow(Row& row, int width, int at, Fresh fresh) {
   const int length = int(row.size());
   const int d = width - length;
   if (d > 0) {
-    for (int i = 0; i < d; ++i) row.insert(row.begin() + std::min(at, int(row.size())), fresh());
+    row.insert(row.begin() + std::min(at, length), size_t(d), fresh());
   } else if (d < 0) {
     const int from = std::min(at, length);
     row.erase(row.begin() + from, row.begin() + from + std::min(-d, length - from));

@@ -38,9 +38,16 @@ ProgramWorld::~ProgramWorld() {
   qzClose(0, 0);
 }
 
+// Programs come from this build unless VELTRANE_BENCH_PROGRAMS names another build's
+// folder of programs, so two builds can be compared in one session.
+std::string ProgramFolder() {
+  const char* other = getenv("VELTRANE_BENCH_PROGRAMS");
+  return other && *other ? other : VELTRANE_BIN_DIR;
+}
+
 std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments) {
-  const std::string path = program.front() == '/' ? program : std::string(VELTRANE_BIN_DIR "/") + program;
+  const std::string path = program.front() == '/' ? program : ProgramFolder() + "/" + program;
   std::vector<std::string> argv{program.substr(program.rfind('/') + 1)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return platform::SpawnProgram(path, argv);

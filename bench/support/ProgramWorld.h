@@ -29,7 +29,9 @@ class ProgramWorld {
   bool ready_ = false;
 };
 
-// A program of build/bin (or an absolute path) started with its arguments; argv[0] is
+// The folder the programs are started from: build/bin, or VELTRANE_BENCH_PROGRAMS.
+std::string ProgramFolder();
+// A program of ProgramFolder() (or an absolute path) started with its arguments; argv[0] is
 // its name. Programs open their windows on the X display (QT_QPA_PLATFORM=xcb).
 std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments = {});

@@ -33,6 +33,10 @@ int CWinApp::Main(int argc, char** argv) {
     if (m_pszAppName.IsEmpty()) m_pszAppName = m_pszExeName;
   }
   if (!QApplication::instance()) {
+    // No window of the suite draws widgets through OpenGL (its OpenGL controls are native
+    // windows of their own), so top-level windows need no OpenGL surface, and a program
+    // without such a control never loads the OpenGL driver.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     qtArgc = argc;
     qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
   }
