@@ -191,31 +191,41 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   }
 }
 
+namespace {
+
+// Room for `more` elements after the first `used` of `room`, made without touching the
+// elements already there.
+template <class T>
+T* RoomFor(std::vector<T>& room, std::size_t used, std::size_t more) {
+  if (room.size() < used + more) room.resize(std::max(used + more, 2 * room.size()));
+  return room.data() + used;
+}
+
+}  // namespace
+
 void CPanelView::NotedSamples::Add(const uint8_t* from, uint32_t count, uint16_t unit) {
-  const std::size_t at = samples.size();
-  samples.resize(at + count);
-  std::memcpy(&samples[at], from, 2 * std::size_t(count));
+  std::memcpy(RoomFor(samples, used, count), from, 2 * std::size_t(count));
+  used += count;
   counts.push_back(uint16_t(count));
   units.push_back(unit);
 }
 
 void CPanelView::NotedSamples::Clear() {
-  samples.clear();
+  used = 0;
   counts.clear();
   units.clear();
 }
 
 void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_t unit) {
-  const std::size_t at = points.size();
-  points.resize(at + plotted.size());
-  CPoint* to = points.data() + at;
+  CPoint* to = RoomFor(points, used, plotted.size());
   for (const PlotPoint& p : plotted) *to++ = CPoint(p.x, p.y);
+  used += plotted.size();
   counts.push_back(DWORD(plotted.size()));
   units.push_back(unit);
 }
 
 void CPanelView::NotedSpikes::Clear() {
-  points.clear();
+  used = 0;
   counts.clear();
   units.clear();
 }
