@@ -144,6 +144,9 @@ LRESULT CPanelView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPanelView::OnDataMessage(int code) {
+  // While a frame is due, new packets wait for it: it reads them just before it draws,
+  // and the pending mark, left set, holds back the data thread's reports meanwhile.
+  if (frameDue_ && code != qzRESULT_NO_MAIN_PROGRAM) return;
   // Cleared first: when the main program has gone the frame (and this view) ends, and
   // nothing may touch the view after that.
   dataThread_.ClearPending();
@@ -257,6 +260,9 @@ void CPanelView::OnTimer(UINT_PTR id) {
   if (id != kFrameTimer) return GridOwner::OnTimer(id);
   KillTimer(kFrameTimer);
   frameDue_ = false;
+  // What came since the last read joins this frame; spikes read now set the next one.
+  dataThread_.ClearPending();
+  intake_->OnWait(qzRESULT_OK);
   DrawNotedSpikes();
 }
 

@@ -49,7 +49,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
 
   PanelIntake& Intake() { return *intake_; }
   void StopDataThread() { dataThread_.Stop(); }
-  // The data thread's message (WM_USER).
+  // The data thread's message (WM_USER): the ring is read now, or by the frame when one is due.
   void OnDataMessage(int code);
 
   // Commands.
