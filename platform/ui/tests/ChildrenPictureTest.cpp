@@ -274,6 +274,11 @@ TEST(ChildrenPicture, TheScreenShowsEveryChangeAroundTheDrawing) {
          draw(p, 15);
          p.Cell(15).DestroyWindow();
        }},
+      {"in a grid destroyed before its turn",
+       [&](Pictures& p) {
+         draw(p, 18);
+         p.grid.DestroyWindow();
+       }},
       {"in a window resized at once",
        [&](Pictures& p) {
          draw(p, 16);
