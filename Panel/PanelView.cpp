@@ -144,6 +144,9 @@ LRESULT CPanelView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPanelView::OnDataMessage(int code) {
+  // While a frame is due, new packets wait for it: it reads them just before it draws,
+  // and the pending mark, left set, holds back the data thread's reports meanwhile.
+  if (frameDue_ && code != qzRESULT_NO_MAIN_PROGRAM) return;
   // Cleared first: when the main program has gone the frame (and this view) ends, and
   // nothing may touch the view after that.
   dataThread_.ClearPending();
@@ -191,31 +194,41 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   }
 }
 
+namespace {
+
+// Room for `more` elements after the first `used` of `room`, made without touching the
+// elements already there.
+template <class T>
+T* RoomFor(std::vector<T>& room, std::size_t used, std::size_t more) {
+  if (room.size() < used + more) room.resize(std::max(used + more, 2 * room.size()));
+  return room.data() + used;
+}
+
+}  // namespace
+
 void CPanelView::NotedSamples::Add(const uint8_t* from, uint32_t count, uint16_t unit) {
-  const std::size_t at = samples.size();
-  samples.resize(at + count);
-  std::memcpy(&samples[at], from, 2 * std::size_t(count));
+  std::memcpy(RoomFor(samples, used, count), from, 2 * std::size_t(count));
+  used += count;
   counts.push_back(uint16_t(count));
   units.push_back(unit);
 }
 
 void CPanelView::NotedSamples::Clear() {
-  samples.clear();
+  used = 0;
   counts.clear();
   units.clear();
 }
 
 void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_t unit) {
-  const std::size_t at = points.size();
-  points.resize(at + plotted.size());
-  CPoint* to = points.data() + at;
+  CPoint* to = RoomFor(points, used, plotted.size());
   for (const PlotPoint& p : plotted) *to++ = CPoint(p.x, p.y);
+  used += plotted.size();
   counts.push_back(DWORD(plotted.size()));
   units.push_back(unit);
 }
 
 void CPanelView::NotedSpikes::Clear() {
-  points.clear();
+  used = 0;
   counts.clear();
   units.clear();
 }
@@ -247,6 +260,9 @@ void CPanelView::OnTimer(UINT_PTR id) {
   if (id != kFrameTimer) return GridOwner::OnTimer(id);
   KillTimer(kFrameTimer);
   frameDue_ = false;
+  // What came since the last read joins this frame; spikes read now set the next one.
+  dataThread_.ClearPending();
+  intake_->OnWait(qzRESULT_OK);
   DrawNotedSpikes();
 }
 

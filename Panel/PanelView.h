@@ -49,7 +49,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
 
   PanelIntake& Intake() { return *intake_; }
   void StopDataThread() { dataThread_.Stop(); }
-  // The data thread's message (WM_USER).
+  // The data thread's message (WM_USER): the ring is read now, or by the frame when one is due.
   void OnDataMessage(int code);
 
   // Commands.
@@ -146,7 +146,9 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // The samples of spikes noted for a cell's magnified picture, plotted when it is drawn
   // (at the magnified scale they were noted at: a new scale draws the noted ones first).
   struct NotedSamples {
-    std::vector<int16_t> samples;  // the spikes' samples one after the other
+    // The spikes' samples one after the other: the first `used`; the room stays for the next.
+    std::vector<int16_t> samples;
+    std::size_t used = 0;
     std::vector<uint16_t> counts;  // samples of each spike
     std::vector<uint16_t> units;
     void Add(const uint8_t* from, uint32_t count, uint16_t unit);
@@ -156,8 +158,10 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // Spikes noted to be drawn later, in the order noted, flat so that noting one
   // allocates nothing once the arrays have grown.
   struct NotedSpikes {
-    std::vector<CPoint> points;  // the polylines one after the other
-    std::vector<DWORD> counts;   // points of each spike
+    // The polylines one after the other: the first `used`; the room stays for the next.
+    std::vector<CPoint> points;
+    std::size_t used = 0;
+    std::vector<DWORD> counts;  // points of each spike
     std::vector<uint16_t> units;
     void Add(const std::vector<PlotPoint>& plotted, uint16_t unit);
     std::size_t Count() const { return units.size(); }

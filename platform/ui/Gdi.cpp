@@ -19,9 +19,12 @@ namespace {
 
 QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+platform::ui::detail::PaintSurface* SurfaceOf(CWnd* window) {
+  return window ? dynamic_cast<platform::ui::detail::PaintSurface*>(window->GetWidget()) : nullptr;
+}
+
 QImage* ImageOrScratch(CWnd* window) {
-  auto* surface = window ? dynamic_cast<platform::ui::detail::PaintSurface*>(window->GetWidget()) : nullptr;
-  if (surface) {
+  if (auto* surface = SurfaceOf(window)) {
     // A new size loses what the window kept: it paints itself anew.
     if (surface->FitImage() && surface->OwnSurface()) surface->Invalidate(true);
     return &surface->Image();
@@ -29,6 +32,13 @@ QImage* ImageOrScratch(CWnd* window) {
   // A window that does not paint itself: drawing goes nowhere visible.
   static thread_local QImage scratch(1, 1, QImage::Format_RGB32);
   return &scratch;
+}
+
+CRect Joined(const CRect& a, const CRect& b) {
+  if (a.IsRectEmpty()) return b;
+  if (b.IsRectEmpty()) return a;
+  return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+               std::max(a.bottom, b.bottom));
 }
 
 QBrush QtBrush(const CBrush* brush) {
@@ -136,7 +146,9 @@ CDC::~CDC() {
 }
 
 // The painter begins only when something needs it: lines of a plain pen go without one.
+// Whatever the painter does may reach every pixel.
 QPainter& CDC::Painter() const {
+  drawn_ = CRect(0, 0, target_->width(), target_->height());
   if (!painter_) {
     painter_ = std::make_unique<QPainter>(target_);
     ApplyPen();
@@ -238,9 +250,12 @@ bool CDC::DrawsThinLinesItself() const {
 }
 
 BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
+  CRect reach;
   if (DrawsThinLinesItself() &&
-      platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines))
+      platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines, reach)) {
+    drawn_ = Joined(drawn_, reach);
     return TRUE;
+  }
   static thread_local std::vector<QLineF> segments;
   segments.clear();
   for (int line = 0; line < polylines; ++line) {
@@ -404,11 +419,21 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   return TRUE;
 }
 
-CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}
+CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {}
+
+CPaintDC::~CPaintDC() {
+  // Drawn outside a paint, it shows with the window's next change or paint.
+  auto* surface = SurfaceOf(window_);
+  if (surface && surface->OwnSurface()) surface->NoteChanged(DrawnArea());
+}
+
 CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {}
 
 CClientDC::~CClientDC() {
   // What was drawn shows now; a window that paints itself shows it at its next paint.
-  auto* surface = window_ ? dynamic_cast<platform::ui::detail::PaintSurface*>(window_->GetWidget()) : nullptr;
-  if (surface && surface->OwnSurface()) surface->ShowChanges();
+  auto* surface = SurfaceOf(window_);
+  if (surface && surface->OwnSurface()) {
+    surface->NoteChanged(DrawnArea());
+    surface->ShowChanges();
+  }
 }

@@ -202,6 +202,11 @@ class CDC {
   // given in `update` when asked.
   BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
 
+ protected:
+  // The part of the image this device context may have changed (in the image's pixels):
+  // a drawing whose reach is not worked out counts as the whole image.
+  const CRect& DrawnArea() const { return drawn_; }
+
  private:
   QPainter& Painter() const;
   void ApplyPen() const;
@@ -211,6 +216,7 @@ class CDC {
   bool DrawsThinLinesItself() const;
   QImage* target_;
   mutable std::unique_ptr<QPainter> painter_;
+  mutable CRect drawn_{0, 0, 0, 0};
   bool fontChosen_ = false;
   CPen defaultPen_;
   CBrush defaultBrush_;
@@ -229,6 +235,10 @@ class CDC {
 class CPaintDC : public CDC {
  public:
   explicit CPaintDC(CWnd* window);
+  ~CPaintDC() override;
+
+ private:
+  CWnd* window_;
 };
 
 // Drawing outside OnPaint; in a window of a CS_OWNDC class it shows when the device

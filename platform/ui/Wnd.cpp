@@ -114,6 +114,7 @@ bool PaintSurface::FitImage() {
   if (image_.size() == size().expandedTo(QSize(1, 1))) return false;
   image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   image_.fill(palette().color(QPalette::Window));
+  changed_ = image_.rect();
   return true;
 }
 
@@ -121,6 +122,7 @@ void PaintSurface::Render() {
   CWnd* owner = CWnd::FromWidget(this);
   if (!owner || rendering_) return;
   if (FitImage()) invalid_ = erase_ = true;
+  changed_ = image_.rect();
   rendering_ = true;
   const bool erase = own_ && erase_;
   invalid_ = erase_ = false;
@@ -142,6 +144,10 @@ void PaintSurface::Invalidate(bool erase) {
   invalid_ = true;
   erase_ = erase_ || erase;
   update();
+}
+
+void PaintSurface::NoteChanged(const CRect& area) {
+  changed_ |= QRect(area.left, area.top, area.Width(), area.Height()) & image_.rect();
 }
 
 void PaintSurface::ShowChanges() {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace platform::ui::detail {
 
@@ -61,6 +62,12 @@ class PaintSurface : public QWidget {
   bool Invalid() const { return invalid_; }
   // Makes the image the size of the widget (kept pixels are lost); true when it changed.
   bool FitImage();
+  // Drawing reached `area` of the kept image (in its pixels).
+  void NoteChanged(const CRect& area);
+  // The part of the kept image changed since its changes were last shown, forgotten: the
+  // caller shows it. A paint may have shown some of it already (a paint may as well
+  // render somewhere other than the screen, so it is not counted as showing).
+  QRect TakeChanged() { return std::exchange(changed_, QRect()); }
   // What was drawn into the kept image outside a paint shows: with the other children of
   // a parent that shows its children as one picture, else through a repaint.
   void ShowChanges();
@@ -73,6 +80,7 @@ class PaintSurface : public QWidget {
 
  private:
   QImage image_;
+  QRect changed_;                               // what the screen may not have of the image
   ChildrenPicture* childrenPicture_ = nullptr;  // owned as a child object
   bool rendering_ = false;
   bool own_ = false;

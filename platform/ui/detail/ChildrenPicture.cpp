@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace platform::ui::detail {
@@ -98,6 +99,27 @@ bool ChildrenPicture::ShowsDirectly(const PaintSurface& child) const {
   return found != layout_.seen.end() && found->second;
 }
 
+// Children side by side in a row (at one height, equally high) show one band of rows
+// each, the rows of all their changes: a region grows cheaply by rectangles joined in
+// reading order that share their top and bottom, and costs a merge for every other one.
+void ChildrenPicture::JoinRows(std::vector<Part>& parts) {
+  auto row = [](const Part& part) { return std::pair(part.at.y(), part.child->height()); };
+  std::sort(parts.begin(), parts.end(),
+            [&](const Part& a, const Part& b) { return std::tuple(row(a), a.at.x()) < std::tuple(row(b), b.at.x()); });
+  for (auto first = parts.begin(); first != parts.end();) {
+    auto last = first;
+    int top = first->changed.top(), bottom = first->changed.bottom();
+    for (; last != parts.end() && row(*last) == row(*first); ++last) {
+      top = std::min(top, last->changed.top());
+      bottom = std::max(bottom, last->changed.bottom());
+    }
+    for (; first != last; ++first) {
+      first->changed.setTop(top);
+      first->changed.setBottom(bottom);
+    }
+  }
+}
+
 void ChildrenPicture::ShowNoted() {
   std::vector<QPointer<PaintSurface>> noted;
   noted.swap(noted_);
@@ -109,27 +131,25 @@ void ChildrenPicture::ShowNoted() {
   const bool direct = store && screenWindow && screenWindow->isExposed() && window->devicePixelRatioF() == 1.0 &&
                       store->size() == window->size() && WhollySeen(*parent_);
   if (direct) layout_.Refresh(*parent_);
-  std::vector<std::pair<QPoint, const PaintSurface*>> shown;
+  std::vector<Part> shown;
   for (const QPointer<PaintSurface>& child : noted) {
     if (!child) continue;
     if (direct && ShowsDirectly(*child)) {
-      const QPoint at = child->mapTo(window, QPoint(0, 0));
-      shown.emplace_back(at, child.data());
+      const QRect changed = child->TakeChanged();
+      if (!changed.isEmpty()) shown.push_back({changed, child->mapTo(window, QPoint(0, 0)), child.data()});
     } else {
       child->update();
     }
   }
   if (shown.empty()) return;
-  // Rectangles in reading order join the region at its end, each without a merge.
-  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
-  });
+  JoinRows(shown);
   QRegion region;
-  for (const auto& [at, child] : shown) region += QRect(at, child->size());
+  for (const Part& part : shown) region += part.changed.translated(part.at);
   store->beginPaint(region);
   {
     QPainter painter(store->paintDevice());
-    for (const auto& [at, child] : shown) painter.drawImage(at, child->Image());
+    for (const Part& part : shown)
+      painter.drawImage(part.at + part.changed.topLeft(), part.child->Image(), part.changed);
   }
   store->endPaint();
   store->flush(region, screenWindow);

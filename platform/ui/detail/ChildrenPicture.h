@@ -1,13 +1,14 @@
 #pragma once
 // Inside the window layer: shows what was drawn into the kept images of a window's
 // children as one picture. Each child whose drawing changed outside a paint (CClientDC)
-// is noted; at the next turn of the event loop the kept images of all of them are copied
-// into the top-level window's backing store in one pass and put on the screen at once,
-// instead of Qt repainting each child widget on its own. A child that cannot be shown so
-// (hidden, waiting for its own paint, covered by a sibling or reaching past its parent,
-// a parent not wholly seen, a window not on the screen) takes the normal repaint.
+// is noted; at the next turn of the event loop the changed parts of their kept images
+// are copied into the top-level window's backing store in one pass and put on the screen
+// at once, instead of Qt repainting each child widget on its own. A child that cannot be
+// shown so (hidden, waiting for its own paint, covered by a sibling or reaching past its
+// parent, a parent not wholly seen, a window not on the screen) takes the normal repaint.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 
@@ -44,7 +45,14 @@ class ChildrenPicture : public QObject {
     std::unordered_map<const QWidget*, bool> seen;  // wholly inside the parent, under no sibling
     void Refresh(const QWidget& parent);
   };
+  // The changed part of a child's image, and where the child lies in the window.
+  struct Part {
+    QRect changed;
+    QPoint at;
+    const PaintSurface* child;
+  };
   void ShowNoted();
+  static void JoinRows(std::vector<Part>& parts);
   bool ShowsDirectly(const PaintSurface& child) const;
 
   QWidget* parent_;

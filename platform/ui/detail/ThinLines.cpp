@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -106,19 +107,30 @@ class Pixels {
   QRgb colour_;
 };
 
-bool Inside(const QImage& image, const CPoint* points, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (points[i].x < 0 || points[i].y < 0 || points[i].x >= image.width() || points[i].y >= image.height())
-      return false;
-  return true;
+// The rectangle of the points (empty for none).
+CRect Reach(const CPoint* points, std::size_t count) {
+  if (count == 0) return CRect(0, 0, 0, 0);
+  CRect reach(points[0].x, points[0].y, points[0].x, points[0].y);
+  for (std::size_t i = 1; i < count; ++i) {
+    reach.left = std::min(reach.left, points[i].x);
+    reach.right = std::max(reach.right, points[i].x);
+    reach.top = std::min(reach.top, points[i].y);
+    reach.bottom = std::max(reach.bottom, points[i].y);
+  }
+  return CRect(reach.left, reach.top, reach.right + 1, reach.bottom + 1);
 }
 
 }  // namespace
 
-bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines) {
+bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
+                       CRect& reach) {
   std::size_t total = 0;
   for (int line = 0; line < polylines; ++line) total += counts[line];
-  if (image.format() != QImage::Format_RGB32 || !Inside(image, points, total)) return false;
+  const CRect within = Reach(points, total);
+  const bool inside = within.IsRectEmpty() || (within.left >= 0 && within.top >= 0 && within.right <= image.width() &&
+                                               within.bottom <= image.height());
+  if (image.format() != QImage::Format_RGB32 || !inside) return false;
+  reach = within;
   Pixels pixels(image, colour);
   for (int line = 0; line < polylines; ++line) {
     const int count = int(counts[line]);

@@ -13,7 +13,9 @@ class QImage;
 namespace platform::ui::detail {
 
 // `polylines` polylines one after the other, `counts` points each; segments between equal
-// points are left out. False, with nothing drawn, when a point lies outside the image.
-bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines);
+// points are left out. False, with nothing drawn, when a point lies outside the image;
+// else `reach` is the rectangle of every point, which holds every pixel drawn.
+bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
+                       CRect& reach);
 
 }  // namespace platform::ui::detail

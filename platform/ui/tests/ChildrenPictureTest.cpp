@@ -54,6 +54,21 @@ class CPictureCell : public CWnd {
     dc.LineTo(kCellWidth - 3, kCellHeight - 2 - k % 13);
     dc.FillSolidRect(CRect(k % 17, k % 9, k % 17 + 4, k % 9 + 3), RGB(255, 200 - 10 * (k % 9), 0));
   }
+  // A one-pixel polyline over part of the cell, for some k reaching its edges.
+  void DrawThin(int k) {
+    CClientDC dc(this);
+    CPen pen(PS_SOLID, 1, RGB(255 - 20 * (k % 7), 60 + 25 * (k % 8), 30 * (k % 9)));
+    dc.SelectObject(&pen);
+    const int x = k % 3 == 0 ? 0 : k % 13, right = k % 4 == 0 ? kCellWidth - 1 : 20 + k % 9;
+    const int y = k % 5 == 0 ? kCellHeight - 1 : k % 17;
+    const CPoint line[] = {{x, (k * 3) % kCellHeight}, {right, y}, {x + 3, (k * 7) % kCellHeight}};
+    dc.Polyline(line, 3);
+  }
+  // Drawn outside a paint through a paint's device context: shows with the next change.
+  void DrawAsIfPainting(int k) {
+    CPaintDC dc(this);
+    dc.FillSolidRect(CRect(kCellWidth - 6, k % 20, kCellWidth, k % 20 + 5), RGB(0, 200, 255));
+  }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override {
@@ -244,10 +259,25 @@ TEST(ChildrenPicture, TheScreenShowsEveryChangeAroundTheDrawing) {
          draw(p, 14);
          p.grid.ShowWindow(SW_SHOW);
        }},
+      {"drawn in part while covered, then in part uncovered",
+       [&](Pictures& p) {
+         p.Cell(17).MoveWindow(CellPlace(16, 12, 9));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(16).DrawThin(4);
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(17).MoveWindow(CellPlace(17));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(16).DrawThin(9);
+       }},
       {"destroyed before its turn",
        [&](Pictures& p) {
          draw(p, 15);
          p.Cell(15).DestroyWindow();
+       }},
+      {"in a grid destroyed before its turn",
+       [&](Pictures& p) {
+         draw(p, 18);
+         p.grid.DestroyWindow();
        }},
       {"in a window resized at once",
        [&](Pictures& p) {
@@ -263,6 +293,24 @@ TEST(ChildrenPicture, TheScreenShowsEveryChangeAroundTheDrawing) {
     c.around(pictures);
     EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }, 10000));
   }
+}
+
+// Lines reaching only part of a cell, turn after turn, at its edges too, and drawing
+// that waits outside a paint to show with the cell's next change: the screen shows all of
+// it without a repaint.
+TEST(ChildrenPicture, PartsDrawnShowWhereverTheyReach) {
+  Pictures pictures(true);
+  ASSERT_TRUE(pictures.Settle());
+  pictures.counter.paints = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (int index = 0; index < 40; ++index) {
+      if ((index + round) % 5 == 0) pictures.Cell(index).DrawAsIfPainting(index + round);
+      pictures.Cell(index).DrawThin(index * 3 + round);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }, 10000));
+  }
+  EXPECT_EQ(pictures.counter.paints, 0);
 }
 
 }  // namespace
