@@ -83,7 +83,8 @@ bool COscilloscopeDisp::RenderThreadRunning() const { return window_ && window_-
 void COscilloscopeDisp::WakeForCommand() {
   std::lock_guard lock(wakeLock_);
   commandQueued_ = true;
-  wake_.notify_all();
+  // A render thread waiting for its next turn takes the command then.
+  if (idle_) wake_.notify_all();
 }
 
 void COscilloscopeDisp::RequestPresent() {
