@@ -6,6 +6,10 @@
 // both are given time to settle, and then their processor time (all threads) over the
 // same stretch of wall time is reported as cpu_percent and reader_percent of one core,
 // with times_reader their quotient; the iteration time is that stretch.
+//
+// The programs come from this build's bin folder, or from the folder named by
+// VELTRANE_BENCH_PROGRAMS (another build's), so two builds of a program can be measured
+// in turn beside the same Nexora and reader.
 
 #include "bench/support/ProgramWorld.h"
 #include "instlib/qzLib.h"
@@ -13,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,8 +94,13 @@ void Measure(benchmark::State& state, const std::string& program, const std::vec
   state.counters["times_reader"] = benchmark::Counter(readerPercent > 0 ? percent / readerPercent : 0.0);
 }
 
+std::string ProgramPath(const char* program) {
+  const char* folder = std::getenv("VELTRANE_BENCH_PROGRAMS");
+  return folder && *folder ? std::string(folder) + "/" + program : std::string(program);
+}
+
 void BM_Program(benchmark::State& state, const char* program, std::vector<std::string> arguments) {
-  Measure(state, program, arguments);
+  Measure(state, ProgramPath(program), arguments);
 }
 
 void Configure(benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2); }
