@@ -22,6 +22,7 @@
 #include "Oscilloscope/traces/TraceChannels.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 // A child's rectangle in its parent's client coordinates.
@@ -45,6 +46,10 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
  public:
   static constexpr UINT_PTR kRefillTimer = 1010;
   static constexpr UINT_PTR kSettingsTimer = 1011;
+  // The display shows at most 25 pictures a second: draining the receive ring twice per
+  // picture keeps its steps as current as draining at every tick of the main program,
+  // with half the wake-ups.
+  static constexpr std::chrono::milliseconds kDrainInterval{20};
 
   COscilloscopeView(unsigned instance, IScopeFrame& frame);
   ~COscilloscopeView() override;
