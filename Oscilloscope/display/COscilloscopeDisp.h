@@ -85,7 +85,7 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
 
   // Render thread.
   void RenderThreadMain(platform::gl::RenderContext& context);
-  void WaitForTurn(std::chrono::steady_clock::time_point due);
+  void WaitForTurn(std::chrono::steady_clock::time_point due, bool drawing);
   bool ExecuteQueued(bool draw);
   void InitContext();
   void Execute(ScopeCommand& command);

@@ -60,14 +60,15 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   if (context.IsValid()) InitContext();
   // The first command after a quiet spell is drawn and shown at once.
   auto presented = Clock::now() - kPresentInterval;
+  bool changed = false;
   while (!stop_.load()) {
-    WaitForTurn(presented + kPresentInterval);
+    WaitForTurn(presented + kPresentInterval, changed);
     if (stop_.load()) break;
     turns_.fetch_add(1);
     // Cleared before a command is taken: a reader that finds the queues empty and the
     // picture shown knows the last command was drawn and copied.
     pictureShown_.store(false);
-    const bool changed = ExecuteQueued(context.IsValid());
+    changed = ExecuteQueued(context.IsValid());
     const bool requested = presentRequested_.exchange(false);
     if (requested || changed) {
       if (context.IsValid()) Present(requested);
@@ -102,17 +103,20 @@ bool COscilloscopeDisp::ExecuteQueued(bool draw) {
 
 // Sleeps until commands are queued and `due` (kPresentInterval after the last copy) has
 // come, a copy is asked for or the thread is to stop. Commands queued before `due` do
-// not wake it: they are drawn together then.
-void COscilloscopeDisp::WaitForTurn(Clock::time_point due) {
+// not wake it: they are drawn together then. After a turn that drew (`drawing`) more
+// steps are likely, so the thread sleeps until `due` and only then, finding nothing
+// queued, waits to be woken by a command: a steady sweep wakes it once per turn.
+void COscilloscopeDisp::WaitForTurn(Clock::time_point due, bool drawing) {
   std::unique_lock lock(wakeLock_);
   const auto asked = [this] { return stop_.load() || presentRequested_.load(); };
   for (;;) {
     if (asked()) return;
-    if (!Queues().Empty()) {
-      if (Clock::now() >= due) return;
+    const bool queued = !Queues().Empty();
+    if (Clock::now() < due && (queued || drawing)) {
       wake_.wait_until(lock, due, asked);
       continue;
     }
+    if (queued) return;
     commandQueued_ = false;
     idle_ = true;
     wake_.wait(lock, [&] { return asked() || commandQueued_; });
