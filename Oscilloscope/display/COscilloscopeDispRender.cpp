@@ -1,7 +1,8 @@
 // The oscilloscope display's render thread: at most every 40 ms it executes the commands
 // queued since its last turn into the persistent picture and copies what changed to the
-// window, so the steps queued meanwhile are drawn and shown in one turn. Only the columns drawn since
-// the last copy go to the window where the window system can take a part of the frame;
+// window, so the steps queued meanwhile are drawn and shown in one turn. Only the columns
+// drawn since the last copy go to the window where the window system can take a part of
+// the frame (read from the picture and put into the window, or through the back buffer);
 // the whole picture goes on request (an expose, a read-back) and elsewhere. With nothing
 // queued and nothing to copy it sleeps until a command is queued or a copy is asked for.
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <vector>
 
 namespace scope {
 
@@ -41,6 +43,7 @@ struct COscilloscopeDisp::RenderState {
   float background[3] = {0.0f, 0.0f, 0.0f};
   // The columns [changedLeft, changedRight) drawn since the picture last went to the window.
   int changedLeft = INT_MAX, changedRight = INT_MIN;
+  std::vector<uint32_t> shown;  // the changed columns on their way to the window
 };
 
 // Beside the render thread's state, which only this file knows.
@@ -272,6 +275,19 @@ void COscilloscopeDisp::Present(bool whole) {
         QRect(r.changedLeft, 0, r.changedRight - r.changedLeft, r.height).intersected(QRect(0, 0, r.width, r.height));
   r.changedLeft = INT_MAX;
   r.changedRight = INT_MIN;
+  if (!whole && context_->CanPutPixels()) {
+    // The changed columns go from the picture straight to the window: no back buffer to
+    // fill, no round trip to the window system.
+    changed = changed.intersected(QRect(QPoint(0, 0), surface));
+    if (!r.picture || changed.isEmpty()) return;
+    r.shown.resize(size_t(changed.width()) * size_t(changed.height()));
+    r.picture->bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(changed.x(), changed.y(), changed.width(), changed.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                 r.shown.data());
+    context_->PutPixels(changed, r.shown.data());
+    return;
+  }
   if (!whole && context_->CanPresentRegion()) {
     // The back buffer is only a way through: its changed columns are filled from the
     // picture and copied to the window, whatever the rest of it holds.
