@@ -33,6 +33,7 @@ COscilloscopeView::COscilloscopeView(unsigned instance, IScopeFrame& frame)
     : CListenerFormView(kOscilloscopeForm), m_nInstance(instance), m_frame(frame), m_engine(m_display, *this) {
   m_traces[0].channel = 1;
   m_traces[1].channel = 2;
+  m_monitor.SetReportInterval(kDrainInterval);
   Optiform::Initialize(instance);
 }
 

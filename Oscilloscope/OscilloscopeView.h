@@ -22,6 +22,7 @@
 #include "Oscilloscope/traces/TraceChannels.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 // A child's rectangle in its parent's client coordinates.
@@ -45,6 +46,10 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
  public:
   static constexpr UINT_PTR kRefillTimer = 1010;
   static constexpr UINT_PTR kSettingsTimer = 1011;
+  // The display shows at most 25 pictures a second: the receive ring is drained once per
+  // picture rather than at every tick of the main program. A drain takes up to 5000
+  // packets, so the ring is still read at up to 125,000 packets a second.
+  static constexpr std::chrono::milliseconds kDrainInterval{40};
 
   COscilloscopeView(unsigned instance, IScopeFrame& frame);
   ~COscilloscopeView() override;

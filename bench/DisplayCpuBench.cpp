@@ -6,6 +6,10 @@
 // both are given time to settle, and then their processor time (all threads) over the
 // same stretch of wall time is reported as cpu_percent and reader_percent of one core,
 // with times_reader their quotient; the iteration time is that stretch.
+//
+// The programs come from this build's bin folder, or from the folder named by
+// VELTRANE_BENCH_PROGRAMS (another build's), so two builds of a program can be measured
+// in turn beside the same Nexora and readers.
 
 #include "bench/support/ProgramWorld.h"
 #include "instlib/qzLib.h"

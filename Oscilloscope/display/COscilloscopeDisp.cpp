@@ -81,9 +81,15 @@ platform::gl::RenderThreadWindow* COscilloscopeDisp::RenderWindow() const { retu
 bool COscilloscopeDisp::RenderThreadRunning() const { return window_ && window_->IsRunning(); }
 
 void COscilloscopeDisp::WakeForCommand() {
-  std::lock_guard lock(wakeLock_);
-  commandQueued_ = true;
-  wake_.notify_all();
+  bool idle = false;
+  {
+    std::lock_guard lock(wakeLock_);
+    commandQueued_ = true;
+    idle = idle_;
+  }
+  // A render thread waiting for its next turn takes the command then. Woken outside the
+  // lock, it does not wake only to wait for the lock.
+  if (idle) wake_.notify_all();
 }
 
 void COscilloscopeDisp::RequestPresent() {

@@ -2,11 +2,11 @@
 // The oscilloscope's display: a child window in which the graticule, the two traces and
 // the trigger line are drawn. The window thread changes the display model (the traces,
 // the stepping of the sweep) and queues drawing commands; one render thread owns the
-// OpenGL context and executes at most one command every 5 ms into a persistent picture
-// (a framebuffer object standing for the front buffer), whose changed columns it copies
-// to the window; with nothing queued and nothing left to show it sleeps until a command
-// is queued. Nothing is redrawn on paint: the picture is what the commands have
-// drawn so far, and each step repaints the background strip it covers.
+// OpenGL context and, at most every 40 ms, executes the commands queued by then into a
+// persistent picture (a framebuffer object standing for the front buffer), whose changed
+// columns it copies to the window; with nothing queued and nothing left to show it
+// sleeps until a command is queued. Nothing is redrawn on paint: the picture is what the
+// commands have drawn so far, and each step repaints the background strip it covers.
 
 #include "Oscilloscope/engine/ScopeDisplayModel.h"
 #include "Single/display/COscToolTip.h"
@@ -85,11 +85,12 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
 
   // Render thread.
   void RenderThreadMain(platform::gl::RenderContext& context);
-  void WaitForTurn(std::chrono::steady_clock::time_point nextCommand, std::chrono::steady_clock::time_point showDue);
+  void WaitForTurn(std::chrono::steady_clock::time_point due, bool drawing);
+  bool ExecuteQueued(bool draw);
   void InitContext();
   void Execute(ScopeCommand& command);
   void ResizeArea(int width, int height);
-  void CompileGraticule();
+  void DrawGraticule();
   void RepaintStrip(int x, int width);
   void MarkChanged(int left, int right);
   // The changed columns, or with `whole` (and where only whole frames can be shown) the
@@ -107,6 +108,7 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   std::mutex wakeLock_;
   std::condition_variable wake_;
   bool commandQueued_ = false;  // under wakeLock_
+  bool idle_ = false;           // under wakeLock_: the render thread waits for a command
   std::atomic<bool> presentRequested_{false};
   std::atomic<bool> contextValid_{false};
   std::atomic<long> executed_{0};

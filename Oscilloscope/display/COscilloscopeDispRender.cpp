@@ -1,7 +1,8 @@
-// The oscilloscope display's render thread: it takes one queued command every 5 ms,
-// executes it into the persistent picture and copies what changed to the window at most
-// every 40 ms, so the steps drawn meanwhile go in one copy. Only the columns drawn since
-// the last copy go to the window where the window system can take a part of the frame;
+// The oscilloscope display's render thread: at most every 40 ms it executes the commands
+// queued since its last turn into the persistent picture and copies what changed to the
+// window, so the steps queued meanwhile are drawn and shown in one turn. Only the columns
+// drawn since the last copy go to the window where the window system can take a part of
+// the frame (read from the picture and put into the window, or through the back buffer);
 // the whole picture goes on request (an expose, a read-back) and elsewhere. With nothing
 // queued and nothing to copy it sleeps until a command is queued or a copy is asked for.
 
@@ -17,12 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <vector>
 
 namespace scope {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kCommandInterval = std::chrono::milliseconds(5);
 // Each copy to the window costs more than the drawing of a step (the renderer finishes
 // everything queued for the picture, then for the window): 25 copies a second show a
 // sweep smoothly at any step rate.
@@ -31,7 +32,9 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(40);
 
 struct COscilloscopeDisp::RenderState {
   std::unique_ptr<QOpenGLFramebufferObject> picture;  // what the commands have drawn
-  GLuint graticule = 0;
+  // The empty graticule, drawn once per size: a strip is repainted by copying its columns
+  // from here, which costs far less than drawing the graticule's lines again.
+  std::unique_ptr<QOpenGLFramebufferObject> graticule;
   float graticuleColor[3] = {0.3f, 0.3f, 0.3f};
   float triggerColor[3] = {0.0f, 1.0f, 0.0f};
   int triggerY = 0;
@@ -40,6 +43,7 @@ struct COscilloscopeDisp::RenderState {
   float background[3] = {0.0f, 0.0f, 0.0f};
   // The columns [changedLeft, changedRight) drawn since the picture last went to the window.
   int changedLeft = INT_MAX, changedRight = INT_MIN;
+  std::vector<uint32_t> shown;  // the changed columns on their way to the window
 };
 
 // Beside the render thread's state, which only this file knows.
@@ -57,57 +61,69 @@ void COscilloscopeDisp::RenderThreadMain(platform::gl::RenderContext& context) {
   render_ = std::make_unique<RenderState>();
   contextValid_.store(context.IsValid());
   if (context.IsValid()) InitContext();
-  bool changed = false;  // drawn into the picture since it was last copied to the window
-  auto presented = Clock::now();
-  auto nextCommand = presented;
+  // The first command after a quiet spell is drawn and shown at once.
+  auto presented = Clock::now() - kPresentInterval;
+  bool changed = false;
   while (!stop_.load()) {
-    WaitForTurn(nextCommand, changed ? presented + kPresentInterval : Clock::time_point::max());
+    WaitForTurn(presented + kPresentInterval, changed);
     if (stop_.load()) break;
     turns_.fetch_add(1);
     // Cleared before a command is taken: a reader that finds the queues empty and the
     // picture shown knows the last command was drawn and copied.
     pictureShown_.store(false);
-    // Without a context the commands are still taken, so their vertices are released.
-    std::optional<ScopeCommand> command;
-    if (Clock::now() >= nextCommand) command = Queues().TakeNext();
-    if (command) nextCommand = Clock::now() + kCommandInterval;
-    if (command && context.IsValid()) Execute(*command);
-    if (command) executed_.fetch_add(1);
-    // What changed goes to the window kPresentInterval after the last copy at the
-    // earliest: copying the picture after every command cost more than drawing it.
-    changed = changed ||
-              (command && (command->type == ScopeCommandType::RepaintStrip || command->type == ScopeCommandType::Line ||
-                           command->type == ScopeCommandType::Polyline));
-    const auto now = Clock::now();
-    const bool due = changed && now - presented >= kPresentInterval;
+    changed = ExecuteQueued(context.IsValid());
     const bool requested = presentRequested_.exchange(false);
-    if (requested || due) {
+    if (requested || changed) {
       if (context.IsValid()) Present(requested);
-      changed = false;
-      presented = now;
+      presented = Clock::now();
     }
-    pictureShown_.store(!changed && Queues().ControlSize() == 0 && Queues().DrawSize() == 0);
+    pictureShown_.store(Queues().ControlSize() == 0 && Queues().DrawSize() == 0);
   }
   if (context.IsValid()) {
-    if (render_->graticule) glDeleteLists(render_->graticule, 1);
     render_->picture.reset();
+    render_->graticule.reset();
   }
   render_.reset();
   context_ = nullptr;
 }
 
-// Sleeps until the next command may be taken (queued, and `nextCommand` reached: one
-// command every kCommandInterval at most), the changed columns are due at `showDue`
-// (never, when nothing changed), a copy is asked for or the thread is to stop.
-void COscilloscopeDisp::WaitForTurn(Clock::time_point nextCommand, Clock::time_point showDue) {
+// Takes the commands queued when the turn began (those queued meanwhile wait for the next
+// turn) and, with a context, draws them; true when one of them drew into the picture.
+// Without a context the commands are still taken, so their vertices are released.
+bool COscilloscopeDisp::ExecuteQueued(bool draw) {
+  bool changed = false;
+  for (int queued = Queues().ControlSize() + Queues().DrawSize(); queued > 0; --queued) {
+    std::optional<ScopeCommand> command = Queues().TakeNext();
+    if (!command) break;
+    const ScopeCommandType type = command->type;
+    if (draw) Execute(*command);
+    executed_.fetch_add(1);
+    changed = changed || type == ScopeCommandType::RepaintStrip || type == ScopeCommandType::Line ||
+              type == ScopeCommandType::Polyline;
+  }
+  return changed;
+}
+
+// Sleeps until commands are queued and `due` (kPresentInterval after the last copy) has
+// come, a copy is asked for or the thread is to stop. Commands queued before `due` do
+// not wake it: they are drawn together then. After a turn that drew (`drawing`) more
+// steps are likely, so the thread sleeps until `due` and only then, finding nothing
+// queued, waits to be woken by a command: a steady sweep wakes it once per turn.
+void COscilloscopeDisp::WaitForTurn(Clock::time_point due, bool drawing) {
   std::unique_lock lock(wakeLock_);
-  const auto woken = [this] { return stop_.load() || presentRequested_.load() || commandQueued_; };
+  const auto asked = [this] { return stop_.load() || presentRequested_.load(); };
   for (;;) {
+    if (asked()) return;
+    const bool queued = !Queues().Empty();
+    if (Clock::now() < due && (queued || drawing)) {
+      wake_.wait_until(lock, due, asked);
+      continue;
+    }
+    if (queued) return;
     commandQueued_ = false;
-    const Clock::time_point until = Queues().Empty() ? showDue : std::min(nextCommand, showDue);
-    if (stop_.load() || presentRequested_.load() || Clock::now() >= until) return;
-    if (until == Clock::time_point::max()) wake_.wait(lock, woken);
-    else wake_.wait_until(lock, until, woken);
+    idle_ = true;
+    wake_.wait(lock, [&] { return asked() || commandQueued_; });
+    idle_ = false;
   }
 }
 
@@ -181,7 +197,8 @@ void COscilloscopeDisp::ResizeArea(int width, int height) {
   r.minorX = r.majorX / 5;
   r.minorY = r.majorY / 5;
   r.picture = std::make_unique<QOpenGLFramebufferObject>(r.width, r.height);
-  r.picture->bind();
+  r.graticule = std::make_unique<QOpenGLFramebufferObject>(r.width, r.height);
+  r.graticule->bind();
   glViewport(0, 0, r.width, r.height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -190,14 +207,12 @@ void COscilloscopeDisp::ResizeArea(int width, int height) {
   glLoadIdentity();
   // Integer coordinates fall on pixel centres, so a line at x lights column x.
   glTranslatef(0.375f, 0.375f, 0.0f);
-  CompileGraticule();
+  DrawGraticule();
+  r.picture->bind();
 }
 
-void COscilloscopeDisp::CompileGraticule() {
+void COscilloscopeDisp::DrawGraticule() {
   RenderState& r = *render_;
-  if (r.graticule) glDeleteLists(r.graticule, 1);
-  r.graticule = glGenLists(1);
-  glNewList(r.graticule, GL_COMPILE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLineWidth(1.0f);
   glColor3fv(r.graticuleColor);
@@ -223,23 +238,24 @@ void COscilloscopeDisp::CompileGraticule() {
       glVertex2i(cx + 3, y + 1);
     }
   glEnd();
-  glEndList();
 }
 
 void COscilloscopeDisp::RepaintStrip(int x, int width) {
   RenderState& r = *render_;
   const int left = x == 1 ? 0 : x, stripWidth = std::max(x == 1 ? width + 3 : width, 0);
-  glScissor(left, 0, stripWidth, r.height);
   MarkChanged(left, left + stripWidth);
+  const QRect strip = QRect(left, 0, stripWidth, r.height).intersected(QRect(0, 0, r.width, r.height));
+  if (strip.isEmpty()) return;
+  QOpenGLFramebufferObject::blitFramebuffer(r.picture.get(), strip, r.graticule.get(), strip);
+  r.picture->bind();
+  if (!TriggerLineVisible()) return;
+  glScissor(strip.x(), 0, strip.width(), r.height);
   glEnable(GL_SCISSOR_TEST);
-  glCallList(r.graticule);
-  if (TriggerLineVisible()) {
-    glColor3fv(r.triggerColor);
-    glBegin(GL_LINES);
-    glVertex2i(0, r.triggerY);
-    glVertex2i(r.majorX, r.triggerY);
-    glEnd();
-  }
+  glColor3fv(r.triggerColor);
+  glBegin(GL_LINES);
+  glVertex2i(0, r.triggerY);
+  glVertex2i(r.majorX, r.triggerY);
+  glEnd();
   glDisable(GL_SCISSOR_TEST);
 }
 
@@ -259,6 +275,19 @@ void COscilloscopeDisp::Present(bool whole) {
         QRect(r.changedLeft, 0, r.changedRight - r.changedLeft, r.height).intersected(QRect(0, 0, r.width, r.height));
   r.changedLeft = INT_MAX;
   r.changedRight = INT_MIN;
+  if (!whole && context_->CanPutPixels()) {
+    // The changed columns go from the picture straight to the window: no back buffer to
+    // fill, no round trip to the window system.
+    changed = changed.intersected(QRect(QPoint(0, 0), surface));
+    if (!r.picture || changed.isEmpty()) return;
+    r.shown.resize(size_t(changed.width()) * size_t(changed.height()));
+    r.picture->bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(changed.x(), changed.y(), changed.width(), changed.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                 r.shown.data());
+    context_->PutPixels(changed, r.shown.data());
+    return;
+  }
   if (!whole && context_->CanPresentRegion()) {
     // The back buffer is only a way through: its changed columns are filled from the
     // picture and copied to the window, whatever the rest of it holds.

@@ -11,6 +11,8 @@ class CWindowDataThread {
  public:
   // Starts posting to `window` (once; false when it runs already or `window` is 0).
   bool Start(HWND window, unsigned instance = 0);
+  // Before Start: WM_USER for new packets at most once per `interval` (see DataThread).
+  void SetReportInterval(std::chrono::milliseconds interval) { thread_.SetReportInterval(interval); }
   // Ends the thread and waits for it (at most one wait of 250 ms).
   void Stop() { thread_.Stop(); }
   bool IsRunning() const { return thread_.IsRunning(); }

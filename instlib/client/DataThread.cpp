@@ -29,7 +29,9 @@ void DataThread::Run() {
     switch (code) {
       case qzRESULT_OK:
         // New packets while a report still waits: the reader of that report reads them.
-        if (!pending_.load(std::memory_order_acquire)) Deliver(code);
+        if (pending_.load(std::memory_order_acquire)) break;
+        Deliver(code);
+        if (interval_.count() > 0) worker_.SleepFor(interval_);
         break;
       case qzRESULT_TIMEOUT:
       case qzRESULT_NO_MAIN_PROGRAM:

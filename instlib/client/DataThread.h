@@ -9,6 +9,10 @@
 // clears it when it has read (ClearPending), so at most one "new packets" report waits
 // at a time however fast the ticks come.
 //
+// A reader whose window changes less often than the ticks come may ask for a report
+// interval: after each report of new packets the thread pauses for it, and the ticks
+// that came meanwhile make one report after the pause.
+//
 // The thread only waits and reports: the reader drains the ring on its own thread (a
 // window's, see instlib/app/WindowDataThread.h for the WM_USER form). Stop (also the
 // destructor) ends the thread within one slice and joins it.
@@ -16,6 +20,7 @@
 #include "platform/kernel/WorkerThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace instlib::client {
@@ -33,6 +38,8 @@ class DataThread {
   // Starts waiting on `instance` (0 reaches the one instance the process attached).
   // False when it runs already or `report` is empty.
   bool Start(Report report, unsigned instance = 0);
+  // Before Start: reports of new packets at most once per `interval` (0: at every tick).
+  void SetReportInterval(std::chrono::milliseconds interval) { interval_ = interval; }
   void Stop();
   bool IsRunning() const { return worker_.Joinable(); }
 
@@ -48,6 +55,7 @@ class DataThread {
 
   Report report_;
   unsigned instance_ = 0;
+  std::chrono::milliseconds interval_{0};
   std::atomic<bool> pending_{false};
   platform::WorkerThread worker_;
 };

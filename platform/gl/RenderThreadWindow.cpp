@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace platform::gl {
@@ -62,9 +63,12 @@ void RenderContext::FindRegionCopy() {
   // Elsewhere the context may draw into a stand-in surface that shows nothing.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   copyRegion_ = detail::CurrentRegionCopy(window_.nativeWindow_);
+  putPixels_ = detail::CurrentPixelPut(window_.nativeWindow_);
 }
 
 void RenderContext::Destroy() {
+  putPixels_ = {};
+  copyRegion_ = {};
   if (!context_) return;
   context_->doneCurrent();
   delete context_;
@@ -103,6 +107,17 @@ void RenderContext::PresentRegion(const QRect& region) {
   const QRect shown = region.intersected(QRect(QPoint(0, 0), SurfaceSize()));
   if (shown.isEmpty()) return;
   copyRegion_(shown.x(), shown.y(), shown.width(), shown.height());
+}
+
+void RenderContext::PutPixels(const QRect& region, const uint32_t* pixels) {
+  const QSize surface = SurfaceSize();
+  if (!context_ || !putPixels_ || region.isEmpty() || !QRect(QPoint(0, 0), surface).contains(region)) return;
+  const size_t width = size_t(region.width()), height = size_t(region.height());
+  rowsDown_.resize(width * height);
+  for (size_t row = 0; row < height; ++row)
+    std::copy_n(pixels + row * width, width, rowsDown_.data() + (height - 1 - row) * width);
+  putPixels_(region.x(), surface.height() - region.y() - region.height(), region.width(), region.height(),
+             rowsDown_.data());
 }
 
 QSize RenderContext::SurfaceSize() const { return window_.SurfacePixelSize(); }

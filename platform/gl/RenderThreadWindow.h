@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QOpenGLContext;
 
@@ -51,6 +52,14 @@ class RenderContext {
   // it); the rest of the window keeps what it showed. Not a frame: a read-back waits for
   // the next SwapBuffers. Does nothing where CanPresentRegion is false.
   void PresentRegion(const QRect& region);
+  // Whether PutPixels works here: a native window on a window system that takes the
+  // pixels glReadPixels(GL_BGRA, GL_UNSIGNED_BYTE) reads as they are.
+  bool CanPutPixels() const { return static_cast<bool>(putPixels_); }
+  // Shows `pixels` in `region` of the window (origin at the bottom left, as GL has it;
+  // rows from the bottom up, as glReadPixels(GL_BGRA, GL_UNSIGNED_BYTE) reads them),
+  // without going through the back buffer; the rest of the window keeps what it showed.
+  // Not a frame. Does nothing where CanPutPixels is false or the region leaves the surface.
+  void PutPixels(const QRect& region, const uint32_t* pixels);
   // The surface's size in pixels, as the GUI thread last saw it.
   QSize SurfaceSize() const;
   // The stencil bits the surface really got.
@@ -67,6 +76,8 @@ class RenderContext {
   QOpenGLContext* context_ = nullptr;
   bool grabThisFrame_ = false;
   std::function<void(int x, int y, int width, int height)> copyRegion_;
+  std::function<void(int x, int y, int width, int height, const uint32_t* pixels)> putPixels_;
+  std::vector<uint32_t> rowsDown_;  // PutPixels' rows, turned top down
 };
 
 class RenderThreadWindow : public QWindow {

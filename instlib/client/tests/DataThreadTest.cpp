@@ -93,4 +93,38 @@ TEST(DataThreadTest, WithoutAnInstanceItReportsNothingAndStopsAtOnce) {
   EXPECT_EQ(reports.Count(0) + reports.Count(2) + reports.Count(11), 0);
 }
 
+// With a report interval, ticks that come faster make one report per interval, and a
+// tick during the pause after a report is reported when the pause ends.
+TEST(DataThreadTest, AReportIntervalGathersTheTicksOfEachInterval) {
+  instlib::testing::TestInstance instance;
+  Reports reports;
+  DataThread thread;
+  thread.SetReportInterval(200ms);
+  ASSERT_TRUE(thread.Start(
+      [&](int code) {
+        reports.Receiver()(code);
+        thread.ClearPending();  // a reader that drains at once
+      },
+      instance.instance()));
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int tick = 0; tick < 100; ++tick) {
+    instance.Tick();
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto ticking = std::chrono::steady_clock::now() - start;
+  const int intervals = int(ticking / 200ms) + 1;
+  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(0) >= 1; }));
+  EXPECT_LE(reports.Count(0), intervals) << "one report per interval at most";
+
+  // A tick right after a report lands in its pause and is reported after it.
+  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(11) >= 1; }));  // quiet again
+  const int before = reports.Count(0);
+  instance.Tick();
+  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(0) == before + 1; }));
+  instance.Tick();
+  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(0) == before + 2; }));
+  thread.Stop();
+}
+
 }  // namespace

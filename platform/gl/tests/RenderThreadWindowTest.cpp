@@ -1,6 +1,6 @@
 // The render-thread window on Xvfb: the thread alone draws, a frame reads back, a region
-// of the back buffer reaches the window, input reaches the GUI thread, and the thread is
-// joined before the surface goes.
+// of the back buffer or pixels put in a region reach the window, input reaches the GUI
+// thread, and the thread is joined before the surface goes.
 
 #include "platform/gl/RenderThreadWindow.h"
 
@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 std::thread::id mainThread;
 
@@ -138,17 +140,24 @@ class RegionBody {
         glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         context.SwapBuffers();
-      } else {
+      } else if (!putPixels) {
         canPresentRegion = context.CanPresentRegion();
         glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         context.PresentRegion(QRect(4, 2, 10, 6));
+      } else {
+        canPutPixels = context.CanPutPixels();
+        // Rows from the bottom up: the first blue, the others green.
+        std::vector<uint32_t> pixels(60, 0xFF00FF00u);
+        std::fill_n(pixels.begin(), 10, 0xFF0000FFu);
+        context.PutPixels(QRect(4, 2, 10, 6), pixels.data());
       }
       done.store(wanted);
     }
   }
   std::atomic<int> step{0}, done{0};
-  std::atomic<bool> canPresentRegion{false};
+  std::atomic<bool> canPresentRegion{false}, canPutPixels{false};
+  bool putPixels = false;  // put pixels read elsewhere rather than copy the back buffer
 };
 
 TEST(RenderThreadWindow, ARegionOfTheBackBufferGoesToTheWindowCountedFromTheBottomLeft) {
@@ -170,6 +179,33 @@ TEST(RenderThreadWindow, ARegionOfTheBackBufferGoesToTheWindowCountedFromTheBott
   const QImage image = shown();
   for (QPoint inside : {QPoint(4, 45), QPoint(13, 40), QPoint(13, 45), QPoint(4, 40)})
     EXPECT_EQ(image.pixel(inside) & 0xFFFFFF, 0x0000FFu) << inside.x() << "," << inside.y();
+  for (QPoint outside : {QPoint(3, 45), QPoint(14, 45), QPoint(4, 39), QPoint(4, 46), QPoint(4, 4), QPoint(30, 20)})
+    EXPECT_EQ(image.pixel(outside) & 0xFFFFFF, 0xFF0000u) << outside.x() << "," << outside.y();
+  window.Stop();
+}
+
+TEST(RenderThreadWindow, PixelsPutInARegionReachTheWindowCountedFromTheBottomLeft) {
+  RenderThreadWindow window;
+  window.resize(64, 48);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  RegionBody body;
+  body.putPixels = true;
+  ASSERT_TRUE(window.Start([&](RenderContext& c) { body.Run(c); }, {}));
+  auto shown = [&] { return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(); };
+  body.step = 1;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return body.done == 1 && (shown().pixel(30, 20) & 0xFFFFFF) == 0xFF0000u; }, 30000));
+  body.step = 2;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.done == 2; }, 30000));
+  ASSERT_TRUE(body.canPutPixels);
+  // Rows 2..7 from the bottom are rows 45..40 from the top, the first of them blue.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown().pixel(4, 45) & 0xFFFFFF) == 0x0000FFu; }, 30000));
+  const QImage image = shown();
+  for (QPoint bottom : {QPoint(4, 45), QPoint(13, 45)})
+    EXPECT_EQ(image.pixel(bottom) & 0xFFFFFF, 0x0000FFu) << bottom.x() << "," << bottom.y();
+  for (QPoint above : {QPoint(4, 44), QPoint(13, 40), QPoint(4, 40)})
+    EXPECT_EQ(image.pixel(above) & 0xFFFFFF, 0x00FF00u) << above.x() << "," << above.y();
   for (QPoint outside : {QPoint(3, 45), QPoint(14, 45), QPoint(4, 39), QPoint(4, 46), QPoint(4, 4), QPoint(30, 20)})
     EXPECT_EQ(image.pixel(outside) & 0xFFFFFF, 0xFF0000u) << outside.x() << "," << outside.y();
   window.Stop();
