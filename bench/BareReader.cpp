@@ -2,6 +2,7 @@
 // tick its data thread reports, drains the receive ring with the shared reader, reading
 // each packet's header and nothing more. It ends on SIGTERM.
 
+#include "bench/support/HeaderSink.h"
 #include "instlib/client/DataThread.h"
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzInstance.h"
@@ -15,15 +16,6 @@
 namespace {
 
 std::atomic<bool> stop{false};
-
-class HeaderSink : public instlib::client::IPacketSink {
- public:
-  bool OnPacket(const qzPKT_HEADER& packet) override {
-    seen_ += packet.dlen;
-    return true;
-  }
-  uint64_t seen_ = 0;
-};
 
 }  // namespace
 
@@ -41,7 +33,7 @@ int main() {
     woken.notify_one();
   });
   instlib::client::ReceiveRingReader reader;
-  HeaderSink sink;
+  bench::HeaderSink sink;
   while (!stop) {
     {
       std::unique_lock guard(lock);
@@ -54,5 +46,5 @@ int main() {
   }
   data.Stop();
   qzClose(0, 0);
-  return sink.seen_ == 0 ? 2 : 0;
+  return sink.Seen() == 0 ? 2 : 0;
 }

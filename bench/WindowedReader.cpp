@@ -4,6 +4,7 @@
 // the figure holds what reading the ring and showing anything at all on every tick costs
 // a Qt program, and nothing a display draws. It ends on SIGTERM.
 
+#include "bench/support/HeaderSink.h"
 #include "instlib/client/DataThread.h"
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzInstance.h"
@@ -20,15 +21,6 @@ namespace {
 
 std::atomic<bool> stop{false};
 
-class HeaderSink : public instlib::client::IPacketSink {
- public:
-  bool OnPacket(const qzPKT_HEADER& packet) override {
-    seen_ += packet.dlen;
-    return true;
-  }
-  uint64_t seen_ = 0;
-};
-
 class TickWindow : public QWidget {
  public:
   void Drain() {
@@ -36,7 +28,7 @@ class TickWindow : public QWidget {
     ++ticks_;
     update(Square());
   }
-  uint64_t Seen() const { return sink_.seen_; }
+  uint64_t Seen() const { return sink_.Seen(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -48,7 +40,7 @@ class TickWindow : public QWidget {
   QRect Square() const { return QRect(int(ticks_ % 64) * 4, 0, 4, 4); }
 
   instlib::client::ReceiveRingReader reader_;
-  HeaderSink sink_;
+  bench::HeaderSink sink_;
   uint64_t ticks_ = 0;
 };
 

@@ -160,54 +160,52 @@ class RegionBody {
   bool putPixels = false;  // put pixels read elsewhere rather than copy the back buffer
 };
 
-TEST(RenderThreadWindow, ARegionOfTheBackBufferGoesToTheWindowCountedFromTheBottomLeft) {
-  RenderThreadWindow window;
+// Shows `window`, has `body` fill it red and then put its region, and returns what the
+// window shows once the region's bottom-left pixel (4, 45 from the top) has turned blue;
+// `used` tells whether the way under test was taken. A null image when a step timed out.
+QImage ShownAfterRegion(RenderThreadWindow& window, RegionBody& body, const std::atomic<bool>& used) {
   window.resize(64, 48);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  RegionBody body;
-  ASSERT_TRUE(window.Start([&](RenderContext& c) { body.Run(c); }, {}));
+  if (!QTest::qWaitForWindowExposed(&window) || !window.Start([&](RenderContext& c) { body.Run(c); }, {})) return {};
   auto shown = [&] { return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(); };
   body.step = 1;
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return body.done == 1 && (shown().pixel(30, 20) & 0xFFFFFF) == 0xFF0000u; }, 30000));
+  if (!QTest::qWaitFor([&] { return body.done == 1 && (shown().pixel(30, 20) & 0xFFFFFF) == 0xFF0000u; }, 30000))
+    return {};
   body.step = 2;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.done == 2; }, 30000));
-  ASSERT_TRUE(body.canPresentRegion);
-  // Rows 2..7 from the bottom are rows 40..45 from the top.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown().pixel(4, 45) & 0xFFFFFF) == 0x0000FFu; }, 30000));
-  const QImage image = shown();
-  for (QPoint inside : {QPoint(4, 45), QPoint(13, 40), QPoint(13, 45), QPoint(4, 40)})
-    EXPECT_EQ(image.pixel(inside) & 0xFFFFFF, 0x0000FFu) << inside.x() << "," << inside.y();
+  if (!QTest::qWaitFor([&] { return body.done == 2; }, 30000) || !used) return {};
+  if (!QTest::qWaitFor([&] { return (shown().pixel(4, 45) & 0xFFFFFF) == 0x0000FFu; }, 30000)) return {};
+  return shown();
+}
+
+void ExpectRedOutsideTheRegion(const QImage& image) {
   for (QPoint outside : {QPoint(3, 45), QPoint(14, 45), QPoint(4, 39), QPoint(4, 46), QPoint(4, 4), QPoint(30, 20)})
     EXPECT_EQ(image.pixel(outside) & 0xFFFFFF, 0xFF0000u) << outside.x() << "," << outside.y();
+}
+
+TEST(RenderThreadWindow, ARegionOfTheBackBufferGoesToTheWindowCountedFromTheBottomLeft) {
+  RenderThreadWindow window;
+  RegionBody body;
+  // Rows 2..7 from the bottom are rows 40..45 from the top.
+  const QImage image = ShownAfterRegion(window, body, body.canPresentRegion);
+  ASSERT_FALSE(image.isNull());
+  for (QPoint inside : {QPoint(4, 45), QPoint(13, 40), QPoint(13, 45), QPoint(4, 40)})
+    EXPECT_EQ(image.pixel(inside) & 0xFFFFFF, 0x0000FFu) << inside.x() << "," << inside.y();
+  ExpectRedOutsideTheRegion(image);
   window.Stop();
 }
 
 TEST(RenderThreadWindow, PixelsPutInARegionReachTheWindowCountedFromTheBottomLeft) {
   RenderThreadWindow window;
-  window.resize(64, 48);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   RegionBody body;
   body.putPixels = true;
-  ASSERT_TRUE(window.Start([&](RenderContext& c) { body.Run(c); }, {}));
-  auto shown = [&] { return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(); };
-  body.step = 1;
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return body.done == 1 && (shown().pixel(30, 20) & 0xFFFFFF) == 0xFF0000u; }, 30000));
-  body.step = 2;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return body.done == 2; }, 30000));
-  ASSERT_TRUE(body.canPutPixels);
   // Rows 2..7 from the bottom are rows 45..40 from the top, the first of them blue.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown().pixel(4, 45) & 0xFFFFFF) == 0x0000FFu; }, 30000));
-  const QImage image = shown();
+  const QImage image = ShownAfterRegion(window, body, body.canPutPixels);
+  ASSERT_FALSE(image.isNull());
   for (QPoint bottom : {QPoint(4, 45), QPoint(13, 45)})
     EXPECT_EQ(image.pixel(bottom) & 0xFFFFFF, 0x0000FFu) << bottom.x() << "," << bottom.y();
   for (QPoint above : {QPoint(4, 44), QPoint(13, 40), QPoint(4, 40)})
     EXPECT_EQ(image.pixel(above) & 0xFFFFFF, 0x00FF00u) << above.x() << "," << above.y();
-  for (QPoint outside : {QPoint(3, 45), QPoint(14, 45), QPoint(4, 39), QPoint(4, 46), QPoint(4, 4), QPoint(30, 20)})
-    EXPECT_EQ(image.pixel(outside) & 0xFFFFFF, 0xFF0000u) << outside.x() << "," << outside.y();
+  ExpectRedOutsideTheRegion(image);
   window.Stop();
 }
 
