@@ -377,12 +377,39 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
   return TRUE;
 }
 
+// A strip chart scrolls its whole picture for every column it adds: the rows move within
+// the image, with no copy of the picture and no painter. Only formats that a painter's
+// source copy leaves bit for bit take this way.
+bool CDC::MovePixelsInPlace(const QRect& to, int dx, int dy) {
+  const QImage::Format format = target_->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  // The painter would keep drawing into the buffer it began on: it begins anew when needed.
+  if (painter_) {
+    painter_->end();
+    painter_.reset();
+  }
+  uchar* bits = target_->bits();
+  const qsizetype stride = target_->bytesPerLine();
+  constexpr int kPixelBytes = 4;
+  const size_t rowBytes = size_t(to.width()) * kPixelBytes;
+  const auto moveRow = [&](int y) {
+    std::memmove(bits + y * stride + to.left() * kPixelBytes, bits + (y - dy) * stride + (to.left() - dx) * kPixelBytes,
+                 rowBytes);
+  };
+  // Each source row is read before a move overwrites it.
+  if (dy > 0)
+    for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
+  else
+    for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
+  return true;
+}
+
 BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void*, CRect* update) {
   const QRect whole = target_->rect();
   const QRect from = scroll ? QRect(scroll->left, scroll->top, scroll->Width(), scroll->Height()) & whole : whole;
   const QRect bounds = clip ? QRect(clip->left, clip->top, clip->Width(), clip->Height()) & whole : whole;
   const QRect to = from.translated(dx, dy) & bounds;
-  if (!to.isEmpty()) {
+  if (!to.isEmpty() && !MovePixelsInPlace(to, dx, dy)) {
     const QImage moved = target_->copy(to.translated(-dx, -dy));
     QPainter& painter = Painter();
     painter.save();

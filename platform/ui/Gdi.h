@@ -14,6 +14,7 @@ class QFont;
 class QImage;
 class QPainter;
 class QPainterPath;
+class QRect;
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
@@ -209,6 +210,7 @@ class CDC {
   void ApplyFont() const;
   const QFont& WindowFont() const;
   bool DrawsThinLinesItself() const;
+  bool MovePixelsInPlace(const QRect& to, int dx, int dy);
   QImage* target_;
   mutable std::unique_ptr<QPainter> painter_;
   bool fontChosen_ = false;

@@ -227,6 +227,52 @@ TEST(Drawing, ScrollingMovesPixelsAndReportsTheUncoveredStrip) {
   EXPECT_EQ(qRed(image.pixel(8, 2)), 160);  // outside the scrolled area
 }
 
+// Every pixel of a distinct colour, so a pixel taken from the wrong place shows.
+QImage NumberedPixels(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 7, y * 11, (x + y) * 3));
+  return image;
+}
+
+TEST(Drawing, ScrollingInEveryDirectionTakesEachPixelFromWhereItWas) {
+  TestApplication();
+  struct Case {
+    int dx, dy;
+    CRect scroll, clip;  // empty: the whole surface
+  };
+  const Case cases[] = {
+      {-1, 0, {}, {}},  {1, 0, {}, {}},           {0, -2, {}, {}},           {0, 3, {}, {}},
+      {-3, 2, {}, {}},  {2, -1, {}, {}},          {-1, 0, {2, 1, 9, 6}, {}}, {1, 1, {2, 1, 9, 6}, {3, 0, 8, 5}},
+      {-20, 0, {}, {}}, {0, 1, {}, {1, 1, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dy " << c.dy);
+    QImage before = NumberedPixels(12, 8);
+    QImage image = NumberedPixels(12, 8);
+    {
+      CDC dc(&image);
+      // A painter already drawing before the scroll and again after it.
+      dc.SetPixel(0, 0, RGB(1, 2, 3));
+      ASSERT_TRUE(dc.ScrollDC(c.dx, c.dy, c.scroll.IsRectEmpty() ? nullptr : &c.scroll,
+                              c.clip.IsRectEmpty() ? nullptr : &c.clip, nullptr, nullptr));
+      dc.SetPixel(11, 7, RGB(4, 5, 6));
+    }
+    before.setPixel(0, 0, qRgb(1, 2, 3));
+    const QRect whole = before.rect();
+    const auto rectOf = [&](const CRect& r) {
+      return r.IsRectEmpty() ? whole : QRect(r.left, r.top, r.Width(), r.Height()) & whole;
+    };
+    const QRect to = rectOf(c.scroll).translated(c.dx, c.dy) & rectOf(c.clip);
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x) {
+        QRgb expected = to.contains(x, y) ? before.pixel(x - c.dx, y - c.dy) : before.pixel(x, y);
+        if (x == 11 && y == 7) expected = qRgb(4, 5, 6);
+        ASSERT_EQ(image.pixel(x, y), expected) << "at " << x << "," << y;
+      }
+  }
+}
+
 TEST(Drawing, PolylinesInOneCallGiveThePixelsOfOneLineToEach) {
   TestApplication();
   // Crossing and touching polylines of one pen, with repeated points and a lone point.
