@@ -135,8 +135,33 @@ CDC::~CDC() {
   if (painter_) painter_->end();
 }
 
-// The painter begins only when something needs it: lines of a plain pen go without one.
+// Drawing whose extent is not worked out counts as drawn anywhere.
 QPainter& CDC::Painter() const {
+  changed_ = Changed::Anywhere;
+  return BegunPainter();
+}
+
+QPainter& CDC::PainterOver(const QRect& area) {
+  NoteChanged(area);
+  return BegunPainter();
+}
+
+void CDC::NoteChanged(const QRect& area) {
+  if (changed_ == Changed::Anywhere || area.isEmpty()) return;
+  const CRect added(area.left(), area.top(), area.right() + 1, area.bottom() + 1);
+  if (changed_ == Changed::Nothing) {
+    changedArea_ = added;
+  } else {
+    changedArea_.left = std::min(changedArea_.left, added.left);
+    changedArea_.top = std::min(changedArea_.top, added.top);
+    changedArea_.right = std::max(changedArea_.right, added.right);
+    changedArea_.bottom = std::max(changedArea_.bottom, added.bottom);
+  }
+  changed_ = Changed::Within;
+}
+
+// The painter begins only when something needs it: lines of a plain pen go without one.
+QPainter& CDC::BegunPainter() const {
   if (!painter_) {
     painter_ = std::make_unique<QPainter>(target_);
     ApplyPen();
@@ -203,6 +228,20 @@ CPoint CDC::MoveTo(int x, int y) { return std::exchange(position_, CPoint(x, y))
 
 namespace {
 
+// What lines through the points (and `more`) may touch, with room for the pen's width and
+// its square caps.
+QRect LinesBounds(const CPoint* points, int count, CPoint more, int penWidth) {
+  int left = more.x, right = more.x, top = more.y, bottom = more.y;
+  for (int i = 0; i < count; ++i) {
+    left = std::min(left, int(points[i].x));
+    right = std::max(right, int(points[i].x));
+    top = std::min(top, int(points[i].y));
+    bottom = std::max(bottom, int(points[i].y));
+  }
+  const int margin = std::max(1, penWidth) + 1;
+  return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-margin, -margin, margin, margin);
+}
+
 // Lines leave out their last point, as the programs' drawing expects.
 QLineF WithoutLastPoint(CPoint from, CPoint to) {
   const QPointF start(from.x, from.y);
@@ -213,7 +252,9 @@ QLineF WithoutLastPoint(CPoint from, CPoint to) {
 }  // namespace
 
 BOOL CDC::LineTo(int x, int y) {
-  if (position_ != CPoint(x, y)) Painter().drawLine(WithoutLastPoint(position_, CPoint(x, y)));
+  if (position_ != CPoint(x, y))
+    PainterOver(LinesBounds(&position_, 1, CPoint(x, y), pen_->width))
+        .drawLine(WithoutLastPoint(position_, CPoint(x, y)));
   position_ = CPoint(x, y);
   return TRUE;
 }
@@ -238,9 +279,15 @@ bool CDC::DrawsThinLinesItself() const {
 }
 
 BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
+  int total = 0;
+  for (int line = 0; line < polylines; ++line) total += int(counts[line]);
+  if (total == 0) return TRUE;
+  const QRect bounds = LinesBounds(points, total, points[0], pen_->width);
   if (DrawsThinLinesItself() &&
-      platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines))
+      platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines)) {
+    NoteChanged(bounds);
     return TRUE;
+  }
   static thread_local std::vector<QLineF> segments;
   segments.clear();
   for (int line = 0; line < polylines; ++line) {
@@ -249,7 +296,7 @@ BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines)
       if (points[i - 1] != points[i]) segments.push_back(WithoutLastPoint(points[i - 1], points[i]));
     points += count;
   }
-  if (!segments.empty()) Painter().drawLines(segments.data(), int(segments.size()));
+  if (!segments.empty()) PainterOver(bounds).drawLines(segments.data(), int(segments.size()));
   return TRUE;
 }
 
@@ -286,12 +333,13 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD) {
 }
 
 BOOL CDC::DrawImage(int x, int y, const QImage& image) {
-  Painter().drawImage(x, y, image);
+  PainterOver(QRect(QPoint(x, y), image.size())).drawImage(x, y, image);
   return TRUE;
 }
 
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
-  Painter().fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
+  const QRect area(rect.left, rect.top, rect.Width(), rect.Height());
+  PainterOver(area).fillRect(area, Colour(color));
   backColor_ = color;
 }
 
@@ -302,13 +350,15 @@ BOOL CDC::FillRgn(const CRgn* region, const CBrush* brush) {
 }
 
 void CDC::FillRect(const CRect& rect, const CBrush* brush) {
-  if (brush && !brush->hollow)
-    Painter().fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(brush->color));
+  if (brush && !brush->hollow) {
+    const QRect area(rect.left, rect.top, rect.Width(), rect.Height());
+    PainterOver(area).fillRect(area, Colour(brush->color));
+  }
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!target_->valid(x, y)) return COLORREF(-1);
-  QPainter& painter = Painter();
+  QPainter& painter = PainterOver(QRect(x, y, 1, 1));
   painter.save();
   painter.setPen(Colour(color));
   painter.drawPoint(x, y);
@@ -409,9 +459,10 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   const QRect from = scroll ? QRect(scroll->left, scroll->top, scroll->Width(), scroll->Height()) & whole : whole;
   const QRect bounds = clip ? QRect(clip->left, clip->top, clip->Width(), clip->Height()) & whole : whole;
   const QRect to = from.translated(dx, dy) & bounds;
+  if (!to.isEmpty()) NoteChanged(to);
   if (!to.isEmpty() && !MovePixelsInPlace(to, dx, dy)) {
     const QImage moved = target_->copy(to.translated(-dx, -dy));
-    QPainter& painter = Painter();
+    QPainter& painter = PainterOver(to);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(to.topLeft(), moved);
@@ -431,11 +482,16 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   return TRUE;
 }
 
+QRect CDC::ChangedArea() const {
+  if (changed_ != Changed::Within) return QRect();
+  return QRect(changedArea_.left, changedArea_.top, changedArea_.Width(), changedArea_.Height());
+}
+
 CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window) {}
 CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {}
 
 CClientDC::~CClientDC() {
   // What was drawn shows now; a window that paints itself shows it at its next paint.
   auto* surface = window_ ? dynamic_cast<platform::ui::detail::PaintSurface*>(window_->GetWidget()) : nullptr;
-  if (surface && surface->OwnSurface()) surface->ShowChanges();
+  if (surface && surface->OwnSurface()) surface->ShowChanges(ChangedArea());
 }

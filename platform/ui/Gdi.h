@@ -203,8 +203,16 @@ class CDC {
   // given in `update` when asked.
   BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
 
+ protected:
+  // What the drawing so far may have changed; null when it may be anywhere (or nothing was drawn).
+  QRect ChangedArea() const;
+
  private:
+  enum class Changed { Nothing, Within, Anywhere };
   QPainter& Painter() const;
+  QPainter& PainterOver(const QRect& area);
+  QPainter& BegunPainter() const;
+  void NoteChanged(const QRect& area);
   void ApplyPen() const;
   void ApplyBrush() const;
   void ApplyFont() const;
@@ -225,6 +233,8 @@ class CDC {
   int backMode_ = OPAQUE;
   UINT textAlign_ = TA_LEFT | TA_TOP;
   CPoint position_;
+  mutable Changed changed_ = Changed::Nothing;
+  CRect changedArea_;  // while Changed::Within
 };
 
 // Drawing of a window's OnPaint, and at any other time, into the window's kept image.

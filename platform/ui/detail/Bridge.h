@@ -62,8 +62,9 @@ class PaintSurface : public QWidget {
   // Makes the image the size of the widget (kept pixels are lost); true when it changed.
   bool FitImage();
   // What was drawn into the kept image outside a paint shows: with the other children of
-  // a parent that shows its children as one picture, else through a repaint.
-  void ShowChanges();
+  // a parent that shows its children as one picture, else through a repaint of `area`
+  // (null: of the whole window).
+  void ShowChanges(const QRect& area = QRect());
   void ShowChildrenAsOnePicture();
   bool showNoted = false;  // waits in the parent's picture to be shown
 

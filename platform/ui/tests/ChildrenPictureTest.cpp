@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -32,14 +33,18 @@ constexpr int kColumns = 8, kRows = 6;
 constexpr int kCellWidth = 40, kCellHeight = 30, kGap = 6;
 constexpr int kGridWidth = kColumns * (kCellWidth + kGap) + 60, kGridHeight = kRows * (kCellHeight + kGap) + 60;
 
-// Counts the paint events a widget gets.
+// Counts the paint events a widget gets, with the area each asked for.
 class PaintCounter : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && counting) ++paints;
+    if (event->type() == QEvent::Paint && counting) {
+      ++paints;
+      areas.push_back(static_cast<QPaintEvent*>(event)->rect());
+    }
     return false;
   }
   int paints = 0;
+  std::vector<QRect> areas;
   bool counting = true;
 };
 
@@ -262,6 +267,76 @@ TEST(ChildrenPicture, TheScreenShowsEveryChangeAroundTheDrawing) {
     for (int index = 20; index < 30; ++index) pictures.Cell(index).Draw(index);
     c.around(pictures);
     EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }, 10000));
+  }
+}
+
+// A window that repaints each child drawn into repaints only what the drawing changed, and
+// the screen still shows all of it, whatever was drawn.
+TEST(DrawnAreas, TheScreenShowsWhatEachKindOfDrawingChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(CDC&)> draw;
+    QRect mostRepainted;  // null: any
+  };
+  CPen wide(PS_SOLID, 3, RGB(250, 120, 0)), thin(PS_SOLID, 1, RGB(0, 200, 250)), dashed(PS_DASH, 1, RGB(90, 250, 0));
+  QImage picture(5, 4, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 60, 250));
+  const std::vector<Case> cases = {
+      {"a column", [](CDC& dc) { dc.FillSolidRect(CRect(17, 0, 18, kCellHeight), RGB(200, 0, 90)); },
+       QRect(17, 0, 1, kCellHeight)},
+      {"pixels in two corners",
+       [](CDC& dc) {
+         dc.SetPixel(0, 0, RGB(255, 255, 255));
+         dc.SetPixel(kCellWidth - 1, kCellHeight - 1, RGB(255, 255, 0));
+       },
+       {}},
+      {"a thin line", [&](CDC& dc) { dc.SelectObject(&thin), dc.MoveTo(3, 25), dc.LineTo(36, 4); }, {}},
+      {"a wide line to the edge", [&](CDC& dc) { dc.SelectObject(&wide), dc.MoveTo(1, 1), dc.LineTo(39, 29); }, {}},
+      {"a dashed polyline",
+       [&](CDC& dc) {
+         const CPoint points[] = {{4, 4}, {30, 8}, {10, 26}};
+         dc.SelectObject(&dashed), dc.Polyline(points, 3);
+       },
+       {}},
+      {"thin polylines",
+       [&](CDC& dc) {
+         const CPoint points[] = {{2, 20}, {9, 3}, {15, 28}, {22, 12}, {37, 19}};
+         const DWORD counts[] = {3, 2};
+         dc.SelectObject(&thin), dc.PolyPolyline(points, counts, 2);
+       },
+       {}},
+      {"a scroll", [](CDC& dc) { dc.ScrollDC(-3, 0, nullptr, nullptr, nullptr, nullptr); }, {}},
+      {"a picture", [&](CDC& dc) { dc.DrawImage(30, 20, picture); }, {}},
+      {"a brush fill",
+       [](CDC& dc) {
+         CBrush brush(RGB(0, 0, 150));
+         dc.FillRect(CRect(5, 5, 12, 9), &brush);
+       },
+       {}},
+      {"text after a fill",
+       [](CDC& dc) {
+         dc.FillSolidRect(CRect(0, 0, 2, 2), RGB(9, 9, 9));
+         dc.SetTextColor(RGB(255, 255, 255)), dc.SetBkMode(TRANSPARENT), dc.TextOut(4, 8, "Wy");
+       },
+       {}},
+      {"an ellipse", [](CDC& dc) { dc.Ellipse(6, 4, 30, 26); }, {}},
+  };
+  Pictures pictures(false);
+  ASSERT_TRUE(pictures.Settle());
+  CPictureCell& cell = pictures.Cell(3);
+  std::vector<QRect>& repainted = pictures.counter.areas;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell.Draw(11);  // the screen has something to lose under every case
+    ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    repainted.clear();
+    {
+      CClientDC dc(&cell);
+      c.draw(dc);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    if (c.mostRepainted.isNull()) continue;
+    for (const QRect& area : repainted) EXPECT_TRUE(c.mostRepainted.contains(area)) << area.x() << "," << area.width();
   }
 }
 
