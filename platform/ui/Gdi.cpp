@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -271,11 +272,29 @@ BOOL CDC::Polyline(const CPoint* points, int count) {
 
 // A plain one-pixel pen on a plain painter: the lines go straight into the image.
 bool CDC::DrawsThinLinesItself() const {
-  constexpr auto kHints = QPainter::Antialiasing | QPainter::Qt4CompatiblePainting;
   if (pen_->style != PS_SOLID || pen_->width > 1) return false;
-  return !painter_ ||
-         (!painter_->hasClipping() && !(painter_->renderHints() & kHints) && painter_->worldTransform().isIdentity() &&
-          painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0);
+  return !painter_ || PlainPainter();
+}
+
+bool CDC::PlainPainter() const {
+  constexpr auto kHints = QPainter::Antialiasing | QPainter::Qt4CompatiblePainting;
+  return !painter_->hasClipping() && !(painter_->renderHints() & kHints) && painter_->worldTransform().isIdentity() &&
+         painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0;
+}
+
+// Opaque 32-bit pixels under a plain painter (or none yet): a fill of one colour is written
+// straight into the image, the same pixels with no painter begun. A painter that began on
+// a buffer now shared keeps it, so the painter draws then.
+bool CDC::WritesPixelsItself() const {
+  const QImage::Format format = target_->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  return !painter_ || (target_->isDetached() && PlainPainter());
+}
+
+void CDC::FillPixels(const QRect& area, QRgb colour) {
+  const QRect inside = area & target_->rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    std::fill_n(reinterpret_cast<QRgb*>(target_->scanLine(y)) + inside.left(), inside.width(), colour);
 }
 
 BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
@@ -339,7 +358,12 @@ BOOL CDC::DrawImage(int x, int y, const QImage& image) {
 
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
   const QRect area(rect.left, rect.top, rect.Width(), rect.Height());
-  PainterOver(area).fillRect(area, Colour(color));
+  if (area.isValid() && WritesPixelsItself()) {
+    NoteChanged(area);
+    FillPixels(area, Colour(color).rgb());
+  } else {
+    PainterOver(area).fillRect(area, Colour(color));
+  }
   backColor_ = color;
 }
 
@@ -358,6 +382,11 @@ void CDC::FillRect(const CRect& rect, const CBrush* brush) {
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!target_->valid(x, y)) return COLORREF(-1);
+  if (WritesPixelsItself()) {
+    NoteChanged(QRect(x, y, 1, 1));
+    FillPixels(QRect(x, y, 1, 1), Colour(color).rgb());
+    return color;
+  }
   QPainter& painter = PainterOver(QRect(x, y, 1, 1));
   painter.save();
   painter.setPen(Colour(color));

@@ -218,6 +218,9 @@ class CDC {
   void ApplyFont() const;
   const QFont& WindowFont() const;
   bool DrawsThinLinesItself() const;
+  bool PlainPainter() const;
+  bool WritesPixelsItself() const;
+  void FillPixels(const QRect& area, unsigned colour);
   bool MovePixelsInPlace(const QRect& to, int dx, int dy);
   QImage* target_;
   mutable std::unique_ptr<QPainter> painter_;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -270,6 +271,37 @@ TEST(Drawing, ScrollingInEveryDirectionTakesEachPixelFromWhereItWas) {
         if (x == 11 && y == 7) expected = qRgb(4, 5, 6);
         ASSERT_EQ(image.pixel(x, y), expected) << "at " << x << "," << y;
       }
+  }
+}
+
+// Fills and pixels give the pixels a painter gives them, also past the image's edges and
+// for empty or reversed rectangles, in images of both 32-bit formats.
+TEST(Drawing, FillsAndPixelsGiveThePaintersPixels) {
+  TestApplication();
+  const CRect fills[] = {{2, 1, 9, 5}, {0, 0, 1, 8}, {-3, -2, 4, 3}, {8, 6, 20, 12}, {5, 5, 5, 7}, {7, 3, 4, 6}};
+  const CPoint pixels[] = {{0, 0}, {11, 7}, {12, 3}, {-1, 2}, {6, 4}};
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    SCOPED_TRACE(format);
+    QImage drawn = NumberedPixels(12, 8).convertToFormat(format);
+    QImage painted = drawn.copy();
+    {
+      CDC dc(&drawn);
+      QPainter painter(&painted);
+      int k = 0;
+      for (const CRect& r : fills) {
+        const COLORREF colour = RGB(40 * k, 255 - 30 * k, 17 * k);
+        ++k;
+        dc.FillSolidRect(r, colour);
+        painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()),
+                         QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+      }
+      for (const CPoint& p : pixels) {
+        dc.SetPixel(p.x, p.y, RGB(250, 5, 9));
+        painter.setPen(QColor(250, 5, 9));
+        painter.drawPoint(p.x, p.y);
+      }
+    }
+    EXPECT_EQ(drawn, painted);
   }
 }
 
