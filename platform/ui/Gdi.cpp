@@ -488,7 +488,7 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   const QRect from = scroll ? QRect(scroll->left, scroll->top, scroll->Width(), scroll->Height()) & whole : whole;
   const QRect bounds = clip ? QRect(clip->left, clip->top, clip->Width(), clip->Height()) & whole : whole;
   const QRect to = from.translated(dx, dy) & bounds;
-  if (!to.isEmpty()) NoteChanged(to);
+  if (!to.isEmpty()) NoteScroll(from, to, dx, dy);
   if (!to.isEmpty() && !MovePixelsInPlace(to, dx, dy)) {
     const QImage moved = target_->copy(to.translated(-dx, -dy));
     QPainter& painter = PainterOver(to);
@@ -511,6 +511,15 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   return TRUE;
 }
 
+// A scroll within its own area, before anything else was drawn, is kept as a move: the
+// window can move what it shows the same way and show anew only what nothing moved into.
+void CDC::NoteScroll(const QRect& from, const QRect& to, int dx, int dy) {
+  if (changed_ == Changed::Nothing && !firstMove_.made && to == (from.translated(dx, dy) & from))
+    firstMove_ = {true, CRect(from.left(), from.top(), from.right() + 1, from.bottom() + 1), dx, dy};
+  else
+    NoteChanged(to);
+}
+
 QRect CDC::ChangedArea() const {
   if (changed_ != Changed::Within) return QRect();
   return QRect(changedArea_.left, changedArea_.top, changedArea_.Width(), changedArea_.Height());
@@ -522,5 +531,12 @@ CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window
 CClientDC::~CClientDC() {
   // What was drawn shows now; a window that paints itself shows it at its next paint.
   auto* surface = window_ ? dynamic_cast<platform::ui::detail::PaintSurface*>(window_->GetWidget()) : nullptr;
-  if (surface && surface->OwnSurface()) surface->ShowChanges(ChangedArea());
+  if (!surface || !surface->OwnSurface()) return;
+  const CRect& area = firstMove_.area;
+  if (!firstMove_.made)
+    surface->ShowChanges(ChangedArea());
+  else if (!surface->MoveShown(QRect(area.left, area.top, area.Width(), area.Height()), firstMove_.dx, firstMove_.dy))
+    surface->ShowChanges();
+  else if (changed_ != Changed::Nothing)
+    surface->ShowChanges(ChangedArea());
 }

@@ -204,15 +204,25 @@ class CDC {
   BOOL ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void* updateRegion, CRect* update);
 
  protected:
-  // What the drawing so far may have changed; null when it may be anywhere (or nothing was drawn).
+  enum class Changed { Nothing, Within, Anywhere };
+  // A scroll that came first, moving the pixels of `area` within it.
+  struct Move {
+    bool made = false;
+    CRect area;
+    int dx = 0, dy = 0;
+  };
+  // What the drawing so far may have changed besides the first move; null when it may be
+  // anywhere (or nothing was drawn).
   QRect ChangedArea() const;
+  mutable Changed changed_ = Changed::Nothing;
+  Move firstMove_;
 
  private:
-  enum class Changed { Nothing, Within, Anywhere };
   QPainter& Painter() const;
   QPainter& PainterOver(const QRect& area);
   QPainter& BegunPainter() const;
   void NoteChanged(const QRect& area);
+  void NoteScroll(const QRect& from, const QRect& to, int dx, int dy);
   void ApplyPen() const;
   void ApplyBrush() const;
   void ApplyFont() const;
@@ -236,7 +246,6 @@ class CDC {
   int backMode_ = OPAQUE;
   UINT textAlign_ = TA_LEFT | TA_TOP;
   CPoint position_;
-  mutable Changed changed_ = Changed::Nothing;
   CRect changedArea_;  // while Changed::Within
 };
 

@@ -155,6 +155,13 @@ void PaintSurface::ShowChanges(const QRect& area) {
     update(area);
 }
 
+bool PaintSurface::MoveShown(const QRect& area, int dx, int dy) {
+  auto* parent = dynamic_cast<PaintSurface*>(parentWidget());
+  if (parent && parent->childrenPicture_) return false;
+  scroll(dx, dy, area);
+  return true;
+}
+
 void PaintSurface::ShowChildrenAsOnePicture() {
   if (!childrenPicture_) childrenPicture_ = new ChildrenPicture(this);
 }

@@ -65,6 +65,10 @@ class PaintSurface : public QWidget {
   // a parent that shows its children as one picture, else through a repaint of `area`
   // (null: of the whole window).
   void ShowChanges(const QRect& area = QRect());
+  // What the kept image shows of `area` moved by (dx, dy) within it: the window moves what
+  // it shows the same way and paints anew what nothing moved into. False, with nothing
+  // done, for a child of a parent that shows its children as one picture.
+  bool MoveShown(const QRect& area, int dx, int dy);
   void ShowChildrenAsOnePicture();
   bool showNoted = false;  // waits in the parent's picture to be shown
 

@@ -340,5 +340,86 @@ TEST(DrawnAreas, TheScreenShowsWhatEachKindOfDrawingChanged) {
   }
 }
 
+// A chart's step: the picture moves a column left and the new column is drawn.
+void StepChart(CWnd& cell, COLORREF colour) {
+  CClientDC dc(&cell);
+  dc.ScrollDC(-1, 0, nullptr, nullptr, nullptr, nullptr);
+  dc.FillSolidRect(CRect(kCellWidth - 1, 4, kCellWidth, kCellHeight - 3), colour);
+}
+
+// A window whose picture scrolls moves what it shows and paints only the column that
+// nothing moved into, and the screen shows its picture whatever came with the scroll.
+TEST(DrawnAreas, AScrolledPictureShowsMovedWithItsNewColumn) {
+  struct Case {
+    const char* what;
+    bool oneShot;
+    std::function<void(Pictures&)> draw;
+    QRect mostRepainted;  // null: any
+  };
+  const std::vector<Case> cases = {
+      {"a chart's step", false, [](Pictures& p) { StepChart(p.Cell(3), RGB(250, 0, 0)); },
+       QRect(kCellWidth - 1, 0, 1, kCellHeight)},
+      {"steps in one turn",
+       false,
+       [](Pictures& p) {
+         for (int k = 0; k < 4; ++k) StepChart(p.Cell(3), RGB(250, 60 * k, 0));
+       },
+       {}},
+      {"a step after drawing waiting to be shown",
+       false,
+       [](Pictures& p) {
+         p.Cell(3).Draw(5);
+         StepChart(p.Cell(3), RGB(0, 0, 250));
+       },
+       {}},
+      {"a scroll after a drawing of the same device context",
+       false,
+       [](Pictures& p) {
+         CClientDC dc(&p.Cell(3));
+         dc.FillSolidRect(CRect(20, 2, 23, 28), RGB(250, 250, 0));
+         dc.ScrollDC(-2, 0, nullptr, nullptr, nullptr, nullptr);
+       },
+       {}},
+      {"a scroll of a part, clipped",
+       false,
+       [](Pictures& p) {
+         CClientDC dc(&p.Cell(3));
+         const CRect part(5, 5, 30, 25), clip(0, 8, 40, 30);
+         dc.ScrollDC(3, 2, &part, &clip, nullptr, nullptr);
+       },
+       {}},
+      {"scrolls up twice",
+       false,
+       [](Pictures& p) {
+         CClientDC dc(&p.Cell(3));
+         dc.ScrollDC(0, -2, nullptr, nullptr, nullptr, nullptr);
+         dc.ScrollDC(0, -3, nullptr, nullptr, nullptr, nullptr);
+       },
+       {}},
+      {"a step under a sibling",
+       false,
+       [](Pictures& p) {
+         p.Cell(4).MoveWindow(CellPlace(3, 25, 10));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         StepChart(p.Cell(3), RGB(0, 250, 250));
+       },
+       {}},
+      {"a step in a grid shown as one picture", true, [](Pictures& p) { StepChart(p.Cell(3), RGB(250, 0, 250)); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pictures pictures(c.oneShot);
+    ASSERT_TRUE(pictures.Settle());
+    pictures.Cell(3).Draw(11);
+    ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    pictures.counter.areas.clear();
+    c.draw(pictures);
+    EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    if (c.mostRepainted.isNull()) continue;
+    for (const QRect& area : pictures.counter.areas)
+      EXPECT_TRUE(c.mostRepainted.contains(area)) << area.x() << "," << area.width();
+  }
+}
+
 }  // namespace
 }  // namespace children_picture_test
