@@ -34,6 +34,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CDlgSingle : public CDialogTools,
                    public display::ISpikeDisplayHost,
@@ -260,6 +261,9 @@ class CDlgSingle : public CDialogTools,
   CProgressWnd m_progress;
   CPen m_unitPens[6];
   CPen m_noisePen;
+  // Whether each unit label shows its model mark, as last set: the heartbeat's refresh
+  // touches a label only when its mark changes.
+  std::array<std::optional<bool>, 5> m_unitMarked;
   const qzCOLORTABLE* m_pColours = nullptr;
 
   // The channel as last shown.

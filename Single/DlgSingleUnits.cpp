@@ -353,9 +353,14 @@ void CDlgSingle::RefreshUnitLabels() {
 void CDlgSingle::RefreshUnitMarks() {
   const bool histogram = (m_nSpikeOptions & kHistogramMethods) != 0;
   for (int unit = 1; unit <= 5; ++unit) {
-    const std::string text = display::UnitNameText(unit, histogram && qzIsUnitModelValid(GetChannel(), uint32_t(unit), 0));
+    const bool marked = histogram && qzIsUnitModelValid(GetChannel(), uint32_t(unit), 0);
+    std::optional<bool>& shown = m_unitMarked[size_t(unit - 1)];
+    if (shown == marked) continue;
+    const std::string text = display::UnitNameText(unit, marked);
     CWnd* label = GetDlgItem(IDC_UNIT_NAME_1 + unit - 1);
-    if (label && label->GetWindowText() != text) label->SetWindowText(text.c_str());
+    if (!label) continue;
+    if (label->GetWindowText() != text) label->SetWindowText(text.c_str());
+    shown = marked;
   }
 }
 

@@ -429,5 +429,30 @@ TEST_F(SingleWindowTest, FileExitClosesTheWindow) {
   EXPECT_TRUE(Dialog().GetMenu()->Choose(kAppExitCommand));
   EXPECT_TRUE(PumpUntil([&] { return !Dialog().IsWindowVisible(); }));
 }
+
+// Each heartbeat marks the unit labels whose unit has a valid model while a histogram
+// method sorts the shown channel, and unmarks the others.
+TEST_F(SingleWindowTest, TheHeartbeatMarksTheUnitsWithAValidModelWhileAHistogramMethodSorts) {
+  ASSERT_TRUE(world.Open());
+  const Packet beat = instlib::testing::MakePacket(0x8000, qzTYPE_HEARTBEAT, 0);
+  const auto labels = [&] {
+    std::string all;
+    for (int unit = 1; unit <= 5; ++unit) all += Dialog().GetDlgItem(IDC_UNIT_NAME_1 + unit - 1)->GetWindowText() + ";";
+    return all;
+  };
+  world.cfg()->models[0][2].valid = 1;
+  world.Feed({beat});
+  EXPECT_EQ(labels(), "Unit 1;Unit 2;Unit 3;Unit 4;Unit 5;") << "no histogram method";
+  world.cfg()->chaninfo[0].spkopts |= qzSPKOPT_SORT_HISTPEAK;
+  world.Feed({world.Report(1, 0x4D), beat});
+  EXPECT_EQ(labels(), "Unit 1;Unit 2 *;Unit 3;Unit 4;Unit 5;");
+  world.cfg()->models[0][2].valid = 0;
+  world.cfg()->models[0][5].valid = 1;
+  world.Feed({beat});
+  EXPECT_EQ(labels(), "Unit 1;Unit 2;Unit 3;Unit 4;Unit 5 *;");
+  world.cfg()->chaninfo[0].spkopts &= ~qzSPKOPT_SORT_HISTPEAK;
+  world.Feed({world.Report(1, 0x4D), beat});
+  EXPECT_EQ(labels(), "Unit 1;Unit 2;Unit 3;Unit 4;Unit 5;");
+}
 }  // namespace
 }  // namespace single::testing

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,13 +33,6 @@ QImage* ImageOrScratch(CWnd* window) {
   // A window that does not paint itself: drawing goes nowhere visible.
   static thread_local QImage scratch(1, 1, QImage::Format_RGB32);
   return &scratch;
-}
-
-CRect Joined(const CRect& a, const CRect& b) {
-  if (a.IsRectEmpty()) return b;
-  if (b.IsRectEmpty()) return a;
-  return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-               std::max(a.bottom, b.bottom));
 }
 
 QBrush QtBrush(const CBrush* brush) {
@@ -145,10 +139,33 @@ CDC::~CDC() {
   if (painter_) painter_->end();
 }
 
-// The painter begins only when something needs it: lines of a plain pen go without one.
-// Whatever the painter does may reach every pixel.
+// Drawing whose extent is not worked out counts as drawn anywhere.
 QPainter& CDC::Painter() const {
-  drawn_ = CRect(0, 0, target_->width(), target_->height());
+  changed_ = Changed::Anywhere;
+  return BegunPainter();
+}
+
+QPainter& CDC::PainterOver(const QRect& area) {
+  NoteChanged(area);
+  return BegunPainter();
+}
+
+void CDC::NoteChanged(const QRect& area) {
+  if (changed_ == Changed::Anywhere || area.isEmpty()) return;
+  const CRect added(area.left(), area.top(), area.right() + 1, area.bottom() + 1);
+  if (changed_ == Changed::Nothing) {
+    changedArea_ = added;
+  } else {
+    changedArea_.left = std::min(changedArea_.left, added.left);
+    changedArea_.top = std::min(changedArea_.top, added.top);
+    changedArea_.right = std::max(changedArea_.right, added.right);
+    changedArea_.bottom = std::max(changedArea_.bottom, added.bottom);
+  }
+  changed_ = Changed::Within;
+}
+
+// The painter begins only when something needs it: lines of a plain pen go without one.
+QPainter& CDC::BegunPainter() const {
   if (!painter_) {
     painter_ = std::make_unique<QPainter>(target_);
     ApplyPen();
@@ -215,6 +232,20 @@ CPoint CDC::MoveTo(int x, int y) { return std::exchange(position_, CPoint(x, y))
 
 namespace {
 
+// What lines through the points (and `more`) may touch, with room for the pen's width and
+// its square caps.
+QRect LinesBounds(const CPoint* points, int count, CPoint more, int penWidth) {
+  int left = more.x, right = more.x, top = more.y, bottom = more.y;
+  for (int i = 0; i < count; ++i) {
+    left = std::min(left, int(points[i].x));
+    right = std::max(right, int(points[i].x));
+    top = std::min(top, int(points[i].y));
+    bottom = std::max(bottom, int(points[i].y));
+  }
+  const int margin = std::max(1, penWidth) + 1;
+  return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-margin, -margin, margin, margin);
+}
+
 // Lines leave out their last point, as the programs' drawing expects.
 QLineF WithoutLastPoint(CPoint from, CPoint to) {
   const QPointF start(from.x, from.y);
@@ -225,7 +256,9 @@ QLineF WithoutLastPoint(CPoint from, CPoint to) {
 }  // namespace
 
 BOOL CDC::LineTo(int x, int y) {
-  if (position_ != CPoint(x, y)) Painter().drawLine(WithoutLastPoint(position_, CPoint(x, y)));
+  if (position_ != CPoint(x, y))
+    PainterOver(LinesBounds(&position_, 1, CPoint(x, y), pen_->width))
+        .drawLine(WithoutLastPoint(position_, CPoint(x, y)));
   position_ = CPoint(x, y);
   return TRUE;
 }
@@ -242,29 +275,50 @@ BOOL CDC::Polyline(const CPoint* points, int count) {
 
 // A plain one-pixel pen on a plain painter: the lines go straight into the image.
 bool CDC::DrawsThinLinesItself() const {
-  constexpr auto kHints = QPainter::Antialiasing | QPainter::Qt4CompatiblePainting;
   if (pen_->style != PS_SOLID || pen_->width > 1) return false;
-  return !painter_ ||
-         (!painter_->hasClipping() && !(painter_->renderHints() & kHints) && painter_->worldTransform().isIdentity() &&
-          painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0);
+  return !painter_ || PlainPainter();
+}
+
+bool CDC::PlainPainter() const {
+  constexpr auto kHints = QPainter::Antialiasing | QPainter::Qt4CompatiblePainting;
+  return !painter_->hasClipping() && !(painter_->renderHints() & kHints) && painter_->worldTransform().isIdentity() &&
+         painter_->compositionMode() == QPainter::CompositionMode_SourceOver && painter_->opacity() == 1.0;
+}
+
+// Opaque 32-bit pixels under a plain painter (or none yet): a fill of one colour is written
+// straight into the image, the same pixels with no painter begun. A painter that began on
+// a buffer now shared keeps it, so the painter draws then.
+bool CDC::WritesPixelsItself() const {
+  const QImage::Format format = target_->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  return !painter_ || (target_->isDetached() && PlainPainter());
+}
+
+void CDC::FillPixels(const QRect& area, QRgb colour) {
+  const QRect inside = area & target_->rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    std::fill_n(reinterpret_cast<QRgb*>(target_->scanLine(y)) + inside.left(), inside.width(), colour);
 }
 
 BOOL CDC::PolyPolyline(const CPoint* points, const DWORD* counts, int polylines) {
   CRect reach;
   if (DrawsThinLinesItself() &&
       platform::ui::detail::DrawThinPolylines(*target_, Colour(pen_->color).rgb(), points, counts, polylines, reach)) {
-    drawn_ = Joined(drawn_, reach);
+    NoteChanged(QRect(reach.left, reach.top, reach.Width(), reach.Height()));
     return TRUE;
   }
   static thread_local std::vector<QLineF> segments;
   segments.clear();
+  const CPoint* point = points;
   for (int line = 0; line < polylines; ++line) {
     const int count = int(counts[line]);
     for (int i = 1; i < count; ++i)
-      if (points[i - 1] != points[i]) segments.push_back(WithoutLastPoint(points[i - 1], points[i]));
-    points += count;
+      if (point[i - 1] != point[i]) segments.push_back(WithoutLastPoint(point[i - 1], point[i]));
+    point += count;
   }
-  if (!segments.empty()) Painter().drawLines(segments.data(), int(segments.size()));
+  if (segments.empty()) return TRUE;
+  const QRect bounds = LinesBounds(points, int(point - points), points[0], pen_->width);
+  PainterOver(bounds).drawLines(segments.data(), int(segments.size()));
   return TRUE;
 }
 
@@ -301,12 +355,18 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD) {
 }
 
 BOOL CDC::DrawImage(int x, int y, const QImage& image) {
-  Painter().drawImage(x, y, image);
+  PainterOver(QRect(QPoint(x, y), image.size())).drawImage(x, y, image);
   return TRUE;
 }
 
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
-  Painter().fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(color));
+  const QRect area(rect.left, rect.top, rect.Width(), rect.Height());
+  if (area.isValid() && WritesPixelsItself()) {
+    NoteChanged(area);
+    FillPixels(area, Colour(color).rgb());
+  } else {
+    PainterOver(area).fillRect(area, Colour(color));
+  }
   backColor_ = color;
 }
 
@@ -317,13 +377,20 @@ BOOL CDC::FillRgn(const CRgn* region, const CBrush* brush) {
 }
 
 void CDC::FillRect(const CRect& rect, const CBrush* brush) {
-  if (brush && !brush->hollow)
-    Painter().fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), Colour(brush->color));
+  if (brush && !brush->hollow) {
+    const QRect area(rect.left, rect.top, rect.Width(), rect.Height());
+    PainterOver(area).fillRect(area, Colour(brush->color));
+  }
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!target_->valid(x, y)) return COLORREF(-1);
-  QPainter& painter = Painter();
+  if (WritesPixelsItself()) {
+    NoteChanged(QRect(x, y, 1, 1));
+    FillPixels(QRect(x, y, 1, 1), Colour(color).rgb());
+    return color;
+  }
+  QPainter& painter = PainterOver(QRect(x, y, 1, 1));
   painter.save();
   painter.setPen(Colour(color));
   painter.drawPoint(x, y);
@@ -392,14 +459,42 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
   return TRUE;
 }
 
+// A strip chart scrolls its whole picture for every column it adds: the rows move within
+// the image, with no copy of the picture and no painter. Only formats that a painter's
+// source copy leaves bit for bit take this way.
+bool CDC::MovePixelsInPlace(const QRect& to, int dx, int dy) {
+  const QImage::Format format = target_->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  // The painter would keep drawing into the buffer it began on: it begins anew when needed.
+  if (painter_) {
+    painter_->end();
+    painter_.reset();
+  }
+  uchar* bits = target_->bits();
+  const qsizetype stride = target_->bytesPerLine();
+  constexpr int kPixelBytes = 4;
+  const size_t rowBytes = size_t(to.width()) * kPixelBytes;
+  const auto moveRow = [&](int y) {
+    std::memmove(bits + y * stride + to.left() * kPixelBytes, bits + (y - dy) * stride + (to.left() - dx) * kPixelBytes,
+                 rowBytes);
+  };
+  // Each source row is read before a move overwrites it.
+  if (dy > 0)
+    for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
+  else
+    for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
+  return true;
+}
+
 BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const void*, CRect* update) {
   const QRect whole = target_->rect();
   const QRect from = scroll ? QRect(scroll->left, scroll->top, scroll->Width(), scroll->Height()) & whole : whole;
   const QRect bounds = clip ? QRect(clip->left, clip->top, clip->Width(), clip->Height()) & whole : whole;
   const QRect to = from.translated(dx, dy) & bounds;
-  if (!to.isEmpty()) {
+  if (!to.isEmpty()) NoteScroll(from, to, dx, dy);
+  if (!to.isEmpty() && !MovePixelsInPlace(to, dx, dy)) {
     const QImage moved = target_->copy(to.translated(-dx, -dy));
-    QPainter& painter = Painter();
+    QPainter& painter = PainterOver(to);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(to.topLeft(), moved);
@@ -419,6 +514,25 @@ BOOL CDC::ScrollDC(int dx, int dy, const CRect* scroll, const CRect* clip, const
   return TRUE;
 }
 
+// A scroll within its own area, before anything else was drawn, is kept as a move: the
+// window can move what it shows the same way and show anew only what nothing moved into.
+void CDC::NoteScroll(const QRect& from, const QRect& to, int dx, int dy) {
+  if (changed_ == Changed::Nothing && !firstMove_.made && to == (from.translated(dx, dy) & from))
+    firstMove_ = {true, CRect(from.left(), from.top(), from.right() + 1, from.bottom() + 1), dx, dy};
+  else
+    NoteChanged(to);
+}
+
+QRect CDC::ChangedArea() const {
+  if (changed_ != Changed::Within) return QRect();
+  return QRect(changedArea_.left, changedArea_.top, changedArea_.Width(), changedArea_.Height());
+}
+
+CRect CDC::DrawnArea() const {
+  if (changed_ == Changed::Anywhere || firstMove_.made) return CRect(0, 0, target_->width(), target_->height());
+  return changed_ == Changed::Within ? changedArea_ : CRect(0, 0, 0, 0);
+}
+
 CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {}
 
 CPaintDC::~CPaintDC() {
@@ -432,8 +546,14 @@ CClientDC::CClientDC(CWnd* window) : CDC(ImageOrScratch(window), window), window
 CClientDC::~CClientDC() {
   // What was drawn shows now; a window that paints itself shows it at its next paint.
   auto* surface = SurfaceOf(window_);
-  if (surface && surface->OwnSurface()) {
-    surface->NoteChanged(DrawnArea());
-    surface->ShowChanges();
+  if (!surface || !surface->OwnSurface()) return;
+  if (firstMove_.made) {
+    const CRect& area = firstMove_.area;
+    if (surface->MoveShown(QRect(area.left, area.top, area.Width(), area.Height()), firstMove_.dx, firstMove_.dy)) {
+      if (changed_ != Changed::Nothing) surface->ShowChanges(ChangedArea());
+      return;
+    }
   }
+  surface->NoteChanged(DrawnArea());
+  surface->ShowChanges(firstMove_.made ? QRect() : ChangedArea());
 }

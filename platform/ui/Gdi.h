@@ -14,6 +14,7 @@ class QFont;
 class QImage;
 class QPainter;
 class QPainterPath;
+class QRect;
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
@@ -204,19 +205,38 @@ class CDC {
 
  protected:
   // The part of the image this device context may have changed (in the image's pixels):
-  // a drawing whose reach is not worked out counts as the whole image.
-  const CRect& DrawnArea() const { return drawn_; }
+  // a drawing whose reach is not worked out, or a move, counts as the whole image.
+  CRect DrawnArea() const;
+  enum class Changed { Nothing, Within, Anywhere };
+  // A scroll that came first, moving the pixels of `area` within it.
+  struct Move {
+    bool made = false;
+    CRect area;
+    int dx = 0, dy = 0;
+  };
+  // What the drawing so far may have changed besides the first move; null when it may be
+  // anywhere (or nothing was drawn).
+  QRect ChangedArea() const;
+  mutable Changed changed_ = Changed::Nothing;
+  Move firstMove_;
 
  private:
   QPainter& Painter() const;
+  QPainter& PainterOver(const QRect& area);
+  QPainter& BegunPainter() const;
+  void NoteChanged(const QRect& area);
+  void NoteScroll(const QRect& from, const QRect& to, int dx, int dy);
   void ApplyPen() const;
   void ApplyBrush() const;
   void ApplyFont() const;
   const QFont& WindowFont() const;
   bool DrawsThinLinesItself() const;
+  bool PlainPainter() const;
+  bool WritesPixelsItself() const;
+  void FillPixels(const QRect& area, unsigned colour);
+  bool MovePixelsInPlace(const QRect& to, int dx, int dy);
   QImage* target_;
   mutable std::unique_ptr<QPainter> painter_;
-  mutable CRect drawn_{0, 0, 0, 0};
   bool fontChosen_ = false;
   CPen defaultPen_;
   CBrush defaultBrush_;
@@ -229,6 +249,7 @@ class CDC {
   int backMode_ = OPAQUE;
   UINT textAlign_ = TA_LEFT | TA_TOP;
   CPoint position_;
+  CRect changedArea_;  // while Changed::Within
 };
 
 // Drawing of a window's OnPaint, and at any other time, into the window's kept image.

@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -150,22 +151,33 @@ void PaintSurface::NoteChanged(const CRect& area) {
   changed_ |= QRect(area.left, area.top, area.Width(), area.Height()) & image_.rect();
 }
 
-void PaintSurface::ShowChanges() {
+void PaintSurface::ShowChanges(const QRect& area) {
   auto* parent = dynamic_cast<PaintSurface*>(parentWidget());
   if (parent && parent->childrenPicture_ && own_)
     parent->childrenPicture_->Show(this);
-  else
+  else if (area.isNull())
     update();
+  else
+    update(area);
+}
+
+bool PaintSurface::MoveShown(const QRect& area, int dx, int dy) {
+  auto* parent = dynamic_cast<PaintSurface*>(parentWidget());
+  if (parent && parent->childrenPicture_) return false;
+  scroll(dx, dy, area);
+  return true;
 }
 
 void PaintSurface::ShowChildrenAsOnePicture() {
   if (!childrenPicture_) childrenPicture_ = new ChildrenPicture(this);
 }
 
-void PaintSurface::paintEvent(QPaintEvent*) {
+void PaintSurface::paintEvent(QPaintEvent* event) {
   if (!own_ || invalid_ || image_.size() != size().expandedTo(QSize(1, 1))) Render();
+  // Only the part asked for: a column added to a wide chart copies the column.
+  const QRect area = event->rect();
   QPainter painter(this);
-  painter.drawImage(0, 0, image_);
+  painter.drawImage(area.topLeft(), image_, area);
 }
 
 void PaintSurface::resizeEvent(QResizeEvent* event) {

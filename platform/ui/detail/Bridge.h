@@ -69,8 +69,13 @@ class PaintSurface : public QWidget {
   // render somewhere other than the screen, so it is not counted as showing).
   QRect TakeChanged() { return std::exchange(changed_, QRect()); }
   // What was drawn into the kept image outside a paint shows: with the other children of
-  // a parent that shows its children as one picture, else through a repaint.
-  void ShowChanges();
+  // a parent that shows its children as one picture, else through a repaint of `area`
+  // (null: of the whole window).
+  void ShowChanges(const QRect& area = QRect());
+  // What the kept image shows of `area` moved by (dx, dy) within it: the window moves what
+  // it shows the same way and paints anew what nothing moved into. False, with nothing
+  // done, for a child of a parent that shows its children as one picture.
+  bool MoveShown(const QRect& area, int dx, int dy);
   void ShowChildrenAsOnePicture();
   bool showNoted = false;  // waits in the parent's picture to be shown
 

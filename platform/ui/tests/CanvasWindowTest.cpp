@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -225,6 +226,83 @@ TEST(Drawing, ScrollingMovesPixelsAndReportsTheUncoveredStrip) {
   EXPECT_EQ(qRed(image.pixel(6, 2)), 140);
   EXPECT_EQ(qRed(image.pixel(7, 2)), 140);  // kept until drawn over
   EXPECT_EQ(qRed(image.pixel(8, 2)), 160);  // outside the scrolled area
+}
+
+// Every pixel of a distinct colour, so a pixel taken from the wrong place shows.
+QImage NumberedPixels(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 7, y * 11, (x + y) * 3));
+  return image;
+}
+
+TEST(Drawing, ScrollingInEveryDirectionTakesEachPixelFromWhereItWas) {
+  TestApplication();
+  struct Case {
+    int dx, dy;
+    CRect scroll, clip;  // empty: the whole surface
+  };
+  const Case cases[] = {
+      {-1, 0, {}, {}},  {1, 0, {}, {}},           {0, -2, {}, {}},           {0, 3, {}, {}},
+      {-3, 2, {}, {}},  {2, -1, {}, {}},          {-1, 0, {2, 1, 9, 6}, {}}, {1, 1, {2, 1, 9, 6}, {3, 0, 8, 5}},
+      {-20, 0, {}, {}}, {0, 1, {}, {1, 1, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dy " << c.dy);
+    QImage before = NumberedPixels(12, 8);
+    QImage image = NumberedPixels(12, 8);
+    {
+      CDC dc(&image);
+      // A painter already drawing before the scroll and again after it.
+      dc.SetPixel(0, 0, RGB(1, 2, 3));
+      ASSERT_TRUE(dc.ScrollDC(c.dx, c.dy, c.scroll.IsRectEmpty() ? nullptr : &c.scroll,
+                              c.clip.IsRectEmpty() ? nullptr : &c.clip, nullptr, nullptr));
+      dc.SetPixel(11, 7, RGB(4, 5, 6));
+    }
+    before.setPixel(0, 0, qRgb(1, 2, 3));
+    const QRect whole = before.rect();
+    const auto rectOf = [&](const CRect& r) {
+      return r.IsRectEmpty() ? whole : QRect(r.left, r.top, r.Width(), r.Height()) & whole;
+    };
+    const QRect to = rectOf(c.scroll).translated(c.dx, c.dy) & rectOf(c.clip);
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x) {
+        QRgb expected = to.contains(x, y) ? before.pixel(x - c.dx, y - c.dy) : before.pixel(x, y);
+        if (x == 11 && y == 7) expected = qRgb(4, 5, 6);
+        ASSERT_EQ(image.pixel(x, y), expected) << "at " << x << "," << y;
+      }
+  }
+}
+
+// Fills and pixels give the pixels a painter gives them, also past the image's edges and
+// for empty or reversed rectangles, in images of both 32-bit formats.
+TEST(Drawing, FillsAndPixelsGiveThePaintersPixels) {
+  TestApplication();
+  const CRect fills[] = {{2, 1, 9, 5}, {0, 0, 1, 8}, {-3, -2, 4, 3}, {8, 6, 20, 12}, {5, 5, 5, 7}, {7, 3, 4, 6}};
+  const CPoint pixels[] = {{0, 0}, {11, 7}, {12, 3}, {-1, 2}, {6, 4}};
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    SCOPED_TRACE(format);
+    QImage drawn = NumberedPixels(12, 8).convertToFormat(format);
+    QImage painted = drawn.copy();
+    {
+      CDC dc(&drawn);
+      QPainter painter(&painted);
+      int k = 0;
+      for (const CRect& r : fills) {
+        const COLORREF colour = RGB(40 * k, 255 - 30 * k, 17 * k);
+        ++k;
+        dc.FillSolidRect(r, colour);
+        painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()),
+                         QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+      }
+      for (const CPoint& p : pixels) {
+        dc.SetPixel(p.x, p.y, RGB(250, 5, 9));
+        painter.setPen(QColor(250, 5, 9));
+        painter.drawPoint(p.x, p.y);
+      }
+    }
+    EXPECT_EQ(drawn, painted);
+  }
 }
 
 TEST(Drawing, PolylinesInOneCallGiveThePixelsOfOneLineToEach) {

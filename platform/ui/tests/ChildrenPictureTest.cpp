@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -32,14 +33,18 @@ constexpr int kColumns = 8, kRows = 6;
 constexpr int kCellWidth = 40, kCellHeight = 30, kGap = 6;
 constexpr int kGridWidth = kColumns * (kCellWidth + kGap) + 60, kGridHeight = kRows * (kCellHeight + kGap) + 60;
 
-// Counts the paint events a widget gets.
+// Counts the paint events a widget gets, with the area each asked for.
 class PaintCounter : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && counting) ++paints;
+    if (event->type() == QEvent::Paint && counting) {
+      ++paints;
+      areas.push_back(static_cast<QPaintEvent*>(event)->rect());
+    }
     return false;
   }
   int paints = 0;
+  std::vector<QRect> areas;
   bool counting = true;
 };
 
@@ -311,6 +316,157 @@ TEST(ChildrenPicture, PartsDrawnShowWhereverTheyReach) {
     ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }, 10000));
   }
   EXPECT_EQ(pictures.counter.paints, 0);
+}
+
+// A window that repaints each child drawn into repaints only what the drawing changed, and
+// the screen still shows all of it, whatever was drawn.
+TEST(DrawnAreas, TheScreenShowsWhatEachKindOfDrawingChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(CDC&)> draw;
+    QRect mostRepainted;  // null: any
+  };
+  CPen wide(PS_SOLID, 3, RGB(250, 120, 0)), thin(PS_SOLID, 1, RGB(0, 200, 250)), dashed(PS_DASH, 1, RGB(90, 250, 0));
+  QImage picture(5, 4, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 60, 250));
+  const std::vector<Case> cases = {
+      {"a column", [](CDC& dc) { dc.FillSolidRect(CRect(17, 0, 18, kCellHeight), RGB(200, 0, 90)); },
+       QRect(17, 0, 1, kCellHeight)},
+      {"pixels in two corners",
+       [](CDC& dc) {
+         dc.SetPixel(0, 0, RGB(255, 255, 255));
+         dc.SetPixel(kCellWidth - 1, kCellHeight - 1, RGB(255, 255, 0));
+       },
+       {}},
+      {"a thin line", [&](CDC& dc) { dc.SelectObject(&thin), dc.MoveTo(3, 25), dc.LineTo(36, 4); }, {}},
+      {"a wide line to the edge", [&](CDC& dc) { dc.SelectObject(&wide), dc.MoveTo(1, 1), dc.LineTo(39, 29); }, {}},
+      {"a dashed polyline",
+       [&](CDC& dc) {
+         const CPoint points[] = {{4, 4}, {30, 8}, {10, 26}};
+         dc.SelectObject(&dashed), dc.Polyline(points, 3);
+       },
+       {}},
+      {"thin polylines",
+       [&](CDC& dc) {
+         const CPoint points[] = {{2, 20}, {9, 3}, {15, 28}, {22, 12}, {37, 19}};
+         const DWORD counts[] = {3, 2};
+         dc.SelectObject(&thin), dc.PolyPolyline(points, counts, 2);
+       },
+       {}},
+      {"a scroll", [](CDC& dc) { dc.ScrollDC(-3, 0, nullptr, nullptr, nullptr, nullptr); }, {}},
+      {"a picture", [&](CDC& dc) { dc.DrawImage(30, 20, picture); }, {}},
+      {"a brush fill",
+       [](CDC& dc) {
+         CBrush brush(RGB(0, 0, 150));
+         dc.FillRect(CRect(5, 5, 12, 9), &brush);
+       },
+       {}},
+      {"text after a fill",
+       [](CDC& dc) {
+         dc.FillSolidRect(CRect(0, 0, 2, 2), RGB(9, 9, 9));
+         dc.SetTextColor(RGB(255, 255, 255)), dc.SetBkMode(TRANSPARENT), dc.TextOut(4, 8, "Wy");
+       },
+       {}},
+      {"an ellipse", [](CDC& dc) { dc.Ellipse(6, 4, 30, 26); }, {}},
+  };
+  Pictures pictures(false);
+  ASSERT_TRUE(pictures.Settle());
+  CPictureCell& cell = pictures.Cell(3);
+  std::vector<QRect>& repainted = pictures.counter.areas;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell.Draw(11);  // the screen has something to lose under every case
+    ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    repainted.clear();
+    {
+      CClientDC dc(&cell);
+      c.draw(dc);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    if (c.mostRepainted.isNull()) continue;
+    for (const QRect& area : repainted) EXPECT_TRUE(c.mostRepainted.contains(area)) << area.x() << "," << area.width();
+  }
+}
+
+// A chart's step: the picture moves a column left and the new column is drawn.
+void StepChart(CWnd& cell, COLORREF colour) {
+  CClientDC dc(&cell);
+  dc.ScrollDC(-1, 0, nullptr, nullptr, nullptr, nullptr);
+  dc.FillSolidRect(CRect(kCellWidth - 1, 4, kCellWidth, kCellHeight - 3), colour);
+}
+
+// A window whose picture scrolls moves what it shows and paints only the column that
+// nothing moved into, and the screen shows its picture whatever came with the scroll.
+TEST(DrawnAreas, AScrolledPictureShowsMovedWithItsNewColumn) {
+  struct Case {
+    const char* what;
+    bool oneShot;
+    std::function<void(Pictures&)> draw;
+    QRect mostRepainted;  // null: any
+  };
+  const std::vector<Case> cases = {
+      {"a chart's step", false, [](Pictures& p) { StepChart(p.Cell(3), RGB(250, 0, 0)); },
+       QRect(kCellWidth - 1, 0, 1, kCellHeight)},
+      {"steps in one turn",
+       false,
+       [](Pictures& p) {
+         for (int k = 0; k < 4; ++k) StepChart(p.Cell(3), RGB(250, 60 * k, 0));
+       },
+       {}},
+      {"a step after drawing waiting to be shown",
+       false,
+       [](Pictures& p) {
+         p.Cell(3).Draw(5);
+         StepChart(p.Cell(3), RGB(0, 0, 250));
+       },
+       {}},
+      {"a scroll after a drawing of the same device context",
+       false,
+       [](Pictures& p) {
+         CClientDC dc(&p.Cell(3));
+         dc.FillSolidRect(CRect(20, 2, 23, 28), RGB(250, 250, 0));
+         dc.ScrollDC(-2, 0, nullptr, nullptr, nullptr, nullptr);
+       },
+       {}},
+      {"a scroll of a part, clipped",
+       false,
+       [](Pictures& p) {
+         CClientDC dc(&p.Cell(3));
+         const CRect part(5, 5, 30, 25), clip(0, 8, 40, 30);
+         dc.ScrollDC(3, 2, &part, &clip, nullptr, nullptr);
+       },
+       {}},
+      {"scrolls up twice",
+       false,
+       [](Pictures& p) {
+         CClientDC dc(&p.Cell(3));
+         dc.ScrollDC(0, -2, nullptr, nullptr, nullptr, nullptr);
+         dc.ScrollDC(0, -3, nullptr, nullptr, nullptr, nullptr);
+       },
+       {}},
+      {"a step under a sibling",
+       false,
+       [](Pictures& p) {
+         p.Cell(4).MoveWindow(CellPlace(3, 25, 10));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         StepChart(p.Cell(3), RGB(0, 250, 250));
+       },
+       {}},
+      {"a step in a grid shown as one picture", true, [](Pictures& p) { StepChart(p.Cell(3), RGB(250, 0, 250)); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pictures pictures(c.oneShot);
+    ASSERT_TRUE(pictures.Settle());
+    pictures.Cell(3).Draw(11);
+    ASSERT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    pictures.counter.areas.clear();
+    c.draw(pictures);
+    EXPECT_TRUE(PumpUntil([&] { return pictures.ScreenShowsWindow(); }));
+    if (c.mostRepainted.isNull()) continue;
+    for (const QRect& area : pictures.counter.areas)
+      EXPECT_TRUE(c.mostRepainted.contains(area)) << area.x() << "," << area.width();
+  }
 }
 
 }  // namespace
