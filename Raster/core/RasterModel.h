@@ -6,6 +6,7 @@
 // The window feeds it the receive ring's packets (it is the reader's sink), its data
 // width and the operator's commands; it answers through IRasterHost.
 
+#include "Raster/core/OpenExtremes.h"
 #include "Raster/core/RasterChannels.h"
 #include "Raster/core/RasterHost.h"
 #include "Raster/core/RasterTypes.h"
@@ -175,15 +176,10 @@ class RasterModel : public instlib::client::IPacketSink {
   std::vector<int> order_;
   std::vector<std::vector<Bin>> rows_;  // channel - 1
   std::vector<int16_t> newest_;        // channel - 1
-  // The open column's sample extremes per channel (channel - 1), kept side by side while
-  // group packets arrive and folded into the channels' rows when the column closes, the
-  // rows change shape, or another packet marks the bin: a group packet then touches one
-  // small array in its own order instead of one row per channel.
-  struct OpenExtremes {
-    int16_t min = 0, max = 0;
-    bool pending = false;
-  };
-  std::vector<OpenExtremes> open_;
+  // The open column's samples, folded into the channels' rows when the column closes,
+  // the rows change shape, or another packet marks the bin: a group packet then touches
+  // small arrays in its own order instead of one row per channel.
+  OpenExtremes open_;
   bool anyOpen_ = false;
   void FoldOpen(uint32_t index);  // channel - 1
   void FoldAllOpen();
@@ -195,12 +191,14 @@ class RasterModel : public instlib::client::IPacketSink {
   };
   std::array<std::array<std::vector<GroupEntry>, 8>, 3> groupLists_{};
   // Of each list, the entries of the stream their channel shows now (raw samples for the
-  // raw group, continuous ones for the others), as a group packet is read: each sample's
-  // byte offset in the packet, in increasing order, and its channel - 1. Taken again
-  // whenever the lists or the channels' chosen streams change.
-  struct TakenEntries {
-    std::vector<uint32_t> offsets, indices;
+  // raw group, continuous ones for the others), as a group packet is read: runs of
+  // samples of consecutive channels, each from its byte offset in the packet, in
+  // increasing order. Taken again whenever the lists or the channels' chosen streams
+  // change.
+  struct TakenRun {
+    uint32_t offset, first, count;  // first: channel - 1
   };
+  using TakenEntries = std::vector<TakenRun>;
   std::array<std::array<TakenEntries, 8>, 3> taken_{};
   void TakeGroupEntries();
   std::vector<uint32_t> channelList_;
