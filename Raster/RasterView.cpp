@@ -118,6 +118,9 @@ int CRasterView::OnCreate(CREATESTRUCT* cs) {
   const qzCOLORTABLE* table = nullptr;
   if (qzGetColorTable(&table, m_instance) == 0 && table)
     m_painter->SetColours(raster::ColoursFromTable(table->colors, qzCOLOR_COUNT));
+  // Every pixel of the view is its image's or the scroll bar's: a repaint of a column's
+  // strip need not paint the frame behind it first.
+  GetWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
   m_scrollBar = new QScrollBar(Qt::Vertical, GetWidget());
   QObject::connect(m_scrollBar, &QScrollBar::actionTriggered, [this](int action) { OnScrollAction(action); });
   m_scrollBar->show();
