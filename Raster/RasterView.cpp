@@ -75,18 +75,14 @@ void RasterImage::Text(int left, int top, int bottom, const std::string& text, u
   NoteDrawn(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
 }
 
-void RasterImage::Changed() {
-  if (!frameDue_) frameDue_ = window_.SetTimer(kTimerFrame, kFrameMs) != 0;
-  if (!frameDue_) ShowDrawn();
-}
+void RasterImage::Changed() { view_.FrameDue(); }
 
 // Only what was drawn is shown again: a closing column repaints a strip of the window,
 // not all of it.
 void RasterImage::ShowDrawn() {
-  frameDue_ = false;
   const Area drawn = TakeDrawnArea();
-  if (drawn.Empty() || !window_.GetWidget()) return;
-  window_.GetWidget()->update(QRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0));
+  if (drawn.Empty() || !view_.GetWidget()) return;
+  view_.GetWidget()->update(QRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0));
 }
 
 // ---- The view ----
@@ -225,10 +221,15 @@ LRESULT CRasterView::OnCopy(WPARAM, LPARAM) {
   return 0;
 }
 
+// The display changes only at frames, so new packets wait in the ring for the next one.
+// The data thread's report stays pending meanwhile: it reports no more packets while
+// the frames read them.
 LRESULT CRasterView::OnUser(WPARAM code, LPARAM) {
   if (code == qzRESULT_OK) {
-    DrainReceiveRing();
-  } else if (code == qzRESULT_NO_MAIN_PROGRAM) {
+    FrameDue();
+    return 0;
+  }
+  if (code == qzRESULT_NO_MAIN_PROGRAM) {
     m_dataThread.Stop();
     if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
   }
@@ -236,7 +237,7 @@ LRESULT CRasterView::OnUser(WPARAM code, LPARAM) {
   return 0;
 }
 
-void CRasterView::DrainReceiveRing() {
+bool CRasterView::DrainReceiveRing() {
   struct LevelNote : instlib::client::IPacketSink {
     explicit LevelNote(raster::RasterModel& m) : model(m) {}
     bool OnDrainBegins(const instlib::client::DrainResult& plan) override {
@@ -246,7 +247,35 @@ void CRasterView::DrainReceiveRing() {
     bool OnPacket(const qzPKT_HEADER& packet) override { return model.OnPacket(packet); }
     raster::RasterModel& model;
   } sink(*m_model);
-  m_reader.Drain(sink);
+  // A frame spans several of the pump's turns: as many drains of a full budget as the
+  // data thread's reports of them would have made.
+  bool read = false;
+  for (int drain = 0; drain < kDrainsPerFrame; ++drain) {
+    const unsigned count = m_reader.Drain(sink).read;
+    read = read || count > 0;
+    if (count < m_reader.Rules().budget) break;
+  }
+  return read;
+}
+
+void CRasterView::FrameDue() {
+  if (m_framesRunning || m_inFrame) return;
+  m_framesRunning = SetTimer(kTimerFrame, kFrameMs) != 0;
+  if (!m_framesRunning) RunFrame();
+}
+
+// A frame reads the packets that came since the last one and shows what they and the
+// operator's commands drew. While packets keep coming the frames go on; the first that
+// finds none ends them and lets the data thread report again.
+void CRasterView::RunFrame() {
+  m_inFrame = true;
+  const bool read = DrainReceiveRing();
+  m_inFrame = false;
+  m_image.ShowDrawn();
+  if (read && m_framesRunning) return;
+  if (m_framesRunning) KillTimer(kTimerFrame);
+  m_framesRunning = false;
+  m_dataThread.ClearPending();
 }
 
 void CRasterView::Heartbeat() {
@@ -275,8 +304,7 @@ void CRasterView::ChannelReported() {
 
 void CRasterView::OnTimer(UINT_PTR id) {
   if (id == kTimerFrame) {
-    KillTimer(kTimerFrame);
-    m_image.ShowDrawn();
+    RunFrame();
     return;
   }
   if (id != kTimerRedraw) return CWnd::OnTimer(id);
