@@ -57,6 +57,11 @@ QImage RasterImage::Image() const {
   return QImage(reinterpret_cast<const uchar*>(&PixelRow(0)), Width(), Height(), Width() * 4, QImage::Format_ARGB32);
 }
 
+QImage RasterImage::OpaqueImage() const {
+  if (Width() <= 0 || Height() <= 0) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(&PixelRow(0)), Width(), Height(), Width() * 4, QImage::Format_RGB32);
+}
+
 int RasterImage::TextWidth(const std::string& text) {
   return QFontMetrics(font_).horizontalAdvance(QString::fromLatin1(text.c_str()));
 }
@@ -145,7 +150,7 @@ void CRasterView::ApplyFont() {
 // The view shows its own pixels as they are, those of the area to paint.
 void CRasterView::PaintImage(const QRect& area) {
   QPainter painter(GetWidget());
-  const QImage image = m_image.Image();
+  const QImage image = m_image.OpaqueImage();
   if (!image.isNull()) painter.drawImage(area.topLeft(), image, area);
 }
 

@@ -40,6 +40,9 @@ class RasterImage : public raster::PixelSurface {
   explicit RasterImage(CRasterView& view) : view_(view) {}
   // The pixels as an image (valid until the next Resize).
   QImage Image() const;
+  // The same pixels as the window shows them: every pixel is opaque, so they are copied to
+  // the screen as they are instead of blended.
+  QImage OpaqueImage() const;
   void SetFont(const QFont& font) { font_ = font; }
   int TextWidth(const std::string& text) override;
   void Text(int left, int top, int bottom, const std::string& text, uint32_t argb) override;
