@@ -57,9 +57,11 @@ QImage RasterImage::Image() const {
   return QImage(reinterpret_cast<const uchar*>(&PixelRow(0)), Width(), Height(), Width() * 4, QImage::Format_ARGB32);
 }
 
-QImage RasterImage::OpaqueImage() const {
-  if (Width() <= 0 || Height() <= 0) return QImage();
-  return QImage(reinterpret_cast<const uchar*>(&PixelRow(0)), Width(), Height(), Width() * 4, QImage::Format_RGB32);
+QImage RasterImage::OpaqueImage(QRect& area) const {
+  area &= QRect(0, 0, Width(), Height());
+  if (area.isEmpty()) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(&PixelRow(area.top()) + area.left()), area.width(), area.height(),
+                Width() * 4, QImage::Format_RGB32);
 }
 
 int RasterImage::TextWidth(const std::string& text) {
@@ -149,9 +151,11 @@ void CRasterView::ApplyFont() {
 
 // The view shows its own pixels as they are, those of the area to paint.
 void CRasterView::PaintImage(const QRect& area) {
+  QRect shown = area;
+  const QImage image = m_image.OpaqueImage(shown);
+  if (image.isNull()) return;
   QPainter painter(GetWidget());
-  const QImage image = m_image.OpaqueImage();
-  if (!image.isNull()) painter.drawImage(area.topLeft(), image, area);
+  painter.drawImage(shown.topLeft(), image);
 }
 
 void CRasterView::OnSize(UINT type, int cx, int cy) {

@@ -40,9 +40,10 @@ class RasterImage : public raster::PixelSurface {
   explicit RasterImage(CRasterView& view) : view_(view) {}
   // The pixels as an image (valid until the next Resize).
   QImage Image() const;
-  // The same pixels as the window shows them: every pixel is opaque, so they are copied to
-  // the screen as they are instead of blended.
-  QImage OpaqueImage() const;
+  // The pixels of `area` (clipped to the image) as the window shows them: every pixel is
+  // opaque, so they are copied to the screen as they are instead of blended, and only
+  // they, whatever the painter does with the image it is given.
+  QImage OpaqueImage(QRect& area) const;
   void SetFont(const QFont& font) { font_ = font; }
   int TextWidth(const std::string& text) override;
   void Text(int left, int top, int bottom, const std::string& text, uint32_t argb) override;
