@@ -43,7 +43,6 @@ RasterModel::RasterModel(const IRasterChannels& channels, IRasterHost& host)
   position_.assign(ids, -1);
   size_.assign(ids, 0);
   eventsShown_.assign(ids, 0);
-  rows_.resize(n_);
   newest_.assign(n_, 0);
   open_.Assign(n_);
   for (uint32_t i = 1; i <= qzMAX_INSTRUMENTS; ++i)
@@ -81,7 +80,7 @@ void RasterModel::ResetDisplay() {
   TakeGroupEntries();  // no channel chooses its raw stream now
   std::fill(masks_.begin(), masks_.end(), 0);
   DropOpen();
-  for (auto& row : rows_) row.assign(1, Bin{});
+  columns_.assign(1, std::vector<Bin>(n_));
   std::fill(newest_.begin(), newest_.end(), 0);
   comments_.assign(1, std::nullopt);
   std::fill(position_.begin(), position_.end(), -1);
@@ -293,7 +292,7 @@ void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
 }
 
 Bin RasterModel::BinAt(uint32_t channel, int column) const {
-  Bin bin = rows_[channel - 1][size_t(column)];
+  Bin bin = columns_[size_t(column)][channel - 1];
   if (column == column_ && open_.Pending(channel - 1)) {
     bin.min = std::min(bin.min, open_.Min(channel - 1));
     bin.max = std::max(bin.max, open_.Max(channel - 1));
@@ -303,7 +302,7 @@ Bin RasterModel::BinAt(uint32_t channel, int column) const {
 
 void RasterModel::FoldOpen(uint32_t index) {
   if (!open_.Pending(index)) return;
-  Bin& bin = rows_[index][size_t(column_)];
+  Bin& bin = columns_[size_t(column_)][index];
   bin.min = std::min(bin.min, open_.Min(index));
   bin.max = std::max(bin.max, open_.Max(index));
   open_.Clear(index);
@@ -342,7 +341,7 @@ void RasterModel::OnComment(const qzPKT_HEADER& packet) {
 void RasterModel::OnChannelData(const qzPKT_HEADER& packet) {
   // A digital channel's bits go into the same field as its samples' minimum: in order.
   FoldOpen(packet.chid - 1u);
-  Bin& bin = rows_[packet.chid - 1][size_t(column_)];
+  Bin& bin = columns_[size_t(column_)][packet.chid - 1u];
   if (!state_[packet.chid].digital) {
     if (packet.type <= 5) bin.flags |= uint16_t(1u << packet.type);
     return;
@@ -405,14 +404,14 @@ void RasterModel::SetRate(int rate) {
   rate_ = std::find(kRates.begin(), kRates.end(), rate) != kRates.end() ? rate : kDefaultRate;
 }
 
+void RasterModel::StartBins(std::vector<Bin>& column) const {
+  column.resize(n_);
+  for (size_t c = 0; c < column.size(); ++c) column[c] = Bin{0, newest_[c], newest_[c]};
+}
+
 void RasterModel::NewBinsAt(int j) {
-  for (size_t c = 0; c < rows_.size(); ++c) {
-    const Bin fresh{0, newest_[c], newest_[c]};
-    if (j < int(rows_[c].size()))
-      rows_[c][size_t(j)] = fresh;
-    else
-      rows_[c].push_back(fresh);
-  }
+  if (j >= int(columns_.size())) columns_.emplace_back();
+  StartBins(j < int(columns_.size()) ? columns_[size_t(j)] : columns_.back());
   if (j < int(comments_.size()))
     comments_[size_t(j)].reset();
   else
@@ -429,10 +428,8 @@ void RasterModel::AdvanceColumn() {
   if (column_ >= w) {
     if (scrolling_) {
       column_ = w - 1;
-      for (size_t c = 0; c < rows_.size(); ++c) {
-        rows_[c].erase(rows_[c].begin());
-        rows_[c].push_back(Bin{0, newest_[c], newest_[c]});
-      }
+      std::rotate(columns_.begin(), columns_.begin() + 1, columns_.end());
+      StartBins(columns_.back());
       comments_.erase(comments_.begin());
       comments_.emplace_back();
       how = Advance::Scrolled;
@@ -481,10 +478,11 @@ void RasterModel::SetDataColumns(int columns) {
     newColumn = 0;
   }
   if (newColumn >= w) newColumn = 0;
-  for (size_t c = 0; c < rows_.size(); ++c) {
-    const int16_t s = newest_[c];
-    ResizeRow(rows_[c], w, at, [s] { return Bin{0, s, s}; });
-  }
+  ResizeRow(columns_, w, at, [this] {
+    std::vector<Bin> column;
+    StartBins(column);
+    return column;
+  });
   ResizeRow(comments_, w, at, [] { return std::optional<CommentCopy>{}; });
   column_ = newColumn;
 }

@@ -54,7 +54,7 @@ class RasterModel : public instlib::client::IPacketSink {
   void SetDataColumns(int columns);
   int DataColumns() const { return dataColumns_; }
   int Column() const { return column_; }
-  int RowLength() const { return rows_.empty() ? int(comments_.size()) : int(rows_[0].size()); }
+  int RowLength() const { return int(columns_.size()); }
   // The bin with the open column's samples that are not yet folded into it.
   Bin BinAt(uint32_t channel, int column) const;
   const std::optional<CommentCopy>& CommentAt(int column) const { return comments_[size_t(column)]; }
@@ -174,10 +174,13 @@ class RasterModel : public instlib::client::IPacketSink {
   std::vector<int> position_, size_;  // per line id
   std::vector<uint8_t> eventsShown_;
   std::vector<int> order_;
-  std::vector<std::vector<Bin>> rows_;  // channel - 1
+  // The bins a column at a time (channel - 1 within): closing a column and starting the
+  // next go through one small array each, not one row per channel.
+  std::vector<std::vector<Bin>> columns_;
+  void StartBins(std::vector<Bin>& column) const;  // each channel's newest sample
   std::vector<int16_t> newest_;        // channel - 1
-  // The open column's samples, folded into the channels' rows when the column closes,
-  // the rows change shape, or another packet marks the bin: a group packet then touches
+  // The open column's samples, folded into its bins when the column closes, the columns
+  // change shape, or another packet marks the bin: a group packet then touches
   // small arrays in its own order instead of one row per channel.
   OpenExtremes open_;
   bool anyOpen_ = false;
