@@ -18,11 +18,10 @@
 #include <memory>
 #include <vector>
 
+class CRasterView;
 class QScrollBar;
 
 // What the view tells its frame (the tool bars and the status bar).
-class CRasterView;
-
 class IRasterFrame {
  public:
   virtual ~IRasterFrame() = default;
