@@ -129,6 +129,7 @@ int CRasterView::OnCreate(CREATESTRUCT* cs) {
   m_scrollBar->show();
   ApplyFont();
   m_model->Start();
+  m_dataThread.SetReportInterval(std::chrono::milliseconds(kFrameMs));
   m_dataThread.Start(m_hWnd, m_instance);
   m_cartType = ProfileString("CartType", "Meridane");
   m_model->EnableToolbarUpdates(true);
@@ -230,15 +231,12 @@ LRESULT CRasterView::OnCopy(WPARAM, LPARAM) {
   return 0;
 }
 
-// The display changes only at frames, so new packets wait in the ring for the next one.
-// The data thread's report stays pending meanwhile: it reports no more packets while
-// the frames read them.
+// The display changes only at frames, so the data thread reports new packets at most
+// once a frame, and each report is a frame.
 LRESULT CRasterView::OnUser(WPARAM code, LPARAM) {
   if (code == qzRESULT_OK) {
-    FrameDue();
-    return 0;
-  }
-  if (code == qzRESULT_NO_MAIN_PROGRAM) {
+    RunFrame();
+  } else if (code == qzRESULT_NO_MAIN_PROGRAM) {
     m_dataThread.Stop();
     if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
   }
@@ -246,7 +244,7 @@ LRESULT CRasterView::OnUser(WPARAM code, LPARAM) {
   return 0;
 }
 
-bool CRasterView::DrainReceiveRing() {
+void CRasterView::DrainReceiveRing() {
   struct LevelNote : instlib::client::IPacketSink {
     explicit LevelNote(raster::RasterModel& m) : model(m) {}
     bool OnDrainBegins(const instlib::client::DrainResult& plan) override {
@@ -256,35 +254,29 @@ bool CRasterView::DrainReceiveRing() {
     bool OnPacket(const qzPKT_HEADER& packet) override { return model.OnPacket(packet); }
     raster::RasterModel& model;
   } sink(*m_model);
-  // A frame spans several of the pump's turns: as many drains of a full budget as the
-  // data thread's reports of them would have made.
-  bool read = false;
-  for (int drain = 0; drain < kDrainsPerFrame; ++drain) {
-    const unsigned count = m_reader.Drain(sink).read;
-    read = read || count > 0;
-    if (count < m_reader.Rules().budget) break;
-  }
-  return read;
+  // A frame spans several of the pump's turns: as many drains of a full budget as
+  // reports of each turn would have made.
+  for (int drain = 0; drain < kDrainsPerFrame; ++drain)
+    if (m_reader.Drain(sink).read < m_reader.Rules().budget) break;
 }
 
+// What the operator's commands draw between the data thread's reports shows at a frame
+// of its own.
 void CRasterView::FrameDue() {
-  if (m_framesRunning || m_inFrame) return;
-  m_framesRunning = SetTimer(kTimerFrame, kFrameMs) != 0;
-  if (!m_framesRunning) RunFrame();
+  if (m_frameDue || m_inFrame) return;
+  m_frameDue = SetTimer(kTimerFrame, kFrameMs) != 0;
+  if (!m_frameDue) m_image.ShowDrawn();
 }
 
-// A frame reads the packets that came since the last one and shows what they and the
-// operator's commands drew. While packets keep coming the frames go on; the first that
-// finds none ends them and lets the data thread report again.
+// A frame reads the packets that came since the last one and shows at once what they
+// and the operator's commands drew.
 void CRasterView::RunFrame() {
   m_inFrame = true;
-  const bool read = DrainReceiveRing();
+  DrainReceiveRing();
   m_inFrame = false;
+  if (m_frameDue) KillTimer(kTimerFrame);
+  m_frameDue = false;
   m_image.ShowDrawn();
-  if (read && m_framesRunning) return;
-  if (m_framesRunning) KillTimer(kTimerFrame);
-  m_framesRunning = false;
-  m_dataThread.ClearPending();
 }
 
 void CRasterView::Heartbeat() {
@@ -313,7 +305,9 @@ void CRasterView::ChannelReported() {
 
 void CRasterView::OnTimer(UINT_PTR id) {
   if (id == kTimerFrame) {
-    RunFrame();
+    KillTimer(kTimerFrame);
+    m_frameDue = false;
+    m_image.ShowDrawn();
     return;
   }
   if (id != kTimerRedraw) return CWnd::OnTimer(id);

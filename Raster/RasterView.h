@@ -77,10 +77,9 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   raster::RasterPainter& Painter() { return *m_painter; }
   const RasterImage& Surface() const { return m_image; }
   int LabelWidth() const { return m_painter->LabelWidth(); }
-  // The data path, as a frame does it (tests call it directly); true when it read a
-  // packet.
-  bool DrainReceiveRing();
-  // A frame comes within kFrameMs (at once when no timer can be had).
+  // The data path, as a frame does it (tests call it directly).
+  void DrainReceiveRing();
+  // What was drawn shows within kFrameMs (at once when no timer can be had).
   void FrameDue();
   void StopDataThread() { m_dataThread.Stop(); }
   QScrollBar* ScrollBar() const { return m_scrollBar; }
@@ -147,6 +146,6 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   instlib::client::ReceiveRingReader m_reader;
   std::string m_cartType;
   CPoint m_menuPoint;
-  bool m_framesRunning = false;
+  bool m_frameDue = false;
   bool m_inFrame = false;
 };
