@@ -88,6 +88,7 @@ constexpr UINT kTimerRedraw = 0;  // of the view: 200 ms after a channel report
 constexpr UINT kRedrawDelayMs = 200;
 constexpr UINT kTimerFrame = 1;  // of the view: what was drawn shows at the next frame
 constexpr UINT kFrameMs = 40;
+constexpr int kDrainsPerFrame = 4;  // the pump's 10 ms turns in a frame
 constexpr UINT kTimerSlider = 1;  // of the frame: 100 ms after the slider last moved
 constexpr UINT kSliderSettleMs = 100;
 constexpr UINT WM_RASTER_LINE_MODE = WM_USER + 50;

@@ -57,6 +57,13 @@ QImage RasterImage::Image() const {
   return QImage(reinterpret_cast<const uchar*>(&PixelRow(0)), Width(), Height(), Width() * 4, QImage::Format_ARGB32);
 }
 
+QImage RasterImage::OpaqueImage(QRect& area) const {
+  area &= QRect(0, 0, Width(), Height());
+  if (area.isEmpty()) return QImage();
+  return QImage(reinterpret_cast<const uchar*>(&PixelRow(area.top()) + area.left()), area.width(), area.height(),
+                Width() * 4, QImage::Format_RGB32);
+}
+
 int RasterImage::TextWidth(const std::string& text) {
   return QFontMetrics(font_).horizontalAdvance(QString::fromLatin1(text.c_str()));
 }
@@ -75,18 +82,14 @@ void RasterImage::Text(int left, int top, int bottom, const std::string& text, u
   NoteDrawn(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
 }
 
-void RasterImage::Changed() {
-  if (!frameDue_) frameDue_ = window_.SetTimer(kTimerFrame, kFrameMs) != 0;
-  if (!frameDue_) ShowDrawn();
-}
+void RasterImage::Changed() { view_.FrameDue(); }
 
 // Only what was drawn is shown again: a closing column repaints a strip of the window,
 // not all of it.
 void RasterImage::ShowDrawn() {
-  frameDue_ = false;
   const Area drawn = TakeDrawnArea();
-  if (drawn.Empty() || !window_.GetWidget()) return;
-  window_.GetWidget()->update(QRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0));
+  if (drawn.Empty() || !view_.GetWidget()) return;
+  view_.GetWidget()->update(QRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0));
 }
 
 // ---- The view ----
@@ -118,11 +121,15 @@ int CRasterView::OnCreate(CREATESTRUCT* cs) {
   const qzCOLORTABLE* table = nullptr;
   if (qzGetColorTable(&table, m_instance) == 0 && table)
     m_painter->SetColours(raster::ColoursFromTable(table->colors, qzCOLOR_COUNT));
+  // Every pixel of the view is its image's or the scroll bar's: a repaint of a column's
+  // strip need not paint the frame behind it first.
+  GetWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
   m_scrollBar = new QScrollBar(Qt::Vertical, GetWidget());
   QObject::connect(m_scrollBar, &QScrollBar::actionTriggered, [this](int action) { OnScrollAction(action); });
   m_scrollBar->show();
   ApplyFont();
   m_model->Start();
+  m_dataThread.SetReportInterval(std::chrono::milliseconds(kFrameMs));
   m_dataThread.Start(m_hWnd, m_instance);
   m_cartType = ProfileString("CartType", "Meridane");
   m_model->EnableToolbarUpdates(true);
@@ -145,9 +152,11 @@ void CRasterView::ApplyFont() {
 
 // The view shows its own pixels as they are, those of the area to paint.
 void CRasterView::PaintImage(const QRect& area) {
+  QRect shown = area;
+  const QImage image = m_image.OpaqueImage(shown);
+  if (image.isNull()) return;
   QPainter painter(GetWidget());
-  const QImage image = m_image.Image();
-  if (!image.isNull()) painter.drawImage(area.topLeft(), image, area);
+  painter.drawImage(shown.topLeft(), image);
 }
 
 void CRasterView::OnSize(UINT type, int cx, int cy) {
@@ -222,9 +231,11 @@ LRESULT CRasterView::OnCopy(WPARAM, LPARAM) {
   return 0;
 }
 
+// The display changes only at frames, so the data thread reports new packets at most
+// once a frame, and each report is a frame.
 LRESULT CRasterView::OnUser(WPARAM code, LPARAM) {
   if (code == qzRESULT_OK) {
-    DrainReceiveRing();
+    RunFrame();
   } else if (code == qzRESULT_NO_MAIN_PROGRAM) {
     m_dataThread.Stop();
     if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
@@ -243,7 +254,29 @@ void CRasterView::DrainReceiveRing() {
     bool OnPacket(const qzPKT_HEADER& packet) override { return model.OnPacket(packet); }
     raster::RasterModel& model;
   } sink(*m_model);
-  m_reader.Drain(sink);
+  // A frame spans several of the pump's turns: as many drains of a full budget as
+  // reports of each turn would have made.
+  for (int drain = 0; drain < kDrainsPerFrame; ++drain)
+    if (m_reader.Drain(sink).read < m_reader.Rules().budget) break;
+}
+
+// What the operator's commands draw between the data thread's reports shows at a frame
+// of its own.
+void CRasterView::FrameDue() {
+  if (m_frameDue || m_inFrame) return;
+  m_frameDue = SetTimer(kTimerFrame, kFrameMs) != 0;
+  if (!m_frameDue) m_image.ShowDrawn();
+}
+
+// A frame reads the packets that came since the last one and shows at once what they
+// and the operator's commands drew.
+void CRasterView::RunFrame() {
+  m_inFrame = true;
+  DrainReceiveRing();
+  m_inFrame = false;
+  if (m_frameDue) KillTimer(kTimerFrame);
+  m_frameDue = false;
+  m_image.ShowDrawn();
 }
 
 void CRasterView::Heartbeat() {
@@ -273,6 +306,7 @@ void CRasterView::ChannelReported() {
 void CRasterView::OnTimer(UINT_PTR id) {
   if (id == kTimerFrame) {
     KillTimer(kTimerFrame);
+    m_frameDue = false;
     m_image.ShowDrawn();
     return;
   }

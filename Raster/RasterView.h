@@ -1,7 +1,7 @@
 #pragma once
 // CRasterView: the raster's one child window. It owns the line model and its painter,
-// feeds the model the receive ring's packets on each data-thread message, draws into a
-// kept image it shows as it is, and takes the operator's commands, clicks and keys.
+// feeds the model the receive ring's packets once a frame, draws into a kept image it
+// shows as it is, and takes the operator's commands, clicks and keys.
 
 #include "Raster/core/ChannelCommands.h"
 #include "Raster/core/InstlibChannels.h"
@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CRasterView;
 class QScrollBar;
 
 // What the view tells its frame (the tool bars and the status bar).
@@ -35,22 +36,25 @@ class IRasterFrame {
 // The view's kept image with its fonts for labels and comments.
 class RasterImage : public raster::PixelSurface {
  public:
-  explicit RasterImage(CWnd& window) : window_(window) {}
+  explicit RasterImage(CRasterView& view) : view_(view) {}
   // The pixels as an image (valid until the next Resize).
   QImage Image() const;
+  // The pixels of `area` (clipped to the image) as the window shows them: every pixel is
+  // opaque, so they are copied to the screen as they are instead of blended, and only
+  // they, whatever the painter does with the image it is given.
+  QImage OpaqueImage(QRect& area) const;
   void SetFont(const QFont& font) { font_ = font; }
   int TextWidth(const std::string& text) override;
   void Text(int left, int top, int bottom, const std::string& text, uint32_t argb) override;
   // What was drawn shows at the next frame: columns closing faster than the frames
   // come share one repaint.
   void Changed() override;
-  // The frame: the window repaints the area drawn since the last one.
+  // The window repaints the area drawn since the last frame.
   void ShowDrawn();
 
  private:
-  CWnd& window_;
+  CRasterView& view_;
   QFont font_;
-  bool frameDue_ = false;
 };
 
 class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICommandHost {
@@ -73,8 +77,10 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   raster::RasterPainter& Painter() { return *m_painter; }
   const RasterImage& Surface() const { return m_image; }
   int LabelWidth() const { return m_painter->LabelWidth(); }
-  // The data path, as the data thread's message does it (tests call it directly).
+  // The data path, as a frame does it (tests call it directly).
   void DrainReceiveRing();
+  // What was drawn shows within kFrameMs (at once when no timer can be had).
+  void FrameDue();
   void StopDataThread() { m_dataThread.Stop(); }
   QScrollBar* ScrollBar() const { return m_scrollBar; }
   // The channels whose lines lie under a client point's y.
@@ -126,6 +132,7 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   void ChooseLines();
   void OpenComment(const std::string& text);
   bool CommentGateOpen() const;
+  void RunFrame();
 
   unsigned m_instance;
   raster::InstlibChannels m_channels;
@@ -139,4 +146,6 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   instlib::client::ReceiveRingReader m_reader;
   std::string m_cartType;
   CPoint m_menuPoint;
+  bool m_frameDue = false;
+  bool m_inFrame = false;
 };

@@ -1,6 +1,7 @@
 // One raster column of 596 lines: a group packet of every channel's sample and a spike
 // per channel binned, then the heartbeat that closes and draws the column, beside
-// filling the same number of pixels with memset.
+// filling the same number of pixels with memset; and a group packet alone beside
+// copying its bytes.
 #include "Raster/core/RasterPainter.h"
 #include "Raster/core/tests/FakeChannels.h"
 #include "Raster/core/tests/RasterTestKit.h"
@@ -72,5 +73,30 @@ void BM_MemsetColumnPixels(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemsetColumnPixels);
+
+// A group packet of every channel's sample, as a frame reads hundreds of them; beside
+// it, the baseline: the same packet's bytes copied with memcpy.
+void BM_RasterGroupPacket596Samples(benchmark::State& state) {
+  raster::IRasterHost host;
+  raster::RasterModel model(Channels(), host);
+  model.Start();
+  model.SetDataColumns(kWidth);
+  Packet group(0, 5, uint16_t(kChannels / 2));
+  for (uint32_t k = 0; k < kChannels; ++k) group.Put<int16_t>(16 + 2 * k, int16_t(k * 37 % 4000 - 2000));
+  for (auto _ : state) model.OnPacket(group.Header());
+  benchmark::DoNotOptimize(model.BinAt(1, 0));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kChannels) * 2);
+}
+BENCHMARK(BM_RasterGroupPacket596Samples);
+
+void BM_MemcpyGroupPacket(benchmark::State& state) {
+  std::vector<uint8_t> from(16 + 2 * kChannels, 0x30), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kChannels) * 2);
+}
+BENCHMARK(BM_MemcpyGroupPacket);
 
 }  // namespace

@@ -43,9 +43,8 @@ RasterModel::RasterModel(const IRasterChannels& channels, IRasterHost& host)
   position_.assign(ids, -1);
   size_.assign(ids, 0);
   eventsShown_.assign(ids, 0);
-  rows_.resize(n_);
   newest_.assign(n_, 0);
-  open_.assign(n_, {});
+  open_.Assign(n_);
   for (uint32_t i = 1; i <= qzMAX_INSTRUMENTS; ++i)
     if (channels_.InstrumentState(i) == kInstrumentRunning) {
       reference_ = int(i) - 1;
@@ -81,7 +80,7 @@ void RasterModel::ResetDisplay() {
   TakeGroupEntries();  // no channel chooses its raw stream now
   std::fill(masks_.begin(), masks_.end(), 0);
   DropOpen();
-  for (auto& row : rows_) row.assign(1, Bin{});
+  columns_.assign(1, std::vector<Bin>(n_));
   std::fill(newest_.begin(), newest_.end(), 0);
   comments_.assign(1, std::nullopt);
   std::fill(position_.begin(), position_.end(), -1);
@@ -186,12 +185,15 @@ void RasterModel::TakeGroupEntries() {
     for (size_t g = 0; g < groupLists_[i].size(); ++g) {
       const bool rawGroup = g + 1 == 6;
       TakenEntries& taken = taken_[i][g];
-      taken.offsets.clear();
-      taken.indices.clear();
+      taken.clear();
       for (const GroupEntry& e : groupLists_[i][g]) {
         if (state_[e.channel].rawChosen != rawGroup) continue;
-        taken.offsets.push_back(qzPKT_HEADER_SIZE + 2 * e.position);
-        taken.indices.push_back(e.channel - 1);
+        const uint32_t offset = qzPKT_HEADER_SIZE + 2 * e.position, index = e.channel - 1;
+        if (!taken.empty() && taken.back().offset + 2 * taken.back().count == offset &&
+            taken.back().first + taken.back().count == index)
+          ++taken.back().count;
+        else
+          taken.push_back({offset, index, 1});
       }
     }
 }
@@ -278,54 +280,42 @@ void RasterModel::OnGroupPacket(const qzPKT_HEADER& packet) {
   // Group packets follow one another in the ring: the next one's samples are fetched
   // while this one's are read (a hint only; it never faults).
   for (uint32_t ahead = 0; ahead < bytes; ahead += 64) __builtin_prefetch(bytesOf + bytes + ahead);
-  const size_t count = taken.offsets.size();
-  const uint32_t* offsets = taken.offsets.data();
-  const uint32_t* indices = taken.indices.data();
-  int16_t* newest = newest_.data();
-  OpenExtremes* opens = open_.data();
-  size_t k = 0;
-  for (; k < count; ++k) {
+  for (const TakenRun& run : taken) {
     // The group list may be newer (longer) than this packet; the offsets only grow.
-    const uint32_t offset = offsets[k];
-    if (offset + 2 > bytes) break;
-    int16_t s;
-    std::memcpy(&s, bytesOf + offset, sizeof s);
-    const uint32_t index = indices[k];
-    newest[index] = s;
-    OpenExtremes& open = opens[index];
-    const bool more = open.pending;
-    open = {more ? std::min(open.min, s) : s, more ? std::max(open.max, s) : s, true};
+    const uint32_t carried = run.offset + 2 <= bytes ? (bytes - run.offset) / 2 : 0;
+    const uint32_t count = std::min(run.count, carried);
+    if (count == 0) break;
+    open_.Take(bytesOf + run.offset, run.first, count, newest_.data());
+    anyOpen_ = true;  // only once a sample was taken
+    if (count < run.count) break;
   }
-  if (k > 0) anyOpen_ = true;  // only once a sample was taken
 }
 
 Bin RasterModel::BinAt(uint32_t channel, int column) const {
-  Bin bin = rows_[channel - 1][size_t(column)];
-  const OpenExtremes& open = open_[channel - 1];
-  if (column == column_ && open.pending) {
-    bin.min = std::min(bin.min, open.min);
-    bin.max = std::max(bin.max, open.max);
+  Bin bin = columns_[size_t(column)][channel - 1];
+  if (column == column_ && open_.Pending(channel - 1)) {
+    bin.min = std::min(bin.min, open_.Min(channel - 1));
+    bin.max = std::max(bin.max, open_.Max(channel - 1));
   }
   return bin;
 }
 
 void RasterModel::FoldOpen(uint32_t index) {
-  OpenExtremes& open = open_[index];
-  if (!open.pending) return;
-  open.pending = false;
-  Bin& bin = rows_[index][size_t(column_)];
-  bin.min = std::min(bin.min, open.min);
-  bin.max = std::max(bin.max, open.max);
+  if (!open_.Pending(index)) return;
+  Bin& bin = columns_[size_t(column_)][index];
+  bin.min = std::min(bin.min, open_.Min(index));
+  bin.max = std::max(bin.max, open_.Max(index));
+  open_.Clear(index);
 }
 
 void RasterModel::FoldAllOpen() {
   if (!anyOpen_) return;
-  for (uint32_t index = 0; index < open_.size(); ++index) FoldOpen(index);
+  for (uint32_t index = 0; index < open_.Size(); ++index) FoldOpen(index);
   anyOpen_ = false;
 }
 
 void RasterModel::DropOpen() {
-  for (OpenExtremes& open : open_) open.pending = false;
+  open_.Assign(n_);
   anyOpen_ = false;
 }
 
@@ -351,7 +341,7 @@ void RasterModel::OnComment(const qzPKT_HEADER& packet) {
 void RasterModel::OnChannelData(const qzPKT_HEADER& packet) {
   // A digital channel's bits go into the same field as its samples' minimum: in order.
   FoldOpen(packet.chid - 1u);
-  Bin& bin = rows_[packet.chid - 1][size_t(column_)];
+  Bin& bin = columns_[size_t(column_)][packet.chid - 1u];
   if (!state_[packet.chid].digital) {
     if (packet.type <= 5) bin.flags |= uint16_t(1u << packet.type);
     return;
@@ -414,14 +404,14 @@ void RasterModel::SetRate(int rate) {
   rate_ = std::find(kRates.begin(), kRates.end(), rate) != kRates.end() ? rate : kDefaultRate;
 }
 
+void RasterModel::StartBins(std::vector<Bin>& column) const {
+  column.resize(n_);
+  for (size_t c = 0; c < column.size(); ++c) column[c] = Bin{0, newest_[c], newest_[c]};
+}
+
 void RasterModel::NewBinsAt(int j) {
-  for (size_t c = 0; c < rows_.size(); ++c) {
-    const Bin fresh{0, newest_[c], newest_[c]};
-    if (j < int(rows_[c].size()))
-      rows_[c][size_t(j)] = fresh;
-    else
-      rows_[c].push_back(fresh);
-  }
+  if (j >= int(columns_.size())) columns_.emplace_back();
+  StartBins(j < int(columns_.size()) ? columns_[size_t(j)] : columns_.back());
   if (j < int(comments_.size()))
     comments_[size_t(j)].reset();
   else
@@ -438,10 +428,8 @@ void RasterModel::AdvanceColumn() {
   if (column_ >= w) {
     if (scrolling_) {
       column_ = w - 1;
-      for (size_t c = 0; c < rows_.size(); ++c) {
-        rows_[c].erase(rows_[c].begin());
-        rows_[c].push_back(Bin{0, newest_[c], newest_[c]});
-      }
+      std::rotate(columns_.begin(), columns_.begin() + 1, columns_.end());
+      StartBins(columns_.back());
       comments_.erase(comments_.begin());
       comments_.emplace_back();
       how = Advance::Scrolled;
@@ -490,10 +478,11 @@ void RasterModel::SetDataColumns(int columns) {
     newColumn = 0;
   }
   if (newColumn >= w) newColumn = 0;
-  for (size_t c = 0; c < rows_.size(); ++c) {
-    const int16_t s = newest_[c];
-    ResizeRow(rows_[c], w, at, [s] { return Bin{0, s, s}; });
-  }
+  ResizeRow(columns_, w, at, [this] {
+    std::vector<Bin> column;
+    StartBins(column);
+    return column;
+  });
   ResizeRow(comments_, w, at, [] { return std::optional<CommentCopy>{}; });
   column_ = newColumn;
 }

@@ -6,6 +6,7 @@
 // The window feeds it the receive ring's packets (it is the reader's sink), its data
 // width and the operator's commands; it answers through IRasterHost.
 
+#include "Raster/core/OpenExtremes.h"
 #include "Raster/core/RasterChannels.h"
 #include "Raster/core/RasterHost.h"
 #include "Raster/core/RasterTypes.h"
@@ -53,7 +54,7 @@ class RasterModel : public instlib::client::IPacketSink {
   void SetDataColumns(int columns);
   int DataColumns() const { return dataColumns_; }
   int Column() const { return column_; }
-  int RowLength() const { return rows_.empty() ? int(comments_.size()) : int(rows_[0].size()); }
+  int RowLength() const { return int(columns_.size()); }
   // The bin with the open column's samples that are not yet folded into it.
   Bin BinAt(uint32_t channel, int column) const;
   const std::optional<CommentCopy>& CommentAt(int column) const { return comments_[size_t(column)]; }
@@ -173,17 +174,15 @@ class RasterModel : public instlib::client::IPacketSink {
   std::vector<int> position_, size_;  // per line id
   std::vector<uint8_t> eventsShown_;
   std::vector<int> order_;
-  std::vector<std::vector<Bin>> rows_;  // channel - 1
+  // The bins a column at a time (channel - 1 within): closing a column and starting the
+  // next go through one small array each, not one row per channel.
+  std::vector<std::vector<Bin>> columns_;
+  void StartBins(std::vector<Bin>& column) const;  // each channel's newest sample
   std::vector<int16_t> newest_;        // channel - 1
-  // The open column's sample extremes per channel (channel - 1), kept side by side while
-  // group packets arrive and folded into the channels' rows when the column closes, the
-  // rows change shape, or another packet marks the bin: a group packet then touches one
-  // small array in its own order instead of one row per channel.
-  struct OpenExtremes {
-    int16_t min = 0, max = 0;
-    bool pending = false;
-  };
-  std::vector<OpenExtremes> open_;
+  // The open column's samples, folded into its bins when the column closes, the columns
+  // change shape, or another packet marks the bin: a group packet then touches
+  // small arrays in its own order instead of one row per channel.
+  OpenExtremes open_;
   bool anyOpen_ = false;
   void FoldOpen(uint32_t index);  // channel - 1
   void FoldAllOpen();
@@ -195,12 +194,14 @@ class RasterModel : public instlib::client::IPacketSink {
   };
   std::array<std::array<std::vector<GroupEntry>, 8>, 3> groupLists_{};
   // Of each list, the entries of the stream their channel shows now (raw samples for the
-  // raw group, continuous ones for the others), as a group packet is read: each sample's
-  // byte offset in the packet, in increasing order, and its channel - 1. Taken again
-  // whenever the lists or the channels' chosen streams change.
-  struct TakenEntries {
-    std::vector<uint32_t> offsets, indices;
+  // raw group, continuous ones for the others), as a group packet is read: runs of
+  // samples of consecutive channels, each from its byte offset in the packet, in
+  // increasing order. Taken again whenever the lists or the channels' chosen streams
+  // change.
+  struct TakenRun {
+    uint32_t offset, first, count;  // first: channel - 1
   };
+  using TakenEntries = std::vector<TakenRun>;
   std::array<std::array<TakenEntries, 8>, 3> taken_{};
   void TakeGroupEntries();
   std::vector<uint32_t> channelList_;

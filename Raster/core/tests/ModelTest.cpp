@@ -143,6 +143,49 @@ TEST(RasterBins, GroupSamplesComeFromTheStreamTheChannelShows) {
   EXPECT_EQ(f.M().BinAt(2, f.M().Column()).max, 0);
 }
 
+// Group lists whose members run in and out of channel order, each packet's samples
+// checked against the extremes and newest sample worked out one sample at a time.
+TEST(RasterBins, GroupSamplesOfEveryListLayoutFormTheirChannelsBins) {
+  constexpr uint32_t kCount = 40;
+  const std::vector<std::vector<uint16_t>> layouts{
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+      {3, 4, 5, 1, 2, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 7, 30, 31},
+      {2, 2, 3, 40, 39, 38, 37, 36, 35, 34, 33, 32},
+  };
+  for (const std::vector<uint16_t>& layout : layouts) {
+    RasterFixture f;
+    f.channels = FakeChannels(kCount);
+    for (uint32_t c = 2; c <= kCount; ++c) f.channels.channels[c] = f.channels.channels[1];
+    f.channels.groupLists[{1, 5}] = layout;
+    f.Restart();
+    std::vector<int16_t> low(kCount + 1, 0), high(kCount + 1, 0), newest(kCount + 1, 0);
+    // The last packet is cut in the middle of the list.
+    for (uint16_t words : {uint16_t(16), uint16_t(16), uint16_t(16), uint16_t(5)}) {
+      Packet group(0, 5, words);
+      for (size_t k = 0; k < layout.size() && 2 * k + 2 <= 4u * words; ++k) {
+        const int16_t s = int16_t(k % 3 == 0 ? 32767 - int(k) * words : -32768 + int(k) * 1000 + words);
+        group.Put<int16_t>(16 + 2 * k, s);
+        const uint16_t c = layout[k];
+        low[c] = std::min(low[c], s);
+        high[c] = std::max(high[c], s);
+        newest[c] = s;
+      }
+      f.Feed(group);
+    }
+    for (uint32_t c = 1; c <= kCount; ++c) {
+      EXPECT_EQ(f.M().BinAt(c, 0).min, low[c]) << "channel " << c;
+      EXPECT_EQ(f.M().BinAt(c, 0).max, high[c]) << "channel " << c;
+    }
+    f.Beats(1);
+    for (uint32_t c = 1; c <= kCount; ++c) {
+      EXPECT_EQ(f.M().BinAt(c, 0).min, low[c]) << "channel " << c;
+      EXPECT_EQ(f.M().BinAt(c, 0).max, high[c]) << "channel " << c;
+      EXPECT_EQ(f.M().BinAt(c, 1).min, newest[c]) << "channel " << c;
+      EXPECT_EQ(f.M().BinAt(c, 1).max, newest[c]) << "channel " << c;
+    }
+  }
+}
+
 TEST(RasterBins, LastCommentOfAColumnWinsAndIsTerminated) {
   RasterFixture f;
   Packet first(0x8000, 0x31, 5);
