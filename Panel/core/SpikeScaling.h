@@ -62,10 +62,11 @@ class SpikeScaling {
   // samples are present.
   const std::vector<PlotPoint>& Plot(const void* packet, std::size_t size);
   const std::vector<PlotPoint>& PlotMagnified(const void* packet, std::size_t size, const PlotFrame& popupFrame);
-  // The samples of a spike packet that its magnified polyline is made of (0 when it has
-  // none), first at `samples` (unaligned), so that they can be kept and plotted later
-  // with PlotMagnifiedSamples at the same magnified scale.
-  uint32_t MagnifiedSamples(const void* packet, std::size_t size, const uint8_t*& samples) const;
+  // The samples of a spike packet that its polyline on this window is made of (0 when it
+  // has none), first at `samples` (unaligned), so that they can be kept and plotted later
+  // with PlotSamples, or at the magnified scale with PlotMagnifiedSamples.
+  uint32_t Samples(const void* packet, std::size_t size, const uint8_t*& samples) const;
+  const std::vector<PlotPoint>& PlotSamples(const int16_t* samples, uint32_t count);
   const std::vector<PlotPoint>& PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
                                                      const PlotFrame& popupFrame);
 
@@ -88,8 +89,8 @@ class SpikeScaling {
   // The samples of the packet to plot with `xs` (0 when none), first at `samples`.
   uint32_t SamplesToPlot(const void* packet, std::size_t size, const std::vector<int32_t>& xs, int32_t dispMax,
                          const uint8_t*& samples) const;
-  const std::vector<PlotPoint>& PlotSamples(const uint8_t* samples, uint32_t count, const std::vector<int32_t>& xs,
-                                            int32_t dispMax, int32_t scale, const PlotFrame& frame);
+  const std::vector<PlotPoint>& PlotWith(const uint8_t* samples, uint32_t count, const std::vector<int32_t>& xs,
+                                         int32_t dispMax, int32_t scale, const PlotFrame& frame);
 
   int32_t width_ = 0, height_ = 0, plotWidth_ = 0, halfRange_ = 0;
   PlotFrame frame_;
