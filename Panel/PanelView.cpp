@@ -226,6 +226,14 @@ void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_
   units.push_back(unit);
 }
 
+void CPanelView::NotedSpikes::Plot(const SpikeScaling& scaling, const int16_t* samples, uint32_t count, uint16_t unit) {
+  const uint32_t plotted = scaling.PlotSamplesInto(samples, count, RoomFor(points, used, count));
+  if (plotted == 0) return;
+  used += plotted;
+  counts.push_back(DWORD(plotted));
+  units.push_back(unit);
+}
+
 void CPanelView::NotedSpikes::Clear() {
   used = 0;
   counts.clear();
@@ -297,7 +305,7 @@ void CPanelView::PlotCellSpikes(uint32_t index) {
     SpikeScaling& scaling = ScalingOf(*cell);
     const int16_t* samples = read.samples.data() + noted.plottedSamples;
     for (std::size_t i = noted.plotted; i < read.Count(); ++i) {
-      noted.lines.Add(scaling.PlotSamples(samples, read.counts[i]), read.units[i]);
+      noted.lines.Plot(scaling, samples, read.counts[i], read.units[i]);
       samples += read.counts[i];
     }
   }

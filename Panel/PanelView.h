@@ -161,6 +161,8 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     std::vector<DWORD> counts;  // points of each spike
     std::vector<uint16_t> units;
     void Add(const std::vector<PlotPoint>& plotted, uint16_t unit);
+    // Plots kept samples at the scaling's window scale straight into the room.
+    void Plot(const SpikeScaling& scaling, const int16_t* samples, uint32_t count, uint16_t unit);
     std::size_t Count() const { return units.size(); }
     void Clear();
     // Runs of one unit share a pen and one painter call.

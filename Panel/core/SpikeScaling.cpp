@@ -81,10 +81,6 @@ uint32_t SpikeScaling::Samples(const void* packet, std::size_t size, const uint8
   return SamplesToPlot(packet, size, xs_, dispMax_, samples);
 }
 
-const std::vector<PlotPoint>& SpikeScaling::PlotSamples(const int16_t* samples, uint32_t count) {
-  return PlotWith(reinterpret_cast<const uint8_t*>(samples), count, xs_, dispMax_, scale_, frame_);
-}
-
 const std::vector<PlotPoint>& SpikeScaling::PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
                                                                  const PlotFrame& popupFrame) {
   return PlotWith(reinterpret_cast<const uint8_t*>(samples), count, magXs_, magDispMax_, magScale_, popupFrame);

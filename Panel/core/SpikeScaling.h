@@ -7,6 +7,7 @@
 #include "instlib/qzLimits.h"
 #include "instlib/qzPacket.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -64,9 +65,17 @@ class SpikeScaling {
   const std::vector<PlotPoint>& PlotMagnified(const void* packet, std::size_t size, const PlotFrame& popupFrame);
   // The samples of a spike packet that its polyline on this window is made of (0 when it
   // has none), first at `samples` (unaligned), so that they can be kept and plotted later
-  // with PlotSamples, or at the magnified scale with PlotMagnifiedSamples.
+  // with PlotSamplesInto, or at the magnified scale with PlotMagnifiedSamples.
   uint32_t Samples(const void* packet, std::size_t size, const uint8_t*& samples) const;
-  const std::vector<PlotPoint>& PlotSamples(const int16_t* samples, uint32_t count);
+  // The polyline of kept samples on this window, written straight into room for `count`
+  // points of the caller's kind (made from x and y); the number written, 0 for none.
+  template <class Point>
+  uint32_t PlotSamplesInto(const int16_t* samples, uint32_t count, Point* points) const {
+    count = std::min<uint32_t>(count, uint32_t(xs_.size()));
+    if (count < 2 || dispMax_ < 1) return 0;
+    for (uint32_t i = 0; i < count; ++i) points[i] = Point(xs_[i], PlotY(samples[i], dispMax_, scale_, frame_));
+    return count;
+  }
   const std::vector<PlotPoint>& PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
                                                      const PlotFrame& popupFrame);
 
