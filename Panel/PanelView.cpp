@@ -181,11 +181,10 @@ void CPanelView::DrawSpike(uint32_t channel, const void* packet, std::size_t siz
   if (!cell || !cell->GetSafeHwnd()) return;
   qzPKT_HEADER header;
   std::memcpy(&header, packet, sizeof header);
-  SpikeScaling& scaling = ScalingOf(*cell);
-  const std::vector<PlotPoint>& points = scaling.Plot(packet, size);
-  if (points.empty()) return;
-  NoteCellSpike(channel - 1, points, header.type);
-  AddToPicture(channel - 1, packet, size, header.type);
+  const uint8_t* samples = nullptr;
+  const uint32_t count = scalings_[channel - 1].Samples(packet, size, samples);
+  if (count < 2) return;
+  NoteCellSpike(channel - 1, samples, count, header.type);
   grid::GridMagnifier& magnifier = Magnifier();
   if (magnifier.GetSafeHwnd() && magnifier.channel == channel && copyPending_ < 0 && magnifierEnabled_ &&
       magnifier.IsWindowVisible()) {
@@ -227,6 +226,14 @@ void CPanelView::NotedSpikes::Add(const std::vector<PlotPoint>& plotted, uint16_
   units.push_back(unit);
 }
 
+void CPanelView::NotedSpikes::Plot(const SpikeScaling& scaling, const int16_t* samples, uint32_t count, uint16_t unit) {
+  const uint32_t plotted = scaling.PlotSamplesInto(samples, count, RoomFor(points, used, count));
+  if (plotted == 0) return;
+  used += plotted;
+  counts.push_back(DWORD(plotted));
+  units.push_back(unit);
+}
+
 void CPanelView::NotedSpikes::Clear() {
   used = 0;
   counts.clear();
@@ -245,10 +252,15 @@ void CPanelView::NotedSpikes::DrawTo(CDC& dc, std::array<CPen, 6>& pens) const {
   }
 }
 
-void CPanelView::NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit) {
-  if (points.size() < 2) return;
+void CPanelView::CellSpikes::Clear() {
+  read.Clear();
+  lines.Clear();
+  plotted = plottedSamples = pictured = picturedSamples = 0;
+}
+
+void CPanelView::NoteCellSpike(uint32_t index, const uint8_t* samples, uint32_t count, uint16_t unit) {
   CellSpikes& noted = cellSpikes_[index];
-  noted.spikes.Add(points, unit);
+  noted.read.Add(samples, count, unit);
   if (!noted.listed) {
     noted.listed = true;
     notedCells_.push_back(index);
@@ -274,17 +286,46 @@ void CPanelView::DrawNotedSpikes() {
 void CPanelView::DrawCellSpikes(uint32_t index) {
   CellSpikes& noted = cellSpikes_[index];
   noted.listed = false;
+  PlotCellSpikes(index);
   grid::GridCell* cell = Cell(index);
-  if (noted.spikes.Count() > 0 && cell && cell->GetSafeHwnd()) {
+  if (noted.lines.Count() > 0 && cell && cell->GetSafeHwnd()) {
     CClientDC dc(cell);
-    noted.spikes.DrawTo(dc, unitPens_);
+    noted.lines.DrawTo(dc, unitPens_);
   }
-  noted.spikes.Clear();
+  noted.lines.Clear();
+  if (pictures_[index].exists && noted.read.Count() - noted.pictured >= kPendingSpikes) Picture(index);
+  ForgetDrawnSpikes(index);
+}
+
+void CPanelView::PlotCellSpikes(uint32_t index) {
+  CellSpikes& noted = cellSpikes_[index];
+  const NotedSamples& read = noted.read;
+  grid::GridCell* cell = Cell(index);
+  if (noted.plotted < read.Count() && cell && cell->GetSafeHwnd()) {
+    SpikeScaling& scaling = ScalingOf(*cell);
+    const int16_t* samples = read.samples.data() + noted.plottedSamples;
+    for (std::size_t i = noted.plotted; i < read.Count(); ++i) {
+      noted.lines.Plot(scaling, samples, read.counts[i], read.units[i]);
+      samples += read.counts[i];
+    }
+  }
+  noted.plotted = read.Count();
+  noted.plottedSamples = read.used;
+}
+
+void CPanelView::ForgetDrawnSpikes(uint32_t index) {
+  CellSpikes& noted = cellSpikes_[index];
+  const std::size_t count = noted.read.Count();
+  if (noted.plotted == count && (noted.pictured == count || !pictures_[index].exists)) {
+    noted.read.Clear();
+    noted.plotted = noted.plottedSamples = noted.pictured = noted.picturedSamples = 0;
+  }
 }
 
 void CPanelView::RescaleCell(uint32_t index, int32_t dispMax) {
-  // The picture's noted spikes are drawn at the scale they came at.
-  if (pictures_[index].spikes.Count() > 0) Picture(index);
+  // Noted spikes are drawn at the scale they came at.
+  PlotCellSpikes(index);
+  if (pictures_[index].exists && cellSpikes_[index].pictured < cellSpikes_[index].read.Count()) Picture(index);
   SpikeScaling& scaling = scalings_[index];
   scaling.SetSpikeScale(spikeLength_, dispMax);
   scaling.SetMagnifiedScale(dispMax, kPopupHalfRange, PopupStep());
@@ -423,36 +464,29 @@ QImage& CPanelView::Picture(uint32_t index) {
     DrawTexts(dc, client, picture.label, picture.extra, kMagnifiedExtraTextChars, kPictureText, &smallFont_);
     if (!picture.enabled) DrawCross(dc, client);
   }
-  if (picture.spikes.Count() > 0) {
-    const NotedSamples& noted = picture.spikes;
+  CellSpikes& noted = cellSpikes_[index];
+  if (picture.exists && noted.pictured < noted.read.Count()) {
+    const NotedSamples& read = noted.read;
     const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
-    const int16_t* samples = noted.samples.data();
-    for (std::size_t i = 0; i < noted.Count(); ++i) {
-      pictureLines_.Add(scalings_[index].PlotMagnifiedSamples(samples, noted.counts[i], frame), noted.units[i]);
-      samples += noted.counts[i];
+    const int16_t* samples = read.samples.data() + noted.picturedSamples;
+    for (std::size_t i = noted.pictured; i < read.Count(); ++i) {
+      const std::vector<PlotPoint>& points = scalings_[index].PlotMagnifiedSamples(samples, read.counts[i], frame);
+      if (points.size() >= 2) pictureLines_.Add(points, read.units[i]);
+      samples += read.counts[i];
     }
+    noted.pictured = read.Count();
+    noted.picturedSamples = read.used;
     CDC dc(&picture.image);
     pictureLines_.DrawTo(dc, unitPens_);
     pictureLines_.Clear();
-    picture.spikes.Clear();
+    ForgetDrawnSpikes(index);
   }
   return picture.image;
-}
-
-void CPanelView::AddToPicture(uint32_t index, const void* packet, std::size_t size, uint16_t unit) {
-  CellPicture& picture = pictures_[index];
-  if (!picture.exists) return;
-  const uint8_t* samples = nullptr;
-  const uint32_t count = scalings_[index].MagnifiedSamples(packet, size, samples);
-  if (count < 2) return;
-  picture.spikes.Add(samples, count, unit);
-  if (picture.spikes.Count() >= kPendingSpikes) Picture(index);
 }
 
 void CPanelView::PaintPicture(uint32_t index) {
   CellPicture& picture = pictures_[index];
   if (!picture.exists) return;
-  picture.spikes.Clear();  // the paint wipes them
   picture.paintPending = true;
   picture.label = model().channels().labels[index];
   picture.extra = extraTexts_[index];
@@ -490,9 +524,8 @@ void CPanelView::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&) {
   DrawTexts(dc, client, "", extraTexts_[index], kExtraTextChars, text, cell.labelFont);
   if (!enabled_[index]) DrawCross(dc, client);
   // The repaint wipes the spikes still waiting for their frame, as it would have wiped
-  // them drawn.
-  cellSpikes_[index].spikes.Clear();
-  // Every repaint also empties the magnified picture.
+  // them drawn, and those waiting for the magnified picture, which it also empties.
+  cellSpikes_[index].Clear();
   PaintPicture(index);
 }
 

@@ -115,15 +115,18 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   // The cell's geometry follows its window's size.
   SpikeScaling& ScalingOf(grid::GridCell& cell);
   void DrawPolyline(CDC& dc, const std::vector<PlotPoint>& points, uint16_t unit);
-  // Notes a spike for its cell's next frame (see CellSpikes below).
-  void NoteCellSpike(uint32_t index, const std::vector<PlotPoint>& points, uint16_t unit);
+  // Notes a spike for its cell's next frame and its magnified picture (see CellSpikes below).
+  void NoteCellSpike(uint32_t index, const uint8_t* samples, uint32_t count, uint16_t unit);
   // Draws every cell's noted spikes, each cell in one go.
   void DrawNotedSpikes();
   void DrawCellSpikes(uint32_t index);
+  // Plots the cell's noted spikes not plotted yet at the cell's scale of now.
+  void PlotCellSpikes(uint32_t index);
+  // Lets go of the noted samples once the cell and its picture have both drawn them.
+  void ForgetDrawnSpikes(uint32_t index);
   // A cell's magnified picture, brought up to date first (see CellPicture below).
   QImage& Picture(uint32_t index);
   void PaintPicture(uint32_t index);
-  void AddToPicture(uint32_t index, const void* packet, std::size_t size, uint16_t unit);
   void PaintMagnifier(grid::GridCell& magnifier, CDC& dc);
   void DrawTexts(CDC& dc, const CRect& client, const std::string& label, const std::string& extra, size_t chars,
                  COLORREF colour, const CFont* font) const;
@@ -139,12 +142,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   CWindowDataThread dataThread_;
   uint32_t spikeLength_ = 0;
   std::vector<SpikeScaling> scalings_;
-  // Each cell's magnified picture is made and drawn only when something needs it: the
-  // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
-  // its spikes are noted in order and drawn then, so the hundreds of pictures cost
-  // nothing at start, and spikes that the next paint would wipe are never drawn.
-  // The samples of spikes noted for a cell's magnified picture, plotted when it is drawn
-  // (at the magnified scale they were noted at: a new scale draws the noted ones first).
+  // The samples of spikes noted for a cell, one after the other.
   struct NotedSamples {
     // The spikes' samples one after the other: the first `used`; the room stays for the next.
     std::vector<int16_t> samples;
@@ -155,8 +153,7 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     std::size_t Count() const { return units.size(); }
     void Clear();
   };
-  // Spikes noted to be drawn later, in the order noted, flat so that noting one
-  // allocates nothing once the arrays have grown.
+  // Spikes' polylines, flat so that adding one allocates nothing once the arrays have grown.
   struct NotedSpikes {
     // The polylines one after the other: the first `used`; the room stays for the next.
     std::vector<CPoint> points;
@@ -164,26 +161,38 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
     std::vector<DWORD> counts;  // points of each spike
     std::vector<uint16_t> units;
     void Add(const std::vector<PlotPoint>& plotted, uint16_t unit);
+    // Plots kept samples at the scaling's window scale straight into the room.
+    void Plot(const SpikeScaling& scaling, const int16_t* samples, uint32_t count, uint16_t unit);
     std::size_t Count() const { return units.size(); }
     void Clear();
     // Runs of one unit share a pen and one painter call.
     void DrawTo(CDC& dc, std::array<CPen, 6>& pens) const;
   };
+  // Each cell's magnified picture is made and drawn only when something needs it: the
+  // magnifier copying it, a test reading it, or its spikes piling up. A cell's paint and
+  // its spikes are noted in order and drawn then, so the hundreds of pictures cost
+  // nothing at start, and spikes that the next paint would wipe are never drawn.
   struct CellPicture {
     QImage image;         // null until first needed
     bool exists = false;  // the cell had a window when the view was made
     bool paintPending = false;
     std::string label, extra;  // what the pending paint writes
     bool enabled = true;
-    NotedSamples spikes;  // after the pending paint
   };
   static constexpr std::size_t kPendingSpikes = 256;
   // A cell's spikes are drawn at the frame after they are read, in the order read: all
   // spikes of a cell that one frame brings cost one drawing and one repaint of the cell,
   // not one each. A repaint of the cell before the frame wipes them as it would have.
+  // Their samples are kept once for both drawings: the cell plots them at the frame (or
+  // at a new scale, at the old one first), the magnified picture after its pending paint
+  // when it is needed or once kPendingSpikes wait for it.
   struct CellSpikes {
-    NotedSpikes spikes;
-    bool listed = false;  // in notedCells_
+    NotedSamples read;
+    std::size_t plotted = 0, plottedSamples = 0;    // read spikes plotted into `lines`
+    std::size_t pictured = 0, picturedSamples = 0;  // read spikes drawn into the picture
+    NotedSpikes lines;                              // plotted, drawn at the frame
+    bool listed = false;                            // in notedCells_
+    void Clear();
   };
   static constexpr UINT_PTR kFrameTimer = 1;
   static constexpr UINT kFrameMs = 40;

@@ -77,13 +77,13 @@ const std::vector<PlotPoint>& SpikeScaling::PlotMagnified(const void* packet, st
   return PlotInto(packet, size, magXs_, magDispMax_, magScale_, popupFrame);
 }
 
-uint32_t SpikeScaling::MagnifiedSamples(const void* packet, std::size_t size, const uint8_t*& samples) const {
-  return SamplesToPlot(packet, size, magXs_, magDispMax_, samples);
+uint32_t SpikeScaling::Samples(const void* packet, std::size_t size, const uint8_t*& samples) const {
+  return SamplesToPlot(packet, size, xs_, dispMax_, samples);
 }
 
 const std::vector<PlotPoint>& SpikeScaling::PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
                                                                  const PlotFrame& popupFrame) {
-  return PlotSamples(reinterpret_cast<const uint8_t*>(samples), count, magXs_, magDispMax_, magScale_, popupFrame);
+  return PlotWith(reinterpret_cast<const uint8_t*>(samples), count, magXs_, magDispMax_, magScale_, popupFrame);
 }
 
 uint32_t SpikeScaling::SamplesToPlot(const void* packet, std::size_t size, const std::vector<int32_t>& xs,
@@ -103,12 +103,12 @@ const std::vector<PlotPoint>& SpikeScaling::PlotInto(const void* packet, std::si
                                                      const PlotFrame& frame) {
   const uint8_t* samples = nullptr;
   const uint32_t count = SamplesToPlot(packet, size, xs, dispMax, samples);
-  return PlotSamples(samples, count, xs, dispMax, scale, frame);
+  return PlotWith(samples, count, xs, dispMax, scale, frame);
 }
 
-const std::vector<PlotPoint>& SpikeScaling::PlotSamples(const uint8_t* samples, uint32_t count,
-                                                        const std::vector<int32_t>& xs, int32_t dispMax, int32_t scale,
-                                                        const PlotFrame& frame) {
+const std::vector<PlotPoint>& SpikeScaling::PlotWith(const uint8_t* samples, uint32_t count,
+                                                     const std::vector<int32_t>& xs, int32_t dispMax, int32_t scale,
+                                                     const PlotFrame& frame) {
   points_.clear();
   // Kept samples outlive a change of length: never more than there are positions.
   count = std::min<uint32_t>(count, uint32_t(xs.size()));

@@ -7,6 +7,7 @@
 #include "instlib/qzLimits.h"
 #include "instlib/qzPacket.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -62,10 +63,19 @@ class SpikeScaling {
   // samples are present.
   const std::vector<PlotPoint>& Plot(const void* packet, std::size_t size);
   const std::vector<PlotPoint>& PlotMagnified(const void* packet, std::size_t size, const PlotFrame& popupFrame);
-  // The samples of a spike packet that its magnified polyline is made of (0 when it has
-  // none), first at `samples` (unaligned), so that they can be kept and plotted later
-  // with PlotMagnifiedSamples at the same magnified scale.
-  uint32_t MagnifiedSamples(const void* packet, std::size_t size, const uint8_t*& samples) const;
+  // The samples of a spike packet that its polyline on this window is made of (0 when it
+  // has none), first at `samples` (unaligned), so that they can be kept and plotted later
+  // with PlotSamplesInto, or at the magnified scale with PlotMagnifiedSamples.
+  uint32_t Samples(const void* packet, std::size_t size, const uint8_t*& samples) const;
+  // The polyline of kept samples on this window, written straight into room for `count`
+  // points of the caller's kind (made from x and y); the number written, 0 for none.
+  template <class Point>
+  uint32_t PlotSamplesInto(const int16_t* samples, uint32_t count, Point* points) const {
+    count = std::min<uint32_t>(count, uint32_t(xs_.size()));
+    if (count < 2 || dispMax_ < 1) return 0;
+    for (uint32_t i = 0; i < count; ++i) points[i] = Point(xs_[i], PlotY(samples[i], dispMax_, scale_, frame_));
+    return count;
+  }
   const std::vector<PlotPoint>& PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
                                                      const PlotFrame& popupFrame);
 
@@ -88,8 +98,8 @@ class SpikeScaling {
   // The samples of the packet to plot with `xs` (0 when none), first at `samples`.
   uint32_t SamplesToPlot(const void* packet, std::size_t size, const std::vector<int32_t>& xs, int32_t dispMax,
                          const uint8_t*& samples) const;
-  const std::vector<PlotPoint>& PlotSamples(const uint8_t* samples, uint32_t count, const std::vector<int32_t>& xs,
-                                            int32_t dispMax, int32_t scale, const PlotFrame& frame);
+  const std::vector<PlotPoint>& PlotWith(const uint8_t* samples, uint32_t count, const std::vector<int32_t>& xs,
+                                         int32_t dispMax, int32_t scale, const PlotFrame& frame);
 
   int32_t width_ = 0, height_ = 0, plotWidth_ = 0, halfRange_ = 0;
   PlotFrame frame_;

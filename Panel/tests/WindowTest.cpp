@@ -145,6 +145,53 @@ TEST(PanelWindow, TheMagnifiedPictureShowsEachSpikeAtTheScaleItCameAt) {
   EXPECT_EQ(world.View().MagnifiedPicture(2), expected);
 }
 
+// The magnified picture as drawing each spike the moment it was read would have left it.
+QImage MagnifiedAtOnce(QImage picture, SpikeScaling scaling, const std::vector<Packet>& spikes) {
+  CDC dc(&picture);
+  std::array<CPen, 6> pens;
+  for (uint32_t u = 0; u < pens.size(); ++u)
+    pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
+  const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
+  for (const Packet& spike : spikes) {
+    std::vector<CPoint> points;
+    for (const PlotPoint& p : scaling.PlotMagnified(spike.data(), spike.size() * sizeof spike[0], frame))
+      points.emplace_back(p.x, p.y);
+    if (points.empty()) continue;
+    dc.SelectObject(&pens[reinterpret_cast<const qzPKT_HEADER*>(spike.data())->type]);
+    dc.Polyline(points.data(), int(points.size()));
+  }
+  return picture;
+}
+
+// A cell and its magnified picture draw the same spikes from one kept copy: the picture
+// brought up to date between the reading and the frame, and more spikes than the picture
+// lets wait, leave both as drawing each spike at once would have.
+TEST(PanelWindow, TheCellAndItsPictureEachDrawEverySpikeReadBeforeTheFrame) {
+  PanelWorld world;
+  ASSERT_TRUE(world.Open());
+  std::vector<Packet> spikes;
+  for (int i = 0; i < 300; ++i) {
+    const auto a = int16_t((i * 37) % 600 - 300), b = int16_t((i * 91) % 500 - 250);
+    spikes.push_back(SpikePacket(1, uint16_t(1 + i % 3), {0, a, b, int16_t(-a), int16_t(b / 2), 0, int16_t(-b), 0}));
+  }
+  spikes.insert(spikes.begin() + 10, SpikePacket(1, 7, {300, 300, 300, 300, 300, 300, 300, 300}));  // never drawn
+  const SpikeScaling& scaling = world.View().CellScaling(1);
+  const QImage cell = DrawnAtOnce(world.CellImage(1), scaling, spikes);
+  const QImage picture = MagnifiedAtOnce(world.View().MagnifiedPicture(1), scaling, spikes);
+  auto pictureUpTo = [&](std::size_t end) {
+    return MagnifiedAtOnce(world.View().MagnifiedPicture(1), scaling, {spikes.begin(), spikes.begin() + end});
+  };
+  const QImage early = pictureUpTo(30), late = pictureUpTo(200);
+  for (std::size_t i = 0; i < spikes.size(); ++i) {
+    if (i == 30) EXPECT_EQ(world.View().MagnifiedPicture(1), early);
+    if (i == 200) EXPECT_EQ(world.View().MagnifiedPicture(1), late);
+    world.View().Intake().HandlePacket(spikes[i].data(), spikes[i].size() * sizeof spikes[i][0]);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !world.View().SpikesAwaitFrame(); }));
+  EXPECT_EQ(world.CellImage(1), cell);
+  EXPECT_EQ(world.View().MagnifiedPicture(1), picture);
+}
+
 TEST(PanelWindow, NeverKeepsTheSpikesAndANewMaximumEmptiesOnlyItsCell) {
   PanelWorld world;
   ASSERT_TRUE(world.Open());

@@ -131,7 +131,7 @@ QFont FontOf(const CFont& font, const QFont& base) {
 CDC::CDC(QImage* target) : target_(target) {}
 
 CDC::CDC(QImage* target, CWnd* window) : CDC(target) {
-  if (window && window->GetWidget()) windowFont_ = std::make_unique<QFont>(window->GetWidget()->font());
+  if (window) fontWidget_ = window->GetWidget();
   fontChosen_ = true;
 }
 
@@ -193,7 +193,8 @@ void CDC::ApplyBrush() const {
 
 // The application's font unless the device context draws for a window.
 const QFont& CDC::WindowFont() const {
-  if (!windowFont_) windowFont_ = std::make_unique<QFont>();
+  if (!windowFont_)
+    windowFont_ = fontWidget_ ? std::make_unique<QFont>(fontWidget_->font()) : std::make_unique<QFont>();
   return *windowFont_;
 }
 

@@ -15,6 +15,7 @@ class QImage;
 class QPainter;
 class QPainterPath;
 class QRect;
+class QWidget;
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
@@ -243,6 +244,8 @@ class CDC {
   CPen* pen_ = &defaultPen_;
   CBrush* brush_ = &defaultBrush_;
   CFont* font_ = nullptr;
+  // The window's font, copied from its widget when text first needs it.
+  const QWidget* fontWidget_ = nullptr;
   mutable std::unique_ptr<QFont> windowFont_;
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF backColor_ = RGB(255, 255, 255);

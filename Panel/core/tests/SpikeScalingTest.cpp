@@ -131,5 +131,36 @@ TEST(PanelSpikeScaling, MagnifiedPictureUsesThePopupsFrameAndStep) {
   EXPECT_EQ(points[3].y, 100);
 }
 
+// Samples kept from a packet and plotted later give the polyline the packet itself gives,
+// and never more points than the spike length of the moment.
+TEST(PanelSpikeScaling, KeptSamplesPlotAsTheirPacketDoes) {
+  SpikeScaling cell;
+  cell.Resize(60, 40);
+  cell.SetSpikeScale(12, 100);
+  const std::vector<std::vector<uint8_t>> packets = {
+      SpikePacket(1, 2, {0, 50, 101, -101, 32767, -32768, 99, -99, 0, 1, 2, 3}),
+      SpikePacket(1, 0, std::vector<int16_t>(20, 30)),      // longer than the spike
+      SpikePacket(1, 1, std::vector<int16_t>(6, -40), 24),  // fewer bytes than claimed
+      SpikePacket(1, 7, {10, 20, 30}),                      // a unit never drawn
+      SpikePacket(1, 1, {5}),
+  };
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    const uint8_t* from = nullptr;
+    const uint32_t count = cell.Samples(packets[i].data(), packets[i].size(), from);
+    std::vector<int16_t> kept(count);
+    if (count > 0) std::memcpy(kept.data(), from, 2 * std::size_t(count));
+    std::vector<PlotPoint> points(count);
+    points.resize(cell.PlotSamplesInto(kept.data(), count, points.data()));
+    EXPECT_EQ(points, cell.Plot(packets[i].data(), packets[i].size())) << i;
+  }
+  const uint8_t* from = nullptr;
+  const uint32_t count = cell.Samples(packets[0].data(), packets[0].size(), from);
+  std::vector<int16_t> kept(count);
+  std::memcpy(kept.data(), from, 2 * std::size_t(count));
+  cell.SetSpikeScale(8, 100);
+  std::vector<PlotPoint> points(count);
+  EXPECT_EQ(cell.PlotSamplesInto(kept.data(), count, points.data()), 8u);
+}
+
 }  // namespace
 }  // namespace panel
