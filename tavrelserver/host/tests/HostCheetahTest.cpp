@@ -12,6 +12,7 @@ namespace {
 
 using linktest::Count;
 using linktest::Link;
+using linktest::LostTexts;
 using linktest::WaitUntil;
 
 const char* const kStandInFolder = VELTRANE_TEST_DIR "/cheetah";
@@ -140,8 +141,12 @@ TEST_F(Cheetah, FiveBatchesWithoutARepeatedFrameSayDataMayBeLostUntilOneComes) {
   OpenAndStart();
   ASSERT_TRUE(WaitForBatches(7));
   const std::string stopped = Stop();  // the texts posted last are printed at shutdown
-  const size_t losses = Count(stopped, "\nHalvix: possible data loss from hardware!\nIt is recommended to decrease "
-                                       "the load and restart the application.\n");
+  // Texts beyond what the thread may post between the main thread's turns are counted, not
+  // kept: a loaded machine collects more batches before the stop than that.
+  const size_t losses = Count(stopped,
+                              "\nHalvix: possible data loss from hardware!\nIt is recommended to decrease "
+                              "the load and restart the application.\n") +
+                        LostTexts(stopped);
   const long long collected = query("collected", 0);
   // Batches 5, 6, ... each end with the text (the last collected may end early at the quit).
   EXPECT_GE(losses, size_t(collected - 5)) << stopped;

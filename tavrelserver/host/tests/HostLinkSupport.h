@@ -36,6 +36,14 @@ inline size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// How many texts of the acquisition thread the printed `text` says were lost.
+inline size_t LostTexts(const std::string& text) {
+  const std::string tail = " more messages of the acquisition thread were lost)";
+  const size_t end = text.find(tail);
+  const size_t start = end == std::string::npos ? end : text.rfind('(', end);
+  return start == std::string::npos ? 0 : std::stoul(text.substr(start + 1, end - start - 1));
+}
+
 // Queues `frames` ramp frames of the kind, numbered from `first`, on the simulated device.
 inline void QueueRamp(FtdiFrameKind kind, uint32_t frames, uint32_t first = 0) {
   std::vector<uint8_t> bytes;
