@@ -115,6 +115,7 @@ BOOL CDlgSingle::OnInitDialog() {
   RestoreSettings();
   SetShowToolTip(m_settings.toolTip);
   ShowToolTip(m_settings.toolTip);
+  m_dataThread.SetReportInterval(kDrainInterval);
   m_dataThread.Start(m_hWnd, 0);
   InitMenu();
   RestorePlacement();
