@@ -305,6 +305,8 @@ LRESULT CDlgSingle::OnFeatureProgress(WPARAM done, LPARAM total) {
     std::snprintf(line, sizeof line, "Collecting Waveforms... %d of %d", int(done), int(total));
     text = line;
   }
+  // Every frame of the feature space reports; the status bar is repainted only for news.
+  if (GetStatusBar().GetPaneText(0) == text) return 0;
   DisplayMessage(text, 0);
   return 0;
 }
