@@ -115,6 +115,7 @@ BOOL CDlgSingle::OnInitDialog() {
   RestoreSettings();
   SetShowToolTip(m_settings.toolTip);
   ShowToolTip(m_settings.toolTip);
+  m_dataThread.SetReportInterval(kDrainInterval);
   m_dataThread.Start(m_hWnd, 0);
   InitMenu();
   RestorePlacement();
@@ -304,6 +305,8 @@ LRESULT CDlgSingle::OnFeatureProgress(WPARAM done, LPARAM total) {
     std::snprintf(line, sizeof line, "Collecting Waveforms... %d of %d", int(done), int(total));
     text = line;
   }
+  // Every frame of the feature space reports; the status bar is repainted only for news.
+  if (GetStatusBar().GetPaneText(0) == text) return 0;
   DisplayMessage(text, 0);
   return 0;
 }

@@ -42,6 +42,10 @@ class CDlgSingle : public CDialogTools,
                    private single::ISingleView {
  public:
   static constexpr uint32_t kLauncherId = 3;
+  // Previews come 50 times a second, one every other tick of the main program: the ring
+  // is drained once per preview, so each column of the strip still shows in a picture of
+  // its own while the window wakes half as often.
+  static constexpr std::chrono::milliseconds kDrainInterval{20};
 
   // `startChannel` 0: the saved channel. `workspace`: the command line's workspace number.
   CDlgSingle(bool configurationLayout, int startChannel, unsigned instance, std::optional<int> workspace = {});

@@ -454,5 +454,21 @@ TEST_F(SingleWindowTest, TheHeartbeatMarksTheUnitsWithAValidModelWhileAHistogram
   world.Feed({world.Report(1, 0x4D), beat});
   EXPECT_EQ(labels(), "Unit 1;Unit 2;Unit 3;Unit 4;Unit 5;");
 }
+
+// The feature space reports its progress with every frame: the first status pane shows
+// each new text, also one that repeats a text another message wrote over meanwhile.
+TEST_F(SingleWindowTest, TheFeatureSpaceProgressShowsEachTextThePaneDoesNotShowYet) {
+  ASSERT_TRUE(world.Open());
+  const auto progress = [&](int done, int total) {
+    Dialog().SendMessage(WM_FEATURE_PROGRESS, WPARAM(done), LPARAM(total));
+    return Dialog().GetStatusBar().GetPaneText(0);
+  };
+  EXPECT_EQ(progress(3, 10), "Collecting Waveforms... 3 of 10");
+  EXPECT_EQ(progress(3, 10), "Collecting Waveforms... 3 of 10");
+  EXPECT_EQ(progress(4, 10), "Collecting Waveforms... 4 of 10");
+  Dialog().DisplayMessage("-120 uV", 0);
+  EXPECT_EQ(progress(4, 10), "Collecting Waveforms... 4 of 10");
+  EXPECT_EQ(progress(0, 0), " ");
+}
 }  // namespace
 }  // namespace single::testing
