@@ -61,20 +61,30 @@ TEST(PanelWindow, SpikesAreDrawnInTheirCellAndPictureAndTheClearTimerEmptiesThem
   EXPECT_EQ(world.View().Intake().ClearCountdown(), 500);
 }
 
-// The cell as drawing each spike the moment it was read would have left it.
-QImage DrawnAtOnce(QImage cell, SpikeScaling scaling, const std::vector<Packet>& spikes) {
-  CDC dc(&cell);
+using PlotOf = std::function<std::vector<PlotPoint>(SpikeScaling&, const Packet&)>;
+
+// `image` as drawing each spike the moment it was read would have left it, the spike's
+// points plotted by `plot`.
+QImage DrawnEachAtOnce(QImage image, SpikeScaling scaling, const std::vector<Packet>& spikes, const PlotOf& plot) {
+  CDC dc(&image);
   std::array<CPen, 6> pens;
   for (uint32_t u = 0; u < pens.size(); ++u)
     pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
   for (const Packet& spike : spikes) {
     std::vector<CPoint> points;
-    for (const PlotPoint& p : scaling.Plot(spike.data(), spike.size() * sizeof spike[0])) points.emplace_back(p.x, p.y);
+    for (const PlotPoint& p : plot(scaling, spike)) points.emplace_back(p.x, p.y);
     if (points.empty()) continue;  // a unit that is not drawn
     dc.SelectObject(&pens[reinterpret_cast<const qzPKT_HEADER*>(spike.data())->type]);
     dc.Polyline(points.data(), int(points.size()));
   }
-  return cell;
+  return image;
+}
+
+// The cell as drawing each spike the moment it was read would have left it.
+QImage DrawnAtOnce(QImage cell, const SpikeScaling& scaling, const std::vector<Packet>& spikes) {
+  return DrawnEachAtOnce(cell, scaling, spikes, [](SpikeScaling& plotting, const Packet& spike) {
+    return plotting.Plot(spike.data(), spike.size() * sizeof spike[0]);
+  });
 }
 
 TEST(PanelWindow, SpikesShowAtTheNextFrameAsDrawnInTheOrderReadAndARepaintBeforeItWipesThem) {
@@ -146,21 +156,11 @@ TEST(PanelWindow, TheMagnifiedPictureShowsEachSpikeAtTheScaleItCameAt) {
 }
 
 // The magnified picture as drawing each spike the moment it was read would have left it.
-QImage MagnifiedAtOnce(QImage picture, SpikeScaling scaling, const std::vector<Packet>& spikes) {
-  CDC dc(&picture);
-  std::array<CPen, 6> pens;
-  for (uint32_t u = 0; u < pens.size(); ++u)
-    pens[u].CreatePen(PS_SOLID, 1, qzDefaultColorTable.colors[qzCOLOR_UNIT_FIRST + u]);
+QImage MagnifiedAtOnce(QImage picture, const SpikeScaling& scaling, const std::vector<Packet>& spikes) {
   const PlotFrame frame = FrameFor(SpikeScaling::kMagnifiedSize);
-  for (const Packet& spike : spikes) {
-    std::vector<CPoint> points;
-    for (const PlotPoint& p : scaling.PlotMagnified(spike.data(), spike.size() * sizeof spike[0], frame))
-      points.emplace_back(p.x, p.y);
-    if (points.empty()) continue;
-    dc.SelectObject(&pens[reinterpret_cast<const qzPKT_HEADER*>(spike.data())->type]);
-    dc.Polyline(points.data(), int(points.size()));
-  }
-  return picture;
+  return DrawnEachAtOnce(picture, scaling, spikes, [&](SpikeScaling& plotting, const Packet& spike) {
+    return plotting.PlotMagnified(spike.data(), spike.size() * sizeof spike[0], frame);
+  });
 }
 
 // A cell and its magnified picture draw the same spikes from one kept copy: the picture
