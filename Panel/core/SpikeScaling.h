@@ -73,7 +73,7 @@ class SpikeScaling {
   uint32_t PlotSamplesInto(const int16_t* samples, uint32_t count, Point* points) const {
     count = std::min<uint32_t>(count, uint32_t(xs_.size()));
     if (count < 2 || dispMax_ < 1) return 0;
-    for (uint32_t i = 0; i < count; ++i) points[i] = Point(xs_[i], PlotY(samples[i], dispMax_, scale_, frame_));
+    for (uint32_t i = 0; i < count; ++i) points[i] = Point{xs_[i], PlotY(samples[i], dispMax_, scale_, frame_)};
     return count;
   }
   const std::vector<PlotPoint>& PlotMagnifiedSamples(const int16_t* samples, uint32_t count,
