@@ -72,7 +72,31 @@ int COpenGLControl::OnCreate(CREATESTRUCT* cs) {
   if (CStatic::OnCreate(cs) == -1) return -1;
   windowQueue_ = std::make_unique<WindowThreadQueue>();
   if (CWnd* parent = GetParent()) parentHandle_ = parent->GetSafeHwnd();
+  new MinimisedWatch(GetWidget()->window(), mainMinimised_);
+  CRect client;
+  GetClientRect(&client);
+  viewportWidth_.store(client.Width());
+  viewportHeight_.store(client.Height());
+  // The camera starts at home (the move there has no steps from the initial camera).
+  ResetCamera();
+  toolTip_.CreateForOwner(this, toolTipActive_);
+  toolTip_.SetBkColor(RGB(0, 0, 0));
+  toolTip_.SetTextColor3(0xC8C8C8);
+  return 0;
+}
+
+// The render window and its thread are made when the control is first shown: a control
+// that stays hidden (an n-trode shows one plot per pair of its channels) never loads the
+// OpenGL driver, which takes tens of milliseconds, and one shown with its program's window
+// is ready before that window maps. Commands queued until then wait for the thread.
+bool COpenGLControl::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::Show) StartRendering();
+  return CStatic::OnWidgetEvent(event);
+}
+
+void COpenGLControl::StartRendering() {
   QWidget* host = GetWidget();
+  if (window_ || !host || !m_hWnd) return;
   window_ = new platform::gl::RenderThreadWindow();
   container_ = QWidget::createWindowContainer(window_, host);
   container_->setFocusPolicy(Qt::StrongFocus);
@@ -81,22 +105,12 @@ int COpenGLControl::OnCreate(CREATESTRUCT* cs) {
   container_->setGeometry(0, 0, std::max(client.Width(), 1), std::max(client.Height(), 1));
   container_->show();
   window_->SetEventSink([this](QEvent* event) { return OnRenderWindowEvent(event); });
-  new MinimisedWatch(host->window(), mainMinimised_);
-  viewportWidth_.store(client.Width());
-  viewportHeight_.store(client.Height());
-  // The camera starts at home (the move there has no steps from the initial camera).
-  ResetCamera();
   stop_.store(false);
-  if (!window_->Start([this](platform::gl::RenderContext& context) { RenderThreadMain(context); },
-                      [this] {
-                        stop_.store(true);
-                        queue_.Wake();
-                      }))
-    return -1;
-  toolTip_.CreateForOwner(this, toolTipActive_);
-  toolTip_.SetBkColor(RGB(0, 0, 0));
-  toolTip_.SetTextColor3(0xC8C8C8);
-  return 0;
+  window_->Start([this](platform::gl::RenderContext& context) { RenderThreadMain(context); },
+                 [this] {
+                   stop_.store(true);
+                   queue_.Wake();
+                 });
 }
 
 void COpenGLControl::OnDestroy() {

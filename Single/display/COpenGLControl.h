@@ -149,6 +149,7 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   void OnSize(UINT type, int cx, int cy) override;
   void OnTimer(UINT_PTR id) override;
   void OnPaint() override;
+  bool OnWidgetEvent(QEvent* event) override;
 
  public:
   // Mouse and keyboard, as the render window forwards them (window thread).
@@ -193,6 +194,7 @@ class COpenGLControl : public CStatic, private IRenderExecutor, private IUnproje
   SceneState State() const;
 
   // Window thread.
+  void StartRendering();
   bool OnRenderWindowEvent(QEvent* event);
   void StartTimer(int periodMs);
   void StopTimer();

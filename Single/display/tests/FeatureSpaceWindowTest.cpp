@@ -208,9 +208,36 @@ TEST_F(FeatureSpaceWindow, ClusteringOnTheRenderThreadFillsUnitsOrRefuses) {
   EXPECT_FALSE(fs.listener.Called("set units"));
 }
 
+TEST_F(FeatureSpaceWindow, TheRenderThreadStartsWhenTheControlIsFirstShownAndOnlyOnce) {
+  testing::CTestHost host;
+  ASSERT_TRUE(host.CreateEx(0, "Host", WS_POPUP, CRect(0, 0, 320, 320), nullptr, 0));  // not shown yet
+  COpenGLControl shownWithHost, hidden;
+  ASSERT_TRUE(shownWithHost.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 10, 150, 150), &host, 1200));
+  ASSERT_TRUE(hidden.CreateEx(0, nullptr, WS_CHILD, CRect(160, 10, 310, 150), &host, 1201));
+  hidden.ShowWindow(SW_HIDE);  // as a layout hides the plots it does not use
+  shownWithHost.Redraw(0);
+  EXPECT_EQ(shownWithHost.RenderWindow(), nullptr);
+
+  // Made while the host is shown, before its window maps.
+  host.ShowWindow(SW_SHOW);
+  EXPECT_NE(shownWithHost.RenderWindow(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return shownWithHost.RenderThreadRunning(); }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(hidden.RenderWindow(), nullptr);
+
+  platform::gl::RenderThreadWindow* window = shownWithHost.RenderWindow();
+  host.ShowWindow(SW_HIDE);
+  host.ShowWindow(SW_SHOW);
+  EXPECT_EQ(shownWithHost.RenderWindow(), window);
+  EXPECT_TRUE(shownWithHost.RenderThreadRunning());
+
+  hidden.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(PumpUntil([&] { return hidden.RenderThreadRunning(); }));
+}
+
 TEST_F(FeatureSpaceWindow, DestroyingTheWindowEndsTheRenderThread) {
   FeatureSpace fs;
-  ASSERT_TRUE(fs.control.RenderThreadRunning());
+  ASSERT_TRUE(PumpUntil([&] { return fs.control.RenderThreadRunning(); }));
   for (int i = 0; i < 50; ++i) fs.control.Redraw(0);
   fs.control.DestroyWindow();
   EXPECT_FALSE(fs.control.RenderThreadRunning());

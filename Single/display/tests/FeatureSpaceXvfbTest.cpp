@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QtCore/qnamespace.h>
 
 #include <thread>
@@ -28,6 +31,7 @@ class FeatureSpaceOnX : public ::testing::Test {
 
   // A frame drawn after everything asked so far, read back from the render thread.
   static QImage Frame(COpenGLControl& control) {
+    PumpUntil([&] { return control.RenderThreadRunning(); });
     PumpUntil([&] { return !control.GetViewFlags().moving; });
     PumpUntil([] { return false; }, 50);
     return control.RenderWindow()->GrabFrame([&] { control.Redraw(0); });
@@ -74,6 +78,26 @@ TEST_F(FeatureSpaceOnX, TheBackgroundIsClearedAndAUnitPointShowsInItsColour) {
   frame = Frame(fs.control);
   const QColor unit(Rgb(fs.host.colours.colors[58]));
   EXPECT_TRUE(NearCentre(frame, [&](QRgb c) { return c != background && std::abs(QColor(c).hue() - unit.hue()) < 20; }));
+}
+
+// The render window is made as the host is shown: its first frame reaches the screen
+// unasked, the background with the axes crossing at the centre.
+TEST_F(FeatureSpaceOnX, TheFirstFrameReachesTheScreenWithoutARedraw) {
+  FeatureSpace fs;
+  const QRgb background = Rgb(fs.host.colours.colors[48]);
+  const auto shown = [&] {
+    QWidget* widget = fs.control.GetWidget();
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+  };
+  QImage screen;
+  EXPECT_TRUE(PumpUntil([&] {
+    screen = shown();
+    return At(screen, 100, 120) == background && NearCentre(screen, [&](QRgb c) { return c != background; });
+  })) << std::hex
+      << At(screen, 100, 120) << " " << At(screen, 150, 150);
 }
 
 TEST_F(FeatureSpaceOnX, ASphereIsAsWideAsItsProjectionAndHidesTheAxesBehindIt) {
