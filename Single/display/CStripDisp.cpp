@@ -53,8 +53,11 @@ void CStripDisp::AddPreview(const qzPKT_PREVIEW* preview, BOOL gridMark) {
   const int highRow = g.RowOf(high);
   const int x = g.plotWidth;
 
+  // Only the plot moves: the columns right of it are background, and the new column is
+  // drawn whole, so the screen shows anew no more than that column.
+  const CRect plot(0, 0, x + 1, g.height);
   CClientDC dc(this);
-  dc.ScrollDC(-1, 0, nullptr, nullptr, nullptr, nullptr);
+  dc.ScrollDC(-1, 0, &plot, &plot, nullptr, nullptr);
   VLine(dc, x, 0, g.height, Colour(kColourBackground));
   if (gridShown_) {
     if (gridMark) {
