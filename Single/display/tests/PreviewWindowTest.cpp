@@ -71,6 +71,9 @@ TEST_F(PreviewWindowTest, TheStripScrollsOneColumnPerPreviewInTheHighestUnitsCol
   EXPECT_EQ(PixelOf(strip, x, 52), Entry(kColourContinuous));
   EXPECT_EQ(PixelOf(strip, x, 10), Entry(kColourGrid));  // the grid mark's line
   EXPECT_EQ(PixelOf(strip, x - 1, 10), Entry(kColourUnclassified + 5));  // moved one column left
+  // The margin right of the plot stays empty.
+  for (int right = x + 1; right < 200; ++right)
+    EXPECT_EQ(CountInColumn(strip.GetPaintedImage(), right, Entry(kColourBackground)), 104) << right;
 
   strip.SetMode(1);
   strip.ShowThreshold(TRUE);
