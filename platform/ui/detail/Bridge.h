@@ -51,6 +51,7 @@ class ChildrenPicture;
 class PaintSurface : public QWidget {
  public:
   explicit PaintSurface(QWidget* parent) : QWidget(parent) {}
+  ~PaintSurface() override;
   QImage& Image() { return image_; }
   const QImage& Image() const { return image_; }
   // Paints the window into the image now.
@@ -77,7 +78,7 @@ class PaintSurface : public QWidget {
   // done, for a child of a parent that shows its children as one picture.
   bool MoveShown(const QRect& area, int dx, int dy);
   void ShowChildrenAsOnePicture();
-  bool showNoted = false;  // waits in the parent's picture to be shown
+  ChildrenPicture* notedIn = nullptr;  // the parent's picture it waits in to be shown
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -51,38 +51,70 @@ bool WhollySeen(const QWidget& widget) {
   return true;
 }
 
-}  // namespace
-
-void ChildrenPicture::Layout::Refresh(const QWidget& parent) {
-  std::vector<Child> now;
-  now.reserve(children.size());
-  for (QObject* object : parent.children()) {
-    if (!object->isWidgetType()) continue;
-    auto* widget = static_cast<QWidget*>(object);
-    if (!widget->isWindow()) now.push_back({widget, widget->geometry(), widget->isVisible()});
-  }
-  if (now == children) return;
-  children = std::move(now);
-  seen.clear();
-  const QRect inside = parent.rect();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const Child& child = children[i];
-    bool shows = child.visible && inside.contains(child.geometry);
-    for (std::size_t above = i + 1; shows && above < children.size(); ++above)
-      shows = !(children[above].visible && children[above].geometry.intersects(child.geometry));
-    seen[child.widget] = shows;
+bool MakesLayoutStale(QEvent::Type type) {
+  switch (type) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ZOrderChange:
+      return true;
+    default:
+      return false;
   }
 }
 
-ChildrenPicture::ChildrenPicture(QWidget* parent) : QObject(parent), parent_(parent) {}
+}  // namespace
+
+void ChildrenPicture::Layout::Refresh(const QWidget& parent, QObject* watcher) {
+  struct Placed {
+    QWidget* widget;
+    QRect geometry;
+    bool visible;
+  };
+  std::vector<Placed> now;
+  for (QObject* object : parent.children()) {
+    if (!object->isWidgetType()) continue;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->isWindow()) continue;
+    widget->installEventFilter(watcher);
+    now.push_back({widget, widget->geometry(), widget->isVisible()});
+  }
+  children.clear();
+  const QRect inside = parent.rect();
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const Placed& child = now[i];
+    bool shows = child.visible && inside.contains(child.geometry);
+    for (std::size_t above = i + 1; shows && above < now.size(); ++above)
+      shows = !(now[above].visible && now[above].geometry.intersects(child.geometry));
+    children[child.widget] = {child.geometry, shows};
+  }
+  stale = false;
+}
+
+ChildrenPicture::ChildrenPicture(QWidget* parent) : QObject(parent), parent_(parent) {
+  parent->installEventFilter(this);
+}
+
+ChildrenPicture::~ChildrenPicture() {
+  for (PaintSurface* child : noted_) child->notedIn = nullptr;
+}
 
 void ChildrenPicture::Show(PaintSurface* child) {
-  if (child->showNoted) return;
-  child->showNoted = true;
-  noted_.emplace_back(child);
+  if (child->notedIn) return;
+  child->notedIn = this;
+  noted_.push_back(child);
   if (posted_) return;
   posted_ = true;
   QCoreApplication::postEvent(this, new QEvent(ShowNotedType()));
+}
+
+void ChildrenPicture::Forget(PaintSurface* child) {
+  noted_.erase(std::remove(noted_.begin(), noted_.end(), child), noted_.end());
 }
 
 bool ChildrenPicture::event(QEvent* event) {
@@ -92,11 +124,22 @@ bool ChildrenPicture::event(QEvent* event) {
   return true;
 }
 
-bool ChildrenPicture::ShowsDirectly(const PaintSurface& child) const {
+bool ChildrenPicture::eventFilter(QObject*, QEvent* event) {
+  if (MakesLayoutStale(event->type())) layout_.stale = true;
+  return false;
+}
+
+bool ChildrenPicture::ShowsDirectly(const PaintSurface& child) {
   if (child.parentWidget() != parent_ || !child.OwnSurface() || child.Invalid() || !PlainRectangle(child)) return false;
   if (child.Image().size() != child.size()) return false;
-  const auto found = layout_.seen.find(&child);
-  return found != layout_.seen.end() && found->second;
+  const auto found = layout_.children.find(&child);
+  if (found == layout_.children.end()) return false;
+  // A change of place the events did not tell is caught here and taken up at the next turn.
+  if (found->second.geometry != child.geometry()) {
+    layout_.stale = true;
+    return false;
+  }
+  return found->second.seen;
 }
 
 // Children side by side in a row (at one height, equally high) show one band of rows
@@ -121,22 +164,20 @@ void ChildrenPicture::JoinRows(std::vector<Part>& parts) {
 }
 
 void ChildrenPicture::ShowNoted() {
-  std::vector<QPointer<PaintSurface>> noted;
+  std::vector<PaintSurface*> noted;
   noted.swap(noted_);
-  for (const QPointer<PaintSurface>& child : noted)
-    if (child) child->showNoted = false;
+  for (PaintSurface* child : noted) child->notedIn = nullptr;
   QWidget* window = parent_->window();
   QBackingStore* store = window->backingStore();
   QWindow* screenWindow = window->windowHandle();
   const bool direct = store && screenWindow && screenWindow->isExposed() && window->devicePixelRatioF() == 1.0 &&
                       store->size() == window->size() && WhollySeen(*parent_);
-  if (direct) layout_.Refresh(*parent_);
+  if (direct && layout_.stale) layout_.Refresh(*parent_, this);
   std::vector<Part> shown;
-  for (const QPointer<PaintSurface>& child : noted) {
-    if (!child) continue;
+  for (PaintSurface* child : noted) {
     if (direct && ShowsDirectly(*child)) {
       const QRect changed = child->TakeChanged();
-      if (!changed.isEmpty()) shown.push_back({changed, child->mapTo(window, QPoint(0, 0)), child.data()});
+      if (!changed.isEmpty()) shown.push_back({changed, child->mapTo(window, QPoint(0, 0)), child});
     } else {
       child->update();
     }
