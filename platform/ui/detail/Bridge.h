@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -79,6 +80,13 @@ class PaintSurface : public QWidget {
   bool MoveShown(const QRect& area, int dx, int dy);
   void ShowChildrenAsOnePicture();
   ChildrenPicture* notedIn = nullptr;  // the parent's picture it waits in to be shown
+  // Where the parent's picture last laid the child out (layout number 0: never): its
+  // place then, and whether it showed wholly there.
+  struct Placement {
+    uint64_t layout = 0;
+    QRect geometry;
+    bool seen = false;
+  } placement;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

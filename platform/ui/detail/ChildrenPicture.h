@@ -11,9 +11,10 @@
 #include <QPoint>
 #include <QRect>
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
+class QPaintDevice;
 class QWidget;
 
 namespace platform::ui::detail {
@@ -35,15 +36,12 @@ class ChildrenPicture : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Where the parent's children lie and which of them no sibling covers, worked out
-  // again only after a child was added, removed, moved, resized, shown, hidden or
-  // restacked, or the parent resized (the events the picture watches say so).
+  // Where the parent's children lie and which of them no sibling covers, kept in each
+  // child (PaintSurface::placement) under the layout's number; worked out again only
+  // after a child was added, removed, moved, resized, shown, hidden or restacked, or the
+  // parent resized (the events the picture watches say so).
   struct Layout {
-    struct Child {
-      QRect geometry;
-      bool seen;  // wholly inside the parent, under no sibling
-    };
-    std::unordered_map<const QWidget*, Child> children;
+    uint64_t number = 0;
     bool stale = true;
     // Watches each child with `watcher` for the changes that make the layout stale.
     void Refresh(const QWidget& parent, QObject* watcher);
@@ -56,10 +54,13 @@ class ChildrenPicture : public QObject {
   };
   void ShowNoted();
   static void JoinRows(std::vector<Part>& parts);
+  static void CopyParts(QPaintDevice* device, const std::vector<Part>& parts);
   bool ShowsDirectly(const PaintSurface& child);
 
   QWidget* parent_;
   std::vector<PaintSurface*> noted_;  // each forgets itself here when it goes
+  std::vector<PaintSurface*> showing_;
+  std::vector<Part> shown_;
   bool posted_ = false;
   Layout layout_;
 };
