@@ -23,6 +23,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace panel {
@@ -113,6 +114,8 @@ int CPanelView::OnCreate(CREATESTRUCT* cs) {
     RescaleCell(index, intake_->DispMax(chan));
   }
   cartType = GlobalSetting("CartType", "Meridane");
+  // A report while a frame is due is held back anyway: the thread need not wake for it.
+  dataThread_.SetReportInterval(std::chrono::milliseconds(kFrameMs));
   dataThread_.Start(m_hWnd);
   return 0;
 }

@@ -111,6 +111,10 @@ bool WindowBridge::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+PaintSurface::~PaintSurface() {
+  if (notedIn) notedIn->Forget(this);
+}
+
 bool PaintSurface::FitImage() {
   if (image_.size() == size().expandedTo(QSize(1, 1))) return false;
   image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);

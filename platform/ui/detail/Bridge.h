@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,6 +52,7 @@ class ChildrenPicture;
 class PaintSurface : public QWidget {
  public:
   explicit PaintSurface(QWidget* parent) : QWidget(parent) {}
+  ~PaintSurface() override;
   QImage& Image() { return image_; }
   const QImage& Image() const { return image_; }
   // Paints the window into the image now.
@@ -77,7 +79,14 @@ class PaintSurface : public QWidget {
   // done, for a child of a parent that shows its children as one picture.
   bool MoveShown(const QRect& area, int dx, int dy);
   void ShowChildrenAsOnePicture();
-  bool showNoted = false;  // waits in the parent's picture to be shown
+  ChildrenPicture* notedIn = nullptr;  // the parent's picture it waits in to be shown
+  // Where the parent's picture last laid the child out (layout number 0: never): its
+  // place then, and whether it showed wholly there.
+  struct Placement {
+    uint64_t layout = 0;
+    QRect geometry;
+    bool seen = false;
+  } placement;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -5,11 +5,13 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QRegion>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -51,38 +53,73 @@ bool WhollySeen(const QWidget& widget) {
   return true;
 }
 
-}  // namespace
-
-void ChildrenPicture::Layout::Refresh(const QWidget& parent) {
-  std::vector<Child> now;
-  now.reserve(children.size());
-  for (QObject* object : parent.children()) {
-    if (!object->isWidgetType()) continue;
-    auto* widget = static_cast<QWidget*>(object);
-    if (!widget->isWindow()) now.push_back({widget, widget->geometry(), widget->isVisible()});
-  }
-  if (now == children) return;
-  children = std::move(now);
-  seen.clear();
-  const QRect inside = parent.rect();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const Child& child = children[i];
-    bool shows = child.visible && inside.contains(child.geometry);
-    for (std::size_t above = i + 1; shows && above < children.size(); ++above)
-      shows = !(children[above].visible && children[above].geometry.intersects(child.geometry));
-    seen[child.widget] = shows;
+bool MakesLayoutStale(QEvent::Type type) {
+  switch (type) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ZOrderChange:
+      return true;
+    default:
+      return false;
   }
 }
 
-ChildrenPicture::ChildrenPicture(QWidget* parent) : QObject(parent), parent_(parent) {}
+}  // namespace
+
+void ChildrenPicture::Layout::Refresh(const QWidget& parent, QObject* watcher) {
+  struct Placed {
+    QWidget* widget;
+    QRect geometry;
+    bool visible;
+  };
+  std::vector<Placed> now;
+  for (QObject* object : parent.children()) {
+    if (!object->isWidgetType()) continue;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->isWindow()) continue;
+    widget->installEventFilter(watcher);
+    now.push_back({widget, widget->geometry(), widget->isVisible()});
+  }
+  static uint64_t lastNumber = 0;
+  number = ++lastNumber;
+  const QRect inside = parent.rect();
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const Placed& child = now[i];
+    auto* surface = dynamic_cast<PaintSurface*>(child.widget);
+    if (!surface) continue;
+    bool shows = child.visible && inside.contains(child.geometry);
+    for (std::size_t above = i + 1; shows && above < now.size(); ++above)
+      shows = !(now[above].visible && now[above].geometry.intersects(child.geometry));
+    surface->placement = {number, child.geometry, shows};
+  }
+  stale = false;
+}
+
+ChildrenPicture::ChildrenPicture(QWidget* parent) : QObject(parent), parent_(parent) {
+  parent->installEventFilter(this);
+}
+
+ChildrenPicture::~ChildrenPicture() {
+  for (PaintSurface* child : noted_) child->notedIn = nullptr;
+}
 
 void ChildrenPicture::Show(PaintSurface* child) {
-  if (child->showNoted) return;
-  child->showNoted = true;
-  noted_.emplace_back(child);
+  if (child->notedIn) return;
+  child->notedIn = this;
+  noted_.push_back(child);
   if (posted_) return;
   posted_ = true;
   QCoreApplication::postEvent(this, new QEvent(ShowNotedType()));
+}
+
+void ChildrenPicture::Forget(PaintSurface* child) {
+  noted_.erase(std::remove(noted_.begin(), noted_.end(), child), noted_.end());
 }
 
 bool ChildrenPicture::event(QEvent* event) {
@@ -92,11 +129,22 @@ bool ChildrenPicture::event(QEvent* event) {
   return true;
 }
 
-bool ChildrenPicture::ShowsDirectly(const PaintSurface& child) const {
+bool ChildrenPicture::eventFilter(QObject*, QEvent* event) {
+  if (MakesLayoutStale(event->type())) layout_.stale = true;
+  return false;
+}
+
+bool ChildrenPicture::ShowsDirectly(const PaintSurface& child) {
   if (child.parentWidget() != parent_ || !child.OwnSurface() || child.Invalid() || !PlainRectangle(child)) return false;
   if (child.Image().size() != child.size()) return false;
-  const auto found = layout_.seen.find(&child);
-  return found != layout_.seen.end() && found->second;
+  const PaintSurface::Placement& placed = child.placement;
+  if (placed.layout != layout_.number) return false;
+  // A change of place the events did not tell is caught here and taken up at the next turn.
+  if (placed.geometry != child.geometry()) {
+    layout_.stale = true;
+    return false;
+  }
+  return placed.seen;
 }
 
 // Children side by side in a row (at one height, equally high) show one band of rows
@@ -120,37 +168,56 @@ void ChildrenPicture::JoinRows(std::vector<Part>& parts) {
   }
 }
 
+// A fresh painter copies the rows of an opaque 32-bit image as they are onto 32-bit pixels
+// (whose alpha, opaque, they carry); so do these, without a painter begun each turn.
+void ChildrenPicture::CopyParts(QPaintDevice* device, const std::vector<Part>& parts) {
+  auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+  const bool rowsTarget =
+      image && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied);
+  const auto rowsSource = [](const Part& part) { return part.child->Image().format() == QImage::Format_RGB32; };
+  if (!rowsTarget || !std::all_of(parts.begin(), parts.end(), rowsSource)) {
+    QPainter painter(device);
+    for (const Part& part : parts)
+      painter.drawImage(part.at + part.changed.topLeft(), part.child->Image(), part.changed);
+    return;
+  }
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  for (const Part& part : parts) {
+    const QRect to = QRect(part.at + part.changed.topLeft(), part.changed.size()) & image->rect();
+    const QPoint from = to.topLeft() - part.at;
+    const QImage& source = part.child->Image();
+    for (int row = 0; row < to.height(); ++row)
+      std::memcpy(bits + (to.top() + row) * stride + to.left() * 4, source.constScanLine(from.y() + row) + from.x() * 4,
+                  std::size_t(to.width()) * 4);
+  }
+}
+
 void ChildrenPicture::ShowNoted() {
-  std::vector<QPointer<PaintSurface>> noted;
-  noted.swap(noted_);
-  for (const QPointer<PaintSurface>& child : noted)
-    if (child) child->showNoted = false;
+  showing_.swap(noted_);
+  for (PaintSurface* child : showing_) child->notedIn = nullptr;
   QWidget* window = parent_->window();
   QBackingStore* store = window->backingStore();
   QWindow* screenWindow = window->windowHandle();
   const bool direct = store && screenWindow && screenWindow->isExposed() && window->devicePixelRatioF() == 1.0 &&
                       store->size() == window->size() && WhollySeen(*parent_);
-  if (direct) layout_.Refresh(*parent_);
-  std::vector<Part> shown;
-  for (const QPointer<PaintSurface>& child : noted) {
-    if (!child) continue;
+  if (direct && layout_.stale) layout_.Refresh(*parent_, this);
+  shown_.clear();
+  for (PaintSurface* child : showing_) {
     if (direct && ShowsDirectly(*child)) {
       const QRect changed = child->TakeChanged();
-      if (!changed.isEmpty()) shown.push_back({changed, child->mapTo(window, QPoint(0, 0)), child.data()});
+      if (!changed.isEmpty()) shown_.push_back({changed, child->mapTo(window, QPoint(0, 0)), child});
     } else {
       child->update();
     }
   }
-  if (shown.empty()) return;
-  JoinRows(shown);
+  showing_.clear();
+  if (shown_.empty()) return;
+  JoinRows(shown_);
   QRegion region;
-  for (const Part& part : shown) region += part.changed.translated(part.at);
+  for (const Part& part : shown_) region += part.changed.translated(part.at);
   store->beginPaint(region);
-  {
-    QPainter painter(store->paintDevice());
-    for (const Part& part : shown)
-      painter.drawImage(part.at + part.changed.topLeft(), part.child->Image(), part.changed);
-  }
+  CopyParts(store->paintDevice(), shown_);
   store->endPaint();
   store->flush(region, screenWindow);
 }

@@ -9,12 +9,12 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
+class QPaintDevice;
 class QWidget;
 
 namespace platform::ui::detail {
@@ -24,26 +24,27 @@ class PaintSurface;
 class ChildrenPicture : public QObject {
  public:
   explicit ChildrenPicture(QWidget* parent);
+  ~ChildrenPicture() override;
   // The child's kept image changed: shown with the others at the next turn.
   void Show(PaintSurface* child);
+  // The child noted here goes before it was shown.
+  void Forget(PaintSurface* child);
 
  protected:
   bool event(QEvent* event) override;
+  // Notes the changes of the children's places that make the layout stale.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Where the parent's children lie and which of them no sibling covers, worked out
-  // again only when a child was added, removed, moved, resized, shown, hidden or
-  // restacked.
+  // Where the parent's children lie and which of them no sibling covers, kept in each
+  // child (PaintSurface::placement) under the layout's number; worked out again only
+  // after a child was added, removed, moved, resized, shown, hidden or restacked, or the
+  // parent resized (the events the picture watches say so).
   struct Layout {
-    struct Child {
-      QWidget* widget;
-      QRect geometry;
-      bool visible;
-      bool operator==(const Child&) const = default;
-    };
-    std::vector<Child> children;
-    std::unordered_map<const QWidget*, bool> seen;  // wholly inside the parent, under no sibling
-    void Refresh(const QWidget& parent);
+    uint64_t number = 0;
+    bool stale = true;
+    // Watches each child with `watcher` for the changes that make the layout stale.
+    void Refresh(const QWidget& parent, QObject* watcher);
   };
   // The changed part of a child's image, and where the child lies in the window.
   struct Part {
@@ -53,10 +54,13 @@ class ChildrenPicture : public QObject {
   };
   void ShowNoted();
   static void JoinRows(std::vector<Part>& parts);
-  bool ShowsDirectly(const PaintSurface& child) const;
+  static void CopyParts(QPaintDevice* device, const std::vector<Part>& parts);
+  bool ShowsDirectly(const PaintSurface& child);
 
   QWidget* parent_;
-  std::vector<QPointer<PaintSurface>> noted_;
+  std::vector<PaintSurface*> noted_;  // each forgets itself here when it goes
+  std::vector<PaintSurface*> showing_;
+  std::vector<Part> shown_;
   bool posted_ = false;
   Layout layout_;
 };

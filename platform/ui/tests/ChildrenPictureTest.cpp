@@ -289,6 +289,32 @@ TEST(ChildrenPicture, TheScreenShowsEveryChangeAroundTheDrawing) {
          draw(p, 16);
          p.frame.MoveWindow(CRect(30, 30, 30 + kGridWidth - 40, 30 + kGridHeight - 30));
        }},
+      // The picture has shown drawings before these changes, and the cell drawn last lies
+      // under another: the other still shows over it.
+      {"under a cell moved over it after a shown drawing",
+       [&](Pictures& p) {
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(23).MoveWindow(CellPlace(22, 12, 9));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(22).Draw(101);
+       }},
+      {"under a cell raised over it after a shown drawing",
+       [&](Pictures& p) {
+         p.Cell(25).MoveWindow(CellPlace(24, 12, 9));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(24).GetWidget()->raise();
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(25).Draw(102);
+       }},
+      {"under a cell shown over it after a shown drawing",
+       [&](Pictures& p) {
+         p.Cell(27).ShowWindow(SW_HIDE);
+         p.Cell(27).MoveWindow(CellPlace(26, 12, 9));
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(27).ShowWindow(SW_SHOW);
+         ASSERT_TRUE(PumpUntil([&] { return p.ScreenShowsWindow(); }));
+         p.Cell(26).Draw(103);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
