@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -40,25 +41,161 @@ double ShortenedTo(int dx, int dy) {
   return Shortened(dx, dy);
 }
 
+// The painter's pixels of a one-pixel line in 26.6 positions, stepped along its longer
+// axis, the line with half a pixel added at both ends; `put(along, across)` for each.
+template <class Put>
+void Steps(int across1, int along1, int across2, int along2, Put put) {
+  const int slope = FixedDiv(across2 - across1, along2 - along1);
+  int across = across1 * (1 << 10) - (slope >> 1);
+  along1 -= 32;
+  along2 += 32;
+  int along = (along1 + 32) >> 6;
+  const int last = (along2 + 32) >> 6;
+  if (along == last) return;
+  across += ((along * (1 << 6)) + (slope > 0 ? 32 : 0) - along1) * slope >> 6;
+  do {
+    put(along, across >> 16);
+    across += slope;
+  } while (++along < last);
+}
+
+template <class Put>
+void Line(QPointF start, QPointF end, Put put) {
+  int x1 = int(start.x() * 64.), y1 = int(start.y() * 64.), x2 = int(end.x() * 64.), y2 = int(end.y() * 64.);
+  if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+    if (y1 > y2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    Steps(x1, y1, x2, y2, [&put](int along, int across) { put(across, along); });
+  } else {
+    if (x1 == x2) return;
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    Steps(y1, x1, y2, x2, [&put](int along, int across) { put(along, across); });
+  }
+}
+
+// The pixels of the segment from `from` to one step short of `to`; `put(x, y)` for each.
+template <class Put>
+void StepSegment(CPoint from, CPoint to, Put put) {
+  const QPointF start(from.x, from.y);
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const double t = ShortenedTo(to.x - from.x, to.y - from.y);
+  const QPointF end(start.x() + dx * t, start.y() + dy * t);
+  if (end == start)
+    put(int(std::floor(start.x())), int(std::floor(start.y())));
+  else
+    Line(start, end, put);
+}
+
+// A segment starts on a whole pixel, which is a whole step in 26.6, so its slope and the
+// run of its pixels depend on (dx, dy) alone and move with its start, as long as the
+// shortened end does: as far as a start within this reaches, adding the start to the
+// shortened (dx, dy) rounds to no other 26.6 step than the shortened (dx, dy) alone.
+constexpr int kPatternedSide = 16384;
+
+// The pixels of a short segment relative to its start: `count` pixels, one step apart
+// along one axis from `first`, each `offsets[index + i]` off the start across it.
+struct Pattern {
+  uint32_t index = 0;
+  int8_t first = 0;
+  uint8_t count = 0;
+  int8_t lowest = 0, highest = 0;  // the least and greatest offset across
+  bool alongX = true;
+  bool stepped = false;  // the shortened end could round by its start: stepped each time
+};
+
+class Patterns {
+ public:
+  static const Patterns& Get() {
+    static const Patterns patterns;
+    return patterns;
+  }
+
+  // Null for a segment beyond the table.
+  const Pattern* Find(int dx, int dy) const {
+    const unsigned column = unsigned(dx + kTabled - 1), row = unsigned(dy + kTabled - 1);
+    if (column >= kSide || row >= kSide) return nullptr;
+    return &patterns_[column * kSide + row];
+  }
+
+  const int8_t* Offsets(const Pattern& pattern) const { return offsets_.data() + pattern.index; }
+
+ private:
+  static constexpr unsigned kSide = 2 * kTabled - 1;
+
+  Patterns() {
+    patterns_.reserve(kSide * kSide);
+    for (int dx = 1 - kTabled; dx < kTabled; ++dx)
+      for (int dy = 1 - kTabled; dy < kTabled; ++dy) patterns_.push_back(Made(dx, dy));
+  }
+
+  Pattern Made(int dx, int dy) {
+    constexpr int kOrigin = kTabled;
+    std::vector<std::pair<int, int>> pixels;
+    StepSegment(CPoint(kOrigin, kOrigin), CPoint(kOrigin + dx, kOrigin + dy),
+                [&pixels](int x, int y) { pixels.emplace_back(x - kOrigin, y - kOrigin); });
+    Pattern pattern;
+    pattern.index = uint32_t(offsets_.size());
+    pattern.count = uint8_t(pixels.size());
+    pattern.alongX = Consecutive(pixels, true);
+    pattern.stepped = MayRoundByStart(dx, dy) || (!pattern.alongX && !Consecutive(pixels, false));
+    if (pixels.empty() || pattern.stepped) return pattern;
+    pattern.first = int8_t(pattern.alongX ? pixels[0].first : pixels[0].second);
+    for (const auto& [x, y] : pixels) offsets_.push_back(int8_t(pattern.alongX ? y : x));
+    const auto [lowest, highest] = std::minmax_element(offsets_.begin() + pattern.index, offsets_.end());
+    pattern.lowest = *lowest;
+    pattern.highest = *highest;
+    return pattern;
+  }
+
+  static bool Consecutive(const std::vector<std::pair<int, int>>& pixels, bool alongX) {
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+      const int step = alongX ? pixels[i].first - pixels[i - 1].first : pixels[i].second - pixels[i - 1].second;
+      if (step != 1) return false;
+    }
+    return true;
+  }
+
+  // A shortened end a hair below a 26.6 step could round up to it once a start is added.
+  static bool MayRoundByStart(int dx, int dy) {
+    const double t = ShortenedTo(dx, dy);
+    for (const double d : {double(dx), double(dy)}) {
+      const double steps = d * t * 64.;
+      const double below = std::ceil(steps) - steps;
+      if (below > 0 && below < 0x1p-20) return true;
+    }
+    return false;
+  }
+
+  std::vector<Pattern> patterns_;
+  std::vector<int8_t> offsets_;
+};
+
 class Pixels {
  public:
-  Pixels(QImage& image, QRgb colour)
+  Pixels(QImage& image, QRgb colour, const Patterns* patterns)
       : bits_(reinterpret_cast<QRgb*>(image.bits())),
         stride_(image.bytesPerLine() / int(sizeof(QRgb))),
         width_(image.width()),
         height_(image.height()),
-        colour_(colour | 0xFF000000u) {}
+        colour_(colour | 0xFF000000u),
+        patterns_(patterns) {}
 
   // The segment from `from` to one step short of `to`.
   void Segment(CPoint from, CPoint to) {
-    const QPointF start(from.x, from.y);
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    const double t = ShortenedTo(to.x - from.x, to.y - from.y);
-    const QPointF end(start.x() + dx * t, start.y() + dy * t);
-    if (end == start)
-      Put(int(std::floor(start.x())), int(std::floor(start.y())));
+    const Pattern* pattern = patterns_ ? patterns_->Find(to.x - from.x, to.y - from.y) : nullptr;
+    if (pattern && !pattern->stepped)
+      Patterned(from, *pattern, patterns_->Offsets(*pattern));
     else
-      Line(start, end);
+      Stepped(from, to);
+  }
+
+  void Stepped(CPoint from, CPoint to) {
+    StepSegment(from, to, [this](int x, int y) { Put(x, y); });
   }
 
  private:
@@ -66,45 +203,35 @@ class Pixels {
     if (x >= 0 && x < width_ && y >= 0 && y < height_) bits_[y * stride_ + x] = colour_;
   }
 
-  // The line with half a pixel added at both ends, stepped along its longer axis in
-  // 26.6 positions with the painter's rounding.
-  void Line(QPointF start, QPointF end) {
-    int x1 = int(start.x() * 64.), y1 = int(start.y() * 64.), x2 = int(end.x() * 64.), y2 = int(end.y() * 64.);
-    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
-      if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      Steps(x1, y1, x2, y2, [this](int along, int across) { Put(across, along); });
+  void Patterned(CPoint from, const Pattern& pattern, const int8_t* offsets) {
+    const int along = (pattern.alongX ? from.x : from.y) + pattern.first;
+    const int across = pattern.alongX ? from.y : from.x;
+    const int alongEnd = pattern.alongX ? width_ : height_, acrossEnd = pattern.alongX ? height_ : width_;
+    const bool inside = along >= 0 && along + pattern.count <= alongEnd && across + pattern.lowest >= 0 &&
+                        across + pattern.highest < acrossEnd;
+    if (!inside) return PatternedPut(along, across, pattern, offsets);
+    if (pattern.alongX) {
+      QRgb* pixel = bits_ + across * stride_ + along;
+      for (int i = 0; i < pattern.count; ++i) pixel[offsets[i] * stride_ + i] = colour_;
     } else {
-      if (x1 == x2) return;
-      if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      Steps(y1, x1, y2, x2, [this](int along, int across) { Put(along, across); });
+      QRgb* pixel = bits_ + along * stride_ + across;
+      for (int i = 0; i < pattern.count; ++i) pixel[i * stride_ + offsets[i]] = colour_;
     }
   }
 
-  template <class Put>
-  static void Steps(int across1, int along1, int across2, int along2, Put put) {
-    const int slope = FixedDiv(across2 - across1, along2 - along1);
-    int across = across1 * (1 << 10) - (slope >> 1);
-    along1 -= 32;
-    along2 += 32;
-    int along = (along1 + 32) >> 6;
-    const int last = (along2 + 32) >> 6;
-    if (along == last) return;
-    across += ((along * (1 << 6)) + (slope > 0 ? 32 : 0) - along1) * slope >> 6;
-    do {
-      put(along, across >> 16);
-      across += slope;
-    } while (++along < last);
+  void PatternedPut(int along, int across, const Pattern& pattern, const int8_t* offsets) {
+    for (int i = 0; i < pattern.count; ++i) {
+      if (pattern.alongX)
+        Put(along + i, across + offsets[i]);
+      else
+        Put(across + offsets[i], along + i);
+    }
   }
 
   QRgb* bits_;
   int stride_, width_, height_;
   QRgb colour_;
+  const Patterns* patterns_;
 };
 
 // The rectangle of the points (empty for none).
@@ -120,10 +247,8 @@ CRect Reach(const CPoint* points, std::size_t count) {
   return CRect(reach.left, reach.top, reach.right + 1, reach.bottom + 1);
 }
 
-}  // namespace
-
-bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
-                       CRect& reach) {
+bool Draw(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines, CRect& reach,
+          const Patterns* patterns) {
   std::size_t total = 0;
   for (int line = 0; line < polylines; ++line) total += counts[line];
   const CRect within = Reach(points, total);
@@ -131,7 +256,7 @@ bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const D
                                                within.bottom <= image.height());
   if (image.format() != QImage::Format_RGB32 || !inside) return false;
   reach = within;
-  Pixels pixels(image, colour);
+  Pixels pixels(image, colour, patterns);
   for (int line = 0; line < polylines; ++line) {
     const int count = int(counts[line]);
     for (int i = 1; i < count; ++i)
@@ -139,6 +264,19 @@ bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const D
     points += count;
   }
   return true;
+}
+
+}  // namespace
+
+bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
+                       CRect& reach) {
+  const bool patterned = image.width() <= kPatternedSide && image.height() <= kPatternedSide;
+  return Draw(image, colour, points, counts, polylines, reach, patterned ? &Patterns::Get() : nullptr);
+}
+
+bool DrawThinPolylinesStepped(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
+                              CRect& reach) {
+  return Draw(image, colour, points, counts, polylines, reach, nullptr);
 }
 
 }  // namespace platform::ui::detail

@@ -18,4 +18,9 @@ namespace platform::ui::detail {
 bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
                        CRect& reach);
 
+// The same pixels with every segment stepped pixel by pixel, none taken from the patterns
+// of short segments: what those patterns are made from, to hold them against.
+bool DrawThinPolylinesStepped(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
+                              CRect& reach);
+
 }  // namespace platform::ui::detail
