@@ -4,9 +4,12 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -98,9 +101,10 @@ void StepSegment(CPoint from, CPoint to, Put put) {
 constexpr int kPatternedSide = 16384;
 
 // The pixels of a short segment relative to its start: `count` pixels, one step apart
-// along one axis from `first`, each `offsets[index + i]` off the start across it.
+// along one axis from `first`, each `offsets[index + i]` of its column off the start
+// across it.
 struct Pattern {
-  uint32_t index = 0;
+  uint16_t index = 0;
   int8_t first = 0;
   uint8_t count = 0;
   int8_t lowest = 0, highest = 0;  // the least and greatest offset across
@@ -108,45 +112,62 @@ struct Pattern {
   bool stepped = false;  // the shortened end could round by its start: stepped each time
 };
 
+// The patterns of the short segments of one dx, by dy.
+struct Column {
+  std::vector<Pattern> patterns;
+  std::vector<int8_t> offsets;
+};
+
+// The columns are made when a segment of their dx is first drawn, from any thread: a
+// waveform's segments mostly share a few.
 class Patterns {
  public:
-  static const Patterns& Get() {
-    static const Patterns patterns;
+  static Patterns& Get() {
+    static Patterns patterns;
     return patterns;
   }
 
-  // Null for a segment beyond the table.
-  const Pattern* Find(int dx, int dy) const {
-    const unsigned column = unsigned(dx + kTabled - 1), row = unsigned(dy + kTabled - 1);
-    if (column >= kSide || row >= kSide) return nullptr;
-    return &patterns_[column * kSide + row];
+  static bool Tabled(int dx, int dy) {
+    return unsigned(dx + kTabled - 1) < kSide && unsigned(dy + kTabled - 1) < kSide;
   }
 
-  const int8_t* Offsets(const Pattern& pattern) const { return offsets_.data() + pattern.index; }
+  const Column& Of(int dx) {
+    const Column* column = columns_[dx + kTabled - 1].load(std::memory_order_acquire);
+    return column ? *column : Made(dx);
+  }
 
  private:
   static constexpr unsigned kSide = 2 * kTabled - 1;
 
-  Patterns() {
-    patterns_.reserve(kSide * kSide);
-    for (int dx = 1 - kTabled; dx < kTabled; ++dx)
-      for (int dy = 1 - kTabled; dy < kTabled; ++dy) patterns_.push_back(Made(dx, dy));
+  const Column& Made(int dx) {
+    const std::lock_guard<std::mutex> lock(making_);
+    std::atomic<const Column*>& column = columns_[dx + kTabled - 1];
+    if (!column.load(std::memory_order_relaxed)) {
+      auto made = std::make_unique<Column>();
+      made->patterns.reserve(kSide);
+      std::vector<std::pair<int, int>> pixels;
+      for (int dy = 1 - kTabled; dy < kTabled; ++dy) made->patterns.push_back(Made(dx, dy, *made, pixels));
+      column.store(made.get(), std::memory_order_release);
+      made_[dx + kTabled - 1] = std::move(made);
+    }
+    return *column.load(std::memory_order_relaxed);
   }
 
-  Pattern Made(int dx, int dy) {
+  static Pattern Made(int dx, int dy, Column& column, std::vector<std::pair<int, int>>& pixels) {
     constexpr int kOrigin = kTabled;
-    std::vector<std::pair<int, int>> pixels;
+    pixels.clear();
     StepSegment(CPoint(kOrigin, kOrigin), CPoint(kOrigin + dx, kOrigin + dy),
                 [&pixels](int x, int y) { pixels.emplace_back(x - kOrigin, y - kOrigin); });
+    std::vector<int8_t>& offsets = column.offsets;
     Pattern pattern;
-    pattern.index = uint32_t(offsets_.size());
+    pattern.index = uint16_t(offsets.size());
     pattern.count = uint8_t(pixels.size());
     pattern.alongX = Consecutive(pixels, true);
     pattern.stepped = MayRoundByStart(dx, dy) || (!pattern.alongX && !Consecutive(pixels, false));
     if (pixels.empty() || pattern.stepped) return pattern;
     pattern.first = int8_t(pattern.alongX ? pixels[0].first : pixels[0].second);
-    for (const auto& [x, y] : pixels) offsets_.push_back(int8_t(pattern.alongX ? y : x));
-    const auto [lowest, highest] = std::minmax_element(offsets_.begin() + pattern.index, offsets_.end());
+    for (const auto& [x, y] : pixels) offsets.push_back(int8_t(pattern.alongX ? y : x));
+    const auto [lowest, highest] = std::minmax_element(offsets.begin() + pattern.index, offsets.end());
     pattern.lowest = *lowest;
     pattern.highest = *highest;
     return pattern;
@@ -171,13 +192,14 @@ class Patterns {
     return false;
   }
 
-  std::vector<Pattern> patterns_;
-  std::vector<int8_t> offsets_;
+  std::atomic<const Column*> columns_[kSide] = {};
+  std::unique_ptr<Column> made_[kSide];
+  std::mutex making_;
 };
 
 class Pixels {
  public:
-  Pixels(QImage& image, QRgb colour, const Patterns* patterns)
+  Pixels(QImage& image, QRgb colour, Patterns* patterns)
       : bits_(reinterpret_cast<QRgb*>(image.bits())),
         stride_(image.bytesPerLine() / int(sizeof(QRgb))),
         width_(image.width()),
@@ -187,11 +209,13 @@ class Pixels {
 
   // The segment from `from` to one step short of `to`.
   void Segment(CPoint from, CPoint to) {
-    const Pattern* pattern = patterns_ ? patterns_->Find(to.x - from.x, to.y - from.y) : nullptr;
-    if (pattern && !pattern->stepped)
-      Patterned(from, *pattern, patterns_->Offsets(*pattern));
-    else
-      Stepped(from, to);
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    if (patterns_ && Patterns::Tabled(dx, dy)) {
+      const Column& column = patterns_->Of(dx);
+      const Pattern& pattern = column.patterns[std::size_t(dy + kTabled - 1)];
+      if (!pattern.stepped) return Patterned(from, pattern, column.offsets.data() + pattern.index);
+    }
+    Stepped(from, to);
   }
 
   void Stepped(CPoint from, CPoint to) {
@@ -231,7 +255,7 @@ class Pixels {
   QRgb* bits_;
   int stride_, width_, height_;
   QRgb colour_;
-  const Patterns* patterns_;
+  Patterns* patterns_;
 };
 
 // The rectangle of the points (empty for none).
@@ -248,7 +272,7 @@ CRect Reach(const CPoint* points, std::size_t count) {
 }
 
 bool Draw(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines, CRect& reach,
-          const Patterns* patterns) {
+          Patterns* patterns) {
   std::size_t total = 0;
   for (int line = 0; line < polylines; ++line) total += counts[line];
   const CRect within = Reach(points, total);
