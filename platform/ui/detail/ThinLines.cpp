@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -100,76 +99,58 @@ void StepSegment(CPoint from, CPoint to, Put put) {
 // shortened (dx, dy) rounds to no other 26.6 step than the shortened (dx, dy) alone.
 constexpr int kPatternedSide = 16384;
 
-// The pixels of a short segment relative to its start: `count` pixels, one step apart
-// along one axis from `first`, each `offsets[index + i]` of its column off the start
-// across it.
+// The pixels of a short segment relative to its start, all within the rectangle of its two
+// points: `count` pixels, one step apart along one axis from `first`, each its offset off
+// the start across it. Zero is a pattern not made yet.
 struct Pattern {
-  uint16_t index = 0;
-  int8_t first = 0;
-  uint8_t count = 0;
-  int8_t lowest = 0, highest = 0;  // the least and greatest offset across
-  bool alongX = true;
-  bool stepped = false;  // the shortened end could round by its start: stepped each time
+  int8_t first;
+  uint8_t count;
+  bool alongY;
+  bool stepped;  // stepped each time: the shortened end could round by its start
 };
 
-// The patterns of the short segments of one dx, by dy.
-struct Column {
-  std::vector<Pattern> patterns;
-  std::vector<int8_t> offsets;
-};
-
-// The columns are made when a segment of their dx is first drawn, from any thread: a
-// waveform's segments mostly share a few.
+// The patterns are made a column of one dx at a time, when a segment of that dx is first
+// drawn, from any thread: a waveform's segments mostly share a few.
 class Patterns {
  public:
-  static Patterns& Get() {
-    static Patterns patterns;
-    return patterns;
+  // Null for a segment beyond the table or one stepped each time.
+  const Pattern* Find(int dx, int dy) {
+    const unsigned column = unsigned(dx + kTabled - 1), row = unsigned(dy + kTabled - 1);
+    if (column >= kSide || row >= kSide) return nullptr;
+    if (!made_[column].load(std::memory_order_acquire)) Make(column);
+    const Pattern& pattern = patterns_[column * kSide + row];
+    return pattern.stepped ? nullptr : &pattern;
   }
 
-  static bool Tabled(int dx, int dy) {
-    return unsigned(dx + kTabled - 1) < kSide && unsigned(dy + kTabled - 1) < kSide;
-  }
-
-  const Column& Of(int dx) {
-    const Column* column = columns_[dx + kTabled - 1].load(std::memory_order_acquire);
-    return column ? *column : Made(dx);
-  }
+  const int8_t* Offsets(const Pattern& pattern) const { return offsets_[&pattern - patterns_]; }
 
  private:
   static constexpr unsigned kSide = 2 * kTabled - 1;
+  static constexpr int kMostPixels = kTabled;
 
-  const Column& Made(int dx) {
+  void Make(unsigned column) {
     const std::lock_guard<std::mutex> lock(making_);
-    std::atomic<const Column*>& column = columns_[dx + kTabled - 1];
-    if (!column.load(std::memory_order_relaxed)) {
-      auto made = std::make_unique<Column>();
-      made->patterns.reserve(kSide);
-      std::vector<std::pair<int, int>> pixels;
-      for (int dy = 1 - kTabled; dy < kTabled; ++dy) made->patterns.push_back(Made(dx, dy, *made, pixels));
-      column.store(made.get(), std::memory_order_release);
-      made_[dx + kTabled - 1] = std::move(made);
+    if (made_[column].load(std::memory_order_relaxed)) return;
+    std::vector<std::pair<int, int>> pixels;
+    for (unsigned row = 0; row < kSide; ++row) {
+      const unsigned index = column * kSide + row;
+      patterns_[index] = Made(int(column) + 1 - kTabled, int(row) + 1 - kTabled, offsets_[index], pixels);
     }
-    return *column.load(std::memory_order_relaxed);
+    made_[column].store(true, std::memory_order_release);
   }
 
-  static Pattern Made(int dx, int dy, Column& column, std::vector<std::pair<int, int>>& pixels) {
+  static Pattern Made(int dx, int dy, int8_t* offsets, std::vector<std::pair<int, int>>& pixels) {
     constexpr int kOrigin = kTabled;
     pixels.clear();
     StepSegment(CPoint(kOrigin, kOrigin), CPoint(kOrigin + dx, kOrigin + dy),
                 [&pixels](int x, int y) { pixels.emplace_back(x - kOrigin, y - kOrigin); });
-    std::vector<int8_t>& offsets = column.offsets;
-    Pattern pattern;
-    pattern.index = uint16_t(offsets.size());
-    pattern.count = uint8_t(pixels.size());
-    pattern.alongX = Consecutive(pixels, true);
-    pattern.stepped = MayRoundByStart(dx, dy) || (!pattern.alongX && !Consecutive(pixels, false));
+    Pattern pattern{0, uint8_t(pixels.size()), !Consecutive(pixels, true), false};
+    pattern.stepped = MayRoundByStart(dx, dy) || int(pixels.size()) > kMostPixels ||
+                      (pattern.alongY && !Consecutive(pixels, false)) || !WithinPoints(pixels, dx, dy);
     if (pixels.empty() || pattern.stepped) return pattern;
-    pattern.first = int8_t(pattern.alongX ? pixels[0].first : pixels[0].second);
-    for (const auto& [x, y] : pixels) offsets.push_back(int8_t(pattern.alongX ? y : x));
-    const auto [lowest, highest] = std::minmax_element(offsets.begin() + pattern.index, offsets.end());
-    pattern.lowest = *lowest;
-    pattern.highest = *highest;
+    pattern.first = int8_t(pattern.alongY ? pixels[0].second : pixels[0].first);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      offsets[i] = int8_t(pattern.alongY ? pixels[i].first : pixels[i].second);
     return pattern;
   }
 
@@ -179,6 +160,15 @@ class Patterns {
       if (step != 1) return false;
     }
     return true;
+  }
+
+  // Pixels within the rectangle of the segment's points need no bounds checked in an
+  // image that holds both points.
+  static bool WithinPoints(const std::vector<std::pair<int, int>>& pixels, int dx, int dy) {
+    return std::all_of(pixels.begin(), pixels.end(), [dx, dy](const std::pair<int, int>& pixel) {
+      return std::min(0, dx) <= pixel.first && pixel.first <= std::max(0, dx) && std::min(0, dy) <= pixel.second &&
+             pixel.second <= std::max(0, dy);
+    });
   }
 
   // A shortened end a hair below a 26.6 step could round up to it once a start is added.
@@ -192,10 +182,13 @@ class Patterns {
     return false;
   }
 
-  std::atomic<const Column*> columns_[kSide] = {};
-  std::unique_ptr<Column> made_[kSide];
+  Pattern patterns_[kSide * kSide] = {};
+  int8_t offsets_[kSide * kSide][kMostPixels] = {};
+  std::atomic<bool> made_[kSide] = {};
   std::mutex making_;
 };
+
+constinit Patterns thePatterns;
 
 class Pixels {
  public:
@@ -207,19 +200,12 @@ class Pixels {
         colour_(colour | 0xFF000000u),
         patterns_(patterns) {}
 
-  // The segment from `from` to one step short of `to`.
+  // The segment from `from` to one step short of `to`, both in the image.
   void Segment(CPoint from, CPoint to) {
-    const int dx = to.x - from.x, dy = to.y - from.y;
-    if (patterns_ && Patterns::Tabled(dx, dy)) {
-      const Column& column = patterns_->Of(dx);
-      const Pattern& pattern = column.patterns[std::size_t(dy + kTabled - 1)];
-      if (!pattern.stepped) return Patterned(from, pattern, column.offsets.data() + pattern.index);
-    }
-    Stepped(from, to);
-  }
-
-  void Stepped(CPoint from, CPoint to) {
-    StepSegment(from, to, [this](int x, int y) { Put(x, y); });
+    if (const Pattern* pattern = patterns_ ? patterns_->Find(to.x - from.x, to.y - from.y) : nullptr)
+      Patterned(from, *pattern, patterns_->Offsets(*pattern));
+    else
+      StepSegment(from, to, [this](int x, int y) { Put(x, y); });
   }
 
  private:
@@ -228,27 +214,13 @@ class Pixels {
   }
 
   void Patterned(CPoint from, const Pattern& pattern, const int8_t* offsets) {
-    const int along = (pattern.alongX ? from.x : from.y) + pattern.first;
-    const int across = pattern.alongX ? from.y : from.x;
-    const int alongEnd = pattern.alongX ? width_ : height_, acrossEnd = pattern.alongX ? height_ : width_;
-    const bool inside = along >= 0 && along + pattern.count <= alongEnd && across + pattern.lowest >= 0 &&
-                        across + pattern.highest < acrossEnd;
-    if (!inside) return PatternedPut(along, across, pattern, offsets);
-    if (pattern.alongX) {
-      QRgb* pixel = bits_ + across * stride_ + along;
-      for (int i = 0; i < pattern.count; ++i) pixel[offsets[i] * stride_ + i] = colour_;
+    const int count = pattern.count;
+    if (pattern.alongY) {
+      QRgb* pixel = bits_ + (from.y + pattern.first) * stride_ + from.x;
+      for (int i = 0; i < count; ++i, pixel += stride_) pixel[offsets[i]] = colour_;
     } else {
-      QRgb* pixel = bits_ + along * stride_ + across;
-      for (int i = 0; i < pattern.count; ++i) pixel[i * stride_ + offsets[i]] = colour_;
-    }
-  }
-
-  void PatternedPut(int along, int across, const Pattern& pattern, const int8_t* offsets) {
-    for (int i = 0; i < pattern.count; ++i) {
-      if (pattern.alongX)
-        Put(along + i, across + offsets[i]);
-      else
-        Put(across + offsets[i], along + i);
+      QRgb* pixel = bits_ + from.y * stride_ + from.x + pattern.first;
+      for (int i = 0; i < count; ++i) pixel[offsets[i] * stride_ + i] = colour_;
     }
   }
 
@@ -295,7 +267,7 @@ bool Draw(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts,
 bool DrawThinPolylines(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
                        CRect& reach) {
   const bool patterned = image.width() <= kPatternedSide && image.height() <= kPatternedSide;
-  return Draw(image, colour, points, counts, polylines, reach, patterned ? &Patterns::Get() : nullptr);
+  return Draw(image, colour, points, counts, polylines, reach, patterned ? &thePatterns : nullptr);
 }
 
 bool DrawThinPolylinesStepped(QImage& image, QRgb colour, const CPoint* points, const DWORD* counts, int polylines,
