@@ -101,7 +101,7 @@ constexpr int kPatternedSide = 16384;
 
 // The pixels of a short segment relative to its start, all within the rectangle of its two
 // points: `count` pixels, one step apart along one axis from `first`, each its offset off
-// the start across it. Zero is a pattern not made yet.
+// the start across it.
 struct Pattern {
   int8_t first;
   uint8_t count;
