@@ -3,10 +3,10 @@
 // segments' patterns replace).
 #include "platform/ui/Ui.h"
 #include "platform/ui/detail/ThinLines.h"
+#include "platform/ui/testing/UiTest.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <cmath>
@@ -18,16 +18,12 @@ constexpr int kSpikes = 400;
 constexpr int kLength = 48;
 
 struct Canvas {
-  Canvas() : image(400, 200, QImage::Format_RGB32) {
+  Canvas() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
+    platform::ui::testing::TestApplication();
     image.fill(Qt::black);
   }
-  QApplication* app;
-  QImage image;
+  QImage image{400, 200, QImage::Format_RGB32};
 };
 
 Canvas& TheCanvas() {
