@@ -10,6 +10,7 @@
 // programs (Nexora and the empty window stay this build's).
 
 #include "bench/support/ProgramWorld.h"
+#include "instlib/qzLib.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -126,6 +127,27 @@ void BM_Program(benchmark::State& state, const char* program, std::vector<std::s
   Start(state, program, arguments);
 }
 
+// NTrode on a tetrode shows its six feature-space plots: channels 5 to 8 join n-trode 5
+// (the instrument's n-trodes start with one site each) before its first start.
+bool MakeTetrode() {
+  constexpr uint32_t kNTrode = 5;
+  for (uint32_t chan = 5; chan <= 8; ++chan)
+    if (qzSetChanNTrodeGroup(chan, kNTrode) != qzRESULT_OK) return false;
+  const auto isTetrode = [] {
+    uint16_t sites = 0;
+    return qzGetNTrodeInfo(kNTrode, nullptr, nullptr, &sites, nullptr, nullptr) == qzRESULT_OK && sites == 4;
+  };
+  return bench::WaitFor(isTetrode, std::chrono::seconds(60));
+}
+
+void BM_NTrodeTetrode(benchmark::State& state) {
+  if (TheWorld().Ready() && !MakeTetrode()) {
+    state.SkipWithError("n-trode 5 did not become a tetrode");
+    return;
+  }
+  Start(state, "NTrode", {"5", "--instance", "0"});
+}
+
 void Configure(benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5); }
 
 BENCHMARK(BM_EmptyQtWindow)->Apply(Configure);
@@ -134,6 +156,7 @@ BENCHMARK_CAPTURE(BM_Program, Panel, "Panel", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Single, "Single", {"1", "--instance", "0"})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Raster, "Raster", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, NTrode, "NTrode", {"1", "--instance", "0"})->Apply(Configure);
+BENCHMARK(BM_NTrodeTetrode)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Heatgrid, "Heatgrid", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Ohmsweep, "Ohmsweep", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Crosstalk, "Crosstalk", {})->Apply(Configure);
