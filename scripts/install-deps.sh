@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
-  qtbase5-dev libqt5opengl5-dev libqt5xml5 qtbase5-dev-tools fonts-dejavu-extra
+  qtbase5-dev libqt5opengl5-dev libqt5x11extras5-dev libqt5xml5 qtbase5-dev-tools fonts-dejavu-extra
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   portaudio19-dev libboost-dev libftdi1-dev
   clang libclang-rt-14-dev lld

@@ -1,6 +1,7 @@
 #include "platform/gl/RenderThreadWindow.h"
 
 #include "platform/gl/RegionCopy.h"
+#include "platform/gl/WindowVisualContext.h"
 #include "platform/gl/XlibThreads.h"
 #include "platform/kernel/Log.h"
 
@@ -48,6 +49,15 @@ bool RenderContext::Create() {
   auto context = std::make_unique<QOpenGLContext>();
   context->setFormat(window_.format_);
   const std::lock_guard creation(CreationLock());
+  if (window_.plainSurface_) {
+    nativeContext_ = detail::AdoptWindowVisualContext(*context, window_.nativeWindow_, window_.format_);
+    if (!nativeContext_) {
+      remakeAsked_ = true;
+      QMetaObject::invokeMethod(
+          &window_, [window = &window_] { window->RemakeAsOpenGLSurface(); }, Qt::QueuedConnection);
+      return false;
+    }
+  }
   if (!context->create() || !context->makeCurrent(&window_)) {
     LogWarning("platform/gl", "no OpenGL context for the window: nothing will be drawn");
     return false;
@@ -69,15 +79,17 @@ void RenderContext::FindRegionCopy() {
 void RenderContext::Destroy() {
   putPixels_ = {};
   copyRegion_ = {};
-  if (!context_) return;
-  context_->doneCurrent();
-  delete context_;
-  context_ = nullptr;
+  if (context_) {
+    context_->doneCurrent();
+    delete context_;
+    context_ = nullptr;
+  }
+  // The adopted context outlives the QOpenGLContext that used it.
+  detail::DestroyWindowVisualContext(nativeContext_);
+  nativeContext_ = nullptr;
 }
 
-void RenderContext::BeginFrame() {
-  grabThisFrame_ = window_.grabRequested_.exchange(false, std::memory_order_acq_rel);
-}
+void RenderContext::BeginFrame() { grabThisFrame_ = window_.grabRequested_.exchange(false, std::memory_order_acq_rel); }
 
 void RenderContext::SwapBuffers() {
   if (!context_) return;
@@ -89,6 +101,11 @@ void RenderContext::SwapBuffers() {
     glReadBuffer(window_.format_.swapBehavior() == QSurfaceFormat::SingleBuffer ? GL_FRONT : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    // The window shows no alpha, whatever its configuration keeps there.
+    for (int row = 0; row < image.height(); ++row) {
+      uchar* pixel = image.scanLine(row);
+      for (int column = 0; column < image.width(); ++column, pixel += 4) pixel[3] = 0xFF;
+    }
     window_.DeliverFrame(image.mirrored());
   }
   // A window that is not on the screen has nothing to swap to: the frame is finished but
@@ -130,7 +147,8 @@ RenderThreadWindow::RenderThreadWindow(const SurfaceOptions& options, QWindow* p
     : QWindow(parent), format_(FormatFor(options)) {
   // Links the request for Xlib's thread safety, made as the program loads.
   [[maybe_unused]] const bool xlibThreads = detail::XlibThreadsReady();
-  setSurfaceType(QSurface::OpenGLSurface);
+  plainSurface_ = QGuiApplication::platformName() == QLatin1String("xcb");
+  setSurfaceType(plainSurface_ ? QSurface::RasterSurface : QSurface::OpenGLSurface);
   setFormat(format_);
 }
 
@@ -139,7 +157,11 @@ RenderThreadWindow::~RenderThreadWindow() { Stop(); }
 bool RenderThreadWindow::Start(Body body, std::function<void()> wake) {
   if (thread_.joinable()) return false;
   if (!handle()) create();
+  // Made (plain or not): from now on the window is an OpenGL surface, which a context may
+  // be made current on.
+  setSurfaceType(QSurface::OpenGLSurface);
   nativeWindow_ = winId();
+  body_ = body;
   width_.store(width(), std::memory_order_release);
   height_.store(height(), std::memory_order_release);
   wake_ = std::move(wake);
@@ -155,9 +177,22 @@ bool RenderThreadWindow::Start(Body body, std::function<void()> wake) {
 
 void RenderThreadWindow::RunThread(Body body) {
   RenderContext context(*this);
-  context.Create();
-  body(context);
+  // A window whose visual takes no context is made again; the body runs in its next thread.
+  if (context.Create() || !context.remakeAsked_) body(context);
   context.Destroy();
+}
+
+void RenderThreadWindow::RemakeAsOpenGLSurface() {
+  // Not when the owner stopped the thread meanwhile; the thread that asked has ended.
+  if (!plainSurface_ || StopRequested()) return;
+  Stop();
+  plainSurface_ = false;
+  const bool visible = isVisible();
+  destroy();
+  setSurfaceType(QSurface::OpenGLSurface);
+  create();
+  if (visible) setVisible(true);
+  Start(body_, wake_);
 }
 
 void RenderThreadWindow::Stop() {

@@ -74,6 +74,8 @@ class RenderContext {
   void Destroy();
   RenderThreadWindow& window_;
   QOpenGLContext* context_ = nullptr;
+  void* nativeContext_ = nullptr;  // made for the window's own visual, when the window is plain
+  bool remakeAsked_ = false;       // the window's visual takes no context: it is made again
   bool grabThisFrame_ = false;
   std::function<void(int x, int y, int width, int height)> copyRegion_;
   std::function<void(int x, int y, int width, int height, const uint32_t* pixels)> putPixels_;
@@ -115,6 +117,13 @@ class RenderThreadWindow : public QWindow {
   friend class RenderContext;
   void RunThread(Body body);
   void DeliverFrame(QImage image);
+  void RemakeAsOpenGLSurface();
+
+  // On X the native window is made plain, of the screen's default visual: making it needs
+  // no OpenGL driver, which the render thread then loads for a context of that visual.
+  // Where the visual has no configuration the window is made again as an OpenGL surface.
+  bool plainSurface_ = false;
+  Body body_;  // kept to start again after the window is made anew
 
   QSurfaceFormat format_;
   std::thread thread_;

@@ -1,8 +1,12 @@
 // The render-thread window on Xvfb: the thread alone draws, a frame reads back, a region
 // of the back buffer or pixels put in a region reach the window, input reaches the GUI
-// thread, and the thread is joined before the surface goes.
+// thread, and the thread is joined before the surface goes. The window is made as a plain
+// window of the screen's default visual, or again as an OpenGL surface where that visual
+// takes no context.
 
 #include "platform/gl/RenderThreadWindow.h"
+#include "platform/gl/WindowVisualContext.h"
+#include "platform/gl/tests/WindowVisual.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -48,13 +52,14 @@ class ClearBody {
       context.BeginFrame();
       const QSize size = context.SurfaceSize();
       glViewport(0, 0, size.width(), size.height());
-      glClearColor(red.load(), 0.5f, 0.25f, 1.0f);
+      glClearColor(red.load(), 0.5f, 0.25f, alpha.load());
       glClear(GL_COLOR_BUFFER_BIT);
       context.SwapBuffers();
       frames.fetch_add(1);
     }
   }
   std::atomic<float> red{1.0f};
+  std::atomic<float> alpha{1.0f};
   std::atomic<int> frames{0};
   std::thread::id renderThread_;
   bool valid_ = false;
@@ -92,6 +97,43 @@ TEST(RenderThreadWindow, TheThreadAloneDrawsAndAFrameReadsBack) {
   EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0x008040u);
   window.Stop();
   EXPECT_FALSE(window.IsRunning());
+}
+
+TEST(RenderThreadWindow, APlainWindowOfTheDefaultVisualIsDrawnAndReadsBackOpaque) {
+  RenderThreadWindow window;
+  window.resize(40, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(testing::VisualOfWindow(window.winId()), testing::ScreenDefaultVisual());
+  ClearBody body;
+  body.alpha = 0.0f;  // the window shows no alpha, whatever its configuration keeps
+  Start(window, body);
+  const QImage frame = window.GrabFrame([&] { body.Wake(); });
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_TRUE(body.valid_);
+  EXPECT_EQ(frame.pixel(20, 15), 0xFFFF8040u);
+  window.Stop();
+}
+
+TEST(RenderThreadWindow, AWindowWhoseVisualTakesNoContextIsMadeAgainAsAnOpenGLSurface) {
+  struct Refusal {
+    Refusal() { detail::RefuseWindowVisualContextsForTesting(true); }
+    ~Refusal() { detail::RefuseWindowVisualContextsForTesting(false); }
+  } refusal;
+  RenderThreadWindow window;
+  window.resize(40, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const WId plain = window.winId();
+  ClearBody body;
+  Start(window, body);
+  // The window is made again on this thread; the body then runs once, on the new thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.winId() != plain && window.isExposed(); }, 30000));
+  const QImage frame = window.GrabFrame([&] { body.Wake(); });
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_TRUE(body.valid_);
+  EXPECT_EQ(frame.pixel(20, 15) & 0xFFFFFF, 0xFF8040u);
+  window.Stop();
 }
 
 TEST(RenderThreadWindow, StopEndsAWaitingThreadAndAGrabWithoutFrameComesBackEmpty) {
