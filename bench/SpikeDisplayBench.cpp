@@ -2,10 +2,9 @@
 // the same canvas (the floor: what one Polyline per spike costs without the window's work).
 #include "Single/display/CSpkDisp.h"
 #include "Single/display/core/tests/FakeSpikeCache.h"
+#include "platform/ui/testing/UiTest.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <cmath>
 #include <vector>
@@ -18,10 +17,7 @@ constexpr int kLength = 48;
 struct World {
   World() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
+    platform::ui::testing::TestApplication();
     for (int i = 0; i < 400; ++i)
       fake.Add(uint16_t(1 + i % 5), kLength, [&](int s) { return int(900 * std::sin((s + i) * 0.25)); });
     for (int u = 0; u < 6; ++u) pens[u] = CPen(PS_SOLID, 1, qzDefaultColorTable.colors[57 + u]);
@@ -32,7 +28,6 @@ struct World {
     window.SetSpikeLength(kLength);
     window.SetSpikeCache(fake.cache.get());
   }
-  QApplication* app;
   display::testing::FakeSpikeCache fake;
   CPen pens[6];
   display::CSpkDisp window;

@@ -161,13 +161,13 @@ bool RenderThreadWindow::Start(Body body, std::function<void()> wake) {
   // be made current on.
   setSurfaceType(QSurface::OpenGLSurface);
   nativeWindow_ = winId();
-  body_ = body;
+  body_ = std::move(body);
   width_.store(width(), std::memory_order_release);
   height_.store(height(), std::memory_order_release);
   wake_ = std::move(wake);
   stop_.store(false, std::memory_order_release);
   try {
-    thread_ = std::thread([this, body = std::move(body)]() mutable { RunThread(std::move(body)); });
+    thread_ = std::thread([this] { RunThread(); });
   } catch (const std::system_error&) {
     stop_.store(true, std::memory_order_release);
     return false;
@@ -175,10 +175,10 @@ bool RenderThreadWindow::Start(Body body, std::function<void()> wake) {
   return true;
 }
 
-void RenderThreadWindow::RunThread(Body body) {
+void RenderThreadWindow::RunThread() {
   RenderContext context(*this);
   // A window whose visual takes no context is made again; the body runs in its next thread.
-  if (context.Create() || !context.remakeAsked_) body(context);
+  if (context.Create() || !context.remakeAsked_) body_(context);
   context.Destroy();
 }
 
@@ -192,7 +192,7 @@ void RenderThreadWindow::RemakeAsOpenGLSurface() {
   setSurfaceType(QSurface::OpenGLSurface);
   create();
   if (visible) setVisible(true);
-  Start(body_, wake_);
+  Start(std::move(body_), std::move(wake_));
 }
 
 void RenderThreadWindow::Stop() {

@@ -115,7 +115,7 @@ class RenderThreadWindow : public QWindow {
 
  private:
   friend class RenderContext;
-  void RunThread(Body body);
+  void RunThread();
   void DeliverFrame(QImage image);
   void RemakeAsOpenGLSurface();
 
@@ -123,7 +123,7 @@ class RenderThreadWindow : public QWindow {
   // no OpenGL driver, which the render thread then loads for a context of that visual.
   // Where the visual has no configuration the window is made again as an OpenGL surface.
   bool plainSurface_ = false;
-  Body body_;  // kept to start again after the window is made anew
+  Body body_;  // set by Start before the thread begins; read by the thread alone until it ends
 
   QSurfaceFormat format_;
   std::thread thread_;
