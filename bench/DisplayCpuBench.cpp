@@ -99,10 +99,13 @@ void BM_Program(benchmark::State& state, const char* program, std::vector<std::s
 
 void Configure(benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2); }
 
-// What reading the ring and repainting a square of a window on every tick costs a Qt
-// program: the floor under any display program's share.
-void BM_WindowedReader(benchmark::State& state) { Measure(state, bench::OwnFolder() + "/bench_windowed_reader", {}); }
-BENCHMARK(BM_WindowedReader)->Apply(Configure);
+// What reading the ring and repainting a square of a window on every report costs a Qt
+// program, with a report at every tick (0) or at most every 20 ms (Single's previews) or
+// 40 ms (Panel's frames): the floor under a display program's share.
+void BM_WindowedReader(benchmark::State& state) {
+  Measure(state, bench::OwnFolder() + "/bench_windowed_reader", {std::to_string(state.range(0))});
+}
+BENCHMARK(BM_WindowedReader)->ArgName("report_ms")->Arg(0)->Arg(20)->Arg(40)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Oscilloscope, "Oscilloscope", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Panel, "Panel", {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Program, Single, "Single", {"1", "--instance", "0"})->Apply(Configure);

@@ -1,8 +1,10 @@
 // A second baseline for the display benchmark: the bare reader's work done as a display
 // program does it. The data thread's report is posted to the window thread, which drains
 // the receive ring (headers only) and repaints one small square of a shown window, so
-// the figure holds what reading the ring and showing anything at all on every tick costs
-// a Qt program, and nothing a display draws. It ends on SIGTERM.
+// the figure holds what reading the ring and showing anything at all on every report costs
+// a Qt program, and nothing a display draws. An argument N asks the data thread for a
+// report at most every N ms, as a display that draws N ms frames asks for one. It ends
+// on SIGTERM.
 
 #include "bench/support/HeaderSink.h"
 #include "instlib/client/DataThread.h"
@@ -16,6 +18,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
   window.resize(640, 480);
   window.show();
   instlib::client::DataThread data;
+  if (argc > 1) data.SetReportInterval(std::chrono::milliseconds(std::atoi(argv[1])));
   // The data thread reports at least every 250 ms, so the end is seen there.
   data.Start([&](int code) {
     if (stop) QMetaObject::invokeMethod(&app, &QCoreApplication::quit);
