@@ -67,6 +67,9 @@ void Measure(benchmark::State& state, const std::string& program, const std::vec
     auto reader = bench::StartProgram(bench::OwnFolder() + "/bench_bare_reader");
     auto child = bench::StartProgram(program, arguments);
     if (!child || !reader) {
+      // The one that started would outlive the run and hold its output open.
+      if (child) bench::EndProgram(*child);
+      if (reader) bench::EndProgram(*reader);
       state.SkipWithError("could not start");
       return;
     }
