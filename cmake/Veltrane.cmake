@@ -62,16 +62,26 @@ function(_veltrane_test_compile_options target)
   target_compile_options(${target} PRIVATE -fPIC -pthread)
 endfunction()
 
-# veltrane_xvfb_test(<name> [X11] [OPENGL] SOURCES ... [LIBS ...]): a GoogleTest program run
-# whole on a virtual X display of its own (scripts/with-xvfb.sh). X11 puts Qt on the X
-# platform (whatever QT_QPA_PLATFORM the run has), for tests that read pixels back at the X
-# server's own font metrics; OPENGL does the same, so windows get OpenGL contexts drawn by Mesa.
+# veltrane_xvfb_test(<name> [X11] [OPENGL] [WINDOW_MANAGER] SOURCES ... [LIBS ...]): a
+# GoogleTest program run whole on a virtual X display of its own (scripts/with-xvfb.sh). X11
+# puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has), for tests that read pixels
+# back at the X server's own font metrics; OPENGL does the same, so windows get OpenGL contexts
+# drawn by Mesa. WINDOW_MANAGER runs it on the X platform under openbox, for what only a
+# desktop has: frames and title bars, placement, sizes, focus and typed keys
+# (platform/ui/testing/Desktop.h).
 function(veltrane_xvfb_test name)
-  cmake_parse_arguments(T "X11;OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X11;OPENGL;WINDOW_MANAGER" "" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
-  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES LABELS "xvfb;${T_LABELS}" TIMEOUT 600 COST 60)
-  if(T_X11 OR T_OPENGL)
+  set(_wm)
+  set(_labels "xvfb;${T_LABELS}")
+  if(T_WINDOW_MANAGER)
+    set(_wm --window-manager)
+    target_link_libraries(${name} PRIVATE platform_ui_desktop_testing)
+    list(APPEND _labels window-manager)
+  endif()
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh ${_wm} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 600 COST 60)
+  if(T_X11 OR T_OPENGL OR T_WINDOW_MANAGER)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   endif()
 endfunction()

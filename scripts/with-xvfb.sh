@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own (1280x1024, 24 bits), which takes only
 # clients holding this run's cookie, and returns the command's status.
-#   bash scripts/with-xvfb.sh <command> [arguments...]
+#   bash scripts/with-xvfb.sh [--window-manager] <command> [arguments...]
+# With --window-manager, openbox manages the display's windows (frames, title bars, focus, as
+# on a user's desktop) before the command starts.
 # The server picks a free display itself: runs that choose a number first and start the server
 # after (xvfb-run -a) pick the same number when many start at once, and their programs then
 # meet another run's server, which refuses them.
 set -euo pipefail
+window_manager=
+if [ "${1:-}" = --window-manager ]; then
+  window_manager=1
+  shift
+fi
 dir=$(mktemp -d -t with-xvfb.XXXXXX)
 server=
+manager=
 finish() {
+  if [ -n "$manager" ]; then
+    kill "$manager" 2>/dev/null || true
+    wait "$manager" 2>/dev/null || true
+  fi
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
@@ -36,6 +48,28 @@ if [ -z "$number" ]; then
 fi
 xauth -q add ":$number" . "$cookie"
 export DISPLAY=":$number"
+
+if [ -n "$window_manager" ]; then
+  # openbox reads its settings below XDG_CONFIG_HOME first: an empty folder keeps a user's
+  # own settings out of the run, so the shipped defaults hold.
+  mkdir -p "$dir/wm-config"
+  XDG_CONFIG_HOME="$dir/wm-config" openbox --sm-disable >"$dir/wm.log" 2>&1 &
+  manager=$!
+  # The manager is running once it names its check window on the root window.
+  for _ in $(seq 1200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    if ! kill -0 "$manager" 2>/dev/null; then
+      echo "with-xvfb: the window manager ended:" >&2
+      cat "$dir/wm.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    echo "with-xvfb: the window manager did not start within 120 s" >&2
+    exit 1
+  fi
+fi
 
 status=0
 "$@" || status=$?

@@ -1,0 +1,267 @@
+#include "platform/ui/testing/Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+namespace platform::ui::testing {
+
+namespace {
+
+// A window looked at may go at any moment (a program ends, a dialog closes): its errors are
+// answers, not faults of the test process.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::string ToString(const ScreenRect& rect) {
+  std::ostringstream text;
+  text << rect.left << "," << rect.top << " " << rect.width << "x" << rect.height;
+  return text.str();
+}
+
+struct Desktop::State {
+  Display* display = nullptr;
+  Window root = 0;
+
+  Atom Intern(const char* name) const { return XInternAtom(display, name, False); }
+
+  // A property of 32-bit items (windows, cardinals); empty when the window has none.
+  std::vector<unsigned long> Longs(Window window, const char* name, Atom type) const {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, Intern(name), 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && format == 32) {
+      const auto* items = reinterpret_cast<const unsigned long*>(data);
+      values.assign(items, items + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+  }
+
+  std::string Utf8(Window window, const char* name) const {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, Intern(name), 0, 4096, False, AnyPropertyType, &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 8) {
+      text.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    return text;
+  }
+
+  void SendToRoot(Window window, const char* message, std::vector<long> items) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern(message);
+    event.xclient.format = 32;
+    for (size_t i = 0; i < items.size() && i < 5; ++i) event.xclient.data.l[i] = items[i];
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+  }
+};
+
+Desktop::Desktop() : state_(std::make_unique<State>()) {
+  XSetErrorHandler(IgnoreErrors);
+  state_->display = XOpenDisplay(nullptr);
+  if (state_->display != nullptr) state_->root = DefaultRootWindow(state_->display);
+}
+
+Desktop::~Desktop() {
+  if (state_->display != nullptr) XCloseDisplay(state_->display);
+}
+
+bool Desktop::Connected() const { return state_->display != nullptr; }
+
+bool Desktop::WindowManagerRunning() const {
+  return Connected() && !state_->Longs(state_->root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
+ScreenRect Desktop::Screen() const {
+  if (!Connected()) return {};
+  const int screen = DefaultScreen(state_->display);
+  return {0, 0, DisplayWidth(state_->display, screen), DisplayHeight(state_->display, screen)};
+}
+
+std::vector<XWindow> Desktop::ManagedWindows() const {
+  if (!Connected()) return {};
+  return state_->Longs(state_->root, "_NET_CLIENT_LIST", XA_WINDOW);
+}
+
+std::vector<XWindow> Desktop::WindowsOf(pid_t pid) const {
+  std::vector<XWindow> windows;
+  for (XWindow window : ManagedWindows()) {
+    const auto owner = state_->Longs(window, "_NET_WM_PID", XA_CARDINAL);
+    if (!owner.empty() && static_cast<pid_t>(owner.front()) == pid) windows.push_back(window);
+  }
+  return windows;
+}
+
+XWindow Desktop::WindowTitled(const std::string& title) const {
+  for (XWindow window : ManagedWindows()) {
+    if (Title(window) == title) return window;
+  }
+  return 0;
+}
+
+std::string Desktop::Title(XWindow window) const {
+  if (!Connected()) return {};
+  std::string title = state_->Utf8(window, "_NET_WM_NAME");
+  return title.empty() ? state_->Utf8(window, "WM_NAME") : title;
+}
+
+XWindow Desktop::TransientFor(XWindow window) const {
+  Window owner = 0;
+  if (!Connected() || !XGetTransientForHint(state_->display, window, &owner)) return 0;
+  return owner;
+}
+
+bool Desktop::Viewable(XWindow window) const {
+  XWindowAttributes attributes{};
+  return Connected() && XGetWindowAttributes(state_->display, window, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+bool Desktop::Framed(XWindow window) const {
+  const auto managed = ManagedWindows();
+  return std::find(managed.begin(), managed.end(), window) != managed.end() && HasExtents(window) &&
+         Viewable(window);
+}
+
+ScreenRect Desktop::ClientRect(XWindow window) const {
+  XWindowAttributes attributes{};
+  if (!Connected() || !XGetWindowAttributes(state_->display, window, &attributes)) return {};
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(state_->display, window, state_->root, 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+bool Desktop::HasExtents(XWindow window) const {
+  return Connected() && state_->Longs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
+}
+
+FrameExtents Desktop::Extents(XWindow window) const {
+  const auto sides = Connected() ? state_->Longs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL)
+                                 : std::vector<unsigned long>{};
+  if (sides.size() != 4) return {};
+  return {static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+          static_cast<int>(sides[3])};
+}
+
+ScreenRect Desktop::OuterRect(XWindow window) const {
+  const ScreenRect client = ClientRect(window);
+  const FrameExtents frame = Extents(window);
+  return {client.left - frame.left, client.top - frame.top, client.width + frame.left + frame.right,
+          client.height + frame.top + frame.bottom};
+}
+
+void Desktop::MoveOuter(XWindow window, const ScreenRect& outer) {
+  if (!Connected()) return;
+  const FrameExtents frame = Extents(window);
+  // North-west gravity: the position is the frame's outer corner; the size is the client's.
+  constexpr long kNorthWest = NorthWestGravity;
+  constexpr long kPositionAndSize = (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11);
+  constexpr long kFromPager = 2L << 12;
+  state_->SendToRoot(window, "_NET_MOVERESIZE_WINDOW",
+                     {kNorthWest | kPositionAndSize | kFromPager, outer.left, outer.top,
+                      outer.width - frame.left - frame.right, outer.height - frame.top - frame.bottom});
+}
+
+void Desktop::Activate(XWindow window) {
+  if (!Connected()) return;
+  constexpr long kFromPager = 2;
+  state_->SendToRoot(window, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0});
+}
+
+XWindow Desktop::ActiveWindow() const {
+  if (!Connected()) return 0;
+  const auto active = state_->Longs(state_->root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  return active.empty() ? 0 : active.front();
+}
+
+XWindow Desktop::FocusWindow() const {
+  if (!Connected()) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(state_->display, &focus, &revert);
+  return focus;
+}
+
+void Desktop::Close(XWindow window) {
+  if (!Connected()) return;
+  constexpr long kFromPager = 2;
+  state_->SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, kFromPager});
+}
+
+void Desktop::TypeKey(const std::string& key, const std::vector<std::string>& modifiers) {
+  if (!Connected()) return;
+  Display* display = state_->display;
+  auto code = [display](const std::string& name) {
+    return XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
+  };
+  for (const auto& modifier : modifiers) XTestFakeKeyEvent(display, code(modifier), True, CurrentTime);
+  XTestFakeKeyEvent(display, code(key), True, CurrentTime);
+  XTestFakeKeyEvent(display, code(key), False, CurrentTime);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+    XTestFakeKeyEvent(display, code(*it), False, CurrentTime);
+  }
+  XSync(display, False);
+}
+
+void Desktop::TypeText(const std::string& text) {
+  for (char letter : text) {
+    const std::string name = letter == '-'   ? "minus"
+                             : letter == '.' ? "period"
+                             : letter == ' ' ? "space"
+                                             : std::string(1, letter);
+    const bool upper = letter >= 'A' && letter <= 'Z';
+    TypeKey(name, upper ? std::vector<std::string>{"Shift_L"} : std::vector<std::string>{});
+  }
+}
+
+void Desktop::Click(int x, int y, int button) {
+  if (!Connected()) return;
+  Display* display = state_->display;
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+}
+
+void Desktop::Sync() const {
+  if (Connected()) XSync(state_->display, False);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int limitMs, const std::function<void()>& pump) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (pump) {
+      pump();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return true;
+}
+
+}  // namespace platform::ui::testing

@@ -1,0 +1,109 @@
+#pragma once
+// The X desktop as a user meets it, for tests run under a window manager
+// (scripts/with-xvfb.sh --window-manager): the frames the manager puts round top-level
+// windows, moving and sizing them as a user drags them, which window is active, and keys
+// typed through the X server into whatever has the focus. Windows are X window ids (a
+// widget's winId(), or found by the process that owns them), so programs in other processes
+// are tested the same way as widgets of the test's own.
+//
+// Nothing here waits on its own: the tests poll with WaitFor, which pumps the caller's own
+// event loop (if it has one) between looks.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::ui::testing {
+
+// A rectangle on the screen: left and top of its outer edge, width and height.
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+std::string ToString(const ScreenRect& rect);
+
+// What the window manager's frame adds round a client window on each side.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+using XWindow = unsigned long;
+
+class Desktop {
+ public:
+  // Connects to $DISPLAY; Connected() says whether that worked.
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  bool Connected() const;
+  // Whether a window manager (one that names its check window on the root) runs.
+  bool WindowManagerRunning() const;
+  ScreenRect Screen() const;
+
+  // The top-level windows the manager manages, in the order they were mapped; those of one
+  // process (by _NET_WM_PID); the one with a title (exact).
+  std::vector<XWindow> ManagedWindows() const;
+  std::vector<XWindow> WindowsOf(pid_t pid) const;
+  XWindow WindowTitled(const std::string& title) const;
+  std::string Title(XWindow window) const;
+  // The window this one is transient for (its owner), or 0.
+  XWindow TransientFor(XWindow window) const;
+  // Whether it is shown (mapped) now.
+  bool Viewable(XWindow window) const;
+  // Whether the manager has taken it up, framed it and shows it: what a test waits for before
+  // it looks at or moves a window it just showed.
+  bool Framed(XWindow window) const;
+
+  // The client area on the screen, the frame's extents, and the frame's outer rectangle (as
+  // a user sees the window, title bar included). A window the manager has not framed yet has
+  // no extents.
+  ScreenRect ClientRect(XWindow window) const;
+  FrameExtents Extents(XWindow window) const;
+  bool HasExtents(XWindow window) const;
+  ScreenRect OuterRect(XWindow window) const;
+
+  // Asks the manager to put the frame's outer rectangle at `outer`, as a user's drag of the
+  // title bar and of an edge would.
+  void MoveOuter(XWindow window, const ScreenRect& outer);
+  // Asks the manager to activate the window, as a click on its title bar does.
+  void Activate(XWindow window);
+  XWindow ActiveWindow() const;
+  // The window that has the keyboard focus (a top-level's client or a child of it).
+  XWindow FocusWindow() const;
+  // Asks the manager to close the window, as its close box does.
+  void Close(XWindow window);
+
+  // Types a key through the X server (XTest), pressed and released, into whatever has the
+  // focus: a key name as X knows it ("Escape", "Return", "KP_Enter", "Tab", "a", "F4"),
+  // with modifiers held ("Alt_L", "Control_L", "Shift_L").
+  void TypeKey(const std::string& key, const std::vector<std::string>& modifiers = {});
+  void TypeText(const std::string& text);
+  // Clicks a mouse button at a point of the screen.
+  void Click(int x, int y, int button = 1);
+
+  // Sends what was asked and waits until the server has done it.
+  void Sync() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Looks at `condition` until it holds or `limitMs` passes; between looks runs `pump` (the
+// caller's event loop, when the windows looked at are its own) or sleeps briefly. The limit
+// only keeps a broken test from hanging.
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 60000,
+             const std::function<void()>& pump = {});
+
+}  // namespace platform::ui::testing
