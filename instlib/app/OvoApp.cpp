@@ -1,6 +1,5 @@
 #include "instlib/app/OvoApp.h"
 
-#include "instlib/app/OuterSize.h"
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Log.h"
 #include "platform/ui/MessageBox.h"
@@ -133,12 +132,14 @@ void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vec
     AfxMessageBox("GetMonitorInfo failed", MB_OK);
     return;
   }
-  window->SetWindowPos(nullptr, corner->x, corner->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   // A window made at a fixed size keeps it: the user could never have sized it, and a
   // size saved before its template changed would cut it.
   const QWidget* widget = window->GetWidget();
   const bool fixed = widget && widget->minimumSize() == widget->maximumSize();
-  if (!(flags & SWP_NOSIZE) && !fixed) SizeWindowOuter(window, saved.Width(), saved.Height());
+  if (!(flags & SWP_NOSIZE) && !fixed)
+    window->SetWindowRect(CRect(corner->x, corner->y, corner->x + saved.Width(), corner->y + saved.Height()));
+  else
+    window->SetWindowPos(nullptr, corner->x, corner->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/ChildrenPicture.h"
 #include "platform/ui/detail/DlgItemIndex.h"
+#include "platform/ui/detail/FramePlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -328,6 +329,7 @@ void CWnd::Attach(QWidget* widget, bool owned) {
     table.byNumber[number] = bridge_;
     m_hWnd = (HWND(ui::OwnPid()) << 32) | number;
   }
+  if (widget->isWindow()) ui::KeepTitleOnScreen(*widget);
   OnAttached();
   ui::NotifyTopLevel(this, true);
 }
@@ -391,7 +393,13 @@ QWidget* CWnd::MakeSurface(const CREATESTRUCT& cs, CWnd* parent, const ui::Windo
   surface->SetOwnSurface(windowClass && (windowClass->style & CS_OWNDC));
   if (windowClass && windowClass->cursor) surface->setCursor(ui::CursorShapeOf(windowClass->cursor));
   surface->setProperty(ui::kCtrlIdProperty, int(cs.id));
-  surface->setGeometry(cs.x, cs.y, std::max(1, cs.cx), std::max(1, cs.cy));
+  if (popup) {
+    // The frame's outer corner, as for every top-level window.
+    surface->resize(std::max(1, cs.cx), std::max(1, cs.cy));
+    ui::PlaceFrame(*surface, QPoint(cs.x, cs.y), std::nullopt);
+  } else {
+    surface->setGeometry(cs.x, cs.y, std::max(1, cs.cx), std::max(1, cs.cy));
+  }
   surface->setWindowTitle(QString::fromUtf8(cs.lpszName ? cs.lpszName : ""));
   surface->setEnabled(!(cs.style & WS_DISABLED));
   return surface;
@@ -730,12 +738,33 @@ void ResizeKeepingFixed(QWidget* widget, int width, int height) {
   else widget->resize(size);
 }
 
+// A top-level window's place is its frame's outer corner, exact also before the frame is known.
+void MoveTo(QWidget* widget, int x, int y) {
+  if (widget->isWindow())
+    ui::PlaceFrame(*widget, QPoint(x, y), std::nullopt);
+  else
+    widget->move(x, y);
+}
+
+void ResizeClient(QWidget* widget, int width, int height) {
+  ResizeKeepingFixed(widget, width, height);
+  if (widget->isWindow()) ui::ForgetOuterSize(*widget);
+}
+
 }  // namespace
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   if (!widget_) return;
-  widget_->move(x, y);
-  ResizeKeepingFixed(widget_, width, height);
+  ResizeClient(widget_, width, height);
+  MoveTo(widget_, x, y);
+}
+
+void CWnd::SetWindowRect(const CRect& outer) {
+  if (!widget_) return;
+  if (widget_->isWindow())
+    ui::PlaceFrame(*widget_, QPoint(outer.left, outer.top), QSize(outer.Width(), outer.Height()));
+  else
+    MoveWindow(outer);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -745,8 +774,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     widget_->setWindowFlag(Qt::WindowStaysOnTopHint, insertAfter == &wndTopMost);
     if (visible) widget_->show();
   }
-  if (!(flags & SWP_NOMOVE)) widget_->move(x, y);
-  if (!(flags & SWP_NOSIZE)) ResizeKeepingFixed(widget_, cx, cy);
+  if (!(flags & SWP_NOSIZE)) ResizeClient(widget_, cx, cy);
+  if (!(flags & SWP_NOMOVE)) MoveTo(widget_, x, y);
   if (flags & SWP_SHOWWINDOW) widget_->show();
   if (flags & SWP_HIDEWINDOW) widget_->hide();
   return TRUE;

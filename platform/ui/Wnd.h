@@ -116,6 +116,11 @@ class CWnd {
   void MoveWindow(const CRect& rect, BOOL repaint = TRUE) {
     MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
   }
+  // A top-level window's frame: MoveWindow and SetWindowPos put its outer corner (title bar
+  // included) where they are asked and size its client area; SetWindowRect gives it the
+  // outer rectangle GetWindowRect reads, the frame included. Both hold exactly once the
+  // window manager has framed the window. A window opens with its title bar on the screen.
+  void SetWindowRect(const CRect& outer);
   // insertAfter: &CWnd::wndTopMost, &CWnd::wndNoTopMost or null.
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
   void CenterWindow(CWnd* alternateOwner = nullptr);

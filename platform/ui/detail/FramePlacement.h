@@ -1,0 +1,39 @@
+#pragma once
+// Inside the window layer: where a top-level window's frame goes. A window's place is its
+// frame's outer rectangle, title bar included, as the user sees it and as GetWindowRect
+// reads it. Before the window manager has framed a window nobody knows how wide that frame
+// is, so what a program asks for then is applied as well as it can be and again, exactly,
+// once the frame is there. A window that opens is never left with its title bar off the
+// screen, where it could not be dragged.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace platform::ui::detail {
+
+// Whether the window manager has framed the window (its frame's margins are known).
+bool Framed(const QWidget& window);
+
+// Puts the frame's outer corner at `corner` (when given) and makes the frame `outer` large
+// (when given; a window made at a fixed size takes it as its fixed size).
+void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer);
+
+// The window's client area was given a size: an outer size asked before the frame was known
+// no longer holds.
+void ForgetOuterSize(QWidget& window);
+
+// Watches a titled top-level window from now on, so that it opens with its title bar on the
+// screen.
+void KeepTitleOnScreen(QWidget& window);
+
+// Where a frame at `frame` goes so that its title bar (`titleHeight` high) can be reached on
+// one of the work areas (the screens' when none are given): unchanged when it can.
+QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas = {});
+
+}  // namespace platform::ui::detail
