@@ -4,29 +4,12 @@
 #include "Rigtree/RigtreeSettings.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
-#include "platform/ui/Monitors.h"
-
-#include <optional>
 
 namespace {
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 constexpr UINT kVkF6 = VK_F5 + 1;
 constexpr int kTreeMinimum = 150;
-
-// "--workspace=N" on the command line: the workspace entry whose placement to take.
-std::optional<int> WorkspaceArgument() {
-  const CWinApp* app = AfxGetApp();
-  if (!app) return std::nullopt;
-  constexpr std::string_view kPrefix = "--workspace=";
-  for (const std::string& argument : app->Arguments()) {
-    if (argument.compare(0, kPrefix.size(), kPrefix) != 0) continue;
-    const std::string number = argument.substr(kPrefix.size());
-    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoi(number);
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -94,23 +77,9 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
 
 // ---- Placement, look and selection in the registry ----
 
+// The saved place or, started for a workspace entry, that entry's (shared settings).
 void CMainFrame::RestorePlacement() {
-  COvoApp* app = GetOvoApp();
-  if (!app) return;
-  std::string section = Section();
-  if (const std::optional<int> entry = WorkspaceArgument()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Workspace\\Workspace%2.2d", *entry);
-    section = name;
-  }
-  const int show = int(app->GetProfileInt(section.c_str(), "Show", -1));
-  if (show == -1) return;
-  app->m_nCmdShow = show == SW_HIDE ? SW_SHOWNORMAL : show;
-  const CRect saved(int(app->GetProfileInt(section.c_str(), "Left", 0)), int(app->GetProfileInt(section.c_str(), "Top", 0)),
-                    int(app->GetProfileInt(section.c_str(), "Right", 0)), int(app->GetProfileInt(section.c_str(), "Bottom", 0)));
-  const std::optional<CPoint> corner = RestoredWindowCorner(saved.TopLeft(), EnumMonitors());
-  if (!corner || saved.Width() <= 0 || saved.Height() <= 0) return;
-  SetWindowPos(nullptr, corner->x, corner->y, saved.Width(), saved.Height(), SWP_NOZORDER);
+  if (const CWinApp* app = AfxGetApp()) RestoreFramePlacement(this, app->Arguments());
 }
 
 void CMainFrame::SavePlacement() {

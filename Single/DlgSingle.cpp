@@ -477,8 +477,11 @@ void CDlgSingle::RestorePlacement() {
   RestoreWindowPlacement(this, SW_SHOWNORMAL);
   if (m_workspaceNumber) {
     const COvoProfile profile("Single", int(m_nInstance));
-    if (const auto rect = single::ReadWorkspaceRect(profile, *m_workspaceNumber))
-      MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    if (const auto rect = single::ReadWorkspaceRect(profile, *m_workspaceNumber)) {
+      const CRect outer(rect->left, rect->top, rect->right, rect->bottom);
+      const CPoint corner = RestoredWindowCorner(outer.TopLeft(), EnumMonitors()).value_or(outer.TopLeft());
+      SetWindowRect(CRect(corner.x, corner.y, corner.x + outer.Width(), corner.y + outer.Height()));
+    }
   }
 }
 
