@@ -14,6 +14,8 @@ const UINT kIndicators[] = {ID_INDICATOR_STATE,      ID_INDICATOR_VERTICAL1, ID_
                             ID_INDICATOR_HORIZONTAL, ID_INDICATOR_PLAY,      ID_INDICATOR_NUM};
 constexpr int kPaneState = 0, kPaneTrace1 = 1, kPaneTrace2 = 2, kPaneHorizontal = 3, kPanePlay = 4;
 constexpr COLORREF kInitialPaneColors[4] = {0x000000, 0xC8C8C8, 0xC8C8C8, 0x000000};
+// Room left under the trigger panel at the window's smallest.
+constexpr int kPanelMargin = 4;
 
 }  // namespace
 
@@ -41,13 +43,15 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   RestoreWorkspacePlacement();
   Reposition();
   m_pView->OnInitialUpdate();
-  // The smallest size keeps the trigger panel whole and the display at least a division.
+  // The smallest size keeps the trigger panel whole above the status bar and the display
+  // at least a division.
   if (CWnd* box = m_pView->GetDlgItem(IDC_TRIGGER_GROUP)) {
     const CRect group = ChildRect(*this, *box);
-    CRect window, client;
-    GetWindowRect(&window);
+    const CRect view = ChildRect(*this, *m_pView);
+    CRect client;
     GetClientRect(&client);
-    GetWidget()->setMinimumSize(3 * group.right, group.bottom + window.Height() - client.Height());
+    const int below = client.Height() - view.bottom;
+    GetWidget()->setMinimumSize(3 * group.right, group.bottom + kPanelMargin + below);
   }
   SetPlaying(true);
   RegisterWorkspace();
@@ -121,7 +125,8 @@ void CMainFrame::ApplyFrameSettings(const oscilloscope::ScopeSettings& settings,
     oscilloscope::ScopeSettings fitted = settings;
     if (const std::optional<MonitorInfo> monitor = MonitorFromPoint(CPoint(window.left, window.top)))
       oscilloscope::FitFrameToScreen(fitted, monitor->rcWork.Width(), monitor->rcWork.Height());
-    MoveWindow(window.left, window.top, fitted.frameWidth, fitted.frameHeight);
+    // The size is the frame's outer one, as CollectFrameSettings reads it.
+    SetWindowRect(CRect(window.left, window.top, window.left + fitted.frameWidth, window.top + fitted.frameHeight));
   }
   m_wndToolBar.ShowWindow(settings.toolBarVisible ? SW_SHOW : SW_HIDE);
   m_wndStatusBar.ShowWindow(settings.statusBarVisible ? SW_SHOW : SW_HIDE);
