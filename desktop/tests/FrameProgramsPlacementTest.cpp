@@ -1,0 +1,28 @@
+// The display, analysis and test programs, whose windows the user sizes: where each opens,
+// and that each comes back with the frame the user left it with, or the one a workspace
+// entry gives it.
+
+#include "desktop/tests/PlacementTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop::testing::Keeps;
+
+TEST(FrameProgramsPlacement, EachOpensWithItsTitleOnTheScreenAndComesBackWithTheFrameItHad) {
+  desktop::testing::ExpectPlacesKept({
+      {"Single", {"1"}, Keeps::PlaceAndSize, true},
+      {"NTrode", {"1"}, Keeps::PlaceAndSize},
+      {"Oscilloscope", {}, Keeps::PlaceAndSize, true},
+      {"Raster", {}, Keeps::PlaceAndSize, true},
+      {"Panel", {}, Keeps::PlaceAndSize, true},
+      {"Rigtree", {}, Keeps::PlaceAndSize, true},
+      {"Ohmsweep", {}, Keeps::PlaceAndSize},
+      {"Crosstalk", {}, Keeps::PlaceAndSize},
+      {"Clarimeter", {}, Keeps::PlaceAndSize},
+      {"Modulation", {}, Keeps::PlaceAndSize},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include "desktop/tests/PlacementTable.h"
+
+#include "instlib/app/OvoProfile.h"
+#include "instlib/qzLib.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/testing/Desktop.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace desktop::testing {
+
+namespace {
+
+using platform::ui::testing::Desktop;
+using platform::ui::testing::ScreenRect;
+using platform::ui::testing::ToString;
+using platform::ui::testing::XWindow;
+
+// Only keeps a broken run from hanging: every wait ends as soon as its condition holds.
+constexpr int kLimitMs = 120000;
+// A window whose frame has not changed for this long has done what it does when it opens.
+constexpr auto kSettled = std::chrono::milliseconds(600);
+// Enough of a title bar across to take hold of it.
+constexpr int kTitleHold = 100;
+
+bool WaitFor(const std::function<bool()>& condition) { return platform::ui::testing::WaitFor(condition, kLimitMs); }
+
+bool IsMainProgram(const ProgramRow& row) { return row.program == "Nexora"; }
+
+// One row's program in one start.
+struct Run {
+  const ProgramRow* row = nullptr;
+  platform::ChildProcess* process = nullptr;
+  std::unique_ptr<platform::ChildProcess> owned;
+  XWindow window = 0;
+};
+
+class Placements {
+ public:
+  explicit Placements(const std::vector<ProgramRow>& rows) : rows_(rows) {}
+  // What a failed step left running ends with the test.
+  ~Placements() {
+    for (Run& run : runs_)
+      if (run.owned && run.owned->IsRunning()) kill(run.owned->Pid(), SIGKILL);
+    if (nexora_ && nexora_->IsRunning()) kill(nexora_->Pid(), SIGKILL);
+  }
+
+  // Starts the main program and every program of the table (with the arguments `extra`
+  // gives each), and waits until each has its window framed and settled.
+  void Start(const std::string& step, const std::function<std::vector<std::string>(const ProgramRow&)>& extra = {}) {
+    step_ = step;
+    nexora_ = utilities::testing::StartMainProgram();
+    ASSERT_TRUE(nexora_) << step_ << ": the main program did not start";
+    runs_.clear();
+    for (const ProgramRow& row : rows_)
+      if (row.prepare) row.prepare();
+    for (const ProgramRow& row : rows_) {
+      Run run;
+      run.row = &row;
+      if (IsMainProgram(row)) {
+        run.process = nexora_.get();
+      } else {
+        std::vector<std::string> arguments = row.arguments;
+        if (extra) {
+          const std::vector<std::string> more = extra(row);
+          arguments.insert(arguments.end(), more.begin(), more.end());
+        }
+        run.owned = utilities::testing::StartProgram(row.program, arguments);
+        ASSERT_TRUE(run.owned) << step_ << ": " << row.program << " did not start";
+        run.process = run.owned.get();
+      }
+      runs_.push_back(std::move(run));
+    }
+    for (Run& run : runs_) {
+      const bool shown = WaitFor([&] {
+        run.window = MainWindowOf(run.process->Pid());
+        return run.window != 0 || !run.process->IsRunning();
+      });
+      ASSERT_TRUE(shown && run.window != 0) << step_ << ": " << run.row->program << " showed no window";
+    }
+    for (Run& run : runs_) ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest";
+  }
+
+  // Every window opened with its title bar where the user can take hold of it.
+  void ExpectTitleBarsOnScreen() const {
+    for (const Run& run : runs_)
+      EXPECT_TRUE(TitleBarOnScreen(run.window))
+          << step_ << ": " << run.row->program << "'s title bar is off the screen, frame at "
+          << ToString(desktop_.OuterRect(run.window));
+  }
+
+  // Every window that keeps its place has exactly the frame `expected` gives it.
+  void ExpectFrames(const std::function<std::optional<ScreenRect>(const Run&)>& expected) const {
+    for (const Run& run : runs_) {
+      const std::optional<ScreenRect> frame = expected(run);
+      if (!frame) continue;
+      EXPECT_EQ(desktop_.OuterRect(run.window), *frame)
+          << step_ << ": " << run.row->program << " opened at " << ToString(desktop_.OuterRect(run.window))
+          << ", not at " << ToString(*frame);
+    }
+  }
+
+  // Drags every window that keeps its place to `place` (each its frame's outer rectangle),
+  // as a user's drag of the title bar and an edge would, and waits until each is there.
+  void Drag(const std::function<ScreenRect(const Run&)>& place) {
+    std::vector<ScreenRect> targets;
+    for (Run& run : runs_) {
+      targets.push_back(place(run));
+      if (run.row->keeps != Keeps::Nothing) desktop_.MoveOuter(run.window, targets.back());
+    }
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      const Run& run = runs_[i];
+      if (run.row->keeps == Keeps::Nothing) continue;
+      const ScreenRect target = targets[i];
+      ASSERT_TRUE(WaitFor([&] { return desktop_.OuterRect(run.window) == target; }))
+          << step_ << ": " << run.row->program << " could not be dragged to " << ToString(target) << ", it is at "
+          << ToString(desktop_.OuterRect(run.window));
+      dragged_[run.row->program] = target;
+    }
+  }
+
+  // Ends every program (by SIGTERM, or as its close boxes do: first those of the boxes it
+  // has open, then its window's), then the main program, and expects each to end cleanly.
+  void End(bool closeBox) {
+    if (closeBox) CloseOwnedBoxes();
+    if (::testing::Test::HasFatalFailure()) return;
+    for (Run& run : runs_) {
+      if (IsMainProgram(*run.row)) continue;
+      if (closeBox)
+        desktop_.Close(run.window);
+      else
+        kill(run.process->Pid(), SIGTERM);
+    }
+    for (Run& run : runs_) {
+      if (IsMainProgram(*run.row)) continue;
+      ASSERT_TRUE(WaitFor([&] { return !run.process->IsRunning(); }))
+          << step_ << ": " << run.row->program << " did not end";
+      EXPECT_EQ(run.process->ExitCode(), 0) << step_ << ": " << run.row->program;
+    }
+    const Run* main = MainRun();
+    if (closeBox && main) {
+      desktop_.Close(main->window);
+      ASSERT_TRUE(WaitFor([&] { return !nexora_->IsRunning(); })) << step_ << ": the main program did not end";
+      EXPECT_EQ(nexora_->ExitCode(), 0) << step_ << ": the main program";
+      qzClose(0, 0);
+    } else {
+      utilities::testing::EndMainProgram(*nexora_);
+    }
+    runs_.clear();
+    nexora_.reset();
+  }
+
+  const std::vector<Run>& Runs() const { return runs_; }
+  std::optional<ScreenRect> Dragged(const Run& run) const {
+    const auto found = dragged_.find(run.row->program);
+    if (run.row->keeps == Keeps::Nothing || found == dragged_.end()) return std::nullopt;
+    return found->second;
+  }
+  ScreenRect Frame(const Run& run) const { return desktop_.OuterRect(run.window); }
+  ScreenRect Screen() const { return desktop_.Screen(); }
+  bool DesktopReady() const { return desktop_.WindowManagerRunning(); }
+
+ private:
+  void CloseOwnedBoxes() {
+    for (Run& run : runs_) {
+      for (XWindow box : OwnedBoxes(run)) desktop_.Close(box);
+      ASSERT_TRUE(WaitFor([&] { return OwnedBoxes(run).empty(); }))
+          << step_ << ": " << run.row->program << " kept a box open";
+    }
+  }
+
+  std::vector<XWindow> OwnedBoxes(const Run& run) const {
+    std::vector<XWindow> boxes;
+    for (XWindow window : desktop_.WindowsOf(run.process->Pid()))
+      if (desktop_.TransientFor(window) == run.window && desktop_.Viewable(window)) boxes.push_back(window);
+    return boxes;
+  }
+
+  const Run* MainRun() const {
+    for (const Run& run : runs_)
+      if (IsMainProgram(*run.row)) return &run;
+    return nullptr;
+  }
+
+  // The program's own top-level window once the window manager shows it framed: not a box
+  // it owns (a dialog with no owner is transient for a group leader nobody sees).
+  XWindow MainWindowOf(pid_t pid) const {
+    const std::vector<XWindow> managed = desktop_.ManagedWindows();
+    for (XWindow window : desktop_.WindowsOf(pid)) {
+      const XWindow owner = desktop_.TransientFor(window);
+      const bool ownedBox = std::find(managed.begin(), managed.end(), owner) != managed.end();
+      if (!ownedBox && desktop_.Framed(window)) return window;
+    }
+    return 0;
+  }
+
+  bool Settled(const Run& run) const {
+    ScreenRect last = desktop_.OuterRect(run.window);
+    auto since = std::chrono::steady_clock::now();
+    return WaitFor([&] {
+      const ScreenRect now = desktop_.OuterRect(run.window);
+      if (!(now == last) || !desktop_.Framed(run.window)) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+        return false;
+      }
+      return std::chrono::steady_clock::now() - since >= kSettled;
+    });
+  }
+
+  bool TitleBarOnScreen(XWindow window) const {
+    const ScreenRect frame = desktop_.OuterRect(window);
+    const ScreenRect screen = desktop_.Screen();
+    const int title = desktop_.Extents(window).top;
+    const int across =
+        std::min(frame.left + frame.width, screen.left + screen.width) - std::max(frame.left, screen.left);
+    return title > 0 && frame.top >= screen.top && frame.top + title <= screen.top + screen.height &&
+           across >= std::min(frame.width, kTitleHold);
+  }
+
+  const std::vector<ProgramRow>& rows_;
+  Desktop desktop_;
+  std::string step_;
+  std::unique_ptr<platform::ChildProcess> nexora_;
+  std::vector<Run> runs_;
+  std::map<std::string, ScreenRect> dragged_;
+};
+
+// A frame `width` x `height` with its corner as near (left, top) as the screen holds it whole.
+ScreenRect OnScreen(int left, int top, int width, int height, const ScreenRect& screen) {
+  return {std::max(0, std::min(left, screen.width - width)), std::max(0, std::min(top, screen.height - height)), width,
+          height};
+}
+
+}  // namespace
+
+void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+
+  placements.Start("first start");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectTitleBarsOnScreen();
+  // In the middle, and larger where the window can be sized.
+  placements.Drag([&](const Run& run) {
+    const ScreenRect now = placements.Frame(run);
+    const int grow = run.row->keeps == Keeps::PlaceAndSize ? 1 : 0;
+    return OnScreen(300, 150, now.width + 40 * grow, now.height + 30 * grow, placements.Screen());
+  });
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  placements.Start("after SIGTERM");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectTitleBarsOnScreen();
+  placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+  placements.Drag([&](const Run& run) {
+    const ScreenRect now = placements.Frame(run);
+    return ScreenRect{0, 0, now.width, now.height};
+  });
+  placements.End(true);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  placements.Start("after the close box");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectTitleBarsOnScreen();
+  placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+  // A workspace entry of its own for each program one places: elsewhere, and smaller.
+  std::vector<ProgramRow> placedByWorkspace;
+  std::map<std::string, ScreenRect> entries;
+  for (const Run& run : placements.Runs()) {
+    if (!run.row->workspace) continue;
+    placedByWorkspace.push_back(*run.row);
+    const ScreenRect now = placements.Frame(run);
+    const int number = int(placedByWorkspace.size());
+    entries[run.row->program] = {180 + 20 * number, 90 + 10 * number, now.width - 30, now.height - 20};
+  }
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure() || placedByWorkspace.empty()) return;
+
+  // The main program itself restores no workspace here: the programs start as its restore
+  // would start them.
+  platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Nexora\\Settings", "WorkspaceRule", 2);
+  const COvoProfile shared("Nexora", 0);
+  for (size_t i = 0; i < placedByWorkspace.size(); ++i) {
+    const ScreenRect& entry = entries[placedByWorkspace[i].program];
+    char section[32];
+    std::snprintf(section, sizeof section, "Workspace\\Workspace%2.2d", int(i) + 1);
+    shared.WriteGlobalProfileInt(section, "Valid", 1);
+    shared.WriteGlobalProfileInt(section, "Left", entry.left);
+    shared.WriteGlobalProfileInt(section, "Top", entry.top);
+    shared.WriteGlobalProfileInt(section, "Right", entry.left + entry.width);
+    shared.WriteGlobalProfileInt(section, "Bottom", entry.top + entry.height);
+  }
+  Placements byWorkspace(placedByWorkspace);
+  byWorkspace.Start("started for a workspace entry", [&](const ProgramRow& row) {
+    size_t number = 1;
+    while (placedByWorkspace[number - 1].program != row.program) ++number;
+    return std::vector<std::string>{"--workspace=" + std::to_string(number)};
+  });
+  if (::testing::Test::HasFatalFailure()) return;
+  byWorkspace.ExpectTitleBarsOnScreen();
+  byWorkspace.ExpectFrames([&](const Run& run) { return std::optional<ScreenRect>(entries[run.row->program]); });
+  byWorkspace.End(false);
+}
+
+}  // namespace desktop::testing

@@ -1,0 +1,41 @@
+#pragma once
+// Where the suite's windows open on a desktop under a window manager, for a table of
+// programs run beside the real main program (build/bin, started as the desktop starts them,
+// all at once). Every window is looked at as the user sees it: the frame's outer rectangle,
+// title bar included.
+//
+// 1. First start, with an empty settings folder: each window opens with its title bar on
+//    the screen. Each is then moved to the middle of the screen and made larger, as a user
+//    drags it, and the programs end by SIGTERM.
+// 2. Started again: each window that keeps its place is back at exactly that frame; each
+//    is then dragged to the screen's top-left corner and closed by its close box.
+// 3. Started again: back in the corner, exactly. Ended by SIGTERM.
+// 4. The programs a workspace entry places start as the main program's workspace restore
+//    starts them ("--workspace=N"): their frame is the entry's rectangle, exactly.
+// A program that keeps no place opens with its title bar on the screen at every start.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace desktop::testing {
+
+enum class Keeps {
+  PlaceAndSize,  // the frame's outer rectangle
+  Place,         // a window of fixed size: its place, and so its whole frame
+  Nothing,       // opens where the desktop puts it
+};
+
+struct ProgramRow {
+  std::string program;  // the program file in build/bin; "Nexora" is the main program itself
+  std::vector<std::string> arguments;
+  Keeps keeps = Keeps::PlaceAndSize;
+  bool workspace = false;  // "--workspace=N" with a valid entry N places it
+  // What the program needs of the main program's instance before it starts (run with this
+  // process attached to the instance); null for nothing.
+  std::function<void()> prepare;
+};
+
+void ExpectPlacesKept(const std::vector<ProgramRow>& rows);
+
+}  // namespace desktop::testing
