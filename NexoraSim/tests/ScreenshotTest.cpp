@@ -6,6 +6,9 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/engine/Pump.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzSetters.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/testing/TextFits.h"
@@ -67,6 +70,41 @@ TEST(NexoraScreenshot, ShowsRunningTheRateChartAndEveryMenu) {
   }
   const auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
   EXPECT_TRUE(extension == nullptr || !extension->isVisible());
+  window.Shutdown();
+}
+
+// Sorting > K-means PCA shows the PCA progress bar in its own row, below the status text
+// "Running", which stays readable beside it.
+TEST(NexoraScreenshot, ThePcaProgressBarLeavesTheStatusTextReadable) {
+  platform::testing::TestEnvironment env;
+  TestApplication();
+  CNexoraApp app;
+  app.InitApp("Nexora");
+  CNexoraDlg window;
+  ASSERT_TRUE(window.Create(nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return window.GetDlgItem(IDC_STATUS)->GetWindowText() == "Running"; }));
+  // Channel 1 sorted by K-means, as its spike-sorting dialog would set it.
+  uint32_t options = 0, filter = 0;
+  ASSERT_EQ(qzGetAinpSpikeOptions(1, &options, &filter), qzRESULT_OK);
+  ASSERT_EQ(qzSetAinpSpikeOptions(1, (options & ~qzSPKOPT_SORT_MASK) | qzSPKOPT_SORT_KMEANS, filter), qzRESULT_OK);
+  ASSERT_TRUE(PumpUntil([] { return qzIsChanSortingMethod(1, qzSPKOPT_SORT_KMEANS); }));
+
+  window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_KMEANS_PCA), 0), 0);
+  CWnd* bar = window.GetDlgItem(IDC_SORT_PROGRESS);
+  ASSERT_TRUE(bar->IsWindowVisible()) << "the bar counts the PCA steps";
+  QWidget* widget = window.GetWidget();
+  widget->repaint();
+  const QImage shot = widget->grab().toImage();
+  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/nexora_pca_progress.png"));
+  const auto place = [&](int id) {
+    const QWidget* control = window.GetDlgItem(id)->GetWidget();
+    return QRect(control->mapTo(widget, QPoint(0, 0)), control->size());
+  };
+  const QRect status = place(IDC_STATUS), progress = place(IDC_SORT_PROGRESS), reset = place(IDC_RESET);
+  EXPECT_FALSE(progress.intersects(status)) << "the bar covers the status text";
+  EXPECT_GT(progress.top(), status.bottom());
+  EXPECT_LT(progress.bottom(), reset.top());
+  platform::ui::testing::ExpectTextsFit(widget);
   window.Shutdown();
 }
 
