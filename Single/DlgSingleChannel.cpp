@@ -109,11 +109,11 @@ void CDlgSingle::SwitchChannel(uint32_t channel) {
   else
     m_nViewFlags &= ~single::kViewHoopSorting;
   SwitchMode();
-  if (hoops && NTrodeGroup() == 0) {
-    qzHOOP record[5][4] = {};
-    qzGetAinpSpikeHoops(channel, record, 0);
-    m_wndAllUnits.Hoops() = display::HoopsFromRecord(record);
-  }
+  // The edit window holds this channel's hoops, never those of the channel shown before,
+  // also while it draws none (an n-trode, another method).
+  qzHOOP record[5][4] = {};
+  qzGetAinpSpikeHoops(channel, record, 0);
+  m_wndAllUnits.Hoops() = display::HoopsFromRecord(record);
   m_wndFeatureSpace.LoadNoiseBoundary();
   m_wndFeatureSpace.LoadUnitBoundaries();
   CheckDlgButton(IDC_AUTO_THRESHOLD, (m_nSpikeOptions & single::kAutoThreshold) ? 1 : 0);
@@ -198,7 +198,17 @@ void CDlgSingle::EchoChannelReport(const qzPKT_CHANINFO& report, uint32_t steps)
     ShowSpikeOptions(report.spkopts);
     SwitchMode();
   }
-  if (steps & kEchoSpikeOptionsAll) ShowSpikeOptions(report.spkopts);
+  if (steps & kEchoSpikeOptionsAll) {
+    ShowSpikeOptions(report.spkopts);
+    // The channel joined or left an n-trode: its hoops are drawn and edited only outside one.
+    if ((NTrodeGroup() != 0) != m_bInNTrode) {
+      if (HoopSorting() && NTrodeGroup() == 0)
+        m_nViewFlags |= kViewHoopSorting;
+      else
+        m_nViewFlags &= ~kViewHoopSorting;
+      SwitchMode();
+    }
+  }
   if (steps & kEchoHoops) {
     RefreshUnitLabels();
     const display::HoopTable hoops = display::HoopsFromRecord(report.spkhoops);
