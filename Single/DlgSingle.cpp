@@ -415,10 +415,9 @@ BOOL CDlgSingle::PreTranslateMessage(MSG* msg) {
   return CDialogTools::PreTranslateMessage(msg);
 }
 
-// Enter applies a typed threshold and keeps the window open.
+// Enter applies a typed threshold, as leaving the box does, and keeps the window open.
 void CDlgSingle::OnOK() {
-  GetDlgItem(IDC_SPIKE_RANGE)->SetFocus();
-  m_editThreshold.SetFocus();
+  if (const CWnd* focus = GetFocus(); focus && focus->m_hWnd == m_editThreshold.m_hWnd) OnThresholdTyped();
 }
 
 void CDlgSingle::OnTimer(UINT_PTR id) {

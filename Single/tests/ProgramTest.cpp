@@ -3,8 +3,8 @@
 // window in this process, attached to the same instance, shows the instrument's live
 // spikes of channel 1. Nexora in its own process: one window per instance when asked,
 // and the program ends by itself when the main program goes; a Single window in this
-// process follows the instrument's spike length and leaves the hoops of an n-trode's
-// channels alone.
+// process follows the instrument's spike length, leaves the hoops of an n-trode's channels
+// alone and refuses a factor that is no number.
 
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "Single/DlgSingle.h"
@@ -246,6 +246,28 @@ TEST_F(SingleWindowBesideNexora, NoHoopIsDrawnOrMadeOnAChannelOfAnNTrode) {
     else
       EXPECT_EQ(unitPixels(), 0);
   }
+}
+
+// "abc" in the factor box: the main program's multiplier stays, the estimate is refused
+// with a message, and no threshold changes.
+TEST_F(SingleWindowBesideNexora, LettersInTheFactorBoxAreRefused) {
+  const float multiplier = qzGetRmsMultiplier();
+  ASSERT_NE(multiplier, 0.0f);
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  Open(true, 1);
+  QLineEdit* factor = dynamic_cast<QLineEdit*>(single->GetDlgItem(IDC_RMS_FACTOR)->GetWidget());
+  ASSERT_TRUE(factor);
+  factor->setFocus();
+  factor->selectAll();
+  QTest::keyClicks(factor, "abc");
+  platform::ui::testing::MessageBoxRecorder boxes;
+  Click(IDC_RMS_ESTIMATE);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The RMS factor must be a number, such as -6.25.\nNo threshold was set.");
+  EXPECT_FALSE(single->Pump().RmsCollecting());
+  ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  EXPECT_EQ(Differences(before, Channels()), "");
+  EXPECT_EQ(qzGetRmsMultiplier(), multiplier);
 }
 
 }  // namespace
