@@ -4,6 +4,8 @@
 // instrument is read where every program reads it: the configuration image, and the
 // instrument's reports in the receive ring.
 
+#include "Single/DlgSingle.h"
+#include "instlib/app/OvoApp.h"
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
@@ -13,6 +15,7 @@
 #include "utilities/testing/MainProgram.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,7 @@ class SingleOnTheDesktop : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(other->winId()); }));
   }
   void TearDown() override {
+    if (stopped) kill(nexora->Pid(), SIGCONT);
     if (single && single->IsRunning()) {
       kill(single->Pid(), SIGKILL);
       single->Wait();
@@ -130,6 +134,7 @@ class SingleOnTheDesktop : public ::testing::Test {
   std::unique_ptr<platform::ChildProcess> single;
   XWindow window = 0;
   std::unique_ptr<QWidget> other;  // a window of another program
+  bool stopped = false;            // the main program is held (SIGSTOP)
 };
 
 // The threshold box of channel 7 shows -127 digital units as -31 µV: Single opened and
@@ -210,6 +215,69 @@ TEST_F(SingleOnTheDesktop, ATypedThresholdIsAppliedByEnterKeypadEnterAndTabAndSe
     ASSERT_EQ(qzSetAinpSpikeThreshold(kChannel, -127), qzRESULT_OK);
     ASSERT_TRUE(utilities::testing::RequestsAnswered());
   }
+}
+
+// Sees the first Esc typed into a window of this process, whether the estimate was
+// collecting then and how many readings it held.
+class EscWatch : public QObject {
+ public:
+  explicit EscWatch(CDlgSingle& dialog) : dialog_(dialog) { QCoreApplication::instance()->installEventFilter(this); }
+  ~EscWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool seen = false;
+  bool collecting = false;
+  size_t readings = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!seen && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      seen = true;
+      collecting = dialog_.Pump().RmsCollecting();
+      readings = dialog_.Pump().RmsCollector().Count();
+    }
+    return false;
+  }
+
+ private:
+  CDlgSingle& dialog_;
+};
+
+// The RMS estimate of a Single window in this process: its progress window activated by
+// the window manager, Esc typed through the X server while the main program is held (so
+// the key reaches the window between two readings, as a key typed during an estimate
+// mostly does) cancels the estimate at the next preview, and no threshold is sent.
+TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
+  COvoApp app;
+  app.SetArguments({"Single"});
+  app.InitApp("Single");
+  CDlgSingle dialog(true, int(kChannel), 0);
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
+
+  // Held, the main program sends no new packets until it goes on.
+  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  stopped = true;
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0);
+  ASSERT_TRUE(dialog.Pump().RmsCollecting());
+  CProgressWnd& progress = dialog.ProgressWindow();
+  const XWindow progressWindow = progress.GetWidget()->winId();
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(progressWindow); }));
+  Activate(progressWindow);
+  EscWatch esc(dialog);
+  desktop.TypeKey("Escape");
+  ASSERT_TRUE(WaitFor([&] { return esc.seen; }));
+  EXPECT_TRUE(esc.collecting);
+
+  ASSERT_EQ(kill(nexora->Pid(), SIGCONT), 0);
+  stopped = false;
+  ASSERT_TRUE(WaitFor([&] { return !dialog.Pump().RmsCollecting(); }));
+  EXPECT_TRUE(progress.Cancelled());
+  EXPECT_LE(dialog.Pump().RmsCollector().Count(), esc.readings + 1) << "stopped at the first preview after the key";
+  EXPECT_FALSE(progress.IsWindowVisible());
+  ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  EXPECT_EQ(Differences(before, Channels()), "") << "no threshold sent";
+  dialog.DestroyWindow();
 }
 
 }  // namespace
