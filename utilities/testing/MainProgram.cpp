@@ -54,6 +54,20 @@ void EndMainProgram(platform::ChildProcess& nexora) {
   qzClose(0, 0);
 }
 
+bool RequestsAnswered(uint32_t sentinel) {
+  int32_t level = 0;
+  if (qzGetAinpSpikeThreshold(sentinel, &level) != qzRESULT_OK) return false;
+  for (const int32_t asked : {level > -32000 ? level - 1 : level + 1, level}) {
+    if (qzSetAinpSpikeThreshold(sentinel, asked) != qzRESULT_OK) return false;
+    if (!WaitFor([&] {
+          int32_t stored = 0;
+          return qzGetAinpSpikeThreshold(sentinel, &stored) == qzRESULT_OK && stored == asked;
+        }))
+      return false;
+  }
+  return true;
+}
+
 std::vector<uint32_t> WorkspaceEntriesOf(uint32_t kind) {
   std::vector<uint32_t> entries;
   const qzSTATUSBUFF* status = qzGetStatusBuffer(0);

@@ -30,6 +30,12 @@ std::unique_ptr<platform::ChildProcess> StartMainProgram();
 // Ends it as the desktop does (SIGTERM), expects a clean end and detaches.
 void EndMainProgram(platform::ChildProcess& nexora);
 
+// Waits until the main program has answered and stored every request queued in the global
+// transmit ring before this call, by any process: a request of this process's own, queued
+// after them, sets `sentinel`'s threshold one step away and a second one sets it back; once
+// the image holds the second, the earlier ones are done. The image ends as it was.
+bool RequestsAnswered(uint32_t sentinel = 512);
+
 // The workspace entries (1..10) that hold this application kind in the attached instance.
 std::vector<uint32_t> WorkspaceEntriesOf(uint32_t kind);
 
