@@ -113,7 +113,7 @@ void Recorder::CheckStorage() {
   } else if (recording_ && paused_ && storageHalt_) {
     storageHalt_ = false;
     Log(kLogResumed);
-    ResumeRecording();
+    ResumeWhenRead();
   }
 }
 
