@@ -203,6 +203,7 @@ class Recorder : public instlib::client::IPacketSink {
 
   // The one-second tick and the storage watch (RecorderTick.cpp).
   void OnOneSecond();
+  void ShowRecordedTime();
   void CheckStorage();
   void UpdateStorageAlert(bool low);
   void CheckSplit();

@@ -215,6 +215,7 @@ void Recorder::OnHeartbeat(const qzPKT_HEADER& packet) {
   ++recordedBeats_;
   if (recordedBeats_ % 80 == 0) SendFileConfig(1, qzFILECFG_KEEPALIVE);
   if (form_.recordFor && recordedBeats_ > 100 * recordForLimit_) {
+    ShowRecordedTime();  // the whole time recorded, before the look changes
     if (setup_.layout == Layout::Files)
       StopRecording();
     else

@@ -174,6 +174,7 @@ bool Recorder::OpenWriter(filewriters::FileLayout layout, int type, const std::s
 
 void Recorder::PauseRecording() {
   if (!recording_ || paused_ || !writer_) return;
+  ShowRecordedTime();  // what was recorded up to the pause
   view_.recordForEnabled = true;
   paused_ = true;
   // The state goes into the files before a session closes its piece.

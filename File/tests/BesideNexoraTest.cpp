@@ -34,6 +34,9 @@ using filewriters::testing::ReadEventFile;
 using platform::ui::testing::PumpUntil;
 
 constexpr uint64_t kSamplesPerSecond = 30000;
+// The ring's time is that of the packet published last; the frames of the same tick of
+// the main program may lie up to a tick later.
+constexpr uint64_t kTick = 300;
 
 uint64_t InstrumentTime() {
   uint64_t time = 0;
@@ -87,6 +90,9 @@ class FileBesideNexora : public ::testing::Test {
   QWidget* Widget(int id) const { return window->GetDlgItem(id)->GetWidget(); }
   std::string Text(int id) const { return window->GetDlgItem(id)->GetWindowText().c_str(); }
   void Click(int id) { QTest::mouseClick(Widget(id), Qt::LeftButton); }
+  // The button's command at once, with no other event run before it: what came before
+  // it in the ring is known exactly.
+  void Press(int id) { window->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   filecore::Recorder& Recorder() { return window->GetRecorder(); }
   // Lets `seconds` of instrument time pass while the window runs.
   bool Pass(double seconds) {
@@ -113,7 +119,7 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   ASSERT_TRUE(Recorder().Recording());
   ASSERT_TRUE(Pass(1.0));
   const uint64_t pausedAt = InstrumentTime();
-  Click(IDC_PAUSE);
+  Press(IDC_PAUSE);
   ASSERT_TRUE(Recorder().Paused());
   ASSERT_TRUE(Pass(0.5));
 
@@ -129,7 +135,7 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
     PumpFor(300);
     return IDOK;
   });
-  Click(IDC_PAUSE);
+  Press(IDC_PAUSE);
   SetMessageBoxResponder(previous);
   EXPECT_EQ(told, std::vector<std::string>{filecore::kBlockedText});
   EXPECT_TRUE(Recorder().Paused());
@@ -141,7 +147,7 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   const uint64_t until = InstrumentTime() + kSamplesPerSecond / 2;
   while (InstrumentTime() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const uint64_t resumedAt = InstrumentTime();
-  Click(IDC_PAUSE);
+  Press(IDC_PAUSE);
   ASSERT_TRUE(PumpUntil([&] { return !Recorder().Paused(); }));
   ASSERT_TRUE(Pass(1.0));
   const uint64_t stoppedAt = InstrumentTime();
@@ -152,7 +158,7 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   ASSERT_EQ(data.problem, "");
   EXPECT_EQ(data.version, 22);
   ASSERT_EQ(data.runs.size(), 2u);
-  EXPECT_LE(data.runs[0].time + data.runs[0].count, pausedAt + 1) << "the first stretch ends at the pause";
+  EXPECT_LE(data.runs[0].time + data.runs[0].count, pausedAt + kTick) << "the first stretch ends at the pause";
   EXPECT_GT(data.runs[1].time, resumedAt) << "the second stretch begins after the resume, "
                                           << resumedAt - std::min(resumedAt, data.runs[1].time)
                                           << " samples too early";
@@ -163,7 +169,31 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   const auto events = ReadEventFile(folder + "/datafile001.nev");
   ASSERT_EQ(events.problem, "");
   for (const auto& p : events.packets)
-    EXPECT_FALSE(p.time > pausedAt && p.time <= resumedAt) << "an event of id " << p.id << " at " << p.time;
+    EXPECT_FALSE(p.time >= pausedAt + kTick && p.time <= resumedAt) << "an event of id " << p.id << " at " << p.time;
+}
+
+// A timed recording shows the whole time it recorded when it ends, and its countdown at 0:
+// plain files stop, a session pauses.
+TEST_F(FileBesideNexora, ATimedRecordingShowsItsWholeTimeWhenItEnds) {
+  for (const Layout layout : {Layout::Files, Layout::Sessions}) {
+    SCOPED_TRACE(layout == Layout::Files ? "plain files" : "session");
+    filecore::FileSettings settings;
+    settings.recordFor = 2;
+    Open(layout, settings);
+    Click(IDC_RECORD_FOR);
+    ASSERT_EQ(Text(IDC_RECORD_FOR_SECONDS), "2");
+    Click(IDC_START);
+    ASSERT_TRUE(Recorder().Recording());
+    if (layout == Layout::Files) {
+      ASSERT_TRUE(PumpUntil([&] { return !Recorder().Recording(); }, 60000));
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return Recorder().Paused(); }, 60000));
+      EXPECT_EQ(Text(IDC_RECORDED), "00:00:02");
+    }
+    EXPECT_EQ(Text(IDC_RECORD_FOR_SECONDS), "0");
+    window->EndRecorderWindow();
+    window.reset();
+  }
 }
 
 }  // namespace
