@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <string>
@@ -111,12 +112,14 @@ class PlaybackProgram : public ::testing::Test {
     client.Send(request, qzTYPE_TAVREL_SET);
   }
   // The packets up to the next playback report of that mode and kind (empty when none came).
-  std::vector<Packet> UntilReport(uint16_t mode, uint16_t kind) {
-    return client.CollectUntil([&](const Packet& p) {
-      if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_TAVREL_REPORT) return false;
-      const auto report = p.As<qzPKT_TAVREL>();
-      return report.mode == mode && report.flags == kind;
-    });
+  std::vector<Packet> UntilReport(uint16_t mode, uint16_t kind, int ms = 20000) {
+    return client.CollectUntil(
+        [&](const Packet& p) {
+          if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_TAVREL_REPORT) return false;
+          const auto report = p.As<qzPKT_TAVREL>();
+          return report.mode == mode && report.flags == kind;
+        },
+        ms);
   }
   // Opens a set of the data folder: the reports of the set closed and of the new one, then
   // the soft reset that starts it paused.
@@ -206,13 +209,12 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   EXPECT_EQ(client.WaitForSystemReport().runlevel, qzRUNLEVEL_RUNNING) << program->Output();
   UnfilteredGroup();
 
-  // Resumed, it plays the whole recording once (single play) and pauses at its end. The
-  // last records of the recording wait in the processing stages while it is paused.
+  // Resumed, it plays the whole recording once (single play) and pauses at its end.
   Control(1, 0);
   const Played whole(UntilReport(1, 2));
   whole.ExpectTheRecording();
   EXPECT_EQ(whole.First(), 0u);
-  EXPECT_GT(whole.Last(), uint64_t(kSamples - 200)) << program->Output();
+  EXPECT_EQ(whole.Last(), uint64_t(kSamples - 1)) << program->Output();
   EXPECT_EQ(whole.digital, (std::map<uint64_t, uint32_t>{{kDigitalAt, 0xBEEF}}));
   EXPECT_EQ(whole.serial, (std::map<uint64_t, uint32_t>{{kSerialAt, 'A'}}));
   EXPECT_EQ(whole.comments, kPlayedComment);
@@ -462,6 +464,36 @@ TEST_F(PlaybackProgram, SetsWithoutFrontEndChannelsAndAHundredSampleRecordingPla
     EXPECT_LE(heartbeats, values.size() / 150 + 2);
     Control(1, 1);  // paused
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Play once: every sample of the range and the event on its last sample go out before the
+// playback pauses at its end.
+TEST_F(PlaybackProgram, PlayingOnceSendsTheWholeRangeWithItsLastEventThenPauses) {
+  constexpr uint32_t kLength = 11501;
+  std::vector<std::vector<int16_t>> points;
+  for (uint32_t k = 0; k < kLength; ++k) points.push_back({int16_t(k % 30000)});
+  tavreltest::WriteNsx(folder + "/once.ns5", false, 1, {{1}}, {{2000, kLength, points}});
+  tavreltest::WriteNev(folder + "/once.nev", {}, {{2000 + 5000, 0, 1, 0x51}, {2000 + kLength - 1, 0, 1, 0x5E}});
+  Open("once.ns5");
+  UnfilteredGroup(1);
+  Control(1, 0);
+  const auto played = UntilReport(1, 2);
+  ASSERT_FALSE(played.empty()) << program->Output();
+  const auto values = GroupValues(played);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.front().first, 0u);
+  EXPECT_EQ(values.back().first, kLength - 1) << "the last sample of the range";
+  EXPECT_EQ(values.size(), kLength);
+  ExpectConsecutive(values, 0, kLength - 1);
+  constexpr uint16_t kDigitalChid = 1 + 16 + 6 + 1;  // one front-end channel
+  std::map<uint64_t, uint32_t> digital;
+  for (const Packet& p : played)
+    if (p.header.chid == kDigitalChid && p.header.type == 0) digital[p.header.time] = p.As<qzPKT_DINP_EVENT>().value;
+  EXPECT_EQ(digital, (std::map<uint64_t, uint32_t>{{5000, 0x51}, {kLength - 1, 0x5E}}));
 }
 
 }  // namespace
