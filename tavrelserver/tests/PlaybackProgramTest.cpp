@@ -496,4 +496,29 @@ TEST_F(PlaybackProgram, PlayingOnceSendsTheWholeRangeWithItsLastEventThenPauses)
   EXPECT_EQ(digital, (std::map<uint64_t, uint32_t>{{5000, 0x51}, {kLength - 1, 0x5E}}));
 }
 
+// The first set played after the start delivers the spike of its first sample, like every
+// later one, and no word of a digital input that never changed.
+TEST_F(PlaybackProgram, TheFirstSetAfterTheStartDeliversItsSpikeAtZeroAndNoStrayDigitalWord) {
+  std::vector<tavreltest::NevPacketSpec> packets;
+  std::vector<int16_t> waveform;
+  for (uint32_t k = 0; k < tavreltest::kNevSpikeSamples; ++k) waveform.push_back(int16_t(100 * k - 2000));
+  std::vector<uint64_t> recorded;
+  for (uint32_t k = 0; k < 12; ++k) {
+    packets.push_back({5000 + k * 1000, 1, 1, 0, waveform});
+    recorded.push_back(k * 1000);
+  }
+  tavreltest::WriteNev(folder + "/twelve.nev", {1}, packets);
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    Open("twelve.nev");
+    Control(1, 0);
+    const auto played = UntilReport(1, 2);
+    ASSERT_FALSE(played.empty()) << program->Output();
+    EXPECT_EQ(TimesOf(played, 1, 1), recorded);
+    for (const Packet& p : played)
+      EXPECT_FALSE(p.header.chid > 1 && p.header.chid < qzCHID_CONFIG)
+          << "a packet of channel " << p.header.chid << " at " << p.header.time;
+  }
+}
+
 }  // namespace

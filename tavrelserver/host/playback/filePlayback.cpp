@@ -3,6 +3,7 @@
 // sample-clock event, upsampling the lower-rate files; seeks, loops and steps.
 
 #include "tavrelserver/core/nspDefaults.h"
+#include "tavrelserver/core/nspDinpProc.h"
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspLoop.h"
 #include "tavrelserver/core/nspParams.h"
@@ -183,6 +184,8 @@ void ResetState() {
   m_nMaxAinFileChans = 0;
   m_lengthSlot = -1;
   m_draining = false;
+  // The set's input word is 0 until its first event: that is no change to report.
+  SetDinpPreviousWord(0);
   // Every channel record gets its scaling from a full front end first.
   g_nMaxFileChans = NSP_FE_LANES;
   g_bSetFEChans = 1;
