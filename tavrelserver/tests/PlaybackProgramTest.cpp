@@ -521,4 +521,72 @@ TEST_F(PlaybackProgram, TheFirstSetAfterTheStartDeliversItsSpikeAtZeroAndNoStray
   }
 }
 
+// Ten thousand spikes at one time stamp on 200 channels. The reader's work for a sample is
+// bounded: a recording of that one sample, looping, keeps the clock's pace beside one of a
+// single spike (played in real time, the samples the 30 kS/s group delivers in a second; a
+// ratio, so that a loaded machine slows both alike).
+// In a longer recording the spikes of that time go out at it, one a channel in their order,
+// and the events after it at theirs.
+TEST_F(PlaybackProgram, TenThousandEventsAtOneTimeNeitherSlowTheClockNorHoldUpLaterEvents) {
+  std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= 200; ++c) channels.push_back(c);
+  std::vector<tavreltest::NevPacketSpec> burst;
+  for (uint32_t k = 0; k < 10000; ++k) burst.push_back({5000, uint16_t(1 + k % 200), 1, 0, waveform});
+  tavreltest::WriteNev(folder + "/burst.nev", channels, burst);
+  tavreltest::WriteNev(folder + "/single.nev", channels, {{5000, 1, 1, 0, waveform}});
+
+  Control(8, 0);  // looping
+  qzPKT_TAVREL realTime{};
+  realTime.speed = 1.0f;
+  client.Send(realTime, qzTYPE_TAVREL_SET);
+  auto samplesInASecond = [&](const std::string& name) {
+    Open(name);
+    UnfilteredGroup(1);
+    Control(1, 0);
+    // From the first sample on, a second of the wall clock.
+    if (!client.WaitFor(qzCHID_GROUP, 5)) return size_t(0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto played = client.CollectUntil(
+        [&](const Packet&) { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1); });
+    Control(1, 1);
+    return GroupValues(played).size();
+  };
+  const size_t alone = samplesInASecond("single.nev"), many = samplesInASecond("burst.nev");
+  EXPECT_GT(alone, 3000u) << program->Output();
+  // Reading every spike again at each sample left some 50 samples a second of 5,000.
+  EXPECT_GE(double(many), 0.25 * double(alone)) << "samples in a second: " << many << " beside " << alone;
+
+  // A longer recording, played once: a word at 0, the ten thousand spikes at 1,000, a word
+  // at 1,003 and a last spike at 2,000.
+  std::vector<tavreltest::NevPacketSpec> packets = {{4000, 0, 1, 1}};
+  for (auto p : burst) packets.push_back({5000, p.id, p.reasonOrUnit, 0, waveform});
+  packets.push_back({5003, 0, 1, 2});
+  packets.push_back({6000, 1, 1, 0, waveform});
+  tavreltest::WriteNev(folder + "/long.nev", channels, packets);
+  Control(8, 1);
+  Open("long.nev");
+  Control(1, 0);
+  const auto played = UntilReport(1, 2);
+  ASSERT_FALSE(played.empty()) << program->Output();
+  std::vector<uint16_t> atBurst;
+  std::map<uint64_t, uint32_t> words;
+  std::vector<uint64_t> lastChannel;
+  constexpr uint16_t kDigitalChid = 200 + 16 + 6 + 1;
+  for (const Packet& p : played) {
+    if (p.header.chid >= 1 && p.header.chid <= 200) {
+      if (p.header.time == 1000)
+        atBurst.push_back(p.header.chid);
+      else if (p.header.chid == 1)
+        lastChannel.push_back(p.header.time);
+      else
+        ADD_FAILURE() << "a spike of channel " << p.header.chid << " at " << p.header.time;
+    }
+    if (p.header.chid == kDigitalChid && p.header.type == 0) words[p.header.time] = p.As<qzPKT_DINP_EVENT>().value;
+  }
+  EXPECT_EQ(atBurst, channels) << "one spike a channel, in their order";
+  EXPECT_EQ(words, (std::map<uint64_t, uint32_t>{{0, 1}, {1003, 2}}));
+  EXPECT_EQ(lastChannel, std::vector<uint64_t>{2000});
+}
+
 }  // namespace

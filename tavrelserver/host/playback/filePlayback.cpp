@@ -427,7 +427,8 @@ void FileSample() {
   const bool silent = p.sampleNumber < p.audibleFrom;
   NspStampRecord(record, p.sampleNumber, NSP_RECORD_TIMED | (silent ? NSP_RECORD_SILENT : 0));
   NevHoldDigital(&record);
-  if (!silent) InjectEvent(&record, nspmem->ring.write, p.timestampSubtract + p.sampleNumber);
+  if (!silent)
+    InjectEvent(&record, nspmem->ring.write, p.timestampSubtract + p.sampleNumber, !RangeOver(p.sampleNumber + 1));
   ++p.sampleNumber;
   NspStoreWriteIndex(nspmem->ring.write + 1);
 }
