@@ -45,7 +45,9 @@ uint64_t InstrumentTime() {
 }
 
 // Runs the window's events for `ms` (a box that stays up runs them too).
-void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
+void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
 
 class FileBesideNexora : public ::testing::Test {
  protected:
@@ -160,8 +162,7 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   ASSERT_EQ(data.runs.size(), 2u);
   EXPECT_LE(data.runs[0].time + data.runs[0].count, pausedAt + kTick) << "the first stretch ends at the pause";
   EXPECT_GT(data.runs[1].time, resumedAt) << "the second stretch begins after the resume, "
-                                          << resumedAt - std::min(resumedAt, data.runs[1].time)
-                                          << " samples too early";
+                                          << resumedAt - std::min(resumedAt, data.runs[1].time) << " samples too early";
   EXPECT_LT(data.runs[1].time, resumedAt + kSamplesPerSecond / 2) << "and at once";
   EXPECT_EQ(data.runs[1].framesPresent, data.runs[1].count);
   EXPECT_NEAR(double(data.runs[1].count), double(stoppedAt - data.runs[1].time), 600.0);
