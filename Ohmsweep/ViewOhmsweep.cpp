@@ -28,12 +28,13 @@ CViewOhmsweep::CViewOhmsweep(const COvoProfile& profile, const ohmsweep::RunWord
     : grid::GridOwner(profile, channels), words_(words) {
   session_ = std::make_unique<ohmsweep::RunSession>(profile, words, channels, *this);
   limits.unattended = words.Unattended();
+  unattended = words.Unattended();
 }
 
 CViewOhmsweep::~CViewOhmsweep() { dataThread_.Stop(); }
 
 void CViewOhmsweep::Tell(const std::string& text, UINT icon) {
-  if (words_.Unattended()) {
+  if (words_.Unattended() || terminating_) {
     session_->WriteLogText(text + "\r\n", ohmsweep::LocalNow());
     return;
   }
@@ -146,9 +147,15 @@ void CViewOhmsweep::RunMeasurementWizard() {
 }
 
 // Whatever happens, the instrument does not keep the test's configuration: a snapshot
-// taken is put back also when no closing wizard runs.
-void CViewOhmsweep::RestoreFirstDirectly() {
-  session_->RestoreFirstSnapshot();
+// taken is put back also when no closing wizard runs (the first, taken before a run
+// changed anything; else the switch check's).
+void CViewOhmsweep::RestoreDirectly() {
+  if (session_->HasFirstSnapshot()) {
+    session_->RestoreFirstSnapshot();
+    if (disableBad_) DisableSelected();  // the restore switched the bad channels on again
+  } else if (session_->ChannelsChanged()) {
+    session_->RestoreSecondSnapshot();
+  }
   if (session_->RestoreFailed()) Tell(ohmsweep::RunSession::kRestoreFailedText);
 }
 
@@ -164,12 +171,17 @@ void CViewOhmsweep::Terminate() {
 }
 
 bool CViewOhmsweep::QueryClose() {
-  if (wizard_) return false;  // a wizard is open: it ends first
-  if (!session_->HasFirstSnapshot()) return true;
+  if (wizard_) {
+    // A wizard is open: it ends first, as after Cancel, and the program closes after it
+    // (the closing wizard is the closing itself).
+    if (!closingWizard_) wizard_->EndCancelled();
+    return false;
+  }
   if (qzIsRecording() || words_.special || terminating_) {
-    RestoreFirstDirectly();
+    RestoreDirectly();
     return true;
   }
+  if (!session_->HasFirstSnapshot()) return true;
   std::vector<uint32_t> pages;
   if (!session_->Choice().patientCable) {
     hold = true;
@@ -180,9 +192,12 @@ bool CViewOhmsweep::QueryClose() {
   } else {
     pages = {ohmsweep::kPageRestore};
   }
-  if (RunWizard(pages) == WizardEnd::kCancelled) {
+  closingWizard_ = true;
+  const WizardEnd end = RunWizard(pages);
+  closingWizard_ = false;
+  if (end == WizardEnd::kCancelled) {
     if (words_.Unattended() || terminating_) {  // nobody to answer: put the settings back and end
-      RestoreFirstDirectly();
+      RestoreDirectly();
       return true;
     }
     hold = false;
@@ -234,6 +249,7 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
   if (start) {
     if (session_->Choice().patientCable) {
       session_->TakeSecondSnapshot();
+      session_->NoteChannelsChanged();
       qzSetAinpSamplingPreset(measurement.ReferenceChannel(), impedance::kReferencePreset);
       measurement.SetState(impedance::kCollecting);
     } else {
@@ -335,8 +351,13 @@ void CViewOhmsweep::MapAnnounced(const std::string& path) { OnMapFilePacket(path
 
 void CViewOhmsweep::MainProgramGone() {
   dataThread_.Stop();
+  terminating_ = true;  // nobody is asked anything more: the program ends
   if (wizard_) wizard_->EndFailed("the main program has gone");
   CloseProgram();
+}
+
+void CViewOhmsweep::LogUnattended(const std::string& line) {
+  session_->WriteLogText(line + "\r\n", ohmsweep::LocalNow());
 }
 
 // The value font, or the largest smaller one with which every line of the text fits

@@ -38,8 +38,8 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
   return child;
 }
 
-std::unique_ptr<platform::ChildProcess> StartMainProgram() {
-  auto nexora = StartProgram("Nexora");
+std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments) {
+  auto nexora = StartProgram("Nexora", arguments);
   if (!nexora || !WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; })) return nullptr;
   const bool running = WaitFor([] {
     return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING && qzIsRecordPresent(qzGetCfgBuffer(0)->procinfo[0]) &&

@@ -24,9 +24,10 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments = {},
                                                      const std::string& errorFile = "");
 
-// Nexora on instance 0, with its simulated instrument running and its configuration
-// stored in the image; this process is attached to it. Null when it did not get there.
-std::unique_ptr<platform::ChildProcess> StartMainProgram();
+// Nexora on instance 0 (with its command-line arguments), its simulated instrument
+// running and its configuration stored in the image; this process is attached to it.
+// Null when it did not get there.
+std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments = {});
 // Ends it as the desktop does (SIGTERM), expects a clean end and detaches.
 void EndMainProgram(platform::ChildProcess& nexora);
 
