@@ -143,6 +143,59 @@ TEST_F(PlotMagTest, TheFrequencyAxisLabelsOnlyTheDecadesThatFit) {
   }
 }
 
+// At the size of the chooser's plots every decade has its label, and no curve or hatching
+// is drawn over a label: each axis label keeps every pixel it has on an empty plot, and the
+// legends stand whole above the 0 dB line, clear of the right edge.
+TEST_F(PlotMagTest, LabelsAndLegendsStayWholeOverTheCurves) {
+  CDlgFilter dialog(nullptr, 0, "Research");
+  ASSERT_TRUE(dialog.Create());
+  const int width = dialog.FrontEndPlot().GetWidget()->width(), height = dialog.FrontEndPlot().GetWidget()->height();
+  dialog.DestroyWindow();
+
+  CPlotMag empty;
+  ASSERT_TRUE(empty.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0));
+  const QImage bare = Paint(empty);
+  for (const qzFILTDESC& filter : {Filter(250, 4, 5000, 3), Filter(0, 0, 100, 1), Filter(100, 2, 0, 0)}) {
+    SCOPED_TRACE(std::to_string(filter.hpfreq) + " to " + std::to_string(filter.lpfreq));
+    CPlotMag plot;
+    ASSERT_TRUE(plot.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0));
+    plot.SetFilterInfo(&filter);
+    plot.SetPhyFilterInfo();
+    const QImage image = Paint(plot);
+    const std::vector<CPlotMag::AxisLabel> labels = plot.DrawnXLabels();
+    std::vector<std::string> texts;
+    for (const CPlotMag::AxisLabel& label : labels) texts.push_back(label.text.c_str());
+    texts.resize(std::min<size_t>(texts.size(), 9));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Hz", "0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000"}));
+    for (const CPlotMag::AxisLabel& label : labels) {
+      const QRect place(label.place.left, label.place.top, label.place.Width(), label.place.Height());
+      for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+          if (bare.pixel(x, y) == qRgb(0, 255, 0))
+            ASSERT_EQ(image.pixel(x, y), qRgb(0, 255, 0)) << label.text << " covered at " << x << "," << y;
+    }
+    const std::vector<CPlotMag::AxisLabel> legends = plot.DrawnLegends();
+    ASSERT_EQ(legends.size(), 2u);
+    EXPECT_EQ(legends[0].text, "Digital Filter");
+    EXPECT_EQ(legends[1].text, "Analog Filter");
+    const CPlotMag::Geometry g(width, height);
+    for (const CPlotMag::AxisLabel& legend : legends) {
+      EXPECT_LE(legend.place.right, width - 2) << legend.text;
+      EXPECT_GE(legend.place.left, 0) << legend.text;
+      EXPECT_LT(legend.place.bottom, g.row) << legend.text;
+      const QRgb colour = legend.text == "Analog Filter" ? kAnalog : kDigital;
+      EXPECT_GT(CountColour(image, colour,
+                            QRect(legend.place.left, legend.place.top, legend.place.Width(), legend.place.Height())),
+                10)
+          << legend.text;
+      EXPECT_EQ(CountColour(image, kHatch,
+                            QRect(legend.place.left, legend.place.top, legend.place.Width(), legend.place.Height())),
+                0)
+          << legend.text;
+    }
+  }
+}
+
 TEST_F(PlotMagTest, ATinyPlotIsBlackAndNoFilterDrawsNoCurve) {
   CPlotMag tiny;
   ASSERT_TRUE(tiny.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, 8, 4), nullptr, 0));
