@@ -103,6 +103,8 @@ TEST(OscilloscopeWindow, AChannelWithoutContinuousDataIsMarkedInTheChannelLists)
     EXPECT_EQ(entryText(trace, 1), "elec002");
     EXPECT_EQ(entryText(trace, 4), "ainp1");
   }
+  // The closed box shows the whole entry, mark and all (the screenshot checks every text).
+  ScopeWorld::Save(world.Screenshot(), "oscilloscope-no-continuous.png");
 
   // The channel gets its group: the mark goes.
   world.instrument.Chan(1).smpgroup = 5;
