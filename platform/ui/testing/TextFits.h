@@ -187,10 +187,11 @@ inline void CheckPaintedTexts(const QWidget* widget, std::vector<std::string>& c
 }
 
 // The title bar of the tests' desktop (openbox with its shipped theme): the caption in bold
-// 8-point sans between the window's icon and its buttons, shortened in the middle when its
-// label has too little room. The frame's edges and each button take the room below.
-constexpr int kTitleBarEdges = 8;
-constexpr int kTitleBarButton = 17;
+// 8-point sans between the window's icon and its minimise, maximise and close buttons (also
+// beside a dialog of a fixed size), shortened in the middle when its label has too little
+// room. The label has the window's width less what the frame's edges, the icon and the
+// three buttons take: 112 pixels, as measured on that desktop.
+constexpr int kTitleBarTaken = 112;
 
 inline void CheckCaption(const QWidget* window, std::vector<std::string>& cut) {
   const QString title = window->windowTitle();
@@ -200,9 +201,7 @@ inline void CheckCaption(const QWidget* window, std::vector<std::string>& cut) {
   QFont font(QStringLiteral("Sans"));
   font.setPointSizeF(8);
   font.setBold(true);
-  // The icon, then minimise, maximise and close, also beside a dialog of a fixed size.
-  constexpr int kElements = 4;
-  const QSize room(window->width() - kTitleBarEdges - kElements * kTitleBarButton, QFontMetrics(font).height());
+  const QSize room(window->width() - kTitleBarTaken, QFontMetrics(font).height());
   const QSize need(QFontMetrics(font).horizontalAdvance(title), QFontMetrics(font).height());
   if (need.width() > room.width()) cut.push_back("caption " + Describe(window, title, need, room));
 }
