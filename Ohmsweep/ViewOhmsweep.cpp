@@ -6,10 +6,33 @@
 #include "instlib/qzChannels.h"
 #include "instlib/qzSetters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
+
+// What a cell shows of its value text, the longest first: the whole text, then its numbers
+// without their units (the lines without a digit), then the last number (the impedance)
+// alone. A cell too small for all of them shows only its colour: a value is shown whole or
+// not at all.
+std::vector<std::string> ShorterValueTexts(const std::string& text) {
+  std::vector<std::string> numbers;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_of("0123456789") != std::string::npos) numbers.push_back(line);
+    start = end + 1;
+  }
+  std::vector<std::string> shown{text};
+  std::string joined;
+  for (const std::string& number : numbers) joined += (joined.empty() ? "" : "\n") + number;
+  if (!joined.empty() && joined != shown.back()) shown.push_back(joined);
+  if (!numbers.empty() && numbers.back() != shown.back()) shown.push_back(numbers.back());
+  return shown;
+}
 
 constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
 constexpr uint16_t kPreviewRequest = 0x82;
@@ -361,7 +384,7 @@ void CViewOhmsweep::LogUnattended(const std::string& line) {
 }
 
 // The value font, or the largest smaller one with which every line of the text fits
-// inside the value area with a pixel to spare: a value is never cut.
+// inside the value area with a pixel to spare; null when even the smallest does not.
 const CFont* CViewOhmsweep::FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text,
                                              const CRect& content) {
   static constexpr int kSmallerHeights[] = {16, 14, 12, 11, 10, 9, 8, 7, 6};
@@ -391,7 +414,7 @@ const CFont* CViewOhmsweep::FittingValueFont(const grid::GridCell& cell, CDC& dc
   if (fits(cell.valueFont)) return cell.valueFont;
   for (const auto& font : smallerValueFonts_)
     if (fits(font.get())) return font.get();
-  return smallerValueFonts_.back().get();
+  return nullptr;
 }
 
 void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) {
@@ -401,10 +424,15 @@ void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&
   dc.FillSolidRect(content, background);
   const std::string text = measured->DrawnText();
   if (text.empty()) return;
-  CFont* previous = dc.SelectObject(const_cast<CFont*>(FittingValueFont(cell, dc, text, content)));
-  dc.SetTextColor(impedance::TextColourOn(background));
-  dc.SetBkMode(TRANSPARENT);
-  CRect where = content;
-  dc.DrawText(CString(text.c_str()), &where, DT_CENTER | DT_VCENTER);
-  dc.SelectObject(previous);
+  for (const std::string& shown : ShorterValueTexts(text)) {
+    const CFont* font = FittingValueFont(cell, dc, shown, content);
+    if (!font) continue;
+    CFont* previous = dc.SelectObject(const_cast<CFont*>(font));
+    dc.SetTextColor(impedance::TextColourOn(background));
+    dc.SetBkMode(TRANSPARENT);
+    CRect where = content;
+    dc.DrawText(CString(shown.c_str()), &where, DT_CENTER | DT_VCENTER);
+    dc.SelectObject(previous);
+    return;
+  }
 }

@@ -6,6 +6,7 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/engine/Pump.h"
+#include "instlib/app/DlgAbout.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzSetters.h"
@@ -16,11 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolButton>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
+#include <string>
 
 namespace nexora {
 namespace {
@@ -70,6 +76,43 @@ TEST(NexoraScreenshot, ShowsRunningTheRateChartAndEveryMenu) {
   }
   const auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
   EXPECT_TRUE(extension == nullptr || !extension->isVisible());
+  window.Shutdown();
+}
+
+// The Help menu's About box names the program with its build number: the third number of
+// the project's version, of which the first two are the suite release's.
+TEST(NexoraScreenshot, TheAboutBoxShowsTheProgramsBuildNumber) {
+  platform::testing::TestEnvironment env;
+  TestApplication();
+  int major = 0, minor = 0, build = 0, releaseMajor = 0, releaseMinor = 0;
+  ASSERT_EQ(std::sscanf(VELTRANE_TEST_PROJECT_VERSION, "%d.%d.%d", &major, &minor, &build), 3);
+  ASSERT_EQ(std::sscanf(kSuiteRelease, "%d.%d", &releaseMajor, &releaseMinor), 2);
+  EXPECT_EQ(major, releaseMajor);
+  EXPECT_EQ(minor, releaseMinor);
+  EXPECT_GT(build, 0);
+  CNexoraApp app;
+  app.InitApp("Nexora");
+  CNexoraDlg window;
+  ASSERT_TRUE(window.Create(nullptr));
+
+  std::string line, version;
+  bool fits = false;
+  std::function<void()> readBox = [&] {
+    auto* about = dynamic_cast<CDialog*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!about || about->GetTemplateId() != IDD_ABOUTBOX) return QTimer::singleShot(10, readBox);
+    about->GetWidget()->repaint();
+    about->GetWidget()->grab().save(VELTRANE_TEST_DIR "/nexora_about_box.png");
+    line = about->GetDlgItem(IDC_ABOUT_APPLICATION)->GetWindowText().c_str();
+    fits = platform::ui::testing::TextsCutOff(about->GetWidget()).empty();
+    about->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  QTimer::singleShot(10, readBox);
+  window.SendMessage(WM_COMMAND, ID_ABOUT_NEXORA, 0);
+  EXPECT_EQ(line, "Nexora v" + std::to_string(build));
+  EXPECT_TRUE(fits);
+  CString text;
+  CFileVersion().Format(text);
+  EXPECT_EQ(std::string(text.c_str()), std::to_string(major) + "." + std::to_string(minor) + " Build " + std::to_string(build));
   window.Shutdown();
 }
 

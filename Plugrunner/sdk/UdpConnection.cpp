@@ -15,6 +15,7 @@
 
 #include "Plugrunner/sdk/SdkConnection.h"
 #include "Plugrunner/sdk/UdpReports.h"
+#include "platform/kernel/Version.h"
 #include "platform/kernel/WorkerThread.h"
 
 #include <arpa/inet.h>
@@ -125,7 +126,10 @@ class UdpConnection : public Connection {
   qzSdkResult GetVersion(qzSdkVersion* version) override {
     *version = qzSdkVersion{};
     if (Lost()) return QZSDK_TIMEOUT;
-    std::sscanf(VELTRANE_VERSION, "%u.%u.%u", &version->libMajor, &version->libMinor, &version->libRelease);
+    const platform::FileVersion library = platform::ProgramVersion();
+    version->libMajor = uint32_t(library.major);
+    version->libMinor = uint32_t(library.minor);
+    version->libRelease = uint32_t(library.build);
     std::lock_guard lock(m_mutex);
     if (m_reports.processor) {
       const ProcessorVersion& p = *m_reports.processor;
