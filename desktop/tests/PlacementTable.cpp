@@ -91,7 +91,10 @@ class Placements {
       });
       ASSERT_TRUE(shown && run.window != 0) << step_ << ": " << run.row->program << " showed no window";
     }
-    for (Run& run : runs_) ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest";
+    for (Run& run : runs_)
+      ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest, its frame at "
+                                << ToString(desktop_.OuterRect(run.window)) << " (\"" << desktop_.Title(run.window)
+                                << "\")";
   }
 
   // Every window opened with its title bar where the user can take hold of it.
@@ -207,10 +210,15 @@ class Placements {
     return 0;
   }
 
-  bool Settled(const Run& run) const {
+  // A window a program shows only while it starts (a box of its own, gone again) is not its
+  // main window: the one that stays is looked for again.
+  bool Settled(Run& run) const {
     ScreenRect last = desktop_.OuterRect(run.window);
     auto since = std::chrono::steady_clock::now();
     return WaitFor([&] {
+      if (!desktop_.Viewable(run.window)) {
+        if (const XWindow other = MainWindowOf(run.process->Pid())) run.window = other;
+      }
       const ScreenRect now = desktop_.OuterRect(run.window);
       if (!(now == last) || !desktop_.Framed(run.window)) {
         last = now;

@@ -83,6 +83,9 @@ void CloseOnTerminationSignals(std::function<void()> close) {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
+    // What the window system told before the signal (the move the user just gave the
+    // window, say) is taken in first: the program closes with the place the user sees.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (closeHandler) closeHandler();
   });
   struct sigaction action {};
