@@ -4,8 +4,10 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 namespace instlib::testing {
@@ -20,8 +22,14 @@ inline void ExpectReopenedInPlace(CWnd& window, const CRect& place, const std::f
   EXPECT_GE(before.Height(), place.Height());
   CWnd* again = reopen();
   ASSERT_NE(again, nullptr);
+  // The frame round a window that has just shown settles once its events have run.
   CRect after;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   again->GetWindowRect(&after);
+  while (after != before && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    again->GetWindowRect(&after);
+  }
   EXPECT_EQ(after, before);
   EXPECT_EQ(after.TopLeft(), place.TopLeft());
 }
