@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,10 +15,6 @@ namespace {
 
 // Enough of a title bar across to take hold of it.
 constexpr int kTitleHold = 100;
-// How often and how long a shown window is looked at while it waits for its frame (a
-// desktop with no window manager never frames it).
-constexpr int kUnframedLookMs = 50;
-constexpr int kUnframedLooks = 200;
 
 bool Titled(const QWidget& window) {
   if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) return false;
@@ -47,7 +42,6 @@ class FrameKeeper : public QObject {
   void Ask(std::optional<QPoint> corner, std::optional<QSize> outer) {
     if (corner) corner_ = corner;
     if (outer) outer_ = outer;
-    unframedLooks_ = 0;
     LookSoon();
   }
   // The frame is known: what was asked is done.
@@ -79,23 +73,12 @@ class FrameKeeper : public QObject {
 
   bool Waiting() const { return corner_ || outer_ || (!opened_ && Titled(window_)); }
 
-  // Not inside the event itself: a paint or a move under way finishes first. The window
-  // manager's frame can come with no event to the window at all: a shown window not yet
-  // framed is looked at again a while.
+  // Not inside the event itself: a paint or a move under way finishes first.
   void LookSoon() {
-    if (looking_ || !Waiting() || !window_.isVisible()) return;
-    if (Framed(window_)) {
-      looking_ = true;
-      QMetaObject::invokeMethod(
-          this, [this] { Look(); }, Qt::QueuedConnection);
-    } else if (unframedLooks_ < kUnframedLooks) {
-      ++unframedLooks_;
-      looking_ = true;
-      QTimer::singleShot(kUnframedLookMs, this, [this] {
-        looking_ = false;
-        LookSoon();
-      });
-    }
+    if (looking_ || !Waiting() || !window_.isVisible() || !Framed(window_)) return;
+    looking_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Look(); }, Qt::QueuedConnection);
   }
 
   void Look() {
@@ -136,7 +119,6 @@ class FrameKeeper : public QObject {
   std::optional<QSize> outer_;
   bool opened_ = false;
   bool looking_ = false;
-  int unframedLooks_ = 0;
 };
 
 }  // namespace
