@@ -1,0 +1,64 @@
+#include "instlib/app/UnsentRequests.h"
+
+#include "platform/kernel/Log.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowThread.h"
+#include "platform/ui/Wnd.h"
+
+#include <cstdio>
+
+namespace {
+
+// Window thread only.
+bool g_telling = false;
+bool g_deferred = false;
+
+// The window while it is shown, else the window it belongs to.
+CWnd* ShownOwner(CWnd* window) {
+  if (!window || window->IsWindowVisible()) return window;
+  return window->GetParent();
+}
+
+}  // namespace
+
+std::string UnsentRequestsText(uint32_t count) {
+  const bool one = count == 1;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%u %s could not be sent to the instrument: Nexora's queue of requests stayed full.\n\n%s not "
+                "taken effect. Please try again.",
+                unsigned(count), one ? "change" : "changes", one ? "It has" : "They have");
+  return text;
+}
+
+namespace {
+
+void Tell(CWnd* owner, const ShowUnsentText& show) {
+  if (g_telling) return;
+  const uint32_t unsent = qzTakeUnsentRequests();
+  if (unsent == 0) return;
+  const std::string text = UnsentRequestsText(unsent);
+  platform::LogWarning("instlib", "%s", text.c_str());
+  g_telling = true;
+  if (show)
+    show(owner, text);
+  else
+    ShowMessageBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  g_telling = false;
+}
+
+}  // namespace
+
+void TellUnsentRequestsAfter(CWnd& window, UINT message, const ShowUnsentText& show) {
+  if (g_telling || qzCountUnsentRequests() == 0) return;
+  if (message == WM_COMMAND) return Tell(ShownOwner(&window), show);
+  if (g_deferred) return;
+  g_deferred = true;
+  // Looked up again when it runs: once the window has gone, neither it nor its own way
+  // of showing the text is there, and a plain box tells it.
+  RunOnWindowThread([hWnd = window.m_hWnd, show] {
+    g_deferred = false;
+    CWnd* now = CWnd::FromHandle(hWnd);
+    Tell(ShownOwner(now), now ? show : ShowUnsentText{});
+  });
+}
