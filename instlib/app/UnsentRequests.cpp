@@ -1,5 +1,6 @@
 #include "instlib/app/UnsentRequests.h"
 
+#include "instlib/qzInstance.h"
 #include "platform/kernel/Log.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
@@ -19,20 +20,6 @@ CWnd* ShownOwner(CWnd* window) {
   return window->GetParent();
 }
 
-}  // namespace
-
-std::string UnsentRequestsText(uint32_t count) {
-  const bool one = count == 1;
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "%u %s could not be sent to the instrument: Nexora's queue of requests stayed full.\n\n%s not "
-                "taken effect. Please try again.",
-                unsigned(count), one ? "change" : "changes", one ? "It has" : "They have");
-  return text;
-}
-
-namespace {
-
 void Tell(CWnd* owner, const ShowUnsentText& show) {
   if (g_telling) return;
   const uint32_t unsent = qzTakeUnsentRequests();
@@ -49,8 +36,20 @@ void Tell(CWnd* owner, const ShowUnsentText& show) {
 
 }  // namespace
 
-void TellUnsentRequestsAfter(CWnd& window, UINT message, const ShowUnsentText& show) {
+std::string UnsentRequestsText(uint32_t count) {
+  const bool one = count == 1;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%u %s could not be sent to the instrument: Nexora's queue of requests stayed full.\n\n%s not "
+                "taken effect. Please try again.",
+                unsigned(count), one ? "change" : "changes", one ? "It has" : "They have");
+  return text;
+}
+
+void TellUnsentRequestsAfter(CWnd& window, UINT message, WPARAM wParam, const ShowUnsentText& show) {
   if (g_telling || qzCountUnsentRequests() == 0) return;
+  // The main program has gone: the window closes, and nothing it sent matters now.
+  if (message == WM_USER && wParam == qzRESULT_NO_MAIN_PROGRAM) return;
   if (message == WM_COMMAND) return Tell(ShownOwner(&window), show);
   if (g_deferred) return;
   g_deferred = true;
