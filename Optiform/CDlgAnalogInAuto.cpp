@@ -117,11 +117,14 @@ void CDlgAnalogInAuto::EnableCtlsCont(bool enable) {
 }
 
 void CDlgAnalogInAuto::SetContStream() {
-  // The library's rule: a channel whose filter and group match no preset is set to preset 0.
-  const uint32_t first = qzGetAinpSamplingPreset(uint32_t(m_vChannels.front()));
+  // Showing changes nothing: a channel whose filter and group match no preset shows as
+  // preset 0, and only a write (OK or Apply) switches it there. This runs at every
+  // sampling report of the dialog's channels; a send here would bring a report for each
+  // channel, and each report a send for every channel still waiting for its own.
+  const uint32_t first = qzFindAinpSamplingPreset(uint32_t(m_vChannels.front()));
   bool on = true, preset = true;
   for (size_t i = 1; i < m_vChannels.size(); ++i) {
-    const uint32_t other = qzGetAinpSamplingPreset(uint32_t(m_vChannels[i]));
+    const uint32_t other = qzFindAinpSamplingPreset(uint32_t(m_vChannels[i]));
     on &= (other != 0) == (first != 0);
     preset &= other == first;
   }

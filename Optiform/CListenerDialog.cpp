@@ -1,5 +1,6 @@
 #include "Optiform/CListenerDialog.h"
 
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzInstance.h"
 #include "platform/ui/Controls.h"
@@ -147,6 +148,12 @@ void CListenerDialog::CloseWith(int result) {
 void CListenerDialog::OnDestroy() {
   LeaveList();
   CDialog::OnDestroy();
+}
+
+LRESULT CListenerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+  if (message == WM_COMMAND || message == WM_USER) TellUnsentRequestsAfter(*this, message, wParam);
+  return result;
 }
 
 LRESULT CListenerDialog::OnUser(WPARAM code, LPARAM) {

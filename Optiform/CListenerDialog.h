@@ -50,6 +50,9 @@ class OPTIFORM_EXPORT CListenerDialog : public CDialog, public Optiform {
   bool IsListening() const;
 
  protected:
+  // Changes the dialog could not send (the instrument's request queue stayed full) are
+  // told to the operator once the command or message that sent them is handled.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnFiltersUpdate(WPARAM, LPARAM);
   void OnDestroy() override;

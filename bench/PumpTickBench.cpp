@@ -1,5 +1,6 @@
 // The packet pump: one 10 ms tick with the instrument's output holding a full turn of
-// 768 spike packets, as a fraction of the tick's 10 ms budget, against a real instance.
+// 768 spike packets, and one tick while a burst of requests waits, as a fraction of the
+// tick's 10 ms budget, against a real instance.
 // Baseline: copying the same packets with memcpy into memory as large as the receive
 // ring, at a moving position as the pump writes the ring. Both run in the steady state of
 // a program that has run a while: the pages they write are resident.
@@ -8,6 +9,7 @@
 #include "NexoraSim/engine/Pump.h"
 #include "instlib/qzLib.h"
 #include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Atomics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,39 +53,70 @@ void SetBudgetCounters(benchmark::State& state, Clock::duration busy) {
   state.counters["bytes_per_tick"] = double(kPackets * kSpikeBytes);
 }
 
-void BM_PumpTickFullTurn(benchmark::State& state) {
+// A real instance with the pump past its start-up and the instrument's own generator
+// silent: what a benchmark gives it is the whole load.
+struct QuietPump {
+  QuietPump() {
+    instance.SetInstrumentState(2, qzINSTRUMENT_ABSENT);
+    instance.SetInstrumentState(3, qzINSTRUMENT_ABSENT);
+    sim.Open(qzGetWritableCfgBuffer(0));
+    // Resident as after the first lap of the ring and the first spikes of every channel.
+    std::memset(instance.views().rec + qzREC_DATA, 0, qzREC_DATA_WORDS * size_t(4));
+    for (qzSPKCACHE& cache : qzGetSpikeBuffer(0)->cache) std::memset(cache.spikes, 0, sizeof cache.spikes);
+    std::vector<uint8_t> scratch(OutputRing::kMaxPacket);
+    while (pump.TickCount() < nexora::LinkSupervisor::kStartupTicks) {
+      pump.Tick();
+      sim.Image().sysinfo.runlevel = 30;
+    }
+    while (sim.PopOutput(scratch.data())) {
+    }
+  }
+
   instlib::testing::TestInstance instance;
-  instance.SetInstrumentState(2, qzINSTRUMENT_ABSENT);
-  instance.SetInstrumentState(3, qzINSTRUMENT_ABSENT);
   Instrument sim;
-  sim.Open(qzGetWritableCfgBuffer(0));
   NullHost host;
-  nexora::Pump pump(0, host, {&sim, nullptr, nullptr});
-  // Resident as after the first lap of the ring and the first spikes of every channel.
-  std::memset(instance.views().rec + qzREC_DATA, 0, qzREC_DATA_WORDS * size_t(4));
-  for (qzSPKCACHE& cache : qzGetSpikeBuffer(0)->cache) std::memset(cache.spikes, 0, sizeof cache.spikes);
-  // Past the start-up, with the instrument's own generator silent: the packets below
-  // are the whole load.
-  std::vector<uint8_t> scratch(OutputRing::kMaxPacket);
-  while (pump.TickCount() < nexora::LinkSupervisor::kStartupTicks) {
-    pump.Tick();
-    sim.Image().sysinfo.runlevel = 30;
-  }
-  while (sim.PopOutput(scratch.data())) {
-  }
+  nexora::Pump pump{0, host, {&sim, nullptr, nullptr}};
+};
+
+void BM_PumpTickFullTurn(benchmark::State& state) {
+  QuietPump quiet;
   std::vector<std::vector<uint8_t>> packets;
   for (uint32_t k = 0; k < kPackets; ++k) packets.push_back(Spike(static_cast<uint16_t>(1 + k % 512), k));
 
   Clock::duration busy{};
   for (auto _ : state) {
-    for (const auto& p : packets) sim.PushOutput(p.data());
+    for (const auto& p : packets) quiet.sim.PushOutput(p.data());
     const auto start = Clock::now();
-    pump.Tick();
+    quiet.pump.Tick();
     busy += Clock::now() - start;
   }
   SetBudgetCounters(state, busy);
 }
 BENCHMARK(BM_PumpTickFullTurn)->Unit(benchmark::kMicrosecond);
+
+// A tick while a burst of sampling requests waits in the global ring: the receive loop
+// moves the answers to what the last tick handed over (a channel report and the reports
+// of the five sample groups each), and the tick hands over as many more as the next one
+// can move.
+void BM_PumpTickRequestBurst(benchmark::State& state) {
+  QuietPump quiet;
+  const uint32_t* consumedWord = platform::WordAt(quiet.instance.views().xmtGlobal, qzXMT_CONSUMED);
+  const uint32_t first = platform::LoadAcquire(consumedWord);
+  uint32_t queued = 0;
+  Clock::duration busy{};
+  for (auto _ : state) {
+    while (queued - (platform::LoadAcquire(consumedWord) - first) < 1024)
+      qzSetAinpSampling(1 + queued++ % 512, 6, 0, 0);
+    const auto start = Clock::now();
+    quiet.pump.Tick();
+    busy += Clock::now() - start;
+  }
+  SetBudgetCounters(state, busy);
+  state.counters.erase("bytes_per_tick");
+  state.counters["requests_per_tick"] =
+      double(platform::LoadAcquire(consumedWord) - first) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PumpTickRequestBurst)->Unit(benchmark::kMicrosecond);
 
 void BM_BaselineMemcpyTurnBytes(benchmark::State& state) {
   std::vector<uint8_t> source(kPackets * kSpikeBytes, 1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "instlib/qzChanKinds.h"
@@ -277,13 +278,32 @@ const char* qzGetSamplingPresetLabel(uint32_t preset) { return Preset(preset).la
 uint32_t qzGetSamplingPresetFilter(uint32_t preset) { return Preset(preset).filter; }
 uint32_t qzGetSamplingPresetGroup(uint32_t preset) { return Preset(preset).group; }
 
-uint32_t qzGetAinpSamplingPreset(uint32_t chan, unsigned instance) {
+namespace {
+
+// The first preset matching the channel's sampling; nothing when none does (or the
+// channel cannot be read).
+std::optional<uint32_t> MatchingPreset(uint32_t chan, unsigned instance, bool* readable) {
   uint32_t filter = 0, group = 0;
-  if (qzGetAinpSampling(chan, &filter, &group, instance) != qzRESULT_OK) return 0;
+  *readable = qzGetAinpSampling(chan, &filter, &group, instance) == qzRESULT_OK;
+  if (!*readable) return std::nullopt;
   for (uint32_t i = 0; i < qzSAMPLING_PRESET_COUNT; ++i)
     if (kPresets[i].filter == filter && kPresets[i].group == group) return i;
-  qzSetAinpSamplingPreset(chan, 0, instance);
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t qzGetAinpSamplingPreset(uint32_t chan, unsigned instance) {
+  bool readable = false;
+  const std::optional<uint32_t> preset = MatchingPreset(chan, instance, &readable);
+  if (preset) return *preset;
+  if (readable) qzSetAinpSamplingPreset(chan, 0, instance);
   return 0;
+}
+
+uint32_t qzFindAinpSamplingPreset(uint32_t chan, unsigned instance) {
+  bool readable = false;
+  return MatchingPreset(chan, instance, &readable).value_or(0);
 }
 
 int qzSetAinpSamplingPreset(uint32_t chan, uint32_t preset, unsigned instance) {

@@ -97,6 +97,9 @@ uint32_t qzGetSamplingPresetGroup(uint32_t preset);
 // The first preset matching the channel's filter and group. A channel matching none is
 // switched to preset 0 (the sampling dialogs and the browser rely on that) and 0 returned.
 uint32_t qzGetAinpSamplingPreset(uint32_t chan, unsigned instance = 0);
+// The same without the switch: 0 for a channel matching no preset, and nothing is sent.
+// What only shows a channel (a dialog filling its controls) reads it this way.
+uint32_t qzFindAinpSamplingPreset(uint32_t chan, unsigned instance = 0);
 int qzSetAinpSamplingPreset(uint32_t chan, uint32_t preset, unsigned instance = 0);
 int qzSetChanSortingMethod(uint32_t chan, uint32_t method, unsigned instance = 0);
 

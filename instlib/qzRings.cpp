@@ -9,10 +9,14 @@
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
+
+// Requests this process could not queue (any thread may send).
+std::atomic<uint32_t> g_unsent{0};
 
 int Send(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance,
          bool waitForRoom = true) {
@@ -51,8 +55,14 @@ const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* q
 }  // namespace
 
 int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) {
-  return Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
+  const int result = Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
+  if (result == qzRESULT_RING_FULL) g_unsent.fetch_add(1, std::memory_order_relaxed);
+  return result;
 }
+
+uint32_t qzTakeUnsentRequests() { return g_unsent.exchange(0, std::memory_order_relaxed); }
+
+uint32_t qzCountUnsentRequests() { return g_unsent.load(std::memory_order_relaxed); }
 
 int qzSendPacketNoWait(qzPKT_HEADER* packet, unsigned instance) {
   return Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance, false);

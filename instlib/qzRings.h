@@ -28,6 +28,14 @@ int qzSendPacketNoWait(qzPKT_HEADER* packet, unsigned instance);
 // The same into the local transmit ring (looped back to every program of the PC).
 int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance);
 
+// Requests for the instruments that qzSendPacket could not queue in this process because
+// the ring stayed full, since the last take; taking them starts the count again. Programs
+// tell the operator from it. qzSendPacketNoWait's refusals are not counted: their
+// callers tell them.
+uint32_t qzTakeUnsentRequests();
+// The count alone, without taking it.
+uint32_t qzCountUnsentRequests();
+
 // Sends the packet to every running instrument (1, 2, 3 in order; instrument byte set
 // to instrument - 1), stopping at the first failure. The result of the last send, and
 // 0 when no instrument runs (nothing is sent then); 1 not open; 7 packet too long.

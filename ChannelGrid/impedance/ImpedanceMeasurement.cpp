@@ -296,7 +296,9 @@ void ImpedanceMeasurement::EndCollectionWhenFull(const ImpedanceCell* cell) {
 
 bool ImpedanceMeasurement::CheckReferenceStable(const qzPKT_HEADER& header) {
   GroupInstrument& instrument = instruments_[header.instrument];
-  if (qzGetAinpSamplingPreset(referenceChannel_) != kReferencePreset) {
+  // Only read: this runs for every packet of the group, and the reference's own request
+  // for its preset may not be answered yet.
+  if (qzFindAinpSamplingPreset(referenceChannel_) != kReferencePreset) {
     instrument.consistency = 0;
   } else if (instrument.consistency < UINT32_MAX) {
     ++instrument.consistency;

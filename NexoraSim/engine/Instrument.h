@@ -46,6 +46,9 @@ class Instrument {
   // ---- Output ring ----
   bool PushOutput(const void* packet) { return m_output.Push(packet); }
   uint32_t PopOutput(void* destination) { return m_output.Pop(destination); }
+  // What the output holds that the pump has not taken yet.
+  uint32_t OutputPackets() const { return m_output.Packets(); }
+  uint32_t OutputBytes() const { return m_output.Bytes(); }
 
   // Loop-back of the local transmit ring, for when the output is empty: takes the packet
   // at the ring's tail by the consumer rule (zeroed, counted, tail advanced and wrapped)

@@ -25,6 +25,8 @@ bool OutputRing::Push(const void* packet) {
   if (!HasRoom(bytes)) return false;
   std::memcpy(m_data.get() + m_write, packet, bytes);
   m_write = Advance(m_write, bytes);
+  ++m_packets;
+  m_bytes += bytes;
   return true;
 }
 
@@ -35,5 +37,7 @@ uint32_t OutputRing::Pop(void* destination) {
   const uint32_t bytes = qzPacketBytes(header);
   std::memcpy(destination, m_data.get() + m_read, bytes);
   m_read = Advance(m_read, bytes);
+  --m_packets;
+  m_bytes -= bytes;
   return bytes;
 }

@@ -28,7 +28,11 @@ class OutputRing {
   uint32_t Pop(void* destination);
 
   bool Empty() const { return m_write == m_read; }
-  void Clear() { m_write = m_read = 0; }
+  void Clear() { m_write = m_read = m_packets = m_bytes = 0; }
+
+  // What waits to be taken: packets, and the bytes they hold.
+  uint32_t Packets() const { return m_packets; }
+  uint32_t Bytes() const { return m_bytes; }
 
   uint32_t WriteIndex() const { return m_write; }
   uint32_t ReadIndex() const { return m_read; }
@@ -39,4 +43,6 @@ class OutputRing {
   std::unique_ptr<uint8_t[]> m_data;
   uint32_t m_write = 0;
   uint32_t m_read = 0;
+  uint32_t m_packets = 0;
+  uint32_t m_bytes = 0;
 };

@@ -153,7 +153,8 @@ bool Pump::ReceiveLoop(const Turn& turn, Instrument& sim) {
 }
 
 void Pump::HandOverRequests() {
-  for (uint32_t k = 0; k < kGlobalPerTurn; ++k) {
+  for (uint32_t k = 0; k < kGlobalMostPerTurn; ++k) {
+    if (k >= kGlobalPerTurn && !RoomForMoreAnswers()) break;
     const qzPKT_HEADER* request = qzTakeGlobalPacket(m_instance);
     if (!request) break;
     const uint32_t target = request->instrument + 1u;
@@ -164,6 +165,13 @@ void Pump::HandOverRequests() {
     }
     m_words += qzPacketBytes(*request) / 4;
   }
+}
+
+bool Pump::RoomForMoreAnswers() const {
+  if (m_turnFull) return false;
+  for (const Instrument* sim : m_instruments)
+    if (sim && (sim->OutputPackets() >= kAnswerPacketLimit || sim->OutputBytes() >= kAnswerByteLimit)) return false;
+  return true;
 }
 
 void Pump::DropLocalPackets() {

@@ -29,7 +29,16 @@ class SortChangeLog;
 class Pump {
  public:
   static constexpr uint32_t kReceivePasses = 768;  // per instrument turn
+  // Requests handed to the instruments per turn: four always, and more while their
+  // answers can follow at once: the turn's receive loop had passes left, and every
+  // instrument's output holds less than the answer limits (what the next turn moves in
+  // a part of its passes, beside the data of its tick). A burst of requests thus drains
+  // as fast as the receive ring takes the answers, and what is queued after it waits
+  // seconds, not minutes.
   static constexpr uint32_t kGlobalPerTurn = 4;
+  static constexpr uint32_t kGlobalMostPerTurn = 1024;
+  static constexpr uint32_t kAnswerPacketLimit = kReceivePasses / 2;
+  static constexpr uint32_t kAnswerByteLimit = 256 * 1024;
   static constexpr uint32_t kLocalDropsPerTurn = 16;
 
   // `instance` is open in this process as its creator. instruments[k] serves instrument
@@ -70,6 +79,7 @@ class Pump {
   bool ServeInstrument(uint32_t instrument);
   bool ReceiveLoop(const Turn& turn, Instrument& instrument);
   void HandOverRequests();
+  bool RoomForMoreAnswers() const;
   void DropLocalPackets();
   void PostRateSample();
 

@@ -147,6 +147,36 @@ TEST(NexoraProgram, AForgedVersionReportFromAProgramLeavesTheInstanceRunning) {
   qzClose(0, 0);
 }
 
+// A program queues a burst of sampling requests for every front-end channel, half as
+// many again as an analog input dialog once left queued (each answered by a channel
+// report and the sample groups' reports); a label and a threshold sent after it take
+// effect seconds later, not after the minute the burst takes at four requests a tick.
+TEST(NexoraProgram, ChangesSentAfterABurstOfRequestsTakeEffectSoon) {
+  constexpr uint32_t kBurst = 25000;
+  platform::testing::TestEnvironment env;
+  auto nexora = StartNexora();
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+  for (uint32_t k = 0; k < kBurst; ++k) ASSERT_EQ(qzSetAinpSampling(1 + k % 512, 6, 0, 0), 0);
+  char label[16] = "after the burst";
+  ASSERT_EQ(qzSetChanLabel(3, label, 0, nullptr, 0), 0);
+  ASSERT_EQ(qzSetAinpSpikeThreshold(3, -200, 0), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(45)) {
+    const qzPKT_CHANINFO& chan = qzGetCfgBuffer(0)->chaninfo[2];
+    done = std::strncmp(chan.label, label, sizeof label) == 0 && chan.spkthrlevel == -200;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(done) << "the changes still wait behind the burst";
+
+  kill(nexora->Pid(), SIGTERM);
+  EXPECT_EQ(nexora->Wait(), 0);
+  qzClose(0, 0);
+}
+
 TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
   platform::testing::TestEnvironment env;
   ASSERT_EQ(qzOpen(1, 2), 0);  // this test holds instance 2 as its creator

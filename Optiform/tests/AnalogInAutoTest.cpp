@@ -131,15 +131,32 @@ TEST_F(AnalogInAutoTest, AChooserPresetTheListDoesNotOfferIsIgnored) {
   EXPECT_TRUE(SentPresets().empty());
 }
 
-TEST_F(AnalogInAutoTest, OpeningSwitchesOffAChannelThatMatchesNoPreset) {
+TEST_F(AnalogInAutoTest, AChannelThatMatchesNoPresetShowsOffAndIsSwitchedOffOnlyByAWrite) {
   Chan(1).smpfilter = 3;  // no preset has filter 3
   Chan(1).smpgroup = 2;
-  A dialog(nullptr, 0, 1);
+  Chan(2).smpfilter = 0;  // nor filter 0 with group 0
+  Chan(2).smpgroup = 0;
+  SetPreset(3, 2);
+  {
+    // Opening, the channels' reports and Cancel send nothing.
+    A dialog(nullptr, 0, std::vector<int>{1, 2});
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(Check(dialog, A::kContinuousId), BST_UNCHECKED);
+    SetPreset(1, 5);
+    Report(1, qzTYPE_CHANINFO_SAMPLING_REPORT, [&] { return Check(dialog, A::kContinuousId) == BST_INDETERMINATE; });
+    Chan(1).smpfilter = 3;
+    Chan(1).smpgroup = 2;
+    Report(1, qzTYPE_CHANINFO_SAMPLING_REPORT, [&] { return Check(dialog, A::kContinuousId) == BST_UNCHECKED; });
+    Click(dialog, IDCANCEL);
+    EXPECT_TRUE(SentPresets().empty());
+  }
+  // A write switches the channel that matches no preset to preset 0.
+  A dialog(nullptr, 0, std::vector<int>{1, 3});
   ASSERT_TRUE(dialog.Create());
-  // Each reading of the channel sets it again until the instrument's answer arrives.
-  const Presets sent = SentPresets();
-  ASSERT_FALSE(sent.empty());
-  for (const auto& preset : sent) EXPECT_EQ(preset, (std::pair<uint32_t, uint32_t>{1, 0}));
+  EXPECT_TRUE(SentPresets().empty());
+  EXPECT_EQ(Check(dialog, A::kContinuousId), BST_INDETERMINATE);
+  Click(dialog, D::kApplyId);
+  EXPECT_EQ(SentPresets(), (Presets{{1, 0}}));
 }
 
 TEST_F(AnalogInAutoTest, WhileRecordingTheContinuousControlsAreLocked) {

@@ -5,6 +5,9 @@
 #include "Optiform/CDlgFilter.h"
 #include "Optiform/tests/AnalogInWorld.h"
 #include "instlib/qzChannels.h"
+#include "instlib/qzXmtRing.h"
+#include "platform/kernel/Atomics.h"
+#include "platform/ui/testing/UiTest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -64,6 +67,31 @@ TEST_F(AnalogInManualTest, RangesAreShownAndWrittenInTheUnitOfTheGain) {
     EXPECT_EQ(r.record.scalin.anagain, 2);
     EXPECT_STREQ(r.record.scalin.anaunit, "microvo");  // seven characters and the end
   }
+}
+
+// Changes the instrument's request queue has no room for are told, once for everything
+// the command sent, and the dialog stays usable: with room again they go out.
+TEST_F(AnalogInManualTest, ChangesTheRequestQueueCannotTakeAreTold) {
+  platform::ui::testing::MessageBoxRecorder boxes;
+  M dialog(nullptr, 0, {1, 2});
+  ASSERT_TRUE(dialog.Create());
+  Type(dialog, D::kGainId, "2");
+  EXPECT_TRUE(Requests(true).empty());
+  // The consumer one word ahead of the writers: the queue is full (until its next take).
+  uint32_t* tail = platform::WordAt(instance->views().xmtGlobal, qzXMT_TAIL);
+  const uint32_t head = platform::LoadAcquire(platform::WordAt(instance->views().xmtGlobal, qzXMT_HEAD));
+  platform::StoreRelease(tail, head + 1);
+  Click(dialog, D::kApplyId);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "4 changes could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nThey have not "
+            "taken effect. Please try again.");  // the scaling and the rejection of both channels
+  EXPECT_TRUE(Requests(true).empty());
+
+  Type(dialog, D::kGainId, "2");
+  Click(dialog, IDOK);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(KindsOf(Requests()), (Kinds{{qzTYPE_CHANINFO_SCALING_SET, 1}, {qzTYPE_CHANINFO_SCALING_SET, 2}}));
 }
 
 TEST_F(AnalogInManualTest, TheGainIsHeldToItsRangeAndAZeroGainNeverDivides) {

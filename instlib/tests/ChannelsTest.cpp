@@ -229,6 +229,13 @@ TEST_F(Channels, PresetLabelsAndAChannelOutsideEveryPresetIsSwitchedToPresetZero
   EXPECT_TRUE(TakeSent().empty());
 }
 
+TEST_F(Channels, FindingAChannelsPresetOnlyReadsIt) {
+  EXPECT_EQ(qzFindAinpSamplingPreset(1), 2u);
+  EXPECT_EQ(qzFindAinpSamplingPreset(2), 0u);  // filter 2, group 1: no preset, and left so
+  EXPECT_EQ(qzFindAinpSamplingPreset(597), 0u);
+  EXPECT_TRUE(TakeSent().empty());
+}
+
 TEST_F(Channels, DisplayStepsFollowTheInputScaling) {
   int32_t s23[23], a[17], b[17];
   ASSERT_EQ(qzGetAinpDisplaySteps(1, s23, a, b), 0);  // front end, r = 8191

@@ -100,6 +100,30 @@ TEST(Transfer, ResultCodesOfTheRingOperations) {
             0);
 }
 
+// A request for the instruments that finds no room after the retries is refused and
+// counted, for the program to tell its operator; taking the count starts it again.
+TEST(Transfer, RequestsAFullRingRefusesAreCountedUntilTaken) {
+  TestInstance instance;
+  EXPECT_EQ(qzTakeUnsentRequests(), 0u);
+  // The consumer one word ahead of the writers: the ring is full.
+  uint32_t* tail = platform::WordAt(instance.views().xmtGlobal, qzXMT_TAIL);
+  const uint32_t head = platform::LoadAcquire(platform::WordAt(instance.views().xmtGlobal, qzXMT_HEAD));
+  platform::StoreRelease(tail, head + 1);
+  Packet p = MakePacket(0x8000, qzTYPE_COMMENT_SET, 1);
+  EXPECT_EQ(qzSendPacket(Header(p), 0), qzRESULT_RING_FULL);
+  instance.SetInstrumentState(1, 3);
+  EXPECT_EQ(qzSendPacketToAllInstruments(Header(p), 0), qzRESULT_RING_FULL);
+  EXPECT_EQ(qzSendPacketNoWait(Header(p), 0), qzRESULT_RING_FULL);  // its caller tells it
+  EXPECT_EQ(qzSendLocalPacket(Header(p), 0), 0);                    // another ring
+  EXPECT_EQ(qzCountUnsentRequests(), 2u);
+  EXPECT_EQ(qzTakeUnsentRequests(), 2u);
+  EXPECT_EQ(qzTakeUnsentRequests(), 0u);
+
+  platform::StoreRelease(tail, head);
+  EXPECT_EQ(qzSendPacket(Header(p), 0), 0);
+  EXPECT_EQ(qzCountUnsentRequests(), 0u);
+}
+
 TEST(Transfer, SendingToAllInstrumentsReachesOnlyRunningOnes) {
   TestInstance instance;
   Packet p = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2);

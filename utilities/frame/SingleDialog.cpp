@@ -3,6 +3,7 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzInstance.h"
 
 BEGIN_MESSAGE_MAP(CSingleDialog, CDialog)
@@ -71,6 +72,15 @@ int CSingleDialog::AskWithDataHeld(const char* text, UINT type, const char* capt
   }
   m_dataThread.ClearPending();
   return answer;
+}
+
+LRESULT CSingleDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+  if (message == WM_COMMAND || message == WM_USER)
+    TellUnsentRequestsAfter(*this, message, wParam, [this](CWnd*, const std::string& text) {
+      AskWithDataHeld(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    });
+  return result;
 }
 
 LRESULT CSingleDialog::OnUser(WPARAM code, LPARAM) {

@@ -57,6 +57,9 @@ class CSingleDialog : public CDialog {
   // on once it is.
   int AskWithDataHeld(const char* text, UINT type, const char* caption = nullptr);
 
+  // Changes the program could not send (the instrument's request queue stayed full) are
+  // told once the command or data message that sent them is handled, with data held.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnShown(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()

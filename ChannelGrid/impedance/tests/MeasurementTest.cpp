@@ -206,11 +206,21 @@ TEST(ImpedanceMeasurement, ACellThatAlreadyHeldSamplesStillEndsTheCollection) {
 TEST(ImpedanceMeasurement, TheSwitchCheckCollectsTheReferenceChannel) {
   OneInstrument one({.patientCable = true, .special = true, .simulator = true}, 128);
   ImpedanceMeasurement& m = *one.measurement;
-  one.instruments.Chan(125).smpfilter = 0;  // preset 6: no filter, group 5
+  const auto packet = GroupPacket(1, {7, -9});
+  // Until the reference's own sampling request is answered it matches no preset: the
+  // check waits, and sends nothing that would undo that request.
+  one.instruments.Chan(125).smpfilter = 3;
   one.instruments.Chan(125).smpgroup = 5;
   one.instruments.SetGroup5(1, {3, 125});
   m.SetState(kCollecting);
-  const auto packet = GroupPacket(1, {7, -9});
+  one.instance.DrainGlobal();
+  Handle(m, packet, 20);
+  EXPECT_EQ(m.MappedCount(), 0u);
+  EXPECT_TRUE(one.instance.DrainGlobal().empty());
+
+  one.instruments.Chan(125).smpfilter = 0;  // preset 6: no filter, group 5
+  one.instruments.Chan(125).smpgroup = 5;
+  m.SetState(kCollecting);
   Handle(m, packet, 10);
   EXPECT_EQ(one.SamplesOf(125), 0u);
   Handle(m, packet, 159);

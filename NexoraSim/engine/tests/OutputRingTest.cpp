@@ -34,13 +34,17 @@ TEST(OutputRing, PacketsComeOutWholeAndInOrder) {
   EXPECT_EQ(ring.Pop(nullptr), 0u);
   const uint32_t sizes[] = {16, 20, 1024, 680};
   for (uint32_t i = 0; i < 4; ++i) ASSERT_TRUE(ring.Push(MakePacket(sizes[i], i + 1).data()));
+  EXPECT_EQ(ring.Packets(), 4u);
+  EXPECT_EQ(ring.Bytes(), 16u + 20 + 1024 + 680);
   std::vector<uint8_t> out(1024);
   for (uint32_t i = 0; i < 4; ++i) {
     ASSERT_EQ(ring.Pop(out.data()), sizes[i]);
+    EXPECT_EQ(ring.Packets(), 3 - i);
     EXPECT_EQ(out, [&] { auto p = MakePacket(sizes[i], i + 1); p.resize(1024); return p; }()) << i;
     std::fill(out.begin(), out.end(), 0);
   }
   EXPECT_TRUE(ring.Empty());
+  EXPECT_EQ(ring.Bytes(), 0u);
 }
 
 TEST(OutputRing, OversizePacketIsDropped) {
@@ -59,6 +63,8 @@ TEST(OutputRing, FullRingDropsNewPacketsAndKeepsPending) {
   // 930 packets fill 0..952,320; the 931st would wrap onto the reader at 0.
   EXPECT_EQ(pushed, 930u);
   EXPECT_FALSE(ring.Empty());
+  EXPECT_EQ(ring.Packets(), 930u);  // the refused ones are not counted
+  EXPECT_EQ(ring.Bytes(), 930u * 1024);
   std::vector<uint8_t> out(1024);
   uint32_t popped = 0;
   while (ring.Pop(out.data())) {

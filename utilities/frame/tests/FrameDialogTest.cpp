@@ -6,7 +6,9 @@
 
 #include "instlib/app/DlgAbout.h"
 #include "instlib/qzLib.h"
+#include "instlib/qzXmtRing.h"
 #include "instlib/testing/TestInstance.h"
+#include "platform/kernel/Atomics.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
@@ -155,6 +157,31 @@ TEST_F(FrameDialogTest, AQuestionHoldsTheDataAndTheMainProgramsEndUntilAnswered)
   EXPECT_EQ(dialog.Ask("Go on?"), IDOK);
   SetMessageBoxResponder(previous);
   EXPECT_FALSE(dialog.IsWindowVisible()) << "the main program's end, once answered";
+}
+
+// A request the instrument's queue has no room for is told to the operator: after a
+// command at once, after a data message once that message is done.
+TEST_F(FrameDialogTest, RequestsTheQueueCannotTakeAreToldOnceTheirMessageIsHandled) {
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(Delivered(1));
+  // The consumer one word ahead of the writers: the queue is full.
+  uint8_t* ring = instance.views().xmtGlobal;
+  const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
+  platform::StoreRelease(platform::WordAt(ring, qzXMT_TAIL), head + 1);
+  instlib::testing::Packet request = instlib::testing::MakePacket(qzCHID_CONFIG, qzTYPE_COMMENT_SET, 1);
+
+  ASSERT_EQ(qzSendPacket(instlib::testing::Header(request), 0), qzRESULT_RING_FULL);
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "1 change could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nIt has not "
+            "taken effect. Please try again.");
+
+  ASSERT_EQ(qzSendPacket(instlib::testing::Header(request), 0), qzRESULT_RING_FULL);
+  ASSERT_EQ(qzSendPacket(instlib::testing::Header(request), 0), qzRESULT_RING_FULL);
+  ASSERT_TRUE(Delivered(2));
+  ASSERT_TRUE(PumpUntil([&] { return boxes.boxes.size() == 2; }));
+  EXPECT_EQ(boxes.boxes[1].text.substr(0, 21), "2 changes could not b");
 }
 
 }  // namespace

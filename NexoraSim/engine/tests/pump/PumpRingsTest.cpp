@@ -5,6 +5,7 @@
 #include "instlib/testing/ChildProcess.h"
 #include "platform/kernel/Atomics.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,64 @@ TEST(PumpRings, RequestsForInstrumentsThatCannotTakeThemAreDropped) {
   EXPECT_EQ(Header(published[0])->type, 0x6B);
   EXPECT_EQ(published[0][4], 7u);
   EXPECT_EQ(qzTakeGlobalPacket(0), nullptr);
+}
+
+uint32_t GlobalConsumed(PumpBench& bench) {
+  return platform::LoadAcquire(platform::WordAt(bench.instance.views().xmtGlobal, qzXMT_CONSUMED));
+}
+
+// A burst of requests, each answered by a channel report and the reports of the sample
+// groups, is handed to the instrument as fast as the receive loop moves the answers: a
+// change queued behind it takes effect a few hundred ticks later (at four requests a
+// turn it would wait 5,000), and no answer is lost on the way.
+TEST(PumpRings, AChangeQueuedBehindABurstOfRequestsWaitsOnlyForTheirAnswers) {
+  constexpr uint32_t kBurst = 20000;
+  PumpBench bench;
+  bench.BringUp();
+  for (uint32_t k = 0; k < kBurst; ++k) ASSERT_EQ(qzSetAinpSampling(1 + k % 512, 6, 0, 0), 0);
+  char label[16] = "after the burst";
+  ASSERT_EQ(qzSetChanLabel(2, label, 0, nullptr, 0), 0);
+
+  uint32_t ticks = 0, samplingReports = 0;
+  while (std::strcmp(bench.Image().chaninfo[1].label, label) != 0 && ticks < 1000) {
+    bench.Tick();
+    ++ticks;
+    bench.ForEachPublished([&](const qzPKT_HEADER& p) {
+      samplingReports += p.chid == qzCHID_CONFIG && p.type == qzTYPE_CHANINFO_SAMPLING_REPORT;
+    });
+  }
+  EXPECT_STREQ(bench.Image().chaninfo[1].label, label);
+  EXPECT_LE(ticks, kBurst / 40) << "each turn takes as many requests as the next turn's receive loop can answer";
+  EXPECT_EQ(samplingReports, kBurst);
+}
+
+// Beyond the four requests of every turn, the pump takes more only while their answers
+// can follow at once: not after a turn that used all its passes, and not once the
+// instrument's output holds the answer limit (here a whole configuration).
+TEST(PumpRings, TheHandOverBeyondFourWaitsForTheAnswersToBeMoved) {
+  PumpBench bench;
+  bench.BringUp();
+  for (uint32_t k = 0; k < 800; ++k) bench.FromInstrument(MakePacket(qzCHID_GROUP, 1, 1, {k}, 9000 + k));
+  for (uint32_t k = 0; k < 50; ++k) bench.SendGlobal(MakePacket(qzCHID_CONFIG, 0xEB, 1, {k}));
+  uint32_t consumed = GlobalConsumed(bench);
+  bench.Tick();  // the receive loop used all its passes
+  EXPECT_EQ(GlobalConsumed(bench), consumed + nexora::Pump::kGlobalPerTurn);
+  bench.Tick();
+  EXPECT_EQ(GlobalConsumed(bench), consumed + 50);
+  bench.Tick();
+  std::vector<Packet> echoes;
+  for (const Packet& p : bench.Published())
+    if (Header(p)->type == 0x6B) echoes.push_back(p);
+  ASSERT_EQ(echoes.size(), 50u);
+  for (uint32_t k = 0; k < 50; ++k) EXPECT_EQ(echoes[k][4], k);
+
+  for (uint32_t k = 0; k < 4; ++k) bench.SendGlobal(MakePacket(qzCHID_CONFIG, 0xEB, 1, {k}));
+  bench.SendGlobal(MakePacket(qzCHID_CONFIG, qzTYPE_CONFIG_ALL_REQUEST, 0));
+  for (uint32_t k = 0; k < 20; ++k) bench.SendGlobal(MakePacket(qzCHID_CONFIG, 0xEB, 1, {k}));
+  consumed = GlobalConsumed(bench);
+  bench.Tick();
+  EXPECT_EQ(GlobalConsumed(bench), consumed + 5) << "the configuration fills the answer limit";
+  EXPECT_GE(bench.sim.OutputPackets(), nexora::Pump::kAnswerPacketLimit);
 }
 
 // After a failed protocol check the main window stops the pump: nothing more is published.

@@ -1,0 +1,63 @@
+#include "instlib/app/UnsentRequests.h"
+
+#include "instlib/qzInstance.h"
+#include "platform/kernel/Log.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowThread.h"
+#include "platform/ui/Wnd.h"
+
+#include <cstdio>
+
+namespace {
+
+// Window thread only.
+bool g_telling = false;
+bool g_deferred = false;
+
+// The window while it is shown, else the window it belongs to.
+CWnd* ShownOwner(CWnd* window) {
+  if (!window || window->IsWindowVisible()) return window;
+  return window->GetParent();
+}
+
+void Tell(CWnd* owner, const ShowUnsentText& show) {
+  if (g_telling) return;
+  const uint32_t unsent = qzTakeUnsentRequests();
+  if (unsent == 0) return;
+  const std::string text = UnsentRequestsText(unsent);
+  platform::LogWarning("instlib", "%s", text.c_str());
+  g_telling = true;
+  if (show)
+    show(owner, text);
+  else
+    ShowMessageBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  g_telling = false;
+}
+
+}  // namespace
+
+std::string UnsentRequestsText(uint32_t count) {
+  const bool one = count == 1;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%u %s could not be sent to the instrument: Nexora's queue of requests stayed full.\n\n%s not "
+                "taken effect. Please try again.",
+                unsigned(count), one ? "change" : "changes", one ? "It has" : "They have");
+  return text;
+}
+
+void TellUnsentRequestsAfter(CWnd& window, UINT message, WPARAM wParam, const ShowUnsentText& show) {
+  if (g_telling || qzCountUnsentRequests() == 0) return;
+  // The main program has gone: the window closes, and nothing it sent matters now.
+  if (message == WM_USER && wParam == qzRESULT_NO_MAIN_PROGRAM) return;
+  if (message == WM_COMMAND) return Tell(ShownOwner(&window), show);
+  if (g_deferred) return;
+  g_deferred = true;
+  // Looked up again when it runs: once the window has gone, neither it nor its own way
+  // of showing the text is there, and a plain box tells it.
+  RunOnWindowThread([hWnd = window.m_hWnd, show] {
+    g_deferred = false;
+    CWnd* now = CWnd::FromHandle(hWnd);
+    Tell(ShownOwner(now), now ? show : ShowUnsentText{});
+  });
+}
