@@ -4,6 +4,7 @@
 #include "ChannelGrid/GridResource.h"
 #include "ChannelGrid/core/CellLabel.h"
 #include "instlib/qzBuffers.h"
+#include "platform/ui/PaintedTexts.h"
 #include "platform/ui/WindowClass.h"
 
 #include <QEvent>
@@ -35,7 +36,9 @@ BOOL GridCell::PreCreateWindow(CREATESTRUCT& cs) {
 BOOL GridCell::Create(GridOwner* gridOwner, uint32_t chan, const CRect& rect) {
   owner = gridOwner;
   channel = chan;
-  return CreateEx(0, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, gridOwner, chan + kCellIdBase);
+  if (!CreateEx(0, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, gridOwner, chan + kCellIdBase)) return FALSE;
+  KeepPaintedTexts(*this);  // its label and values are checked for room like any control's text
+  return TRUE;
 }
 
 CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {

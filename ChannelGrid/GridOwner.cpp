@@ -37,6 +37,18 @@ constexpr FontSpec kFonts[GridOwner::kFontCount] = {
     {-14, -8, "FrameFont"}, {-16, -8, "Arial"},    {-18, -8, "Arial"},     {-18, -8, "Arial"},
 };
 
+// A text of a box as one line of a log.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\r' && text[k] != '\n')
+      line += text[k];
+    else if (k + 1 == text.size() || (text[k + 1] != '\r' && text[k + 1] != '\n'))
+      line += ' ';
+  }
+  return line;
+}
+
 }  // namespace
 
 GridOwner::GridOwner(const COvoProfile& profile, GridChannels channels)
@@ -186,10 +198,19 @@ void GridOwner::ShowMapfileInfo() {
 }
 
 bool GridOwner::AskYesNo(const std::string& text, const std::string& caption) {
+  if (unattended) {
+    LogUnattended(caption + ": \"" + OneLine(text) +
+                  "\" answered No without asking, as nobody attends this run: the electrode names stay as they are");
+    return false;
+  }
   return MessageBox(text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void GridOwner::ShowError(const std::string& text, const std::string& caption) {
+  if (unattended) {
+    LogUnattended(caption + ": " + OneLine(text));
+    return;
+  }
   MessageBox(text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -113,9 +113,14 @@ class GridOwner : public CWnd, public InstanceMapHost {
   // Starts Single for a channel ("<channel> --instance <n>").
   void LaunchSingle(uint32_t channel);
 
-  // IMapHost: the questions and errors go to the operator.
+  // IMapHost: the questions and errors go to the operator, or, in a run nobody attends,
+  // to the program's log: a question then takes the answer that changes nothing (No: the
+  // electrode names stay) and an error is not shown.
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ShowError(const std::string& text, const std::string& caption) override;
+  // Set before the window is made (the stored map is loaded with it).
+  bool unattended = false;
+  virtual void LogUnattended(const std::string& /*line*/) {}
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

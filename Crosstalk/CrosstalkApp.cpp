@@ -7,6 +7,7 @@
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QPainter>
 
@@ -51,8 +52,16 @@ void CAppCrosstalk::NotRun(const char* why) const {
   outputs.WriteLogLine(NotRunLogLineText(now, why));
 }
 
+void CAppCrosstalk::EndOnSignal() {
+  m_bSignalled = true;
+  const auto* frame = static_cast<CMainFrame*>(MainFrame());
+  if (frame && frame->GetView()) frame->GetView()->Terminate();
+  CloseMainWindow();
+}
+
 BOOL CAppCrosstalk::InitInstance() {
   if (!InitApp("Crosstalk")) return FALSE;
+  CloseOnTerminationSignals([this] { EndOnSignal(); });
   RegisterCrosstalkStrings();
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
   const std::vector<std::string>& argv = Arguments();
@@ -77,7 +86,12 @@ BOOL CAppCrosstalk::InitInstance() {
     if (m_bBackground) NotRun("its window could not be made");
     return FALSE;
   }
+  CMainFrame& kept = *frame;
   KeepFrame(std::move(frame), m_bBackground);
+  if (m_bSignalled) {
+    kept.GetView()->Terminate();
+    kept.PostMessage(WM_CLOSE);
+  }
   return TRUE;
 }
 

@@ -170,7 +170,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == kEndNow) {
-    DestroyWindow();
+    // The main program has gone: the view, told so, ends without asking.
+    if (!m_pView || m_pView->QueryClose()) DestroyWindow();
     return 0;
   }
   if (message == WM_INITMENU) ShowChecks();

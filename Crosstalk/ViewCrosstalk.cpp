@@ -53,6 +53,7 @@ CViewCrosstalk::CViewCrosstalk(const COvoProfile& profile, grid::GridChannels ch
       frame_(frame),
       outputs_(profile) {
   titleGrowsAtAnyWidth = true;
+  unattended = background;
   const uint32_t frontEnd = channels.FrontEndCount();
   const uint32_t total = channels.total;
   measurement_ = std::make_unique<CrosstalkMeasurement>(std::move(channels), qzIsSimulator(), *this);
@@ -126,7 +127,12 @@ void CViewCrosstalk::MapAnnounced(const std::string& path) { OnMapFilePacket(pat
 
 void CViewCrosstalk::MainProgramGone() {
   dataThread_.Stop();
+  terminating_ = true;
   frame_.EndNow();
+}
+
+void CViewCrosstalk::LogUnattended(const std::string& line) {
+  outputs_.WriteLogLine(EventLogLineText(LocalNow(), line));
 }
 
 // ---- Cells ----
@@ -237,7 +243,7 @@ void CViewCrosstalk::OnTimer(UINT_PTR id) {
   if (id != kTimerStart) return GridOwner::OnTimer(id);
   KillTimer(kTimerStart);
   RunWizard(PageKind::Recording, [this](bool cancelled) {
-    if (cancelled)
+    if (cancelled || closeRequested_ || terminating_)
       frame_.CloseProgram();
     else
       RunMeasurementWizard();
@@ -248,6 +254,12 @@ void CViewCrosstalk::RunWizard(PageKind kind, std::function<void(bool cancelled)
   afterWizard_ = std::move(then);
   wizard_ = std::make_unique<CWizardPage>(*this, kind);
   wizard_->Create(GetParent());
+}
+
+void CViewCrosstalk::EndWizardNow() {
+  if (!wizard_) return;
+  if (!wizard_->Finished()) wizard_->OnCancel();
+  OnWizardEnded(wizard_->EndedCancelled());
 }
 
 void CViewCrosstalk::OnWizardEnded(bool cancelled) {
@@ -265,7 +277,7 @@ void CViewCrosstalk::RunMeasurementWizard() {
   measurement_->ClearResults();
   RunWizard(PageKind::Collect, [this](bool cancelled) {
     WriteRunOutputs();
-    if (background_ || cancelled) frame_.CloseProgram();
+    if (background_ || cancelled || closeRequested_ || terminating_) frame_.CloseProgram();
   });
 }
 
@@ -325,16 +337,44 @@ void CViewCrosstalk::WriteLogLine(int kind) {
   outputs_.WriteLogLine(LogLineText(LocalNow(), kind, counts));
 }
 
+void CViewCrosstalk::RestoreStartSnapshot() {
+  if (!startSnapshot_.Restore()) return;  // no copy (nothing was changed), or the ring stayed full
+  channelsChanged_ = false;
+  reapplyDisabling_ = true;
+}
+
+void CViewCrosstalk::RestoreRunSnapshot() {
+  if (runSnapshot_.Restore()) channelsChanged_ = false;
+}
+
 bool CViewCrosstalk::QueryClose() {
-  if (qzIsRecording()) return true;  // nothing is restored while a recording runs
+  if (terminating_) {
+    KillTimer(kTimerStart);
+    EndWizardNow();
+    if (channelsChanged_) RestoreStartSnapshot();
+    if (reapplyDisabling_) ReapplyDisabling();
+    reapplyDisabling_ = false;
+    return true;
+  }
+  // Nothing is restored while a recording runs (the program waits for its end before it
+  // changes anything).
+  if (qzIsRecording() && !channelsChanged_) return true;
   if (restored_) return true;
-  if (wizard_) return false;  // a page runs: it ends first
-  KillTimer(kTimerStart);     // closed before the run began: it never begins
+  if (wizard_) {
+    // A page runs: it ends first, as after Cancel, and the program closes after it (the
+    // restoring page is the closing itself).
+    closeRequested_ = true;
+    if (wizard_->Kind() != PageKind::Restore && !wizard_->Finished()) wizard_->OnCancel();
+    return false;
+  }
+  KillTimer(kTimerStart);  // closed before the run began: it never begins
   if (CWinApp* app = AfxGetApp())
     app->WriteProfileInt(InstanceSection(profile_, "General").c_str(), "FontSize", labelFontLevel);
   RunWizard(PageKind::Restore, [this](bool cancelled) {
+    closeRequested_ = false;
     if (cancelled) return;  // the program stays open
     ReapplyDisabling();
+    reapplyDisabling_ = false;
     restored_ = true;
     frame_.CloseProgram();
   });

@@ -56,9 +56,21 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   void StopMonitor() { dataThread_.Stop(); }
 
   // The runs: a measurement (also "Run"), and the question before closing (true: close
-  // now; false: a restore runs first, or was cancelled).
+  // now; false: a restore runs first, or was cancelled, or a page that runs ends first).
   void RunMeasurementWizard();
   bool QueryClose();
+  // SIGTERM, SIGINT, the main program gone: the next close asks nothing and waits for
+  // nothing: the open page ends (a run as cancelled), every channel the program changed
+  // goes back, and the program ends.
+  void Terminate() { terminating_ = true; }
+  bool Terminating() const { return terminating_; }
+
+  // The channels' settings. The collection changes them once the run's copy is taken;
+  // every ending puts back the copy taken when the program started.
+  void NoteChannelsChanged() { channelsChanged_ = true; }
+  bool ChannelsChanged() const { return channelsChanged_; }
+  void RestoreStartSnapshot();  // then the channels the operator switched off go off again
+  void RestoreRunSnapshot();
 
   // Commands.
   void SelectBad();
@@ -85,6 +97,9 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   void MapAnnounced(const std::string& path) override;
   void MainProgramGone() override;
 
+  // GridOwner: what an unattended run would have asked or shown goes to the log.
+  void LogUnattended(const std::string& line) override;
+
   // GridOwner
   void PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) override;
   void AppendProgramMenuItems(CMenu& popup) override;
@@ -98,6 +113,9 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
 
  private:
   void RunWizard(PageKind kind, std::function<void(bool cancelled)> then);
+  // The open page ends now (as cancelled unless it had ended already) and what follows
+  // it runs at once.
+  void EndWizardNow();
   void DisableChannel(uint32_t index, bool record);
   void AfterMapChange();
   std::string ReportText() const;
@@ -119,6 +137,10 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   bool disableBad_ = false;
   bool disableCorrelated_ = false;
   bool restored_ = false;  // the restore before closing has run
+  bool terminating_ = false;
+  bool closeRequested_ = false;    // the close box while a page ran: the program closes after it
+  bool channelsChanged_ = false;   // by the collection, since the last copy went back
+  bool reapplyDisabling_ = false;  // the start copy went back: switched-off channels go off again
   std::vector<uint32_t> disabledChannels_;
 };
 

@@ -66,13 +66,14 @@ void CWizardPage::OnSetActive() {
       SetMessage("Restoring channel settings.");
       ShowProgress(int(kRestoreTicks));
       SetTimer(kTimerRestore, kRestoreTickMs);
-      view_.StartSnapshot().Restore();  // nothing is sent when it was never taken
+      view_.RestoreStartSnapshot();  // nothing is sent when it was never taken
       break;
     case PageKind::Collect:
       SetMessage("Collecting crosstalk data.");
       ShowProgress(int(view_.TestedCount() + 20));
       view_.RunSnapshot().Take();  // only the first run's is kept
       SetTimer(kTimerCollectStart, kCollectTickMs);
+      view_.NoteChannelsChanged();
       view_.Measurement().PrepareChannels();
       break;
   }
@@ -119,7 +120,7 @@ void CWizardPage::OnCollecting() {
   CrosstalkMeasurement& measurement = view_.Measurement();
   if (measurement.CollectionFinished()) {
     calculationIndex_ = 0;
-    view_.RunSnapshot().Restore();  // the channel settings from before the collection
+    view_.RestoreRunSnapshot();  // the channel settings from before the collection
     SetTimer(kTimerCalculate, kCalculateTickMs);
     return;
   }
@@ -127,7 +128,7 @@ void CWizardPage::OnCollecting() {
   // as failed instead of holding the recording block for ever.
   if (++collectTicks_ >= view_.collectTimeoutTicks) {
     measurement.AbandonCollection();
-    view_.RunSnapshot().Restore();
+    view_.RestoreRunSnapshot();
     view_.SetFailed(true);
     FinishWizard();
     return;
@@ -192,6 +193,7 @@ void CWizardPage::OnCancel() {
 void CWizardPage::End(bool cancelled) {
   if (finished_) return;
   finished_ = true;
+  endedCancelled_ = cancelled;
   for (UINT timer : {kTimerRecording, kTimerRestore, kTimerCollectStart, kTimerCollecting, kTimerCalculate})
     KillTimer(timer);
   ShowWindow(SW_HIDE);

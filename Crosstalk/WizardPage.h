@@ -19,6 +19,8 @@ class CWizardPage : public CDialog {
   PageKind Kind() const { return kind_; }
   uint32_t Ticks() const { return ticks_; }
   bool Finished() const { return finished_; }
+  // How the page ended: cancelled, or finished.
+  bool EndedCancelled() const { return endedCancelled_; }
   // Ends the page as its Finish button would.
   void FinishWizard();
 
@@ -50,6 +52,7 @@ class CWizardPage : public CDialog {
   uint32_t collectTicks_ = 0;
   uint32_t calculationIndex_ = 0;
   bool finished_ = false;
+  bool endedCancelled_ = false;
 };
 
 }  // namespace crosstalk

@@ -57,7 +57,7 @@ void CDlgLevelgate::OnValueMode() {
 void CDlgLevelgate::OnMultiplierChange() {
   CString text;
   GetDlgItemText(IDC_MULTIPLIER, text);
-  const std::optional<float> multiplier = levelgate::ParseMultiplier(text.c_str());
+  const std::optional<float> multiplier = ParseRmsMultiplier(text.c_str());
   if (!multiplier) return;
   m_collection.SetMultiplier(*multiplier);
   ::PostMessage(HWND(qzGetMainWindow()), qzMSG_SET_RMS_MULTIPLIER, std::bit_cast<uint32_t>(*multiplier), 0);
@@ -73,17 +73,38 @@ void CDlgLevelgate::OnSetAll() {
     SetThresholdsByValue();
 }
 
+// Whether the box of the chosen mode holds a number: a box that holds none sets no
+// threshold (letters would read as 0, a threshold that detects all the time).
+bool CDlgLevelgate::HoldsNumber(int id) const {
+  if (id == IDC_VALUE) {
+    BOOL whole = FALSE;
+    GetDlgItemInt(IDC_VALUE, &whole);
+    return whole != FALSE;
+  }
+  CString text;
+  GetDlgItemText(id, text);
+  return ParseRmsMultiplier(text.c_str()).has_value();
+}
+
 bool CDlgLevelgate::ConfirmAllChannels() {
   return AskWithDataHeld(kConfirmAllText, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void CDlgLevelgate::SetThresholdsByValue() {
+  if (!HoldsNumber(IDC_VALUE)) {
+    AskWithDataHeld(kNotAValueText, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (!ConfirmAllChannels()) return;
   levelgate::SetFixedThresholds(int32_t(GetDlgItemInt(IDC_VALUE)));
   OnCancel();
 }
 
 void CDlgLevelgate::StartRmsCollection() {
+  if (!HoldsNumber(IDC_MULTIPLIER)) {
+    AskWithDataHeld(kNotAMultiplierText, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (!ConfirmAllChannels()) return;
   GetDlgItem(IDC_SET_ALL)->EnableWindow(FALSE);
   GetDlgItem(IDC_MULTIPLIER)->EnableWindow(FALSE);

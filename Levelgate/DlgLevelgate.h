@@ -39,6 +39,7 @@ class CDlgLevelgate : public CSingleDialog, private levelgate::INoiseCollectionV
   void ThresholdsSet(bool withoutSignal) override;
 
   bool ConfirmAllChannels();
+  bool HoldsNumber(int id) const;
   void StartRmsCollection();
   void SetThresholdsByValue();
 

@@ -31,6 +31,11 @@ constexpr const char kWithoutSignalText[] =
     "It appears that some channels are disconnected.\n\nThe threshold has not been altered on channels with no "
     "signal";
 constexpr const char kStartValue[] = "-65";
+// A box that holds no number sets no threshold.
+constexpr const char kNotAValueText[] =
+    "The value must be a whole number of \xC2\xB5V, such as -65.\nNo threshold was set.";
+constexpr const char kNotAMultiplierText[] =
+    "The RMS multiplier must be a number, such as -6.25.\nNo threshold was set.";
 
 // The thresholds have been set (wParam: 1 when some channels had no signal): the dialog
 // tells so and closes, outside the packet handling.

@@ -27,19 +27,20 @@ const ToolBarTemplate kMainToolBar{IDR_MAINFRAME,
                                    9,
                                    &listener::ToolPicture};
 
-const DialogTemplate kFrequencyRangeTemplate{IDD_FREQUENCY_RANGE, "Frequency Range Selection", 186, 112, {
-    {IDC_STATIC, ControlKind::GroupBox, "Select a Frequency Range", 7, 5, 172, 36},
+// Wide enough for the caption beside the title bar's buttons.
+const DialogTemplate kFrequencyRangeTemplate{IDD_FREQUENCY_RANGE, "Frequency Range Selection", 204, 112, {
+    {IDC_STATIC, ControlKind::GroupBox, "Select a Frequency Range", 7, 5, 190, 36},
     {IDC_STATIC, ControlKind::Static, "From:", 14, 20, 22, 10},
     {IDC_LOW_FREQUENCY, ControlKind::Edit, "", 38, 18, 34, 13, WS_TABSTOP | ES_NUMBER},
     {IDC_STATIC, ControlKind::Static, "Hz", 76, 20, 12, 10},
     {IDC_STATIC, ControlKind::Static, "To:", 98, 20, 16, 10},
     {IDC_HIGH_FREQUENCY, ControlKind::Edit, "", 116, 18, 34, 13, WS_TABSTOP | ES_NUMBER},
     {IDC_STATIC, ControlKind::Static, "Hz", 154, 20, 12, 10},
-    {IDC_STATIC, ControlKind::GroupBox, "Select the number of frequency bins", 7, 46, 172, 36},
+    {IDC_STATIC, ControlKind::GroupBox, "Select the number of frequency bins", 7, 46, 190, 36},
     {IDC_BIN_COUNT, ControlKind::Edit, "", 38, 61, 34, 13, WS_TABSTOP | ES_NUMBER},
     {IDC_STATIC, ControlKind::Static, "Bins", 76, 63, 20, 10},
-    {IDOK, ControlKind::DefPushButton, "Apply", 36, 90, 50, 14, WS_GROUP | WS_TABSTOP},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 100, 90, 50, 14, WS_TABSTOP},
+    {IDOK, ControlKind::DefPushButton, "Apply", 45, 90, 50, 14, WS_GROUP | WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 109, 90, 50, 14, WS_TABSTOP},
 }};
 
 const DialogTemplate kRangeWarningTemplate{IDD_RANGE_WARNING, "Warning", 200, 70, {

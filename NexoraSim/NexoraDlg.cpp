@@ -191,7 +191,7 @@ void CNexoraDlg::HidePlaybackControls() {
   GetDlgItem(IDC_PLAYBACK)->GetWindowRect(&playback);
   for (int id : {IDC_PLAYBACK, IDC_PLAY_SLIDER, IDC_PLAY, IDC_PAUSE, IDC_PLAY_TIME, IDC_PLAY_FILE, IDC_PLAY_LENGTH})
     GetDlgItem(id)->ShowWindow(SW_HIDE);
-  MoveControlDown(IDC_SORT_PROGRESS, -playback.Height());
+  // The sorting progress bar keeps its row between the status text and Reset.
   GetDlgItem(IDC_SORT_PROGRESS)->ShowWindow(SW_HIDE);
   GrowWindow(-playback.Height());
 }

@@ -35,8 +35,15 @@ bool CAppOhmsweep::Attach() {
   return AttachWithBox(unsigned(GetInstance()), nullptr, MB_RETRYCANCEL);
 }
 
+void CAppOhmsweep::EndOnSignal() {
+  signalled_ = true;
+  if (m_pFrame && m_pFrame->IsWindow() && m_pFrame->GetView()) m_pFrame->GetView()->Terminate();
+  CloseMainWindow();
+}
+
 BOOL CAppOhmsweep::InitInstance() {
   if (!InitApp("Ohmsweep")) return FALSE;
+  CloseOnTerminationSignals([this] { EndOnSignal(); });
   RegisterOhmsweepStrings();
   RegisterIcon(IDR_MAINFRAME, OhmsweepIcon());
   const std::vector<std::string>& argv = Arguments();
@@ -57,13 +64,6 @@ BOOL CAppOhmsweep::InitInstance() {
     return FALSE;
   }
   attached_ = true;
-  // SIGTERM and SIGINT close the program as its Exit command does, so the block is
-  // lowered and the settings put back. Taken before the block is raised: the handler
-  // runs from the event loop, so a signal that comes while the window is being made
-  // closes it as soon as it exists.
-  CloseOnTerminationSignals([this] {
-    if (m_pFrame && m_pFrame->IsWindow() && m_pFrame->GetView()) m_pFrame->GetView()->Terminate();
-  });
   if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
     qzRaiseRecordingBlock(status);
     blockRaised_ = true;
@@ -80,6 +80,7 @@ BOOL CAppOhmsweep::InitInstance() {
     m_pFrame->ShowWindow(m_nCmdShow);
     m_pFrame->UpdateWindow();
   }
+  if (signalled_) m_pFrame->GetView()->Terminate();
   return TRUE;
 }
 

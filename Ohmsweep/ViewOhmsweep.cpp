@@ -6,10 +6,33 @@
 #include "instlib/qzChannels.h"
 #include "instlib/qzSetters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
+
+// What a cell shows of its value text, the longest first: the whole text, then its numbers
+// without their units (the lines without a digit), then the last number (the impedance)
+// alone. A cell too small for all of them shows only its colour: a value is shown whole or
+// not at all.
+std::vector<std::string> ShorterValueTexts(const std::string& text) {
+  std::vector<std::string> numbers;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_of("0123456789") != std::string::npos) numbers.push_back(line);
+    start = end + 1;
+  }
+  std::vector<std::string> shown{text};
+  std::string joined;
+  for (const std::string& number : numbers) joined += (joined.empty() ? "" : "\n") + number;
+  if (!joined.empty() && joined != shown.back()) shown.push_back(joined);
+  if (!numbers.empty() && numbers.back() != shown.back()) shown.push_back(numbers.back());
+  return shown;
+}
 
 constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
 constexpr uint16_t kPreviewRequest = 0x82;
@@ -28,12 +51,13 @@ CViewOhmsweep::CViewOhmsweep(const COvoProfile& profile, const ohmsweep::RunWord
     : grid::GridOwner(profile, channels), words_(words) {
   session_ = std::make_unique<ohmsweep::RunSession>(profile, words, channels, *this);
   limits.unattended = words.Unattended();
+  unattended = words.Unattended();
 }
 
 CViewOhmsweep::~CViewOhmsweep() { dataThread_.Stop(); }
 
 void CViewOhmsweep::Tell(const std::string& text, UINT icon) {
-  if (words_.Unattended()) {
+  if (words_.Unattended() || terminating_) {
     session_->WriteLogText(text + "\r\n", ohmsweep::LocalNow());
     return;
   }
@@ -146,9 +170,15 @@ void CViewOhmsweep::RunMeasurementWizard() {
 }
 
 // Whatever happens, the instrument does not keep the test's configuration: a snapshot
-// taken is put back also when no closing wizard runs.
-void CViewOhmsweep::RestoreFirstDirectly() {
-  session_->RestoreFirstSnapshot();
+// taken is put back also when no closing wizard runs (the first, taken before a run
+// changed anything; else the switch check's).
+void CViewOhmsweep::RestoreDirectly() {
+  if (session_->HasFirstSnapshot()) {
+    session_->RestoreFirstSnapshot();
+    if (disableBad_) DisableSelected();  // the restore switched the bad channels on again
+  } else if (session_->ChannelsChanged()) {
+    session_->RestoreSecondSnapshot();
+  }
   if (session_->RestoreFailed()) Tell(ohmsweep::RunSession::kRestoreFailedText);
 }
 
@@ -164,12 +194,17 @@ void CViewOhmsweep::Terminate() {
 }
 
 bool CViewOhmsweep::QueryClose() {
-  if (wizard_) return false;  // a wizard is open: it ends first
-  if (!session_->HasFirstSnapshot()) return true;
+  if (wizard_) {
+    // A wizard is open: it ends first, as after Cancel, and the program closes after it
+    // (the closing wizard is the closing itself).
+    if (!closingWizard_) wizard_->EndCancelled();
+    return false;
+  }
   if (qzIsRecording() || words_.special || terminating_) {
-    RestoreFirstDirectly();
+    RestoreDirectly();
     return true;
   }
+  if (!session_->HasFirstSnapshot()) return true;
   std::vector<uint32_t> pages;
   if (!session_->Choice().patientCable) {
     hold = true;
@@ -180,9 +215,12 @@ bool CViewOhmsweep::QueryClose() {
   } else {
     pages = {ohmsweep::kPageRestore};
   }
-  if (RunWizard(pages) == WizardEnd::kCancelled) {
+  closingWizard_ = true;
+  const WizardEnd end = RunWizard(pages);
+  closingWizard_ = false;
+  if (end == WizardEnd::kCancelled) {
     if (words_.Unattended() || terminating_) {  // nobody to answer: put the settings back and end
-      RestoreFirstDirectly();
+      RestoreDirectly();
       return true;
     }
     hold = false;
@@ -234,6 +272,7 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
   if (start) {
     if (session_->Choice().patientCable) {
       session_->TakeSecondSnapshot();
+      session_->NoteChannelsChanged();
       qzSetAinpSamplingPreset(measurement.ReferenceChannel(), impedance::kReferencePreset);
       measurement.SetState(impedance::kCollecting);
     } else {
@@ -335,12 +374,17 @@ void CViewOhmsweep::MapAnnounced(const std::string& path) { OnMapFilePacket(path
 
 void CViewOhmsweep::MainProgramGone() {
   dataThread_.Stop();
+  terminating_ = true;  // nobody is asked anything more: the program ends
   if (wizard_) wizard_->EndFailed("the main program has gone");
   CloseProgram();
 }
 
+void CViewOhmsweep::LogUnattended(const std::string& line) {
+  session_->WriteLogText(line + "\r\n", ohmsweep::LocalNow());
+}
+
 // The value font, or the largest smaller one with which every line of the text fits
-// inside the value area with a pixel to spare: a value is never cut.
+// inside the value area with a pixel to spare; null when even the smallest does not.
 const CFont* CViewOhmsweep::FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text,
                                              const CRect& content) {
   static constexpr int kSmallerHeights[] = {16, 14, 12, 11, 10, 9, 8, 7, 6};
@@ -370,7 +414,7 @@ const CFont* CViewOhmsweep::FittingValueFont(const grid::GridCell& cell, CDC& dc
   if (fits(cell.valueFont)) return cell.valueFont;
   for (const auto& font : smallerValueFonts_)
     if (fits(font.get())) return font.get();
-  return smallerValueFonts_.back().get();
+  return nullptr;
 }
 
 void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) {
@@ -380,10 +424,15 @@ void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect&
   dc.FillSolidRect(content, background);
   const std::string text = measured->DrawnText();
   if (text.empty()) return;
-  CFont* previous = dc.SelectObject(const_cast<CFont*>(FittingValueFont(cell, dc, text, content)));
-  dc.SetTextColor(impedance::TextColourOn(background));
-  dc.SetBkMode(TRANSPARENT);
-  CRect where = content;
-  dc.DrawText(CString(text.c_str()), &where, DT_CENTER | DT_VCENTER);
-  dc.SelectObject(previous);
+  for (const std::string& shown : ShorterValueTexts(text)) {
+    const CFont* font = FittingValueFont(cell, dc, shown, content);
+    if (!font) continue;
+    CFont* previous = dc.SelectObject(const_cast<CFont*>(font));
+    dc.SetTextColor(impedance::TextColourOn(background));
+    dc.SetBkMode(TRANSPARENT);
+    CRect where = content;
+    dc.DrawText(CString(shown.c_str()), &where, DT_CENTER | DT_VCENTER);
+    dc.SelectObject(previous);
+    return;
+  }
 }

@@ -40,6 +40,7 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   // SIGTERM or SIGINT: the open wizard ends as failed and the program closes without
   // questions, putting the configuration back.
   void Terminate();
+  bool Terminating() const { return terminating_; }
   void OnOptions();
   void OnSaveValues();
   bool OnViewCommand(UINT id);
@@ -60,6 +61,9 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   void MapAnnounced(const std::string& path) override;
   void MainProgramGone() override;
 
+  // GridOwner: what an unattended run would have asked or shown goes to the log.
+  void LogUnattended(const std::string& line) override;
+
   void PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) override;
 
  protected:
@@ -74,7 +78,8 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   void CheckSwitchMode(bool start);
   const CFont* FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text, const CRect& content);
   void CloseProgram();
-  void RestoreFirstDirectly();
+  // The channels back as they were before the program changed them, without a wizard.
+  void RestoreDirectly();
   LRESULT OnDataThread(WPARAM code, LPARAM);
   LRESULT OnCollectionDone(WPARAM channel, LPARAM);
 
@@ -82,6 +87,7 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   ohmsweep::RunWords words_;
   CWindowDataThread dataThread_;
   class CWizardSheet* wizard_ = nullptr;
+  bool closingWizard_ = false;  // the open wizard is the closing one
   unsigned switchChecks_ = 0;
   bool terminating_ = false;
   bool disableBad_ = false;

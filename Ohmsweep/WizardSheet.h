@@ -30,6 +30,8 @@ class CWizardSheet : public CDialog, public ohmsweep::IWizardSheet {
   void SetTimer(uint32_t id, uint32_t milliseconds) override { CWnd::SetTimer(id, milliseconds); }
   void KillTimer(uint32_t id) override { CWnd::KillTimer(id); }
   void EndFailed(const std::string& why) override;
+  // Ends the wizard as its Cancel button does.
+  void EndCancelled() { OnCancel(); }
 
  protected:
   BOOL OnInitDialog() override;

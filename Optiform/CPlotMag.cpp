@@ -1,6 +1,7 @@
 #include "Optiform/CPlotMag.h"
 
 #include "instlib/qzRecordText.h"
+#include "platform/ui/Metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,21 @@ constexpr double kFrontEndTopHz = 7500.0;
 
 double Hz(int millihertz) { return double(uint32_t(millihertz)) / 1000.0; }
 
+// The labels' 7-point font: the family that stands in for the 8-point dialog font, at 7/8
+// of its size.
+void CreateLabelFont(CFont& font) {
+  const QFont dialog = DialogFont();
+  const std::string family = dialog.family().toStdString();
+  if (dialog.pixelSize() > 0)
+    font.CreateFont(-std::max(1, (dialog.pixelSize() * 7 + 4) / 8), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, 0, 0, 0,
+                    0, family.c_str());
+  else
+    font.CreatePointFont(std::max(1, int(dialog.pointSizeF() * 70 / 8 + 0.5)), family.c_str());
+}
+
+// Room kept between a legend and the plot's edge.
+constexpr int kLegendMargin = 3;
+
 }  // namespace
 
 int CPlotMag::Geometry::X(double hz, int decades) const {
@@ -25,9 +41,9 @@ int CPlotMag::Geometry::X(double hz, int decades) const {
 }
 
 CPlotMag::CPlotMag()
-    : m_penDigital(PS_SOLID, 3, kDigitalColour), m_penAnalog(PS_SOLID, 4, kAnalogColour), m_penGrid(PS_DOT, 1, RGB(2, 2, 2)) {
-  m_font.CreatePointFont(70, "MS San Serif");
-}
+    : m_penDigital(PS_SOLID, 3, kDigitalColour),
+      m_penAnalog(PS_SOLID, 4, kAnalogColour),
+      m_penGrid(PS_DOT, 1, RGB(2, 2, 2)) {}
 
 CPlotMag::~CPlotMag() = default;
 
@@ -63,14 +79,19 @@ void CPlotMag::OnPaint() {
   dc.FillSolidRect(CRect(0, 0, m_nWidth, m_nHeight), RGB(0, 0, 0));
   // A plot too small for one grid step shows only its black ground.
   if (!Plot().Drawable()) return;
+  if (!m_font.IsCreated()) CreateLabelFont(m_font);
   dc.SelectObject(&m_font);
+  m_legends.clear();
   DrawGrid(dc);
-  DrawXLabels(dc);
-  DrawYLabels(dc);
   if (m_bPhyFilter) DrawPhyFilter(dc);
   if (m_bDigFilter) DrawDigFilter(dc);
   if (m_bPhyFilter && m_bDigFilter) CreateFilterRgn(dc);
   DeleteRgn();
+  // The texts come last, so no curve or hatching is drawn over them; the legends each on a
+  // black ground of their own.
+  DrawXLabels(dc);
+  DrawYLabels(dc);
+  DrawLegends(dc);
 }
 
 void CPlotMag::DrawGrid(CDC& dc) {
@@ -89,8 +110,9 @@ void CPlotMag::DrawGrid(CDC& dc) {
   dc.SelectObject(previous);
 }
 
-void CPlotMag::WriteLabel(CDC& dc, int x, int y, const char* text, COLORREF colour, UINT align) {
-  dc.SetBkMode(TRANSPARENT);
+void CPlotMag::WriteLabel(CDC& dc, int x, int y, const char* text, COLORREF colour, UINT align, bool opaque) {
+  dc.SetBkMode(opaque ? OPAQUE : TRANSPARENT);
+  dc.SetBkColor(RGB(0, 0, 0));
   dc.SetTextColor(colour);
   const UINT previous = dc.SetTextAlign(align);
   dc.TextOut(x, y, text);
@@ -130,9 +152,26 @@ void CPlotMag::DrawYLabels(CDC& dc) {
   }
 }
 
-void CPlotMag::WriteAnalogLabel(CDC& dc) { WriteLabel(dc, 40, 60, "Analog Filter", kAnalogColour); }
+// The legends name the curves in the band above the 0 dB line, where no curve of a pass
+// band runs, from the right edge leftwards: the digital filter's, then the front end's.
+void CPlotMag::WriteAnalogLabel(CDC&) { m_legends.push_back({"Analog Filter", kAnalogColour}); }
 
-void CPlotMag::WriteDigitalLabel(CDC& dc, int x, int y) { WriteLabel(dc, x, y, "Digital Filter", kDigitalColour); }
+void CPlotMag::WriteDigitalLabel(CDC&, int, int) {
+  m_legends.insert(m_legends.begin(), Legend{"Digital Filter", kDigitalColour});
+}
+
+void CPlotMag::DrawLegends(CDC& dc) {
+  m_legendPlaces.clear();
+  const Geometry g = Plot();
+  int right = g.width - kLegendMargin;
+  for (const Legend& legend : m_legends) {
+    const CSize size = dc.GetTextExtent(legend.text);
+    const int top = std::max(0, (g.row - size.cy) / 2);
+    WriteLabel(dc, right - size.cx, top, legend.text, legend.colour, TA_LEFT | TA_TOP, true);
+    m_legendPlaces.push_back({legend.text, CRect(right - size.cx, top, right, top + size.cy)});
+    right -= size.cx + 2 * kLegendMargin;
+  }
+}
 
 void CPlotMag::DrawPolyline(CDC& dc, const std::vector<CPoint>& points) {
   CPen* previous = dc.SelectObject(m_penCurve ? m_penCurve : &m_penDigital);

@@ -43,6 +43,8 @@ class OPTIFORM_EXPORT CPlotMag : public CWnd {
     CRect place;
   };
   const std::vector<AxisLabel>& DrawnXLabels() const { return m_xLabels; }
+  // The legends of the curves as the last paint placed them, from the right edge leftwards.
+  const std::vector<AxisLabel>& DrawnLegends() const { return m_legendPlaces; }
   bool ShowsPhysicalFilter() const { return m_bPhyFilter; }
 
  protected:
@@ -59,13 +61,15 @@ class OPTIFORM_EXPORT CPlotMag : public CWnd {
   void DrawBandRejectFilter(CDC& dc, int hpfreq, int hporder, int lpfreq, int lporder);
   void WriteAnalogLabel(CDC& dc);
   void WriteDigitalLabel(CDC& dc, int x, int y);
+  void DrawLegends(CDC& dc);
   void CreateFilterRgn(CDC& dc);
   void DeleteRgn();
 
  private:
   Geometry Plot() const { return Geometry(m_nWidth, m_nHeight); }
   void DrawPolyline(CDC& dc, const std::vector<CPoint>& points);
-  void WriteLabel(CDC& dc, int x, int y, const char* text, COLORREF colour, UINT align = TA_LEFT | TA_TOP);
+  void WriteLabel(CDC& dc, int x, int y, const char* text, COLORREF colour, UINT align = TA_LEFT | TA_TOP,
+                  bool opaque = false);
 
   CRect m_rcClient;
   int m_nWidth = 0;
@@ -83,6 +87,12 @@ class OPTIFORM_EXPORT CPlotMag : public CWnd {
   qzFILTDESC m_digFilter{};
   qzFILTDESC m_phyFilter{};
   std::vector<AxisLabel> m_xLabels;
+  struct Legend {
+    const char* text;
+    COLORREF colour;
+  };
+  std::vector<Legend> m_legends;  // the curves drawn in this paint
+  std::vector<AxisLabel> m_legendPlaces;
   CPen* m_penCurve = nullptr;  // the pen of the curve being drawn
   CRgn* m_rgnCurve = nullptr;  // the region it fills
 };

@@ -170,6 +170,9 @@ void CMainFrame::ShowMenuStates() {
   for (UINT id : {ID_PAUSE, ID_PLAY}) m_menu.EnableMenuItem(id, MF_BYCOMMAND | (frequency ? MF_GRAYED : MF_ENABLED));
   const bool tips = m_pView && m_pView->Display().m_bToolTips == 1;
   m_menu.CheckMenuItem(ID_TOOL_TIP, MF_BYCOMMAND | (tips ? MF_CHECKED : MF_UNCHECKED));
+  m_menu.CheckMenuItem(ID_VIEW_TOOLBAR, MF_BYCOMMAND | (m_wndToolBar.IsWindowVisible() ? MF_CHECKED : MF_UNCHECKED));
+  m_menu.CheckMenuItem(ID_VIEW_STATUS_BAR,
+                       MF_BYCOMMAND | (m_wndStatusBar.IsWindowVisible() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // ---- commands ----

@@ -3,6 +3,7 @@
 #include "Optiform/Optiform.h"
 #include "Oscilloscope/OscilloscopeResource.h"
 #include "Oscilloscope/controls/ControlMessages.h"
+#include "Oscilloscope/controls/NumberText.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzConfigImage.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using oscilloscope::kDelaySliderMessage;
 using oscilloscope::kFreqSliderMessage;
@@ -204,7 +206,17 @@ void COscilloscopeView::LayOut(int cx, int cy) {
   if (m_display.Width() != width || m_display.Height() != height) m_display.Resize(width, height);
   if (!m_bFrequencyMode) UpdateTimeBase();
   MoveTo(*GetDlgItem(IDC_FRAME), layout.frame);
+  // A hidden marker still places its trace's zero line, whose labels show while the trace
+  // is checked: it keeps its share of the height through the resize, as a shown one does.
+  const oscilloscope::ScopeRect oldPlace = PlaceOf(m_scopeSlider);
   MoveTo(m_scopeSlider, layout.scopeSlider);
+  const int oldSpan = oldPlace.Height() - oldPlace.Width() - 1;
+  const int newSpan = layout.scopeSlider.Height() - layout.scopeSlider.Width() - 1;
+  if (oldSpan > 0 && newSpan > 0 && newSpan != oldSpan) {
+    const auto keepShare = [&](int& row) { row = std::clamp(int(int64_t(row) * newSpan / oldSpan), 0, newSpan); };
+    if (!m_scopeSlider.m_bShowMarker1) keepShare(m_scopeSlider.m_nMarker1Row);
+    if (!m_scopeSlider.m_bShowMarker2) keepShare(m_scopeSlider.m_nMarker2Row);
+  }
   for (size_t k = 0; k < 6; ++k) {
     MoveTo(m_traceLabels[0][k], layout.trace1Labels[k]);
     MoveTo(m_traceLabels[1][k], layout.trace2Labels[k]);
@@ -259,7 +271,13 @@ void COscilloscopeView::SetMsPerDivision(float ms) {
   const float old = m_fMsPerDiv;
   m_fMsPerDiv = ms;
   UpdateTraceDelayLimits();
-  m_engine.SetTriggerDelay(oscilloscope::ScaleDelayToTimeBase(m_engine.TriggerDelay(), old, ms));
+  // The trigger point keeps its place on the screen, and its edit says where it now is.
+  const float triggerDelay = m_engine.TriggerDelay();
+  if (triggerDelay != 0.0f) {
+    const float scaled = oscilloscope::ScaleDelayToTimeBase(triggerDelay, old, ms);
+    m_engine.SetTriggerDelay(scaled);
+    m_triggerDelay.SetWindowText(oscilloscope::FormatTenths(scaled));
+  }
   const float traceDelay = m_engine.Acquisition().TraceDelay();
   if (traceDelay != 0.0f) {
     const float scaled = oscilloscope::ScaleDelayToTimeBase(traceDelay, old, ms);
@@ -441,7 +459,10 @@ void COscilloscopeView::OnCommand(UINT id, UINT code) {
     return;
   }
   if (code == EN_KILLFOCUS && id == IDC_TRIGGER_LEVEL) {
-    m_display.SetTriggerLevel(std::atoi(m_triggerLevel.GetWindowText().c_str()));
+    // A number of any size is held to the level a settings file may give, never wrapped.
+    const long typed = std::strtol(m_triggerLevel.GetWindowText().c_str(), nullptr, 10);
+    const int level = int(std::clamp<long>(typed, -oscilloscope::kTriggerLevelLimit, oscilloscope::kTriggerLevelLimit));
+    m_display.SetTriggerLevel(level);
     ShowTriggerLevel();
     return;
   }

@@ -227,6 +227,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     DestroyWindow();
     return 0;
   }
+  if (message == WM_INITMENU) ShowChecks();
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

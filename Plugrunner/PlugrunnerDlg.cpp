@@ -71,6 +71,10 @@ void CPlugrunnerDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CPlugrunnerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   AppendAboutEntry(*this, kAboutEntryText);
+  RegisterPlugrunnerIcon();
+  m_hIcon = LoadIcon(IDR_MAINFRAME);
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
   // Resizable from the template's size up.
   QWidget* window = GetWidget();
   window->setMinimumSize(window->size());
@@ -126,8 +130,17 @@ void CPlugrunnerDlg::SaveSettings() {
 
 void CPlugrunnerDlg::UpdateState() {
   UpdateData(TRUE);
-  const plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(SdkInstance());
-  if (state.error) return ShowSdkResult(*state.error);
+  plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(SdkInstance());
+  if (state.error == QZSDK_TIMEOUT) {
+    // The instrument has not been heard for seconds: the link is lost. The instance is
+    // closed, so the dialog shows no state it no longer knows and Connect opens it anew.
+    ShowSdkResult(QZSDK_TIMEOUT);
+    m_opened[SdkInstance()] = false;
+    qzSdkClose(SdkInstance());
+    state = plugrunner::InstrumentState{};
+  } else if (state.error) {
+    return ShowSdkResult(*state.error);
+  }
   m_textRunLevel.SetWindowText(plugrunner::RunLevelText(state.runLevel));
   const Enables e = ComputeEnables(state.connected, state.runLevel, m_strCommand.GetString(), m_strFile.GetString());
   GetDlgItem(IDC_CONNECT)->EnableWindow(e.connect);
@@ -154,6 +167,7 @@ void CPlugrunnerDlg::ShowStatus(const char* text) { m_textStatus.SetWindowText(t
 void CPlugrunnerDlg::ShowSdkResult(int32_t code) { ShowStatus(plugrunner::SdkResultText(code)); }
 
 void CPlugrunnerDlg::ShowInputError(const std::string& value) {
+  m_inputErrorShown = true;
   MessageBox(plugrunner::InputErrorText(value).c_str(), plugrunner::kInputErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
@@ -284,8 +298,17 @@ void CPlugrunnerDlg::ClearOutput() {
 void CPlugrunnerDlg::OnCommand() {
   UpdateData(TRUE);
   uint32_t instance = SdkInstance();
+  const std::vector<std::string> history = EntriesOf(m_comboCommands);
+  m_inputErrorShown = false;
   const plugrunner::LineEnd end = plugrunner::RunCommandLine(m_strCommand.GetString(), instance, *this);
   m_nInstance = int(instance);
+  if (m_inputErrorShown) {
+    // The history keeps lines that were sent; one that stopped on an input error stays in
+    // the edit for correcting, and the history is as it was.
+    m_comboCommands.ResetContent();
+    for (const std::string& entry : history) m_comboCommands.AddString(entry.c_str());
+    m_comboCommands.SetWindowText(m_strCommand);
+  }
   if (end == plugrunner::LineEnd::Stop) return;
   UpdateState();
   m_comboCommands.SetFocus();

@@ -18,6 +18,8 @@
 #include <vector>
 
 extern const DialogTemplate kPlugrunnerTemplate;
+// The program's picture as icon IDR_MAINFRAME (once).
+void RegisterPlugrunnerIcon();
 
 class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
  public:
@@ -77,6 +79,7 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   CButton m_btnBrowse, m_btnUpload, m_btnCommand, m_btnReboot;
   CString m_strCommand, m_strFile;
   int m_nInstance = 0;
+  bool m_inputErrorShown = false;  // the command line being run stopped on an input error
   HICON m_hIcon = nullptr;
   bool m_opened[4] = {};  // instances this dialog opened and has not closed
 

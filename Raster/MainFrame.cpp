@@ -115,6 +115,10 @@ BOOL CMainFrame::CreateToolbarControls() {
   for (UINT id : {ID_APP_ABOUT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT})
     if (QWidget* button = m_channelBar.GetButtonWidget(id)) button->hide();
   for (CWnd* control : std::initializer_list<CWnd*>{&m_rate, &m_selected, &m_scale}) control->SetFont(&barFont);
+  // The bar's font is larger than the dialog font the slot was measured in: the slot takes
+  // what the widest rate needs beside the arrow in that font, so every rate shows whole.
+  if (const int needed = m_rate.GetWidget()->sizeHint().width(); needed > rect.Width())
+    slot(m_playbackBar, ID_RATE, needed);
   // The sort button sorts by channel; its arrow offers the other orders.
   if (auto* sort = qobject_cast<QToolButton*>(m_channelBar.GetButtonWidget(ID_SORT))) {
     m_sortMenu.CreatePopupMenu();

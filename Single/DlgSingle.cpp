@@ -293,7 +293,11 @@ void CDlgSingle::UpdateNoiseBoundary(const float centre[3], const float axes[3][
   SwitchChannel(GetChannel());
 }
 
+// The scale label, the local classification and the re-sort follow the new spike length.
 void CDlgSingle::ShowSpikeLengthReport(const std::string& text) {
+  uint32_t pretrigger = 0;
+  qzGetSpikeLength(&m_nSpikeLength, &pretrigger, &m_nSampleRate, 0);
+  m_pump.spikeLength = int(m_nSpikeLength);
   ShowSpikeRange(m_nSpikeDispMax, false);
   SetDlgItemText(IDC_SPIKE_LENGTH, text.c_str());
 }
@@ -411,10 +415,9 @@ BOOL CDlgSingle::PreTranslateMessage(MSG* msg) {
   return CDialogTools::PreTranslateMessage(msg);
 }
 
-// Enter applies a typed threshold and keeps the window open.
+// Enter applies a typed threshold, as leaving the box does, and keeps the window open.
 void CDlgSingle::OnOK() {
-  GetDlgItem(IDC_SPIKE_RANGE)->SetFocus();
-  m_editThreshold.SetFocus();
+  if (const CWnd* focus = GetFocus(); focus && focus->m_hWnd == m_editThreshold.m_hWnd) OnThresholdTyped();
 }
 
 void CDlgSingle::OnTimer(UINT_PTR id) {

@@ -298,6 +298,7 @@ class CDlgSingle : public CDialogTools,
 
   // View flags and units.
   uint32_t m_nViewFlags = single::kViewHoopSorting | single::kViewWaves;
+  bool m_bInNTrode = false;  // the shown channel's n-trode membership as the mode switch last saw it
   std::atomic<int> m_nSelectedUnit{-1};
 
   // Template measurements and the minimum tracking size (pixels).

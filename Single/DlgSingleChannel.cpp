@@ -109,11 +109,11 @@ void CDlgSingle::SwitchChannel(uint32_t channel) {
   else
     m_nViewFlags &= ~single::kViewHoopSorting;
   SwitchMode();
-  if (hoops && NTrodeGroup() == 0) {
-    qzHOOP record[5][4] = {};
-    qzGetAinpSpikeHoops(channel, record, 0);
-    m_wndAllUnits.Hoops() = display::HoopsFromRecord(record);
-  }
+  // The edit window holds this channel's hoops, never those of the channel shown before,
+  // also while it draws none (an n-trode, another method).
+  qzHOOP record[5][4] = {};
+  qzGetAinpSpikeHoops(channel, record, 0);
+  m_wndAllUnits.Hoops() = display::HoopsFromRecord(record);
   m_wndFeatureSpace.LoadNoiseBoundary();
   m_wndFeatureSpace.LoadUnitBoundaries();
   CheckDlgButton(IDC_AUTO_THRESHOLD, (m_nSpikeOptions & single::kAutoThreshold) ? 1 : 0);
@@ -198,7 +198,17 @@ void CDlgSingle::EchoChannelReport(const qzPKT_CHANINFO& report, uint32_t steps)
     ShowSpikeOptions(report.spkopts);
     SwitchMode();
   }
-  if (steps & kEchoSpikeOptionsAll) ShowSpikeOptions(report.spkopts);
+  if (steps & kEchoSpikeOptionsAll) {
+    ShowSpikeOptions(report.spkopts);
+    // The channel joined or left an n-trode: its hoops are drawn and edited only outside one.
+    if ((NTrodeGroup() != 0) != m_bInNTrode) {
+      if (HoopSorting() && NTrodeGroup() == 0)
+        m_nViewFlags |= kViewHoopSorting;
+      else
+        m_nViewFlags &= ~kViewHoopSorting;
+      SwitchMode();
+    }
+  }
   if (steps & kEchoHoops) {
     RefreshUnitLabels();
     const display::HoopTable hoops = display::HoopsFromRecord(report.spkhoops);
@@ -446,10 +456,24 @@ void CDlgSingle::OnThresholdSlider(UINT code) {
     qzSetAinpSpikeThreshold(GetChannel(), *level, 0);
 }
 
+// Only a threshold the user typed is sent, once: the box sends nothing when it loses the
+// focus unedited (its text is the shown level in whole units, which would round the level).
 void CDlgSingle::OnThresholdTyped() {
+  if (m_bClosing || !m_editThreshold.GetModify()) return;
+  m_editThreshold.SetModify(FALSE);
   CString text;
   GetDlgItemText(IDC_THRESHOLD, text);
-  const auto level = single::TypedThresholdLevel(text.c_str(), m_nSpikeDispMax, m_scaling);
+  const std::optional<int64_t> typed = single::TypedWholeNumber(text.c_str());
+  if (!typed) {
+    // The box shows the channel's threshold again before it says why.
+    SetDlgItemInt(IDC_THRESHOLD, UINT(m_scaling.Physical(m_nThresholdLevel)), TRUE);
+    CString message;
+    message.Format("The threshold must be a whole number of %s, such as -65.\nThe threshold was not changed.",
+                   m_scaling.units.c_str());
+    MessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  const auto level = single::TypedThresholdLevel(*typed, m_nSpikeDispMax, m_scaling);
   if (!level) return;
   m_nThresholdLevel = ~*level;  // shown again even when unchanged
   ShowThresholdLevel(*level, true);
@@ -457,16 +481,27 @@ void CDlgSingle::OnThresholdTyped() {
   m_editThreshold.SetSel(0, -1);
 }
 
+// Only a number is handed on: while "-6.25" is typed the suite's multiplier never passes
+// through 0 for "-", and text that is no number leaves the last number in force.
 void CDlgSingle::OnFactorChanged() {
   if (m_bFillingFactor) return;
   CString text;
   GetDlgItemText(IDC_RMS_FACTOR, text);
-  m_fRmsFactor = single::ParseFactor(text.c_str());
+  const std::optional<float> factor = ParseRmsMultiplier(text.c_str());
+  if (!factor) return;
+  m_fRmsFactor = *factor;
   if (const uint64_t main = qzGetMainWindow(0))
     platform::PostWindowMessage(main, qzMSG_SET_RMS_MULTIPLIER, std::bit_cast<uint32_t>(m_fRmsFactor), 0);
 }
 
 void CDlgSingle::OnRmsEstimate() {
+  CString text;
+  GetDlgItemText(IDC_RMS_FACTOR, text);
+  if (!ParseRmsMultiplier(text.c_str())) {
+    MessageBox("The RMS factor must be a number, such as -6.25.\nNo threshold was set.", nullptr,
+               MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   m_progress.Clear();
   m_progress.Show();
   m_progress.SetText("Please Wait...");

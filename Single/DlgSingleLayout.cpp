@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 void CDlgSingle::MeasureTemplate() {
   CRect client;
   GetClientRect(&client);
@@ -54,7 +56,9 @@ void CDlgSingle::Layout() {
   GetClientRect(&client);
   CRect status;
   if (m_wndStatusBar.GetWidget() && m_bShowStatusBar) m_wndStatusBar.GetWindowRect(&status);
-  const int R = client.right + m;
+  // The window's right edge as the arithmetic counts it lies a frame's width past the
+  // client area: half the margin, so the classification group ends that far inside it.
+  const int R = client.right + m / 2;
   const int B = client.bottom - status.Height() + 2 * m;
   // The flags, not the windows' visibility: before the window is first shown no child
   // reads as visible, and the layout of that first show must already leave room.
@@ -118,7 +122,7 @@ void CDlgSingle::PlaceSpikePart(int x0, int T, int yB, int K, int m) {
   MoveTo(IDC_AUTO_FIT, xE + wE + wRange - fit.Width(), yD - fit.Height());
   MoveTo(IDC_ZOOM, xE + wE, T);
 
-  MoveTo(IDC_ENVELOPE, strip.left + strip.Width() / 2, yR);
+  int envelope = strip.left + strip.Width() / 2;
   MoveTo(IDC_SCALE, xE + wE / 4, yR);
   MoveTo(IDC_SPIKE_LENGTH, RectOf(IDC_SCALE).right + m, yR);
   // Beside a long scale text the range label moves right rather than over it.
@@ -132,7 +136,10 @@ void CDlgSingle::PlaceSpikePart(int x0, int T, int yB, int K, int m) {
     MoveTo(IDC_THRESHOLD, x0 + m, yR);
     MoveTo(IDC_THRESHOLD_UNITS, RectOf(IDC_THRESHOLD).right + q, yR);
     MoveTo(IDC_AUTO_THRESHOLD, RectOf(IDC_THRESHOLD_UNITS).left + strip.Width() / 4, yR);
+    // "Envelope" shares the row with "Auto" here: a gap keeps the two texts apart.
+    envelope = std::max(envelope, int(RectOf(IDC_AUTO_THRESHOLD).right) + m);
   }
+  MoveTo(IDC_ENVELOPE, envelope, yR);
 }
 
 void CDlgSingle::PlaceClassification(int K, int T, int m) {

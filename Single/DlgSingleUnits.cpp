@@ -99,6 +99,7 @@ void CDlgSingle::OnSortingMethod() {
 void CDlgSingle::SwitchMode() {
   const uint32_t method = m_nSpikeOptions & kSortingBits;
   const bool inNTrode = NTrodeGroup() != 0;
+  m_bInNTrode = inNTrode;
   const bool classification = m_bShowClassification != 0;
   const auto dropFeatureTab = [this] {
     if (m_tabSpike.GetCurSel() == 1) {
@@ -162,7 +163,9 @@ void CDlgSingle::ShowUnitButtons(bool define, bool remove) {
 void CDlgSingle::RefreshDefineAll() {
   const DefineAllState state = DefineAllOf(m_nViewFlags, HoopSorting());
   if (!state.label.empty()) SetDlgItemText(IDC_DEFINE_ALL, state.label.c_str());
-  m_wndAllUnits.SetHoopEditMask(state.mask, TRUE);
+  // The channels of an n-trode are sorted together: no hoop of one is drawn or edited.
+  const bool inNTrode = NTrodeGroup() != 0;
+  m_wndAllUnits.SetHoopEditMask(inNTrode ? 0 : state.mask, !inNTrode);
 }
 
 // ---- Define and Delete ----

@@ -92,7 +92,6 @@ function(veltrane_library name kind)
   add_library(${name} ${kind} ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${VELTRANE_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
-  target_compile_definitions(${name} PUBLIC VELTRANE_VERSION="${PROJECT_VERSION}")
 endfunction()
 
 # veltrane_program(<Name> SOURCES <window sources...> [MAIN <file>] [LIBS <libraries...>])

@@ -5,8 +5,12 @@
 #include "instlib/qzStatusBuffer.h"
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -122,6 +126,30 @@ int qzWaitForData(unsigned instance) {
   if (marker && qzSlotInstanceAlive(*slot)) return qzRESULT_TIMEOUT;
   slot->orphaned = true;
   return qzRESULT_NO_MAIN_PROGRAM;
+}
+
+int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return qzRESULT_NOT_OPEN;
+  // The creator moves the requests itself (a test's instance: nobody does): it never waits.
+  if (slot->views.creator) return qzRESULT_OK;
+  const int64_t deadline = platform::MonotonicNs() + int64_t(timeoutMs) * 1000000;
+  const auto wait = [&](const auto& done) {
+    for (int polls = 0; !done(); ++polls) {
+      if (slot->orphaned || (polls % 20 == 19 && !qzSlotInstanceAlive(*slot))) return qzRESULT_NO_MAIN_PROGRAM;
+      if (platform::MonotonicNs() > deadline) return qzRESULT_TIMEOUT;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return qzRESULT_OK;
+  };
+  const uint8_t* ring = slot->xmtGlobal.data();
+  const qzXmtMark mark = qzXmtMarkNow(ring);
+  if (int result = wait([&] { return qzXmtTakenUpTo(ring, mark); })) return result;
+  // The instrument answers a request when the pump hands it over; the pump writes the
+  // answers in its next turn, ahead of that turn's data: two ticks of data later they are in.
+  constexpr uint64_t kTwoTicks = 2 * 300;  // samples of the 30 kHz clock
+  const uint64_t taken = qzRecRingTime(slot->rec.data());
+  return wait([&] { return qzRecRingTime(slot->rec.data()) >= taken + kTwoTicks; });
 }
 
 int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance) {

@@ -60,6 +60,14 @@ int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance);
 int qzWaitForData(unsigned instance);
 constexpr unsigned qzWAIT_FOR_DATA_MS = 250;
 
+// Waits until the instrument has taken every request queued in the global transmit ring
+// before the call and the reports that answer them have reached the configuration image,
+// so that the image shows what those requests set (a copy taken right after another
+// program ended holds its restored settings, not what its restore is about to undo).
+// 0 (at once in the creator); 1 not open; 2 the main program has gone; 11 still queued
+// at the deadline.
+int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance);
+
 // ---- The creator's pump only (each returns 1 / null in any other process) ----
 
 // Writes one packet into the receive ring and publishes it (body, newest time, index

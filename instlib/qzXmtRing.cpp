@@ -366,3 +366,18 @@ uint32_t qzXmtDiscardQueued(uint8_t* ring, size_t ringBytes, qzXmtConsumer* cons
 uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes) {
   return ringBytes >= qzXMT_DATA + 4 ? LoadAcquire(WordAt(ring, qzXmtDroppedOffset(ringBytes))) : 0;
 }
+
+qzXmtMark qzXmtMarkNow(const uint8_t* ring) {
+  qzXmtMark mark;
+  mark.tail = LoadAcquire(WordAt(ring, qzXMT_TAIL));
+  mark.head = LoadAcquire(WordAt(ring, qzXMT_HEAD));
+  return mark;
+}
+
+bool qzXmtTakenUpTo(const uint8_t* ring, const qzXmtMark& mark) {
+  const uint32_t tail = LoadAcquire(WordAt(ring, qzXMT_TAIL));
+  // What was queued lies from the marked tail to the marked head, across the lap's end
+  // when the head had gone back to the start.
+  if (mark.head >= mark.tail) return tail >= mark.head || tail < mark.tail;
+  return tail >= mark.head && tail < mark.tail;
+}

@@ -129,3 +129,13 @@ uint32_t qzXmtDiscardQueued(uint8_t* ring, size_t ringBytes, qzXmtConsumer* cons
 
 // Packets the consumer of the ring has dropped so far.
 uint32_t qzXmtDroppedCount(const uint8_t* ring, size_t ringBytes);
+
+// What is queued in a ring at one moment: its tail and head then. The consumer has taken
+// everything queued at that moment once its tail has passed that head (the tail laps the
+// ring at most once while anybody waits for it: a lap takes hundreds of megabytes).
+struct qzXmtMark {
+  uint32_t tail = 0;
+  uint32_t head = 0;
+};
+qzXmtMark qzXmtMarkNow(const uint8_t* ring);
+bool qzXmtTakenUpTo(const uint8_t* ring, const qzXmtMark& mark);

@@ -34,16 +34,22 @@ bool ConfigSnapshot::Take(const qzCFGBUFF& image) {
 }
 
 bool ConfigSnapshot::Take(unsigned instance) {
-  const qzCFGBUFF* image = qzGetCfgBuffer(instance);
   if (copy_) return true;
+  // Whatever the wait gives (the main program gone, the deadline), the image as it is
+  // now is the best copy there is.
+  qzWaitForQueuedRequests(kQueuedRequestsWaitMs, instance);
+  const qzCFGBUFF* image = qzGetCfgBuffer(instance);
   if (!image) return false;
   return Take(*image);
 }
 
 bool ConfigSnapshot::Restore(unsigned instance) {
   const Send send = [instance](qzPKT_HEADER& packet) { return qzSendPacket(&packet, instance); };
-  const CurrentLabel label = [instance](uint32_t instrument, uint32_t localChan, char text[16]) {
-    return qzGetChanLabel(qzGetSystemChan(instrument, localChan), text, nullptr, nullptr, instance) == 0;
+  const CurrentLabel label = [instance](uint32_t instrument, uint32_t localChan, char field[16]) {
+    qzPKT_CHANINFO current;
+    if (qzGetChanInfo(qzGetSystemChan(instrument, localChan), &current, instance) != 0) return false;
+    std::memcpy(field, current.label, sizeof current.label);
+    return true;
   };
   const IsRunning running = [](uint32_t instrument) {
     return qzGetInstrumentState(instrument) == qzINSTRUMENT_RUNNING;
@@ -60,7 +66,7 @@ bool ConfigSnapshot::Restore(const Send& send, const CurrentLabel& label, const 
     record.header.chid = qzCHID_CONFIG;
     record.header.type = qzTYPE_CHANINFO_SET;
     record.header.dlen = qzCHANSET_DLEN;
-    char current[16];
+    char current[sizeof record.label] = {};
     if (label(uint32_t(record.header.instrument) + 1, record.chan, current))
       std::memcpy(record.label, current, sizeof record.label);
     allSent = SendChecked(send, record.header) && allSent;

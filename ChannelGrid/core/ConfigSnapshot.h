@@ -4,11 +4,15 @@
 // the test ends. Only the first Take copies: every later restore returns to the
 // configuration before the first test of the program's life.
 //
+// Take first waits until the instrument has answered every request queued before it
+// (another program's restore, say), so the copy holds the settings those requests set.
+//
 // Restore re-sends each present channel record as a set-everything request with the
-// channel's current label (a label changed during the test stays), then each running
-// instrument's adaptive-filter record as its request. Every send is checked: a full
-// transmit ring is retried, and a packet that still cannot go makes the restore fail,
-// so the caller can say the instrument keeps the test's settings.
+// channel's current label field, all 16 bytes as the instrument holds them (a label
+// changed during the test stays, an unchanged one goes back byte for byte), then each
+// running instrument's adaptive-filter record as its request. Every send is checked: a
+// full transmit ring is retried, and a packet that still cannot go makes the restore
+// fail, so the caller can say the instrument keeps the test's settings.
 
 #include "instlib/qzConfigImage.h"
 
@@ -21,8 +25,8 @@ class ConfigSnapshot {
  public:
   // Sends one packet: qzSendPacket's result (0 sent, 4 transmit ring full, ...).
   using Send = std::function<int(qzPKT_HEADER&)>;
-  // Reads a channel's current label (16 characters, not always terminated): false when
-  // there is none.
+  // Reads a channel's current label field whole (16 bytes, not always terminated):
+  // false when there is none.
   using CurrentLabel = std::function<bool(uint32_t instrument, uint32_t localChan, char label[16])>;
   // Whether instrument 1..3 runs now.
   using IsRunning = std::function<bool(uint32_t instrument)>;
@@ -39,6 +43,9 @@ class ConfigSnapshot {
 
   // A send is tried this often while the transmit ring stays full.
   static constexpr int kSendAttempts = 20;
+  // How long Take waits for requests queued before it: several thousand at most (the
+  // instrument takes four every 10 ms), sent by a program that has just ended.
+  static constexpr unsigned kQueuedRequestsWaitMs = 20000;
 
  private:
   std::unique_ptr<qzCFGBUFF> copy_;

@@ -101,6 +101,10 @@ std::string NotRunLogLineText(const std::tm& now, const std::string& why) {
   return Time(now, "%m/%d/%Y\t%H:%M:%S\t") + "Crosstalk: Crosstalk could not run: " + why + "\r\n";
 }
 
+std::string EventLogLineText(const std::tm& now, const std::string& event) {
+  return Time(now, "%m/%d/%Y\t%H:%M:%S\t") + "Crosstalk: " + event + "\r\n";
+}
+
 std::string DiagnosticsReportPath(const std::tm& now) {
   return "C:\\Veltrane\\Diagnostics\\" + Time(now, "Crosstalk%Y%m%d-%H%M%S.txt");
 }

@@ -27,6 +27,8 @@ std::string NotRunSummaryText(const std::tm& now, const std::string& why);
 // The log file's line of `kind`; any other kind gives the time and the program only.
 std::string LogLineText(const std::tm& now, int kind, const RunCounts& counts);
 std::string NotRunLogLineText(const std::tm& now, const std::string& why);
+// A line of its own about what happened in a run nobody attends.
+std::string EventLogLineText(const std::tm& now, const std::string& event);
 
 // "C:\Veltrane\Diagnostics\Crosstalk%Y%m%d-%H%M%S.txt" as the user sees it.
 std::string DiagnosticsReportPath(const std::tm& now);

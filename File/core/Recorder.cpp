@@ -241,7 +241,7 @@ void Recorder::OnStartButton() {
   } else if (paused_ && setup_.layout == Layout::Sessions) {
     if (services_.freeSpace(StorageFolder())) {
       Log(kLogResumed);
-      ResumeRecording();
+      ResumeWhenRead();
     } else {
       Tell(kDiskErrorText, kDiskErrorCaption, box::kOk);
       Log(kLogNoDisk);
@@ -256,8 +256,10 @@ void Recorder::OnPauseButton() {
   if (recording_ && !paused_) {
     PauseRecording();
     Log(kLogPaused);
+  } else if (recording_ && paused_ && resumeWaiting_) {
+    resumeWaiting_ = false;  // pressed again before the resume took effect: it stays paused
   } else if (recording_ && paused_) {
-    ResumeRecording();
+    ResumeWhenRead();
   }
   ShowView();
 }
@@ -461,10 +463,12 @@ void Recorder::RunStart(PendingStart start) {
 
 bool Recorder::OnWait(int code) {
   if (busyDepth_ > 0) {
-    // A message box of a sequence is up: this result waits until the sequence ends.
+    // A message box of a sequence is up: new packets and the main program's end wait
+    // until the sequence ends. A quiet slice owes nothing: its pending mark is cleared, or
+    // the data thread would never report new packets again.
     if (code == qzRESULT_OK) drainOwed_ = true;
     if (code == qzRESULT_NO_MAIN_PROGRAM) closeRequested_ = true;
-    return false;
+    return code != qzRESULT_OK && code != qzRESULT_NO_MAIN_PROGRAM;
   }
   InHandlerScope scope(*this);
   if (code == qzRESULT_OK) {

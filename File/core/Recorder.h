@@ -161,6 +161,8 @@ class Recorder : public instlib::client::IPacketSink {
   bool OpenWriter(filewriters::FileLayout layout, int type, const std::string& base);
   void PauseRecording();
   bool ResumeRecording();
+  void ResumeWhenRead();
+  void ResumeWaiting();
   bool ContinueInNewFiles();
   void SplitSession();
   void StopRecording();
@@ -201,6 +203,7 @@ class Recorder : public instlib::client::IPacketSink {
 
   // The one-second tick and the storage watch (RecorderTick.cpp).
   void OnOneSecond();
+  void ShowRecordedTime();
   void CheckStorage();
   void UpdateStorageAlert(bool low);
   void CheckSplit();
@@ -298,6 +301,10 @@ class Recorder : public instlib::client::IPacketSink {
   bool storageHalt_ = false;
   bool needNewFiles_ = false;   // a storage failure paused the recording: it goes on in new files
   bool commandLineStart_ = false;
+  // A resume the operator asked for waits for the reader: what the main program had
+  // published before it, and the reader had not read yet, belongs to the pause.
+  bool resumeWaiting_ = false;
+  uint32_t pauseBacklog_ = 0;  // packets of the pause still to read
   int fileType_ = 3;
   int tocType_ = 1;
   bool multiInstrument_ = false;

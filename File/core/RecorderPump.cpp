@@ -32,6 +32,8 @@ void Recorder::Drain() {
     highestLevel_ = qzLOC_CRITICAL;
     Log(kLogNoPacket);
   }
+  // The reader skipped what it had not read, the rest of the pause with it.
+  if (result.resynced) ResumeWaiting();
   CheckWriter();
   if (writer_) writer_->FlushIfDue(services_.monotonicNs());
 }
@@ -56,14 +58,24 @@ bool Recorder::OnDrainBegins(const instlib::client::DrainResult& plan) {
     return false;
   }
   if (level >= qzLOC_CRITICAL) {
-    RestartOnCriticalLoad();
+    if (resumeWaiting_) {
+      // Everything the reader is behind on belongs to the pause: skipped, the resume goes on.
+      qzResyncRecBuffer(0);
+      ResumeWaiting();
+    } else {
+      RestartOnCriticalLoad();
+    }
     return false;
   }
   return true;
 }
 
 bool Recorder::OnPacket(const qzPKT_HEADER& packet) {
-  return recording_ ? OnRecordingPacket(packet) : OnIdlePacket(packet);
+  if (!recording_) return OnIdlePacket(packet);
+  const bool goOn = OnRecordingPacket(packet);
+  // The last packet published before the operator's resume: the recording goes on after it.
+  if (resumeWaiting_ && --pauseBacklog_ == 0) ResumeWaiting();
+  return goOn && recording_;
 }
 
 // ---- idle ----
@@ -203,6 +215,7 @@ void Recorder::OnHeartbeat(const qzPKT_HEADER& packet) {
   ++recordedBeats_;
   if (recordedBeats_ % 80 == 0) SendFileConfig(1, qzFILECFG_KEEPALIVE);
   if (form_.recordFor && recordedBeats_ > 100 * recordForLimit_) {
+    ShowRecordedTime();  // the whole time recorded, before the look changes
     if (setup_.layout == Layout::Files)
       StopRecording();
     else

@@ -174,6 +174,7 @@ bool Recorder::OpenWriter(filewriters::FileLayout layout, int type, const std::s
 
 void Recorder::PauseRecording() {
   if (!recording_ || paused_ || !writer_) return;
+  ShowRecordedTime();  // what was recorded up to the pause
   view_.recordForEnabled = true;
   paused_ = true;
   // The state goes into the files before a session closes its piece.
@@ -199,6 +200,7 @@ void Recorder::PauseRecording() {
 
 bool Recorder::ResumeRecording() {
   if (!recording_ || !paused_) return false;
+  resumeWaiting_ = false;  // a resume the reader came to, or one of its own
   if (setup_.layout == Layout::Sessions) {
     TakeForm();
     recordForLimit_ = recordedBeats_ / 100 + form_.recordForSeconds;
@@ -237,6 +239,31 @@ bool Recorder::ResumeRecording() {
   WriteRecordingState(filewriters::kStateResumed);
   ShowView();
   return true;
+}
+
+void Recorder::ResumeWhenRead() {
+  if (!recording_ || !paused_) return;
+  unsigned level = 0, unread = 0;
+  const int check = qzCheckRecBuffer(&level, &unread, 0);
+  if (check == qzRESULT_OVERRUN) {
+    // The reader has been moved past everything of the pause; the overrun shows as a
+    // drain would have shown it.
+    LogLevel(qzLOC_CRITICAL);
+    highestLevel_ = qzLOC_CRITICAL;
+  }
+  // A refusal is told now, while the operator looks.
+  if (check != qzRESULT_OK || unread == 0 || Blocked()) {
+    ResumeRecording();
+    return;
+  }
+  resumeWaiting_ = true;
+  pauseBacklog_ = unread;
+}
+
+void Recorder::ResumeWaiting() {
+  if (!resumeWaiting_) return;
+  resumeWaiting_ = false;
+  ResumeRecording();
 }
 
 bool Recorder::ContinueInNewFiles() {
@@ -282,6 +309,7 @@ void Recorder::SplitSession() {
 void Recorder::StopRecording() {
   const bool wasRecording = recording_;
   recording_ = false;
+  resumeWaiting_ = false;
   latch_ = false;
   paused_ = false;
   storageHalt_ = false;

@@ -57,13 +57,8 @@ void Recorder::OnOneSecond() {
     view_.section = text;
     view_.elapsed = Hms(elapsedBeats_);
     if (!paused_) {
-      view_.recorded = Hms(recordedBeats_);
+      ShowRecordedTime();
       CheckSplit();
-      if (form_.recordFor) {
-        const uint64_t seconds = recordedBeats_ / 100;
-        form_.recordForSeconds = static_cast<uint32_t>(recordForLimit_ > seconds ? recordForLimit_ - seconds : 0);
-        ShowForm();
-      }
     }
     const uint64_t bytes = writer_ ? writer_->GetBytesWritten() : 0;
     bytesPerSecond_ = bytes > bytesAtLastSecond_ ? bytes - bytesAtLastSecond_ : 0;
@@ -78,6 +73,14 @@ void Recorder::OnOneSecond() {
   CheckWriter();
   if (writer_) writer_->FlushIfDue(services_.monotonicNs());
   ShowView();
+}
+
+void Recorder::ShowRecordedTime() {
+  view_.recorded = Hms(recordedBeats_);
+  if (!form_.recordFor) return;
+  const uint64_t seconds = recordedBeats_ / 100;
+  form_.recordForSeconds = static_cast<uint32_t>(recordForLimit_ > seconds ? recordForLimit_ - seconds : 0);
+  ShowForm();
 }
 
 std::string Recorder::StorageFolder() const {
@@ -113,7 +116,7 @@ void Recorder::CheckStorage() {
   } else if (recording_ && paused_ && storageHalt_) {
     storageHalt_ = false;
     Log(kLogResumed);
-    ResumeRecording();
+    ResumeWhenRead();
   }
 }
 

@@ -125,7 +125,11 @@ TEST(FileScreenshot, ASessionStartedByRequestAfterAPauseAndASplit) {
   window.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PAUSE, BN_CLICKED), 0);
   ASSERT_TRUE(recorder.Paused());
   window.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED), 0);
-  ASSERT_FALSE(recorder.Paused());
+  // The next piece begins once the window has read what came before the click.
+  ASSERT_TRUE(PumpUntil([&] {
+    instance.Tick();
+    return !recorder.Paused();
+  }));
   for (int k = 0; k < 150; ++k) Tick(instance, time);
   ASSERT_TRUE(PumpUntil([&] {
     instance.Tick();

@@ -153,7 +153,11 @@ TEST_F(FileWindow, ARequestStartedSessionKeepsItsBasePathThroughPauseResumeSplit
   EXPECT_EQ(window->GetWindowText(), "File Storage - Recording S T O P P E D");
   std::filesystem::remove(base + ".sif");
   Click(IDC_START);  // Record: the next piece of the same session
-  ASSERT_FALSE(recorder.Paused());
+  // It begins once the window has read what the main program sent before the click.
+  ASSERT_TRUE(PumpUntil([&] {
+    instance.Tick();
+    return !recorder.Paused();
+  }));
   EXPECT_TRUE(std::filesystem::exists(base + ".sif")) << "the session file is written for the next piece";
 
   // A second of recorded time: the next split.

@@ -6,6 +6,7 @@
 #include "File/writers/FileNaming.h"
 #include "NexoraSim/config/XmlParamFile.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/Version.h"
 
 namespace filewriters {
 
@@ -26,10 +27,9 @@ bool SaveReported(const XmlParamFile& file, const std::string& path, mode_t mode
 
 // "%i.%i Build %i" of the program's own version (major.minor.build).
 std::string AppVersion() {
-  int major = 0, minor = 0, build = 0;
-  std::sscanf(VELTRANE_VERSION, "%d.%d.%d", &major, &minor, &build);
+  const platform::FileVersion version = platform::ProgramVersion();
   char text[48];
-  std::snprintf(text, sizeof text, "%i.%i Build %i", major, minor, build);
+  std::snprintf(text, sizeof text, "%i.%i Build %i", version.major, version.minor, version.build);
   return text;
 }
 

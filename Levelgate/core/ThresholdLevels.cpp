@@ -6,9 +6,7 @@
 #include "instlib/qzSetters.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace levelgate {
 
@@ -19,12 +17,6 @@ int32_t WithinDigitalRange(double level, const qzSCALING& scaling) {
   level = std::max(level, double(scaling.digmin));
   level = std::min(level, double(scaling.digmax));
   return int32_t(level);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -42,20 +34,6 @@ std::optional<int32_t> FixedThreshold(int32_t value, const qzSCALING& scaling) {
   if (q == 0) return std::nullopt;
   const int64_t level = int64_t(value) * scaling.digmax / q;
   return int32_t(std::clamp<int64_t>(level, std::min(scaling.digmin, scaling.digmax), scaling.digmax));
-}
-
-std::optional<float> ParseMultiplier(std::string_view text) {
-  text = Trimmed(text);
-  // A leading '+' is allowed (the number parser takes none), but only before digits.
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
-  return float(value);
 }
 
 bool IsAnalogInput(uint32_t channel) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace levelgate {
 
@@ -18,10 +17,6 @@ std::optional<int32_t> NoiseThreshold(double multiplier, double rms, const qzSCA
 // end): with q = anamax / anagain, (value x digmax) / q, divisions truncating toward zero,
 // kept within [digmin, digmax]. Nothing when the scaling cannot convert (anagain or q is 0).
 std::optional<int32_t> FixedThreshold(int32_t value, const qzSCALING& scaling);
-
-// The multiplier of a text: a decimal number, with blanks around it allowed, that fits a
-// float. Nothing for anything else (empty, "-", "6x", "nan", "0x10").
-std::optional<float> ParseMultiplier(std::string_view text);
 
 // Whether the channel is an analog input (capability 0x100), the channels both modes set.
 bool IsAnalogInput(uint32_t channel);

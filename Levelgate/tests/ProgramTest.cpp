@@ -128,4 +128,37 @@ TEST_F(LevelgateBesideNexora, TheFixedModeSetsEveryThresholdInItsChannelsUnits) 
   }, 30000));
 }
 
+// Letters in the box of either mode: Set All Thresholds says the box holds no number and
+// sets nothing (read as 0 they would make every channel detect all the time).
+TEST_F(LevelgateBesideNexora, ABoxThatHoldsNoNumberSetsNoThreshold) {
+  struct Case {
+    int mode;
+    int box;
+    const char* refusal;
+  };
+  const float multiplier = qzGetRmsMultiplier();
+  const std::vector<int32_t> before = AnalogInputThresholds();
+  for (const Case c :
+       {Case{IDC_VALUE_MODE, IDC_VALUE, kNotAValueText}, Case{IDC_RMS_MODE, IDC_MULTIPLIER, kNotAMultiplierText}}) {
+    SCOPED_TRACE(c.refusal);
+    boxes.boxes.clear();
+    Open();
+    Click(c.mode);
+    QLineEdit* edit = Control<QLineEdit>(c.box);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "abc");
+    Click(IDC_SET_ALL);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "no question whether to set every channel";
+    EXPECT_EQ(boxes.boxes[0].text, c.refusal);
+    EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_FALSE(dialog->Collection().IsCollecting());
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(AnalogInputThresholds(), before);
+    EXPECT_EQ(qzGetRmsMultiplier(), multiplier);
+    dialog->DestroyWindow();
+  }
+}
+
 }  // namespace

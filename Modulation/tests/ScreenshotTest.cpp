@@ -4,6 +4,7 @@
 // cell, the tallest bar of a unit whose samples all fell in one bin reaching the cell's
 // top.
 
+#include "Modulation/SettingsDialogs.h"
 #include "Modulation/tests/ModulationWorld.h"
 #include "platform/ui/testing/TextFits.h"
 
@@ -66,6 +67,26 @@ TEST(ModulationScreenshot, FiveUnitsAfterTheFirstRefresh) {
   EXPECT_GT(greyPixels, 8 * (cell.Height() - 2)) << "the other bins' lines";
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(world.Cell(0, 2), "0.00");
+}
+
+// The settings dialogs as they open from the menu, each written to a PNG: every text,
+// the caption in the title bar among them, shows whole.
+TEST(ModulationScreenshot, TheSettingsDialogsShowTheirTextsWhole) {
+  ModulationWorld world(8, 6);
+  ASSERT_TRUE(world.Open());
+  CDlgFrequencyRange range(world.frame.get());
+  CDlgRangeWarning warning(world.frame.get());
+  CDlgWindowCount windows(world.frame.get());
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  for (auto [dialog, name] : {std::pair<CDialog*, const char*>{&range, "modulation_range.png"},
+                              std::pair<CDialog*, const char*>{&warning, "modulation_warning.png"},
+                              std::pair<CDialog*, const char*>{&windows, "modulation_windows.png"}}) {
+    ASSERT_TRUE(dialog->Create());
+    QTest::qWait(100);
+    ASSERT_TRUE(dialog->GetWidget()->grab().toImage().save(QString(VELTRANE_TEST_DIR "/screenshots/") + name, "PNG"));
+    platform::ui::testing::ExpectTextsFit(dialog->GetWidget());
+    dialog->DestroyWindow();
+  }
 }
 
 }  // namespace

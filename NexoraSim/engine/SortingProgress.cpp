@@ -30,6 +30,12 @@ SortingProgress::SortingProgress(ISortingProgressWindow& window, ISortingProgres
 SortingProgress::~SortingProgress() { ReleaseRecordingBlock(); }
 
 void SortingProgress::OnStatus(const qzAdaptControl& numUnits) {
+  // The sorter left the timed phase (another mode was chosen): the phase is over, and so is
+  // its block and its progress.
+  if (numUnits.mode != kAdaptTimed && m_bRecordingBlocked) {
+    ReleaseRecordingBlock();
+    if (m_window.Exists() && m_window.IsVisible()) m_window.Hide();
+  }
   if (!m_bSortProgress || !m_bProgressEnabled || numUnits.mode != kAdaptTimed) return;
   const float timeOut = numUnits.timeOutMinutes;
   const float elapsed = numUnits.elapsedMinutes;
@@ -60,6 +66,9 @@ void SortingProgress::OnStatus(const qzAdaptControl& numUnits) {
     m_bCrosstalkPending = true;
     ReleaseRecordingBlock();
     m_host.SortingPhaseCompleted();
+  } else {
+    // Its window was closed by its close box before the end: the phase ended all the same.
+    ReleaseRecordingBlock();
   }
 }
 

@@ -6,6 +6,10 @@
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
 #include "NexoraSim/engine/Pump.h"
+#include "instlib/app/DlgAbout.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzSetters.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/testing/TextFits.h"
@@ -13,11 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolButton>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
+#include <string>
 
 namespace nexora {
 namespace {
@@ -67,6 +76,78 @@ TEST(NexoraScreenshot, ShowsRunningTheRateChartAndEveryMenu) {
   }
   const auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
   EXPECT_TRUE(extension == nullptr || !extension->isVisible());
+  window.Shutdown();
+}
+
+// The Help menu's About box names the program with its build number: the third number of
+// the project's version, of which the first two are the suite release's.
+TEST(NexoraScreenshot, TheAboutBoxShowsTheProgramsBuildNumber) {
+  platform::testing::TestEnvironment env;
+  TestApplication();
+  int major = 0, minor = 0, build = 0, releaseMajor = 0, releaseMinor = 0;
+  ASSERT_EQ(std::sscanf(VELTRANE_TEST_PROJECT_VERSION, "%d.%d.%d", &major, &minor, &build), 3);
+  ASSERT_EQ(std::sscanf(kSuiteRelease, "%d.%d", &releaseMajor, &releaseMinor), 2);
+  EXPECT_EQ(major, releaseMajor);
+  EXPECT_EQ(minor, releaseMinor);
+  EXPECT_GT(build, 0);
+  CNexoraApp app;
+  app.InitApp("Nexora");
+  CNexoraDlg window;
+  ASSERT_TRUE(window.Create(nullptr));
+
+  std::string line, version;
+  bool fits = false;
+  std::function<void()> readBox = [&] {
+    auto* about = dynamic_cast<CDialog*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!about || about->GetTemplateId() != IDD_ABOUTBOX) return QTimer::singleShot(10, readBox);
+    about->GetWidget()->repaint();
+    about->GetWidget()->grab().save(VELTRANE_TEST_DIR "/nexora_about_box.png");
+    line = about->GetDlgItem(IDC_ABOUT_APPLICATION)->GetWindowText().c_str();
+    fits = platform::ui::testing::TextsCutOff(about->GetWidget()).empty();
+    about->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  QTimer::singleShot(10, readBox);
+  window.SendMessage(WM_COMMAND, ID_ABOUT_NEXORA, 0);
+  EXPECT_EQ(line, "Nexora v" + std::to_string(build));
+  EXPECT_TRUE(fits);
+  CString text;
+  CFileVersion().Format(text);
+  EXPECT_EQ(std::string(text.c_str()), std::to_string(major) + "." + std::to_string(minor) + " Build " + std::to_string(build));
+  window.Shutdown();
+}
+
+// Sorting > K-means PCA shows the PCA progress bar in its own row, below the status text
+// "Running", which stays readable beside it.
+TEST(NexoraScreenshot, ThePcaProgressBarLeavesTheStatusTextReadable) {
+  platform::testing::TestEnvironment env;
+  TestApplication();
+  CNexoraApp app;
+  app.InitApp("Nexora");
+  CNexoraDlg window;
+  ASSERT_TRUE(window.Create(nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return window.GetDlgItem(IDC_STATUS)->GetWindowText() == "Running"; }));
+  // Channel 1 sorted by K-means, as its spike-sorting dialog would set it.
+  uint32_t options = 0, filter = 0;
+  ASSERT_EQ(qzGetAinpSpikeOptions(1, &options, &filter), qzRESULT_OK);
+  ASSERT_EQ(qzSetAinpSpikeOptions(1, (options & ~qzSPKOPT_SORT_MASK) | qzSPKOPT_SORT_KMEANS, filter), qzRESULT_OK);
+  ASSERT_TRUE(PumpUntil([] { return qzIsChanSortingMethod(1, qzSPKOPT_SORT_KMEANS); }));
+
+  window.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_KMEANS_PCA), 0), 0);
+  CWnd* bar = window.GetDlgItem(IDC_SORT_PROGRESS);
+  ASSERT_TRUE(bar->IsWindowVisible()) << "the bar counts the PCA steps";
+  QWidget* widget = window.GetWidget();
+  widget->repaint();
+  const QImage shot = widget->grab().toImage();
+  ASSERT_TRUE(shot.save(VELTRANE_TEST_DIR "/nexora_pca_progress.png"));
+  const auto place = [&](int id) {
+    const QWidget* control = window.GetDlgItem(id)->GetWidget();
+    return QRect(control->mapTo(widget, QPoint(0, 0)), control->size());
+  };
+  const QRect status = place(IDC_STATUS), progress = place(IDC_SORT_PROGRESS), reset = place(IDC_RESET);
+  EXPECT_FALSE(progress.intersects(status)) << "the bar covers the status text";
+  EXPECT_GT(progress.top(), status.bottom());
+  EXPECT_LT(progress.bottom(), reset.top());
+  platform::ui::testing::ExpectTextsFit(widget);
   window.Shutdown();
 }
 

@@ -315,7 +315,11 @@ void RunSession::StopRecording() {
 }
 
 void RunSession::Restore(grid::ConfigSnapshot& snapshot) {
-  if (snapshot.HasCopy() && !snapshot.Restore()) restoreFailed_ = true;
+  if (!snapshot.HasCopy()) return;
+  if (snapshot.Restore())
+    changed_ = false;
+  else
+    restoreFailed_ = true;
 }
 
 void RunSession::RestoreFirstSnapshot() { Restore(first_); }

@@ -78,6 +78,10 @@ class RunSession : public IWizardView {
   bool RunCompleted() const { return completed_; }
   void MarkStarted() { started_ = true; }
   bool HasFirstSnapshot() const { return first_.HasCopy(); }
+  bool HasSecondSnapshot() const { return second_.HasCopy(); }
+  // The run has changed channel settings since a copy last went back.
+  bool ChannelsChanged() const { return changed_; }
+  void NoteChannelsChanged() { changed_ = true; }
   // False when a packet of the restore could not be sent (the message says so).
   bool RestoreFailed() const { return restoreFailed_; }
 
@@ -115,7 +119,10 @@ class RunSession : public IWizardView {
   void TakeSecondSnapshot() override { second_.Take(); }
   void RestoreFirstSnapshot() override;
   void RestoreSecondSnapshot() override;
-  void PrepareChannels(uint32_t channel) override { measurement_->PrepareChannels(channel); }
+  void PrepareChannels(uint32_t channel) override {
+    changed_ = true;
+    measurement_->PrepareChannels(channel);
+  }
   double MeasureChannelRms(uint32_t channel) override { return measurement_->MeasureChannelRms(channel); }
   void ComputeImpedances() override { measurement_->ComputeImpedances(); }
   uint32_t MeasurementState() const override { return measurement_->State(); }
@@ -148,6 +155,7 @@ class RunSession : public IWizardView {
   bool started_ = false;
   bool completed_ = false;
   bool restoreFailed_ = false;
+  bool changed_ = false;
   std::string failReason_;
 };
 

@@ -79,6 +79,34 @@ TEST(OhmsweepScreenshot, ImpedancesInTheirColoursAndTheArrayPage) {
   frame.DestroyWindow();
 }
 
+// At the window's first size, with as many front ends as the simulated instrument has, a
+// cell shows its value whole, with its unit where there is room, or only its colour
+// (ohmsweep_first_size.png).
+TEST(OhmsweepScreenshot, AtTheFirstSizeEveryCellShowsItsValueWholeOrNotAtAll) {
+  instlib::testing::TestInstance instance;
+  platform::ui::testing::TestApplication();
+  constexpr uint32_t kChannels = 512;
+  grid::testing::FillFrontEndChannels(instance, 1, kChannels);
+  COvoProfile profile("Ohmsweep", 0);
+  CMainFrame frame(profile, ohmsweep::RunWords{});
+  ASSERT_TRUE(frame.CreateFrame());
+  CViewOhmsweep& view = *frame.GetView();
+  view.KillTimer(kTimerStart);
+  frame.MoveWindow(0, 0, 760, 560);  // the window's first size
+  frame.ShowWindow(SW_SHOW);
+  impedance::ImpedanceMeasurement& m = view.Session().Measurement();
+  for (uint32_t c = 1; c <= kChannels; ++c) m.Cell(c)->SetValues(0.0, c % 7 == 0 ? 5.0 : 90.0 + 9.0 * c);
+  view.RepositionCells();
+  for (uint32_t index = 0; grid::GridCell* cell = view.Cell(index); ++index) cell->UpdateWindow();
+  QTest::qWait(300);
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(
+      frame.GetWidget()->grab().toImage().save(VELTRANE_TEST_DIR "/screenshots/ohmsweep_first_size.png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(frame.GetWidget());
+  view.StopDataThread();
+  frame.DestroyWindow();
+}
+
 TEST(OhmsweepScreenshot, TheGridToolBarTheLoadLevelAndTheEditMenu) {
   instlib::testing::TestInstance instance;
   platform::ui::testing::TestApplication();
@@ -101,6 +129,7 @@ TEST(OhmsweepScreenshot, TheGridToolBarTheLoadLevelAndTheEditMenu) {
   EXPECT_TRUE(frame.LevelBar().IsWindowVisible());
   QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
   ASSERT_TRUE(frame.GetWidget()->grab().toImage().save(VELTRANE_TEST_DIR "/screenshots/ohmsweep_toolbars.png", "PNG"));
+
   auto* bar = frame.GetWidget()->findChild<QMenuBar*>();
   ASSERT_TRUE(bar);
   QAction* edit = nullptr;

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace optiform_test {
 namespace {
@@ -36,6 +38,26 @@ int CountColour(const QImage& image, QRgb colour, QRect area) {
   area &= image.rect();
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == (colour | 0xFF000000u);
+  return count;
+}
+
+// Pixels of a text in the colour, drawn smoothed on black: the colour at half strength or
+// more, its channels in the colour's proportions.
+int CountTinted(const QImage& image, QRgb colour, QRect area) {
+  const int channels[3] = {qRed(colour), qGreen(colour), qBlue(colour)};
+  const int strongest = *std::max_element(channels, channels + 3);
+  int count = 0;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      const int shown[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+      const int k = int(std::max_element(channels, channels + 3) - channels);
+      if (2 * shown[k] < strongest) continue;
+      bool tinted = true;
+      for (int c = 0; c < 3; ++c) tinted = tinted && std::abs(shown[c] - channels[c] * shown[k] / strongest) <= 40;
+      count += tinted;
+    }
   return count;
 }
 
@@ -143,6 +165,62 @@ TEST_F(PlotMagTest, TheFrequencyAxisLabelsOnlyTheDecadesThatFit) {
   }
 }
 
+// At the size of the chooser's plots every decade has its label, and no curve or hatching
+// is drawn over a label: each axis label keeps every pixel it has on an empty plot, and the
+// legends stand whole above the 0 dB line, clear of the right edge.
+TEST_F(PlotMagTest, LabelsAndLegendsStayWholeOverTheCurves) {
+  CDlgFilter dialog(nullptr, 0, "Research");
+  ASSERT_TRUE(dialog.Create());
+  const int width = dialog.FrontEndPlot().GetWidget()->width(), height = dialog.FrontEndPlot().GetWidget()->height();
+  dialog.DestroyWindow();
+
+  CPlotMag empty;
+  ASSERT_TRUE(empty.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0));
+  const QImage bare = Paint(empty);
+  for (const qzFILTDESC& filter : {Filter(250, 4, 5000, 3), Filter(0, 0, 100, 1), Filter(100, 2, 0, 0)}) {
+    SCOPED_TRACE(std::to_string(filter.hpfreq) + " to " + std::to_string(filter.lpfreq));
+    CPlotMag plot;
+    ASSERT_TRUE(plot.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0));
+    plot.SetFilterInfo(&filter);
+    plot.SetPhyFilterInfo();
+    const QImage image = Paint(plot);
+    const std::vector<CPlotMag::AxisLabel> labels = plot.DrawnXLabels();
+    std::vector<std::string> texts;
+    for (const CPlotMag::AxisLabel& label : labels) texts.push_back(label.text.c_str());
+    texts.resize(std::min<size_t>(texts.size(), 9));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Hz", "0.001", "0.01", "0.1", "1", "10", "100", "1000", "10000"}));
+    // A curve drawn over a label would take the green of its letters.
+    for (const CPlotMag::AxisLabel& label : labels) {
+      const QRect place(label.place.left, label.place.top, label.place.Width(), label.place.Height());
+      for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+          if (qGreen(bare.pixel(x, y)) >= 128) {
+            ASSERT_GE(qGreen(image.pixel(x, y)), qGreen(bare.pixel(x, y)) - 8)
+                << label.text << " covered at " << x << "," << y;
+          }
+    }
+    const std::vector<CPlotMag::AxisLabel> legends = plot.DrawnLegends();
+    ASSERT_EQ(legends.size(), 2u);
+    EXPECT_EQ(legends[0].text, "Digital Filter");
+    EXPECT_EQ(legends[1].text, "Analog Filter");
+    const CPlotMag::Geometry g(width, height);
+    for (const CPlotMag::AxisLabel& legend : legends) {
+      EXPECT_LE(legend.place.right, width - 2) << legend.text;
+      EXPECT_GE(legend.place.left, 0) << legend.text;
+      EXPECT_LT(legend.place.bottom, g.row) << legend.text;
+      const QRgb colour = legend.text == "Analog Filter" ? kAnalog : kDigital;
+      EXPECT_GT(CountTinted(image, colour,
+                            QRect(legend.place.left, legend.place.top, legend.place.Width(), legend.place.Height())),
+                10)
+          << legend.text;
+      EXPECT_EQ(CountColour(image, kHatch,
+                            QRect(legend.place.left, legend.place.top, legend.place.Width(), legend.place.Height())),
+                0)
+          << legend.text;
+    }
+  }
+}
+
 TEST_F(PlotMagTest, ATinyPlotIsBlackAndNoFilterDrawsNoCurve) {
   CPlotMag tiny;
   ASSERT_TRUE(tiny.CreateEx(0, "", WS_VISIBLE, CRect(0, 0, 8, 4), nullptr, 0));
@@ -157,7 +235,7 @@ TEST_F(PlotMagTest, ATinyPlotIsBlackAndNoFilterDrawsNoCurve) {
   const QImage image = Paint(empty);
   EXPECT_EQ(CountColour(image, kDigital, image.rect()), 0);
   EXPECT_EQ(CountColour(image, kAnalog, image.rect()), 0);
-  EXPECT_GT(CountColour(image, qRgb(0, 255, 0), image.rect()), 0);  // the axis labels
+  EXPECT_GT(CountTinted(image, qRgb(0, 255, 0), image.rect()), 0);  // the axis labels
 }
 
 class FilterChooserTest : public OptiformWorld {

@@ -107,8 +107,10 @@ void CFreqSlider::PlaceEdits(CDC& dc) {
   }
 }
 
-// Unchanged text is left alone, so a repaint does not move the caret of an edit.
+// Unchanged text is left alone, so a repaint does not move the caret of an edit; nor is the
+// text of the edit being typed into, which a repaint of the strip under it would undo.
 void CFreqSlider::SetEditText(CInPlaceEdit& edit, int frequency) {
+  if (CWnd::GetFocus() == &edit) return;
   CString text;
   text.Format("%d", frequency);
   if (edit.GetWindowText() != text) edit.SetText(text);

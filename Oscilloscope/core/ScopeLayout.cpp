@@ -19,10 +19,14 @@ ScopeRect MovedTo(const ScopeRect& rect, int left, int top) {
   return {left, top, left + rect.Width(), top + rect.Height()};
 }
 
+// A value that rounds to zero is shown as 0, never as "-0".
 std::string Format(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
-  return text;
+  std::string shown = text;
+  const size_t sign = shown.find('-');
+  if (sign != std::string::npos && shown.find_first_of("123456789") == std::string::npos) shown[sign] = ' ';
+  return shown;
 }
 
 // A float that becomes an int without overflow (not-a-number gives 0).

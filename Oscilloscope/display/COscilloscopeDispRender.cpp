@@ -166,7 +166,8 @@ void COscilloscopeDisp::Execute(ScopeCommand& c) {
       MarkChanged(std::min(c.x1, c.x2), std::max(c.x1, c.x2) + 1);
       break;
     case ScopeCommandType::Polyline: {
-      if (c.repaintStrip && c.count > 0) RepaintStrip(c.vertices[0].x, c.width);
+      // The strip the window thread chose: it leaves out a joining first vertex's column.
+      if (c.repaintStrip && c.count > 0) RepaintStrip(c.x1, c.width);
       glColor3f(c.red, c.green, c.blue);
       glBegin(GL_LINE_STRIP);
       int left = INT_MAX, right = INT_MIN;

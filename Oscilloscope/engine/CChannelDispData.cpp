@@ -104,6 +104,7 @@ void CChannelDispData::BeginVertices(int count) {
   m_nCapacity = (count > 0 ? count : 0) + (join ? 1 : 0);
   m_pVertices = MakeVertexList(m_nCapacity);
   m_nVertices = 0;
+  m_bJoined = join ? 1 : 0;
   if (join) Append(m_nPrevX, m_nPrevY);
   m_nNextX = m_nStepStart;
   m_nSample = 0;
@@ -143,6 +144,7 @@ void CChannelDispData::ClearLists() {
   m_pVertices.reset();
   m_pPendingVertices.reset();
   m_nVertices = m_nCapacity = m_nPendingVertices = 0;
+  m_bJoined = m_bPendingJoined = 0;
   m_nNextX = 0;
 }
 

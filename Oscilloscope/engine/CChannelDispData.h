@@ -46,8 +46,12 @@ class CChannelDispData {
   VertexList m_pVertices;
   int m_nVertices = 0;
   int m_nCapacity = 0;
+  // The list begins with the last vertex of the one before it, which joins the two: that
+  // column belongs to the step before and keeps what it drew there.
+  BOOL m_bJoined = 0;
   VertexList m_pPendingVertices;
   int m_nPendingVertices = 0;
+  BOOL m_bPendingJoined = 0;
   int m_nOrigin = 0;
   int m_nHeight = 0;
   int m_nWidth = 0;

@@ -150,8 +150,8 @@ void ScopeDisplayModel::ShowScreen() {
   // A stretch that ended at the right edge left its vertices pending.
   for (int t = 0; t < 2; ++t) {
     CChannelDispData& data = traces_[t];
-    QueuePolyline(t, data.m_pPendingVertices, data.m_nPendingVertices, RepaintMode::None);
-    QueuePolyline(t, data.m_pVertices, data.m_nVertices, RepaintMode::None);
+    QueuePolyline(t, data.m_pPendingVertices, data.m_nPendingVertices, data.m_bPendingJoined, RepaintMode::None);
+    QueuePolyline(t, data.m_pVertices, data.m_nVertices, data.m_bJoined, RepaintMode::None);
   }
   for (auto& trace : traces_) trace.ClearLists();
   QueueMarker(ScopeCommandType::StepMarker);
@@ -165,6 +165,7 @@ BOOL ScopeDisplayModel::AfterStep(int trace, BOOL ranPastEdge) {
   const int room = data.m_nCapacity - data.m_nVertices;
   data.m_pPendingVertices = std::move(data.m_pVertices);
   data.m_nPendingVertices = data.m_nVertices;
+  data.m_bPendingJoined = data.m_bJoined;
   data.m_nVertices = data.m_nCapacity = 0;
   if (room > 0) data.BeginVertices(room);
   return FALSE;
@@ -178,7 +179,7 @@ BOOL ScopeDisplayModel::AddPoint(int trace, int value) {
   return AfterStep(trace, Trace(trace).AddSample(value));
 }
 
-bool ScopeDisplayModel::QueuePolyline(int trace, VertexList& list, int& count, RepaintMode mode) {
+bool ScopeDisplayModel::QueuePolyline(int trace, VertexList& list, int& count, BOOL joined, RepaintMode mode) {
   if (!list || count < 1) {
     list.reset();
     count = 0;
@@ -191,7 +192,9 @@ bool ScopeDisplayModel::QueuePolyline(int trace, VertexList& list, int& count, R
   polyline.red = data.m_fRed;
   polyline.green = data.m_fGreen;
   polyline.blue = data.m_fBlue;
-  const int first = list[0].x;
+  // The strip begins after a joining vertex: that vertex stands in the last column of the
+  // step before, whose vertical edge a repaint there would wipe out.
+  const int first = joined && count > 1 ? std::min(list[0].x + 1, list[1].x) : list[0].x;
   polyline.repaintStrip = mode != RepaintMode::None;
   polyline.x1 = first;
   polyline.width = mode == RepaintMode::Span ? list[size_t(count - 1)].x - first + 1 : width_ - first;
@@ -212,8 +215,9 @@ BOOL ScopeDisplayModel::Flush() {
 
   CChannelDispData& t0 = traces_[0];
   CChannelDispData& t1 = traces_[1];
-  const bool pending0 = QueuePolyline(0, t0.m_pPendingVertices, t0.m_nPendingVertices, RepaintMode::ToEdge);
-  const bool pending1 = QueuePolyline(1, t1.m_pPendingVertices, t1.m_nPendingVertices,
+  const bool pending0 =
+      QueuePolyline(0, t0.m_pPendingVertices, t0.m_nPendingVertices, t0.m_bPendingJoined, RepaintMode::ToEdge);
+  const bool pending1 = QueuePolyline(1, t1.m_pPendingVertices, t1.m_nPendingVertices, t1.m_bPendingJoined,
                                       pending0 ? RepaintMode::None : RepaintMode::ToEdge);
   if (pending0 || pending1) {
     QueueMarker(ScopeCommandType::StepMarker);
@@ -239,8 +243,8 @@ BOOL ScopeDisplayModel::Flush() {
     }
   }
 
-  const bool current0 = QueuePolyline(0, t0.m_pVertices, t0.m_nVertices, mode);
-  QueuePolyline(1, t1.m_pVertices, t1.m_nVertices, current0 ? RepaintMode::None : mode);
+  const bool current0 = QueuePolyline(0, t0.m_pVertices, t0.m_nVertices, t0.m_bJoined, mode);
+  QueuePolyline(1, t1.m_pVertices, t1.m_nVertices, t1.m_bJoined, current0 ? RepaintMode::None : mode);
   for (auto& trace : traces_) trace.ClearLists();
   if (next == 0) QueueMarker(ScopeCommandType::StepMarker);
   SetStartColumn(next);

@@ -74,7 +74,7 @@ class ScopeDisplayModel {
   void RequeueTriggerLine(int trace);
   void RepaintTriggerDivision();
   BOOL AfterStep(int trace, BOOL ranPastEdge);
-  bool QueuePolyline(int trace, VertexList& list, int& count, RepaintMode mode);
+  bool QueuePolyline(int trace, VertexList& list, int& count, BOOL joined, RepaintMode mode);
   void QueueMarker(ScopeCommandType type);
   void RestartTraces();
 

@@ -51,6 +51,16 @@ void ScopeEngine::ProcessPktGroup(const qzPKT_HEADER* packet, size_t bytes) {
   if (rescalePending_) {
     sink_.UpdateTimeBase();
     rescalePending_ = false;
+    // A triggered sweep drawn on the old time base would sit under the new labels: it goes,
+    // and the next sweep is drawn on the new one (Auto's without waiting out a screen of
+    // the old one).
+    if (mode_ != TriggerMode::Off && !frequencyMode_) {
+      display_.ClearTraces();
+      if (state_ != TriggerState::Held) {
+        state_ = TriggerState::Armed;
+        autoCountdown_ = 0;
+      }
+    }
   }
   if (clock) CountDown(weight);
 

@@ -99,10 +99,12 @@ TEST(OscilloscopeWindow, AChannelWithoutContinuousDataIsMarkedInTheChannelLists)
   EXPECT_FALSE(view.TraceState(0).shown);
   EXPECT_EQ(view.ChannelCombo(0).GetCurSel(), 0);
   for (int trace = 0; trace < 2; ++trace) {
-    EXPECT_EQ(entryText(trace, 0), "elec001 (no continuous data)");
+    EXPECT_EQ(entryText(trace, 0), "elec001 (not sampled)");
     EXPECT_EQ(entryText(trace, 1), "elec002");
     EXPECT_EQ(entryText(trace, 4), "ainp1");
   }
+  // The closed box shows the whole entry, mark and all (the screenshot checks every text).
+  ScopeWorld::Save(world.Screenshot(), "oscilloscope-no-continuous.png");
 
   // The channel gets its group: the mark goes.
   world.instrument.Chan(1).smpgroup = 5;

@@ -66,7 +66,7 @@ std::vector<ChannelEntry> ListTraceChannels(unsigned instance) {
 }
 
 std::string ChannelListText(const ChannelEntry& entry) {
-  return entry.samples ? entry.label : entry.label + " (no continuous data)";
+  return entry.samples ? entry.label : entry.label + " (not sampled)";
 }
 
 void LoadChannelScalings(ChannelScalings& scalings, unsigned instance) {

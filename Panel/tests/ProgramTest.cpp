@@ -13,7 +13,9 @@
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,38 @@ TEST(PanelProgram, StartsFromTheMainProgramsButtonAndDrawsLiveSpikes) {
     return platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Panel\\Window", "Show").has_value();
   }));
   if (window->IsWindow()) window->DestroyWindow();
+}
+
+// Beside the running main program: View > Status Bar is ticked while the status bar shows,
+// whenever the menu opens.
+TEST(PanelProgram, TheViewMenuTicksTheStatusBarWhileItShows) {
+  platform::testing::TestEnvironment env;
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  panel::RegisterPanelStrings();
+  panel::CMainFrame frame(0, {"Panel"});
+  ASSERT_TRUE(frame.CreateFrame());
+  frame.MoveWindow(0, 0, 900, 700);
+  frame.ShowWindow(SW_SHOW);
+  CMenu* viewMenu = frame.GetMenu() ? frame.GetMenu()->GetSubMenu(2) : nullptr;
+  ASSERT_NE(viewMenu, nullptr);
+  QAction* statusBar = nullptr;
+  for (QAction* action : viewMenu->GetQMenu()->actions())
+    if (action->text() == "&Status Bar") statusBar = action;
+  ASSERT_NE(statusBar, nullptr);
+  CWnd* bar = frame.GetDlgItem(AFX_IDW_STATUS_BAR);
+  ASSERT_NE(bar, nullptr);
+  // Shown, hidden by the item, shown again: the menu opens with the tick each time.
+  for (const bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown);
+    if (bool(bar->IsWindowVisible()) != shown) viewMenu->Choose(panel::ID_VIEW_STATUS_BAR);
+    ASSERT_EQ(bool(bar->IsWindowVisible()), shown);
+    emit viewMenu->GetQMenu()->aboutToShow();
+    EXPECT_EQ(MenuItemChecked(statusBar), shown);
+  }
+  frame.DestroyWindow();
+  main.window->CloseWithoutQuestions();
+  if (main.window->IsWindow()) main.window->DestroyWindow();
 }
 
 }  // namespace

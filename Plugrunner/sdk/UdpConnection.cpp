@@ -8,9 +8,14 @@
 // emulator's reboot request would restart the whole machine): both answer "not
 // implemented". An upload sends the file in acknowledged blocks; the emulator takes
 // them only when it was started to allow uploads from this address.
+//
+// The link is watched: after a second without a datagram (a processor in start-up or
+// standby sends nothing by itself) the receive thread asks for the run level, and after
+// five seconds without one the link is lost: every call answers a time-out.
 
 #include "Plugrunner/sdk/SdkConnection.h"
 #include "Plugrunner/sdk/UdpReports.h"
+#include "platform/kernel/Version.h"
 #include "platform/kernel/WorkerThread.h"
 
 #include <arpa/inet.h>
@@ -19,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -41,6 +47,8 @@ constexpr uint16_t kDefaultSendPort = 51001;
 constexpr auto kOpenWait = 1000ms;
 constexpr auto kAskAgain = 250ms;
 constexpr auto kBlockWait = 1000ms;
+constexpr auto kQuietBeforeAsking = 1000ms;
+constexpr auto kLinkLost = 5000ms;
 constexpr int kBlockTries = 3;
 constexpr size_t kMostUploadBytes = 64u << 20;
 constexpr uint16_t kModeCommand = 2, kModePluginInfo = 3, kModeInput = 7, kModeTerminate = 10;
@@ -117,7 +125,11 @@ class UdpConnection : public Connection {
 
   qzSdkResult GetVersion(qzSdkVersion* version) override {
     *version = qzSdkVersion{};
-    std::sscanf(VELTRANE_VERSION, "%u.%u.%u", &version->libMajor, &version->libMinor, &version->libRelease);
+    if (Lost()) return QZSDK_TIMEOUT;
+    const platform::FileVersion library = platform::ProgramVersion();
+    version->libMajor = uint32_t(library.major);
+    version->libMinor = uint32_t(library.minor);
+    version->libRelease = uint32_t(library.build);
     std::lock_guard lock(m_mutex);
     if (m_reports.processor) {
       const ProcessorVersion& p = *m_reports.processor;
@@ -132,6 +144,7 @@ class UdpConnection : public Connection {
   }
 
   qzSdkResult GetRunLevel(uint32_t* runLevel) override {
+    if (Lost()) return QZSDK_TIMEOUT;
     std::lock_guard lock(m_mutex);
     *runLevel = m_reports.runLevel.value_or(0);
     return QZSDK_SUCCESS;
@@ -146,6 +159,7 @@ class UdpConnection : public Connection {
   }
 
   qzSdkResult ExtCommand(const qzSdkExtCmd& command) override {
+    if (Lost()) return QZSDK_TIMEOUT;
     switch (command.kind) {
       case QZSDK_EXT_COMMAND: return SendLog(kModeCommand, command.text);
       case QZSDK_EXT_PLUGIN_INFO: return SendLog(kModePluginInfo, "");
@@ -165,7 +179,11 @@ class UdpConnection : public Connection {
   }
 
  private:
+  // Nothing heard for too long: the processor has gone (or the way to it).
+  bool Lost() const { return Clock::now() - m_lastHeard.load() > kLinkLost; }
+
   qzSdkResult Send(const void* packet, size_t bytes) {
+    if (Lost()) return QZSDK_TIMEOUT;
     const ssize_t sent = sendto(m_socket, packet, bytes, 0, reinterpret_cast<const sockaddr*>(&m_peer), sizeof m_peer);
     return sent == ssize_t(bytes) ? QZSDK_SUCCESS : QZSDK_UNKNOWN_ERROR;
   }
@@ -229,13 +247,27 @@ class UdpConnection : public Connection {
     return false;
   }
 
+  // A run-level request that asks for no level: the processor answers with its system
+  // report and changes nothing.
+  void AskForRunLevel() {
+    auto ask = Request<qzPKT_SYSINFO>(qzTYPE_SYSINFO_RUNLEVEL_SET);
+    sendto(m_socket, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&m_peer), sizeof m_peer);
+  }
+
   void Receive() {
     std::vector<uint8_t> datagram(65536);
     pollfd wait{m_socket, POLLIN, 0};
+    auto asked = Clock::now();
     while (!m_receiver.StopRequested()) {
+      const auto now = Clock::now();
+      if (now - m_lastHeard.load() >= kQuietBeforeAsking && now - asked >= kQuietBeforeAsking) {
+        AskForRunLevel();
+        asked = now;
+      }
       if (poll(&wait, 1, 50) <= 0) continue;
       const ssize_t length = recv(m_socket, datagram.data(), datagram.size(), 0);
       if (length <= 0) continue;
+      m_lastHeard = Clock::now();
       DatagramReports arrived;
       arrived.onLog = m_reports.onLog;
       DigestDatagram(datagram.data(), size_t(length), arrived);  // the callback runs unlocked
@@ -253,6 +285,7 @@ class UdpConnection : public Connection {
   std::mutex m_mutex;  // m_reports' values
   std::condition_variable m_changed;
   DatagramReports m_reports;
+  std::atomic<Clock::time_point> m_lastHeard{Clock::now()};  // the last datagram from the processor
   platform::WorkerThread m_receiver;
 };
 

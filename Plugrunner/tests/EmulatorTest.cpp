@@ -103,6 +103,35 @@ TEST_F(PlugrunnerEmulatorTest, FromStartUpTheDialogReachesStandbyAndRunAndUpload
   Click(IDC_DISCONNECT);
 }
 
+// A processor quiet in its start-up state keeps the link; once it has ended, the dialog
+// shows the link as lost within seconds: no run level, nothing to send, Connect again.
+TEST_F(PlugrunnerEmulatorTest, WhenTheEmulatorEndsTheLinkShowsAsLost) {
+  qzsdk::testing::EmulatorOnLoopback emulator(env);
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  ASSERT_TRUE(dialog.Create(nullptr));
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Text(IDC_STATUS);
+  const std::string connected = Text(IDC_STATUS);
+  // Quiet for longer than the link may be silent: still connected.
+  PumpUntil([] { return false; }, 7000);
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Startup");
+  EXPECT_EQ(Text(IDC_STATUS), connected);
+  dialog.GetDlgItem(IDC_COMMAND_LIST)->SetWindowText("hello");
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMMAND_LIST, CBN_EDITCHANGE), 0);
+  ASSERT_TRUE(dialog.GetDlgItem(IDC_COMMAND)->IsWindowEnabled());
+
+  ASSERT_EQ(emulator.End(), 1);  // SIGTERM ends it as CTRL+C does
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Unknown State")) << Text(IDC_STATUS);
+  EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
+  EXPECT_TRUE(dialog.GetDlgItem(IDC_CONNECT)->IsWindowEnabled());
+  for (int id : {IDC_DISCONNECT, IDC_RUN, IDC_STANDBY, IDC_COMMAND, IDC_COMMAND_LIST, IDC_UPLOAD})
+    EXPECT_FALSE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id;
+  // Connecting finds nobody.
+  Click(IDC_CONNECT);
+  EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
+}
+
 TEST_F(PlugrunnerEmulatorTest, WithNobodyServingItSaysSoAndKnowsNoState) {
   qzsdk::testing::EmulatorOnLoopback nobody(env, {}, false);
   ASSERT_TRUE(dialog.Create(nullptr));

@@ -111,6 +111,36 @@ TEST_F(PlugrunnerDlgTest, TheCommandLineAndUploadGoThroughTheControls) {
   EXPECT_EQ(Entries(IDC_FILE_LIST)[0], "/src/fir.c lowpass.c");
 }
 
+// The history keeps lines that were sent: one that stopped on an input error (a text too
+// long for the library after a command that went out) stays in the edit for correcting
+// and out of the history, also when the dialog is opened again.
+TEST_F(PlugrunnerDlgTest, ALineStoppedByAnInputErrorStaysOutOfTheHistory) {
+  MessageBoxRecorder boxes;
+  Connect();
+  Type(IDC_COMMAND_LIST, "stop");
+  Click(IDC_COMMAND);
+  ASSERT_EQ(Entries(IDC_COMMAND_LIST), Lines{"stop"});
+  sdk.ClearCalls();
+  const std::string line = "run," + std::string(200, 'x');
+  Type(IDC_COMMAND_LIST, line.c_str());
+  Click(IDC_COMMAND);
+  EXPECT_EQ(sdk.Calls(), Lines{"ext 0 0 run"});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Input Error");
+  EXPECT_EQ(Entries(IDC_COMMAND_LIST), Lines{"stop"});
+  EXPECT_EQ(Text(IDC_COMMAND_LIST), line);
+  dialog->SendMessage(WM_CLOSE);
+  dialog.reset();
+  Open();
+  EXPECT_EQ(Entries(IDC_COMMAND_LIST), Lines{"stop"});
+}
+
+// The title bar and the task bar show the program's picture.
+TEST_F(PlugrunnerDlgTest, TheWindowHasTheProgramsIcon) {
+  EXPECT_FALSE(dialog->GetWidget()->windowIcon().isNull());
+  EXPECT_EQ(IconResourceId(LoadIcon(IDR_MAINFRAME)), UINT(IDR_MAINFRAME));
+}
+
 TEST_F(PlugrunnerDlgTest, AThousandMessagesFromTheLibrarysThreadArriveInOrderCutTo250Lines) {
   Connect();
   Lines texts;

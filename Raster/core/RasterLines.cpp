@@ -74,6 +74,7 @@ void RasterModel::ClearLines() {
   order_.clear();
   host_.LinesChanged();
   UpdateToolbarState();
+  UpdateLabels();
 }
 
 void RasterModel::AddAllLines() {
@@ -95,6 +96,7 @@ void RasterModel::AddAllLines() {
   add(LineId(n_ + 1, singleLine_ ? kKindWhole : kKindUnclassified), singleLine_ ? kKindWhole : kKindUnclassified);
   host_.LinesChanged();
   UpdateToolbarState();
+  UpdateLabels();
 }
 
 void RasterModel::Collapse(const std::vector<uint32_t>& channels) {
@@ -196,6 +198,8 @@ void RasterModel::SetLineSizes(int value) {
   if (changed) {
     host_.LinesChanged();
     UpdateToolbarState();
+    // The selected-line box names only lines that are still there.
+    if (value == 0) UpdateLabels();
   }
 }
 

@@ -59,4 +59,39 @@ TEST(RasterProgram, StartsFromTheMainProgramsButtonAndFillsFromLiveSpikes) {
   if (window->IsWindow()) window->DestroyWindow();
 }
 
+// Beside the running main program, in split mode: the selected line named in the
+// selection box is deleted, and the box no longer names it.
+TEST(RasterProgram, DeletingTheSelectedLineEmptiesTheSelectionBox) {
+  platform::testing::TestEnvironment env;
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  RegisterRasterStrings();
+  CMainFrame frame(0, {"Raster"});
+  ASSERT_TRUE(frame.CreateFrame());
+  frame.MoveWindow(0, 0, 900, 600);
+  frame.ShowWindow(SW_SHOW);
+  raster::RasterModel& model = frame.GetView()->Model();
+  model.SetLineMode(false);
+  // Channel 2's unit 1 line where the instrument has that unit, else its unclassified one.
+  const int unitOne = raster::LineId(2, 2);
+  const int line = model.Position(unitOne) >= 0 ? unitOne : raster::LineId(2, raster::kKindUnclassified);
+  ASSERT_GE(model.Position(line), 0);
+  const int y = frame.GetView()->Painter().Centre(model.Position(line));
+  frame.GetView()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, y));
+  frame.GetView()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(30, y));
+  const auto boxText = [&] {
+    CString text;
+    frame.SelectedLineEdit().GetWindowText(text);
+    return std::string(text);
+  };
+  ASSERT_EQ(boxText(), model.Label(line));
+
+  frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_DELETE_LINES, 0), 0);
+  ASSERT_LT(model.Position(line), 0) << "the line is gone";
+  EXPECT_EQ(boxText(), "None");
+  frame.DestroyWindow();
+  main.window->CloseWithoutQuestions();
+  if (main.window->IsWindow()) main.window->DestroyWindow();
+}
+
 }  // namespace

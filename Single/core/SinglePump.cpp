@@ -128,6 +128,12 @@ void SinglePump::OnRmsReading(uint32_t energy) {
   }
   levelgate_.AddSample(energy);
   view_.RmsStep();
+  // A cancel taken while the step let the progress window's messages through: even after
+  // the last reading nothing is sent.
+  if (view_.RmsCancelled()) {
+    levelgate_.Stop();
+    return;
+  }
   if (levelgate_.IsCollecting()) return;
   if (const auto rms = levelgate_.ComputeRms()) view_.RmsFinished(*rms);
 }

@@ -7,14 +7,18 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace single {
 
-// A typed threshold: the text read as a decimal number (0 when it is none), held to
-// +-limit, limit = the spike display range in physical units; the level to send.
-std::optional<int32_t> TypedThresholdLevel(const std::string& text, int32_t spikeRange,
-                                           const display::ChannelScaling& scaling);
+// The threshold box's text as a whole number, with blanks around it allowed; a number too
+// large for 64 bits reads as the largest one of its sign. Nothing for a text that is no
+// whole number ("", "-", "12-3", "abc"): such a box sets no threshold.
+std::optional<int64_t> TypedWholeNumber(std::string_view text);
+
+// A typed threshold held to +-limit, limit = the spike display range in physical units;
+// the level to send.
+std::optional<int32_t> TypedThresholdLevel(int64_t typed, int32_t spikeRange, const display::ChannelScaling& scaling);
 
 // The threshold slider runs from -r to +r in physical units, upside down: position p is
 // the level for -p.
@@ -22,9 +26,5 @@ std::optional<int32_t> SliderThresholdLevel(int position, const display::Channel
 
 // The estimate: rms x factor, held to the scaling's digital minimum and maximum, truncated.
 int32_t RmsThresholdLevel(double rms, float factor, const display::ChannelScaling& scaling);
-
-// The factor box's text as the multiplier handed to the main program (atof: the number
-// it begins with, 0 for none).
-float ParseFactor(const std::string& text);
 
 }  // namespace single

@@ -3,7 +3,10 @@
 namespace display {
 
 void CNumEdit::OnChar(UINT character, UINT repeat, UINT flags) {
-  if (character == 8 || character == '-' || (character >= '0' && character <= '9')) CEdit::OnChar(character, repeat, flags);
+  // Tab and Enter belong to the dialog (the next control, OK): they go on to it.
+  const bool dialogKey = character == '\t' || character == '\r';
+  if (dialogKey || character == 8 || character == '-' || (character >= '0' && character <= '9'))
+    CEdit::OnChar(character, repeat, flags);
 }
 
 }  // namespace display

@@ -1,6 +1,6 @@
 #pragma once
 // An edit that takes only an integer as typed: digits, '-' and backspace. Pasted text is
-// not filtered.
+// not filtered. Tab and Enter pass on to the dialog, as they do to any edit of a dialog.
 
 #include "platform/ui/Controls.h"
 

@@ -2,10 +2,14 @@
 // simulated instrument: its launch path starts the real Single on channel 1, and a Single
 // window in this process, attached to the same instance, shows the instrument's live
 // spikes of channel 1. Nexora in its own process: one window per instance when asked,
-// and the program ends by itself when the main program goes.
+// and the program ends by itself when the main program goes; a Single window in this
+// process follows the instrument's spike length, leaves the hoops of an n-trode's channels
+// alone and refuses a factor that is no number.
 
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "Single/DlgSingle.h"
+#include "Single/display/core/HoopEditing.h"
+#include "Single/display/core/LocalSorting.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
@@ -14,9 +18,15 @@
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -89,6 +99,175 @@ TEST(SingleProgram, OneWindowPerInstanceWhenAskedAndTheProgramEndsWithTheMainPro
   utilities::testing::EndMainProgram(*nexora);
   EXPECT_EQ(first->Wait(), 0) << "the main program's end closes the window";
   EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Single\\Settings", "Channel"), 2u);
+}
+
+// A Single window in this process beside the main program in its own, attached to the
+// main program's instance as the program attaches.
+class SingleWindowBesideNexora : public ::testing::Test {
+ protected:
+  SingleWindowBesideNexora() {
+    platform::ui::testing::TestApplication();
+    app.SetArguments({"Single"});
+    app.InitApp("Single");
+  }
+  void SetUp() override {
+    nexora = utilities::testing::StartMainProgram();
+    ASSERT_TRUE(nexora);
+  }
+  void TearDown() override {
+    if (single && single->GetWidget()) single->DestroyWindow();
+    single.reset();
+    if (nexora) utilities::testing::EndMainProgram(*nexora);
+  }
+  void Open(bool configuration, int channel) {
+    single = std::make_unique<CDlgSingle>(configuration, channel, 0);
+    ASSERT_TRUE(single->Create());
+    single->ShowWindow(SW_SHOW);
+    PumpUntil([] { return false; }, 150);
+  }
+  void Click(int id) { single->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  std::string Text(int id) { return single->GetDlgItem(id)->GetWindowText().c_str(); }
+  // Every front end's record as the main program stores its instrument's reports.
+  static std::vector<qzPKT_CHANINFO> Channels() {
+    const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
+    return std::vector<qzPKT_CHANINFO>(cfg->chaninfo, cfg->chaninfo + 512);
+  }
+  // The channels whose records differ, with the first byte that does (the header says only
+  // which report stored the record last, and when).
+  static std::string Differences(const std::vector<qzPKT_CHANINFO>& before, const std::vector<qzPKT_CHANINFO>& after) {
+    std::string out;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+      const auto* a = reinterpret_cast<const uint8_t*>(&before[i]);
+      const auto* b = reinterpret_cast<const uint8_t*>(&after[i]);
+      for (size_t k = sizeof(qzPKT_HEADER); k < sizeof before[i]; ++k)
+        if (a[k] != b[k]) {
+          out += "channel " + std::to_string(i + 1) + " at byte " + std::to_string(k) + "; ";
+          break;
+        }
+    }
+    return out;
+  }
+
+  platform::testing::TestEnvironment env;
+  COvoApp app;
+  std::unique_ptr<platform::ChildProcess> nexora;
+  std::unique_ptr<CDlgSingle> single;
+};
+
+// Global Settings sets the spike width to 128 samples: the scale label's time per
+// division follows at once (128 samples at 30 kHz over ten divisions), not at the next
+// channel switch.
+TEST_F(SingleWindowBesideNexora, TheTimePerDivisionFollowsASpikeWidthChange) {
+  Open(false, 1);
+  uint32_t length = 0, pretrigger = 0, rate = 0;
+  ASSERT_EQ(qzGetSpikeLength(&length, &pretrigger, &rate), qzRESULT_OK);
+  ASSERT_EQ(length, 48u);
+  EXPECT_NE(Text(IDC_SCALE).find(" 0.160 ms/Div"), std::string::npos) << Text(IDC_SCALE);
+  ASSERT_EQ(qzSetSpikeLength(128, pretrigger), qzRESULT_OK);
+  EXPECT_TRUE(PumpUntil([&] { return Text(IDC_SPIKE_LENGTH) == "4.3 ms"; }, 30000)) << Text(IDC_SPIKE_LENGTH);
+  EXPECT_NE(Text(IDC_SCALE).find(" 0.427 ms/Div"), std::string::npos) << Text(IDC_SCALE);
+}
+
+// Every front end sorts with hoops of units 1 to 3 from the start; channels 2 and 3 form
+// n-trode 1. Unit 1 defined on channel 1 shows its hoops and add box there; on channel 2
+// the spike window draws no hoop and no add box, and a drag from where unit 1's add box
+// would be makes no hoop and sends none; channel 2 leaving and joining the n-trode while
+// shown shows them and hides them again. (Spikes are filtered out of the window, so the
+// unit colours can come from hoops only.)
+TEST_F(SingleWindowBesideNexora, NoHoopIsDrawnOrMadeOnAChannelOfAnNTrode) {
+  ASSERT_EQ(qzSetChanNTrodeGroup(2, 1), qzRESULT_OK);
+  ASSERT_EQ(qzSetChanNTrodeGroup(3, 1), qzRESULT_OK);
+  ASSERT_TRUE(utilities::testing::WaitFor([] {
+    uint32_t group = 0;
+    return qzGetChanNTrodeGroup(3, &group) == qzRESULT_OK && group == 1;
+  }));
+  qzHOOP hoops[5][4] = {};
+  ASSERT_EQ(qzGetAinpSpikeHoops(2, hoops), qzRESULT_OK);
+  ASSERT_EQ(hoops[0][0].valid, 1);
+  ASSERT_EQ(hoops[0][3].valid, 0) << "unit 1 has room for a hoop: its add box";
+  ASSERT_TRUE(qzIsChanSortingMethod(2, 0x10000));
+  Open(true, 1);
+  single->SetShowClassification(1);
+  single->ShowClassification();
+  CComboBox* filter = static_cast<CComboBox*>(single->GetDlgItem(IDC_DISPLAY_FILTER));
+  for (int row = 0; row < filter->GetCount(); ++row)
+    if (filter->GetItemData(row) == 0x80000000u) filter->SetCurSel(row);  // "Show Noise Unit"
+  single->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DISPLAY_FILTER, CBN_SELCHANGE), 0);
+  Click(IDC_DEFINE_1);
+  display::CSpkEditDisp& window = single->AllUnitsWindow();
+  const qzCOLORTABLE* colours = nullptr;
+  ASSERT_EQ(qzGetColorTable(&colours, 0), qzRESULT_OK);
+  const auto unitPixels = [&] {
+    window.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const QImage image = window.GetPaintedImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        for (int unit = 1; unit <= 5; ++unit) {
+          const COLORREF c = colours->colors[57 + unit];
+          count += (image.pixel(x, y) | 0xFF000000u) == qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+        }
+    return count;
+  };
+  ASSERT_GT(unitPixels(), 0) << "channel 1 shows unit 1's hoops and add box";
+
+  single->ChannelChanged(2);
+  ASSERT_EQ(single->GetChannel(), 2u);
+  EXPECT_EQ(Text(IDC_SORTING_METHOD), "N-Trode");
+  EXPECT_EQ(unitPixels(), 0) << "no hoop and no add box";
+  const auto mouse = [&](QEvent::Type type, CPoint at, bool held) {
+    const QPoint point(at.x, at.y);
+    QMouseEvent event(type, point, window.GetWidget()->mapToGlobal(point),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window.GetWidget(), &event);
+  };
+  const CRect box = display::AddBoxRect(0, window.Geometry());
+  const CPoint onBox(box.left + 5, box.top + 8);
+  const CPoint inPlot(box.left - 100, box.top - 60);
+  mouse(QEvent::MouseMove, onBox, false);
+  mouse(QEvent::MouseButtonPress, onBox, true);
+  EXPECT_FALSE(window.IsDragging());
+  mouse(QEvent::MouseMove, inPlot, true);
+  mouse(QEvent::MouseButtonRelease, inPlot, false);
+  EXPECT_TRUE(display::SameHoops(window.Hoops(), display::HoopsFromRecord(hoops))) << "channel 2's own hoops";
+  ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  qzHOOP stored[5][4] = {};
+  ASSERT_EQ(qzGetAinpSpikeHoops(2, stored), qzRESULT_OK);
+  EXPECT_EQ(std::memcmp(stored, hoops, sizeof hoops), 0) << "no hoop sent for channel 2";
+
+  // Taken out of the n-trode while shown, channel 2 shows unit 1's hoops; put back, none.
+  for (const uint32_t group : {0u, 1u}) {
+    SCOPED_TRACE(group);
+    ASSERT_EQ(qzSetChanNTrodeGroup(2, group), qzRESULT_OK);
+    ASSERT_TRUE(PumpUntil([&] { return (Text(IDC_SORTING_METHOD) == "N-Trode") == (group != 0); }, 30000));
+    if (group == 0)
+      EXPECT_GT(unitPixels(), 0);
+    else
+      EXPECT_EQ(unitPixels(), 0);
+  }
+}
+
+// "abc" in the factor box: the main program's multiplier stays, the estimate is refused
+// with a message, and no threshold changes.
+TEST_F(SingleWindowBesideNexora, LettersInTheFactorBoxAreRefused) {
+  const float multiplier = qzGetRmsMultiplier();
+  ASSERT_NE(multiplier, 0.0f);
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  Open(true, 1);
+  QLineEdit* factor = dynamic_cast<QLineEdit*>(single->GetDlgItem(IDC_RMS_FACTOR)->GetWidget());
+  ASSERT_TRUE(factor);
+  factor->setFocus();
+  factor->selectAll();
+  QTest::keyClicks(factor, "abc");
+  platform::ui::testing::MessageBoxRecorder boxes;
+  Click(IDC_RMS_ESTIMATE);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The RMS factor must be a number, such as -6.25.\nNo threshold was set.");
+  EXPECT_FALSE(single->Pump().RmsCollecting());
+  ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  EXPECT_EQ(Differences(before, Channels()), "");
+  EXPECT_EQ(qzGetRmsMultiplier(), multiplier);
 }
 
 }  // namespace

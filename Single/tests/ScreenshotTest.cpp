@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 #include <QWidget>
 
@@ -122,6 +124,41 @@ void ShootAtStart(bool configuration, const char* name) {
   ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
   platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
 }
+
+// Widened nearly to the screen's width, with the automatic threshold on and the strip
+// chart's "Threshold" tab chosen, so "Envelope" shows beside "Auto": the menu bar spans the
+// window, the classification group keeps its frame inside it, and every text shows whole.
+void ShootWidened(bool configuration, const char* name) {
+  SingleWorld world(4);
+  world.instrument.Chan(1).spkopts |= single::kAutoThreshold;
+  ASSERT_TRUE(world.Open(configuration));
+  CDlgSingle& dialog = *world.dialog;
+  dialog.SetShowClassification(1);
+  dialog.ShowClassification();
+  dialog.MoveWindow(0, 0, 1270, 900);
+  auto* tabs = dynamic_cast<QTabBar*>(dialog.Tabs(IDC_STRIP_TABS).GetWidget());
+  ASSERT_TRUE(tabs && tabs->count() == 2);
+  tabs->setCurrentIndex(1);  // the operator's click
+  QTest::qWait(300);
+  world.Feed(LiveData());
+  CheckLayout(dialog, name);
+  const QImage shot = dialog.GetWidget()->grab().toImage();
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+  const QMenuBar* bar = dialog.GetWidget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->width(), dialog.GetWidget()->width()) << name << ": the menu bar spans the window";
+  EXPECT_TRUE(dialog.GetDlgItem(IDC_ENVELOPE)->IsWindowVisible());
+  CRect client;
+  dialog.GetClientRect(&client);
+  const QRect group = dialog.GetDlgItem(IDC_CLASSIFICATION_GROUP)->GetWidget()->geometry();
+  EXPECT_LE(group.right(), client.right - 2) << name << ": the classification group's right edge shows";
+}
+
+TEST(SingleScreenshot, ConfigurationLayoutWidened) { ShootWidened(true, "single-widened-configuration"); }
+
+TEST(SingleScreenshot, CompactLayoutWidened) { ShootWidened(false, "single-widened-compact"); }
 
 TEST(SingleScreenshot, ConfigurationLayoutStraightAfterStart) { ShootAtStart(true, "single-start-configuration"); }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,21 @@ namespace single::testing {
 namespace {
 
 using platform::ui::testing::PumpUntil;
+
+// Keeps the RMS multipliers posted to it, as the main program's window would receive them.
+class CStandInMainWindow : public CWnd {
+ public:
+  std::vector<float> multipliers;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == qzMSG_SET_RMS_MULTIPLIER) {
+      multipliers.push_back(std::bit_cast<float>(uint32_t(wParam)));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
 
 class SingleWindowTest : public ::testing::Test {
  protected:
@@ -41,12 +57,15 @@ class SingleWindowTest : public ::testing::Test {
       levels.push_back(reinterpret_cast<const qzPKT_CHANINFO*>(p.data())->spkthrlevel);
     return levels;
   }
+  // The user types the text over the box's and leaves the box.
   void TypeThreshold(const char* text) {
     QLineEdit* edit = Control<QLineEdit>(IDC_THRESHOLD);
     ASSERT_TRUE(edit);
-    edit->setText(text);
-    Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_THRESHOLD, EN_KILLFOCUS), 0);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    LeaveThresholdBox();
   }
+  void LeaveThresholdBox() { Dialog().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_THRESHOLD, EN_KILLFOCUS), 0); }
   void Select(int id, uint32_t data) {
     CComboBox* combo = static_cast<CComboBox*>(Dialog().GetDlgItem(id));
     for (int row = 0; row < combo->GetCount(); ++row)
@@ -87,6 +106,74 @@ TEST_F(SingleWindowTest, ATypedThresholdQueuesOneRequestHeldToTheSpikeRange) {
   EXPECT_EQ(ThresholdsSent(), std::vector<int32_t>{-260});
   TypeThreshold("-9000");  // beyond the spike range of 2047 µV
   EXPECT_EQ(ThresholdsSent(), std::vector<int32_t>{-8188});
+}
+
+// The box shows the level in whole units of its channel (-125 digital units are -31.25,
+// shown -31): leaving it unedited sends nothing, or the level would become -124. Text
+// that is no whole number (a paste) sets nothing either; the box shows the level again.
+TEST_F(SingleWindowTest, OnlyAThresholdTheUserTypedIsSentAndTextThatIsNoNumberIsRefused) {
+  world.cfg()->chaninfo[0].spkthrlevel = -125;
+  ASSERT_TRUE(world.Open());
+  QLineEdit* edit = Control<QLineEdit>(IDC_THRESHOLD);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->text(), "-31");
+  world.instance.DrainGlobal();
+  LeaveThresholdBox();
+  EXPECT_TRUE(ThresholdsSent().empty()) << "an unedited box sends nothing";
+
+  platform::ui::testing::MessageBoxRecorder boxes;
+  for (const char* pasted : {"abc", "-", "12-3", ""}) {
+    SCOPED_TRACE(pasted);
+    edit->selectAll();
+    edit->insert(pasted);
+    LeaveThresholdBox();
+    EXPECT_TRUE(ThresholdsSent().empty());
+    EXPECT_EQ(edit->text(), "-31");
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().text,
+              "The threshold must be a whole number of \xC2\xB5V, such as -65.\nThe threshold was "
+              "not changed.");
+  }
+  EXPECT_EQ(boxes.boxes.size(), 4u);
+  LeaveThresholdBox();
+  EXPECT_EQ(boxes.boxes.size(), 4u) << "refused once";
+
+  TypeThreshold("-40");
+  EXPECT_EQ(ThresholdsSent(), std::vector<int32_t>{-160});
+  LeaveThresholdBox();
+  EXPECT_TRUE(ThresholdsSent().empty()) << "sent once";
+}
+
+// A factor that is no number is not handed to the main program (it would become the
+// suite's multiplier, 0), and the estimate is refused with a message: it would set the
+// threshold to 0, where the channel detects all the time.
+TEST_F(SingleWindowTest, LettersInTheFactorBoxAreRefusedAndNothingIsSent) {
+  CStandInMainWindow mainWindow;
+  mainWindow.CreateEx(0, "Nexora", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+  world.cfg()->mainWindow = mainWindow.m_hWnd;
+  world.cfg()->rmsMultiplier = -6.25f;
+  ASSERT_TRUE(world.Open());
+  QLineEdit* factor = Control<QLineEdit>(IDC_RMS_FACTOR);
+  ASSERT_TRUE(factor);
+  EXPECT_EQ(factor->text(), "-6.250");
+  factor->setFocus();
+  factor->selectAll();
+  QTest::keyClicks(factor, "-5");
+  factor->selectAll();
+  QTest::keyClicks(factor, "abc");
+  ASSERT_TRUE(PumpUntil([&] { return !mainWindow.multipliers.empty(); }));
+  PumpUntil([] { return false; }, 300);  // nothing more is on its way
+  EXPECT_EQ(mainWindow.multipliers, std::vector<float>{-5.0f}) << "\"-\", \"a\", \"ab\" and \"abc\" post nothing";
+
+  platform::ui::testing::MessageBoxRecorder boxes;
+  world.instance.DrainGlobal();
+  Click(IDC_RMS_ESTIMATE);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The RMS factor must be a number, such as -6.25.\nNo threshold was set.");
+  EXPECT_FALSE(Dialog().Pump().RmsCollecting());
+  EXPECT_FALSE(Dialog().ProgressWindow().IsWindowVisible());
+  world.Feed(std::vector<Packet>(100, SingleWorld::Preview(1, 100)));
+  EXPECT_TRUE(ThresholdsSent().empty());
 }
 
 TEST_F(SingleWindowTest, ASliderDragQueuesOneRequestPerMoveAndOneAtTheEnd) {

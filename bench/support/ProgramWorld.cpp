@@ -2,12 +2,13 @@
 
 #include "instlib/qzLib.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace bench {
@@ -62,18 +63,20 @@ void EndProgram(platform::ChildProcess& child) {
 }
 
 double CpuSeconds(pid_t pid) {
-  double total = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-      double ns = 0;
-      if (stat >> ns) total += ns;
-    }
-    closedir(dir);
+  // The process's own account (user and system time, fields 14 and 15 of its stat line):
+  // it keeps the time of threads that have ended, which their own accounts lose with them.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');  // the name in brackets may hold blanks
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k == 14) user = std::stoull(field);
+    if (k == 15) system = std::stoull(field);
   }
-  return total / 1e9;
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 std::string OwnFolder() {

@@ -37,7 +37,8 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments = {});
 // As the desktop ends it (SIGTERM); one that has not ended after a while is killed.
 void EndProgram(platform::ChildProcess& child);
-// Seconds the process has run on a processor so far, all its threads together.
+// Seconds the process has run on a processor so far, all its threads together, those that
+// have ended included (in clock ticks: hundredths of a second).
 double CpuSeconds(pid_t pid);
 // The folder of this benchmark program.
 std::string OwnFolder();

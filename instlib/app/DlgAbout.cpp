@@ -7,6 +7,7 @@
 #include "instlib/qzStatusBuffer.h"
 #include "platform/ui/Menu.h"
 #include "platform/kernel/Names.h"
+#include "platform/kernel/Version.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -15,11 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <strings.h>
-
-extern "C" const char veltrane_file_version_mark[];
 
 const DialogTemplate kAboutBoxTemplate{IDD_ABOUTBOX, "About Nexora Suite", 207, 205, {
     {IDC_STATIC, ControlKind::Picture, "", 180, 30, 20, 20},
@@ -35,35 +32,13 @@ const DialogTemplate kAboutBoxTemplate{IDD_ABOUTBOX, "About Nexora Suite", 207, 
 
 // ---- version ----
 
-bool CFileVersion::ParseVersionText(const char* text) {
-  int major = 0, minor = 0, build = 0;
-  if (!text || std::sscanf(text, "%d.%d.%d", &major, &minor, &build) != 3) return false;
-  m_nMajor = major;
-  m_nMinor = minor;
-  m_nBuild = build;
-  m_bValid = true;
-  return true;
-}
-
 CFileVersion::CFileVersion(const char* fileName) {
-  static const char kPrefix[] = "\x7fVFVMARK:";
-  if (!fileName) {
-    ParseVersionText(veltrane_file_version_mark + std::strlen(kPrefix));
-    return;
-  }
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The mark is the prefix followed by the digits of the version; the reader's own copy of
-  // the prefix is followed by its terminating zero and does not count.
-  const size_t prefixLength = std::strlen(kPrefix);
-  for (size_t at = bytes.find(kPrefix); at != std::string::npos; at = bytes.find(kPrefix, at + 1)) {
-    const size_t digits = at + prefixLength;
-    if (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
-      const std::string text = bytes.substr(digits, std::min<size_t>(32, bytes.size() - digits));
-      if (ParseVersionText(text.c_str())) return;
-    }
-  }
+  const platform::FileVersion version = fileName ? platform::ReadFileVersion(fileName) : platform::ProgramVersion();
+  if (!version.valid) return;
+  m_nMajor = version.major;
+  m_nMinor = version.minor;
+  m_nBuild = version.build;
+  m_bValid = true;
 }
 
 void CFileVersion::Format(CString& out) const { out.Format("%i.%i Build %i", m_nMajor, m_nMinor, m_nBuild); }

@@ -3,9 +3,9 @@
 
 #include "platform/ui/Dialog.h"
 
-// The three numbers of a program's version. The running program's version is compiled in
-// from the project's version; another program file's is read from the version mark that
-// every program of the suite carries.
+// The three numbers of a program's file version (platform/kernel/Version.h): the running
+// program's is compiled in from the project's version; another program file's is read from
+// the version mark that every program of the suite carries.
 class CFileVersion {
  public:
   // fileName null: the running program.
@@ -19,9 +19,6 @@ class CFileVersion {
   int m_nMinor = 0;
   int m_nBuild = 0;
   bool m_bValid = false;
-
-  // Reads "major.minor.build[.more]"; false leaves the version invalid.
-  bool ParseVersionText(const char* text);
 };
 
 constexpr UINT IDD_ABOUTBOX = 100;

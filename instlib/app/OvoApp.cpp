@@ -16,9 +16,6 @@
 #include <cstdio>
 #include <string_view>
 
-// The version mark that CFileVersion finds in a program file: every program links this.
-extern "C" __attribute__((used)) const char veltrane_file_version_mark[] = "\x7fVFVMARK:" VELTRANE_VERSION;
-
 namespace {
 
 std::optional<int> ParseInstanceNumber(const std::string& text) {

@@ -150,6 +150,7 @@ void CProgressWnd::Clear() {
   m_nShownPercent = -1;  // so the caption shows 0 % again
   SetPos(0);
   m_bCancelRequested = 0;
+  escapePending_ = false;
   m_nCurrentPos = 0;
   if (IsWindow()) GetWidget()->repaint();
 }
@@ -172,9 +173,15 @@ void CProgressWnd::OnCancel() {
 
 void CProgressWnd::OnClose() { DestroyWindow(); }
 
+// Esc waits for the caller's next pump, as a key waits in the queue until it is read: the
+// desktop hands it over whenever the event loop runs, mostly between two pumps.
 bool CProgressWnd::OnWidgetEvent(QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    if (pumping_ && escapeCancels_) OnCancel();
+    if (pumping_) {
+      if (escapeCancels_) OnCancel();
+    } else if (IsWindowVisible()) {
+      escapePending_ = true;
+    }
     return true;
   }
   return false;
@@ -183,6 +190,12 @@ bool CProgressWnd::OnWidgetEvent(QEvent* event) {
 void CProgressWnd::PumpMessages(BOOL cancelOnEscape) {
   if (m_bRunsModal && IsWindow() && !GetWidget()->hasFocus()) SetFocus();
   if (m_bCancelRequested) return;
+  const bool escape = escapePending_;
+  escapePending_ = false;
+  if (escape && cancelOnEscape) {
+    OnCancel();
+    return;
+  }
   pumping_ = true;
   escapeCancels_ = cancelOnEscape;
   QCoreApplication::processEvents(QEventLoop::AllEvents);

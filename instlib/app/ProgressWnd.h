@@ -65,6 +65,7 @@ class CProgressWnd : public CWnd {
   CString m_strCancelText;
   bool pumping_ = false;
   bool escapeCancels_ = false;
+  bool escapePending_ = false;  // Esc pressed on the shown window since the last pump
 };
 
 // The percentage a progress window shows: (pos - lower) x 100 / (upper - lower), 0 when

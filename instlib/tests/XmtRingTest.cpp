@@ -96,6 +96,30 @@ TEST(XmtRing, ConsumerTakesInOrderZeroesAndFollowsTheWrap) {
   EXPECT_EQ(ring.field(qzXMT_CONSUMED), 2u);
 }
 
+// A waiter marks what is queued and waits for the consumer to pass it: packets queued
+// later are not waited for, and a mark across the lap's end holds until the tail has
+// followed the head back to the start and past it.
+TEST(XmtRing, AMarkIsTakenOnceEverythingQueuedBeforeItIs) {
+  const auto take = [](SmallRing& ring) { return qzXmtTake(ring.base(), ring.bytes(), &ring.consumer) != nullptr; };
+  for (const uint32_t start : {0u, 990u}) {
+    SCOPED_TRACE(start);
+    SmallRing ring;
+    ring.field(qzXMT_HEAD) = ring.field(qzXMT_TAIL) = start;
+    EXPECT_TRUE(qzXmtTakenUpTo(ring.base(), qzXmtMarkNow(ring.base()))) << "nothing queued";
+    ASSERT_EQ(ring.Put(4), qzXmtPut::Published);
+    ASSERT_EQ(ring.Put(4), qzXmtPut::Published);  // from 990: runs into the margin, the head goes back to 0
+    const qzXmtMark mark = qzXmtMarkNow(ring.base());
+    ASSERT_EQ(ring.Put(4), qzXmtPut::Published);  // queued after the mark
+    EXPECT_FALSE(qzXmtTakenUpTo(ring.base(), mark));
+    ASSERT_TRUE(take(ring));
+    EXPECT_FALSE(qzXmtTakenUpTo(ring.base(), mark));
+    ASSERT_TRUE(take(ring));
+    EXPECT_TRUE(qzXmtTakenUpTo(ring.base(), mark));
+    ASSERT_TRUE(take(ring));
+    EXPECT_TRUE(qzXmtTakenUpTo(ring.base(), mark));
+  }
+}
+
 TEST(XmtRing, FullRingGivesFourAfterThreeTries_TooLongGivesSeven) {
   SmallRing ring;
   ring.field(qzXMT_HEAD) = 100;

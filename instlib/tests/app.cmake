@@ -23,6 +23,16 @@ veltrane_add_test(instlib_launcher_tests
   LIBS instlib platform_testing)
 add_dependencies(instlib_launcher_tests argv_recorder)
 
+# The version every program file of the suite carries.
+if(TARGET instlib_app)
+  veltrane_add_test(program_version_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/ProgramVersionTest.cpp
+    LIBS instlib_app)
+  target_compile_definitions(program_version_tests PRIVATE VELTRANE_TEST_PROJECT_VERSION="${PROJECT_VERSION}")
+  add_dependencies(program_version_tests Nexora File Single NTrode Oscilloscope Raster Panel Heatgrid Ohmsweep Crosstalk
+                   Clarimeter Modulation Rigtree Levelgate Pinwriter Linewarden Pinwarden TavrelGUI Plugrunner)
+endif()
+
 # Every program beside the real main program, ended by SIGTERM or SIGINT.
 if(TARGET instlib_app)
   veltrane_add_test(program_end_tests

@@ -2,7 +2,7 @@
 // simulated instrument, groups channels 1 to 4 into n-trode 1; its launch path starts the
 // real NTrode on that n-trode, and an NTrode window in this process, attached to the same
 // instance, shows the instrument's live spikes of the four channels and fills its six
-// plots. Nexora in its own process: the program ends by itself when the main program goes.
+// plots, every point on the origin: the simulated instrument measures no peak or valley. Nexora in its own process: the program ends by itself when the main program goes.
 
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/qzLauncher.h"
@@ -65,6 +65,11 @@ TEST_F(NTrodeBesideNexora, TheLaunchStartsNTrodeAndAWindowOnTheInstanceShowsTheT
   // Shown again, the plots are filled from the four caches.
   window->ChannelChanged(1);
   for (int k = 0; k < 6; ++k) EXPECT_FALSE(window->Plot(k).UnitPoints().empty() && window->Plot(k).NoisePoints().empty()) << k;
+  // The simulated instrument measures no peak or valley: its spikes carry 0 in both, so
+  // every point lies on the plots' origin (README, "What it does not do").
+  for (int k = 0; k < 6; ++k)
+    for (const display::GLFeaturePoint& point : window->Plot(k).UnitPoints())
+      ASSERT_TRUE(point.pos[0] == 0.0f && point.pos[1] == 0.0f && point.pos[2] == 0.0f) << "plot " << k;
 
   ASSERT_TRUE(program->Terminate());
   EXPECT_EQ(program->Wait(), 0);

@@ -484,6 +484,15 @@ void CEdit::ReplaceSel(const char* text) {
   else if (auto* multi = dynamic_cast<QPlainTextEdit*>(GetWidget())) multi->insertPlainText(Q(text).replace("\r\n", "\n"));
 }
 
+BOOL CEdit::GetModify() const {
+  auto* edit = dynamic_cast<QLineEdit*>(GetWidget());
+  return edit && edit->isModified();
+}
+
+void CEdit::SetModify(BOOL modified) {
+  if (auto* edit = dynamic_cast<QLineEdit*>(GetWidget())) edit->setModified(modified);
+}
+
 void SetControlColors(CWnd& control, COLORREF text, COLORREF background) {
   QWidget* widget = control.GetWidget();
   if (!widget) return;

@@ -69,6 +69,10 @@ class CEdit : public CWnd {
   void LimitText(int maxChars);
   void SetSel(int start, int end);
   void ReplaceSel(const char* text);
+  // Whether the user changed the text of a one-line edit since the program last set it
+  // (SetWindowText clears the flag; typing and pasting set it).
+  BOOL GetModify() const;
+  void SetModify(BOOL modified = TRUE);
 
  protected:
   void OnAttached() override;

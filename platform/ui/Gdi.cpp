@@ -1,4 +1,5 @@
 #include "platform/ui/Gdi.h"
+#include "platform/ui/PaintedTexts.h"
 
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
@@ -10,11 +11,30 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// A window that keeps its painted texts has a list under the property; the oldest go first.
+constexpr int kPaintedTextsKept = 256;
+
+void NotePaintedText(const QWidget* widget, const QString& text, const QRect& need, const QRect& room) {
+  if (!widget || text.isEmpty()) return;
+  const QVariant kept = widget->property(kPaintedTextsProperty);
+  if (!kept.isValid()) return;
+  QVariantList texts = kept.toList();
+  if (texts.size() >= kPaintedTextsKept) texts.removeFirst();
+  texts.append(QVariant(QVariantList{text, need, room}));
+  const_cast<QWidget*>(widget)->setProperty(kPaintedTextsProperty, texts);
+}
+
+}  // namespace
 
 namespace {
 
@@ -420,6 +440,7 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   painter.setPen(Colour(textColor_));
   painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
   painter.restore();
+  NotePaintedText(fontWidget_, q, box, target_->rect());
   return TRUE;
 }
 
@@ -445,6 +466,7 @@ int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
   QRect used;
   painter.drawText(box, flags, q, &used);
   painter.restore();
+  NotePaintedText(fontWidget_, q, used, (format & DT_NOCLIP) ? target_->rect() : box & target_->rect());
   return used.height();
 }
 
@@ -534,7 +556,15 @@ CRect CDC::DrawnArea() const {
   return changed_ == Changed::Within ? changedArea_ : CRect(0, 0, 0, 0);
 }
 
-CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {}
+void KeepPaintedTexts(CWnd& window) {
+  if (QWidget* widget = window.GetWidget()) widget->setProperty(kPaintedTextsProperty, QVariantList());
+}
+
+CPaintDC::CPaintDC(CWnd* window) : CDC(ImageOrScratch(window), window), window_(window) {
+  QWidget* widget = window ? window->GetWidget() : nullptr;
+  if (widget && widget->property(kPaintedTextsProperty).isValid())
+    widget->setProperty(kPaintedTextsProperty, QVariantList());
+}
 
 CPaintDC::~CPaintDC() {
   // Drawn outside a paint, it shows with the window's next change or paint.

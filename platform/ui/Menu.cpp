@@ -4,6 +4,7 @@
 #include "platform/ui/Wnd.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -30,6 +31,23 @@ void ShowCheck(QAction* action, bool checked) {
 }
 
 QIcon PictureIcon(const QImage& picture) { return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)); }
+
+// A window's menu bar spans the window whatever width the window takes later.
+class BarFollowsWindow : public QObject {
+ public:
+  explicit BarFollowsWindow(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == bar_->parentWidget() &&
+        bar_->width() != bar_->parentWidget()->width())
+      bar_->resize(bar_->parentWidget()->width(), bar_->height());
+    return false;
+  }
+
+ private:
+  QMenuBar* bar_;
+};
 
 PopupMenuResponder& PopupResponder() {
   static PopupMenuResponder responder;
@@ -248,6 +266,7 @@ void CMenu::ShowBar() {
   if (!bar_) {
     bar_ = new QMenuBar(widget);
     bar_->setNativeMenuBar(false);
+    widget->installEventFilter(new BarFollowsWindow(bar_));
   }
   bar_->clear();
   for (QAction* action : menu_->actions()) bar_->addAction(action);

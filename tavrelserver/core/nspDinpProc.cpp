@@ -111,6 +111,8 @@ void ProcessDinpData(NspSampleRecord* record, uint64_t) {
   StrobedWords(*record, mode);
 }
 
+void SetDinpPreviousWord(uint16_t word) { g_uDinpLastValue = word; }
+
 void ClearDinpSynchState() {
   g_uDinpLastIndex = 0;
   ClearSerialSynchState();

@@ -10,3 +10,6 @@ uint32_t SetDinpProcOptions(uint32_t options);
 void ProcessDinpData(NspSampleRecord* record, uint64_t clock);
 // Back to the start of the clock handshake and the strobe read position (hard reset).
 void ClearDinpSynchState();
+// The input word a new source starts from (a played set holds its idle word): only a change
+// from it is an event.
+void SetDinpPreviousWord(uint16_t word);

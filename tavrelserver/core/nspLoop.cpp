@@ -154,7 +154,7 @@ bool OutputStage(uint64_t passStart) {
   NspRingHeader& ring = nspmem->ring;
   if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return false;
   NspSampleRecord* record = &nspmem->records[ring.output];
-  if (record->sourceFlags & NSP_RECORD_DROPPED) {
+  if (record->sourceFlags & (NSP_RECORD_DROPPED | NSP_RECORD_TAIL)) {
     NspStoreOutputIndex((ring.output + 1) & NSP_RING_MASK);
     return true;
   }

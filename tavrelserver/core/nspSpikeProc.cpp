@@ -402,7 +402,10 @@ uint32_t NspOutputLag(uint32_t spikeLength) {
   return m_anyAutomatic ? std::max(lag, NSP_ALIGNMENT_REACH) : lag;
 }
 
-void InitSpikeProc() { g_spikes = NspSpikeState{}; }
+void InitSpikeProc() {
+  g_spikes = NspSpikeState{};
+  std::fill(std::begin(g_spikes.lastSpike), std::end(g_spikes.lastSpike), NSP_NO_SPIKE_YET);
+}
 
 void FindSpikes(uint32_t detectIndex) {
   detectIndex &= NSP_RING_MASK;

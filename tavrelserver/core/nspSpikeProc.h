@@ -30,10 +30,12 @@ void NspNoteSpikeOptions();
 // The output step's memory: the last detection time of each lane and the hold of each
 // n-trode (samples before it may fire again).
 struct NspSpikeState {
-  uint64_t lastSpike[NSP_LANES];
+  uint64_t lastSpike[NSP_LANES];  // NSP_NO_SPIKE_YET before a lane's first spike
   int16_t ntrodeHold[NSP_NTRODES];
 };
 extern NspSpikeState g_spikes;
+// A lane without a spike yet: no refractory time holds its first one, whatever its clock.
+constexpr uint64_t NSP_NO_SPIKE_YET = UINT64_MAX;
 
 // Start-up: no last spikes, no holds (the detection records are cleared by the chain).
 void InitSpikeProc();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <string>
@@ -111,12 +112,14 @@ class PlaybackProgram : public ::testing::Test {
     client.Send(request, qzTYPE_TAVREL_SET);
   }
   // The packets up to the next playback report of that mode and kind (empty when none came).
-  std::vector<Packet> UntilReport(uint16_t mode, uint16_t kind) {
-    return client.CollectUntil([&](const Packet& p) {
-      if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_TAVREL_REPORT) return false;
-      const auto report = p.As<qzPKT_TAVREL>();
-      return report.mode == mode && report.flags == kind;
-    });
+  std::vector<Packet> UntilReport(uint16_t mode, uint16_t kind, int ms = 20000) {
+    return client.CollectUntil(
+        [&](const Packet& p) {
+          if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_TAVREL_REPORT) return false;
+          const auto report = p.As<qzPKT_TAVREL>();
+          return report.mode == mode && report.flags == kind;
+        },
+        ms);
   }
   // Opens a set of the data folder: the reports of the set closed and of the new one, then
   // the soft reset that starts it paused.
@@ -206,13 +209,12 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   EXPECT_EQ(client.WaitForSystemReport().runlevel, qzRUNLEVEL_RUNNING) << program->Output();
   UnfilteredGroup();
 
-  // Resumed, it plays the whole recording once (single play) and pauses at its end. The
-  // last records of the recording wait in the processing stages while it is paused.
+  // Resumed, it plays the whole recording once (single play) and pauses at its end.
   Control(1, 0);
   const Played whole(UntilReport(1, 2));
   whole.ExpectTheRecording();
   EXPECT_EQ(whole.First(), 0u);
-  EXPECT_GT(whole.Last(), uint64_t(kSamples - 200)) << program->Output();
+  EXPECT_EQ(whole.Last(), uint64_t(kSamples - 1)) << program->Output();
   EXPECT_EQ(whole.digital, (std::map<uint64_t, uint32_t>{{kDigitalAt, 0xBEEF}}));
   EXPECT_EQ(whole.serial, (std::map<uint64_t, uint32_t>{{kSerialAt, 'A'}}));
   EXPECT_EQ(whole.comments, kPlayedComment);
@@ -462,6 +464,129 @@ TEST_F(PlaybackProgram, SetsWithoutFrontEndChannelsAndAHundredSampleRecordingPla
     EXPECT_LE(heartbeats, values.size() / 150 + 2);
     Control(1, 1);  // paused
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Play once: every sample of the range and the event on its last sample go out before the
+// playback pauses at its end.
+TEST_F(PlaybackProgram, PlayingOnceSendsTheWholeRangeWithItsLastEventThenPauses) {
+  constexpr uint32_t kLength = 11501;
+  std::vector<std::vector<int16_t>> points;
+  for (uint32_t k = 0; k < kLength; ++k) points.push_back({int16_t(k % 30000)});
+  tavreltest::WriteNsx(folder + "/once.ns5", false, 1, {{1}}, {{2000, kLength, points}});
+  tavreltest::WriteNev(folder + "/once.nev", {}, {{2000 + 5000, 0, 1, 0x51}, {2000 + kLength - 1, 0, 1, 0x5E}});
+  Open("once.ns5");
+  UnfilteredGroup(1);
+  Control(1, 0);
+  const auto played = UntilReport(1, 2);
+  ASSERT_FALSE(played.empty()) << program->Output();
+  const auto values = GroupValues(played);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.front().first, 0u);
+  EXPECT_EQ(values.back().first, kLength - 1) << "the last sample of the range";
+  EXPECT_EQ(values.size(), kLength);
+  ExpectConsecutive(values, 0, kLength - 1);
+  constexpr uint16_t kDigitalChid = 1 + 16 + 6 + 1;  // one front-end channel
+  std::map<uint64_t, uint32_t> digital;
+  for (const Packet& p : played)
+    if (p.header.chid == kDigitalChid && p.header.type == 0) digital[p.header.time] = p.As<qzPKT_DINP_EVENT>().value;
+  EXPECT_EQ(digital, (std::map<uint64_t, uint32_t>{{5000, 0x51}, {kLength - 1, 0x5E}}));
+}
+
+// The first set played after the start delivers the spike of its first sample, like every
+// later one, and no word of a digital input that never changed.
+TEST_F(PlaybackProgram, TheFirstSetAfterTheStartDeliversItsSpikeAtZeroAndNoStrayDigitalWord) {
+  std::vector<tavreltest::NevPacketSpec> packets;
+  std::vector<int16_t> waveform;
+  for (uint32_t k = 0; k < tavreltest::kNevSpikeSamples; ++k) waveform.push_back(int16_t(100 * k - 2000));
+  std::vector<uint64_t> recorded;
+  for (uint32_t k = 0; k < 12; ++k) {
+    packets.push_back({5000 + k * 1000, 1, 1, 0, waveform});
+    recorded.push_back(k * 1000);
+  }
+  tavreltest::WriteNev(folder + "/twelve.nev", {1}, packets);
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    Open("twelve.nev");
+    Control(1, 0);
+    const auto played = UntilReport(1, 2);
+    ASSERT_FALSE(played.empty()) << program->Output();
+    EXPECT_EQ(TimesOf(played, 1, 1), recorded);
+    for (const Packet& p : played)
+      EXPECT_FALSE(p.header.chid > 1 && p.header.chid < qzCHID_CONFIG)
+          << "a packet of channel " << p.header.chid << " at " << p.header.time;
+  }
+}
+
+// Ten thousand spikes at one time stamp on 200 channels. The reader's work for a sample is
+// bounded: a recording of that one sample, looping, keeps the clock's pace beside one of a
+// single spike (played in real time, the samples the 30 kS/s group delivers in a second; a
+// ratio, so that a loaded machine slows both alike).
+// In a longer recording the spikes of that time go out at it, one a channel in their order,
+// and the events after it at theirs.
+TEST_F(PlaybackProgram, TenThousandEventsAtOneTimeNeitherSlowTheClockNorHoldUpLaterEvents) {
+  std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= 200; ++c) channels.push_back(c);
+  std::vector<tavreltest::NevPacketSpec> burst;
+  for (uint32_t k = 0; k < 10000; ++k) burst.push_back({5000, uint16_t(1 + k % 200), 1, 0, waveform});
+  tavreltest::WriteNev(folder + "/burst.nev", channels, burst);
+  tavreltest::WriteNev(folder + "/single.nev", channels, {{5000, 1, 1, 0, waveform}});
+
+  Control(8, 0);  // looping
+  qzPKT_TAVREL realTime{};
+  realTime.speed = 1.0f;
+  client.Send(realTime, qzTYPE_TAVREL_SET);
+  auto samplesInASecond = [&](const std::string& name) {
+    Open(name);
+    UnfilteredGroup(1);
+    Control(1, 0);
+    // From the first sample on, a second of the wall clock.
+    if (!client.WaitFor(qzCHID_GROUP, 5)) return size_t(0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto played = client.CollectUntil(
+        [&](const Packet&) { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1); });
+    Control(1, 1);
+    return GroupValues(played).size();
+  };
+  const size_t alone = samplesInASecond("single.nev"), many = samplesInASecond("burst.nev");
+  EXPECT_GT(alone, 3000u) << program->Output();
+  // Reading every spike again at each sample left some 50 samples a second of 5,000.
+  EXPECT_GE(double(many), 0.25 * double(alone)) << "samples in a second: " << many << " beside " << alone;
+
+  // A longer recording, played once: a word at 0, the ten thousand spikes at 1,000, a word
+  // at 1,003 and a last spike at 2,000.
+  std::vector<tavreltest::NevPacketSpec> packets = {{4000, 0, 1, 1}};
+  for (auto p : burst) packets.push_back({5000, p.id, p.reasonOrUnit, 0, waveform});
+  packets.push_back({5003, 0, 1, 2});
+  packets.push_back({6000, 1, 1, 0, waveform});
+  tavreltest::WriteNev(folder + "/long.nev", channels, packets);
+  Control(8, 1);
+  Open("long.nev");
+  Control(1, 0);
+  const auto played = UntilReport(1, 2);
+  ASSERT_FALSE(played.empty()) << program->Output();
+  std::vector<uint16_t> atBurst;
+  std::map<uint64_t, uint32_t> words;
+  std::vector<uint64_t> lastChannel;
+  constexpr uint16_t kDigitalChid = 200 + 16 + 6 + 1;
+  for (const Packet& p : played) {
+    if (p.header.chid >= 1 && p.header.chid <= 200) {
+      if (p.header.time == 1000)
+        atBurst.push_back(p.header.chid);
+      else if (p.header.chid == 1)
+        lastChannel.push_back(p.header.time);
+      else
+        ADD_FAILURE() << "a spike of channel " << p.header.chid << " at " << p.header.time;
+    }
+    if (p.header.chid == kDigitalChid && p.header.type == 0) words[p.header.time] = p.As<qzPKT_DINP_EVENT>().value;
+  }
+  EXPECT_EQ(atBurst, channels) << "one spike a channel, in their order";
+  EXPECT_EQ(words, (std::map<uint64_t, uint32_t>{{0, 1}, {1003, 2}}));
+  EXPECT_EQ(lastChannel, std::vector<uint64_t>{2000});
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 namespace {
 
-// Dialog units: the value in hexadecimal above its bits.
+// Dialog units: the value in hexadecimal above its bits, in a dialog wide enough for its
+// caption beside the title bar's buttons.
 DialogTemplate WatchTemplate(const char* caption, const char* hexPlaceholder, const char* bitPlaceholder) {
-  return {IDD_SINGLE_DIALOG, caption, 130, 36, {
+  return {IDD_SINGLE_DIALOG, caption, 170, 36, {
       {IDC_STATIC, ControlKind::Static, "Hex", 8, 8, 18, 8},
       {IDC_HEX_TEXT, ControlKind::Static, hexPlaceholder, 30, 8, 92, 8},
       {IDC_STATIC, ControlKind::Static, "Bin", 8, 20, 18, 8},

@@ -38,8 +38,8 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
   return child;
 }
 
-std::unique_ptr<platform::ChildProcess> StartMainProgram() {
-  auto nexora = StartProgram("Nexora");
+std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments) {
+  auto nexora = StartProgram("Nexora", arguments);
   if (!nexora || !WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; })) return nullptr;
   const bool running = WaitFor([] {
     return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING && qzIsRecordPresent(qzGetCfgBuffer(0)->procinfo[0]) &&
@@ -52,6 +52,20 @@ void EndMainProgram(platform::ChildProcess& nexora) {
   kill(nexora.Pid(), SIGTERM);
   EXPECT_EQ(nexora.Wait(), 0);
   qzClose(0, 0);
+}
+
+bool RequestsAnswered(uint32_t sentinel) {
+  int32_t level = 0;
+  if (qzGetAinpSpikeThreshold(sentinel, &level) != qzRESULT_OK) return false;
+  for (const int32_t asked : {level > -32000 ? level - 1 : level + 1, level}) {
+    if (qzSetAinpSpikeThreshold(sentinel, asked) != qzRESULT_OK) return false;
+    if (!WaitFor([&] {
+          int32_t stored = 0;
+          return qzGetAinpSpikeThreshold(sentinel, &stored) == qzRESULT_OK && stored == asked;
+        }))
+      return false;
+  }
+  return true;
 }
 
 std::vector<uint32_t> WorkspaceEntriesOf(uint32_t kind) {

@@ -24,11 +24,18 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments = {},
                                                      const std::string& errorFile = "");
 
-// Nexora on instance 0, with its simulated instrument running and its configuration
-// stored in the image; this process is attached to it. Null when it did not get there.
-std::unique_ptr<platform::ChildProcess> StartMainProgram();
+// Nexora on instance 0 (with its command-line arguments), its simulated instrument
+// running and its configuration stored in the image; this process is attached to it.
+// Null when it did not get there.
+std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments = {});
 // Ends it as the desktop does (SIGTERM), expects a clean end and detaches.
 void EndMainProgram(platform::ChildProcess& nexora);
+
+// Waits until the main program has answered and stored every request queued in the global
+// transmit ring before this call, by any process: a request of this process's own, queued
+// after them, sets `sentinel`'s threshold one step away and a second one sets it back; once
+// the image holds the second, the earlier ones are done. The image ends as it was.
+bool RequestsAnswered(uint32_t sentinel = 512);
 
 // The workspace entries (1..10) that hold this application kind in the attached instance.
 std::vector<uint32_t> WorkspaceEntriesOf(uint32_t kind);

@@ -1,4 +1,4 @@
-// The threshold arithmetic of both modes and the multiplier text, as tables.
+// The threshold arithmetic of both modes, as tables.
 
 #include "Levelgate/core/ThresholdLevels.h"
 
@@ -13,7 +13,6 @@ namespace {
 
 using levelgate::FixedThreshold;
 using levelgate::NoiseThreshold;
-using levelgate::ParseMultiplier;
 using utilities::testing::kFrontEndScaling;
 
 constexpr qzSCALING kNarrow{-50, 40, -8191, 8191, 1, "uV"};
@@ -60,20 +59,6 @@ TEST(ThresholdLevels, FixedValuesAreConvertedInSixtyFourBitsAndKeptInRange) {
       {-65, {-32764, 32764, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), -1, "uV"}, 0},
   };
   for (const Row& row : rows) EXPECT_EQ(FixedThreshold(row.value, row.scaling), row.level) << row.value;
-}
-
-TEST(ThresholdLevels, OnlyWholeNumbersAreMultipliers) {
-  struct Row {
-    const char* text;
-    std::optional<float> value;
-  };
-  const Row rows[] = {
-      {"-6.250", -6.25f}, {"-6.25", -6.25f}, {" 4 ", 4.0f}, {"+3", 3.0f}, {"-6.", -6.0f}, {".5", 0.5f},
-      {"1e2", 100.0f},    {"0", 0.0f},       {"", {}},      {"  ", {}},   {"-", {}},      {".", {}},
-      {"-6x", {}},        {"6,5", {}},       {"nan", {}},   {"inf", {}},  {"0x10", {}},   {"+-1", {}},
-      {"++1", {}},        {"1e39", {}},      {"abc", {}},
-  };
-  for (const Row& row : rows) EXPECT_EQ(ParseMultiplier(row.text), row.value) << '"' << row.text << '"';
 }
 
 }  // namespace

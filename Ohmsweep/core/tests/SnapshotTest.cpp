@@ -2,6 +2,7 @@
 // channels' current labels, every send checked.
 
 #include "ChannelGrid/core/ConfigSnapshot.h"
+#include "ChannelGrid/impedance/tests/MeasurementTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,32 @@ TEST(ConfigSnapshot, AFullRingIsRetriedAndAPacketThatNeverGoesFailsTheRestore) {
   calls = 0;
   EXPECT_FALSE(snapshot.Restore([&](qzPKT_HEADER&) { return ++calls, 4; }, label, none));
   EXPECT_EQ(calls, 3 * ConfigSnapshot::kSendAttempts);
+}
+
+// On an instance: each label field goes back as the instrument holds it now, all 16
+// bytes (what follows a terminator, a label that fills its field), a label renamed since
+// the copy as renamed; nothing of the program's own memory goes with it.
+TEST(ConfigSnapshot, OnAnInstanceEachLabelFieldGoesBackWholeAsTheInstrumentHoldsIt) {
+  instlib::testing::TestInstance instance;
+  impedance::testing::StoredInstruments instruments(instance);
+  instruments.Add(1, 4, 0);
+  const char fields[4][17] = {"chan1", "ab\0cdefghijklmn", "sixteen-chars-xx", "renamed"};
+  for (uint32_t chan = 1; chan <= 3; ++chan) std::memcpy(instruments.Chan(chan).label, fields[chan - 1], 16);
+  ConfigSnapshot snapshot;
+  ASSERT_TRUE(snapshot.Take(0));
+  std::memcpy(instruments.Chan(4).label, fields[3], 16);
+  ASSERT_TRUE(snapshot.Restore(0));
+
+  uint32_t restored = 0;
+  for (const instlib::testing::Packet& packet : instance.DrainGlobal()) {
+    const auto& record = reinterpret_cast<const qzPKT_CHANINFO&>(*instlib::testing::Header(packet));
+    if (record.header.type != qzTYPE_CHANINFO_SET) continue;
+    ASSERT_GE(record.chan, 1u);
+    ASSERT_LE(record.chan, 4u);
+    EXPECT_EQ(std::string(record.label, 16), std::string(fields[record.chan - 1], 16)) << record.chan;
+    ++restored;
+  }
+  EXPECT_EQ(restored, 4u);
 }
 
 }  // namespace

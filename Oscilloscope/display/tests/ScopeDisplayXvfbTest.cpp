@@ -3,6 +3,7 @@
 // screenshot written to a PNG.
 
 #include "Oscilloscope/display/tests/ScopeDisplayTestHost.h"
+#include "Oscilloscope/engine/ScopeEngine.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace scope {
 namespace {
@@ -220,6 +223,61 @@ TEST_F(ScopeDisplayOnX, Screenshot) {
   ASSERT_TRUE(frame.save(VELTRANE_TEST_DIR "/oscilloscope_display.png"));
   EXPECT_TRUE(ColourNear(d, frame, 0, 200, d.TraceColour(0)));
   EXPECT_TRUE(ColourNear(d, frame, 0, 90, d.TraceColour(1)));
+}
+
+// A triggered sweep in steps of 10 ms over a signal that steps every 10 ms: each drawing
+// step starts on a new value, so each step's last column holds the edge to the next value.
+// The next step joins on from that column and repaints only its own columns: the edge stays,
+// rising or falling, and the sweep is one line.
+TEST_F(ScopeDisplayOnX, StepsOfATriggeredSweepKeepTheEdgeBetweenThem) {
+  class Sink : public ScopeEngineSink {
+    void SetStateText(const char*) override {}
+    void UpdateTimeBase() override {}
+    void SpectrumStepReady() override {}
+  } sink;
+  ScopeDisplay d(701, 601);
+  ScopeEngine engine(d.control, sink);
+  d.control.SetTraceRange(0, 50.0f, 1.0f);
+  d.control.SetTraceOffset(0, 300);
+  const int points = d.control.SetPointsPerStep(35.0f, FALSE);  // 10 ms at 20 ms/div
+  ASSERT_EQ(points, 35);
+  engine.SetTraceSource(0, {true, 5, 0, 1});
+  engine.Acquisition().EnableTrace(0);
+  engine.SetMsPerDivision(20.0f);
+  engine.Acquisition().SetStepTicks(float(points) * (20.0f / 70.0f * 30.0f));  // as the view derives it
+  engine.StartHoldoff(0);
+  engine.SetTriggerDelay(-100.0f);
+  d.control.SetTriggerLevel(20);
+  engine.SetTriggerMode(TriggerMode::Single);
+  std::vector<uint32_t> words(5, 0);
+  qzPKT_HEADER header{};
+  header.type = 5;
+  header.dlen = 1;
+  std::memcpy(words.data(), &header, sizeof header);
+  for (int i = 0; i < 30000 && engine.State() != TriggerState::Held; ++i) {
+    const int16_t value = int16_t((i / 300) * 37 % 7 * 30 - 60);  // -60 to 120, up and down
+    std::memcpy(words.data() + 4, &value, sizeof value);
+    engine.ProcessPktGroup(reinterpret_cast<const qzPKT_HEADER*>(words.data()), words.size() * 4);
+  }
+  ASSERT_EQ(engine.State(), TriggerState::Held);
+  const QImage frame = d.Frame();
+  ASSERT_FALSE(frame.isNull());
+  // Beyond the first division, where the trigger line is drawn in the trace's colour too,
+  // every column touches the one before it.
+  std::vector<int> breaks;
+  int edges = 0;
+  for (int x = 72; x < 700; ++x) {
+    int top = frame.height(), bottom = -1, beforeTop = frame.height(), beforeBottom = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+      if ((frame.pixel(x, y) | 0xFF000000u) == d.TraceColour(0)) top = std::min(top, y), bottom = std::max(bottom, y);
+      if ((frame.pixel(x - 1, y) | 0xFF000000u) == d.TraceColour(0))
+        beforeTop = std::min(beforeTop, y), beforeBottom = std::max(beforeBottom, y);
+    }
+    if (bottom < 0 || top > beforeBottom + 1 || bottom < beforeTop - 1) breaks.push_back(x);
+    edges += bottom - top > 20;
+  }
+  EXPECT_TRUE(breaks.empty()) << ::testing::PrintToString(breaks);
+  EXPECT_GE(edges, 12) << "the signal steps at most of the 17 step boundaries";
 }
 
 }  // namespace

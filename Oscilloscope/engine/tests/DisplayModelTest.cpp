@@ -99,6 +99,31 @@ TEST(ScopeDisplayModel, FreeRunningStepsWrapAndRepaintTheirSpan) {
   EXPECT_EQ(lines[5].width, 98);
 }
 
+// Steps of a sweep whose columns lie more than a pixel apart join: each list begins at the
+// last vertex of the one before, in that step's last column, which its repaint leaves out.
+TEST(ScopeDisplayModel, AJoinedStepRepaintsOnlyItsOwnColumns) {
+  ScopeDisplayModel d;
+  d.FitToGrid(401, 301);
+  d.SetPointsPerStep(40, TRUE);
+  Drain(d);
+  std::vector<ScopeCommand> lines;
+  for (int step = 0; step < 3; ++step) {
+    d.Trace(0).m_fPixelsPerSample = 40.0f / 39.0f;  // as a step of 40 columns sets it
+    DrawStep(d, 40, 10 * step);
+    d.Flush();
+    for (auto& line : Polylines(Drain(d))) lines.push_back(std::move(line));
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].x1, 0);
+  EXPECT_EQ(lines[0].width, 40);
+  for (size_t k = 1; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(lines[k].vertices[0].x, 40 * int(k) - 1) << "joined to the step before";
+    EXPECT_EQ(lines[k].x1, 40 * int(k));
+    EXPECT_EQ(lines[k].width, 40);
+  }
+}
+
 TEST(ScopeDisplayModel, ABacklogOfStepsCollapsesToTheNewestStep) {
   ScopeDisplayModel d;
   d.FitToGrid(401, 301);

@@ -79,7 +79,7 @@ TEST_F(TraceChannelsTest, AnEntrySaysWhenTheChannelHasNoContinuousData) {
     SCOPED_TRACE(cases[k].label);
     EXPECT_EQ(list[k].samples, cases[k].samples);
     EXPECT_EQ(ChannelListText(list[k]),
-              cases[k].samples ? std::string(cases[k].label) : std::string(cases[k].label) + " (no continuous data)");
+              cases[k].samples ? std::string(cases[k].label) : std::string(cases[k].label) + " (not sampled)");
   }
 }
 

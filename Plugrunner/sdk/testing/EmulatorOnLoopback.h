@@ -38,6 +38,12 @@ class EmulatorOnLoopback {
   EmulatorOnLoopback& operator=(const EmulatorOnLoopback&) = delete;
 
   bool Started() { return m_program && m_program->WaitForOutput("TAVREL Startup"); }
+  // Ends it as a termination signal does; its exit status.
+  int End() {
+    if (!m_program) return -1;
+    m_program->Signal(SIGTERM);
+    return m_program->Wait();
+  }
   std::string Output() const { return m_program ? m_program->Output() : std::string(); }
 
  private:

@@ -48,7 +48,9 @@ class RecordingView : public ISingleView {
   void AddLncPreview(const qzPKT_LNC_PREVIEW&) override { ++lncPreviews; }
   void ShowLineFrequency(const std::string& text) override { lineFrequency = text; }
   bool RmsCancelled() override { return rmsCancelled; }
-  void RmsStep() override { ++rmsSteps; }
+  void RmsStep() override {
+    if (++rmsSteps == cancelAtStep) rmsCancelled = true;  // Esc taken while the step pumped
+  }
   void RmsFinished(double rms) override { rmsResults.push_back(rms); }
   void RequestPreviews() override { ++previewRequests; }
   void RefreshUnitMarks() override { ++markRefreshes; }
@@ -71,7 +73,8 @@ class RecordingView : public ISingleView {
   bool stripThresholdMode = false, rmsCancelled = false;
   int32_t stripThreshold = 0;
   uint32_t collected = 0;
-  int previews = 0, slowUpdates = 0, lncPreviews = 0, rmsSteps = 0, previewRequests = 0, markRefreshes = 0;
+  int previews = 0, slowUpdates = 0, lncPreviews = 0, rmsSteps = 0, cancelAtStep = 0, previewRequests = 0,
+      markRefreshes = 0;
   int listRebuilds = 0, boundaries = 0, optionReloads = 0, bases = 0, basisPending = 0, filterReports = 0,
       recordingChecks = 0;
   std::vector<double> distributions, rmsResults;
@@ -237,6 +240,17 @@ TEST_F(PumpTest, TheRmsEstimateOverAHundredPreviews) {
   view.rmsCancelled = true;
   pump.OnPacket(Preview(1, 0).header);
   EXPECT_FALSE(pump.RmsCollecting());
+  EXPECT_EQ(view.rmsResults.size(), 1u);
+
+  // Cancelled while the hundredth reading's step let the progress window's messages
+  // through: nothing is sent either.
+  view.rmsCancelled = false;
+  view.rmsSteps = 0;
+  view.cancelAtStep = 100;
+  pump.StartRmsEstimate();
+  for (uint32_t i = 1; i <= 100; ++i) pump.OnPacket(Preview(i, 0).header);
+  EXPECT_FALSE(pump.RmsCollecting());
+  EXPECT_EQ(view.rmsSteps, 100);
   EXPECT_EQ(view.rmsResults.size(), 1u);
 }
 

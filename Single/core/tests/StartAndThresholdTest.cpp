@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace single {
 namespace {
@@ -56,14 +57,43 @@ display::ChannelScaling Front() {
 
 TEST(Thresholds, TypedValuesAreHeldToTheSpikeRange) {
   const display::ChannelScaling s = Front();
-  EXPECT_EQ(TypedThresholdLevel("9000", 8191, s), 8191);
-  EXPECT_EQ(TypedThresholdLevel("-9000", 8191, s), -8191);
-  EXPECT_EQ(TypedThresholdLevel("-65", 8191, s), -65);
-  EXPECT_EQ(TypedThresholdLevel("abc", 8191, s), 0);
+  EXPECT_EQ(TypedThresholdLevel(9000, 8191, s), 8191);
+  EXPECT_EQ(TypedThresholdLevel(-9000, 8191, s), -8191);
+  EXPECT_EQ(TypedThresholdLevel(-65, 8191, s), -65);
+  EXPECT_EQ(TypedThresholdLevel(std::numeric_limits<int64_t>::min(), 8191, s), -8191);
   display::ChannelScaling zero;
-  EXPECT_EQ(TypedThresholdLevel("-65", 8191, zero), std::nullopt) << "no send for a scaling that cannot convert";
+  EXPECT_EQ(TypedThresholdLevel(-65, 8191, zero), std::nullopt) << "no send for a scaling that cannot convert";
   EXPECT_EQ(SliderThresholdLevel(65, s), -65);
   EXPECT_EQ(SliderThresholdLevel(65, zero), std::nullopt);
+}
+
+// Only a whole number is a typed threshold: a box holding anything else sets none (it
+// would otherwise read as 0, a threshold that detects all the time).
+TEST(Thresholds, OnlyWholeNumbersAreTypedThresholds) {
+  struct Row {
+    const char* text;
+    std::optional<int64_t> value;
+  };
+  const Row rows[] = {
+      {"-65", -65},
+      {" -65 ", -65},
+      {"0", 0},
+      {"+12", 12},
+      {"-0", 0},
+      {"", {}},
+      {" ", {}},
+      {"-", {}},
+      {"+", {}},
+      {"abc", {}},
+      {"-65abc", {}},
+      {"12-3", {}},
+      {"--5", {}},
+      {"+-5", {}},
+      {"-6.5", {}},
+      {"99999999999999999999", std::numeric_limits<int64_t>::max()},
+      {"-99999999999999999999", std::numeric_limits<int64_t>::min()},
+  };
+  for (const Row& row : rows) EXPECT_EQ(TypedWholeNumber(row.text), row.value) << '"' << row.text << '"';
 }
 
 TEST(Thresholds, RmsEstimateTimesTheFactorHeldToTheDigitalRange) {
@@ -71,9 +101,6 @@ TEST(Thresholds, RmsEstimateTimesTheFactorHeldToTheDigitalRange) {
   EXPECT_EQ(RmsThresholdLevel(10.0, -6.25f, s), -62);
   EXPECT_EQ(RmsThresholdLevel(10.0, -10000.0f, s), -32764);
   EXPECT_EQ(RmsThresholdLevel(10.0, 10000.0f, s), 8191);
-  EXPECT_EQ(ParseFactor("-4.5"), -4.5f);
-  EXPECT_EQ(ParseFactor("-"), 0.0f);
-  EXPECT_EQ(ParseFactor(""), 0.0f);
 }
 
 }  // namespace

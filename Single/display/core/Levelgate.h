@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class Levelgate {
@@ -38,3 +39,8 @@ class Levelgate {
   bool m_bCollecting = false;
   std::vector<uint32_t> m_readings;
 };
+
+// The RMS multiplier of a text typed by the user: a decimal number, with blanks around it
+// allowed, that fits a float. Nothing for anything else (empty, "-", "6x", "abc", "nan",
+// "0x10"): a box that holds no number gives no multiplier, never 0.
+std::optional<float> ParseRmsMultiplier(std::string_view text);

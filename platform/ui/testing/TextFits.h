@@ -1,9 +1,13 @@
 #pragma once
 // Texts a window shows cut off: a static text, button, check box, radio button, group box
-// title, list column heading, list or tree row, or status bar pane whose
-// text needs more room than its control gives it. Screenshot tests of every program call
+// title, closed combo box (also one in a tool bar), list column heading, list or tree row,
+// status bar pane or text a window painted (CDC::DrawText, TextOut) whose text needs more
+// room than its control gives it, and the caption of a top-level window that the title bar
+// of the tests' desktop shortens. Screenshot tests of every program call
 // ExpectTextsFit on the windows they show.
 
+#include "platform/ui/OwnerDraw.h"
+#include "platform/ui/PaintedTexts.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Wnd.h"
 
@@ -11,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -19,8 +24,10 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTreeView>
+#include <QVariant>
 #include <QWidget>
 
 #include <string>
@@ -92,6 +99,27 @@ inline void CheckGroupBox(const QGroupBox* box, std::vector<std::string>& cut) {
     cut.push_back(Describe(box, box->title(), label.size(), QSize(box->width() - label.left(), label.height())));
 }
 
+// The closed box shows the selected row in its field beside the arrow, a pixel in from
+// each side, after the row's picture when it has one. An editable box scrolls its text,
+// and an owner-drawn one draws its own.
+inline void CheckComboBox(const QComboBox* combo, std::vector<std::string>& cut) {
+  if (combo->isEditable() || dynamic_cast<const COwnerDrawComboBox*>(CWnd::FromWidget(combo))) return;
+  const QString text = combo->currentText();
+  if (text.isEmpty()) return;
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = false;
+  option.frame = combo->hasFrame();
+  option.currentText = text;
+  option.currentIcon = combo->itemIcon(combo->currentIndex());
+  option.iconSize = combo->iconSize();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  QSize room(field.width() - 2, field.height());
+  if (!option.currentIcon.isNull()) room.rwidth() -= option.iconSize.width() + 4;
+  const QSize need(combo->fontMetrics().horizontalAdvance(text), combo->fontMetrics().height());
+  if (need.width() > room.width()) cut.push_back(Describe(combo, text, need, room));
+}
+
 inline void CheckHeader(const QHeaderView* header, std::vector<std::string>& cut) {
   const QAbstractItemModel* model = header->model();
   if (!model) return;
@@ -146,21 +174,57 @@ inline void CheckStatusBar(const CStatusBar* bar, std::vector<std::string>& cut)
   }
 }
 
+// The texts a window painted since its last paint began, when it keeps them
+// (KeepPaintedTexts): each with the box it needs and the room it has.
+inline void CheckPaintedTexts(const QWidget* widget, std::vector<std::string>& cut) {
+  for (const QVariant& entry : widget->property(kPaintedTextsProperty).toList()) {
+    const QVariantList text = entry.toList();
+    if (text.size() != 3) continue;
+    const QRect need = text[1].toRect(), room = text[2].toRect();
+    if (!room.contains(need))
+      cut.push_back("painted " + Describe(widget, text[0].toString(), need.size(), room.size()));
+  }
+}
+
+// The title bar of the tests' desktop (openbox with its shipped theme): the caption in bold
+// 8-point sans between the window's icon and its minimise, maximise and close buttons (also
+// beside a dialog of a fixed size), shortened in the middle when its label has too little
+// room. The label has the window's width less what the frame's edges, the icon and the
+// three buttons take: 112 pixels, as measured on that desktop.
+constexpr int kTitleBarTaken = 112;
+
+inline void CheckCaption(const QWidget* window, std::vector<std::string>& cut) {
+  const QString title = window->windowTitle();
+  if (!window->isWindow() || title.isEmpty() || (window->windowFlags() & Qt::FramelessWindowHint)) return;
+  const Qt::WindowType type = window->windowType();
+  if (type != Qt::Window && type != Qt::Dialog) return;
+  QFont font(QStringLiteral("Sans"));
+  font.setPointSizeF(8);
+  font.setBold(true);
+  const QSize room(window->width() - kTitleBarTaken, QFontMetrics(font).height());
+  const QSize need(QFontMetrics(font).horizontalAdvance(title), QFontMetrics(font).height());
+  if (need.width() > room.width()) cut.push_back("caption " + Describe(window, title, need, room));
+}
+
 }  // namespace text_fits_detail
 
 // One line per text that does not fit, saying which control, its text and the room it has.
 inline std::vector<std::string> TextsCutOff(const QWidget* window) {
   namespace d = text_fits_detail;
   std::vector<std::string> cut;
+  d::CheckCaption(window, cut);
   for (const QWidget* widget : window->findChildren<QWidget*>()) {
     if (!d::Shown(widget, window)) continue;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) d::CheckLabel(label, cut);
     else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) d::CheckButton(button, cut);
     else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
       d::CheckGroupBox(box, cut);
+    else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+      d::CheckComboBox(combo, cut);
     else if (const auto* header = qobject_cast<const QHeaderView*>(widget)) d::CheckHeader(header, cut);
     else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) d::CheckRows(view, cut);
     if (const auto* bar = dynamic_cast<const CStatusBar*>(CWnd::FromWidget(widget))) d::CheckStatusBar(bar, cut);
+    d::CheckPaintedTexts(widget, cut);
   }
   return cut;
 }

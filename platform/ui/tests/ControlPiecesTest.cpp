@@ -189,6 +189,24 @@ TEST_F(ControlPiecesTest, EnterIsOkInADialogWithoutADefaultButton) {
   EXPECT_EQ(dialog.oks, 1);
   QTest::keyClick(Widget<QLineEdit>(IDC_PLAIN), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(dialog.oks, 1);
+  QTest::keyClick(Widget<QLineEdit>(IDC_PLAIN), Qt::Key_Enter, Qt::KeypadModifier);  // the keypad's Enter
+  EXPECT_EQ(dialog.oks, 2);
+}
+
+// An edit's text is modified by what the user types, never by what the program sets.
+TEST_F(ControlPiecesTest, AnEditIsModifiedByTypingOnly) {
+  auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(IDC_PLAIN));
+  ASSERT_TRUE(edit);
+  dialog.SetDlgItemText(IDC_PLAIN, "12");
+  EXPECT_FALSE(edit->GetModify());
+  QTest::keyClicks(Widget<QLineEdit>(IDC_PLAIN), "3");
+  EXPECT_TRUE(edit->GetModify());
+  dialog.SetDlgItemText(IDC_PLAIN, "4");
+  EXPECT_FALSE(edit->GetModify());
+  edit->SetModify();
+  EXPECT_TRUE(edit->GetModify());
+  edit->SetModify(FALSE);
+  EXPECT_FALSE(edit->GetModify());
 }
 
 TEST(FolderDialog, AsksTheFileDialogResponderForAFolder) {

@@ -3,6 +3,7 @@
 // sample-clock event, upsampling the lower-rate files; seeks, loops and steps.
 
 #include "tavrelserver/core/nspDefaults.h"
+#include "tavrelserver/core/nspDinpProc.h"
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspLoop.h"
 #include "tavrelserver/core/nspParams.h"
@@ -52,6 +53,11 @@ int16_t m_anDataBuffer[NSX_MAX_CHANS];
 int16_t m_anDataToUpsample[NSP_LANES];
 uint32_t m_nMaxAinFileChans = 0;
 int m_lengthSlot = -1;  // the first continuous file read: the set's length is its length
+// Play once: the range is over and the records still in the processing stages are being
+// carried out of them; the playback pauses when the stages have sent the record before
+// this ring index.
+bool m_draining = false;
+uint32_t m_drainEnd = 0;
 
 void CloseSlot(NsxSlot& slot) {
   if (slot.file) fclose(slot.file);
@@ -177,6 +183,9 @@ void ResetState() {
   g_playback.maxFeChans = 0;
   m_nMaxAinFileChans = 0;
   m_lengthSlot = -1;
+  m_draining = false;
+  // The set's input word is 0 until its first event: that is no change to report.
+  SetDinpPreviousWord(0);
   // Every channel record gets its scaling from a full front end first.
   g_nMaxFileChans = NSP_FE_LANES;
   g_bSetFEChans = 1;
@@ -218,18 +227,41 @@ void Scatter(const NsxFileInfo& info) {
 }
 
 void SeekTo(uint64_t time, bool loop);
+void DrainStages();
 
-// The end of the played range: with single play the playback pauses (false), else it
-// goes back to the start (true).
+// The end of the played range: with single play the stages are emptied and the playback
+// then pauses (false), else it goes back to the start (true).
 bool EndOfRange() {
   if (g_playback.single) {
-    g_playback.paused = true;
-    TavrelSendPausePkt();
-    FlushTesPktQueue();
+    m_draining = true;
+    m_drainEnd = nspmem->ring.write;
+    DrainStages();
     return false;
   }
   SeekTo(g_playback.startTime, true);
   return true;
+}
+
+// Play once, after the range: the last records of the range go out of the stages as a loop
+// would carry them on, behind tail records that hold the last inputs and of which nothing is
+// sent. When the stages have sent the range's last record, the playback pauses with its
+// report.
+void DrainStages() {
+  const uint32_t write = nspmem->ring.write;
+  if (NspRingDistance(NspLoadOutputIndex(), write) <= NspRingDistance(m_drainEnd, write)) {
+    m_draining = false;
+    g_playback.paused = true;
+    TavrelSendPausePkt();
+    FlushTesPktQueue();
+    return;
+  }
+  NspSampleRecord& record = nspmem->records[write];
+  const NspSampleRecord& last = nspmem->records[(write - 1) & NSP_RING_MASK];
+  memcpy(record.frontEnd, last.frontEnd, sizeof record.frontEnd);
+  memcpy(record.ainp, last.ainp, sizeof record.ainp);
+  NevHoldDigital(&record);
+  NspStampRecord(record, NspRecordTime(last), NSP_RECORD_TAIL);
+  NspStoreWriteIndex(write + 1);
 }
 
 // Whether sample `s` lies beyond the recording or the played range (its end is played).
@@ -318,6 +350,7 @@ void SeekTo(uint64_t time, bool loop) {
   }
   p.sampleNumber = r;
   p.audibleFrom = s;
+  m_draining = false;
   if (!loop) {
     DropInFlight();
     nspmem->clock = r;
@@ -380,6 +413,7 @@ void FileSample() {
     ++g_nRingOverruns;  // never overwrite a record the stages have not released
     return;
   }
+  if (m_draining) return DrainStages();
   NspSampleRecord& record = nspmem->records[nspmem->ring.write];
   if (!p.noNsx) {
     if (p.stepping && p.stepTime <= nspmem->clock) StepEnds();  // this sample is still played
@@ -393,7 +427,8 @@ void FileSample() {
   const bool silent = p.sampleNumber < p.audibleFrom;
   NspStampRecord(record, p.sampleNumber, NSP_RECORD_TIMED | (silent ? NSP_RECORD_SILENT : 0));
   NevHoldDigital(&record);
-  if (!silent) InjectEvent(&record, nspmem->ring.write, p.timestampSubtract + p.sampleNumber);
+  if (!silent)
+    InjectEvent(&record, nspmem->ring.write, p.timestampSubtract + p.sampleNumber, !RangeOver(p.sampleNumber + 1));
   ++p.sampleNumber;
   NspStoreWriteIndex(nspmem->ring.write + 1);
 }

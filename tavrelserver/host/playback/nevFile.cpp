@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,12 @@ constexpr int kStrobedSlots = 12;
 constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes of its 6 records
 constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
 constexpr uint32_t kPacketsInFlight = 256;  // packets of records between the source and the output stage
-constexpr uint32_t kRefillPackets = 10000;
+// The reader's work for one sample is bounded, however many events share a time stamp: it
+// queues at most this many packets, and reads at most kReadsPerSample (packets whose time
+// has passed are skipped as they are read, each read once).
+constexpr uint32_t kQueuedPerSample = 128;
+constexpr uint32_t kReadsPerSample = 1024;
+constexpr uint32_t kBufferPackets = 512;  // packets read from the file in one go
 constexpr uint32_t kWaveformBytes = 256;
 constexpr uint32_t kMaxSpikeSamples = 128;
 constexpr uint16_t kFrontEndFactor = 250;  // nV per bit of a front-end channel
@@ -83,6 +89,14 @@ uint16_t m_nEventFound = 0;
 uint16_t m_wDinpStrobedIndex = 0;
 uint16_t m_wDinpInstValue = 0;
 uint32_t m_staleDropped = 0;
+// The packets read ahead: packet indexes [m_bufferFirst, m_bufferFirst + m_bufferCount).
+std::vector<uint8_t> m_buffer;
+uint64_t m_bufferFirst = 0;
+uint64_t m_bufferCount = 0;
+// The last seek: a loop back to the same time finds its packet without a search.
+bool m_seekKnown = false;
+uint64_t m_seekTime = 0;
+uint64_t m_seekPacket = 0;
 
 Queue<DigitalEvent, 256> m_isEventData;
 Queue<Timed<qzPKT_COMMENT>, 16> m_isComment;
@@ -187,6 +201,22 @@ bool ReadPacket(uint64_t index, uint8_t* packet) {
   return index < m_packets && ReadAt(m_pNevFile, m_dataStart + index * m_nBytesPerPacket, packet, m_nBytesPerPacket);
 }
 
+// Packet `index` as the reader goes through the file in order: from the packets read
+// ahead, refilled in one read when it lies outside them. Null at the end of the file or
+// when it cannot be read.
+const uint8_t* NextPacketAt(uint64_t index) {
+  if (index >= m_packets) return nullptr;
+  if (index < m_bufferFirst || index >= m_bufferFirst + m_bufferCount) {
+    const uint64_t count = std::min<uint64_t>(kBufferPackets, m_packets - index);
+    m_buffer.resize(size_t(count) * m_nBytesPerPacket);
+    m_bufferFirst = index;
+    m_bufferCount =
+        ReadAt(m_pNevFile, m_dataStart + index * m_nBytesPerPacket, m_buffer.data(), m_buffer.size()) ? count : 0;
+    if (m_bufferCount == 0) return nullptr;
+  }
+  return m_buffer.data() + size_t(index - m_bufferFirst) * m_nBytesPerPacket;
+}
+
 uint64_t TimeOf(const uint8_t* packet) { return Little(packet, m_layout.timeBytes); }
 
 // Copies at most `field` bytes of a packet from `offset`; the rest of `into` is zeros.
@@ -281,13 +311,31 @@ int AddNevRecord(const uint8_t* raw) {
   return 0;
 }
 
-// Reads packets into the queues from the reader's position: at most `limit`, and never
-// past the first one whose queue is full (it is read again later). The end of the file
-// stops reading until the next seek, which the playback's loop back to the start makes.
-void Refill(uint32_t limit) {
-  uint8_t raw[NEV_MAX_PACKET_BYTES];
-  for (uint32_t k = 0; k < limit && ReadPacket(m_nextPacket, raw); ++k) {
-    if (AddNevRecord(raw) != 0) return;
+void StaleDropped() {
+  if (m_staleDropped++ == 0) printf("Event file: events out of time order are dropped\n");
+}
+
+// Reads packets into the queues from the reader's position, for the sample of file time
+// `now`: at most kQueuedPerSample queued and kReadsPerSample read, and never past the first
+// one whose queue is full (it is read again later). A packet whose time has passed is
+// dropped as it is read. The end of the file stops reading until the next seek, which the
+// playback's loop back to the start makes.
+void Refill(uint64_t now) {
+  uint32_t queued = 0;
+  for (uint32_t reads = 0; reads < kReadsPerSample && queued < kQueuedPerSample; ++reads) {
+    const uint8_t* raw = NextPacketAt(m_nextPacket);
+    if (!raw) return;
+    const uint64_t time = TimeOf(raw);
+    if (time < now) {
+      // Due at the sample just played: more at one time than the queues held.
+      if (time + 1 == now)
+        EventLost();
+      else
+        StaleDropped();
+    } else {
+      if (AddNevRecord(raw) != 0) return;
+      ++queued;
+    }
     ++m_nextPacket;
   }
 }
@@ -318,7 +366,7 @@ uint64_t FirstPacketFrom(uint64_t time) {
 template <typename Q>
 void DropStale(Q& queue, uint64_t now) {
   while (!queue.Empty() && queue.Front().time < now) {
-    if (m_staleDropped++ == 0) printf("Event file: events out of time order are dropped\n");
+    StaleDropped();
     queue.Pop();
   }
 }
@@ -429,8 +477,13 @@ int FileInitNev(FILE* file) {
 void FileNevSeek(uint64_t time) {
   if (!m_pNevFile) return;
   ClearQueues();
-  m_nextPacket = FirstPacketFrom(time);
-  Refill(UINT32_MAX);
+  if (!m_seekKnown || m_seekTime != time) {
+    m_seekKnown = true;
+    m_seekTime = time;
+    m_seekPacket = FirstPacketFrom(time);
+  }
+  m_nextPacket = m_seekPacket;
+  Refill(time);
 }
 
 void NevHoldDigital(NspSampleRecord* record) {
@@ -440,15 +493,16 @@ void NevHoldDigital(NspSampleRecord* record) {
   record->serialSync = 0;
 }
 
-void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time) {
+void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile || m_nEventFound == 0) return;
   if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
   if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
   if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
   if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
   const bool drained = (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
+  if (!readAhead) return;
   if (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()))
-    Refill(kRefillPackets);
+    Refill(time + 1);  // what is due now and still unread can no longer go with this record
 }
 
 void NevDropInFlight() { ClearInFlight(); }
@@ -498,6 +552,9 @@ void NevClose() {
   m_wDinpStrobedIndex = 0;
   m_wDinpInstValue = 0;
   m_staleDropped = 0;
+  m_buffer.clear();
+  m_bufferFirst = m_bufferCount = 0;
+  m_seekKnown = false;
   m_eventsLost = 0;
   ClearQueues();
   ClearInFlight();

@@ -23,8 +23,9 @@ int FileInitNev(FILE* file);
 void FileNevSeek(uint64_t time);
 // The events of file time `time` go with the record being written, ring index `index`:
 // digital and serial words into it, spikes and packets beside it until the detection and
-// output stages take it.
-void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time);
+// output stages take it. Then the reader reads ahead, unless `readAhead` is false (the last
+// sample of the range: a loop seeks anyway).
+void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead = true);
 // Forgets the events of records a seek left behind.
 void NevDropInFlight();
 // Length in samples of an event file (its first time stamp up to and with its last), 0 when

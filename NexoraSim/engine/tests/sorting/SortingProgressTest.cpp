@@ -148,6 +148,24 @@ TEST_F(SortingProgressTest, TheBlockIsReleasedWhenTheOwnerGoes) {
   EXPECT_EQ(Block(), 0);
 }
 
+// Nothing may go on blocking recording once the phase is over, however it ended: its
+// window closed by the close box before the last report, or the sorter put in another mode.
+TEST_F(SortingProgressTest, TheBlockEndsWithThePhaseWhateverBecameOfItsWindow) {
+  progress.m_bSortProgress = true;
+  progress.OnStatus(Timed(2.0f, 0.5f));
+  ASSERT_EQ(Block(), 1);
+  window.exists = window.visible = false;  // the close box destroys the window
+  progress.OnStatus(Timed(2.0f, 2.0f));
+  EXPECT_EQ(Block(), 0);
+
+  progress.OnStatus(Timed(4.0f, 0.5f));  // the next phase
+  ASSERT_EQ(Block(), 1);
+  ASSERT_TRUE(window.visible);
+  progress.OnStatus({0, 4.0f, 0.6f});  // the sorter holds: no timed phase any more
+  EXPECT_EQ(Block(), 0);
+  EXPECT_FALSE(window.visible);
+}
+
 TEST(SortingProgressBar, MinutesBecomeBoundedTenthsOfASecond) {
   const struct {
     float minutes;

@@ -1,5 +1,5 @@
 // The noise collector: which readings count, when collecting ends, and no RMS from too
-// few readings.
+// few readings; the multiplier a typed text gives.
 
 #include "Single/display/core/Levelgate.h"
 
@@ -74,6 +74,19 @@ TEST(Levelgate, FewReadingsCountFromTheFirstAndTooFewGiveNoRms) {
 
 TEST(Levelgate, SumsLargeReadingsWithoutOverflow) {
   EXPECT_DOUBLE_EQ(*Collected(std::vector<uint32_t>(100, 4000000000u)).ComputeRms(), std::sqrt(4e9));
+}
+
+TEST(Levelgate, OnlyNumbersAreMultipliers) {
+  struct Row {
+    const char* text;
+    std::optional<float> value;
+  };
+  const Row rows[] = {
+      {"-6.250", -6.25f}, {"-6.25", -6.25f}, {" 4 ", 4.0f}, {"+3", 3.0f}, {"-6.", -6.0f}, {".5", 0.5f}, {"1e2", 100.0f},
+      {"0", 0.0f},        {"", {}},          {"  ", {}},    {"-", {}},    {".", {}},      {"-6x", {}},  {"6,5", {}},
+      {"nan", {}},        {"inf", {}},       {"0x10", {}},  {"+-1", {}},  {"++1", {}},    {"1e39", {}}, {"abc", {}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ParseRmsMultiplier(row.text), row.value) << '"' << row.text << '"';
 }
 
 }  // namespace

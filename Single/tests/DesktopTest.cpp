@@ -1,0 +1,283 @@
+// Single on a desktop, beside the real main program in its own process: openbox frames and
+// activates the windows, keys are typed through the X server into whatever has the focus,
+// and the program is ended every way a user or the desktop ends it. What reached the
+// instrument is read where every program reads it: the configuration image, and the
+// instrument's reports in the receive ring.
+
+#include "Single/DlgSingle.h"
+#include "instlib/app/OvoApp.h"
+#include "instlib/client/ReceiveRingReader.h"
+#include "instlib/qzLib.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/testing/Desktop.h"
+#include "platform/ui/testing/UiTest.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using platform::ui::testing::Desktop;
+using platform::ui::testing::XWindow;
+
+constexpr uint32_t kChannel = 7;
+constexpr const char* kTitle = "Single Neural Channel Configuration";
+constexpr uint32_t kSingleKind = 3;
+
+void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+bool WaitFor(const std::function<bool()>& condition) { return platform::ui::testing::WaitFor(condition, 60000, Pump); }
+
+// Every front end's record as the main program stores its instrument's reports.
+std::vector<qzPKT_CHANINFO> Channels() {
+  const qzCFGBUFF* cfg = qzGetCfgBuffer(0);
+  return std::vector<qzPKT_CHANINFO>(cfg->chaninfo, cfg->chaninfo + 512);
+}
+
+// The channels whose records differ, with their thresholds before and after (the header
+// says only which report stored the record last, and when).
+std::string Differences(const std::vector<qzPKT_CHANINFO>& before, const std::vector<qzPKT_CHANINFO>& after) {
+  constexpr size_t kHeader = sizeof(qzPKT_HEADER);
+  std::ostringstream out;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (std::memcmp(reinterpret_cast<const uint8_t*>(&before[i]) + kHeader,
+                    reinterpret_cast<const uint8_t*>(&after[i]) + kHeader, sizeof before[i] - kHeader) != 0)
+      out << "channel " << i + 1 << " (threshold " << before[i].spkthrlevel << " -> " << after[i].spkthrlevel << ") ";
+  return out.str();
+}
+
+// The threshold reports of one channel of the first instrument as they pass in the
+// receive ring, in order.
+class ThresholdReports : public instlib::client::IPacketSink {
+ public:
+  explicit ThresholdReports(uint32_t channel) : channel_(channel) { qzResyncRecBuffer(0); }
+  const std::vector<int32_t>& Levels() {
+    const instlib::client::DrainResult result = reader_.Drain(*this);
+    lost_ = lost_ || result.check == qzRESULT_OVERRUN;
+    return levels_;
+  }
+  bool Lost() const { return lost_; }
+  bool OnPacket(const qzPKT_HEADER& packet) override {
+    if (packet.chid == 0x8000 && packet.type == qzTYPE_CHANINFO_THRESHOLD_REPORT && packet.instrument == 0 &&
+        sizeof(qzPKT_HEADER) + 4u * packet.dlen >= sizeof(qzPKT_CHANINFO)) {
+      const auto& report = reinterpret_cast<const qzPKT_CHANINFO&>(packet);
+      if (report.chan == channel_) levels_.push_back(report.spkthrlevel);
+    }
+    return true;
+  }
+
+ private:
+  uint32_t channel_;
+  instlib::client::ReceiveRingReader reader_{
+      {.budget = 1u << 30, .resyncAtCriticalLevel = false, .resyncWhenShort = false, .readOnAfterOverrun = true}};
+  std::vector<int32_t> levels_;
+  bool lost_ = false;
+};
+
+class SingleOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::testing::TestApplication();
+    ASSERT_TRUE(desktop.WindowManagerRunning());
+    nexora = utilities::testing::StartMainProgram();
+    ASSERT_TRUE(nexora);
+    other = std::make_unique<QWidget>();
+    other->setWindowTitle("another program");
+    other->setGeometry(700, 600, 300, 200);
+    other->show();
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(other->winId()); }));
+  }
+  void TearDown() override {
+    if (stopped) kill(nexora->Pid(), SIGCONT);
+    if (single && single->IsRunning()) {
+      kill(single->Pid(), SIGKILL);
+      single->Wait();
+    }
+    if (nexora) utilities::testing::EndMainProgram(*nexora);
+  }
+
+  // `Single 7` as the desktop starts it, its window framed, registered and active.
+  void StartSingle() {
+    single = utilities::testing::StartProgram("Single", {std::to_string(kChannel)});
+    ASSERT_TRUE(single);
+    ASSERT_TRUE(WaitFor([&] {
+      for (const XWindow w : desktop.WindowsOf(single->Pid()))
+        if (desktop.Title(w) == kTitle && desktop.Framed(w)) window = w;
+      return window != 0 && utilities::testing::WorkspaceEntriesOf(kSingleKind).size() == 1;
+    }));
+    Activate(window);
+  }
+  void Activate(XWindow target) {
+    desktop.Activate(target);
+    ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == target; }));
+  }
+  void EndedCleanly() {
+    ASSERT_TRUE(WaitFor([&] { return !single->IsRunning(); }));
+    EXPECT_EQ(single->ExitCode(), 0);
+    window = 0;
+  }
+
+  platform::testing::TestEnvironment env;
+  Desktop desktop;
+  std::unique_ptr<platform::ChildProcess> nexora;
+  std::unique_ptr<platform::ChildProcess> single;
+  XWindow window = 0;
+  std::unique_ptr<QWidget> other;  // a window of another program
+  bool stopped = false;            // the main program is held (SIGSTOP)
+};
+
+// The threshold box of channel 7 shows -127 digital units as -31 µV: Single opened and
+// ended, each way a user or the desktop ends it, and another window taking the focus,
+// leave every channel of the configuration image as it was.
+TEST_F(SingleOnTheDesktop, OpenedAndEndedItLeavesEveryThresholdAsItWas) {
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Ending endings[] = {
+      {"SIGTERM", [&] { kill(single->Pid(), SIGTERM); }},
+      {"SIGINT", [&] { kill(single->Pid(), SIGINT); }},
+      {"Alt+F4", [&] { desktop.TypeKey("F4", {"Alt_L"}); }},
+      {"close box", [&] { desktop.Close(window); }},
+      {"File > Exit",
+       [&] {
+         desktop.TypeKey("f", {"Alt_L"});
+         desktop.TypeKey("x");
+       }},
+      {"another window takes the focus, then SIGTERM",
+       [&] {
+         Activate(other->winId());
+         ASSERT_TRUE(utilities::testing::RequestsAnswered());
+         kill(single->Pid(), SIGTERM);
+       }},
+  };
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  ASSERT_EQ(before[kChannel - 1].spkthrlevel, -127);
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    StartSingle();
+    ending.end();
+    EndedCleanly();
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    const std::vector<qzPKT_CHANINFO> after = Channels();
+    EXPECT_EQ(Differences(before, after), "");
+  }
+}
+
+// Typed into the threshold box, -45, -50 and -55 µV are applied by Return, keypad Enter
+// and Tab, each sent once: the instrument reports each once, and neither another
+// window taking the focus nor the end sends it again. In both layouts.
+TEST_F(SingleOnTheDesktop, ATypedThresholdIsAppliedByEnterKeypadEnterAndTabAndSentOnce) {
+  for (const char* cartType : {"Meridane", "Research"}) {
+    SCOPED_TRACE(cartType);
+    platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
+    ThresholdReports reports(kChannel);
+    StartSingle();
+    struct Step {
+      const char* typed;
+      const char* key;
+      int32_t level;
+    };
+    std::vector<int32_t> sent;
+    for (const Step step : {Step{"-45", "Return", -180}, Step{"-50", "KP_Enter", -200}, Step{"-55", "Tab", -220}}) {
+      SCOPED_TRACE(step.key);
+      desktop.TypeKey("End");
+      for (int k = 0; k < 6; ++k) desktop.TypeKey("BackSpace");
+      desktop.TypeText(step.typed);
+      desktop.TypeKey(step.key);
+      sent.push_back(step.level);
+      ASSERT_TRUE(WaitFor([&] { return reports.Levels().size() >= sent.size(); }));
+      ASSERT_TRUE(utilities::testing::RequestsAnswered());
+      EXPECT_EQ(reports.Levels(), sent);
+      int32_t level = 0;
+      qzGetAinpSpikeThreshold(kChannel, &level);
+      EXPECT_EQ(level, step.level);
+    }
+    Activate(other->winId());
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(reports.Levels(), sent) << "a focus change sends nothing";
+    kill(single->Pid(), SIGTERM);
+    EndedCleanly();
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(reports.Levels(), sent) << "the end sends nothing";
+    EXPECT_FALSE(reports.Lost());
+    ASSERT_EQ(qzSetAinpSpikeThreshold(kChannel, -127), qzRESULT_OK);
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  }
+}
+
+// Sees the first Esc typed into a window of this process, whether the estimate was
+// collecting then and how many readings it held.
+class EscWatch : public QObject {
+ public:
+  explicit EscWatch(CDlgSingle& dialog) : dialog_(dialog) { QCoreApplication::instance()->installEventFilter(this); }
+  ~EscWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool seen = false;
+  bool collecting = false;
+  size_t readings = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!seen && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      seen = true;
+      collecting = dialog_.Pump().RmsCollecting();
+      readings = dialog_.Pump().RmsCollector().Count();
+    }
+    return false;
+  }
+
+ private:
+  CDlgSingle& dialog_;
+};
+
+// The RMS estimate of a Single window in this process: its progress window activated by
+// the window manager, Esc typed through the X server while the main program is held (so
+// the key reaches the window between two readings, as a key typed during an estimate
+// mostly does) cancels the estimate at the next preview, and no threshold is sent.
+TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
+  COvoApp app;
+  app.SetArguments({"Single"});
+  app.InitApp("Single");
+  CDlgSingle dialog(true, int(kChannel), 0);
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
+
+  // Held, the main program sends no new packets until it goes on.
+  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  stopped = true;
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0);
+  ASSERT_TRUE(dialog.Pump().RmsCollecting());
+  CProgressWnd& progress = dialog.ProgressWindow();
+  const XWindow progressWindow = progress.GetWidget()->winId();
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(progressWindow); }));
+  Activate(progressWindow);
+  EscWatch esc(dialog);
+  desktop.TypeKey("Escape");
+  ASSERT_TRUE(WaitFor([&] { return esc.seen; }));
+  EXPECT_TRUE(esc.collecting);
+
+  ASSERT_EQ(kill(nexora->Pid(), SIGCONT), 0);
+  stopped = false;
+  ASSERT_TRUE(WaitFor([&] { return !dialog.Pump().RmsCollecting(); }));
+  EXPECT_TRUE(progress.Cancelled());
+  EXPECT_LE(dialog.Pump().RmsCollector().Count(), esc.readings + 1) << "stopped at the first preview after the key";
+  EXPECT_FALSE(progress.IsWindowVisible());
+  ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  EXPECT_EQ(Differences(before, Channels()), "") << "no threshold sent";
+  dialog.DestroyWindow();
+}
+
+}  // namespace
