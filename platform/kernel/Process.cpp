@@ -30,13 +30,15 @@ int ExitCodeOf(int status) {
   return -1;
 }
 
-// Waits for the child to end, then reaps it under the state's lock: while the lock is
-// held the ended child is still a zombie, so its id cannot be another process's yet.
+// Waits for the child to end, then reaps it under the state's lock, unless the handle
+// has: while the lock is held the ended child is still a zombie, so its id cannot be
+// another process's yet.
 void Reap(pid_t pid, const std::shared_ptr<ChildProcess::State>& state) {
   siginfo_t info{};
   while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
   }
   std::lock_guard lock(state->mutex);
+  if (state->exitCode) return;  // the handle reaped it first
   int status = 0;
   pid_t done;
   while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
@@ -45,7 +47,8 @@ void Reap(pid_t pid, const std::shared_ptr<ChildProcess::State>& state) {
   state->ended.notify_all();
 }
 
-// Without a reaper thread: reaps the child if it has ended. Under the state's lock.
+// Reaps the child if it has ended (at once, or once it ends when `block`). Under the
+// state's lock.
 void Poll(pid_t pid, ChildProcess::State& state, bool block) {
   while (!state.exitCode) {
     int status = 0;
@@ -92,6 +95,9 @@ int ChildProcess::Wait() {
 std::optional<int> ChildProcess::ExitCode() {
   std::lock_guard lock(state_->mutex);
   if (!state_->reaper) Poll(pid_, *state_, false);
+  // Ended, and its reaper not yet through: it is reaped here (the reaper reaps under this
+  // lock too, and only what nobody has reaped), so what has ended is never told running.
+  if (!state_->exitCode && state_->reaper) Poll(pid_, *state_, false);
   return state_->exitCode;
 }
 

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +93,19 @@ TEST(Process, AnEndedProgramIsReapedWithoutBeingPolled) {
   }
   ASSERT_EQ(kill(dropped, SIGKILL), 0);
   EXPECT_TRUE(GoneWithin(dropped)) << "state " << ProcessState(dropped);
+}
+
+// The moment a program's end can be seen (it is a zombie, its reaper maybe not yet
+// through), its handle says it has ended, with its code.
+TEST(Process, AProgramThatHasEndedIsNotRunningBeforeItsReaperIsThrough) {
+  for (int round = 0; round < 40; ++round) {
+    auto child = platform::SpawnProgram("/bin/sh", {"sh", "-c", "exit 5"});
+    ASSERT_TRUE(child);
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(child->Pid()), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(child->ExitCode(), 5) << "round " << round;
+  }
 }
 
 }  // namespace
