@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -78,6 +79,15 @@ std::vector<int> Breaks(const std::vector<std::set<int>>& rows, int from, int to
   }
   return breaks;
 }
+
+// Counts the focus-out events of the widgets it filters.
+struct FocusOutCount : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::FocusOut;
+    return false;
+  }
+};
 
 class ScopeBesideNexora : public ::testing::Test {
  protected:
@@ -165,8 +175,17 @@ class ScopeBesideNexora : public ::testing::Test {
     desktop.TypeText(text);
     ASSERT_TRUE(WaitFor([&] { return edit.GetWindowText() == text; })) << "typed: " << edit.GetWindowText();
     if (endKey.empty()) return;
+    // The edit's focus going, however briefly it stays away, is seen by the events it gets.
+    FocusOutCount focusOuts;
+    widget->installEventFilter(&focusOuts);
     desktop.TypeKey(endKey);
-    if (endKey == "Tab") ASSERT_TRUE(WaitFor([&] { return !widget->hasFocus(); })) << "Tab moves the focus on";
+    if (endKey == "Tab") {
+      EXPECT_TRUE(WaitFor([&] { return focusOuts.count > 0; }))
+          << "Tab moves the focus on; the focus is on "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+          << ", the X focus on " << desktop.FocusWindow() << " (this window: " << Window() << ")";
+    }
+    widget->removeEventFilter(&focusOuts);
   }
 
   // The display's picture as the render thread has drawn it so far.
