@@ -705,7 +705,7 @@ BOOL CWnd::IsZoomed() const { return widget_ && widget_->isMaximized(); }
 void CWnd::GetWindowRect(CRect* rect) const {
   if (!widget_ || !rect) return;
   if (widget_->isWindow()) {
-    const QRect frame = widget_->frameGeometry();
+    const QRect frame = ui::OuterRect(*widget_);
     *rect = CRect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height());
   } else {
     const QPoint origin = widget_->mapToGlobal(QPoint(0, 0));
@@ -786,7 +786,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   CWnd* owner = alternateOwner ? alternateOwner : GetParent();
   QRect area;
   if (owner && owner->widget_ && owner->widget_->isVisible()) {
-    area = owner->widget_->window()->frameGeometry();
+    area = ui::OuterRect(*owner->widget_->window());
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     area = screen->availableGeometry();
   }

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ class FrameKeeper : public QObject {
 
   // What is given replaces what was asked before.
   void Ask(std::optional<QPoint> corner, std::optional<QSize> outer) {
+    applied_.reset();
     if (corner) corner_ = corner;
     if (outer) outer_ = outer;
     LookSoon();
@@ -48,6 +51,7 @@ class FrameKeeper : public QObject {
   void Done() {
     corner_.reset();
     outer_.reset();
+    applied_.reset();
   }
   void ForgetSize() { outer_.reset(); }
 
@@ -56,6 +60,8 @@ class FrameKeeper : public QObject {
     if (watched != &window_) return false;
     switch (event->type()) {
       case QEvent::Show:
+        StartPolling();
+        [[fallthrough]];
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::Paint:
@@ -71,7 +77,28 @@ class FrameKeeper : public QObject {
  private:
   static constexpr const char* kName = "veltrane-frame-keeper";
 
-  bool Waiting() const { return corner_ || outer_ || (!opened_ && Titled(window_)); }
+  bool Waiting() const { return corner_ || outer_ || (!opened_ && Titled(window_)) || Checking(); }
+  bool Checking() const { return applied_.has_value(); }
+
+  // The frame can come round a window with no event of the window's own (the window manager
+  // reparents a window that keeps its place): a shown window still waiting for it is looked
+  // at now and then until it is framed, for as long as a loaded machine may take.
+  void StartPolling() {
+    if (!poll_) {
+      poll_ = new QTimer(this);
+      poll_->setInterval(kPollMs);
+      connect(poll_, &QTimer::timeout, this, [this] {
+        if (!Waiting() || ++polls_ > (Checking() ? kCheckPolls : kPollLimit)) {
+          poll_->stop();
+          applied_.reset();
+          return;
+        }
+        LookSoon();
+      });
+    }
+    polls_ = 0;
+    poll_->start();
+  }
 
   // Not inside the event itself: a paint or a move under way finishes first.
   void LookSoon() {
@@ -84,6 +111,10 @@ class FrameKeeper : public QObject {
   void Look() {
     looking_ = false;
     if (!Waiting() || !window_.isVisible() || !Framed(window_)) return;
+    if (!corner_ && !outer_ && opened_) {
+      Check();
+      return;
+    }
     const Qt::WindowStates state = window_.windowState();
     if (state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
       // The window manager decides where such a window is.
@@ -92,7 +123,8 @@ class FrameKeeper : public QObject {
       opened_ = true;
       return;
     }
-    const QRect frame = window_.frameGeometry();
+    const QMargins frameMargins = Margins(window_);
+    const QRect frame = OuterRect(window_);
     const QSize margins = frame.size() - window_.size();
     QSize outer = outer_.value_or(frame.size());
     // What the window can be: its client's limits and the frame round them.
@@ -111,10 +143,63 @@ class FrameKeeper : public QObject {
       else
         window_.resize(*client);
     }
-    if (corner != frame.topLeft()) window_.move(corner);
+    if (corner != frame.topLeft()) MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
+    const QRect placed(corner, outer);
+    if (placed != frame) {
+      applied_ = Applied{frame, placed};
+      StartPolling();
+    }
   }
 
+  // The window manager may still answer a request sent before this placement with the
+  // frame the window had before it: the placement is made again while that is so. Any other
+  // frame is the user's, and stays.
+  void Check() {
+    const QRect now = OuterRect(window_);
+    if (now == applied_->placed) {
+      // A request sent while the window manager is still taking the window in can be lost
+      // with no word back: once it has settled, the placement is asked for once more.
+      if (!applied_->confirmed && polls_ >= kConfirmPolls) {
+        applied_->confirmed = true;
+        const QRect client = window_.geometry();
+        window_.setGeometry(client.translated(1, 0));
+        window_.setGeometry(client);
+      }
+      return;
+    }
+    if (now != applied_->before || ++applied_->again > kAgainLimit) {
+      applied_.reset();
+      return;
+    }
+    const QMargins m = Margins(window_);
+    const QRect client = applied_->placed.marginsRemoved(m);
+    if (client.size() != window_.size()) {
+      if (FixedSize(window_))
+        window_.setFixedSize(client.size());
+      else
+        window_.resize(client.size());
+    }
+    MoveClient(window_, client.topLeft());
+  }
+
+  static constexpr int kPollMs = 100;
+  static constexpr int kPollLimit = 600;
+  // How long a placement is looked after, and how often it is made again.
+  static constexpr int kCheckPolls = 50;
+  static constexpr int kAgainLimit = 3;
+  static constexpr int kConfirmPolls = 5;
+
+  struct Applied {
+    QRect before;
+    QRect placed;
+    int again = 0;
+    bool confirmed = false;
+  };
+  std::optional<Applied> applied_;
+
   QWidget& window_;
+  QTimer* poll_ = nullptr;
+  int polls_ = 0;
   std::optional<QPoint> corner_;
   std::optional<QSize> outer_;
   bool opened_ = false;
@@ -123,12 +208,38 @@ class FrameKeeper : public QObject {
 
 }  // namespace
 
-bool Framed(const QWidget& window) { return window.isWindow() && window.frameGeometry() != window.geometry(); }
+// The window's own record of its frame (QWidget::frameGeometry) is brought up to date only
+// when the window itself moves or is sized; the window system's is read afresh once the
+// frame has changed.
+QMargins Margins(const QWidget& window) {
+  if (!window.isWindow()) return {};
+  const QWindow* handle = window.windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
+
+// Margins read while the window manager is still building the frame (the window already
+// inside a frame not yet sized, say) are not yet the frame's: a framed titled window has a
+// title bar above its client area, and no margin is negative.
+bool Framed(const QWidget& window) {
+  const QMargins margins = Margins(window);
+  return margins.left() >= 0 && margins.top() > 0 && margins.right() >= 0 && margins.bottom() >= 0;
+}
+
+QRect OuterRect(const QWidget& window) {
+  return Framed(window) ? window.geometry().marginsAdded(Margins(window)) : window.geometry();
+}
+
+void MoveClient(QWidget& window, QPoint client) {
+  // The client area's place: it holds whatever the window's record of its frame says.
+  window.setGeometry(QRect(client, window.size()));
+}
 
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer) {
   // Once framed, a move puts the frame's corner where it is asked; before, the frame's
   // margins count as nothing until they are known.
-  const QSize margins = Framed(window) ? window.frameGeometry().size() - window.size() : QSize(0, 0);
+  const bool framed = Framed(window);
+  const QMargins frameMargins = framed ? Margins(window) : QMargins();
+  const QSize margins(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
   if (outer) {
     const QSize client = (*outer - margins).expandedTo(QSize(0, 0));
     if (FixedSize(window))
@@ -136,10 +247,15 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
     else
       window.resize(client);
   }
-  if (corner) window.move(*corner);
+  if (corner) {
+    if (framed)
+      MoveClient(window, *corner + QPoint(frameMargins.left(), frameMargins.top()));
+    else
+      window.move(*corner);
+  }
   if (!Titled(window)) return;
   FrameKeeper* keeper = FrameKeeper::Of(window, true);
-  if (Framed(window) && window.isVisible())
+  if (framed && window.isVisible())
     keeper->Done();
   else
     keeper->Ask(corner, outer);

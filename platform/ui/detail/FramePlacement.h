@@ -6,6 +6,7 @@
 // once the frame is there. A window that opens is never left with its title bar off the
 // screen, where it could not be dragged.
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -19,6 +20,16 @@ namespace platform::ui::detail {
 
 // Whether the window manager has framed the window (its frame's margins are known).
 bool Framed(const QWidget& window);
+
+// The frame's margins round a top-level window's client area, as the window system last
+// told them (none before the window is framed).
+QMargins Margins(const QWidget& window);
+
+// A top-level window's frame's outer rectangle, title bar included.
+QRect OuterRect(const QWidget& window);
+
+// Puts a top-level window's client area at `client` (in screen coordinates), keeping its size.
+void MoveClient(QWidget& window, QPoint client);
 
 // Puts the frame's outer corner at `corner` (when given) and makes the frame `outer` large
 // (when given; a window made at a fixed size takes it as its fixed size).
