@@ -2,6 +2,9 @@
 // sample record (the processing keeps pace), beside reading the same file with plain large
 // reads. A second of recording is 30,000 items: items per second / 30,000 is the multiple of
 // real time.
+// The event reader looping a recording of one sample that holds ten thousand spikes on 200
+// channels, beside one that holds a single spike: each iteration plays the sample and loops
+// back, so the pace shows what the events of one time stamp cost the clock.
 
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
@@ -45,6 +48,36 @@ void BM_Playback(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// An event file of 200 channels whose only time stamp holds `events` spikes.
+std::string BurstRecording(int events) {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/playback_burst_bench.XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    return std::string(pattern);
+  }();
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= 200; ++c) channels.push_back(c);
+  const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<tavreltest::NevPacketSpec> packets;
+  for (int k = 0; k < events; ++k) packets.push_back({5000, uint16_t(1 + k % 200), 1, 0, waveform});
+  const std::string path = folder + "/burst" + std::to_string(events) + ".nev";
+  tavreltest::WriteNev(path, channels, packets);
+  return path;
+}
+
+void BM_LoopOneSample(benchmark::State& state) {
+  if (!nspmem && init_nspmem() != 0) std::abort();
+  g_params.deviceType = NSP_DEVICE_PLAYER;
+  if (FileInit(BurstRecording(int(state.range(0))).c_str()) != 1) std::abort();
+  g_playback.paused = false;
+  for (auto _ : state) {
+    FileSample();
+    NspStoreOutputIndex(nspmem->ring.write);
+  }
+  FileShutdown();
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 void BM_PlainReads(benchmark::State& state) {
   FILE* file = fopen(Recording().c_str(), "rb");
   std::vector<char> block(size_t(1000) * 2 * kChannels);  // 1,000 samples per read
@@ -62,5 +95,7 @@ void BM_PlainReads(benchmark::State& state) {
 
 BENCHMARK(BM_Playback)->Name("Playback/96ch_file_sample");
 BENCHMARK(BM_PlainReads)->Name("Playback/baseline_plain_large_reads");
+BENCHMARK(BM_LoopOneSample)->Name("Playback/loop_one_sample_baseline_single_spike")->Arg(1);
+BENCHMARK(BM_LoopOneSample)->Name("Playback/loop_one_sample_ten_thousand_spikes")->Arg(10000);
 
 }  // namespace

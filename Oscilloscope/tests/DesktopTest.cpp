@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -78,6 +79,15 @@ std::vector<int> Breaks(const std::vector<std::set<int>>& rows, int from, int to
   }
   return breaks;
 }
+
+// Counts the focus-out events of the widgets it filters.
+struct FocusOutCount : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::FocusOut;
+    return false;
+  }
+};
 
 class ScopeBesideNexora : public ::testing::Test {
  protected:
@@ -141,20 +151,41 @@ class ScopeBesideNexora : public ::testing::Test {
     return text;
   }
 
-  // Clicks into an edit through the X server, empties it and types the text, then the key.
+  // The window active for the manager and for Qt: keys typed now reach it.
+  bool Activate() {
+    desktop.Activate(Window());
+    return WaitFor([&] { return desktop.ActiveWindow() == Window() && frame->GetWidget()->isActiveWindow(); });
+  }
+  // Clicks into an edit through the X server, empties it and types the text, then the key;
+  // each step waits until the window shows what the one before did (Tab: the focus has gone
+  // on, so the edit's value is taken).
   void TypeInto(CWnd& edit, const std::string& text, const std::string& endKey) {
     QWidget* widget = edit.GetWidget();
-    desktop.Activate(Window());
-    ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == Window(); }));
+    ASSERT_TRUE(Activate());
+    // The click lands on the edit once Qt knows where the manager put the window.
+    ASSERT_TRUE(WaitFor([&] {
+      const platform::ui::testing::ScreenRect client = desktop.ClientRect(Window());
+      return frame->GetWidget()->mapToGlobal(QPoint(0, 0)) == QPoint(client.left, client.top);
+    })) << "the window's place";
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
     desktop.Click(centre.x(), centre.y());
     ASSERT_TRUE(WaitFor([&] { return widget->hasFocus(); })) << "the edit takes the focus";
     desktop.TypeKey("End");
     for (size_t i = edit.GetWindowText().size(); i > 0; --i) desktop.TypeKey("BackSpace");
     desktop.TypeText(text);
-    if (!endKey.empty()) desktop.TypeKey(endKey);
-    desktop.Sync();
-    for (int i = 0; i < 20; ++i) Pump();
+    ASSERT_TRUE(WaitFor([&] { return edit.GetWindowText() == text; })) << "typed: " << edit.GetWindowText();
+    if (endKey.empty()) return;
+    // The edit's focus going, however briefly it stays away, is seen by the events it gets.
+    FocusOutCount focusOuts;
+    widget->installEventFilter(&focusOuts);
+    desktop.TypeKey(endKey);
+    if (endKey == "Tab") {
+      EXPECT_TRUE(WaitFor([&] { return focusOuts.count > 0; }))
+          << "Tab moves the focus on; the focus is on "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+          << ", the X focus on " << desktop.FocusWindow() << " (this window: " << Window() << ")";
+    }
+    widget->removeEventFilter(&focusOuts);
   }
 
   // The display's picture as the render thread has drawn it so far.
@@ -192,8 +223,7 @@ TEST_F(ScopeBesideNexora, ATypedTriggerLevelIsHeldAtItsLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     TypeInto(level, c.typed, "Tab");
-    ASSERT_TRUE(WaitFor([&] { return !level.GetWidget()->hasFocus(); }));
-    EXPECT_EQ(level.GetWindowText(), c.shown);
+    EXPECT_TRUE(WaitFor([&] { return level.GetWindowText() == c.shown; })) << level.GetWindowText();
     EXPECT_EQ(Display().Trace(0).m_nLevel, std::atoi(c.shown));
   }
 }
@@ -209,11 +239,11 @@ TEST_F(ScopeBesideNexora, TheTriggerDelayEditFollowsTheTimeBase) {
   ASSERT_FLOAT_EQ(view.MsPerDivision(), 10.0f);
   CWnd& delay = *view.GetDlgItem(IDC_TRIGGER_DELAY);
   TypeInto(delay, "-50", "Tab");
-  ASSERT_FLOAT_EQ(view.Engine().TriggerDelay(), -50.0f);
+  ASSERT_TRUE(WaitFor([&] { return view.Engine().TriggerDelay() == -50.0f; })) << view.Engine().TriggerDelay();
   SetSliderValue(IDC_MS_PER_DIV, 20.0f);
   ASSERT_FLOAT_EQ(view.MsPerDivision(), 20.0f);
-  EXPECT_FLOAT_EQ(view.Engine().TriggerDelay(), -100.0f);
-  EXPECT_EQ(delay.GetWindowText(), "-100.0");
+  EXPECT_TRUE(WaitFor([&] { return view.Engine().TriggerDelay() == -100.0f; })) << view.Engine().TriggerDelay();
+  EXPECT_TRUE(WaitFor([&] { return delay.GetWindowText() == "-100.0"; })) << delay.GetWindowText();
   // The marker on the delay slider sits at the same place: the middle of the screen.
   auto* slider = dynamic_cast<oscilloscope::CDelaySlider*>(view.GetDlgItem(IDC_DELAY_SLIDER));
   ASSERT_NE(slider, nullptr);
@@ -232,8 +262,8 @@ TEST_F(ScopeBesideNexora, ATriggeredSweepOfManyStepsIsDrawnWhole) {
   Click(IDC_MODE_NORMAL);
   TypeInto(*view.GetDlgItem(IDC_TRIGGER_LEVEL), "20", "Tab");
   TypeInto(*view.GetDlgItem(IDC_TRIGGER_DELAY), "-100", "Tab");
-  ASSERT_EQ(Display().Trace(0).m_nLevel, 20);
-  ASSERT_FLOAT_EQ(view.Engine().TriggerDelay(), -100.0f);
+  ASSERT_TRUE(WaitFor([&] { return Display().Trace(0).m_nLevel == 20; })) << Display().Trace(0).m_nLevel;
+  ASSERT_TRUE(WaitFor([&] { return view.Engine().TriggerDelay() == -100.0f; })) << view.Engine().TriggerDelay();
   // Half a division a step: twenty steps a sweep (once a packet has brought the time base in).
   ASSERT_TRUE(WaitFor([&] { return Display().PointsPerStep() == Display().MajorX() / 2; }))
       << Display().PointsPerStep() << " points a step";
@@ -306,6 +336,7 @@ TEST_F(ScopeBesideNexora, AHeldSweepIsNotRelabelledByANewTimeBase) {
   ASSERT_TRUE(WaitFor([&] { return traceColumns() > Display().Width() / 2; })) << "a sweep is drawn";
   // No crossing any more: Normal waits with the last sweep on the screen.
   TypeInto(*view.GetDlgItem(IDC_TRIGGER_LEVEL), "1000000", "Tab");
+  ASSERT_TRUE(WaitFor([&] { return Display().Trace(0).m_nLevel == 1000000; }));
   ASSERT_TRUE(WaitFor([&] { return view.Engine().State() == TriggerState::Armed; }));
   PumpFor(500);
   ASSERT_GT(traceColumns(), Display().Width() / 2) << "the last sweep stays while nothing triggers";
@@ -313,7 +344,7 @@ TEST_F(ScopeBesideNexora, AHeldSweepIsNotRelabelledByANewTimeBase) {
 
   SetSliderValue(IDC_MS_PER_DIV, 1000.0f);
   ASSERT_TRUE(WaitFor([&] { return Label(IDC_HLABEL5) == "10000"; })) << Label(IDC_HLABEL5);
-  EXPECT_TRUE(WaitFor([&] { return traceColumns() == 0; }, 10000))
+  EXPECT_TRUE(WaitFor([&] { return traceColumns() == 0; }))
       << "the sweep drawn at 5 ms/div is still shown under 0 to 10000 ms";
   EXPECT_EQ(view.Engine().State(), TriggerState::Armed);
   Save(Screenshot(), "oscilloscope-normal-waiting.png");
@@ -338,8 +369,8 @@ TEST_F(ScopeBesideNexora, TheVoltageLabelsStayCentredAfterAResizeWithNoTraceDraw
     desktop.MoveOuter(Window(), {outer.left, outer.top, outer.width, outerHeight});
     ASSERT_TRUE(WaitFor([&] { return desktop.OuterRect(Window()).height == outerHeight; }));
     ASSERT_TRUE(WaitFor([&] { return Display().Height() != height; }));
-    PumpFor(300);
-    EXPECT_TRUE(centred()) << outerHeight << ": " << Label(IDC_T1_LABEL0) << " ... " << Label(IDC_T1_LABEL5);
+    EXPECT_TRUE(WaitFor(centred, 10000)) << outerHeight << ": " << Label(IDC_T1_LABEL0) << " ... "
+                                         << Label(IDC_T1_LABEL5);
   }
   Save(Screenshot(), "oscilloscope-resized-no-trace.png");
 }
@@ -380,8 +411,7 @@ TEST_F(ScopeBesideNexora, TheViewMenuTicksTheBarsThatShow) {
   };
   // The menu opened by its key, as the operator opens it.
   const auto open = [&] {
-    desktop.Activate(Window());
-    EXPECT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == Window(); }));
+    EXPECT_TRUE(Activate());
     desktop.TypeKey("v", {"Alt_L"});
     EXPECT_TRUE(WaitFor([&] { return menu->isVisible(); }));
   };

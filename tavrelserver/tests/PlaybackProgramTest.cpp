@@ -12,10 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -107,7 +108,7 @@ class PlaybackProgram : public ::testing::Test {
     qzPKT_TAVREL request{};
     request.mode = mode;
     request.value = value;
-    request.speed = 0;  // the speed it plays at: no change
+    request.speed = speed;
     snprintf(request.filename, sizeof request.filename, "%s", name.c_str());
     client.Send(request, qzTYPE_TAVREL_SET);
   }
@@ -136,6 +137,8 @@ class PlaybackProgram : public ::testing::Test {
       ASSERT_TRUE(tavreltest::SendUnfiltered(client, chan)) << program->Output();
   }
 
+  // The speed each request names: 0 plays as fast as it can, as the program was started.
+  float speed = 0;
   platform::testing::TestEnvironment env;
   Client client;
   std::unique_ptr<Program> program;
@@ -521,10 +524,37 @@ TEST_F(PlaybackProgram, TheFirstSetAfterTheStartDeliversItsSpikeAtZeroAndNoStray
   }
 }
 
+// The processor time of a process, all its threads, and the read calls it made so far;
+// `known` when both could be had.
+struct ProcessWork {
+  uint64_t cpuNs = 0;
+  uint64_t reads = 0;
+  bool known = false;
+};
+ProcessWork WorkOf(pid_t pid) {
+  ProcessWork work;
+  clockid_t clock;
+  timespec cpu{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &cpu) != 0) return work;
+  work.cpuNs = uint64_t(cpu.tv_sec) * 1000000000u + uint64_t(cpu.tv_nsec);
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") {
+      work.reads = value;
+      work.known = true;
+    }
+  return work;
+}
+
 // Ten thousand spikes at one time stamp on 200 channels. The reader's work for a sample is
-// bounded: a recording of that one sample, looping, keeps the clock's pace beside one of a
-// single spike (played in real time, the samples the 30 kS/s group delivers in a second; a
-// ratio, so that a loaded machine slows both alike).
+// bounded: looping a recording of that one sample, the program reads nothing of the file
+// again once it has read ahead, and its processor time for a sample stays near what a
+// recording of a single spike takes. Work, not the clock's pace, is compared: a loaded
+// machine slows the clock but not the work a sample takes. (Reading every spike again at
+// each pass took some 260 read calls and 25 ms of processor time a sample, 75 times the
+// single spike's.)
 // In a longer recording the spikes of that time go out at it, one a channel in their order,
 // and the events after it at theirs.
 TEST_F(PlaybackProgram, TenThousandEventsAtOneTimeNeitherSlowTheClockNorHoldUpLaterEvents) {
@@ -536,26 +566,52 @@ TEST_F(PlaybackProgram, TenThousandEventsAtOneTimeNeitherSlowTheClockNorHoldUpLa
   tavreltest::WriteNev(folder + "/burst.nev", channels, burst);
   tavreltest::WriteNev(folder + "/single.nev", channels, {{5000, 1, 1, 0, waveform}});
 
+  // What the program spent on the samples of a stretch, looping a recording, after a first
+  // stretch that brings its stages into use. At a fiftieth of real time, 600 samples a
+  // second, the spikes that go out with each sample stay within what a loaded client takes.
+  struct Stretch {
+    size_t samples = 0;
+    ProcessWork work;
+    double CpuUsPerSample() const { return samples ? double(work.cpuNs) / 1e3 / double(samples) : 0.0; }
+  };
+  constexpr size_t kStretch = 600;
   Control(8, 0);  // looping
-  qzPKT_TAVREL realTime{};
-  realTime.speed = 1.0f;
-  client.Send(realTime, qzTYPE_TAVREL_SET);
-  auto samplesInASecond = [&](const std::string& name) {
+  speed = 0.02f;
+  auto stretchOf = [&](const std::string& name) {
+    Stretch stretch;
     Open(name);
     UnfilteredGroup(1);
     Control(1, 0);
-    // From the first sample on, a second of the wall clock.
-    if (!client.WaitFor(qzCHID_GROUP, 5)) return size_t(0);
-    const auto start = std::chrono::steady_clock::now();
-    const auto played = client.CollectUntil(
-        [&](const Packet&) { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1); });
+    auto samples = [&](size_t count) {
+      size_t seen = 0;
+      client.CollectUntil([&](const Packet& p) { return p.header.chid == qzCHID_GROUP && ++seen == count; }, 60000);
+      return seen;
+    };
+    if (samples(200) == 200) {
+      const ProcessWork before = WorkOf(program->pid());
+      stretch.samples = samples(kStretch);
+      const ProcessWork after = WorkOf(program->pid());
+      stretch.work = {after.cpuNs - before.cpuNs, after.reads - before.reads, before.known && after.known};
+    }
+    // Paused, and a state report through: what went out while playing has been taken in,
+    // and the next reports find room on the way.
     Control(1, 1);
-    return GroupValues(played).size();
+    bool answered = false;
+    for (int attempt = 0; attempt < 15 && !answered; ++attempt) {
+      Control(6);
+      answered = !UntilReport(3, 3, 2000).empty();
+    }
+    EXPECT_TRUE(answered) << program->Output();
+    return stretch;
   };
-  const size_t alone = samplesInASecond("single.nev"), many = samplesInASecond("burst.nev");
-  EXPECT_GT(alone, 3000u) << program->Output();
-  // Reading every spike again at each sample left some 50 samples a second of 5,000.
-  EXPECT_GE(double(many), 0.25 * double(alone)) << "samples in a second: " << many << " beside " << alone;
+  const Stretch alone = stretchOf("single.nev"), many = stretchOf("burst.nev");
+  ASSERT_EQ(alone.samples, kStretch) << program->Output();
+  ASSERT_TRUE(alone.work.known) << "the program's processor time and read calls";
+  EXPECT_EQ(many.samples, kStretch) << "samples played within a minute";
+  EXPECT_LT(many.work.reads, many.samples) << "read calls for " << many.samples << " samples";
+  EXPECT_LT(many.CpuUsPerSample(), 10 * alone.CpuUsPerSample())
+      << "processor time a sample (us), ten thousand spikes beside one";
+  speed = 0;
 
   // A longer recording, played once: a word at 0, the ten thousand spikes at 1,000, a word
   // at 1,003 and a last spike at 2,000.

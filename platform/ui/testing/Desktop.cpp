@@ -81,7 +81,13 @@ struct Desktop::State {
 Desktop::Desktop() : state_(std::make_unique<State>()) {
   XSetErrorHandler(IgnoreErrors);
   state_->display = XOpenDisplay(nullptr);
-  if (state_->display != nullptr) state_->root = DefaultRootWindow(state_->display);
+  if (state_->display == nullptr) return;
+  state_->root = DefaultRootWindow(state_->display);
+  // A key typed here is pressed and released at once; on a loaded machine the server may
+  // still take longer than the repeat delay between the two and type it twice. The display
+  // is the test run's own: no key of it repeats.
+  XAutoRepeatOff(state_->display);
+  XSync(state_->display, False);
 }
 
 Desktop::~Desktop() {
