@@ -9,6 +9,9 @@
 #include "platform/ui/Messages.h"
 #include "utilities/testing/MainProgram.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -342,8 +345,14 @@ std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::
   return WaitForEndOrKill(*next, 120000);
 }
 
-void StartNextAsTheFirst(const ConfigImageCopy& original, bool differs, int32_t blockBefore) {
-  if (differs) original.PutBack();
+void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
+                       int32_t blockBefore, const std::string& guard) {
+  ASSERT_TRUE(WaitUntilRequestsTaken());
+  const std::vector<std::string> differences = original.Differences();
+  EXPECT_THAT(differences, ::testing::IsEmpty());
+  EXPECT_EQ(RecordingBlock(), blockBefore);
+  EXPECT_THAT(ObjectsNamed(env, guard), ::testing::IsEmpty());
+  if (!differences.empty()) original.PutBack();
   while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
 }
 

@@ -102,9 +102,13 @@ bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measur
 std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::string& program,
                                      const std::string& errorFile, int32_t blockBefore);
 
-// What a case that failed leaves for the next: the configuration image put back when it
-// differs, and the recording blocks it left lowered.
-void StartNextAsTheFirst(const ConfigImageCopy& original, bool differs, int32_t blockBefore);
+// What every case checks once the program it ran has ended (a test failure where it does
+// not hold): once the instrument has taken every request, the configuration is as in
+// `original`, the recording blocks are as before and no single-copy guard named `guard` is
+// left. Then whatever a case that failed left is undone, so that the next case starts as
+// the first did: the configuration put back, the recording blocks lowered.
+void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
+                       int32_t blockBefore, const std::string& guard);
 
 // The lock files and shared objects of the test's namespace whose name contains `name`
 // (a program's single-copy guards are named after its application mutex).

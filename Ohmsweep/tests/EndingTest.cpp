@@ -31,7 +31,6 @@ using grid::testing::kGlobalSettings;
 using grid::testing::Moment;
 using grid::testing::ReadFile;
 using grid::testing::RecordingBlock;
-using ::testing::IsEmpty;
 
 constexpr const char* kNotMeasured = "No impedances were measured";
 
@@ -117,11 +116,8 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
           << "the next run did not end by itself";
     }
 
-    ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
-    const std::vector<std::string> differences = original.Differences();
-    EXPECT_THAT(differences, IsEmpty());
-    EXPECT_EQ(RecordingBlock(), blockBefore);
-    EXPECT_THAT(grid::testing::ObjectsNamed(env, "qzOhmsweepAppMutex"), IsEmpty());
+    // A case that failed starts the next one as the first started.
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
     if (*c.word) {
       EXPECT_EQ(ReadFile(errors).find("[message box]"), std::string::npos) << "it asked:\n" << ReadFile(errors);
     }
@@ -129,8 +125,6 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
       const std::string log = ReadFile(logFile).substr(std::min(logBefore, ReadFile(logFile).size()));
       EXPECT_NE(log.find(grid::testing::RenameAnsweredNo("Ohmsweep")), std::string::npos) << log;
     }
-    // A case that failed starts the next one as the first started.
-    grid::testing::StartNextAsTheFirst(original, !differences.empty(), blockBefore);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
   utilities::testing::EndMainProgram(*nexora);
