@@ -53,7 +53,6 @@ void CAppCrosstalk::NotRun(const char* why) const {
 }
 
 void CAppCrosstalk::EndOnSignal() {
-  m_bSignalled = true;
   const auto* frame = static_cast<CMainFrame*>(MainFrame());
   if (frame && frame->GetView()) frame->GetView()->Terminate();
   CloseMainWindow();
@@ -86,12 +85,7 @@ BOOL CAppCrosstalk::InitInstance() {
     if (m_bBackground) NotRun("its window could not be made");
     return FALSE;
   }
-  CMainFrame& kept = *frame;
   KeepFrame(std::move(frame), m_bBackground);
-  if (m_bSignalled) {
-    kept.GetView()->Terminate();
-    kept.PostMessage(WM_CLOSE);
-  }
   return TRUE;
 }
 

@@ -21,13 +21,11 @@ class CAppCrosstalk : public CFrameProgramApp {
  private:
   // A background start that cannot measure says so in the summary the main program reads.
   void NotRun(const char* why) const;
-  // SIGTERM or SIGINT: the boxes open end first, then the main window closes without
-  // questions, putting the channels back; one that comes before the window exists closes
-  // it as soon as it does.
+  // SIGTERM or SIGINT: the main window closes without questions, putting the channels
+  // back. The window layer runs it once the boxes open have gone and the main window exists.
   void EndOnSignal();
   bool m_bBackground = false;
   bool m_bBlockRaised = false;
-  bool m_bSignalled = false;
 };
 
 }  // namespace crosstalk

@@ -13,6 +13,7 @@
 #include "instlib/qzStatusBuffer.h"
 #include "platform/ui/FolderDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -466,6 +467,11 @@ int CFileDlg::MessageBox(const std::string& text, const std::string& caption, un
 }
 
 void CFileDlg::PostDeferred() { PostMessage(WM_FILE_DEFERRED); }
+
+// The program is ending: every box answers what changes nothing from now on.
+void CFileDlg::EndMessageBoxes() {
+  EndBoxesThen([] {});
+}
 
 void CFileDlg::ShowNotice(filecore::Notice notice, const std::string& text) {
   Notice(notice).ShowText(this, GetWindowText().c_str(), text);

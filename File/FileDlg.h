@@ -63,6 +63,7 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   void Flash() override { FlashWindow(TRUE); }
   void SetFocus(filecore::Focus where) override;
   void EndWindow() override { EndRecorderWindow(); }
+  void EndMessageBoxes() override;
 
  protected:
   void OnClose() override;

@@ -8,6 +8,7 @@
 #include "instlib/qzLauncher.h"
 #include "instlib/qzSetters.h"
 #include "platform/ui/ReplaceControl.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QImage>
 #include <QPainter>
@@ -276,7 +277,10 @@ void CHeatgridDlg::MapAnnounced(const std::string& path) {
   ::PostMessage(m_postTarget, WM_HEATGRID_MAPFILE, grid::kRenameReceived, 0);
 }
 
-void CHeatgridDlg::MainProgramGone() { ::PostMessage(m_postTarget, WM_HEATGRID_GONE, 0, 0); }
+// A box open now (a map question, say) goes first: the dialog closes from its own loop.
+void CHeatgridDlg::MainProgramGone() {
+  EndBoxesThen([target = m_postTarget] { ::PostMessage(target, WM_HEATGRID_GONE, 0, 0); });
+}
 
 LRESULT CHeatgridDlg::OnMapFilePacket(WPARAM, LPARAM) {
   std::vector<std::string> paths;

@@ -36,7 +36,6 @@ bool CAppOhmsweep::Attach() {
 }
 
 void CAppOhmsweep::EndOnSignal() {
-  signalled_ = true;
   if (m_pFrame && m_pFrame->IsWindow() && m_pFrame->GetView()) m_pFrame->GetView()->Terminate();
   CloseMainWindow();
 }
@@ -80,7 +79,6 @@ BOOL CAppOhmsweep::InitInstance() {
     m_pFrame->ShowWindow(m_nCmdShow);
     m_pFrame->UpdateWindow();
   }
-  if (signalled_) m_pFrame->GetView()->Terminate();
   return TRUE;
 }
 

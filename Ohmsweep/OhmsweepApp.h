@@ -21,14 +21,12 @@ class CAppOhmsweep : public COvoApp {
   void LowerRecordingBlock();
   // A background start that cannot measure says so in the summary the main program reads.
   void NotRun(const char* why) const;
-  // SIGTERM or SIGINT: the view ends its run without questions and the program closes
-  // (the boxes open go first); one that comes before the window exists closes it as soon
-  // as it does.
+  // SIGTERM or SIGINT: the view ends its run without questions and the program closes.
+  // The window layer runs it once the boxes open have gone and the main window exists.
   void EndOnSignal();
 
   ohmsweep::RunWords words_;
   bool attached_ = false;
   bool blockRaised_ = false;
-  bool signalled_ = false;
   CMainFrame* m_pFrame = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Optiform/CDlgMindaraSession.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzSetters.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,6 +149,9 @@ CViewOhmsweep::WizardEnd CViewOhmsweep::RunWizard(std::vector<uint32_t> pages) {
   wizard_ = &sheet;
   const INT_PTR result = sheet.DoModal();
   wizard_ = nullptr;
+  // Closed because the program is ending (a signal, the main program gone): the run was
+  // ended, not left unfinished, and the program closes.
+  if (ProgramEnding() && !terminating_) Terminate();
   if (session_->RestoreFailed()) Tell(ohmsweep::RunSession::kRestoreFailedText);
   return result == ID_WIZFINISH && !session_->Cancelled() ? WizardEnd::kFinished : WizardEnd::kCancelled;
 }

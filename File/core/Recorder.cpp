@@ -396,22 +396,26 @@ void Recorder::QueueStart(PendingStart start) {
 
 void Recorder::QueueClose() {
   closeRequested_ = true;
+  // A notice open now goes first; the close follows when its loop has returned.
+  if (noticeDepth_ > 0) window_.EndMessageBoxes();
   RequestDeferred();
 }
 
 bool Recorder::RunDeferred() {
   deferredPosted_ = false;
-  if (busyDepth_ > 0) {
-    // Inside a message box of a sequence: the sequence asks again when it ends.
+  if (busyDepth_ > 0 || noticeDepth_ > 0) {
+    // Inside a message box: what is left is taken up when it ends.
     return false;
+  }
+  // Notices tell what has happened and ask nothing: data and requests go on meanwhile.
+  while (!pendingMessages_.empty() && !closeRequested_) {
+    const PendingMessage message = pendingMessages_.front();
+    pendingMessages_.pop_front();
+    NoticeOpen notice(*this);
+    window_.MessageBox(message.text, message.caption, message.type);
   }
   {
     Busy busy(*this);
-    while (!pendingMessages_.empty()) {
-      const PendingMessage message = pendingMessages_.front();
-      pendingMessages_.pop_front();
-      window_.MessageBox(message.text, message.caption, message.type);
-    }
     while (!pendingStarts_.empty() && !closeRequested_) {
       const PendingStart start = pendingStarts_.front();
       pendingStarts_.pop_front();

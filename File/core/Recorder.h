@@ -245,6 +245,18 @@ class Recorder : public instlib::client::IPacketSink {
     Recorder& recorder_;
   };
   void EndBusy();
+  // A notice (a message box that only tells) is open: the recorder is whole meanwhile, so
+  // data messages are taken as ever and a request to close ends the notice.
+  class NoticeOpen {
+   public:
+    explicit NoticeOpen(Recorder& recorder) : recorder_(recorder) { ++recorder_.noticeDepth_; }
+    ~NoticeOpen() { --recorder_.noticeDepth_; }
+    NoticeOpen(const NoticeOpen&) = delete;
+    NoticeOpen& operator=(const NoticeOpen&) = delete;
+
+   private:
+    Recorder& recorder_;
+  };
   // A handler runs: no message box may be shown now.
   class InHandlerScope {
    public:
@@ -327,6 +339,7 @@ class Recorder : public instlib::client::IPacketSink {
   bool deferredPosted_ = false;
   int handlerDepth_ = 0;
   int busyDepth_ = 0;
+  int noticeDepth_ = 0;
   bool drainOwed_ = false;
   bool drainStop_ = false;  // OnPacket asked the drain to end
 };

@@ -89,6 +89,9 @@ class IRecorderWindow {
   virtual void SetFocus(Focus where) = 0;
   // Closes the window: the recorder has stopped and logged what it had to.
   virtual void EndWindow() = 0;
+  // Ends the message boxes open now, each with the answer that changes nothing, because
+  // the window is about to close.
+  virtual void EndMessageBoxes() {}
 };
 
 }  // namespace filecore

@@ -4,6 +4,7 @@
 #include "NexoraSim/ProgramLog.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
 #include "instlib/testing/ChildProcess.h"
 #include "platform/kernel/testing/PrivateShm.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,6 +331,78 @@ TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {
   EXPECT_EQ(next->Wait(), 0);
   qzClose(0, 0);
   EXPECT_TRUE(env.SharedObjects().empty());
+}
+
+// What /proc says of a process: its state letter ('Z' for a zombie) and its parent; state
+// 0 once the process has gone.
+struct ProcState {
+  char state = 0;
+  pid_t parent = 0;
+};
+
+ProcState StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  ProcState result;
+  if (close == std::string::npos || close + 2 >= stat.size()) return result;
+  result.state = stat[close + 2];
+  result.parent = pid_t(std::atoi(stat.c_str() + close + 4));
+  return result;
+}
+
+// The program `name` that `parent` started; 0 while there is none.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+  pid_t found = 0;
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* entry = readdir(proc)) {
+      const pid_t pid = pid_t(std::atoi(entry->d_name));
+      if (pid <= 0 || StateOf(pid).parent != parent) continue;
+      std::string comm = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name) found = pid;
+    }
+    closedir(proc);
+  }
+  return found;
+}
+
+// A file-configuration request as any program of the instance sends it.
+void SendFileConfig(uint32_t options, uint32_t recording) {
+  qzPKT_FILECFG request{};
+  request.header.chid = qzCHID_CONFIG;
+  request.header.type = qzTYPE_FILECFG_SET;
+  request.header.dlen = uint16_t((sizeof request - qzPKT_HEADER_SIZE) / 4);
+  request.options = options;
+  request.recording = recording;
+  ASSERT_EQ(qzSendPacket(&request.header, 0), 0);
+}
+
+// The recording program the main program starts is reaped as soon as it ends, by request
+// or killed, while the main program runs on: no zombie waits for the main program's end.
+TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
+  platform::testing::TestEnvironment env;
+  auto nexora = StartNexora();
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended by request");
+    SendFileConfig(qzFILECFG_COMMAND, 0);  // the main program starts File
+    pid_t file = 0;
+    ASSERT_TRUE(WaitFor([&] { return (file = ChildNamed(nexora->Pid(), "File")) != 0; }));
+    ASSERT_TRUE(WaitFor([] { return platform::IsLockHeld("qzFileAppMutex"); }));
+    if (killed)
+      ASSERT_EQ(kill(file, SIGKILL), 0);
+    else
+      SendFileConfig(qzFILECFG_CLOSE, 0);
+    EXPECT_TRUE(WaitFor([&] { return StateOf(file).state == 0; }))
+        << "File is " << StateOf(file).state << " under the main program";
+  }
+  EXPECT_TRUE(nexora->IsRunning());
+  kill(nexora->Pid(), SIGTERM);
+  EXPECT_EQ(nexora->Wait(), 0);
+  qzClose(0, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // posting WM_USER to the window with the wait's code in wParam (0 new packets, 11 a
 // quiet quarter second, 2 the main program has gone) and lParam 0. The window's WM_USER
 // handler drains the ring and calls ClearPending at the end of every message it handles.
+// Once the main program has gone the program is ending: the boxes it has open end first
+// (TerminationSignals.h), and code 2 reaches the window after their loops have returned.
 
 #include "instlib/client/DataThread.h"
 #include "platform/ui/Types.h"

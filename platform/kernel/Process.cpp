@@ -1,8 +1,11 @@
 #include "platform/kernel/Process.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <spawn.h>
+#include <system_error>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -11,48 +14,96 @@ extern char** environ;
 
 namespace platform {
 
-ChildProcess::~ChildProcess() {
-  if (exitCode_ || !IsRunning()) return;
-  // Still running: someone must wait for it, or it stays a zombie after it ends.
-  std::thread([pid = pid_] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+// What the reaper tells the handle. The reaper keeps it alive beyond the handle.
+struct ChildProcess::State {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<int> exitCode;
+  bool reaper = true;  // false: no thread could be made; the handle polls
+};
+
+namespace {
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
-void ChildProcess::Record(int status) {
-  if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
-}
-
-bool ChildProcess::IsRunning() {
-  if (exitCode_) return false;
+// Waits for the child to end, then reaps it under the state's lock, unless the handle
+// has: while the lock is held the ended child is still a zombie, so its id cannot be
+// another process's yet.
+void Reap(pid_t pid, const std::shared_ptr<ChildProcess::State>& state) {
+  siginfo_t info{};
+  while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(state->mutex);
+  if (state->exitCode) return;  // the handle reaped it first
   int status = 0;
-  const pid_t done = waitpid(pid_, &status, WNOHANG);
-  if (done == 0) return true;
-  if (done == pid_) Record(status);
-  else exitCode_ = -1;  // not our child any more: nothing left to wait for
-  return false;
+  pid_t done;
+  while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  state->exitCode = done == pid ? ExitCodeOf(status) : -1;  // -1: not ours to wait for
+  state->ended.notify_all();
 }
+
+// Reaps the child if it has ended (at once, or once it ends when `block`). Under the
+// state's lock.
+void Poll(pid_t pid, ChildProcess::State& state, bool block) {
+  while (!state.exitCode) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, block ? 0 : WNOHANG);
+    if (done == 0) return;
+    if (done == pid)
+      state.exitCode = ExitCodeOf(status);
+    else if (errno != EINTR)
+      state.exitCode = -1;
+  }
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(pid_t pid) : pid_(pid), state_(std::make_shared<State>()) {
+  try {
+    std::thread([pid, state = state_] { Reap(pid, state); }).detach();
+  } catch (const std::system_error&) {
+    state_->reaper = false;
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (state_->reaper || state_->exitCode) return;
+  // Someone must wait for it, or it stays a zombie after it ends.
+  try {
+    std::thread([pid = pid_, state = state_] {
+      std::lock_guard lock(state->mutex);
+      Poll(pid, *state, true);
+    }).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+bool ChildProcess::IsRunning() { return !ExitCode(); }
 
 int ChildProcess::Wait() {
-  while (!exitCode_) {
-    int status = 0;
-    const pid_t done = waitpid(pid_, &status, 0);
-    if (done == pid_) Record(status);
-    else if (errno != EINTR) exitCode_ = -1;
-  }
-  return *exitCode_;
+  std::unique_lock lock(state_->mutex);
+  if (!state_->reaper) Poll(pid_, *state_, true);
+  state_->ended.wait(lock, [this] { return state_->exitCode.has_value(); });
+  return *state_->exitCode;
 }
 
 std::optional<int> ChildProcess::ExitCode() {
-  IsRunning();
-  return exitCode_;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->reaper) Poll(pid_, *state_, false);
+  // Ended, and its reaper not yet through: it is reaped here (the reaper reaps under this
+  // lock too, and only what nobody has reaped), so what has ended is never told running.
+  if (!state_->exitCode && state_->reaper) Poll(pid_, *state_, false);
+  return state_->exitCode;
 }
 
 bool ChildProcess::Terminate() {
-  return IsRunning() && kill(pid_, SIGTERM) == 0;
+  std::lock_guard lock(state_->mutex);
+  return !state_->exitCode && kill(pid_, SIGTERM) == 0;
 }
 
 std::unique_ptr<ChildProcess> SpawnProgram(const std::string& absolutePath, const std::vector<std::string>& argv) {

@@ -10,28 +10,32 @@
 
 namespace platform {
 
-// A started program. Polling and waiting reap it; a handle dropped while the program
-// still runs hands it to a reaper, so no started program is left a zombie.
+// A started program. A reaper thread of its own waits for it from the start and reaps it
+// the moment it ends, whether anyone polls it or not, so no started program is ever left a
+// zombie; its exit code is kept for the handle.
 class ChildProcess {
  public:
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  // Starts the reaper of `pid`, a child of this process that nobody else waits for.
+  explicit ChildProcess(pid_t pid);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
-  // True while the program runs; reaps it once it has ended.
+  // True while the program runs.
   bool IsRunning();
   // Blocks until the program ends; its exit code, or 128 + signal when it was killed.
   int Wait();
   // The exit code once the program has ended.
   std::optional<int> ExitCode();
+  // SIGTERM while it runs (never to a process that took over its id after it was reaped).
   bool Terminate();
 
+  struct State;
+
  private:
-  void Record(int status);
   pid_t pid_;
-  std::optional<int> exitCode_;
+  std::shared_ptr<State> state_;
 };
 
 // Starts the program at an absolute path. argv[0] is the program's name as given by the

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -50,36 +51,58 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 
 bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// The table file, opened and locked for the life of the object.
+// The table file, opened and locked for the life of the object. The last window to go
+// removes it (under the lock), so whoever locks it checks that the file it holds is still
+// the table's, and opens the path anew when it was removed meanwhile; a table that does
+// not exist is created only to register a window, and is empty to everyone else.
 class LockedTable {
  public:
-  explicit LockedTable(bool forWriting) {
+  enum class Use { Register, Change, Read };
+
+  explicit LockedTable(Use use) {
     const std::string folder = RuntimeFolder();
     if (folder.empty()) return;
-    const std::string path = folder + "/" + ObjectNamespace() + ".windows";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
-    if (flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0) {
-      close(fd_);
-      fd_ = -1;
-      return;
+    path_ = folder + "/" + ObjectNamespace() + ".windows";
+    for (;;) {
+      const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (use == Use::Register ? O_CREAT : 0);
+      fd_ = open(path_.c_str(), flags, 0600);
+      if (fd_ < 0) return;
+      struct stat held {};
+      if (flock(fd_, use == Use::Read ? LOCK_SH : LOCK_EX) != 0 || fstat(fd_, &held) != 0) {
+        Drop();
+        return;
+      }
+      if (held.st_nlink > 0) break;
+      Drop();  // removed while we waited for it
     }
     entries_.resize(kTableEntries);
     const ssize_t got = pread(fd_, entries_.data(), kTableEntries * sizeof(TableEntry), 0);
     const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / sizeof(TableEntry) : 0;
     std::memset(entries_.data() + whole, 0, (kTableEntries - whole) * sizeof(TableEntry));
   }
-  ~LockedTable() {
-    if (fd_ >= 0) close(fd_);  // closing drops the lock
-  }
+  ~LockedTable() { Drop(); }
   bool Ok() const { return fd_ >= 0; }
   std::vector<TableEntry>& Entries() { return entries_; }
   bool Store() {
     const std::size_t bytes = kTableEntries * sizeof(TableEntry);
     return pwrite(fd_, entries_.data(), bytes, 0) == static_cast<ssize_t>(bytes);
   }
+  // Removes the table when no running process has a window in it; else stores it.
+  void StoreOrRemoveWhenEmpty() {
+    for (const TableEntry& entry : entries_)
+      if (entry.handle != 0 && ProcessAlive(entry.pid)) {
+        Store();
+        return;
+      }
+    unlink(path_.c_str());
+  }
 
  private:
+  void Drop() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+    fd_ = -1;
+  }
+  std::string path_;
   int fd_ = -1;
   std::vector<TableEntry> entries_;
 };
@@ -155,7 +178,7 @@ bool PostWindowMessage(WindowHandle target, std::uint32_t message, std::uint64_t
 }
 
 bool RegisterTopLevelWindow(WindowHandle handle, std::string_view title) {
-  LockedTable table(true);
+  LockedTable table(LockedTable::Use::Register);
   if (!table.Ok()) return false;
   TableEntry* slot = nullptr;
   for (TableEntry& entry : table.Entries()) {
@@ -177,7 +200,7 @@ bool RegisterTopLevelWindow(WindowHandle handle, std::string_view title) {
 }
 
 void UnregisterTopLevelWindow(WindowHandle handle) {
-  LockedTable table(true);
+  LockedTable table(LockedTable::Use::Change);
   if (!table.Ok()) return;
   bool changed = false;
   for (TableEntry& entry : table.Entries()) {
@@ -186,12 +209,12 @@ void UnregisterTopLevelWindow(WindowHandle handle) {
       changed = true;
     }
   }
-  if (changed) table.Store();
+  if (changed) table.StoreOrRemoveWhenEmpty();
 }
 
 std::vector<TopLevelWindow> ListTopLevelWindows() {
   std::vector<TopLevelWindow> windows;
-  LockedTable table(false);
+  LockedTable table(LockedTable::Use::Read);
   if (!table.Ok()) return windows;
   for (const TableEntry& entry : table.Entries())
     if (entry.handle != 0 && ProcessAlive(entry.pid)) windows.push_back({entry.handle, BoundedTitle(entry)});

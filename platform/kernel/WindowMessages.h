@@ -8,7 +8,8 @@
 //
 // The top-level windows of all processes are listed, with their titles, in a small table
 // file in the runtime folder (locked while it is read or changed); entries of processes
-// that have ended are ignored and reused.
+// that have ended are ignored and reused. The last window to go removes the file, and the
+// next window to come makes it again.
 
 #include <cstdint>
 #include <functional>

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVariant>
+#include <QWindow>
 
 #include <cerrno>
 #include <cfloat>
@@ -156,6 +157,15 @@ INT_PTR CDialog::DoModal() {
   result_ = IDCANCEL;
   auto* dialog = static_cast<QDialog*>(GetWidget());
   dialog->setWindowModality(Qt::ApplicationModal);
+  // Without a parent it belongs to the box on top or the main window, and the desktop
+  // keeps it above that window.
+  if (!dialog->parentWidget()) {
+    if (QWidget* owner = ui::OwnerWindowFor(nullptr, dialog)) {
+      dialog->winId();
+      owner->winId();
+      if (dialog->windowHandle()) dialog->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+  }
   OnInitDialog();
   if (!ended_ && GetWidget()) dialog->exec();
   const int result = result_;

@@ -2,7 +2,9 @@
 
 #include "platform/ui/App.h"
 #include "platform/ui/FolderDialog.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/Wnd.h"
+#include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/FolderChooser.h"
 #include "platform/kernel/Log.h"
 
@@ -21,10 +23,7 @@ FilesDialogResponder filesDialogResponder;
 
 bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
 
-QWidget* OwnerWidget(CWnd* owner) {
-  if (!owner) owner = AfxGetMainWnd();
-  return owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
-}
+QWidget* OwnerWidget(CWnd* owner) { return platform::ui::detail::OwnerWindowFor(owner); }
 
 struct ButtonChoice {
   QMessageBox::StandardButton button;
@@ -61,6 +60,14 @@ QString QtFilter(const std::string& filter) {
 
 }  // namespace
 
+QWidget* platform::ui::detail::OwnerWindowFor(CWnd* owner, const QWidget* self) {
+  if (owner && owner->GetWidget()) return owner->GetWidget()->window();
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != self) return modal;
+  CWnd* main = AfxGetMainWnd();
+  QWidget* mainWindow = main && main->GetWidget() ? main->GetWidget()->window() : nullptr;
+  return mainWindow != self ? mainWindow : nullptr;
+}
+
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
   std::lock_guard lock(responderMutex);
   std::swap(messageBoxResponder, responder);
@@ -87,12 +94,32 @@ int DefaultMessageBoxAnswer(UINT type) {
   return buttons[std::min(index, buttons.size() - 1)].answer;
 }
 
+int NoChangeMessageBoxAnswer(UINT type) {
+  switch (type & kMessageBoxButtonsMask) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:
+      return IDOK;
+  }
+}
+
 int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type) {
   MessageBoxRequest request;
   request.text = text ? text : "";
   if (caption) request.caption = caption;
   else if (CWinApp* app = AfxGetApp()) request.caption = app->m_pszAppName;
   request.type = type;
+  if (ProgramEnding()) {
+    platform::LogInfo(nullptr, "[message box] %s: %s (not asked: the program is ending)", request.caption.c_str(),
+                      request.text.c_str());
+    return NoChangeMessageBoxAnswer(type);
+  }
 
   MessageBoxResponder responder;
   {
@@ -124,6 +151,8 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
   for (const ButtonChoice& choice : buttons)
     if (choice.answer == defaultAnswer) box.setDefaultButton(choice.button);
   const int pressed = box.exec();
+  // Ended because the program ends (TerminationSignals.h): nothing is to change.
+  if (ProgramEnding()) return NoChangeMessageBoxAnswer(type);
   for (const ButtonChoice& choice : buttons)
     if (choice.button == pressed) return choice.answer;
   return buttons.size() == 1 ? IDOK : IDCANCEL;

@@ -2,7 +2,8 @@
 // The one message box and the one file dialog of every program. Tests install a
 // responder that sees each request and answers it, so no test waits on a modal box.
 // Without a responder, on a display-less (offscreen) run a box answers with its default
-// button and a file dialog is cancelled; the request is written to standard error.
+// button and a file dialog is cancelled; the request is written to standard error. While
+// the program is ending every box answers at once with the answer that changes nothing.
 
 #include "platform/ui/String.h"
 #include "platform/ui/Types.h"
@@ -29,6 +30,9 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 // The answer a box of this type gives with its default button.
 int DefaultMessageBoxAnswer(UINT type);
+// The answer that changes nothing, as the box's close box or Escape gives it: Cancel, No,
+// or its one button. A program that is ending (TerminationSignals.h) answers every box so.
+int NoChangeMessageBoxAnswer(UINT type);
 
 struct FileDialogRequest {
   bool open = true;           // open or save

@@ -2,26 +2,42 @@
 
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/WindowThread.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 int wakePipe[2] = {-1, -1};
 std::function<void()> closeHandler;
+std::atomic<bool> ending{false};
 
-// A box that will not go (its cancel refused) is asked again this often, this many times.
-constexpr int kRetryMs = 50;
-constexpr int kMaxTries = 200;
+// The rest lives on the GUI thread.
+bool closeOwed = false;                         // a signal whose close has not run yet
+std::vector<std::function<void()>> afterBoxes;  // EndBoxesThen's work not yet run
+QPointer<QTimer> watcher;
+// The box last asked to end, and when: a dialog that refuses its close is asked again
+// now and then, not at every look.
+QPointer<QWidget> lastAsked;
+QElapsedTimer lastAskedClock;
+
+// How often an ending program looks for boxes, and asks one that stays again.
+constexpr int kWatchMs = 50;
+constexpr int kAskAgainMs = 1000;
 
 // The window the program's close box belongs to.
 QWidget* MainWidget() {
@@ -29,41 +45,55 @@ QWidget* MainWidget() {
   return main && main->IsWindow() ? main->GetWidget() : nullptr;
 }
 
-// Ends the topmost modal box other than the main window; false when there is none and
-// no nested loop is still returning.
-bool EndOneModalBox() {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal && modal != MainWidget()) {
-    if (CWnd* box = CWnd::FromWidget(modal))
-      box->SendMessage(WM_CLOSE);
-    else if (auto* dialog = qobject_cast<QDialog*>(modal))
-      dialog->reject();
-    else
-      modal->close();
+// Asks the topmost box (a popup menu, a modal box other than the main window) to end as
+// its close box or Escape ends it. True while one is up: its loop has not returned.
+bool EndTopBox() {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
     return true;
   }
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == MainWidget()) return false;
+  if (modal == lastAsked && lastAskedClock.isValid() && lastAskedClock.elapsed() < kAskAgainMs) return true;
+  lastAsked = modal;
+  lastAskedClock.start();
+  if (auto* box = qobject_cast<QMessageBox*>(modal))
+    box->close();  // its Escape button: Cancel, No, or its one button
+  else if (CWnd* window = CWnd::FromWidget(modal))
+    window->SendMessage(WM_CLOSE);
+  else if (auto* dialog = qobject_cast<QDialog*>(modal))
+    dialog->reject();
+  else
+    modal->close();
+  return true;
+}
+
+// One look of an ending program: boxes first; once their loops have returned, what waits
+// for them, and the program's close once its main window exists.
+void Settle() {
+  if (EndTopBox()) return;
   // The main window's loop (the application's, or the main window's own when it runs
   // modally) is the first; a deeper one is a box's that has not returned yet.
-  return QThread::currentThread()->loopLevel() > 1;
-}
-
-// The dialogs open beside the main window (a wizard page, say) end as their close box
-// ends them, as the user would close them before the program.
-void EndModelessBoxes() {
-  QWidget* main = MainWidget();
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window == main || !window->isVisible()) continue;
-    if (auto* box = dynamic_cast<CDialog*>(CWnd::FromWidget(window))) box->SendMessage(WM_CLOSE);
+  if (QThread::currentThread()->loopLevel() > 1) return;
+  std::vector<std::function<void()>> work;
+  work.swap(afterBoxes);
+  for (const std::function<void()>& then : work) then();
+  // A program still making its window is closed once the window is there.
+  if (closeOwed && MainWidget()) {
+    closeOwed = false;
+    if (closeHandler) closeHandler();
   }
 }
 
-void CloseWhenBoxesHaveGone(int tries) {
-  if (EndOneModalBox()) {
-    if (tries < kMaxTries) QTimer::singleShot(kRetryMs, [tries] { CloseWhenBoxesHaveGone(tries + 1); });
-    return;
+// From the first signal on, the program looks for boxes until it has ended.
+void WatchWhileEnding() {
+  ending.store(true);
+  if (!watcher) {
+    watcher = new QTimer(QCoreApplication::instance());
+    QObject::connect(watcher, &QTimer::timeout, [] { Settle(); });
+    watcher->start(kWatchMs);
   }
-  EndModelessBoxes();
-  if (CWnd* main = AfxGetMainWnd(); main && main->IsWindow()) main->SendMessage(WM_CLOSE);
+  Settle();
 }
 
 // Only what is safe in a signal handler: one byte into the pipe.
@@ -83,7 +113,8 @@ void CloseOnTerminationSignals(std::function<void()> close) {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (closeHandler) closeHandler();
+    closeOwed = true;
+    WatchWhileEnding();
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -93,4 +124,35 @@ void CloseOnTerminationSignals(std::function<void()> close) {
   sigaction(SIGINT, &action, nullptr);
 }
 
-void CloseMainWindow() { CloseWhenBoxesHaveGone(0); }
+void CloseMainWindow() {
+  QWidget* main = MainWidget();
+  // The dialogs open beside the main window (a wizard page, say) end as their close box
+  // ends them, as the user would close them before the program.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == main || !window->isVisible()) continue;
+    if (auto* box = dynamic_cast<CDialog*>(CWnd::FromWidget(window))) box->SendMessage(WM_CLOSE);
+  }
+  if (CWnd* mainWindow = AfxGetMainWnd(); mainWindow && mainWindow->IsWindow()) mainWindow->SendMessage(WM_CLOSE);
+}
+
+bool ProgramEnding() { return ending.load(); }
+
+void EndBoxesThen(std::function<void()> then) {
+  ending.store(true);
+  RunOnWindowThread([then = std::move(then)]() mutable {
+    afterBoxes.push_back(std::move(then));
+    WatchWhileEnding();
+  });
+}
+
+namespace platform::ui::testing {
+
+void ForgetProgramEnding() {
+  ending.store(false);
+  closeOwed = false;
+  afterBoxes.clear();
+  lastAsked = nullptr;
+  delete watcher.data();
+}
+
+}  // namespace platform::ui::testing

@@ -42,6 +42,7 @@ class FakeWindow : public IRecorderWindow {
   std::map<unsigned, unsigned> timers;  // id -> period
   int flashes = 0;
   bool ended = false;
+  int boxesEnded = 0;  // EndMessageBoxes calls
   // Runs inside each message box, as a modal box's event loop would run other messages.
   std::function<void()> insideBox;
 
@@ -70,6 +71,7 @@ class FakeWindow : public IRecorderWindow {
   void Flash() override { ++flashes; }
   void SetFocus(Focus) override {}
   void EndWindow() override { ended = true; }
+  void EndMessageBoxes() override { ++boxesEnded; }
 
   bool Told(const std::string& text) const {
     for (const ShownBox& b : boxes)

@@ -63,6 +63,32 @@ TEST_F(StorageWatch, ADiskBelowOneMegabytePausesWithItsMessageAndStaysPaused) {
   EXPECT_TRUE(r.Paused());  // the operator resumes
 }
 
+// The disk-full box only tells: while it is open the data goes on, and the main program's
+// request to close ends the box and then the window.
+TEST_F(StorageWatch, WhileTheDiskFullBoxIsOpenTheCloseRequestIsTaken) {
+  Recorder& r = Open();
+  r.OnStartButton();
+  Record(0.2);
+  window.insideBox = [&] {
+    instance.Inject(FileConfig(qzFILECFG_CLOSE, 0));
+    instance.Tick();
+    EXPECT_TRUE(r.OnWait(qzRESULT_OK)) << "the data message is taken";
+    EXPECT_EQ(window.boxesEnded, 1);
+    EXPECT_FALSE(window.ended) << "the window closes once the box has gone";
+    RunDeferred();
+    EXPECT_FALSE(window.ended);
+  };
+  freeSpace = 512 * 1024;
+  Second();
+  window.insideBox = nullptr;
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, kDiskFullText);
+  RunDeferred();
+  EXPECT_TRUE(window.ended);
+  const std::string log = LogText();
+  EXPECT_LT(log.find("Disk Out of Free Space!"), log.find("File application programatically closed"));
+}
+
 TEST_F(StorageWatch, AFailedQueryHaltsAndTheRecordingGoesOnInNewFilesWhenTheStorageIsBack) {
   Recorder& r = Open();
   r.OnStartButton();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -54,10 +55,13 @@ class ProgramFolder {
   std::string folder_, record_, gate_;
 };
 
-// Blocks until the child has ended, leaving it for its owner to reap.
+// Blocks until the child has ended (its owner may have reaped it already).
 inline void AwaitEnd(pid_t pid) {
   siginfo_t info{};
-  ASSERT_EQ(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+  int result;
+  while ((result = waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(result == 0 || errno == ECHILD) << "not a child of the test";  // ECHILD: already reaped
 }
 
 }  // namespace nexora::testing

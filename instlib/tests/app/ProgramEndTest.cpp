@@ -48,9 +48,8 @@ bool HasWindowOf(pid_t pid) {
                      [pid](const platform::TopLevelWindow& w) { return platform::ProcessOfWindow(w.handle) == pid; });
 }
 
-// The runtime folder's entries but the table of top-level windows, which belongs to the
-// desktop (whoever reads it first makes it, this test too) and holds no window of an
-// ended program.
+// The runtime folder's entries but the table of top-level windows, which stays while
+// another program (the main program) has a window and holds no window of an ended one.
 std::set<std::string> RuntimeEntries(const platform::testing::TestEnvironment& env) {
   std::set<std::string> names = Entries(env.runtimeFolder() + "/veltrane");
   names.erase(env.objectNamespace() + ".windows");
@@ -103,7 +102,8 @@ TEST_P(ProgramEnd, EndsAsItsCloseBoxAndLeavesNothingBehind) {
   if (running.nexora) utilities::testing::EndMainProgram(*running.nexora);
   running.nexora.reset();
   EXPECT_TRUE(env.SharedObjects().empty());
-  EXPECT_TRUE(RuntimeEntries(env).empty());
+  // The table of windows went with the last window.
+  EXPECT_TRUE(Entries(env.runtimeFolder() + "/veltrane").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

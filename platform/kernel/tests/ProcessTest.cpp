@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +52,60 @@ TEST(Process, ARunningProgramCanBePolledAndTerminated) {
   EXPECT_TRUE(child->Terminate());
   EXPECT_EQ(child->Wait(), 128 + SIGTERM);
   EXPECT_EQ(child->ExitCode(), 128 + SIGTERM);
+}
+
+// What /proc says of a process: its state letter ('Z' for a zombie), or 0 once it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+bool GoneWithin(pid_t pid, int limitMs = 30000) {
+  for (int waited = 0; waited < limitMs; waited += 10) {
+    if (ProcessState(pid) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A program that ends, by itself or killed, is reaped at once although nobody polls its
+// handle; the handle still tells how it ended.
+TEST(Process, AnEndedProgramIsReapedWithoutBeingPolled) {
+  auto ends = platform::SpawnProgram("/bin/sh", {"sh", "-c", "exit 3"});
+  auto killed = platform::SpawnProgram("/bin/sleep", {"sleep", "30"});
+  ASSERT_TRUE(ends && killed);
+  ASSERT_EQ(kill(killed->Pid(), SIGKILL), 0);
+  EXPECT_TRUE(GoneWithin(ends->Pid())) << "state " << ProcessState(ends->Pid());
+  EXPECT_TRUE(GoneWithin(killed->Pid())) << "state " << ProcessState(killed->Pid());
+  EXPECT_EQ(ends->ExitCode(), 3);
+  EXPECT_FALSE(killed->IsRunning());
+  EXPECT_EQ(killed->Wait(), 128 + SIGKILL);
+  EXPECT_FALSE(killed->Terminate()) << "nothing is signalled once it has been reaped";
+
+  // A handle dropped while its program runs leaves no zombie either.
+  pid_t dropped = 0;
+  {
+    auto child = platform::SpawnProgram("/bin/sleep", {"sleep", "30"});
+    ASSERT_TRUE(child);
+    dropped = child->Pid();
+  }
+  ASSERT_EQ(kill(dropped, SIGKILL), 0);
+  EXPECT_TRUE(GoneWithin(dropped)) << "state " << ProcessState(dropped);
+}
+
+// The moment a program's end can be seen (it is a zombie, its reaper maybe not yet
+// through), its handle says it has ended, with its code.
+TEST(Process, AProgramThatHasEndedIsNotRunningBeforeItsReaperIsThrough) {
+  for (int round = 0; round < 40; ++round) {
+    auto child = platform::SpawnProgram("/bin/sh", {"sh", "-c", "exit 5"});
+    ASSERT_TRUE(child);
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(child->Pid()), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(child->ExitCode(), 5) << "round " << round;
+  }
 }
 
 }  // namespace

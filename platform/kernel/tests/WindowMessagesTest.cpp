@@ -1,9 +1,11 @@
+#include "platform/kernel/Names.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +64,30 @@ TEST_F(WindowMessages, TheTableFindsTitlesOfLiveProcessesOnly) {
   ASSERT_TRUE(platform::RegisterTopLevelWindow((WindowHandle(pid) << 32) | 1, "Gone"));
   EXPECT_FALSE(platform::FindTopLevelWindow("Gone"));
   EXPECT_EQ(platform::ListTopLevelWindows().size(), 1u);
+}
+
+// The table goes with the last window (an entry of an ended process does not keep it);
+// looking for windows does not make it again, the next window does.
+TEST_F(WindowMessages, TheTableGoesWithTheLastWindowAndComesWithTheNext) {
+  const std::filesystem::path table = platform::RuntimeFolder() + "/" + platform::ObjectNamespace() + ".windows";
+  auto ended = platform::SpawnProgram("/bin/true", {"true"});
+  ASSERT_TRUE(ended);
+  ended->Wait();
+  ASSERT_TRUE(platform::RegisterTopLevelWindow((WindowHandle(ended->Pid()) << 32) | 1, "Gone"));
+  ASSERT_TRUE(platform::RegisterTopLevelWindow(OwnWindow(1), "First"));
+  ASSERT_TRUE(platform::RegisterTopLevelWindow(OwnWindow(2), "Second"));
+  platform::UnregisterTopLevelWindow(OwnWindow(1));
+  EXPECT_TRUE(std::filesystem::exists(table));
+  platform::UnregisterTopLevelWindow(OwnWindow(2));
+  EXPECT_FALSE(std::filesystem::exists(table));
+  EXPECT_TRUE(platform::ListTopLevelWindows().empty());
+  EXPECT_FALSE(platform::FindTopLevelWindow("Second"));
+  EXPECT_FALSE(std::filesystem::exists(table));
+
+  ASSERT_TRUE(platform::RegisterTopLevelWindow(OwnWindow(3), "Third"));
+  EXPECT_EQ(platform::FindTopLevelWindow("Third"), OwnWindow(3));
+  platform::UnregisterTopLevelWindow(OwnWindow(3));
+  EXPECT_FALSE(std::filesystem::exists(table));
 }
 
 }  // namespace

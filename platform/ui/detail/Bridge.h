@@ -113,6 +113,11 @@ const WindowClassRecord* FindWindowClass(const char* name);
 // The shape a cursor shows (a blank pointer for null).
 Qt::CursorShape CursorShapeOf(HCURSOR cursor);
 
+// The top-level window a message box or modal dialog belongs to, and is kept above by the
+// desktop (transient for it): its owner's window; without an owner, the modal box on top
+// (other than `self`), else the main window (unless that is `self`). Null when none is.
+QWidget* OwnerWindowFor(CWnd* owner, const QWidget* self = nullptr);
+
 // The window whose mouse message (or WM_SETCURSOR) is being handled, else null.
 CWnd* CursorTarget();
 

@@ -127,6 +127,18 @@ std::string Desktop::Title(XWindow window) const {
   return title.empty() ? state_->Utf8(window, "WM_NAME") : title;
 }
 
+std::vector<XWindow> Desktop::StackingOrder() const {
+  if (!Connected()) return {};
+  return state_->Longs(state_->root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+}
+
+bool Desktop::IsAbove(XWindow upper, XWindow lower) const {
+  const std::vector<XWindow> stack = StackingOrder();
+  const auto top = std::find(stack.begin(), stack.end(), upper);
+  const auto bottom = std::find(stack.begin(), stack.end(), lower);
+  return top != stack.end() && bottom != stack.end() && top > bottom;
+}
+
 XWindow Desktop::TransientFor(XWindow window) const {
   Window owner = 0;
   if (!Connected() || !XGetTransientForHint(state_->display, window, &owner)) return 0;

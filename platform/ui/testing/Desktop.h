@@ -59,6 +59,10 @@ class Desktop {
   std::string Title(XWindow window) const;
   // The window this one is transient for (its owner), or 0.
   XWindow TransientFor(XWindow window) const;
+  // The managed windows from the bottom of the stack to its top, as the manager stacks them;
+  // whether `upper` is above `lower` in it (false when either is not managed).
+  std::vector<XWindow> StackingOrder() const;
+  bool IsAbove(XWindow upper, XWindow lower) const;
   // Whether it is shown (mapped) now.
   bool Viewable(XWindow window) const;
   // Whether the manager has taken it up, framed it and shows it: what a test waits for before

@@ -1,6 +1,8 @@
 // SIGTERM and SIGINT close a program as its close box does: the modal box open over the
 // main window goes first and its loop returns, then the dialog open beside the main
-// window, then the main window itself.
+// window, then the main window itself. A program's own close runs only once its boxes
+// have gone and its main window exists; boxes asked for while it ends answer at once with
+// the answer that changes nothing.
 
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/Ui.h"
@@ -8,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
 
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+using platform::ui::testing::MessageBoxRecorder;
 using platform::ui::testing::PumpUntil;
 using platform::ui::testing::TestApplication;
 
@@ -49,6 +54,22 @@ class RecordingFrame : public CWnd {
   std::vector<std::string>& ends_;
 };
 
+// Ends a box the code under test left open, after a while, so that a close that never
+// comes fails the test instead of hanging it in the box's loop.
+class BoxWatchdog {
+ public:
+  BoxWatchdog() {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    timer_.start(15000);
+  }
+
+ private:
+  QTimer timer_;
+};
+
 class TerminationSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminationSignal, EndsTheBoxesThenClosesTheMainWindow) {
@@ -74,6 +95,67 @@ TEST_P(TerminationSignal, EndsTheBoxesThenClosesTheMainWindow) {
   EXPECT_EQ(ends, (std::vector<std::string>{"modal box", "modal loop returned", "box beside", "main window"}));
 
   CloseOnTerminationSignals({});
+  platform::ui::testing::ForgetProgramEnding();
+  app.m_pMainWnd = nullptr;
+}
+
+// A program whose close is its own (the main program, the recorder, the impedance test):
+// the box goes first, the code that asked goes on with "no", and only then the close runs.
+TEST_P(TerminationSignal, AProgramsOwnCloseRunsOnceItsBoxHasGone) {
+  TestApplication();
+  CWinApp app("signals");
+  std::vector<std::string> ends;
+  RecordingFrame frame(ends);
+  ASSERT_TRUE(frame.CreateEx(0, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0));
+  app.m_pMainWnd = &frame;
+  bool closed = false;
+  BoxWatchdog watchdog;
+  CloseOnTerminationSignals([&] {
+    ends.push_back("program's close");
+    closed = true;
+  });
+
+  const int signal = GetParam();
+  QTimer::singleShot(0, [&] {
+    RecordingBox modal(ends, "modal box");
+    QTimer::singleShot(0, [signal] { raise(signal); });
+    modal.DoModal();
+    ends.push_back("modal loop returned");
+    // Asked on the way out: answered at once, whatever a responder would say.
+    MessageBoxRecorder yes({IDYES, IDYES});
+    ends.push_back(ShowMessageBox(&frame, "Restore?", nullptr, MB_YESNO) == IDNO ? "answered no" : "answered yes");
+  });
+  EXPECT_TRUE(PumpUntil([&] { return closed; }));
+  EXPECT_EQ(ends, (std::vector<std::string>{"modal box", "modal loop returned", "answered no", "program's close"}));
+
+  CloseOnTerminationSignals({});
+  platform::ui::testing::ForgetProgramEnding();
+  app.m_pMainWnd = nullptr;
+}
+
+// A signal while the program still makes its window (a question of the window's making
+// is open): the question ends, the window is made, and then it closes.
+TEST_P(TerminationSignal, ASignalBeforeTheMainWindowExistsClosesItOnceItIsMade) {
+  TestApplication();
+  CWinApp app("signals");
+  std::vector<std::string> ends;
+  RecordingFrame frame(ends);
+  CloseOnTerminationSignals(CloseMainWindow);
+
+  const int signal = GetParam();
+  RecordingBox question(ends, "question");
+  QTimer::singleShot(0, [signal] { raise(signal); });
+  question.DoModal();
+  ends.push_back("question returned");
+  // The rest of the making runs events of its own before the window is the main window.
+  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(frame.CreateEx(0, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0));
+  app.m_pMainWnd = &frame;
+  EXPECT_TRUE(PumpUntil([&] { return !frame.IsWindow(); }));
+  EXPECT_EQ(ends, (std::vector<std::string>{"question", "question returned", "main window"}));
+
+  CloseOnTerminationSignals({});
+  platform::ui::testing::ForgetProgramEnding();
   app.m_pMainWnd = nullptr;
 }
 
@@ -81,5 +163,43 @@ INSTANTIATE_TEST_SUITE_P(SigtermAndSigint, TerminationSignal, ::testing::Values(
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
+
+// Every kind of box answers what changes nothing once the program ends.
+TEST(ProgramEnding, EveryBoxAnswersWhatChangesNothing) {
+  TestApplication();
+  EXPECT_FALSE(ProgramEnding());
+  EndBoxesThen([] {});
+  EXPECT_TRUE(ProgramEnding());
+  MessageBoxRecorder yes({IDYES, IDOK, IDRETRY, IDYES, IDIGNORE, IDOK});
+  const std::pair<UINT, int> cases[] = {
+      {MB_YESNO, IDNO},           {MB_OKCANCEL, IDCANCEL},        {MB_RETRYCANCEL, IDCANCEL},
+      {MB_YESNOCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT}, {MB_OK, IDOK}};
+  for (const auto& [type, answer] : cases) {
+    EXPECT_EQ(NoChangeMessageBoxAnswer(type), answer) << type;
+    EXPECT_EQ(AfxMessageBox("Sure?", type), answer) << type;
+  }
+  EXPECT_TRUE(yes.boxes.empty()) << "nobody was asked";
+  platform::ui::testing::ForgetProgramEnding();
+  EXPECT_EQ(AfxMessageBox("Sure?", MB_YESNO), IDYES);
+}
+
+// The main program has gone: a thread of the program says so while a box is open; the box
+// ends and what the thread asked for runs after the box's loop has returned.
+TEST(ProgramEnding, WorkAskedFromAnotherThreadRunsOnceTheBoxesHaveGone) {
+  TestApplication();
+  CWinApp app("ending");
+  std::vector<std::string> ends;
+  BoxWatchdog watchdog;
+  QTimer::singleShot(0, [&] {
+    RecordingBox modal(ends, "modal box");
+    std::thread mainProgramGone([&] { EndBoxesThen([&] { ends.push_back("then"); }); });
+    modal.DoModal();
+    mainProgramGone.join();
+    ends.push_back("modal loop returned");
+  });
+  EXPECT_TRUE(PumpUntil([&] { return ends.size() == 3; }));
+  EXPECT_EQ(ends, (std::vector<std::string>{"modal box", "modal loop returned", "then"}));
+  platform::ui::testing::ForgetProgramEnding();
+}
 
 }  // namespace

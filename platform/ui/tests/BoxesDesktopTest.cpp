@@ -1,0 +1,214 @@
+// Boxes on a real desktop (X under openbox): a message box or a modal dialog is transient for
+// its owner and comes back above it when the owner is activated after another program's
+// window; a termination signal that comes while a real box runs its loop ends the box with
+// the answer that changes nothing, and then the program's main window.
+
+#include "platform/kernel/Process.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/TerminationSignals.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/Desktop.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace boxes_desktop_test {
+namespace {
+
+using platform::ui::testing::Desktop;
+using platform::ui::testing::TestApplication;
+using platform::ui::testing::WaitFor;
+using platform::ui::testing::XWindow;
+
+void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const DialogTemplate kOwnedTemplate{
+    610, "Owned dialog", 120, 60, {{IDCANCEL, ControlKind::PushButton, "Cancel", 40, 30, 40, 14}}};
+
+// The program's main window: a frame that records its close.
+class MainFrame : public CWnd {
+ public:
+  bool closed = false;
+
+ protected:
+  void OnClose() override {
+    closed = true;
+    CWnd::OnClose();
+  }
+};
+
+struct Owner {
+  CWinApp app{"boxes"};
+  MainFrame frame;
+
+  Owner() {
+    TestApplication();
+    EXPECT_TRUE(frame.CreateEx(0, "Box owner", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400), nullptr, 0));
+    frame.ShowWindow(SW_SHOW);
+    app.m_pMainWnd = &frame;
+  }
+  ~Owner() {
+    CloseOnTerminationSignals({});
+    platform::ui::testing::ForgetProgramEnding();
+    app.m_pMainWnd = nullptr;
+  }
+  XWindow Id() const { return frame.GetWidget()->winId(); }
+};
+
+// Ends the box on top as its Escape key does.
+void EndTopBox() {
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+// Shows a box with `show` (which returns once the box has ended) and, from inside the box's
+// own loop, waits for the box titled `title` on the desktop and hands its window to
+// `whileOpen`, which ends it. A box that was never seen is ended here.
+void WithBoxOpen(Desktop& desktop, const std::string& title, const std::function<void()>& show,
+                 const std::function<void(XWindow)>& whileOpen) {
+  QTimer::singleShot(0, [&] {
+    XWindow box = 0;
+    if (!WaitFor([&] { return (box = desktop.WindowTitled(title)) != 0 && desktop.Framed(box); }, 60000, Pump)) {
+      ADD_FAILURE() << title << " never showed";
+      EndTopBox();
+      return;
+    }
+    whileOpen(box);
+    if (!WaitFor([&] { return !desktop.Viewable(box); }, 60000, Pump)) {
+      ADD_FAILURE() << title << " never ended";
+      EndTopBox();
+    }
+  });
+  show();
+}
+
+std::string Stack(const Desktop& desktop) {
+  std::string text;
+  for (XWindow window : desktop.StackingOrder())
+    text += " " + std::to_string(window) + " \"" + desktop.Title(window) + "\"";
+  return text;
+}
+
+// Another program's window is activated, then the owner again: the box comes back with it.
+void ExpectStaysAboveItsOwner(Desktop& desktop, XWindow box, XWindow owner, XWindow other) {
+  EXPECT_EQ(desktop.TransientFor(box), owner);
+  // The box is shown active; only then does the user go to the other program.
+  ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == box; }, 60000, Pump));
+  desktop.Activate(other);
+  ASSERT_TRUE(WaitFor([&] { return desktop.IsAbove(other, box); }, 60000, Pump))
+      << "box " << box << " owner " << owner << " other " << other << ", bottom to top:" << Stack(desktop)
+      << ", active " << desktop.ActiveWindow();
+  desktop.Activate(owner);
+  EXPECT_TRUE(WaitFor([&] { return desktop.IsAbove(owner, other) && desktop.IsAbove(box, owner); }, 60000, Pump))
+      << "box " << box << " owner " << owner << " other " << other << ", bottom to top:" << Stack(desktop);
+}
+
+TEST(BoxesOnTheDesktop, MessageBoxesAndModalDialogsStayAboveTheirOwner) {
+  platform::testing::TestEnvironment env;
+  Owner owner;
+  Desktop desktop;
+  ASSERT_TRUE(desktop.WindowManagerRunning());
+  const std::string handleFile = env.folder() + "/handle", logFile = env.folder() + "/log";
+  auto other =
+      platform::SpawnProgram(VELTRANE_TEST_DIR "/window_peer", {"window_peer", "Other program", handleFile, logFile});
+  ASSERT_TRUE(other);
+  XWindow otherWindow = 0;
+  ASSERT_TRUE(WaitFor([&] { return (otherWindow = desktop.WindowTitled("Other program")) != 0; }, 60000, Pump));
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(owner.Id()); }, 60000, Pump));
+
+  {
+    SCOPED_TRACE("message box");
+    WithBoxOpen(
+        desktop, "Owned box", [&] { ShowMessageBox(&owner.frame, "Sure?", "Owned box", MB_YESNO); },
+        [&](XWindow box) {
+          ExpectStaysAboveItsOwner(desktop, box, owner.Id(), otherWindow);
+          EndTopBox();
+        });
+  }
+  {
+    SCOPED_TRACE("message box of the program");
+    WithBoxOpen(
+        desktop, "boxes", [&] { AfxMessageBox("Really?", MB_OKCANCEL); },
+        [&](XWindow box) {
+          ExpectStaysAboveItsOwner(desktop, box, owner.Id(), otherWindow);
+          EndTopBox();
+        });
+  }
+  {
+    SCOPED_TRACE("modal dialog without a parent");
+    CDialog dialog(kOwnedTemplate);
+    WithBoxOpen(
+        desktop, "Owned dialog", [&] { dialog.DoModal(); },
+        [&](XWindow box) {
+          ExpectStaysAboveItsOwner(desktop, box, owner.Id(), otherWindow);
+          EndTopBox();
+        });
+  }
+  {
+    // A program whose main window is a dialog run modally asks from it.
+    SCOPED_TRACE("message box over a modal main dialog");
+    CDialog mainDialog(kOwnedTemplate);
+    owner.app.m_pMainWnd = &mainDialog;
+    WithBoxOpen(
+        desktop, "Owned dialog", [&] { mainDialog.DoModal(); },
+        [&](XWindow dialogWindow) {
+          WithBoxOpen(
+              desktop, "Really?", [&] { ShowMessageBox(&mainDialog, "All channels?", "Really?", MB_YESNO); },
+              [&](XWindow box) {
+                ExpectStaysAboveItsOwner(desktop, box, dialogWindow, otherWindow);
+                EndTopBox();
+              });
+          mainDialog.EndDialog(IDCANCEL);
+        });
+    owner.app.m_pMainWnd = &owner.frame;
+  }
+  other->Terminate();
+  EXPECT_EQ(other->Wait(), 0);
+}
+
+struct SignalCase {
+  int signal;
+  UINT type;
+  int answer;
+};
+
+class SignalWithABoxOpen : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalWithABoxOpen, EndsTheBoxWithItsNoChangeAnswerAndThenTheProgram) {
+  Owner owner;
+  Desktop desktop;
+  CloseOnTerminationSignals(CloseMainWindow);
+  int answer = 0;
+  WithBoxOpen(
+      desktop, "Question", [&] { answer = ShowMessageBox(&owner.frame, "Go on?", "Question", GetParam().type); },
+      [&](XWindow) { raise(GetParam().signal); });
+  EXPECT_EQ(answer, GetParam().answer);
+  EXPECT_TRUE(WaitFor([&] { return owner.frame.closed; }, 60000, Pump));
+  // Asked while the program ends: answered at once, the same way.
+  EXPECT_EQ(ShowMessageBox(&owner.frame, "And now?", "Question", GetParam().type), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, SignalWithABoxOpen,
+    ::testing::Values(SignalCase{SIGTERM, MB_YESNO | MB_ICONQUESTION, IDNO}, SignalCase{SIGINT, MB_YESNO, IDNO},
+                      SignalCase{SIGTERM, MB_OKCANCEL, IDCANCEL}, SignalCase{SIGINT, MB_YESNOCANCEL, IDCANCEL},
+                      SignalCase{SIGTERM, MB_RETRYCANCEL, IDCANCEL}, SignalCase{SIGTERM, MB_OK, IDOK}));
+
+}  // namespace
+}  // namespace boxes_desktop_test
