@@ -156,9 +156,11 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   Press(IDC_PAUSE);
   ASSERT_TRUE(PumpUntil([&] { return !Recorder().Paused(); }, 60000));
   ASSERT_TRUE(Pass(1.0));
-  const uint64_t stoppedAt = InstrumentTime();
-  // The stop takes what the window has read: on a busy machine it may still be behind.
-  ASSERT_TRUE(PumpUntil([&] { return Recorder().CurrentInstrumentTime() >= stoppedAt; }, 60000));
+  // The stop ends the files at what the window has read, which on a busy machine may lie
+  // well behind the ring or, once it has caught up, a few ticks beyond where it was.
+  const uint64_t passedAt = InstrumentTime();
+  ASSERT_TRUE(PumpUntil([&] { return Recorder().CurrentInstrumentTime() >= passedAt; }, 60000));
+  const uint64_t stoppedAt = Recorder().CurrentInstrumentTime();
   Click(IDC_STOP);
   ASSERT_FALSE(Recorder().Recording());
 
