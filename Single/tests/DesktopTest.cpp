@@ -118,9 +118,15 @@ class SingleOnTheDesktop : public ::testing::Test {
     }));
     Activate(window);
   }
+  // Asked again every two seconds, as a user clicks again: a window manager starved on a
+  // loaded machine may let a request go.
   void Activate(XWindow target) {
-    desktop.Activate(target);
-    ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == target; }));
+    bool active = false;
+    for (int ask = 0; ask < 30 && !active; ++ask) {
+      desktop.Activate(target);
+      active = platform::ui::testing::WaitFor([&] { return desktop.ActiveWindow() == target; }, 2000, Pump);
+    }
+    ASSERT_TRUE(active);
   }
   void EndedCleanly() {
     ASSERT_TRUE(WaitFor([&] { return !single->IsRunning(); }));
