@@ -165,6 +165,16 @@ std::string LogFile() {
       platform::RegistryTree::CurrentUser().QueryString(kGlobalSettings, "Log File Name").value_or(""));
 }
 
+void ExpectAskedNothing(const std::string& program, const std::string& errorFile, std::size_t logBefore,
+                        bool namedMap) {
+  const std::string errors = ReadFile(errorFile);
+  EXPECT_EQ(errors.find("[message box]"), std::string::npos) << "it asked:\n" << errors;
+  if (!namedMap) return;
+  const std::string whole = ReadFile(LogFile());
+  const std::string log = whole.substr(std::min(logBefore, whole.size()));
+  EXPECT_NE(log.find(RenameAnsweredNo(program)), std::string::npos) << log;
+}
+
 std::string RenameAnsweredNo(const std::string& program) {
   return program +
          ": Rename Electrodes: \"This mapfile contains electrode names.  Would you like to rename the electrodes "

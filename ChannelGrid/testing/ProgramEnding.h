@@ -110,6 +110,11 @@ std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::
 void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
                        int32_t blockBefore, const std::string& guard);
 
+// What a run nobody attended left in its files (a test failure where it does not hold): no
+// message box in `errorFile`, and, when its map carried names, the log written since
+// `logBefore` says `program` answered the rename question No.
+void ExpectAskedNothing(const std::string& program, const std::string& errorFile, std::size_t logBefore, bool namedMap);
+
 // The lock files and shared objects of the test's namespace whose name contains `name`
 // (a program's single-copy guards are named after its application mutex).
 std::vector<std::string> ObjectsNamed(const platform::testing::TestEnvironment& env, const std::string& name);

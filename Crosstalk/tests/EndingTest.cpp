@@ -20,8 +20,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
-
 namespace ending_test {
 namespace {
 
@@ -102,13 +100,8 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
 
     // A case that failed starts the next one as the first started.
     ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzCrosstalkAppMutex"));
-    if (c.background) {
-      EXPECT_EQ(ReadFile(errors).find("[message box]"), std::string::npos) << "it asked:\n" << ReadFile(errors);
-    }
-    if (c.namedMap) {
-      const std::string log = ReadFile(logFile).substr(std::min(logBefore, ReadFile(logFile).size()));
-      EXPECT_NE(log.find(grid::testing::RenameAnsweredNo("Crosstalk")), std::string::npos) << log;
-    }
+    // Only unattended runs use a named map.
+    if (c.background) grid::testing::ExpectAskedNothing("Crosstalk", errors, logBefore, c.namedMap);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
   utilities::testing::EndMainProgram(*nexora);

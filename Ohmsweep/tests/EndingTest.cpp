@@ -19,7 +19,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <optional>
 
 namespace ending_test {
@@ -118,13 +117,8 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
 
     // A case that failed starts the next one as the first started.
     ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
-    if (*c.word) {
-      EXPECT_EQ(ReadFile(errors).find("[message box]"), std::string::npos) << "it asked:\n" << ReadFile(errors);
-    }
-    if (c.namedMap) {
-      const std::string log = ReadFile(logFile).substr(std::min(logBefore, ReadFile(logFile).size()));
-      EXPECT_NE(log.find(grid::testing::RenameAnsweredNo("Ohmsweep")), std::string::npos) << log;
-    }
+    // Only unattended runs use a named map.
+    if (*c.word) grid::testing::ExpectAskedNothing("Ohmsweep", errors, logBefore, c.namedMap);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
   utilities::testing::EndMainProgram(*nexora);
