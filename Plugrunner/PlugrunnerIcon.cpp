@@ -27,10 +27,4 @@ QImage PlugrunnerPicture() {
 
 }  // namespace
 
-void RegisterPlugrunnerIcon() {
-  static const bool registered = [] {
-    RegisterIcon(IDR_MAINFRAME, PlugrunnerPicture());
-    return true;
-  }();
-  (void)registered;
-}
+void RegisterPlugrunnerIcon() { RegisterIcon(IDR_MAINFRAME, PlugrunnerPicture()); }

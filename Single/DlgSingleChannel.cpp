@@ -135,6 +135,7 @@ void CDlgSingle::SwitchChannel(uint32_t channel) {
   m_wndStrip.Clear();
   const int32_t level = m_nThresholdLevel;
   m_nThresholdLevel = ~level;
+  m_editThreshold.SetModify(FALSE);  // text typed for the channel shown before is dropped
   ShowThresholdLevel(level, true);
   m_nAutoBit = 0xFFFFFFFF;
   ShowAutoThreshold();
@@ -297,7 +298,10 @@ void CDlgSingle::ShowThresholdLevel(int32_t level, bool move) {
   m_nThresholdLevel = level;
   const int32_t a = m_scaling.Physical(level);
   if (move) Slider(IDC_THRESHOLD_SLIDER)->SetPos(-a);
-  SetDlgItemInt(IDC_THRESHOLD, UINT(a), TRUE);
+  // A report that comes while the user types in the box (their own last one, drained late,
+  // or another program's) leaves the typed text alone: it is applied, or the level in force
+  // shown, when the user applies it or leaves the box.
+  if (!m_editThreshold.GetModify()) SetDlgItemInt(IDC_THRESHOLD, UINT(a), TRUE);
   if (m_bConfiguration) ResortCache();
   m_wndAllUnits.SetThreshold(level);
   m_wndStrip.SetThreshold(level);

@@ -2,32 +2,31 @@
 
 #include "ChannelGrid/core/ConfigSnapshot.h"
 #include "instlib/qzLib.h"
+#include "instlib/qzStatusBuffer.h"
+#include "platform/kernel/Names.h"
+#include "platform/kernel/Registry.h"
 #include "platform/kernel/WindowMessages.h"
 #include "platform/ui/Messages.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace grid::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // The parts of the image a program of the suite may change with its requests: the
 // sorting results, the statistics and whatever the instrument counts by itself stay out.
@@ -139,6 +138,85 @@ std::string ChannelFieldsThatDiffer(const char* was, const char* is) {
 
 }  // namespace
 
+bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string LogFile() {
+  return platform::MapFixedFolder(
+      platform::RegistryTree::CurrentUser().QueryString(kGlobalSettings, "Log File Name").value_or(""));
+}
+
+void ExpectAskedNothing(const std::string& program, const std::string& errorFile, std::size_t logBefore,
+                        bool namedMap) {
+  const std::string errors = ReadFile(errorFile);
+  EXPECT_EQ(errors.find("[message box]"), std::string::npos) << "it asked:\n" << errors;
+  if (!namedMap) return;
+  const std::string whole = ReadFile(LogFile());
+  const std::string log = whole.substr(std::min(logBefore, whole.size()));
+  EXPECT_NE(log.find(RenameAnsweredNo(program)), std::string::npos) << log;
+}
+
+std::string RenameAnsweredNo(const std::string& program) {
+  return program +
+         ": Rename Electrodes: \"This mapfile contains electrode names.  Would you like to rename the electrodes "
+         "using data from this file?\" answered No";
+}
+
+std::string WriteNamedMap(const std::string& folder) {
+  const std::string path = folder + "/named.cmp";
+  std::ofstream map(path);
+  map << "Named electrodes of a 4 x 4 array\n";
+  for (int pin = 1; pin <= 16; ++pin)
+    map << (pin - 1) % 4 << " " << (pin - 1) / 4 << " A " << pin << " elec" << pin << "\n";
+  return path;
+}
+
+std::unique_ptr<platform::ChildProcess> StartMainProgramOffscreen(const std::vector<std::string>& arguments) {
+  const char* was = std::getenv("QT_QPA_PLATFORM");
+  const std::string platformWas = was ? was : "";
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto nexora = utilities::testing::StartMainProgram(arguments);
+  if (was)
+    setenv("QT_QPA_PLATFORM", platformWas.c_str(), 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
+  return nexora;
+}
+
+int32_t RecordingBlock() { return qzGetRecordingBlock(qzGetStatusBuffer(0)); }
+
+std::string Summary(const std::string& entry) {
+  return platform::RegistryTree::CurrentUser()
+      .QueryString(std::string(kGlobalSettings) + "\\Summary", entry)
+      .value_or("");
+}
+
+uint32_t MeasuredChannels() {
+  uint32_t count = 0;
+  for (const qzPKT_CHANINFO& chan : qzGetCfgBuffer(0)->chaninfo)
+    if (chan.chan != 0 && chan.header.instrument == 0 && (chan.chancaps & qzCHAN_FRONTEND)) ++count;
+  return std::min<uint32_t>(count, qzMAX_GROUP_CHANS);
+}
+
 ConfigImageCopy::ConfigImageCopy() : copy_(std::make_unique<qzCFGBUFF>()) {
   if (const qzCFGBUFF* image = qzGetCfgBuffer(0)) std::memcpy(copy_.get(), image, sizeof(qzCFGBUFF));
 }
@@ -220,6 +298,72 @@ bool EndProgram(platform::ChildProcess& program, Ending ending, const std::strin
 std::optional<int> WaitForEnd(platform::ChildProcess& program, int timeoutMs) {
   if (!PollUntil([&] { return !program.IsRunning(); }, timeoutMs)) return std::nullopt;
   return program.ExitCode();
+}
+
+std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeoutMs,
+                                    const std::function<void()>& beforeKill) {
+  const std::optional<int> status = WaitForEnd(program, timeoutMs);
+  if (!status) {
+    if (beforeKill) beforeKill();
+    ::kill(program.Pid(), SIGKILL);
+    program.Wait();
+  }
+  return status;
+}
+
+const char* NameOf(Moment moment) {
+  switch (moment) {
+    case Moment::kStartUp:
+      return "while starting";
+    case Moment::kPreparing:
+      return "while preparing";
+    case Moment::kMeasuring:
+      return "while measuring";
+    case Moment::kRestoring:
+      return "while restoring";
+    case Moment::kItsEnd:
+      return "left to its end";
+  }
+  return "";
+}
+
+bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measured, const std::string& summaryEntry) {
+  switch (moment) {
+    case Moment::kStartUp:
+      return PollUntil([] { return RecordingBlock() > 0; }, 60000);
+    case Moment::kPreparing:
+      return PollUntil([&] { return !original.Differences().empty(); }, 60000);
+    case Moment::kMeasuring:
+      return PollUntil([&] { return GroupLength(5) == measured; }, 60000);
+    case Moment::kRestoring:
+      return PollUntil([&] { return !Summary(summaryEntry).empty(); }, 120000);
+    case Moment::kItsEnd:
+      return true;
+  }
+  return false;
+}
+
+std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::string& program,
+                                     const std::string& errorFile, int32_t blockBefore) {
+  auto next = utilities::testing::StartProgram(program, {"--background"}, errorFile);
+  // Until the run has started and a while beyond (it copies the configuration at once, or
+  // as its first page opens, unless it waits for the instrument), the instrument takes nothing.
+  if (next) PollUntil([&] { return RecordingBlock() > blockBefore; }, 30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(nexora.Pid(), SIGCONT);
+  if (!next) return std::nullopt;
+  return WaitForEndOrKill(*next, 120000);
+}
+
+void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
+                       int32_t blockBefore, const std::string& guard) {
+  ASSERT_TRUE(WaitUntilRequestsTaken());
+  const std::vector<std::string> differences = original.Differences();
+  EXPECT_THAT(differences, ::testing::IsEmpty());
+  EXPECT_EQ(RecordingBlock(), blockBefore);
+  EXPECT_THAT(ObjectsNamed(env, guard), ::testing::IsEmpty());
+  if (!differences.empty()) original.PutBack();
+  while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
 }
 
 std::vector<std::string> ObjectsNamed(const platform::testing::TestEnvironment& env, const std::string& name) {

@@ -2,19 +2,51 @@
 // What the end-to-end tests of the electrode-test programs share: a copy of the
 // instance's configuration image to compare the image with record by record, the wait
 // until the instrument has taken every request sent so far, the ways a program is ended
-// from outside (SIGTERM, SIGINT, the close box of its main window) and what a program
-// that has ended must not leave behind.
+// from outside (SIGTERM, SIGINT, the close box of its main window) at a moment of its run,
+// and what a program that has ended must not leave behind.
 
 #include "instlib/qzConfigImage.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace grid::testing {
+
+inline constexpr const char* kGlobalSettings = "Software\\Veltrane\\GlobalSettings";
+
+// Waits until `condition` holds, looking every few milliseconds. False at the deadline.
+bool PollUntil(const std::function<bool()>& condition, int timeoutMs);
+
+// A file's whole content; empty when there is none.
+std::string ReadFile(const std::string& path);
+// How often `part` stands in `text`.
+std::size_t CountOf(const std::string& text, const std::string& part);
+// The shared log file all programs of the instance write to.
+std::string LogFile();
+// The log line of the question whether a map's electrode names replace the instrument's,
+// answered No, as `program` writes it.
+std::string RenameAnsweredNo(const std::string& program);
+// A map of the first 16 channels, in `folder`, whose names the instrument does not have.
+std::string WriteNamedMap(const std::string& folder);
+
+// The main program (StartMainProgram) on the offscreen platform, when what a test looks
+// at is the other programs' windows on its X display.
+std::unique_ptr<platform::ChildProcess> StartMainProgramOffscreen(const std::vector<std::string>& arguments);
+
+// The attached instance's count of programs that hold recording back.
+int32_t RecordingBlock();
+// The summary a program's last diagnostic run stored under `entry`; empty when none.
+std::string Summary(const std::string& entry);
+// The channels a measurement puts into sample group 5: the first instrument's front-end
+// channels, at most as many as a group lists.
+uint32_t MeasuredChannels();
 
 // The attached instance's configuration image as it was when the copy was made.
 class ConfigImageCopy {
@@ -49,6 +81,39 @@ bool EndProgram(platform::ChildProcess& program, Ending ending, const std::strin
 
 // Waits for the program to end: its exit code, or nothing when it still runs at the deadline.
 std::optional<int> WaitForEnd(platform::ChildProcess& program, int timeoutMs);
+// The same, and a program still running at the deadline is killed (after `beforeKill`,
+// which may keep the screen it left) and waited for, so that the next case starts alone.
+std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeoutMs,
+                                    const std::function<void()>& beforeKill = {});
+
+// The moments of a measuring run at which a test ends it: once it holds recording back,
+// once the instrument has taken the first of the measurement's settings, once the channels
+// measured are in sample group 5, once the run has stored its summary under
+// `summaryEntry` (the settings go back then), or never (it is left to its end).
+enum class Moment { kStartUp, kPreparing, kMeasuring, kRestoring, kItsEnd };
+// "while starting", ..., "left to its end".
+const char* NameOf(Moment moment);
+bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measured, const std::string& summaryEntry);
+
+// With the main program held still (stopped with SIGSTOP before the last run ended), starts
+// another background run of `program`, so that what the last run sent back is still queued
+// when this one copies the configuration, lets the main program go on and waits for the
+// run's end: its exit code, or nothing when it had to be killed (or did not start).
+std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::string& program,
+                                     const std::string& errorFile, int32_t blockBefore);
+
+// What every case checks once the program it ran has ended (a test failure where it does
+// not hold): once the instrument has taken every request, the configuration is as in
+// `original`, the recording blocks are as before and no single-copy guard named `guard` is
+// left. Then whatever a case that failed left is undone, so that the next case starts as
+// the first did: the configuration put back, the recording blocks lowered.
+void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
+                       int32_t blockBefore, const std::string& guard);
+
+// What a run nobody attended left in its files (a test failure where it does not hold): no
+// message box in `errorFile`, and, when its map carried names, the log written since
+// `logBefore` says `program` answered the rename question No.
+void ExpectAskedNothing(const std::string& program, const std::string& errorFile, std::size_t logBefore, bool namedMap);
 
 // The lock files and shared objects of the test's namespace whose name contains `name`
 // (a program's single-copy guards are named after its application mutex).

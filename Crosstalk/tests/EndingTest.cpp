@@ -11,8 +11,6 @@
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
-#include "instlib/qzStatusBuffer.h"
-#include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "utilities/testing/MainProgram.h"
@@ -22,36 +20,15 @@
 
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 namespace ending_test {
 namespace {
 
 using grid::testing::ConfigImageCopy;
 using grid::testing::Ending;
-using ::testing::IsEmpty;
-
-constexpr const char* kGlobal = "Software\\Veltrane\\GlobalSettings";
-
-enum class Moment { kStartUp, kPreparing, kMeasuring, kRestoring };
-
-const char* NameOf(Moment moment) {
-  switch (moment) {
-    case Moment::kStartUp:
-      return "starting";
-    case Moment::kPreparing:
-      return "preparing";
-    case Moment::kMeasuring:
-      return "measuring";
-    case Moment::kRestoring:
-      return "restoring";
-  }
-  return "";
-}
+using grid::testing::kGlobalSettings;
+using grid::testing::Moment;
+using grid::testing::ReadFile;
+using grid::testing::RecordingBlock;
 
 struct Case {
   bool background;
@@ -74,66 +51,7 @@ const Case kCases[] = {
     {true, Ending::kCloseBox, Moment::kPreparing},  {false, Ending::kSigterm, Moment::kMeasuring, false, true},
 };
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-int32_t RecordingBlock() { return qzGetRecordingBlock(qzGetStatusBuffer(0)); }
-
-std::string Summary() {
-  const auto text = platform::RegistryTree::CurrentUser().QueryString(std::string(kGlobal) + "\\Summary", "Crosstalk");
-  return text ? *text : "";
-}
-
-// The channels a run puts into sample group 5: the first instrument's front-end channels,
-// at most as many as a group lists.
-uint32_t MeasuredChannels() {
-  uint32_t count = 0;
-  for (const qzPKT_CHANINFO& chan : qzGetCfgBuffer(0)->chaninfo)
-    if (chan.chan != 0 && chan.header.instrument == 0 && (chan.chancaps & qzCHAN_FRONTEND)) ++count;
-  return std::min<uint32_t>(count, qzMAX_GROUP_CHANS);
-}
-
-bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measured) {
-  switch (moment) {
-    case Moment::kStartUp:
-      return PollUntil([] { return RecordingBlock() > 0; }, 60000);
-    case Moment::kPreparing:
-      return PollUntil([&] { return !original.Differences().empty(); }, 60000);
-    case Moment::kMeasuring:
-      return PollUntil([&] { return grid::testing::GroupLength(5) == measured; }, 60000);
-    case Moment::kRestoring:
-      return PollUntil([] { return !Summary().empty(); }, 120000);
-  }
-  return false;
-}
-
-// A map of the first 16 channels whose names the instrument does not have.
-std::string WriteNamedMap(const std::string& folder) {
-  const std::string path = folder + "/named.cmp";
-  std::ofstream map(path);
-  map << "Named electrodes of a 4 x 4 array\n";
-  for (int pin = 1; pin <= 16; ++pin)
-    map << (pin - 1) % 4 << " " << (pin - 1) / 4 << " A " << pin << " elec" << pin << "\n";
-  return path;
-}
-
-void Kill(platform::ChildProcess& program) {
-  ::kill(program.Pid(), SIGKILL);
-  program.Wait();
-}
+std::string Summary() { return grid::testing::Summary("Crosstalk"); }
 
 TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
   platform::testing::TestEnvironment env;
@@ -142,10 +60,10 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
   auto nexora = utilities::testing::StartMainProgram({"--chancount", "96"});
   ASSERT_TRUE(nexora);
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
-  const std::string logFile = platform::MapFixedFolder(user.QueryString(kGlobal, "Log File Name").value_or(""));
-  const uint32_t measured = MeasuredChannels();
+  const std::string logFile = grid::testing::LogFile();
+  const uint32_t measured = grid::testing::MeasuredChannels();
   ASSERT_GT(measured, 0u);
-  const std::string namedMap = WriteNamedMap(env.folder());
+  const std::string namedMap = grid::testing::WriteNamedMap(env.folder());
   // Labels that fill their field, without a terminator, on a front-end channel and an
   // analog input: they must come back whole.
   for (uint32_t chan : {3u, measured + 1}) ASSERT_EQ(qzSetChanLabel(chan, "sixteen-chars-xx", 0, nullptr, 0), 0);
@@ -155,12 +73,12 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
 
   for (const Case& c : kCases) {
     const std::string name = std::string(c.background ? "background" : "attended") + ", " +
-                             grid::testing::NameOf(c.ending) + " while " + NameOf(c.moment) +
+                             grid::testing::NameOf(c.ending) + " " + grid::testing::NameOf(c.moment) +
                              (c.namedMap ? ", named map" : "") + (c.anotherRunAtOnce ? ", another run at once" : "");
     SCOPED_TRACE(name);
-    user.SetString(std::string(kGlobal) + "\\Mapfile", "Path", c.namedMap ? namedMap : "Standard mapping file");
-    user.Delete(std::string(kGlobal) + "\\Summary", "Crosstalk");
-    const std::size_t logBefore = Read(logFile).size();
+    user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", c.namedMap ? namedMap : "Standard mapping file");
+    user.Delete(std::string(kGlobalSettings) + "\\Summary", "Crosstalk");
+    const std::size_t logBefore = ReadFile(logFile).size();
     const int32_t blockBefore = RecordingBlock();
     const std::string errors = env.folder() + "/errors";
 
@@ -168,48 +86,24 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     if (c.background) arguments.push_back("--background");
     auto program = utilities::testing::StartProgram("Crosstalk", arguments, errors);
     ASSERT_TRUE(program);
-    EXPECT_TRUE(ReachMoment(c.moment, original, measured)) << "the run never got there";
+    EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
     if (c.anotherRunAtOnce) ::kill(nexora->Pid(), SIGSTOP);
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
-    std::optional<int> status = grid::testing::WaitForEnd(*program, 20000);
-    EXPECT_EQ(status, std::optional<int>(0)) << "it did not end by itself";
-    if (!status) Kill(*program);
+    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 20000), std::optional<int>(0)) << "it did not end by itself";
     if (c.background && c.moment != Moment::kRestoring) {
       EXPECT_NE(Summary().find("(run cancelled"), std::string::npos) << "it ended by itself: " << Summary();
     }
     if (c.anotherRunAtOnce) {
-      auto next = utilities::testing::StartProgram("Crosstalk", {"--background"}, errors);
-      // Until the run has started and a while beyond (it copies the configuration at once,
-      // unless it waits for the instrument), the instrument takes nothing.
-      if (next) PollUntil([&] { return RecordingBlock() > blockBefore; }, 30000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      ::kill(nexora->Pid(), SIGCONT);
-      ASSERT_TRUE(next);
-      status = grid::testing::WaitForEnd(*next, 120000);
-      EXPECT_EQ(status, std::optional<int>(0)) << "the next run did not end by itself";
-      if (!status) Kill(*next);
+      EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Crosstalk", errors, blockBefore), std::optional<int>(0))
+          << "the next run did not end by itself";
     }
 
-    ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
-    const std::vector<std::string> differences = original.Differences();
-    EXPECT_THAT(differences, IsEmpty());
-    EXPECT_EQ(RecordingBlock(), blockBefore);
-    EXPECT_THAT(grid::testing::ObjectsNamed(env, "qzCrosstalkAppMutex"), IsEmpty());
-    if (c.background) {
-      EXPECT_EQ(Read(errors).find("[message box]"), std::string::npos) << "it asked:\n" << Read(errors);
-    }
-    if (c.namedMap) {
-      const std::string log = Read(logFile).substr(std::min(logBefore, Read(logFile).size()));
-      EXPECT_NE(log.find("Crosstalk: Rename Electrodes: \"This mapfile contains electrode names.  Would you like "
-                         "to rename the electrodes using data from this file?\" answered No"),
-                std::string::npos)
-          << log;
-    }
     // A case that failed starts the next one as the first started.
-    if (!differences.empty()) original.PutBack();
-    while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzCrosstalkAppMutex"));
+    // Only unattended runs use a named map.
+    if (c.background) grid::testing::ExpectAskedNothing("Crosstalk", errors, logBefore, c.namedMap);
   }
-  user.SetString(std::string(kGlobal) + "\\Mapfile", "Path", "Standard mapping file");
+  user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
   utilities::testing::EndMainProgram(*nexora);
 }
 

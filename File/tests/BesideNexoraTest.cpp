@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <signal.h>
@@ -72,6 +73,9 @@ class FileBesideNexora : public ::testing::Test {
   void TearDown() override {
     if (window) window->EndRecorderWindow();
     window.reset();
+    // A recording's start writes the configuration file on the worker pool, reading the
+    // instance as it goes: the instance stays open until that is done, as in the program.
+    QThreadPool::globalInstance()->waitForDone();
     if (attached) qzClose(0, 0);
     if (nexora && nexora->IsRunning()) {
       kill(nexora->Pid(), SIGCONT);
@@ -150,9 +154,13 @@ TEST_F(FileBesideNexora, NothingOfThePausedTimeIsWrittenWhateverWasRefusedMeanwh
   while (InstrumentTime() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const uint64_t resumedAt = InstrumentTime();
   Press(IDC_PAUSE);
-  ASSERT_TRUE(PumpUntil([&] { return !Recorder().Paused(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !Recorder().Paused(); }, 60000));
   ASSERT_TRUE(Pass(1.0));
-  const uint64_t stoppedAt = InstrumentTime();
+  // The stop ends the files at what the window has read, which on a busy machine may lie
+  // well behind the ring or, once it has caught up, a few ticks beyond where it was.
+  const uint64_t passedAt = InstrumentTime();
+  ASSERT_TRUE(PumpUntil([&] { return Recorder().CurrentInstrumentTime() >= passedAt; }, 60000));
+  const uint64_t stoppedAt = Recorder().CurrentInstrumentTime();
   Click(IDC_STOP);
   ASSERT_FALSE(Recorder().Recording());
 

@@ -5,6 +5,7 @@
 
 #include "File/writers/tests/LayoutReader.h"
 #include "instlib/qzLib.h"
+#include "instlib/testing/Requests.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
@@ -71,15 +72,6 @@ XWindow BoxOf(const Desktop& desktop, pid_t pid) {
   return 0;
 }
 
-void SendFileConfig(uint32_t options) {
-  qzPKT_FILECFG request{};
-  request.header.chid = qzCHID_CONFIG;
-  request.header.type = qzTYPE_FILECFG_SET;
-  request.header.dlen = uint16_t((sizeof request - qzPKT_HEADER_SIZE) / 4);
-  request.options = options;
-  ASSERT_EQ(qzSendPacket(&request.header, 0), 0);
-}
-
 // What the log at `path` gained after its first `from` bytes.
 std::string LogSince(const std::string& path, size_t from) {
   const std::string log = ReadText(path);
@@ -125,7 +117,7 @@ TEST(FileEnding, WithTheDiskFullBoxOpenTheCloseRequestIsTakenAndTheMainProgramsE
     auto file = recordUntilTheBox(base);
     ASSERT_TRUE(file);
     const size_t logged = ReadText(log).size();
-    SendFileConfig(qzFILECFG_CLOSE);
+    ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE), 0);
     EXPECT_TRUE(WaitFor([&] { return !file->IsRunning(); })) << "File did not take the request";
     EndAnyway(*file);
     EXPECT_EQ(file->Wait(), 0);

@@ -17,6 +17,7 @@
 
 #include "File/writers/tests/LayoutReader.h"
 #include "instlib/qzLib.h"
+#include "instlib/testing/Requests.h"
 #include "instlib/qzRecordText.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/ProcessLock.h"
@@ -55,19 +56,6 @@ bool Pass(double seconds) {
 uint32_t RecordingOption() {
   qzPKT_FILECFG info{};
   return qzGetFileCfg(&info, 0) == 0 ? info.options : UINT32_MAX;
-}
-
-// A file-configuration request as any program of the instance sends it.
-void SendFileConfig(uint32_t options, uint32_t recording, const std::string& name = {}, const std::string& comment = {}) {
-  qzPKT_FILECFG request{};
-  request.header.chid = qzCHID_CONFIG;
-  request.header.type = qzTYPE_FILECFG_SET;
-  request.header.dlen = uint16_t((sizeof request - qzPKT_HEADER_SIZE) / 4);
-  request.options = options;
-  request.recording = recording;
-  qzSetFieldText(request.filename, name);
-  qzSetFieldText(request.comment, comment);
-  ASSERT_EQ(qzSendPacket(&request.header, 0), 0);
 }
 
 // A serial input as the instrument reports it, through the loop-back of this PC.
@@ -134,7 +122,7 @@ TEST(FileProgram, RecordsWhatTheMainProgramAsksPausesResumesAndStops) {
   }));
 
   const std::string base = env.folder() + "/recordings/run";
-  SendFileConfig(qzFILECFG_COMMAND, 1, base, "end to end");
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 1, base, "end to end"), 0);
   ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "File did not start recording";
   ASSERT_TRUE(platform::IsLockHeld("qzFileAppMutex"));
   ASSERT_TRUE(Pass(2.0));
@@ -144,7 +132,7 @@ TEST(FileProgram, RecordsWhatTheMainProgramAsksPausesResumesAndStops) {
   SendSerialInput('R');
   ASSERT_TRUE(WaitFor([] { return RecordingOption() == qzFILECFG_RECORDING; }));
   ASSERT_TRUE(Pass(1.5));
-  SendFileConfig(qzFILECFG_COMMAND, 0);
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 0), 0);
   ASSERT_TRUE(WaitFor([] { return RecordingOption() == qzFILECFG_STOPPED; }));
 
   // A second File for the instance brings the first forward and ends.
@@ -153,7 +141,7 @@ TEST(FileProgram, RecordsWhatTheMainProgramAsksPausesResumesAndStops) {
   EXPECT_EQ(second->Wait(), 0);
   EXPECT_TRUE(platform::IsLockHeld("qzFileAppMutex"));
   // The close request ends the first.
-  SendFileConfig(qzFILECFG_CLOSE, 0);
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0), 0);
   EXPECT_TRUE(WaitFor([] { return !platform::IsLockHeld("qzFileAppMutex"); }));
 
   // The event file: headers, then the recording states at instrument times.
@@ -219,12 +207,12 @@ TEST(FileProgram, TheEventFileIsInTimeOrder) {
   ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
 
   const std::string base = env.folder() + "/recordings/order";
-  SendFileConfig(qzFILECFG_COMMAND, 1, base, "in time order");
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 1, base, "in time order"), 0);
   ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "File did not start recording";
   ASSERT_TRUE(Pass(3.0));
-  SendFileConfig(qzFILECFG_COMMAND, 0);
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 0), 0);
   ASSERT_TRUE(WaitFor([] { return RecordingOption() == qzFILECFG_STOPPED; }));
-  SendFileConfig(qzFILECFG_CLOSE, 0);
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0), 0);
   ASSERT_TRUE(WaitFor([] { return !platform::IsLockHeld("qzFileAppMutex"); }));
 
   const auto events = ReadEventFile(base + "001.nev");

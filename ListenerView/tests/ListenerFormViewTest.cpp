@@ -31,16 +31,7 @@ class ProbeView : public CListenerFormView {
   std::vector<std::string> seen;
 };
 
-class Frame : public CWnd {
- public:
-  bool closed = false;
-
- protected:
-  void OnClose() override {
-    closed = true;
-    CWnd::OnClose();
-  }
-};
+using Frame = platform::ui::testing::CloseRecordingFrame;
 
 TEST(ListenerFormView, DataMessagesDrainTheRingIntoTheHandlersAndTheMainProgramsEndClosesTheFrame) {
   platform::ui::testing::TestApplication();

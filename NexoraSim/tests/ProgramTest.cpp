@@ -3,6 +3,7 @@
 
 #include "NexoraSim/ProgramLog.h"
 #include "instlib/qzLib.h"
+#include "instlib/testing/Requests.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
@@ -366,17 +367,6 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
   return found;
 }
 
-// A file-configuration request as any program of the instance sends it.
-void SendFileConfig(uint32_t options, uint32_t recording) {
-  qzPKT_FILECFG request{};
-  request.header.chid = qzCHID_CONFIG;
-  request.header.type = qzTYPE_FILECFG_SET;
-  request.header.dlen = uint16_t((sizeof request - qzPKT_HEADER_SIZE) / 4);
-  request.options = options;
-  request.recording = recording;
-  ASSERT_EQ(qzSendPacket(&request.header, 0), 0);
-}
-
 // The recording program the main program starts is reaped as soon as it ends, by request
 // or killed, while the main program runs on: no zombie waits for the main program's end.
 TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
@@ -388,14 +378,14 @@ TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
 
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed" : "ended by request");
-    SendFileConfig(qzFILECFG_COMMAND, 0);  // the main program starts File
+    ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 0), 0);  // the main program starts File
     pid_t file = 0;
     ASSERT_TRUE(WaitFor([&] { return (file = ChildNamed(nexora->Pid(), "File")) != 0; }));
     ASSERT_TRUE(WaitFor([] { return platform::IsLockHeld("qzFileAppMutex"); }));
     if (killed)
       ASSERT_EQ(kill(file, SIGKILL), 0);
     else
-      SendFileConfig(qzFILECFG_CLOSE, 0);
+      ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0), 0);
     EXPECT_TRUE(WaitFor([&] { return StateOf(file).state == 0; }))
         << "File is " << StateOf(file).state << " under the main program";
   }

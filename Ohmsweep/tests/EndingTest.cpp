@@ -10,8 +10,6 @@
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
-#include "instlib/qzStatusBuffer.h"
-#include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "utilities/testing/MainProgram.h"
@@ -21,38 +19,19 @@
 
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 namespace ending_test {
 namespace {
 
 using grid::testing::ConfigImageCopy;
 using grid::testing::Ending;
-using ::testing::IsEmpty;
+using grid::testing::kGlobalSettings;
+using grid::testing::Moment;
+using grid::testing::ReadFile;
+using grid::testing::RecordingBlock;
 
-constexpr const char* kGlobal = "Software\\Veltrane\\GlobalSettings";
 constexpr const char* kNotMeasured = "No impedances were measured";
-
-enum class Moment { kStartUp, kPreparing, kMeasuring, kItsEnd };
-
-const char* NameOf(Moment moment) {
-  switch (moment) {
-    case Moment::kStartUp:
-      return "while starting";
-    case Moment::kPreparing:
-      return "while preparing";
-    case Moment::kMeasuring:
-      return "while measuring";
-    case Moment::kItsEnd:
-      return "left to its end";
-  }
-  return "";
-}
 
 struct Case {
   const char* word;   // "", "--background" or "--special"
@@ -83,61 +62,7 @@ const Case kCases[] = {
     {"--background", true, Ending::kSigterm, Moment::kMeasuring, false, true},
 };
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-int32_t RecordingBlock() { return qzGetRecordingBlock(qzGetStatusBuffer(0)); }
-
-std::string Summary() {
-  const auto text = platform::RegistryTree::CurrentUser().QueryString(std::string(kGlobal) + "\\Summary", "Impedance");
-  return text ? *text : "";
-}
-
-// The channels the collection puts into sample group 5: the first instrument's front-end
-// channels, at most as many as a group lists.
-uint32_t MeasuredChannels() {
-  uint32_t count = 0;
-  for (const qzPKT_CHANINFO& chan : qzGetCfgBuffer(0)->chaninfo)
-    if (chan.chan != 0 && chan.header.instrument == 0 && (chan.chancaps & qzCHAN_FRONTEND)) ++count;
-  return std::min<uint32_t>(count, qzMAX_GROUP_CHANS);
-}
-
-bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measured) {
-  switch (moment) {
-    case Moment::kStartUp:
-      return PollUntil([] { return RecordingBlock() > 0; }, 60000);
-    case Moment::kPreparing:
-      return PollUntil([&] { return !original.Differences().empty(); }, 60000);
-    case Moment::kMeasuring:
-      return PollUntil([&] { return grid::testing::GroupLength(5) == measured; }, 60000);
-    case Moment::kItsEnd:
-      return true;
-  }
-  return false;
-}
-
-// A map of the first 16 channels whose names the instrument does not have.
-std::string WriteNamedMap(const std::string& folder) {
-  const std::string path = folder + "/named.cmp";
-  std::ofstream map(path);
-  map << "Named electrodes of a 4 x 4 array\n";
-  for (int pin = 1; pin <= 16; ++pin)
-    map << (pin - 1) % 4 << " " << (pin - 1) / 4 << " A " << pin << " elec" << pin << "\n";
-  return path;
-}
+std::string Summary() { return grid::testing::Summary("Impedance"); }
 
 TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
   platform::testing::TestEnvironment env;
@@ -147,10 +72,10 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
   // takes four requests every 10 ms, and a run sends a few for each channel.
   auto nexora = utilities::testing::StartMainProgram({"--chancount", "128"});
   ASSERT_TRUE(nexora);
-  const std::string logFile = platform::MapFixedFolder(user.QueryString(kGlobal, "Log File Name").value_or(""));
-  const uint32_t measured = MeasuredChannels();
+  const std::string logFile = grid::testing::LogFile();
+  const uint32_t measured = grid::testing::MeasuredChannels();
   ASSERT_GT(measured, 0u);
-  const std::string namedMap = WriteNamedMap(env.folder());
+  const std::string namedMap = grid::testing::WriteNamedMap(env.folder());
   // Labels that fill their field, without a terminator, on a front-end channel and an
   // analog input: they must come back whole.
   for (uint32_t chan : {3u, measured + 1}) ASSERT_EQ(qzSetChanLabel(chan, "sixteen-chars-xx", 0, nullptr, 0), 0);
@@ -158,15 +83,15 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
   const ConfigImageCopy original;
 
   for (const Case& c : kCases) {
-    const std::string name = std::string(*c.word ? c.word : "attended") +
-                             (c.patientCable ? ", patient cable, " : ", headstage, ") +
-                             (c.ending ? grid::testing::NameOf(*c.ending) : "") + " " + NameOf(c.moment) +
-                             (c.namedMap ? ", named map" : "") + (c.anotherRunAtOnce ? ", another run at once" : "");
+    const std::string name =
+        std::string(*c.word ? c.word : "attended") + (c.patientCable ? ", patient cable, " : ", headstage, ") +
+        (c.ending ? grid::testing::NameOf(*c.ending) : "") + " " + grid::testing::NameOf(c.moment) +
+        (c.namedMap ? ", named map" : "") + (c.anotherRunAtOnce ? ", another run at once" : "");
     SCOPED_TRACE(name);
-    user.SetString(kGlobal, "ImpedanceType", c.patientCable ? "PatientCable" : "Halvix");
-    user.SetString(std::string(kGlobal) + "\\Mapfile", "Path", c.namedMap ? namedMap : "Standard mapping file");
-    user.Delete(std::string(kGlobal) + "\\Summary", "Impedance");
-    const std::size_t logBefore = Read(logFile).size();
+    user.SetString(kGlobalSettings, "ImpedanceType", c.patientCable ? "PatientCable" : "Halvix");
+    user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", c.namedMap ? namedMap : "Standard mapping file");
+    user.Delete(std::string(kGlobalSettings) + "\\Summary", "Impedance");
+    const std::size_t logBefore = ReadFile(logFile).size();
     const int32_t blockBefore = RecordingBlock();
     const std::string errors = env.folder() + "/errors";
 
@@ -174,57 +99,28 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     if (*c.word) arguments.push_back(c.word);
     auto program = utilities::testing::StartProgram("Ohmsweep", arguments, errors);
     ASSERT_TRUE(program);
-    EXPECT_TRUE(ReachMoment(c.moment, original, measured)) << "the run never got there";
+    EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Impedance")) << "the run never got there";
     if (c.anotherRunAtOnce) ::kill(nexora->Pid(), SIGSTOP);
     if (c.ending) {
       EXPECT_TRUE(grid::testing::EndProgram(*program, *c.ending,
                                             c.patientCable ? "Ohmsweep - Patient Cable" : "Ohmsweep - Halvix Family"));
     }
-    const std::optional<int> status = grid::testing::WaitForEnd(*program, c.ending ? 20000 : 120000);
-    EXPECT_EQ(status, std::optional<int>(0)) << "it did not end by itself";
-    if (!status) {
-      ::kill(program->Pid(), SIGKILL);
-      program->Wait();
-    }
+    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, c.ending ? 20000 : 120000), std::optional<int>(0))
+        << "it did not end by itself";
     if (std::string(c.word) == "--background" && c.moment != Moment::kStartUp) {
       EXPECT_NE(Summary().find(kNotMeasured), std::string::npos) << "it ended by itself: " << Summary();
     }
     if (c.anotherRunAtOnce) {
-      auto next = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
-      // Until the run has started and a while beyond (it copies the configuration as its
-      // first page opens, unless it waits for the instrument), the instrument takes nothing.
-      if (next) PollUntil([&] { return RecordingBlock() > blockBefore; }, 30000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      ::kill(nexora->Pid(), SIGCONT);
-      ASSERT_TRUE(next);
-      const std::optional<int> nextStatus = grid::testing::WaitForEnd(*next, 120000);
-      EXPECT_EQ(nextStatus, std::optional<int>(0)) << "the next run did not end by itself";
-      if (!nextStatus) {
-        ::kill(next->Pid(), SIGKILL);
-        next->Wait();
-      }
+      EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Ohmsweep", errors, blockBefore), std::optional<int>(0))
+          << "the next run did not end by itself";
     }
 
-    ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
-    const std::vector<std::string> differences = original.Differences();
-    EXPECT_THAT(differences, IsEmpty());
-    EXPECT_EQ(RecordingBlock(), blockBefore);
-    EXPECT_THAT(grid::testing::ObjectsNamed(env, "qzOhmsweepAppMutex"), IsEmpty());
-    if (*c.word) {
-      EXPECT_EQ(Read(errors).find("[message box]"), std::string::npos) << "it asked:\n" << Read(errors);
-    }
-    if (c.namedMap) {
-      const std::string log = Read(logFile).substr(std::min(logBefore, Read(logFile).size()));
-      EXPECT_NE(log.find("Ohmsweep: Rename Electrodes: \"This mapfile contains electrode names.  Would you like "
-                         "to rename the electrodes using data from this file?\" answered No"),
-                std::string::npos)
-          << log;
-    }
     // A case that failed starts the next one as the first started.
-    if (!differences.empty()) original.PutBack();
-    while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
+    // Only unattended runs use a named map.
+    if (*c.word) grid::testing::ExpectAskedNothing("Ohmsweep", errors, logBefore, c.namedMap);
   }
-  user.SetString(std::string(kGlobal) + "\\Mapfile", "Path", "Standard mapping file");
+  user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
   utilities::testing::EndMainProgram(*nexora);
 }
 

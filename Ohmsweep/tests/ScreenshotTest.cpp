@@ -79,6 +79,16 @@ TEST(OhmsweepScreenshot, ImpedancesInTheirColoursAndTheArrayPage) {
   frame.DestroyWindow();
 }
 
+// The window made without its start-up wizard (the test shows the values itself), at its
+// first size, shown.
+bool ShowAtFirstSize(CMainFrame& frame) {
+  if (!frame.CreateFrame()) return false;
+  frame.GetView()->KillTimer(kTimerStart);
+  frame.MoveWindow(0, 0, 760, 560);
+  frame.ShowWindow(SW_SHOW);
+  return true;
+}
+
 // At the window's first size, with as many front ends as the simulated instrument has, a
 // cell shows its value whole, with its unit where there is room, or only its colour
 // (ohmsweep_first_size.png).
@@ -89,11 +99,8 @@ TEST(OhmsweepScreenshot, AtTheFirstSizeEveryCellShowsItsValueWholeOrNotAtAll) {
   grid::testing::FillFrontEndChannels(instance, 1, kChannels);
   COvoProfile profile("Ohmsweep", 0);
   CMainFrame frame(profile, ohmsweep::RunWords{});
-  ASSERT_TRUE(frame.CreateFrame());
+  ASSERT_TRUE(ShowAtFirstSize(frame));
   CViewOhmsweep& view = *frame.GetView();
-  view.KillTimer(kTimerStart);
-  frame.MoveWindow(0, 0, 760, 560);  // the window's first size
-  frame.ShowWindow(SW_SHOW);
   impedance::ImpedanceMeasurement& m = view.Session().Measurement();
   for (uint32_t c = 1; c <= kChannels; ++c) m.Cell(c)->SetValues(0.0, c % 7 == 0 ? 5.0 : 90.0 + 9.0 * c);
   view.RepositionCells();
@@ -113,11 +120,8 @@ TEST(OhmsweepScreenshot, TheGridToolBarTheLoadLevelAndTheEditMenu) {
   grid::testing::FillFrontEndChannels(instance, 1, 96);
   COvoProfile profile("Ohmsweep", 0);
   CMainFrame frame(profile, ohmsweep::RunWords{});
-  ASSERT_TRUE(frame.CreateFrame());
+  ASSERT_TRUE(ShowAtFirstSize(frame));
   CViewOhmsweep& view = *frame.GetView();
-  view.KillTimer(kTimerStart);
-  frame.MoveWindow(0, 0, 760, 560);  // the window's first size
-  frame.ShowWindow(SW_SHOW);
   impedance::ImpedanceMeasurement& m = view.Session().Measurement();
   for (uint32_t c = 1; c <= 96; ++c)
     m.Cell(c)->SetValues(0.0, c % 7 == 0 ? 5.0 : c % 11 == 0 ? 2500.0 : 90.0 + 9.0 * c);

@@ -25,6 +25,14 @@ bool AnyUnitBin(raster::RasterModel& model, int columns) {
   return false;
 }
 
+// The raster window of this process created, at 900 x 600 and shown.
+bool ShowHere(CMainFrame& frame) {
+  if (!frame.CreateFrame()) return false;
+  frame.MoveWindow(0, 0, 900, 600);
+  frame.ShowWindow(SW_SHOW);
+  return true;
+}
+
 TEST(RasterProgram, StartsFromTheMainProgramsButtonAndFillsFromLiveSpikes) {
   platform::testing::TestEnvironment env;
   nexora::testing::MainWindowHere main;
@@ -40,9 +48,7 @@ TEST(RasterProgram, StartsFromTheMainProgramsButtonAndFillsFromLiveSpikes) {
   // A raster window here, on the same live instrument.
   RegisterRasterStrings();
   CMainFrame frame(0, {"Raster"});
-  ASSERT_TRUE(frame.CreateFrame());
-  frame.MoveWindow(0, 0, 900, 600);
-  frame.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ShowHere(frame));
   raster::RasterModel& model = frame.GetView()->Model();
   ASSERT_EQ(model.ReferenceInstrument(), 0);
   EXPECT_GT(model.Order().size(), 10u);
@@ -67,9 +73,7 @@ TEST(RasterProgram, DeletingTheSelectedLineEmptiesTheSelectionBox) {
   ASSERT_TRUE(main.Start());
   RegisterRasterStrings();
   CMainFrame frame(0, {"Raster"});
-  ASSERT_TRUE(frame.CreateFrame());
-  frame.MoveWindow(0, 0, 900, 600);
-  frame.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ShowHere(frame));
   raster::RasterModel& model = frame.GetView()->Model();
   model.SetLineMode(false);
   // Channel 2's unit 1 line where the instrument has that unit, else its unclassified one.

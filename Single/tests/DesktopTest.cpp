@@ -118,9 +118,15 @@ class SingleOnTheDesktop : public ::testing::Test {
     }));
     Activate(window);
   }
+  // Asked again every two seconds, as a user clicks again: a window manager starved on a
+  // loaded machine may let a request go.
   void Activate(XWindow target) {
-    desktop.Activate(target);
-    ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == target; }));
+    bool active = false;
+    for (int ask = 0; ask < 30 && !active; ++ask) {
+      desktop.Activate(target);
+      active = platform::ui::testing::WaitFor([&] { return desktop.ActiveWindow() == target; }, 2000, Pump);
+    }
+    ASSERT_TRUE(active);
   }
   void EndedCleanly() {
     ASSERT_TRUE(WaitFor([&] { return !single->IsRunning(); }));
@@ -215,6 +221,47 @@ TEST_F(SingleOnTheDesktop, ATypedThresholdIsAppliedByEnterKeypadEnterAndTabAndSe
     ASSERT_EQ(qzSetAinpSpikeThreshold(kChannel, -127), qzRESULT_OK);
     ASSERT_TRUE(utilities::testing::RequestsAnswered());
   }
+}
+
+// A Single window of this process, its threshold box being typed in through the X server,
+// while the threshold is changed from elsewhere (its own last report drained late looks
+// the same): the report moves the slider but leaves the typed -55 in the box, and Tab then
+// applies -55 µV. Once the user has left the box, the next report shows in it.
+TEST_F(SingleOnTheDesktop, AReportWhileTheUserTypesLeavesTheTypedThresholdToBeApplied) {
+  COvoApp app;
+  app.SetArguments({"Single"});
+  app.InitApp("Single");
+  CDlgSingle dialog(true, int(kChannel), 0);
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
+  Activate(dialog.GetWidget()->winId());
+  CWnd* box = dialog.GetDlgItem(IDC_THRESHOLD);
+  const auto boxText = [&] { return std::string(box->GetWindowText()); };
+  auto* slider = static_cast<CSliderCtrl*>(dialog.GetDlgItem(IDC_THRESHOLD_SLIDER));
+  const QPoint inBox = box->GetWidget()->mapToGlobal(box->GetWidget()->rect().center());
+  desktop.Click(inBox.x(), inBox.y());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == box->GetWidget(); }));
+  ASSERT_EQ(boxText(), "-31");
+
+  desktop.TypeKey("End");
+  for (int k = 0; k < 6; ++k) desktop.TypeKey("BackSpace");
+  desktop.TypeText("-55");
+  ASSERT_TRUE(WaitFor([&] { return boxText() == "-55"; }));
+  ASSERT_EQ(qzSetAinpSpikeThreshold(kChannel, -240), qzRESULT_OK);  // -60 µV
+  ASSERT_TRUE(WaitFor([&] { return slider->GetPos() == 60; })) << "the report is shown";
+  ASSERT_EQ(boxText(), "-55") << "the typed text stays";
+
+  desktop.TypeKey("Tab");
+  int32_t level = 0;
+  ASSERT_TRUE(WaitFor([&] { return qzGetAinpSpikeThreshold(kChannel, &level) == 0 && level == -220; }))
+      << "the level in force is " << level;
+  ASSERT_TRUE(WaitFor([&] { return slider->GetPos() == 55; }));
+  EXPECT_EQ(boxText(), "-55");
+
+  ASSERT_EQ(qzSetAinpSpikeThreshold(kChannel, -127), qzRESULT_OK);
+  EXPECT_TRUE(WaitFor([&] { return boxText() == "-31"; })) << boxText();
+  dialog.DestroyWindow();
 }
 
 // Sees the first Esc typed into a window of this process, whether the estimate was

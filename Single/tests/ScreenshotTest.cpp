@@ -87,6 +87,16 @@ void CheckLayout(CDlgSingle& dialog, const char* layout) {
     }
 }
 
+// The layout checked, the window kept in build/tests/screenshots/<name>.png and every text
+// seen whole.
+void CheckAndKeep(CDlgSingle& dialog, const char* name) {
+  CheckLayout(dialog, name);
+  const QImage shot = dialog.GetWidget()->grab().toImage();
+  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
+  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
+  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+}
+
 void Shoot(bool configuration, const char* name) {
   SingleWorld world(4);
   world.instrument.Chan(1).spkopts |= kHoopSorting;
@@ -102,11 +112,7 @@ void Shoot(bool configuration, const char* name) {
   std::vector<Packet> beats(30, utilities::testing::Heartbeat());
   world.Feed(beats);
   QTest::qWait(300);
-  CheckLayout(dialog, name);
-  const QImage shot = dialog.GetWidget()->grab().toImage();
-  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
-  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
-  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+  ASSERT_NO_FATAL_FAILURE(CheckAndKeep(dialog, name));
   EXPECT_GT(dialog.AllUnitsWindow().m_nDrawnCount, 0u);
 }
 
@@ -118,11 +124,7 @@ void ShootAtStart(bool configuration, const char* name) {
   ASSERT_TRUE(world.Open(configuration));
   CDlgSingle& dialog = *world.dialog;
   world.Feed(LiveData());
-  CheckLayout(dialog, name);
-  const QImage shot = dialog.GetWidget()->grab().toImage();
-  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
-  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
-  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+  ASSERT_NO_FATAL_FAILURE(CheckAndKeep(dialog, name));
 }
 
 // Widened nearly to the screen's width, with the automatic threshold on and the strip
@@ -141,11 +143,7 @@ void ShootWidened(bool configuration, const char* name) {
   tabs->setCurrentIndex(1);  // the operator's click
   QTest::qWait(300);
   world.Feed(LiveData());
-  CheckLayout(dialog, name);
-  const QImage shot = dialog.GetWidget()->grab().toImage();
-  QDir().mkpath(VELTRANE_TEST_DIR "/screenshots");
-  ASSERT_TRUE(shot.save(QString(VELTRANE_TEST_DIR "/screenshots/") + name + ".png", "PNG"));
-  platform::ui::testing::ExpectTextsFit(dialog.GetWidget());
+  ASSERT_NO_FATAL_FAILURE(CheckAndKeep(dialog, name));
   const QMenuBar* bar = dialog.GetWidget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->width(), dialog.GetWidget()->width()) << name << ": the menu bar spans the window";

@@ -51,7 +51,13 @@ struct ScopeDisplay {
     platform::ui::testing::PumpUntil([&] {
       return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0 && control.PictureShown();
     });
-    return QGuiApplication::primaryScreen()->grabWindow(control.RenderWindow()->winId()).toImage();
+    // A loaded X server may still hold the window at the size it had before a resize.
+    QImage shown;
+    platform::ui::testing::PumpUntil([&] {
+      shown = QGuiApplication::primaryScreen()->grabWindow(control.RenderWindow()->winId()).toImage();
+      return shown.size() == QSize(surfaceWidth, surfaceHeight);
+    });
+    return shown;
   }
   // A pixel in drawing coordinates: x from the left, y from the bottom.
   QRgb At(const QImage& frame, int x, int y) const { return frame.pixel(x, surfaceHeight - 1 - y) | 0xFF000000u; }

@@ -187,7 +187,8 @@ TEST_F(ScopeDisplayOnX, AnIdleRenderThreadSleepsUntilAStepIsQueued) {
   idle.start();
   // Whatever the load, a thread that woke every few milliseconds would turn many times.
   platform::ui::testing::PumpUntil([&] { return idle.elapsed() >= 500; });
-  EXPECT_LE(d.control.RenderThreadTurns() - turns, 2);  // an expose at most
+  // A few exposes may still come late from a loaded X server; a polling thread turns hundreds of times.
+  EXPECT_LE(d.control.RenderThreadTurns() - turns, 6);
 
   d.control.SetPointsPerStep(401, TRUE);
   d.Step(0, 401, 0, 0);

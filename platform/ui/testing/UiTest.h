@@ -85,4 +85,16 @@ class CommandRecordingDialog : public CDialog {
   }
 };
 
+// A program's main window that records that it was closed (WM_CLOSE), and closes.
+class CloseRecordingFrame : public CWnd {
+ public:
+  bool closed = false;
+
+ protected:
+  void OnClose() override {
+    closed = true;
+    CWnd::OnClose();
+  }
+};
+
 }  // namespace platform::ui::testing

@@ -43,16 +43,7 @@ const DialogTemplate kOwnedTemplate{
     610, "Owned dialog", 120, 60, {{IDCANCEL, ControlKind::PushButton, "Cancel", 40, 30, 40, 14}}};
 
 // The program's main window: a frame that records its close.
-class MainFrame : public CWnd {
- public:
-  bool closed = false;
-
- protected:
-  void OnClose() override {
-    closed = true;
-    CWnd::OnClose();
-  }
-};
+using MainFrame = platform::ui::testing::CloseRecordingFrame;
 
 struct Owner {
   CWinApp app{"boxes"};

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,93 +71,88 @@ class BoxWatchdog {
   QTimer timer_;
 };
 
-class TerminationSignal : public ::testing::TestWithParam<int> {};
+// A program with its main window's object, the close of a signal set up by each test; what
+// ended, in order, is in ends_.
+class TerminationSignal : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() { TestApplication(); }
+  void TearDown() override {
+    CloseOnTerminationSignals({});
+    platform::ui::testing::ForgetProgramEnding();
+    app_.m_pMainWnd = nullptr;
+  }
+
+  bool CreateMainWindow() {
+    if (!frame_.CreateEx(0, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0)) return false;
+    app_.m_pMainWnd = &frame_;
+    return true;
+  }
+
+  // Once the event loop runs: a modal box opens, the test's signal arrives while it is
+  // open, and `after` runs once the box's loop has returned.
+  void SignalWhileAModalBoxIsOpen(std::function<void()> after = {}) {
+    const int signal = GetParam();
+    QTimer::singleShot(0, [this, signal, after] {
+      RecordingBox modal(ends_, "modal box");
+      QTimer::singleShot(0, [signal] { raise(signal); });
+      modal.DoModal();
+      ends_.push_back("modal loop returned");
+      if (after) after();
+    });
+  }
+
+  CWinApp app_{"signals"};
+  std::vector<std::string> ends_;
+  RecordingFrame frame_{ends_};
+};
 
 TEST_P(TerminationSignal, EndsTheBoxesThenClosesTheMainWindow) {
-  TestApplication();
-  CWinApp app("signals");
-  std::vector<std::string> ends;
-  RecordingFrame frame(ends);
-  ASSERT_TRUE(frame.CreateEx(0, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0));
-  frame.ShowWindow(SW_SHOW);
-  app.m_pMainWnd = &frame;
-  RecordingBox beside(ends, "box beside");
-  ASSERT_TRUE(beside.Create(&frame));
+  ASSERT_TRUE(CreateMainWindow());
+  frame_.ShowWindow(SW_SHOW);
+  RecordingBox beside(ends_, "box beside");
+  ASSERT_TRUE(beside.Create(&frame_));
   CloseOnTerminationSignals(CloseMainWindow);
 
-  const int signal = GetParam();
-  QTimer::singleShot(0, [&] {
-    RecordingBox modal(ends, "modal box");
-    QTimer::singleShot(0, [signal] { raise(signal); });
-    modal.DoModal();
-    ends.push_back("modal loop returned");
-  });
-  EXPECT_TRUE(PumpUntil([&] { return !frame.IsWindow(); }));
-  EXPECT_EQ(ends, (std::vector<std::string>{"modal box", "modal loop returned", "box beside", "main window"}));
-
-  CloseOnTerminationSignals({});
-  platform::ui::testing::ForgetProgramEnding();
-  app.m_pMainWnd = nullptr;
+  SignalWhileAModalBoxIsOpen();
+  EXPECT_TRUE(PumpUntil([&] { return !frame_.IsWindow(); }));
+  EXPECT_EQ(ends_, (std::vector<std::string>{"modal box", "modal loop returned", "box beside", "main window"}));
 }
 
 // A program whose close is its own (the main program, the recorder, the impedance test):
 // the box goes first, the code that asked goes on with "no", and only then the close runs.
 TEST_P(TerminationSignal, AProgramsOwnCloseRunsOnceItsBoxHasGone) {
-  TestApplication();
-  CWinApp app("signals");
-  std::vector<std::string> ends;
-  RecordingFrame frame(ends);
-  ASSERT_TRUE(frame.CreateEx(0, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0));
-  app.m_pMainWnd = &frame;
+  ASSERT_TRUE(CreateMainWindow());
   bool closed = false;
   BoxWatchdog watchdog;
   CloseOnTerminationSignals([&] {
-    ends.push_back("program's close");
+    ends_.push_back("program's close");
     closed = true;
   });
 
-  const int signal = GetParam();
-  QTimer::singleShot(0, [&] {
-    RecordingBox modal(ends, "modal box");
-    QTimer::singleShot(0, [signal] { raise(signal); });
-    modal.DoModal();
-    ends.push_back("modal loop returned");
+  SignalWhileAModalBoxIsOpen([this] {
     // Asked on the way out: answered at once, whatever a responder would say.
     MessageBoxRecorder yes({IDYES, IDYES});
-    ends.push_back(ShowMessageBox(&frame, "Restore?", nullptr, MB_YESNO) == IDNO ? "answered no" : "answered yes");
+    ends_.push_back(ShowMessageBox(&frame_, "Restore?", nullptr, MB_YESNO) == IDNO ? "answered no" : "answered yes");
   });
   EXPECT_TRUE(PumpUntil([&] { return closed; }));
-  EXPECT_EQ(ends, (std::vector<std::string>{"modal box", "modal loop returned", "answered no", "program's close"}));
-
-  CloseOnTerminationSignals({});
-  platform::ui::testing::ForgetProgramEnding();
-  app.m_pMainWnd = nullptr;
+  EXPECT_EQ(ends_, (std::vector<std::string>{"modal box", "modal loop returned", "answered no", "program's close"}));
 }
 
 // A signal while the program still makes its window (a question of the window's making
 // is open): the question ends, the window is made, and then it closes.
 TEST_P(TerminationSignal, ASignalBeforeTheMainWindowExistsClosesItOnceItIsMade) {
-  TestApplication();
-  CWinApp app("signals");
-  std::vector<std::string> ends;
-  RecordingFrame frame(ends);
   CloseOnTerminationSignals(CloseMainWindow);
 
   const int signal = GetParam();
-  RecordingBox question(ends, "question");
+  RecordingBox question(ends_, "question");
   QTimer::singleShot(0, [signal] { raise(signal); });
   question.DoModal();
-  ends.push_back("question returned");
+  ends_.push_back("question returned");
   // The rest of the making runs events of its own before the window is the main window.
   PumpUntil([] { return false; }, 300);
-  ASSERT_TRUE(frame.CreateEx(0, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0));
-  app.m_pMainWnd = &frame;
-  EXPECT_TRUE(PumpUntil([&] { return !frame.IsWindow(); }));
-  EXPECT_EQ(ends, (std::vector<std::string>{"question", "question returned", "main window"}));
-
-  CloseOnTerminationSignals({});
-  platform::ui::testing::ForgetProgramEnding();
-  app.m_pMainWnd = nullptr;
+  ASSERT_TRUE(CreateMainWindow());
+  EXPECT_TRUE(PumpUntil([&] { return !frame_.IsWindow(); }));
+  EXPECT_EQ(ends_, (std::vector<std::string>{"question", "question returned", "main window"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SigtermAndSigint, TerminationSignal, ::testing::Values(SIGTERM, SIGINT),
