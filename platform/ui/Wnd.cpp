@@ -620,7 +620,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void*) {
   const int qtId = bridge_->startTimer(int(elapseMs));
   if (qtId == 0) return 0;
   timers_[id] = qtId;
-  return id;
+  // Nonzero whenever the timer runs, the one numbered 0 included.
+  return id != 0 ? id : 1;
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {

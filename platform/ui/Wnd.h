@@ -74,7 +74,8 @@ class CWnd {
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-  // Timers by id; OnTimer receives the id.
+  // Timers by id; OnTimer receives the id. SetTimer returns the id (1 for the timer
+  // numbered 0) when the timer runs, 0 when it cannot.
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, void* unused = nullptr);
   BOOL KillTimer(UINT_PTR id);
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -112,14 +113,19 @@ TEST_F(WindowTest, AMessageForAWindowThatIsGoneIsDropped) {
 }
 
 TEST_F(WindowTest, TimersTickByIdUntilKilled) {
-  EXPECT_EQ(wnd.SetTimer(7, 1), UINT_PTR(7));
-  ASSERT_TRUE(PumpUntil([&] { return wnd.ticks.size() >= 2; }));
-  EXPECT_EQ(wnd.ticks[0], UINT_PTR(7));
-  EXPECT_TRUE(wnd.KillTimer(7));
-  EXPECT_FALSE(wnd.KillTimer(7));
-  const size_t seen = wnd.ticks.size();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(wnd.ticks.size(), seen);
+  // A timer that runs is reported as running, the one numbered 0 included.
+  for (const auto& [id, returned] : {std::pair<UINT_PTR, UINT_PTR>{7, 7}, {0, 1}}) {
+    SCOPED_TRACE(id);
+    wnd.ticks.clear();
+    EXPECT_EQ(wnd.SetTimer(id, 1), returned);
+    ASSERT_TRUE(PumpUntil([&] { return wnd.ticks.size() >= 2; }));
+    EXPECT_EQ(wnd.ticks[0], id);
+    EXPECT_TRUE(wnd.KillTimer(id));
+    EXPECT_FALSE(wnd.KillTimer(id));
+    const size_t seen = wnd.ticks.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wnd.ticks.size(), seen);
+  }
 }
 
 TEST_F(WindowTest, APaintedWindowKeepsItsImage) {
