@@ -87,7 +87,7 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     auto program = utilities::testing::StartProgram("Crosstalk", arguments, errors);
     ASSERT_TRUE(program);
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
-    if (c.anotherRunAtOnce) ::kill(nexora->Pid(), SIGSTOP);
+    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
     EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 20000), std::optional<int>(0)) << "it did not end by itself";
     if (c.background && c.moment != Moment::kRestoring) {

@@ -5,6 +5,7 @@
 // summary, restores the channels and ends by itself; the summary reaches the main
 // program's system summary, and the channels it names are switched off there.
 
+#include "ChannelGrid/testing/ProgramEnding.h"
 #include "Crosstalk/core/CrosstalkOutputs.h"
 #include "Crosstalk/core/CrosstalkReports.h"
 #include "NexoraSim/DlgSystemSummary.h"
@@ -48,6 +49,14 @@ bool ExtractionOn(uint32_t channel) {
   return qzGetAinpSpikeOptions(channel, &options, &filter) == 0 && (options & qzSPKOPT_EXTRACT) != 0;
 }
 
+// Spike extraction of every measured channel, in channel order.
+std::vector<bool> Extraction() {
+  std::vector<bool> on;
+  for (uint32_t channel = 1; channel <= grid::testing::MeasuredChannels(); ++channel)
+    on.push_back(ExtractionOn(channel));
+  return on;
+}
+
 // The channel-selection packets that reach this process's receive ring, as the selected
 // channels of instrument 1.
 struct SelectionWatch : instlib::client::IPacketSink {
@@ -73,7 +82,7 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   nexora::testing::MainWindowHere main;
   ASSERT_TRUE(main.Start());
   auto& window = main.window;
-  const uint32_t extracting = ExtractionOn(1) ? 1 : 0;
+  const std::vector<bool> extracting = Extraction();
 
   window->SetCrosstalkPending(true);
   window->StartCrosstalkTest();
@@ -104,8 +113,10 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   const std::string log = Read(platform::MapFixedFolder(std::string(logName)));
   EXPECT_NE(log.find("Crosstalk: Crosstalk ran calculation group!\t"), std::string::npos) << log;
 
-  // The run put the channels' settings back: extraction is as it was before.
-  ASSERT_TRUE(PumpUntil([&] { return (ExtractionOn(1) ? 1u : 0u) == extracting; }, 30000));
+  // The run put the channels' settings back: extraction is as it was before. The
+  // instrument takes a few of the queued requests at each tick, so the last channel comes
+  // back a while after the first.
+  ASSERT_TRUE(PumpUntil([&] { return Extraction() == extracting; }, 60000));
 
   // The simulated instrument's channels are independent random walks: none crosstalk.
   EXPECT_NE(summary.find("have crosstalk which is 0.00%."), std::string::npos) << summary;

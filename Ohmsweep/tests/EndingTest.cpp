@@ -100,7 +100,7 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     auto program = utilities::testing::StartProgram("Ohmsweep", arguments, errors);
     ASSERT_TRUE(program);
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Impedance")) << "the run never got there";
-    if (c.anotherRunAtOnce) ::kill(nexora->Pid(), SIGSTOP);
+    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
     if (c.ending) {
       EXPECT_TRUE(grid::testing::EndProgram(*program, *c.ending,
                                             c.patientCable ? "Ohmsweep - Patient Cable" : "Ohmsweep - Halvix Family"));

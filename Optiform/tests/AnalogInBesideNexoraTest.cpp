@@ -67,7 +67,7 @@ TEST_F(AnalogInBesideNexora, ChangesTheRequestQueueCannotTakeAreToldAndGoOutWith
 
   // The main program held still with its request queue full: the consumer one word ahead
   // of the writers, as a full ring stands. Its next take puts its own tail back.
-  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
   uint8_t* ring = qzGetSlotViews(0)->xmtGlobal;
   const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
   platform::StoreRelease(platform::WordAt(ring, qzXMT_TAIL), head + 1);

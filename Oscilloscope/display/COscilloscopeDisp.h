@@ -58,8 +58,9 @@ class COscilloscopeDisp : public CStatic, public ScopeDisplayModel {
   // How often the render thread has woken to take a command or copy the picture.
   long RenderThreadTurns() const { return turns_.load(); }
   // Whether the render thread is between commands with nothing drawn that the window does
-  // not show yet (live drawing copies only the changed columns to the window).
-  bool PictureShown() const { return pictureShown_.load(); }
+  // not show yet (live drawing copies only the changed columns to the window) and no
+  // whole copy asked for (an expose asks for one).
+  bool PictureShown() const { return pictureShown_.load() && !presentRequested_.load(); }
   bool RenderThreadRunning() const;
   void RequestPresent();
 

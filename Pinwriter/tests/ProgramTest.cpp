@@ -33,7 +33,7 @@ TEST(PinwriterProgram, SwitchesTheFourOutputsOffAndRunsOncePerInstance) {
   for (uint32_t k = 1; k <= 4; ++k) outputs.push_back(uint16_t(qzGetLocalChan(qzGetNthDigitalOutChan(k))));
   ASSERT_THAT(outputs, ElementsAre(537, 538, 539, 540));
 
-  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
   auto pinwriter = utilities::testing::StartProgram("Pinwriter");
   ASSERT_TRUE(pinwriter);
   std::vector<OutputRequest> sent;

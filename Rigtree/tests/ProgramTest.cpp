@@ -50,7 +50,7 @@ TEST(RigtreeProgram, ShowsTheSavedListWithoutChangingTheInstrumentAndClosesWithT
   ASSERT_TRUE(WaitFor([&] { return Sampling(chan, 2, 1); }));
 
   // Held still, the main program leaves whatever the browser sends in the ring.
-  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
   auto rigtree = utilities::testing::StartProgram("Rigtree");
   ASSERT_TRUE(rigtree);
   const bool shown = WaitFor([&] { return WorkspaceEntriesOf(kRigtreeKind).size() == 1 || !rigtree->IsRunning(); });

@@ -302,7 +302,7 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
   ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
 
   // Held, the main program sends no new packets until it goes on.
-  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
   stopped = true;
   const std::vector<qzPKT_CHANINFO> before = Channels();
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0);

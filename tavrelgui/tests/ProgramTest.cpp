@@ -11,19 +11,15 @@
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "tavrelgui/core/tests/PlaybackTesting.h"
+#include "utilities/testing/MainProgram.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <thread>
 
 namespace {
 
@@ -35,28 +31,11 @@ using tavrelgui::testing::Request;
 
 constexpr uint64_t Seconds(uint64_t s) { return s * 30000; }
 
-// Waits for what another process brings about; the limit only keeps a broken test from
-// hanging.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int k = 0; k < 3000; ++k) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using utilities::testing::EndMainProgram;
+using utilities::testing::WaitFor;
 
 std::unique_ptr<platform::ChildProcess> Start(const char* program, const std::string& errorFile = "") {
-  // The program writes its standard error where the test can read it.
-  const int saved = dup(STDERR_FILENO);
-  if (!errorFile.empty()) {
-    const int file = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(file, STDERR_FILENO);
-    close(file);
-  }
-  auto child = platform::SpawnProgram(std::string(VELTRANE_BIN_DIR "/") + program, {program});
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  return child;
+  return utilities::testing::StartProgram(program, {}, errorFile);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -64,22 +43,12 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// The main program, attached to, with its simulated instrument's configuration stored.
+// The main program, attached to, with its simulated instrument's configuration stored and
+// its packets counted.
 std::unique_ptr<platform::ChildProcess> StartMainProgram() {
-  auto nexora = Start("Nexora");
-  if (!nexora || !WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; })) return nullptr;
-  if (!WaitFor([] {
-        return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING && qzIsRecordPresent(qzGetCfgBuffer(0)->procinfo[0]) &&
-               qzGetStatusBuffer(0)->counts.total > 0;
-      }))
-    return nullptr;
+  auto nexora = utilities::testing::StartMainProgram();
+  if (!nexora || !WaitFor([] { return qzGetStatusBuffer(0)->counts.total > 0; })) return nullptr;
   return nexora;
-}
-
-void EndMainProgram(platform::ChildProcess& nexora) {
-  kill(nexora.Pid(), SIGTERM);
-  EXPECT_EQ(nexora.Wait(), 0);
-  qzClose(0, 0);
 }
 
 std::vector<Request> PlaybackRequestsWaiting() {
@@ -124,7 +93,7 @@ TEST(TavrelProgram, StartsOnThePlayersCurrentFileAndClosesWithTheMainProgram) {
   }));
 
   // The main program holds still, so TavrelGUI's requests wait in the ring to be read.
-  ASSERT_EQ(kill(nexora->Pid(), SIGSTOP), 0);
+  ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
   auto gui = Start("TavrelGUI");
   ASSERT_TRUE(gui);
   std::vector<Request> sent;

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace utilities::testing {
@@ -52,6 +55,29 @@ void EndMainProgram(platform::ChildProcess& nexora) {
   kill(nexora.Pid(), SIGTERM);
   EXPECT_EQ(nexora.Wait(), 0);
   qzClose(0, 0);
+}
+
+namespace {
+// Whether every thread of the process is stopped by a signal, as /proc tells it.
+bool EveryThreadStopped(pid_t pid) {
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size()) return false;
+    if (stat[name + 2] != 'T') return false;
+    any = true;
+  }
+  return any && !error;
+}
+}  // namespace
+
+bool HoldStill(const platform::ChildProcess& program) {
+  return kill(program.Pid(), SIGSTOP) == 0 && WaitFor([&] { return EveryThreadStopped(program.Pid()); });
 }
 
 bool RequestsAnswered(uint32_t sentinel) {

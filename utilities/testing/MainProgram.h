@@ -30,6 +30,9 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
 std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments = {});
 // Ends it as the desktop does (SIGTERM), expects a clean end and detaches.
 void EndMainProgram(platform::ChildProcess& nexora);
+// Holds a program still (SIGSTOP) and returns once every thread of it has stopped: a
+// stop signal only asks, and a thread may still run a while after it is sent.
+bool HoldStill(const platform::ChildProcess& program);
 
 // Waits until the main program has answered and stored every request queued in the global
 // transmit ring before this call, by any process: a request of this process's own, queued

@@ -22,14 +22,16 @@ inline QRgb Rgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colo
 // the X server tells the window its size some time after it was made, and the frames
 // before that have the size the window began with.
 inline QImage SettledFrame(COscilloscopeDisp& display, QSize size) {
-  platform::ui::testing::PumpUntil([&] { return display.HasContext(); }, 10000);
+  platform::ui::testing::PumpUntil([&] { return display.HasContext(); }, 60000);
   platform::ui::testing::PumpUntil(
-      [&] { return display.Queues().ControlSize() == 0 && display.Queues().DrawSize() == 0; });
+      [&] { return display.Queues().ControlSize() == 0 && display.Queues().DrawSize() == 0; }, 60000);
   QImage frame;
-  platform::ui::testing::PumpUntil([&] {
-    frame = display.RenderWindow()->GrabFrame([&] { display.RequestPresent(); });
-    return frame.isNull() || frame.size() == size;
-  });
+  platform::ui::testing::PumpUntil(
+      [&] {
+        frame = display.RenderWindow()->GrabFrame([&] { display.RequestPresent(); }, std::chrono::seconds(60));
+        return frame.isNull() || frame.size() == size;
+      },
+      60000);
   return frame;
 }
 
@@ -48,15 +50,23 @@ struct ScopeDisplay {
   // What the window shows on the X display once the render thread has drawn and copied
   // every queued command, as live drawing copies it (no read-back, no whole frame).
   QImage Shown() {
-    platform::ui::testing::PumpUntil([&] {
-      return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0 && control.PictureShown();
-    });
-    // A loaded X server may still hold the window at the size it had before a resize.
+    platform::ui::testing::PumpUntil(
+        [&] {
+          return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0 && control.PictureShown();
+        },
+        60000);
+    return ShownAsItIs();
+  }
+  // The window as the X server shows it, once the server has given it its size: a loaded
+  // server may still hold the window at the size it had before a resize.
+  QImage ShownAsItIs() {
     QImage shown;
-    platform::ui::testing::PumpUntil([&] {
-      shown = QGuiApplication::primaryScreen()->grabWindow(control.RenderWindow()->winId()).toImage();
-      return shown.size() == QSize(surfaceWidth, surfaceHeight);
-    });
+    platform::ui::testing::PumpUntil(
+        [&] {
+          shown = QGuiApplication::primaryScreen()->grabWindow(control.RenderWindow()->winId()).toImage();
+          return shown.size() == QSize(surfaceWidth, surfaceHeight);
+        },
+        60000);
     return shown;
   }
   // A pixel in drawing coordinates: x from the left, y from the bottom.

@@ -154,7 +154,7 @@ TEST_F(ScopeDisplayOnX, TheWindowShowsThePictureWhenOnlyChangedColumnsAreCopiedT
       d.control.MoveWindow(10, 10, c.drawn.width(), c.drawn.height());
       d.surfaceWidth = c.drawn.width();
       d.surfaceHeight = c.drawn.height();
-      platform::ui::testing::PumpUntil([&] { return d.control.RenderWindow()->size() == c.drawn; });
+      d.ShownAsItIs();  // the X server has the window at its new size before the drawing starts
       d.control.SetPointsPerStep(401, TRUE);
       d.Step(0, 401, 0, 0);
       d.control.Flush();
