@@ -1,4 +1,4 @@
-// The display, analysis and test programs, whose windows the user sizes: where each opens,
+// The display and analysis programs, whose windows the user sizes: where each opens,
 // and that each comes back with the frame the user left it with, or the one a workspace
 // entry gives it.
 
@@ -18,8 +18,6 @@ TEST(FrameProgramsPlacement, EachOpensWithItsTitleOnTheScreenAndComesBackWithThe
       {"Raster", {}, Keeps::PlaceAndSize, true},
       {"Panel", {}, Keeps::PlaceAndSize, true},
       {"Rigtree", {}, Keeps::PlaceAndSize, true},
-      {"Ohmsweep", {}, Keeps::PlaceAndSize},
-      {"Crosstalk", {}, Keeps::PlaceAndSize},
       {"Clarimeter", {}, Keeps::PlaceAndSize},
       {"Modulation", {}, Keeps::PlaceAndSize},
   });

@@ -131,6 +131,8 @@ class Placements {
       ASSERT_TRUE(WaitFor([&] { return desktop_.OuterRect(run.window) == target; }))
           << step_ << ": " << run.row->program << " could not be dragged to " << ToString(target) << ", it is at "
           << ToString(desktop_.OuterRect(run.window));
+      // As a user lets a window go before ending its program: the program has seen the drag.
+      ASSERT_TRUE(desktop_.Answers(run.window, kLimitMs)) << step_ << ": " << run.row->program << " hangs";
       dragged_[run.row->program] = target;
     }
   }
@@ -211,9 +213,12 @@ class Placements {
   }
 
   // A window a program shows only while it starts (a box of its own, gone again) is not its
-  // main window: the one that stays is looked for again.
+  // main window: the one that stays is looked for again. A program busy with its start may
+  // take in its frame late, and place the window again then: the window has settled once the
+  // program answered a ping sent after the frame stood still, and the frame stands still after.
   bool Settled(Run& run) const {
     ScreenRect last = desktop_.OuterRect(run.window);
+    std::optional<ScreenRect> answeredAt;
     auto since = std::chrono::steady_clock::now();
     return WaitFor([&] {
       if (!desktop_.Viewable(run.window)) {
@@ -225,7 +230,11 @@ class Placements {
         since = std::chrono::steady_clock::now();
         return false;
       }
-      return std::chrono::steady_clock::now() - since >= kSettled;
+      if (std::chrono::steady_clock::now() - since < kSettled) return false;
+      if (answeredAt && *answeredAt == now) return true;
+      if (desktop_.Answers(run.window, kLimitMs)) answeredAt = now;
+      since = std::chrono::steady_clock::now();
+      return false;
     });
   }
 

@@ -269,6 +269,43 @@ void Desktop::Sync() const {
   if (Connected()) XSync(state_->display, False);
 }
 
+bool Desktop::Answers(XWindow window, int limitMs) const {
+  if (!Connected()) return false;
+  Display* display = state_->display;
+  const Atom protocols = state_->Intern("WM_PROTOCOLS");
+  const Atom ping = state_->Intern("_NET_WM_PING");
+  static long serial = 0;
+  const long stamp = ++serial;
+  // The answer goes to the root window, to whoever listens for its structure.
+  XSelectInput(display, state_->root, StructureNotifyMask);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(ping);
+  event.xclient.data.l[1] = stamp;
+  event.xclient.data.l[2] = long(window);
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(display)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    XEvent reply{};
+    XNextEvent(display, &reply);
+    answered = reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+               Atom(reply.xclient.data.l[0]) == ping && reply.xclient.data.l[1] == stamp &&
+               XWindow(reply.xclient.data.l[2]) == window;
+  }
+  XSelectInput(display, state_->root, NoEventMask);
+  XSync(display, True);  // what the root told meanwhile is nobody's
+  return answered;
+}
+
 bool WaitFor(const std::function<bool()>& condition, int limitMs, const std::function<void()>& pump) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   while (!condition()) {

@@ -99,6 +99,10 @@ class Desktop {
   // Sends what was asked and waits until the server has done it.
   void Sync() const;
 
+  // Whether the program that owns the window answers the window manager's ping within the
+  // limit: it has then taken in every event the window had before the ping.
+  bool Answers(XWindow window, int limitMs) const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;
