@@ -36,7 +36,10 @@ cookie=$(mcookie)
 touch "$XAUTHORITY"
 xauth -q add :0 . "$cookie"
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x1024x24 \
+# A key typed through the server is pressed and released at once, but a loaded machine may
+# keep the server from taking the release for longer than a usual repeat delay: on this
+# server a key repeats only after a minute, on every keyboard, the test-input one included.
+Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x1024x24 -ardelay 60000 -arinterval 60000 \
   3>"$dir/display" >"$dir/server.log" 2>&1 &
 server=$!
 number=
