@@ -18,6 +18,7 @@
 #include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/kernel/testing/WholeFile.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
@@ -31,13 +32,6 @@
 namespace {
 
 using platform::ui::testing::PumpUntil;
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Summary() {
   const auto text =
@@ -107,11 +101,12 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   const std::string folder = env.rootFolder() + "/Diagnostics";
   ASSERT_TRUE(std::filesystem::is_directory(folder));
   std::string report;
-  for (const auto& file : std::filesystem::directory_iterator(folder)) report = Read(file.path());
+  for (const auto& file : std::filesystem::directory_iterator(folder))
+    report = platform::testing::ReadWholeFile(file.path());
   EXPECT_EQ(report.rfind("* Crosstalk measurement\n", 0), 0u) << report;
   CString logName;
   main.app.GetGlobalProfileString(logName, "", "Log File Name", "");
-  const std::string log = Read(platform::MapFixedFolder(std::string(logName)));
+  const std::string log = platform::testing::ReadWholeFile(platform::MapFixedFolder(std::string(logName)));
   EXPECT_NE(log.find("Crosstalk: Crosstalk ran calculation group!\t"), std::string::npos) << log;
 
   // The run put the channels' settings back: extraction is as it was before. The

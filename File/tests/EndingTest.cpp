@@ -10,6 +10,7 @@
 #include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/kernel/testing/WholeFile.h"
 #include "platform/ui/testing/Desktop.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,6 @@ namespace {
 using platform::ui::testing::Desktop;
 using platform::ui::testing::WaitFor;
 using platform::ui::testing::XWindow;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Nexora headless on instance 0, attached to from this process.
 std::unique_ptr<platform::ChildProcess> StartMainProgram() {
@@ -74,7 +70,7 @@ XWindow BoxOf(const Desktop& desktop, pid_t pid) {
 
 // What the log at `path` gained after its first `from` bytes.
 std::string LogSince(const std::string& path, size_t from) {
-  const std::string log = ReadText(path);
+  const std::string log = platform::testing::ReadWholeFile(path);
   return from < log.size() ? log.substr(from) : std::string();
 }
 
@@ -116,7 +112,7 @@ TEST(FileEnding, WithTheDiskFullBoxOpenTheCloseRequestIsTakenAndTheMainProgramsE
     const std::string base = env.folder() + "/recordings/closed";
     auto file = recordUntilTheBox(base);
     ASSERT_TRUE(file);
-    const size_t logged = ReadText(log).size();
+    const size_t logged = platform::testing::ReadWholeFile(log).size();
     ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE), 0);
     EXPECT_TRUE(WaitFor([&] { return !file->IsRunning(); })) << "File did not take the request";
     EndAnyway(*file);
@@ -131,7 +127,7 @@ TEST(FileEnding, WithTheDiskFullBoxOpenTheCloseRequestIsTakenAndTheMainProgramsE
     const std::string base = env.folder() + "/recordings/orphaned";
     auto file = recordUntilTheBox(base);
     ASSERT_TRUE(file);
-    const size_t logged = ReadText(log).size();
+    const size_t logged = platform::testing::ReadWholeFile(log).size();
     kill(nexora->Pid(), SIGTERM);
     EXPECT_EQ(nexora->Wait(), 0);
     EXPECT_TRUE(WaitFor([&] { return !file->IsRunning(); })) << "File runs on without the main program";

@@ -7,6 +7,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/kernel/testing/WholeFile.h"
 #include "platform/ui/testing/Desktop.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,6 @@ using platform::ui::testing::Desktop;
 using platform::ui::testing::WaitFor;
 using platform::ui::testing::XWindow;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Processes of this test's namespace started with `argument`.
 int ProcessesWith(const std::string& argument) {
   const std::string ours = "VELTRANE_NAMESPACE=" + platform::ObjectNamespace() + std::string(1, '\0');
@@ -38,8 +34,8 @@ int ProcessesWith(const std::string& argument) {
     while (const dirent* entry = readdir(proc)) {
       const std::string folder = std::string("/proc/") + entry->d_name;
       if (std::atoi(entry->d_name) <= 0) continue;
-      if (ReadFile(folder + "/cmdline").find(argument) == std::string::npos) continue;
-      if (ReadFile(folder + "/environ").find(ours) != std::string::npos) ++count;
+      if (platform::testing::ReadWholeFile(folder + "/cmdline").find(argument) == std::string::npos) continue;
+      if (platform::testing::ReadWholeFile(folder + "/environ").find(ours) != std::string::npos) ++count;
     }
     closedir(proc);
   }

@@ -85,6 +85,19 @@ class ThresholdReports : public instlib::client::IPacketSink {
   bool lost_ = false;
 };
 
+// The program's application, set up before its window is made.
+struct SingleApp {
+  SingleApp() {
+    app.SetArguments({"Single"});
+    app.InitApp("Single");
+  }
+  COvoApp app;
+};
+// A Single window of channel 7 in this process, as the program makes it.
+struct SingleHere : SingleApp {
+  CDlgSingle dialog{true, int(kChannel), 0};
+};
+
 class SingleOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,6 +140,12 @@ class SingleOnTheDesktop : public ::testing::Test {
       active = platform::ui::testing::WaitFor([&] { return desktop.ActiveWindow() == target; }, 2000, Pump);
     }
     ASSERT_TRUE(active);
+  }
+  // Shows a window of this process and waits until the window manager has framed it.
+  void ShowHere(CDlgSingle& dialog) {
+    ASSERT_TRUE(dialog.Create());
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
   }
   void EndedCleanly() {
     ASSERT_TRUE(WaitFor([&] { return !single->IsRunning(); }));
@@ -228,13 +247,9 @@ TEST_F(SingleOnTheDesktop, ATypedThresholdIsAppliedByEnterKeypadEnterAndTabAndSe
 // the same): the report moves the slider but leaves the typed -55 in the box, and Tab then
 // applies -55 µV. Once the user has left the box, the next report shows in it.
 TEST_F(SingleOnTheDesktop, AReportWhileTheUserTypesLeavesTheTypedThresholdToBeApplied) {
-  COvoApp app;
-  app.SetArguments({"Single"});
-  app.InitApp("Single");
-  CDlgSingle dialog(true, int(kChannel), 0);
-  ASSERT_TRUE(dialog.Create());
-  dialog.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
+  SingleHere here;
+  CDlgSingle& dialog = here.dialog;
+  ASSERT_NO_FATAL_FAILURE(ShowHere(dialog));
   Activate(dialog.GetWidget()->winId());
   CWnd* box = dialog.GetDlgItem(IDC_THRESHOLD);
   const auto boxText = [&] { return std::string(box->GetWindowText()); };
@@ -293,13 +308,9 @@ class EscWatch : public QObject {
 // the key reaches the window between two readings, as a key typed during an estimate
 // mostly does) cancels the estimate at the next preview, and no threshold is sent.
 TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
-  COvoApp app;
-  app.SetArguments({"Single"});
-  app.InitApp("Single");
-  CDlgSingle dialog(true, int(kChannel), 0);
-  ASSERT_TRUE(dialog.Create());
-  dialog.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
+  SingleHere here;
+  CDlgSingle& dialog = here.dialog;
+  ASSERT_NO_FATAL_FAILURE(ShowHere(dialog));
 
   // Held, the main program sends no new packets until it goes on.
   ASSERT_TRUE(utilities::testing::HoldStill(*nexora));

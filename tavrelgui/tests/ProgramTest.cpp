@@ -10,6 +10,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/kernel/testing/WholeFile.h"
 #include "tavrelgui/core/tests/PlaybackTesting.h"
 #include "utilities/testing/MainProgram.h"
 
@@ -38,11 +39,6 @@ std::unique_ptr<platform::ChildProcess> Start(const char* program, const std::st
   return utilities::testing::StartProgram(program, {}, errorFile);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // The main program, attached to, with its simulated instrument's configuration stored and
 // its packets counted.
 std::unique_ptr<platform::ChildProcess> StartMainProgram() {
@@ -67,7 +63,7 @@ TEST(TavrelProgram, EndsWithAMessageWhenTheInstrumentIsNoPlayer) {
   ASSERT_TRUE(gui);
   EXPECT_EQ(gui->Wait(), 1);
   // Offscreen, the box goes to standard error.
-  EXPECT_THAT(ReadFile(errors), HasSubstr("The first instrument is not a file player"));
+  EXPECT_THAT(platform::testing::ReadWholeFile(errors), HasSubstr("The first instrument is not a file player"));
   EXPECT_TRUE(nexora->IsRunning());
   EndMainProgram(*nexora);
 }

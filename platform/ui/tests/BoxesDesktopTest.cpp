@@ -5,6 +5,7 @@
 
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/kernel/testing/WholeFile.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/Desktop.h"
@@ -31,13 +32,6 @@ using platform::ui::testing::WaitFor;
 using platform::ui::testing::XWindow;
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const DialogTemplate kOwnedTemplate{
     610, "Owned dialog", 120, 60, {{IDCANCEL, ControlKind::PushButton, "Cancel", 40, 30, 40, 14}}};
