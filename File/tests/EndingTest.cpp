@@ -93,13 +93,20 @@ TEST(FileEnding, WithTheDiskFullBoxOpenTheCloseRequestIsTakenAndTheMainProgramsE
   for (uint32_t chan = 1; chan <= 16; ++chan) ASSERT_EQ(qzSetAinpSampling(chan, 0, 5, 0), 0);
 
   const auto recordUntilTheBox = [&](const std::string& base) -> std::unique_ptr<platform::ChildProcess> {
+    const size_t logged = platform::testing::ReadWholeFile(log).size();
     auto file = StartRecordingOnAFullDisk(base);
     EXPECT_TRUE(file);
     if (!file) return nullptr;
     XWindow box = 0;
     EXPECT_TRUE(WaitFor([&] { return (box = BoxOf(desktop, file->Pid())) != 0 || !file->IsRunning(); }));
     EXPECT_NE(box, 0u) << "no disk-full box";
-    EXPECT_NE(LogSince(log, 0).find("File: Disk Out of Free Space!"), std::string::npos);
+    EXPECT_NE(LogSince(log, logged).find("File: Disk Out of Free Space!"), std::string::npos);
+    // The configuration file written beside the recording does not fit either. File ends
+    // only once that write is through, and on a loaded machine the write of a whole
+    // configuration takes long: the endings below are timed from its end.
+    EXPECT_TRUE(WaitFor([&] { return LogSince(log, logged).find("File: Could NOT open TCF File!") != std::string::npos; },
+                        180000))
+        << LogSince(log, logged);
     return file;
   };
   const auto expectWhole = [](const std::string& base) {
