@@ -122,6 +122,7 @@ TEST(FileProgram, RecordsWhatTheMainProgramAsksPausesResumesAndStops) {
   }));
 
   const std::string base = env.folder() + "/recordings/run";
+  const uint64_t requested = InstrumentTime();
   ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 1, base, "end to end"), 0);
   ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "File did not start recording";
   ASSERT_TRUE(platform::IsLockHeld("qzFileAppMutex"));
@@ -169,10 +170,10 @@ TEST(FileProgram, RecordsWhatTheMainProgramAsksPausesResumesAndStops) {
     EXPECT_EQ(data.channels, period == 1 ? 4u : 2u);
     EXPECT_EQ(data.period, period);
     ASSERT_EQ(data.runs.size(), 2u);
-    // The first stretch began with the start (what arrived while the files were made
-    // included), the second with the resume.
+    // The first stretch began with the start (what arrived since the request while File
+    // started and made the files included, nothing older), the second with the resume.
     EXPECT_LE(data.runs[0].time, states[0].second);
-    EXPECT_LT(states[0].second - data.runs[0].time, kSamplesPerSecond / 2);
+    EXPECT_GE(data.runs[0].time, requested);
     EXPECT_NEAR(double(data.runs[1].time), double(states[2].second), 600.0);
     const uint64_t ends[] = {states[1].second, states[3].second};
     for (size_t k = 0; k < 2; ++k) {
