@@ -51,6 +51,17 @@ if [ -z "$number" ]; then
 fi
 xauth -q add ":$number" . "$cookie"
 export DISPLAY=":$number"
+# While many servers start at once, the window manager was at times turned away as a new
+# server's first client; nothing starts before a client of this script has been taken.
+for _ in $(seq 1200); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! xprop -root >/dev/null 2>&1; then
+  echo "with-xvfb: the X server on $DISPLAY takes no client within 120 s:" >&2
+  cat "$dir/server.log" >&2
+  exit 1
+fi
 
 if [ -n "$window_manager" ]; then
   # openbox reads its settings below XDG_CONFIG_HOME first: an empty folder keeps a user's
