@@ -202,8 +202,12 @@ TEST_F(ProtocolLoad, AFloodOfHeavyRequestsIsAnsweredBetweenTicksOfTheSampleClock
   // channel started over. Each is asked for in bursts of a hundred, back to back, so the
   // requests wait in the socket on any machine: a pass of the loop takes a slice of them
   // and then every sample tick that is due, so answers made at one clock value are those of
-  // one slice. A loop that took every waiting request first answers a whole burst at one
-  // clock value; a dump sent whole puts 400 KB there.
+  // one slice. A slice ends after an eighth of a millisecond (one request at least), and
+  // each of these requests takes far longer than a fortieth of that: at most 40 answers, or
+  // a few 4 KB steps of the dump, can carry one clock value. A loop that took every waiting
+  // request first answers a whole burst at one clock value; a dump sent whole puts 400 KB
+  // there. How fast the clock goes meanwhile depends on the machine: that is measured in
+  // bench/TavrelRealTimeBench.cpp.
   constexpr int kBursts = 5;
   constexpr int kBurst = 100;
   for (const Flood& flood : {Flood{"dumps", qzTYPE_CONFIG_ALL_REQUEST, dumpBytes, 64 * 1024},
