@@ -2,12 +2,16 @@
 // extraction on every channel, all channels in the 30 kS/s group to a reading client),
 // against its baseline in the same run: the same program and set played as fast as it can,
 // which is the chain's own cost per sample with playback and sending. Both are measured
-// from the process's CPU time (/proc) over the samples its clock advanced.
+// from the process's CPU time (/proc) over the samples its clock advanced. Then the same
+// real-time run under a flood of heavy requests, 1,000 a second (whole-configuration dumps,
+// previews of every channel, sorting resets): how far the sample clock keeps its pace
+// while the loop shares its passes with the requests, against the quiet real-time run.
 //
 // Counters: "cpu_per_30k_samples" (CPU seconds per 30,000 samples, i.e. per second of
 // recording) and, for the real-time run, "core_share" (CPU seconds per wall second) and
-// "x_of_unpaced" (its cost per sample over the unpaced run's). Another build of the program
-// can be measured by naming it in TAVREL_BENCH_SERVER.
+// "x_of_unpaced" (its cost per sample over the unpaced run's); for a flood,
+// "x_of_quiet_rate" (its samples per second over the quiet real-time run's). Another build
+// of the program can be measured by naming it in TAVREL_BENCH_SERVER.
 
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -88,8 +93,8 @@ struct Figures {
 };
 
 // Plays the set at `speed` (0: as fast as it can) with every channel in the 30 kS/s group,
-// then measures over the window.
-Figures Play(const char* speed) {
+// then measures over the window, asking for `flood` (when not 0) once a millisecond.
+Figures Play(const char* speed, uint16_t flood = 0) {
   Client client;
   std::vector<std::string> arguments = client.NetworkOptions();
   const std::string lock = "tavrel_realtime_bench_" + std::to_string(getpid());
@@ -117,8 +122,14 @@ Figures Play(const char* speed) {
   const auto start = std::chrono::steady_clock::now();
   // The clock goes back when the set loops: add the advances heartbeat by heartbeat.
   uint64_t last = clock0;
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kWindowSeconds) {
-    tavreltest::SleepMs(2);
+  for (int n = 1; std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kWindowSeconds;
+       ++n) {
+    if (flood) {
+      client.SendHeader(flood);
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(n));
+    } else {
+      tavreltest::SleepMs(2);
+    }
     for (const Packet& p : client.Take()) {
       if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) continue;
       figures.samples += p.header.time > last ? p.header.time - last : p.header.time;
@@ -135,6 +146,7 @@ Figures Play(const char* speed) {
 double CostPer30k(const Figures& f) { return f.samples ? f.cpu / (double(f.samples) / 30000.0) : 0; }
 
 double g_unpacedCost = 0;
+double g_quietRate = 0;  // samples per second of the real-time run without requests
 
 void BM_Unpaced(benchmark::State& state) {
   Figures figures;
@@ -151,9 +163,28 @@ void BM_RealTime(benchmark::State& state) {
   const double cost = CostPer30k(figures);
   state.counters["cpu_per_30k_samples"] = cost;
   state.counters["core_share"] = figures.wall > 0 ? figures.cpu / figures.wall : 0;
-  state.counters["samples_per_second"] = figures.wall > 0 ? double(figures.samples) / figures.wall : 0;
+  g_quietRate = figures.wall > 0 ? double(figures.samples) / figures.wall : 0;
+  state.counters["samples_per_second"] = g_quietRate;
   state.counters["x_of_unpaced"] = g_unpacedCost > 0 ? cost / g_unpacedCost : 0;
 }
 BENCHMARK(BM_RealTime)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: the request type of the flood.
+void BM_RealTimeUnderFlood(benchmark::State& state) {
+  Figures figures;
+  for (auto _ : state) figures = Play("1", uint16_t(state.range(0)));
+  const double rate = figures.wall > 0 ? double(figures.samples) / figures.wall : 0;
+  state.counters["samples_per_second"] = rate;
+  state.counters["x_of_quiet_rate"] = g_quietRate > 0 ? rate / g_quietRate : 0;
+  state.counters["cpu_per_30k_samples"] = CostPer30k(figures);
+}
+BENCHMARK(BM_RealTimeUnderFlood)
+    ->ArgName("request")
+    ->Arg(qzTYPE_CONFIG_ALL_REQUEST)
+    ->Arg(qzTYPE_PREVIEW_ALL_REQUEST)
+    ->Arg(qzTYPE_SS_RESET_SET)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

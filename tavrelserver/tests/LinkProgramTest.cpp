@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -34,16 +33,16 @@ class LinkProgram : public ::testing::Test {
     arguments.insert(arguments.end(), {"--lockfile", "tavrel_link_program", "--audio", "none", "--device", device});
     return arguments;
   }
-  // Channel 1 in the 30 kS/s group: the values of `count` packets in a row, each a sample
-  // period apart.
+  // Channel 1 as the device gives it (no offset removal, no filter) in the 30 kS/s group: the
+  // values of `count` packets in a row, each a sample period apart. Records that went through
+  // the filter stage before the request are still in the stages (a few hundred at most): the
+  // first thousand values are passed over.
   std::vector<int16_t> RampOfChannelOne(Program& program, size_t count) {
-    qzPKT_CHANINFO chan{};
-    chan.chan = 1;
-    chan.smpgroup = 5;
-    client.Send(chan, qzTYPE_CHANINFO_SAMPLING_SET);
+    EXPECT_TRUE(tavreltest::SendUnfiltered(client, 1)) << program.Output();
     std::vector<int16_t> values;
     std::vector<uint64_t> times;
     Packet data;
+    for (size_t passed = 0; passed < 1000 && client.WaitFor(qzCHID_GROUP, 5, &data, 5000);) ++passed;
     while (values.size() < count && client.WaitFor(qzCHID_GROUP, 5, &data, 5000)) {
       int16_t value = 0;
       memcpy(&value, data.bytes.data() + qzPKT_HEADER_SIZE, sizeof value);
@@ -53,6 +52,14 @@ class LinkProgram : public ::testing::Test {
     EXPECT_EQ(values.size(), count) << program.Output();
     for (size_t k = 1; k < times.size(); ++k) EXPECT_EQ(times[k] - times[k - 1], 1u) << k;
     return values;
+  }
+  // Whether `after` is the sample that follows `before` on the device's ramp: the processor
+  // reports 32768 minus the device's word, so the word rises by one (modulo 2^16) where the
+  // value falls by one; the word 0 comes out as 32767, the largest value a sample holds.
+  static bool Follows(int16_t before, int16_t after) {
+    const auto word = [](int16_t value) { return uint16_t(32768 - int32_t(value)); };
+    if (word(after) == uint16_t(word(before) + 1)) return true;
+    return after == INT16_MAX && (before == INT16_MIN + 1 || before == INT16_MAX);
   }
   // Asks for the exit run level: the milliseconds until the program has ended (for the
   // record: how long it takes depends on the machine).
@@ -97,14 +104,12 @@ TEST_F(LinkProgram, EachLinkStreamsItsDevicesRampAsSampleGroupPacketsAndShutsDow
     EXPECT_NE(program.Output().find(c.opened), std::string::npos) << program.Output();
     client.Take();
     ASSERT_TRUE(client.BringToRunning()) << program.Output();
-    const std::vector<int16_t> values = RampOfChannelOne(program, 300);
-    // The device's word rises by one a sample; the processor reports 32768 minus it, in its
-    // own scale: a straight falling line, where a lost or repeated record would show as a step.
-    const double slope = double(values.front() - values.back()) / double(values.size() - 1);
-    EXPECT_GE(slope, 1.0);
-    EXPECT_LE(slope, 1.5);
-    for (size_t k = 0; k < values.size(); ++k)
-      ASSERT_LE(std::abs(values.front() - values[k] - slope * double(k)), 1.0) << k << program.Output();
+    const std::vector<int16_t> values = RampOfChannelOne(program, 3000);
+    // The device's word rises by one a sample: a lost or repeated record breaks the ramp.
+    for (size_t k = 1; k < values.size(); ++k)
+      ASSERT_TRUE(Follows(values[k - 1], values[k]))
+          << c.device << " sample " << k << ": " << values[k - 1] << " then " << values[k] << "\n"
+          << program.Output();
     RecordProperty(std::string(c.device) + "_shutdown_ms", std::to_string(ShutDown(program)));
     ExpectTheExitHandlerEndedTheAcquisition(program.Output());
   }

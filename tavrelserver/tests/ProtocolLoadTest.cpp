@@ -1,7 +1,8 @@
 // The real program under the request loads its clients make: bursts of requests answered
 // whole in standby and while running, the whole-configuration dump at a client with the
-// system's default receive buffer, and floods of heavy requests that leave the sample clock
-// at real time.
+// system's default receive buffer, and floods of heavy requests answered a slice at a time
+// between ticks of the sample clock (how fast the clock goes meanwhile is measured in
+// bench/TavrelRealTimeBench.cpp).
 
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
@@ -12,7 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -66,15 +69,18 @@ std::set<uint32_t> Burst(Client& client, uint32_t count) {
 
 // Whether the program answers an echo within `ms`, asked again every quarter second: while
 // it works through a flood, its answers to the flood can fill this client's buffer, and an
-// answer that finds it full is lost.
-bool AnswersAgain(Client& client, int ms = 120000) {
-  for (int waited = 0; waited < ms; waited += 10) {
+// answer that finds it full is lost. Every packet taken meanwhile goes to `seen`.
+bool AnswersAgain(Client& client, int ms = 120000, const std::function<void(const Packet&)>& seen = {}) {
+  bool answered = false;
+  for (int waited = 0; waited < ms && !answered; waited += 10) {
     if (waited % 250 == 0) client.Send(Numbered{{}, uint32_t(waited)}, 0xA9);
-    for (const Packet& p : client.Take())
-      if (p.header.chid == qzCHID_CONFIG && p.header.type == 0x29) return true;
-    tavreltest::SleepMs(10);
+    for (const Packet& p : client.Take()) {
+      if (seen) seen(p);
+      answered = answered || (p.header.chid == qzCHID_CONFIG && p.header.type == 0x29);
+    }
+    if (!answered) tavreltest::SleepMs(10);
   }
-  return false;
+  return answered;
 }
 
 TEST_F(ProtocolLoad, ABurstOfRequestsInStandbyAndWhileRunningIsAnsweredWhole) {
@@ -109,12 +115,13 @@ struct ClockWatch {
   uint64_t advanced = 0;
   bool seen = false;
   void Take(Client& client) {
-    for (const Packet& p : client.Take()) {
-      if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) continue;
-      if (seen) advanced += p.header.time > last ? p.header.time - last : p.header.time;
-      last = p.header.time;
-      seen = true;
-    }
+    for (const Packet& p : client.Take()) Note(p);
+  }
+  void Note(const Packet& p) {
+    if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return;
+    if (seen) advanced += p.header.time > last ? p.header.time - last : p.header.time;
+    last = p.header.time;
+    seen = true;
   }
 };
 
@@ -144,51 +151,94 @@ double QuietRate(Client& client, ClockWatch* watch) {
   return double(watch->advanced - before) / SecondsSince(start);
 }
 
-// The clock's samples per second of wall time while `type` is asked for 1,000 times a
-// second for two seconds.
-double RateUnderFlood(Client& client, ClockWatch* watch, uint16_t type) {
-  watch->Take(client);
-  const uint64_t before = watch->advanced;
-  const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < 2000; ++n) {
-    client.SendHeader(type);
-    if (n % 50 == 0) watch->Take(client);
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(n + 1));
+// The answers to a flood by the clock they were made at: every packet the program queues
+// carries the sample clock of that moment, so answers made with no sample between them
+// carry one value. `weight` gives what a packet counts as an answer (0: not one).
+struct AnswersByClock {
+  std::function<uint64_t(const Packet&)> weight;
+  uint64_t total = 0;
+  uint64_t heaviest = 0;  // the most answered at one clock value
+  uint64_t stamp = 0;
+  uint64_t atStamp = 0;
+  uint64_t stamps = 0;  // distinct clock values the answers carried, one after another
+  void Note(const Packet& p) {
+    const uint64_t w = weight(p);
+    if (w == 0) return;
+    if (total == 0 || p.header.time != stamp) {
+      stamp = p.header.time;
+      atStamp = 0;
+      ++stamps;
+    }
+    atStamp += w;
+    total += w;
+    heaviest = std::max(heaviest, atStamp);
   }
-  watch->Take(client);
-  return double(watch->advanced - before) / SecondsSince(start);
-}
+};
 
-TEST_F(ProtocolLoad, AFloodOfHeavyRequestsLeavesTheSampleClockAtRealTime) {
+TEST_F(ProtocolLoad, AFloodOfHeavyRequestsIsAnsweredBetweenTicksOfTheSampleClock) {
   const std::string recording = tavreltest::WriteSignalRecording(env.folder(), 16, 4);
   Client& client = Start({"-A", recording});
   ClockWatch watch;
   ASSERT_TRUE(FirstHeartbeat(client, &watch)) << program->Output();
+  const auto answerTo = [](uint16_t type) {
+    return [type](const Packet& p) -> uint64_t {
+      return p.header.chid == qzCHID_CONFIG && p.header.type == qzReportType(type) ? 1 : 0;
+    };
+  };
+  // The dump's records in bytes: everything on the configuration channel but the clock's.
+  const auto dumpBytes = [](const Packet& p) -> uint64_t {
+    if (p.header.chid != qzCHID_CONFIG) return 0;
+    if (p.header.type == qzTYPE_HEARTBEAT || p.header.type == qzTYPE_PROTOCOL_MONITOR) return 0;
+    return p.bytes.size();
+  };
   struct Flood {
     const char* what;
     uint16_t type;
+    std::function<uint64_t(const Packet&)> weight;
+    uint64_t most;  // at one clock value
   };
-  // The whole configuration, previews of every channel with their line-noise previews, the
-  // sorting of every channel started over. A starved clock falls to an eighth of its quiet
-  // pace every time; half of it leaves room for a loaded machine, and as other work on the
-  // machine comes and goes between the quiet and the flooded seconds, a flood is measured
-  // again (at most three times) before it counts as starving the clock.
-  for (const Flood& flood : {Flood{"dumps", qzTYPE_CONFIG_ALL_REQUEST}, Flood{"previews", qzTYPE_PREVIEW_ALL_REQUEST},
-                             Flood{"sorting resets", qzTYPE_SS_RESET_SET}}) {
-    std::string rates;
-    bool kept = false;
-    for (int attempt = 0; attempt < 3 && !kept; ++attempt) {
-      const double quiet = QuietRate(client, &watch);
-      ASSERT_GT(quiet, 0.0) << program->Output();
-      const double rate = RateUnderFlood(client, &watch, flood.type);
-      kept = rate > 0.5 * quiet;
-      rates += " " + std::to_string(rate) + " against " + std::to_string(quiet) + ";";
+  // The whole configuration (some 400 KB, paced at about 1 KB a millisecond after a first 4
+  // KB), previews of every channel with their line-noise previews, the sorting of every
+  // channel started over. Each is asked for in bursts of a hundred, back to back, so the
+  // requests wait in the socket on any machine: a pass of the loop takes a slice of them
+  // and then every sample tick that is due, so answers made at one clock value are those of
+  // one slice. A slice ends after an eighth of a millisecond (one request at least), and
+  // each of these requests takes far longer than a fortieth of that: at most 40 answers, or
+  // a few 4 KB steps of the dump, can carry one clock value. A loop that took every waiting
+  // request first answers a whole burst at one clock value; a dump sent whole puts 400 KB
+  // there. How fast the clock goes meanwhile depends on the machine: that is measured in
+  // bench/TavrelRealTimeBench.cpp.
+  constexpr int kBursts = 5;
+  constexpr int kBurst = 100;
+  for (const Flood& flood : {Flood{"dumps", qzTYPE_CONFIG_ALL_REQUEST, dumpBytes, 64 * 1024},
+                             Flood{"previews", qzTYPE_PREVIEW_ALL_REQUEST, answerTo(qzTYPE_PREVIEW_ALL_REQUEST), 40},
+                             Flood{"sorting resets", qzTYPE_SS_RESET_SET, answerTo(qzTYPE_SS_RESET_SET), 40}}) {
+    AnswersByClock answers{flood.weight};
+    const auto note = [&](const Packet& p) {
+      watch.Note(p);
+      answers.Note(p);
+    };
+    const auto take = [&] {
+      for (const Packet& p : client.Take()) note(p);
+    };
+    take();
+    const uint64_t before = watch.advanced;
+    for (int burst = 0; burst < kBursts; ++burst) {
+      for (int n = 0; n < kBurst; ++n) client.SendHeader(flood.type);
+      for (int waited = 0; waited < 100; waited += 5) {
+        tavreltest::SleepMs(5);
+        take();
+      }
     }
-    EXPECT_TRUE(kept) << "under " << flood.what << " (samples/s):" << rates;
+    // The flood has been taken once an echo asked for after it comes back.
+    const bool taken = AnswersAgain(client, 120000, note);
+    ASSERT_TRUE(taken) << flood.what << ": the flood was never taken\n" << program->Output();
+    EXPECT_GT(answers.total, 0u) << flood.what;
+    EXPECT_LE(answers.heaviest, flood.most) << flood.what << " answered at one clock value, of " << answers.total;
+    // The clock went on while the flood was worked through.
+    EXPECT_GT(answers.stamps, 1u) << flood.what;
+    EXPECT_GT(watch.advanced, before) << flood.what;
   }
-  // The floods wait in the socket for many seconds on a loaded machine: the request that ends
-  // the program would wait behind them.
-  EXPECT_TRUE(AnswersAgain(client)) << "the floods were never taken";
 }
 
 }  // namespace
