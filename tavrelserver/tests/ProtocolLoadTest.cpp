@@ -1,8 +1,9 @@
 // The real program under the request loads its clients make: bursts of requests answered
 // whole in standby and while running, the whole-configuration dump at a client with the
-// system's default receive buffer, and floods of heavy requests answered a slice at a time
-// between ticks of the sample clock (how fast the clock goes meanwhile is measured in
-// bench/TavrelRealTimeBench.cpp).
+// system's default receive buffer, floods of heavy requests answered a slice at a time
+// between ticks of the sample clock, and a listing of huge files measured beside the loop
+// while it answers requests and the clock goes on (how fast the clock goes meanwhile is
+// measured in bench/TavrelRealTimeBench.cpp).
 
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
@@ -134,23 +135,6 @@ bool FirstHeartbeat(Client& client, ClockWatch* watch) {
   return watch->seen;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The clock's samples per second of wall time over two seconds without requests: what this
-// machine gives the program now, to compare a loaded period with.
-double QuietRate(Client& client, ClockWatch* watch) {
-  watch->Take(client);
-  const uint64_t before = watch->advanced;
-  const auto start = std::chrono::steady_clock::now();
-  while (SecondsSince(start) < 2.0) {
-    tavreltest::SleepMs(10);
-    watch->Take(client);
-  }
-  return double(watch->advanced - before) / SecondsSince(start);
-}
-
 // The answers to a flood by the clock they were made at: every packet the program queues
 // carries the sample clock of that moment, so answers made with no sample between them
 // carry one value. `weight` gives what a packet counts as an answer (0: not one).
@@ -277,35 +261,51 @@ TEST_F(ProtocolLoad, AListingOfFilesWithMillionsOfSectionsLeavesTheSampleClockRu
   Client& client = Start({"-A", recording, "--data-folder", folder});
   ClockWatch watch;
   ASSERT_TRUE(FirstHeartbeat(client, &watch)) << program->Output();
-  const double quiet = QuietRate(client, &watch);
-  ASSERT_GT(quiet, 0.0) << program->Output();
 
+  // The listing is asked for and then an echo every 20 ms, numbered from 1, until both
+  // entries are in. Requests are taken in the order they were sent, and every packet the
+  // program queues carries the sample clock of that moment, in the order it was queued: the
+  // answer to echo 1 comes after the listing was begun. Measuring the first file means
+  // walking its two million sections; a loop that measured it itself stood still from the
+  // listing request to its entries, and only then answered what was asked meanwhile. A
+  // loop that goes on beside the measuring answers echo 1 at once, and further echoes and
+  // heartbeats of an advancing clock follow before the first entry, however fast or slow
+  // the machine (how fast the clock goes meanwhile is measured in
+  // bench/TavrelRealTimeBench.cpp).
   qzPKT_TAVREL list{};
   list.mode = 3;
   list.speed = 1.0f;
   client.Send(list, qzTYPE_TAVREL_SET);
-  const uint64_t before = watch.advanced;
-  const auto start = std::chrono::steady_clock::now();
   std::map<std::string, uint64_t> listed;
-  while (listed.size() < 2 && SecondsSince(start) < 120) {
+  constexpr uint64_t kHeartbeatSamples = 300;  // the clock's advance from one heartbeat to the next
+  uint32_t asked = 0;
+  bool answeredFirst = false;        // echo 1, asked after the listing
+  uint32_t answersBeforeEntry = 0;   // to later echoes, before the first entry
+  uint64_t advancedBeforeEntry = 0;  // samples from echo 1's answer to the first entry
+  uint64_t atFirstAnswer = 0;
+  for (int waited = 0; listed.size() < 2 && waited < 120000; waited += 5) {
+    if (waited % 20 == 0) client.Send(Numbered{{}, ++asked}, 0xA9);
     for (const Packet& p : client.Take()) {
-      if (listed.size() == 2) break;  // what came after the listing is not its time
-      if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_HEARTBEAT) {
-        watch.advanced += p.header.time > watch.last ? p.header.time - watch.last : p.header.time;
-        watch.last = p.header.time;
+      watch.Note(p);
+      if (p.header.chid == qzCHID_CONFIG && p.header.type == 0x29 && listed.empty()) {
+        if (p.As<Numbered>().number == 1) {
+          answeredFirst = true;
+          atFirstAnswer = watch.advanced;
+        } else if (answeredFirst) {
+          ++answersBeforeEntry;
+        }
       } else if (p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().flags == 1) {
+        if (listed.empty() && answeredFirst) advancedBeforeEntry = watch.advanced - atFirstAnswer;
         listed[p.As<qzPKT_TAVREL>().filename] = p.As<qzPKT_TAVREL>().fileLength;
       }
     }
     tavreltest::SleepMs(5);
   }
-  const double seconds = SecondsSince(start);
   EXPECT_EQ(listed, (std::map<std::string, uint64_t>{{"many.ns5", 2ull * kPackets}, {"sparse.nev", 3001}}))
       << program->Output();
-  // The listing takes seconds; a loop that measured the files itself stood still meanwhile.
-  const double rate = double(watch.advanced - before) / seconds;
-  EXPECT_GT(rate, 0.5 * quiet) << "while listing for " << seconds << " s: " << rate << " against " << quiet
-                               << " samples/s";
+  EXPECT_TRUE(answeredFirst) << "an echo asked right after the listing was answered only after its entries";
+  EXPECT_GT(answersBeforeEntry, 0u) << "no later echo was answered while the first file was measured";
+  EXPECT_GE(advancedBeforeEntry, 2u * kHeartbeatSamples) << "the clock stood still while the first file was measured";
 }
 
 }  // namespace
