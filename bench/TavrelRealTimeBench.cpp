@@ -5,18 +5,24 @@
 // from the process's CPU time (/proc) over the samples its clock advanced. Then the same
 // real-time run under a flood of heavy requests, 1,000 a second (whole-configuration dumps,
 // previews of every channel, sorting resets): how far the sample clock keeps its pace
-// while the loop shares its passes with the requests, against the quiet real-time run.
+// while the loop shares its passes with the requests, against the quiet real-time run. And
+// the same real-time run while the data folder is listed, from the request to the listing's
+// entry for a file of two million sections, which takes seconds to measure: how far the
+// clock keeps its pace meanwhile, against the quiet real-time run.
 //
 // Counters: "cpu_per_30k_samples" (CPU seconds per 30,000 samples, i.e. per second of
 // recording) and, for the real-time run, "core_share" (CPU seconds per wall second) and
 // "x_of_unpaced" (its cost per sample over the unpaced run's); for a flood,
-// "x_of_quiet_rate" (its samples per second over the quiet real-time run's). Another build
+// "x_of_quiet_rate" (its samples per second over the quiet real-time run's); for the
+// listing, "x_of_quiet_rate" and "listing_seconds". Another build
 // of the program can be measured by naming it in TAVREL_BENCH_SERVER.
 
 #include "tavrelserver/tests/RecordingWriter.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +52,17 @@ const std::string& Folder() {
 const std::string& Recording() {
   static const std::string path = tavreltest::WriteSignalRecording(Folder(), kChannels, 2);
   return path;
+}
+
+// A data folder holding one file of two million sections.
+const std::string& ListedFolder() {
+  static const std::string folder = [] {
+    const std::string made = Folder() + "/listed";
+    mkdir(made.c_str(), 0700);
+    tavreltest::WriteManySections(made + "/many.ns5", 2000000);
+    return made;
+  }();
+  return folder;
 }
 
 std::string ServerImage() {
@@ -93,12 +110,14 @@ struct Figures {
 };
 
 // Plays the set at `speed` (0: as fast as it can) with every channel in the 30 kS/s group,
-// then measures over the window, asking for `flood` (when not 0) once a millisecond.
-Figures Play(const char* speed, uint16_t flood = 0) {
+// then measures over the window, asking for `flood` (when not 0) once a millisecond. With a
+// data folder, it asks for the folder's listing instead and measures until its first entry.
+Figures Play(const char* speed, uint16_t flood = 0, const std::string& dataFolder = {}) {
   Client client;
   std::vector<std::string> arguments = client.NetworkOptions();
   const std::string lock = "tavrel_realtime_bench_" + std::to_string(getpid());
   arguments.insert(arguments.end(), {"--lockfile", lock, "--audio", "none", "-A", Recording()});
+  if (!dataFolder.empty()) arguments.insert(arguments.end(), {"--data-folder", dataFolder});
   Program program(Folder(), arguments, ServerImage());
   if (!program.WaitForOutput("TAVREL Startup")) return {};
   for (uint32_t chan = 1; chan <= kChannels; ++chan) {
@@ -122,8 +141,18 @@ Figures Play(const char* speed, uint16_t flood = 0) {
   const auto start = std::chrono::steady_clock::now();
   // The clock goes back when the set loops: add the advances heartbeat by heartbeat.
   uint64_t last = clock0;
-  for (int n = 1; std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kWindowSeconds;
-       ++n) {
+  bool listed = false;
+  if (!dataFolder.empty()) {
+    qzPKT_TAVREL list{};
+    list.mode = 3;
+    list.speed = 1.0f;
+    client.Send(list, qzTYPE_TAVREL_SET);
+  }
+  const auto measuring = [&] {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return dataFolder.empty() ? seconds < kWindowSeconds : !listed && seconds < 300;
+  };
+  for (int n = 1; measuring(); ++n) {
     if (flood) {
       client.SendHeader(flood);
       std::this_thread::sleep_until(start + std::chrono::milliseconds(n));
@@ -131,6 +160,8 @@ Figures Play(const char* speed, uint16_t flood = 0) {
       tavreltest::SleepMs(2);
     }
     for (const Packet& p : client.Take()) {
+      if (listed) break;  // what came after the entry is not the listing's time
+      listed = p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().flags == 1;
       if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) continue;
       figures.samples += p.header.time > last ? p.header.time - last : p.header.time;
       last = p.header.time;
@@ -186,5 +217,16 @@ BENCHMARK(BM_RealTimeUnderFlood)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_RealTimeWhileListing(benchmark::State& state) {
+  Figures figures;
+  for (auto _ : state) figures = Play("1", 0, ListedFolder());
+  const double rate = figures.wall > 0 ? double(figures.samples) / figures.wall : 0;
+  state.counters["samples_per_second"] = rate;
+  state.counters["x_of_quiet_rate"] = g_quietRate > 0 ? rate / g_quietRate : 0;
+  state.counters["listing_seconds"] = figures.wall;
+  state.counters["cpu_per_30k_samples"] = CostPer30k(figures);
+}
+BENCHMARK(BM_RealTimeWhileListing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

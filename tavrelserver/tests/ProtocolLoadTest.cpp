@@ -229,14 +229,6 @@ TEST_F(ProtocolLoad, AFloodOfHeavyRequestsIsAnsweredBetweenTicksOfTheSampleClock
 
 namespace {
 
-// A 3.0 file of one channel in `packets` data packets of two points each, back to back in time.
-void WriteManySections(const std::string& path, uint32_t packets) {
-  tavreltest::Bytes b = tavreltest::NsxHeaders(true, 1, {{1}});
-  b.Data().reserve(b.Size() + size_t(packets) * 17);
-  for (uint32_t k = 0; k < packets; ++k) b.Put(1, 1).Put(1000 + 2ull * k, 8).Put(2, 4).Put(k, 2).Put(k, 2);
-  b.Save(path);
-}
-
 // An event file whose header claims `claimed` extended headers: the space they would take is
 // a hole of the file, two digital words follow it.
 void WriteSparseEvents(const std::string& path, uint32_t claimed) {
@@ -255,7 +247,7 @@ TEST_F(ProtocolLoad, AListingOfFilesWithMillionsOfSectionsLeavesTheSampleClockRu
   const std::string folder = env.folder() + "/data";
   mkdir(folder.c_str(), 0700);
   constexpr uint32_t kPackets = 2000000;
-  WriteManySections(folder + "/many.ns5", kPackets);
+  tavreltest::WriteManySections(folder + "/many.ns5", kPackets);
   WriteSparseEvents(folder + "/sparse.nev", 33554432);
   const std::string recording = tavreltest::WriteSignalRecording(env.folder(), 16, 4);
   Client& client = Start({"-A", recording, "--data-folder", folder});

@@ -185,4 +185,13 @@ inline std::string WriteSignalRecording(const std::string& folder, int channels 
   return path;
 }
 
+// A 3.0 file of one channel in `packets` data packets of two points each, back to back in
+// time: measuring its length means walking every one of them.
+inline void WriteManySections(const std::string& path, uint32_t packets) {
+  Bytes b = NsxHeaders(true, 1, {{1}});
+  b.Data().reserve(b.Size() + size_t(packets) * 17);
+  for (uint32_t k = 0; k < packets; ++k) b.Put(1, 1).Put(1000 + 2ull * k, 8).Put(2, 4).Put(k, 2).Put(k, 2);
+  b.Save(path);
+}
+
 }  // namespace tavreltest
