@@ -319,9 +319,15 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0);
   ASSERT_TRUE(dialog.Pump().RmsCollecting());
   CProgressWnd& progress = dialog.ProgressWindow();
-  const XWindow progressWindow = progress.GetWidget()->winId();
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(progressWindow); }));
-  Activate(progressWindow);
+  // Asked anew at each look: the window layer may give the window a new native window
+  // while it is being shown.
+  const auto progressWindow = [&] { return XWindow(progress.GetWidget()->winId()); };
+  const XWindow first = progressWindow();
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(progressWindow()); }))
+      << "first native window " << first << ", now " << progressWindow() << ": visible "
+      << progress.IsWindowVisible() << ", viewable " << desktop.Viewable(progressWindow()) << ", framed "
+      << desktop.HasExtents(progressWindow()) << ", managed windows " << desktop.ManagedWindows().size();
+  Activate(progressWindow());
   EscWatch esc(dialog);
   desktop.TypeKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return esc.seen; }));
