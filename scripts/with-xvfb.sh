@@ -51,38 +51,36 @@ if [ -z "$number" ]; then
 fi
 xauth -q add ":$number" . "$cookie"
 export DISPLAY=":$number"
-# While many servers start at once, the window manager was at times turned away as a new
-# server's first client; nothing starts before a client of this script has been taken.
-for _ in $(seq 1200); do
-  xprop -root >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! xprop -root >/dev/null 2>&1; then
-  echo "with-xvfb: the X server on $DISPLAY takes no client within 120 s:" >&2
-  cat "$dir/server.log" >&2
-  exit 1
-fi
 
 if [ -n "$window_manager" ]; then
   # openbox reads its settings below XDG_CONFIG_HOME first: an empty folder keeps a user's
   # own settings out of the run, so the shipped defaults hold.
   mkdir -p "$dir/wm-config"
-  XDG_CONFIG_HOME="$dir/wm-config" openbox --sm-disable >"$dir/wm.log" 2>&1 &
-  manager=$!
-  # The manager is running once it names its check window on the root window.
-  for _ in $(seq 1200); do
+  # While many servers start at once, openbox at times fails to open a display that takes
+  # other clients: it is started again, a few times at most.
+  for attempt in 1 2 3 4 5; do
+    XDG_CONFIG_HOME="$dir/wm-config" openbox --sm-disable >"$dir/wm.log" 2>&1 &
+    manager=$!
+    # The manager is running once it names its check window on the root window.
+    for _ in $(seq 1200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      kill -0 "$manager" 2>/dev/null || break
+      sleep 0.1
+    done
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    if ! kill -0 "$manager" 2>/dev/null; then
+    if kill -0 "$manager" 2>/dev/null; then
+      echo "with-xvfb: the window manager did not start within 120 s" >&2
+      exit 1
+    fi
+    wait "$manager" 2>/dev/null || true
+    manager=
+    if [ "$attempt" = 5 ]; then
       echo "with-xvfb: the window manager ended:" >&2
       cat "$dir/wm.log" >&2
       exit 1
     fi
-    sleep 0.1
+    sleep 0.5
   done
-  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "with-xvfb: the window manager did not start within 120 s" >&2
-    exit 1
-  fi
 fi
 
 status=0
