@@ -153,7 +153,8 @@ class FrameKeeper : public QObject {
 
   // The window manager may still answer a request sent before this placement with the
   // frame the window had before it: the placement is made again while that is so. Any other
-  // frame is the user's, and stays.
+  // frame is the user's, and stays; so is every frame once the placement has stood after
+  // being asked for once more (a user may well drag the window back to where it first was).
   void Check() {
     const QRect now = OuterRect(window_);
     if (now == applied_->placed) {
@@ -161,9 +162,12 @@ class FrameKeeper : public QObject {
       // with no word back: once it has settled, the placement is asked for once more.
       if (!applied_->confirmed && polls_ >= kConfirmPolls) {
         applied_->confirmed = true;
+        applied_->confirmedAt = polls_;
         const QRect client = window_.geometry();
         window_.setGeometry(client.translated(1, 0));
         window_.setGeometry(client);
+      } else if (applied_->confirmed && polls_ >= applied_->confirmedAt + kConfirmPolls) {
+        applied_.reset();
       }
       return;
     }
@@ -194,6 +198,7 @@ class FrameKeeper : public QObject {
     QRect placed;
     int again = 0;
     bool confirmed = false;
+    int confirmedAt = 0;  // the poll the placement was asked for once more
   };
   std::optional<Applied> applied_;
 
