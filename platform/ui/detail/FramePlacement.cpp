@@ -160,13 +160,12 @@ class FrameKeeper : public QObject {
     if (now == applied_->placed) {
       // A request sent while the window manager is still taking the window in can be lost
       // with no word back: once it has settled, the placement is asked for once more.
-      if (!applied_->confirmed && polls_ >= kConfirmPolls) {
-        applied_->confirmed = true;
-        applied_->confirmedAt = polls_;
+      if (!applied_->askedAgainAt && polls_ >= kConfirmPolls) {
+        applied_->askedAgainAt = polls_;
         const QRect client = window_.geometry();
         window_.setGeometry(client.translated(1, 0));
         window_.setGeometry(client);
-      } else if (applied_->confirmed && polls_ >= applied_->confirmedAt + kConfirmPolls) {
+      } else if (applied_->askedAgainAt && polls_ >= *applied_->askedAgainAt + kConfirmPolls) {
         applied_.reset();
       }
       return;
@@ -197,8 +196,7 @@ class FrameKeeper : public QObject {
     QRect before;
     QRect placed;
     int again = 0;
-    bool confirmed = false;
-    int confirmedAt = 0;  // the poll the placement was asked for once more
+    std::optional<int> askedAgainAt;  // the poll the placement was asked for once more
   };
   std::optional<Applied> applied_;
 

@@ -5,7 +5,6 @@
 
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
-#include "platform/kernel/testing/WholeFile.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/Desktop.h"
@@ -18,9 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace boxes_desktop_test {
