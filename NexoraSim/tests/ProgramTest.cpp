@@ -10,6 +10,7 @@
 #include "instlib/testing/ChildProcess.h"
 #include "platform/kernel/testing/PrivateShm.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/kernel/testing/WholeFile.h"
 #include "platform/ui/Wnd.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,7 @@ std::unique_ptr<platform::ChildProcess> StartNexora(std::vector<std::string> arg
   return platform::SpawnProgram(VELTRANE_BIN_DIR "/Nexora", arguments);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+const auto ReadFile = &platform::testing::ReadWholeFile;
 
 TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
   platform::testing::TestEnvironment env;

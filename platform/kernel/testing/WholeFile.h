@@ -7,9 +7,15 @@
 
 namespace platform::testing {
 
+// A read that fails on the way (a /proc file of a process that has just ended) counts as
+// one that cannot be made.
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  try {
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 }  // namespace platform::testing
