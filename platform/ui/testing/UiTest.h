@@ -5,6 +5,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,19 +14,29 @@
 #include <QImage>
 #include <QMenu>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace platform::ui::testing {
 
+// After each test, the process is no longer ending: a test that ended its boxes (as when
+// the main program goes) leaves the next one boxes that ask and dialogs that run.
+class ProgramEndingForgetter : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { ForgetProgramEnding(); }
+};
+
 // The test process's Qt application (made on first use; widget tests run offscreen).
 inline QApplication& TestApplication() {
   static int argc = 1;
   static char name[] = "ui-test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp ? static_cast<QApplication*>(QCoreApplication::instance())
-                                  : new QApplication(argc, argv);
+  static QApplication* app = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramEndingForgetter);
+    return qApp ? static_cast<QApplication*>(QCoreApplication::instance()) : new QApplication(argc, argv);
+  }();
   return *app;
 }
 
