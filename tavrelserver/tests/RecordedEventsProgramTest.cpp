@@ -14,7 +14,6 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace recordedevents {
@@ -37,12 +36,13 @@ constexpr uint16_t kPlayedDigitalChid = kSpikeChannels + 16 + 6 + 1, kPlayedSeri
 struct Event {
   enum Kind { kDigital, kSerial, kComment } kind;
   uint64_t time;
-  uint32_t value;     // the word or the byte
-  std::string text;   // the comment
+  uint32_t value;    // the word or the byte
+  std::string text;  // the comment
   bool operator==(const Event&) const = default;
   friend std::ostream& operator<<(std::ostream& out, const Event& e) {
     static const char* const kNames[] = {"digital", "serial", "comment"};
-    return out << "{" << kNames[e.kind] << " at " << e.time << ": " << e.value << e.text << "}";
+    out << "{" << kNames[e.kind] << " at " << e.time << ": ";
+    return (e.kind == kComment ? out << e.text : out << e.value) << "}";
   }
 };
 
@@ -69,13 +69,14 @@ struct Recording {
   }
 };
 
-// Spikes on every channel at about `perChannel` a second from `from` to `to`, at least a
-// spike's length apart: a channel's train of a real recording.
-void AddSpikeTrains(Recording& r, double perChannel, uint64_t from, uint64_t to) {
+// Spikes on every channel at about `perChannel` a second throughout, at random gaps of at
+// least a spike's length: the trains of a real recording.
+void AddSpikeTrains(Recording& r, double perChannel) {
   std::mt19937 random(7);
   std::exponential_distribution<double> gap(perChannel / kPerSecond);
   for (uint16_t chan = 1; chan <= kSpikeChannels; ++chan)
-    for (uint64_t t = from + uint64_t(gap(random)); t < to; t += 48 + uint64_t(gap(random))) r.spikes.push_back({t, chan});
+    for (uint64_t t = uint64_t(gap(random)); t < r.samples; t += 48 + uint64_t(gap(random)))
+      r.spikes.push_back({t, chan});
   std::sort(r.spikes.begin(), r.spikes.end(), [](const Spike& a, const Spike& b) { return a.time < b.time; });
 }
 
@@ -107,7 +108,8 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
     }
     std::vector<Spike> spikes;
     for (; spike != r.spikes.end() && spike->time < end; ++spike) spikes.push_back(*spike);
-    std::stable_sort(spikes.begin(), spikes.end(), [](const Spike& a, const Spike& b) { return a.channel < b.channel; });
+    std::stable_sort(spikes.begin(), spikes.end(),
+                     [](const Spike& a, const Spike& b) { return a.channel < b.channel; });
     for (const Spike& s : spikes) {
       TestPacket packet(kFirstTime + s.time, s.channel, 1, sizeof(qzPKT_SPIKE) - sizeof(qzPKT_HEADER));
       for (uint32_t k = 0; k < 48; ++k) packet.Put<int16_t>(16 + 2 * k, tavreltest::TemplateSpikeSample(k, -100));
@@ -157,7 +159,7 @@ class RecordedEvents : public tavreltest::PlaybackSession {
     Control(8, 1);
     Open(name);
     Control(1, 0);
-    const auto played = UntilReport(1, 2, 120000);
+    const auto played = UntilReport(1, 2, 60000);
     EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
     return EventsOf(played);
   }
@@ -175,7 +177,7 @@ class RecordedEvents : public tavreltest::PlaybackSession {
           last = p.header.time;
           return rounds == 2;
         },
-        240000);
+        120000);
     EXPECT_FALSE(played.empty()) << "it never went round twice\n" << program->Output();
     Control(1, 1);  // paused
     return EventsOf(played);
@@ -183,31 +185,38 @@ class RecordedEvents : public tavreltest::PlaybackSession {
 };
 
 // A set with continuous data whose event file holds K spikes before a digital word, a comment
-// and a serial byte: the three go out at their times whatever K is.
+// and a serial byte at 2 s: the three go out at their times whatever K is. Without spikes the
+// file's first packet lies beyond the second the reader reads ahead.
 TEST_F(RecordedEvents, EventsAfterAnyNumberOfSpikesGoOutAtTheirTimes) {
   for (const size_t spikes : {0, 127, 128, 2000}) {
     SCOPED_TRACE(std::to_string(spikes) + " spikes first");
-    Recording r{24000, {}, {{Event::kDigital, 18000, 0x5A5A, ""}, {Event::kComment, 19500, 0, "after the spikes"},
-                            {Event::kSerial, 21000, 'Q', ""}}};
-    for (size_t k = 0; k < spikes; ++k) r.spikes.push_back({k * 18000 / spikes, uint16_t(1 + k % kSpikeChannels)});
+    Recording r{66000,
+                {},
+                {{Event::kDigital, 60000, 0x5A5A, ""},
+                 {Event::kComment, 61500, 0, "after the spikes"},
+                 {Event::kSerial, 63000, 'Q', ""}}};
+    for (size_t k = 0; k < spikes; ++k) r.spikes.push_back({k * 60000 / spikes, uint16_t(1 + k % kSpikeChannels)});
     const std::string name = "k" + std::to_string(spikes);
     Record(r, FileVersion::V23, folder + "/" + name);
     EXPECT_EQ(PlayOnce(name + ".ns5"), r.Played());
   }
 }
 
-// Eight seconds of a recording at real rates: 16 channels of some 40 spikes a second, their
-// continuous data, digital words and serial bytes throughout and four comments after five
-// seconds (and some 3,000 spikes). Played once, then looping, every event goes out at its
-// time, every time round.
+// Six seconds of a recording at real rates: 16 channels of some 50 spikes a second, their
+// continuous data, digital words and serial bytes throughout, and four comments from 3.5 s
+// on, after some 2,800 spikes. Played once, then looping, every event goes out at its time,
+// every time round, from files of both kinds of time stamp.
 TEST_F(RecordedEvents, ARecordingAtRealRatesPlaysEveryEventOnceAndEveryTimeRound) {
-  Recording r{8 * kPerSecond, {}, {}};
-  AddSpikeTrains(r, 40, 0, r.samples);
-  for (uint32_t k = 0; k < 19; ++k) r.events.push_back({Event::kDigital, 7500 + 12000ull * k, 0x100 + k, ""});
-  for (uint32_t k = 0; k < 13; ++k) r.events.push_back({Event::kSerial, 10501 + 18000ull * k, 'a' + k, ""});
+  constexpr uint64_t kFirstComment = 105100;
+  Recording r{6 * kPerSecond, {}, {}};
+  AddSpikeTrains(r, 50);
+  for (uint32_t k = 0; k < 14; ++k) r.events.push_back({Event::kDigital, 7500 + 12000ull * k, 0x100 + k, ""});
+  for (uint32_t k = 0; k < 10; ++k) r.events.push_back({Event::kSerial, 10501 + 18000ull * k, 'a' + k, ""});
   for (uint32_t k = 0; k < 4; ++k)
-    r.events.push_back({Event::kComment, 150100 + 18000ull * k, 0, "comment " + std::to_string(k + 1)});
+    r.events.push_back({Event::kComment, kFirstComment + 18000 * k, 0, "comment " + std::to_string(k + 1)});
   std::stable_sort(r.events.begin(), r.events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+  ASSERT_GT(std::count_if(r.spikes.begin(), r.spikes.end(), [](const Spike& s) { return s.time < kFirstComment; }),
+            2000);
   for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
     const std::string name = version == FileVersion::V23 ? "rates23" : "rates30";
     SCOPED_TRACE(name);

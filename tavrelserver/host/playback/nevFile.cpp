@@ -32,6 +32,10 @@ constexpr uint32_t kPacketsInFlight = 256;  // packets of records between the so
 // time has passed, each read once).
 constexpr uint32_t kQueuedPerSample = 128;
 constexpr uint32_t kReadsPerSample = 1024;
+// Nor does it read further ahead than a second of the recording: it keeps pace with the
+// file, and never runs through a long stretch of what it skips (the spikes of an hour of a
+// set with continuous data) in one burst of reads after a seek.
+constexpr uint64_t kReadAheadSamples = 30000;
 constexpr uint32_t kBufferPackets = 512;  // packets read from the file in one go
 constexpr uint32_t kWaveformBytes = 256;
 constexpr uint32_t kMaxSpikeSamples = 128;
@@ -323,8 +327,9 @@ void StaleDropped() {
 // `now`: at most kQueuedPerSample queued and kReadsPerSample read, and never past the first
 // one whose queue is full (it is read again later). A packet whose time has passed is
 // dropped as it is read; only what is queued counts toward the queued bound, so packets
-// that are skipped or dropped never hold the reader up. The end of the file stops reading
-// until the next seek, which the playback's loop back to the start makes.
+// that are skipped or dropped never hold the reader up. Reading stops at a packet more than
+// kReadAheadSamples ahead, and the end of the file stops it until the next seek, which the
+// playback's loop back to the start makes.
 void Refill(uint64_t now) {
   uint32_t queued = 0;
   for (uint32_t reads = 0; reads < kReadsPerSample && queued < kQueuedPerSample; ++reads) {
@@ -338,6 +343,7 @@ void Refill(uint64_t now) {
       else
         StaleDropped();
     } else {
+      if (time - now > kReadAheadSamples) return;  // read again when its time draws near
       const Added added = AddNevRecord(raw);
       if (added == Added::kFull) return;
       if (added == Added::kQueued) ++queued;
