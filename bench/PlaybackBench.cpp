@@ -5,6 +5,10 @@
 // The event reader looping a recording of one sample that holds ten thousand spikes on 200
 // channels, beside one that holds a single spike: each iteration plays the sample and loops
 // back, so the pace shows what the events of one time stamp cost the clock.
+// The first thousand samples of a set with continuous data whose event file holds ten
+// minutes of spikes (the detector finds them in the samples, so the reader skips them),
+// beside the same set without an event file: the reader keeps pace with the recording
+// rather than running through the file as it starts.
 
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
@@ -14,6 +18,8 @@
 #include "tavrelserver/tests/RecordingWriter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +84,45 @@ void BM_LoopOneSample(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// Two channels for a second, and with `spikes` an event file of ten minutes of spikes beside.
+std::string SpikySet(bool spikes) {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/playback_spiky_bench.XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    const std::string made = pattern;
+    mkdir((made + "/plain").c_str(), 0700);
+    mkdir((made + "/spiky").c_str(), 0700);
+    tavreltest::WriteSignalRecording(made + "/plain", 2, 1);
+    tavreltest::WriteSignalRecording(made + "/spiky", 2, 1);
+    const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+    std::vector<tavreltest::NevPacketSpec> packets;
+    for (uint32_t k = 0; k < 600000; ++k) packets.push_back({30 * k, uint16_t(1 + k % 2), 1, 0, waveform});
+    tavreltest::WriteNev(made + "/spiky/signal.nev", {1, 2}, packets);
+    return made;
+  }();
+  return folder + (spikes ? "/spiky" : "/plain") + "/signal.ns5";
+}
+
+void BM_FirstSamples(benchmark::State& state) {
+  if (!nspmem && init_nspmem() != 0) std::abort();
+  g_params.deviceType = NSP_DEVICE_PLAYER;
+  const std::string set = SpikySet(state.range(0) != 0);
+  constexpr int kSamples = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (FileInit(set.c_str()) != 1) std::abort();
+    g_playback.paused = false;
+    state.ResumeTiming();
+    for (int k = 0; k < kSamples; ++k) {
+      nspmem->clock = g_playback.sampleNumber;
+      FileSample();
+      NspStoreOutputIndex(nspmem->ring.write);
+    }
+  }
+  FileShutdown();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
+}
+
 void BM_PlainReads(benchmark::State& state) {
   FILE* file = fopen(Recording().c_str(), "rb");
   std::vector<char> block(size_t(1000) * 2 * kChannels);  // 1,000 samples per read
@@ -97,5 +142,7 @@ BENCHMARK(BM_Playback)->Name("Playback/96ch_file_sample");
 BENCHMARK(BM_PlainReads)->Name("Playback/baseline_plain_large_reads");
 BENCHMARK(BM_LoopOneSample)->Name("Playback/loop_one_sample_baseline_single_spike")->Arg(1);
 BENCHMARK(BM_LoopOneSample)->Name("Playback/loop_one_sample_ten_thousand_spikes")->Arg(10000);
+BENCHMARK(BM_FirstSamples)->Name("Playback/first_samples_baseline_no_event_file")->Arg(0);
+BENCHMARK(BM_FirstSamples)->Name("Playback/first_samples_ten_minutes_of_spikes_beside")->Arg(1);
 
 }  // namespace

@@ -27,10 +27,15 @@ constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes
 constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
 constexpr uint32_t kPacketsInFlight = 256;  // packets of records between the source and the output stage
 // The reader's work for one sample is bounded, however many events share a time stamp: it
-// queues at most this many packets, and reads at most kReadsPerSample (packets whose time
-// has passed are skipped as they are read, each read once).
+// queues at most this many packets, and reads at most kReadsPerSample (packets it skips or
+// drops count as read only: spikes of a set with continuous data, other kinds, packets whose
+// time has passed, each read once).
 constexpr uint32_t kQueuedPerSample = 128;
 constexpr uint32_t kReadsPerSample = 1024;
+// Nor does it read further ahead than a second of the recording: it keeps pace with the
+// file, and never runs through a long stretch of what it skips (the spikes of an hour of a
+// set with continuous data) in one burst of reads after a seek.
+constexpr uint64_t kReadAheadSamples = 30000;
 constexpr uint32_t kBufferPackets = 512;  // packets read from the file in one go
 constexpr uint32_t kWaveformBytes = 256;
 constexpr uint32_t kMaxSpikeSamples = 128;
@@ -265,50 +270,53 @@ void BuildTracking(const uint8_t* raw, qzPKT_TRACKING* track) {
   CopyField(track->coords, sizeof track->coords, raw, m_layout.Field(14));
 }
 
+enum class Added { kQueued, kSkipped, kFull };
+
 template <typename Packet, uint32_t N>
-int QueuePacket(Queue<Timed<Packet>, N>& queue, uint64_t time, uint16_t flag, void (*build)(const uint8_t*, Packet*),
-                const uint8_t* raw) {
-  if (queue.Full()) return 1;
+Added QueuePacket(Queue<Timed<Packet>, N>& queue, uint64_t time, uint16_t flag, void (*build)(const uint8_t*, Packet*),
+                  const uint8_t* raw) {
+  if (queue.Full()) return Added::kFull;
   queue.Back().time = time;
   build(raw, &queue.Back().packet);
   queue.Push();
   m_nEventFound |= flag;
-  return 0;
+  return Added::kQueued;
 }
 
-// Queues one packet: 0 queued or skipped, 1 when its queue is full (nothing changed).
-int AddNevRecord(const uint8_t* raw) {
+// Queues one packet; a full queue leaves everything unchanged.
+Added AddNevRecord(const uint8_t* raw) {
   const uint64_t time = TimeOf(raw);
   const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
   if (id == kIdDigital) {
-    if (m_isEventData.Full()) return 1;
+    if (m_isEventData.Full()) return Added::kFull;
     m_isEventData.Back() = {time, raw[m_layout.Field(6)], uint16_t(Little(raw + m_layout.Field(8), 2))};
     m_isEventData.Push();
     m_nEventFound |= kFoundDigital;
-    return 0;
+    return Added::kQueued;
   }
   if (id <= kIdLastSpike) {
-    if (!g_playback.noNsx || id - 1u >= uint32_t(NSP_LANES)) return 0;
+    // With continuous data the detector finds the spikes in the samples.
+    if (!g_playback.noNsx || id - 1u >= uint32_t(NSP_LANES)) return Added::kSkipped;
     auto& queue = m_isSpikeData[id - 1];
-    if (queue.Full()) return 1;
+    if (queue.Full()) return Added::kFull;
     queue.Back().time = time;
     queue.Back().unit = raw[m_layout.Field(6)];
     CopyField(queue.Back().waveform, sizeof queue.Back().waveform, raw, m_layout.Field(8));
     queue.Push();
     m_nEventFound |= kFoundSpike;
-    return 0;
+    return Added::kQueued;
   }
   if (id == kIdComment) {
-    if (m_isComment.Full()) return 1;
+    if (m_isComment.Full()) return Added::kFull;
     m_isComment.Back().time = time;
     BuildComment(raw, time, &m_isComment.Back().packet);
     m_isComment.Push();
     m_nEventFound |= kFoundComment;
-    return 0;
+    return Added::kQueued;
   }
   if (id == kIdSynch) return QueuePacket(m_isSynch, time, kFoundSynch, BuildSynch, raw);
   if (id == kIdTracking) return QueuePacket(m_isTrack, time, kFoundTracking, BuildTracking, raw);
-  return 0;
+  return Added::kSkipped;
 }
 
 void StaleDropped() {
@@ -318,7 +326,9 @@ void StaleDropped() {
 // Reads packets into the queues from the reader's position, for the sample of file time
 // `now`: at most kQueuedPerSample queued and kReadsPerSample read, and never past the first
 // one whose queue is full (it is read again later). A packet whose time has passed is
-// dropped as it is read. The end of the file stops reading until the next seek, which the
+// dropped as it is read; only what is queued counts toward the queued bound, so packets
+// that are skipped or dropped never hold the reader up. Reading stops at a packet more than
+// kReadAheadSamples ahead, and the end of the file stops it until the next seek, which the
 // playback's loop back to the start makes.
 void Refill(uint64_t now) {
   uint32_t queued = 0;
@@ -333,8 +343,10 @@ void Refill(uint64_t now) {
       else
         StaleDropped();
     } else {
-      if (AddNevRecord(raw) != 0) return;
-      ++queued;
+      if (time - now > kReadAheadSamples) return;  // read again when its time draws near
+      const Added added = AddNevRecord(raw);
+      if (added == Added::kFull) return;
+      if (added == Added::kQueued) ++queued;
     }
     ++m_nextPacket;
   }
@@ -494,13 +506,15 @@ void NevHoldDigital(NspSampleRecord* record) {
 }
 
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
-  if (!m_pNevFile || m_nEventFound == 0) return;
+  if (!m_pNevFile) return;
   if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
   if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
   if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
   if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
   const bool drained = (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
   if (!readAhead) return;
+  // The reader reads on at every sample, also while nothing is queued (a stretch of the file
+  // that holds only what it skips), unless the queues it would fill have no room.
   if (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()))
     Refill(time + 1);  // what is due now and still unread can no longer go with this record
 }

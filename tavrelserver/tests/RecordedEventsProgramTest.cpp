@@ -1,0 +1,231 @@
+// Recordings as the recording program writes them, with spikes on many channels before and
+// between their events, played back by the real program: every digital word, serial byte
+// and comment goes out at its time stamp, however many spikes the event file holds before
+// it, played once and looped.
+
+#include "tavrelserver/tests/PlaybackSession.h"
+#include "tavrelserver/tests/RecordingWriter.h"
+
+#include "File/writers/tests/WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace recordedevents {
+
+using filewriters::FileVersion;
+using tavreltest::Packet;
+
+constexpr uint64_t kFirstTime = 90000;  // the recording began 3 s into the instrument's clock
+constexpr uint32_t kPerSecond = 30000;
+constexpr uint16_t kSpikeChannels = 16;
+constexpr uint16_t kSerialChan = kSpikeChannels + 1, kDigitalChan = kSpikeChannels + 2;
+constexpr uint16_t kGroupChannels = 2;  // continuous data of channels 1 and 2 at 30 kS/s
+constexpr uint32_t kTick = 300;         // the instrument sends its packets 10 ms at a time
+// In the playback the front-end channels of the set come first, then 16 analog inputs, four
+// analog and two audio outputs, then the digital and the serial input.
+constexpr uint16_t kPlayedDigitalChid = kSpikeChannels + 16 + 6 + 1, kPlayedSerialChid = kPlayedDigitalChid + 1;
+
+// An event as the playback sends it: its kind, its processor time (the file's time less the
+// recording's first time stamp) and what it carries.
+struct Event {
+  enum Kind { kDigital, kSerial, kComment } kind;
+  uint64_t time;
+  uint32_t value;    // the word or the byte
+  std::string text;  // the comment
+  bool operator==(const Event&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Event& e) {
+    static const char* const kNames[] = {"digital", "serial", "comment"};
+    out << "{" << kNames[e.kind] << " at " << e.time << ": ";
+    return (e.kind == kComment ? out << e.text : out << e.value) << "}";
+  }
+};
+
+struct Spike {
+  uint64_t time;
+  uint16_t channel;
+};
+
+// What a recording holds: its length in samples, its spikes and events (by processor time).
+struct Recording {
+  uint32_t samples;
+  std::vector<Spike> spikes;
+  std::vector<Event> events;
+
+  // The events as the playback sends them, in time order: a comment is kept as two records
+  // of its time (its colour and the time it was begun), and each goes out.
+  std::vector<Event> Played() const {
+    std::vector<Event> played;
+    for (const Event& e : events) {
+      played.push_back(e);
+      if (e.kind == Event::kComment) played.push_back(e);
+    }
+    return played;
+  }
+};
+
+// Spikes on every channel at about `perChannel` a second throughout, at random gaps of at
+// least a spike's length: the trains of a real recording.
+void AddSpikeTrains(Recording& r, double perChannel) {
+  std::mt19937 random(7);
+  std::exponential_distribution<double> gap(perChannel / kPerSecond);
+  for (uint16_t chan = 1; chan <= kSpikeChannels; ++chan)
+    for (uint64_t t = uint64_t(gap(random)); t < r.samples; t += 48 + uint64_t(gap(random)))
+      r.spikes.push_back({t, chan});
+  std::sort(r.spikes.begin(), r.spikes.end(), [](const Spike& a, const Spike& b) { return a.time < b.time; });
+}
+
+// Writes the recording with the recording program's own writers, fed the packets a recording
+// gets from the instrument tick by tick: the tick's continuous samples, its spikes channel by
+// channel, then its inputs and comments. The writers put the event file in time order.
+void Record(const Recording& r, FileVersion version, const std::string& base) {
+  using namespace filewriters::testing;
+  TableConfig config;
+  filewriters::RecorderState recorder;
+  for (uint16_t chan = 1; chan <= kSpikeChannels; ++chan) config.AddSpikeChannel(chan);
+  config.AddGroup(1, 5, 1, {1, 2});
+  recorder.groupPresent[4] = recorder.groupRecorded[4] = true;
+  config.channels[kDigitalChan].dinpOptions = 0x2000;
+  config.channels[kSerialChan].dinpOptions = 0x1;
+  config.digitalInputs = {kDigitalChan};
+  config.serialInputs = {kSerialChan};
+  auto writer = MakeWriter(version, recorder, config);
+  ASSERT_TRUE(writer->Open(base));
+  writer->WriteRecordingState(kFirstTime, filewriters::kStateStarted);
+  auto spike = r.spikes.begin();
+  auto event = r.events.begin();
+  for (uint32_t tick = 0; tick < r.samples; tick += kTick) {
+    const uint32_t end = std::min(tick + kTick, r.samples);
+    for (uint32_t s = tick; s < end; ++s) {
+      TestPacket group(kFirstTime + s, 0, 5, 2 * kGroupChannels);
+      for (uint16_t c = 0; c < kGroupChannels; ++c) group.Put<int16_t>(2 * c, tavreltest::SignalValue(c, s));
+      ASSERT_TRUE(writer->WriteContinuous(group));
+    }
+    std::vector<Spike> spikes;
+    for (; spike != r.spikes.end() && spike->time < end; ++spike) spikes.push_back(*spike);
+    std::stable_sort(spikes.begin(), spikes.end(),
+                     [](const Spike& a, const Spike& b) { return a.channel < b.channel; });
+    for (const Spike& s : spikes) {
+      TestPacket packet(kFirstTime + s.time, s.channel, 1, sizeof(qzPKT_SPIKE) - sizeof(qzPKT_HEADER));
+      for (uint32_t k = 0; k < 48; ++k) packet.Put<int16_t>(16 + 2 * k, tavreltest::TemplateSpikeSample(k, -100));
+      writer->WriteSpike(packet);
+    }
+    for (; event != r.events.end() && event->time < end; ++event) {
+      const uint64_t time = kFirstTime + event->time;
+      if (event->kind == Event::kDigital) {
+        TestPacket digital(time, kDigitalChan, 0, 12);
+        digital.Put<uint32_t>(0, event->value).Put<uint32_t>(4, 0xFFFF).Put<uint32_t>(8, 2);
+        writer->WriteDigital(time, digital);
+      } else if (event->kind == Event::kSerial) {
+        TestPacket serial(time, kSerialChan, 0, 4);
+        serial.Put<uint32_t>(0, event->value);
+        writer->WriteSerial(time, serial);
+      } else {
+        TestPacket comment(time, 0x8000, qzTYPE_COMMENT_REPORT, sizeof(qzPKT_COMMENT) - sizeof(qzPKT_HEADER));
+        comment.Put<uint64_t>(4, time - kTick).Put<uint32_t>(12, 0xFF00FF00).PutText(16, event->text);
+        writer->WriteComment(comment);
+      }
+    }
+  }
+  writer->WriteRecordingState(kFirstTime + r.samples - 1, filewriters::kStateStopped);
+}
+
+// The events of a run of packets, in the order they went out.
+std::vector<Event> EventsOf(const std::vector<Packet>& packets) {
+  std::vector<Event> events;
+  for (const Packet& p : packets) {
+    const uint64_t t = p.header.time;
+    if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_COMMENT_REPORT) {
+      const auto comment = p.As<qzPKT_COMMENT>();
+      events.push_back({Event::kComment, t, 0, std::string(comment.comment, strnlen(comment.comment, 128))});
+    } else if (p.header.chid == kPlayedDigitalChid && p.header.type == 0) {
+      if (const uint32_t word = p.As<qzPKT_DINP_EVENT>().value) events.push_back({Event::kDigital, t, word, ""});
+    } else if (p.header.chid == kPlayedSerialChid && p.header.type == 0) {
+      events.push_back({Event::kSerial, t, p.As<qzPKT_SERIAL_EVENT>().value, ""});
+    }
+  }
+  return events;
+}
+
+class RecordedEvents : public tavreltest::PlaybackSession {
+ protected:
+  // Plays the set once, from its start to the report of its end.
+  std::vector<Event> PlayOnce(const std::string& name) {
+    Control(8, 1);
+    Open(name);
+    Control(1, 0);
+    const auto played = UntilReport(1, 2, 60000);
+    EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+    return EventsOf(played);
+  }
+  // Plays the set looping, from its start until it has gone round twice.
+  std::vector<Event> PlayTwiceRound(const std::string& name) {
+    Control(8, 0);
+    Open(name);
+    Control(1, 0);
+    uint64_t last = 0;
+    int rounds = 0;
+    const auto played = client.CollectUntil(
+        [&](const Packet& p) {
+          if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return false;
+          rounds += p.header.time < last;
+          last = p.header.time;
+          return rounds == 2;
+        },
+        120000);
+    EXPECT_FALSE(played.empty()) << "it never went round twice\n" << program->Output();
+    Control(1, 1);  // paused
+    return EventsOf(played);
+  }
+};
+
+// A set with continuous data whose event file holds K spikes before a digital word, a comment
+// and a serial byte at 2 s: the three go out at their times whatever K is. Without spikes the
+// file's first packet lies beyond the second the reader reads ahead.
+TEST_F(RecordedEvents, EventsAfterAnyNumberOfSpikesGoOutAtTheirTimes) {
+  for (const size_t spikes : {0, 127, 128, 2000}) {
+    SCOPED_TRACE(std::to_string(spikes) + " spikes first");
+    Recording r{66000,
+                {},
+                {{Event::kDigital, 60000, 0x5A5A, ""},
+                 {Event::kComment, 61500, 0, "after the spikes"},
+                 {Event::kSerial, 63000, 'Q', ""}}};
+    for (size_t k = 0; k < spikes; ++k) r.spikes.push_back({k * 60000 / spikes, uint16_t(1 + k % kSpikeChannels)});
+    const std::string name = "k" + std::to_string(spikes);
+    Record(r, FileVersion::V23, folder + "/" + name);
+    EXPECT_EQ(PlayOnce(name + ".ns5"), r.Played());
+  }
+}
+
+// Six seconds of a recording at real rates: 16 channels of some 50 spikes a second, their
+// continuous data, digital words and serial bytes throughout, and four comments from 3.5 s
+// on, after some 2,800 spikes. Played once, then looping, every event goes out at its time,
+// every time round, from files of both kinds of time stamp.
+TEST_F(RecordedEvents, ARecordingAtRealRatesPlaysEveryEventOnceAndEveryTimeRound) {
+  constexpr uint64_t kFirstComment = 105100;
+  Recording r{6 * kPerSecond, {}, {}};
+  AddSpikeTrains(r, 50);
+  for (uint32_t k = 0; k < 14; ++k) r.events.push_back({Event::kDigital, 7500 + 12000ull * k, 0x100 + k, ""});
+  for (uint32_t k = 0; k < 10; ++k) r.events.push_back({Event::kSerial, 10501 + 18000ull * k, 'a' + k, ""});
+  for (uint32_t k = 0; k < 4; ++k)
+    r.events.push_back({Event::kComment, kFirstComment + 18000 * k, 0, "comment " + std::to_string(k + 1)});
+  std::stable_sort(r.events.begin(), r.events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+  ASSERT_GT(std::count_if(r.spikes.begin(), r.spikes.end(), [](const Spike& s) { return s.time < kFirstComment; }),
+            2000);
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "rates23" : "rates30";
+    SCOPED_TRACE(name);
+    Record(r, version, folder + "/" + name);
+    EXPECT_EQ(PlayOnce(name + ".ns5"), r.Played());
+    std::vector<Event> twice = r.Played(), round = r.Played();
+    twice.insert(twice.end(), round.begin(), round.end());
+    EXPECT_EQ(PlayTwiceRound(name + ".ns5"), twice);
+  }
+}
+
+}  // namespace recordedevents
