@@ -120,9 +120,7 @@ class CNevFile : public NsxWriter {
   // recording, so it never goes before what the instrument's file already holds (a pause
   // writes out every packet held, the spikes of a tick read before its heartbeat among
   // them, and the recorder's time is that of the last heartbeat).
-  uint64_t RecorderTime(unsigned instrument, uint64_t time) const {
-    return std::max(time, newestWritten_[instrument]);
-  }
+  uint64_t RecorderTime(unsigned instrument, uint64_t time) const { return std::max(time, newestWritten_[instrument]); }
   void ReleaseAllHeld();
   // Hands what the set's files hold to the system.
   void FlushWritten();

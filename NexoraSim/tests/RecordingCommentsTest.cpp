@@ -62,7 +62,8 @@ void SendShortFileConfig(uint32_t options) {
   qzPKT_FILECFG request{};
   request.header.chid = qzCHID_CONFIG;
   request.header.type = qzTYPE_FILECFG_SET;
-  request.header.dlen = uint16_t((offsetof(qzPKT_FILECFG, recording) + sizeof request.recording - qzPKT_HEADER_SIZE) / 4);
+  request.header.dlen =
+      uint16_t((offsetof(qzPKT_FILECFG, recording) + sizeof request.recording - qzPKT_HEADER_SIZE) / 4);
   request.options = options;
   ASSERT_EQ(qzSendPacket(&request.header, 0), 0);
 }
@@ -77,8 +78,8 @@ class RecordingComments : public ::testing::Test {
     app.StoreLogFileName();
     window = std::make_unique<CNexoraDlg>();
     ASSERT_TRUE(window->Create(nullptr));
-    ASSERT_TRUE(PumpUntil([&] { return std::string(window->GetDlgItem(IDC_STATUS)->GetWindowText()) == "Running"; },
-                          60000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::string(window->GetDlgItem(IDC_STATUS)->GetWindowText()) == "Running"; }, 60000));
   }
   void TearDown() override {
     // A test that failed half-way leaves the recording program running: it is ended (the
