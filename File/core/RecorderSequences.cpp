@@ -353,7 +353,8 @@ void Recorder::RestartOnCriticalLoad() {
     window_.ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
     qzResyncRecBuffer(0);
     if (!ResumeRecording() || !writer_) return;
-    // Stamped with the instrument's own time, so the comment lands where the restart is.
+    // Stamped with the instrument's own time, so the comment lands where the restart is;
+    // the writer keeps it behind what the pause wrote out.
     qzPKT_COMMENT comment{};
     comment.header.time = currentTime_ ? currentTime_ : NewestTime();
     comment.header.chid = qzCHID_CONFIG;
@@ -362,7 +363,7 @@ void Recorder::RestartOnCriticalLoad() {
     comment.header.instrument = static_cast<uint8_t>(referenceInstrument_);
     comment.timeStarted = comment.header.time;
     qzSetFieldText(comment.comment, kCommentRestartText);
-    writer_->WriteComment(comment.header);
+    writer_->WriteComment(comment.header, false);
   } else {
     window_.ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
     qzResyncRecBuffer(0);

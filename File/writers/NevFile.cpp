@@ -251,6 +251,7 @@ void CNevFile::AdvanceClock(unsigned instrument, uint64_t time) {
     // The clock went back (a playback that jumped): what is held belongs before it.
     ReleaseHeld(instrument, true);
     clock = time;
+    newestWritten_[instrument] = 0;
     return;
   }
   clock = std::max(clock, time);
@@ -264,6 +265,7 @@ void CNevFile::ReleaseHeld(unsigned instrument, bool all) {
     const auto first = held.begin();
     if (!all && first->first + reorderWindow_ > clock) break;
     const HeldPacket& packet = first->second;
+    newestWritten_[instrument] = std::max(newestWritten_[instrument], first->first);
     nev_[instrument].Append(packet.bytes.data(), packet.bytes.size());
     if (packet.hasFeatures && pca_[instrument].IsOpen()) pca_[instrument].Append(packet.features.data(), kFeatureBytes);
     held.erase(first);
@@ -305,8 +307,9 @@ uint32_t CNevFile::WriteSerial(uint64_t time, const qzPKT_HEADER& packet) {
   return FinishPacket(packet.instrument);
 }
 
-void CNevFile::WriteComment(const qzPKT_HEADER& packet) {
-  if (!HasEventPackets()) return;
+void CNevFile::WriteComment(const qzPKT_HEADER& packet, bool fromInstrument) {
+  if (!HasEventPackets() || packet.instrument >= kInstruments) return;
+  const uint64_t time = fromInstrument ? packet.time : RecorderTime(packet.instrument, packet.time);
   Payload payload(packet);
   const uint8_t charset = static_cast<uint8_t>(payload.Unsigned(0, 1));
   const uint64_t start = payload.U64(4);
@@ -314,15 +317,14 @@ void CNevFile::WriteComment(const qzPKT_HEADER& packet) {
   const size_t textOffset = Is30() ? 16 : 12;
   const size_t room = RoomFrom(textOffset);
   text = text.substr(0, qzUtf8PrefixLength(text, room));
-  const uint32_t elapsed =
-      multi_ ? static_cast<uint32_t>((packet.time - start) / 1000)
-             : static_cast<uint32_t>(packet.time) - static_cast<uint32_t>(start);
+  const uint32_t elapsed = multi_ ? static_cast<uint32_t>((time - start) / 1000)
+                                 : static_cast<uint32_t>(time) - static_cast<uint32_t>(start);
   const uint32_t data[2] = {payload.U32(12), elapsed};
   for (uint8_t flag = 0; flag < 2; ++flag) {
-    FieldWriter* w = BeginPacket(packet.instrument, packet.time, kCommentId);
+    FieldWriter* w = BeginPacket(packet.instrument, time, kCommentId);
     if (!w) return;
     w->U8(charset).U8(flag).U32(data[flag]).Bytes(text.data(), text.size());
-    FinishPacket(packet.instrument);
+    FinishPacket(packet.instrument, nullptr, fromInstrument);
   }
 }
 
@@ -373,7 +375,7 @@ void CNevFile::WriteRecordingState(uint64_t time, int state) {
   if (!Is30()) return;
   for (unsigned i = 1; i <= kInstruments; ++i) {
     if (!config_.InstrumentRunning(i)) continue;
-    FieldWriter* w = BeginPacket(i - 1, time, kRecordingStateId);
+    FieldWriter* w = BeginPacket(i - 1, RecorderTime(i - 1, time), kRecordingStateId);
     if (!w) continue;
     w->U8(static_cast<uint8_t>(state));
     FinishPacket(i - 1, nullptr, false);

@@ -12,6 +12,7 @@
 // (20 ms), and go out sorted by time (packets of the same time in the order they came).
 // Pause, split and close write out every packet still held.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -49,11 +50,14 @@ class CNevFile : public NsxWriter {
   const std::string& GetFileName() const { return fileName_; }
   virtual void Pause();
   virtual void Resume();
-  void WriteComment(const qzPKT_HEADER& packet);
+  // A comment of the instrument's stream, or (fromInstrument false) one the recorder
+  // makes itself and stamps as it stamps its recording states.
+  void WriteComment(const qzPKT_HEADER& packet, bool fromInstrument = true);
   void WriteVideoSync(const qzPKT_HEADER& packet);
   void WriteTracking(const qzPKT_HEADER& packet);
   void WriteButtonTrigger(const qzPKT_HEADER& packet);
   void WriteLog(const qzPKT_HEADER& packet);
+  // A recording state at `time`, or later when its file already holds later packets.
   void WriteRecordingState(uint64_t time, int state);
   // A plain set is not split; its files are still written out.
   virtual bool Split() {
@@ -112,6 +116,11 @@ class CNevFile : public NsxWriter {
   // Writes the held packets of an instrument that the clock has passed by the window, or
   // every held packet.
   void ReleaseHeld(unsigned instrument, bool all);
+  // The time for a packet the recorder stamps itself at `time`: it marks a moment of the
+  // recording, so it never goes before what the instrument's file already holds (a pause
+  // writes out every packet held, the spikes of a tick read before its heartbeat among
+  // them, and the recorder's time is that of the last heartbeat).
+  uint64_t RecorderTime(unsigned instrument, uint64_t time) const { return std::max(time, newestWritten_[instrument]); }
   void ReleaseAllHeld();
   // Hands what the set's files hold to the system.
   void FlushWritten();
@@ -139,9 +148,11 @@ class CNevFile : public NsxWriter {
     std::array<uint8_t, kFeatureBytes> features{};
   };
   const uint64_t reorderWindow_;
-  // Per instrument: the packets held, by time, and the newest time its clock has shown.
+  // Per instrument: the packets held, by time, the newest time its clock has shown and
+  // the time of the newest packet written to its file.
   std::array<std::multimap<uint64_t, HeldPacket>, kInstruments> held_;
   std::array<uint64_t, kInstruments> clock_{};
+  std::array<uint64_t, kInstruments> newestWritten_{};
 };
 
 class CNevFile21 : public CNevFile {

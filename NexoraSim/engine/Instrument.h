@@ -117,6 +117,8 @@ class Instrument {
   void HandlePreviewRequest(const uint8_t* request);
   bool CanJoinGroup(const qzPKT_CHANINFO& chan, uint32_t group) const;
   void Echo(uint8_t* request, uint16_t reportType);
+  // The echo of an event that recordings keep (a comment, a log entry).
+  void EchoEvent(uint8_t* request, uint16_t reportType);
   void Report(void* record, uint16_t type, bool stamp);
   void PushLineNoisePreview(uint16_t chid);
 

@@ -55,6 +55,17 @@ void Instrument::Echo(uint8_t* request, uint16_t reportType) {
   PushOutput(request);
 }
 
+void Instrument::EchoEvent(uint8_t* request, uint16_t reportType) {
+  // The sender stamped its request with the newest time of the receive ring when it
+  // queued it; a sender that was held up, or a request queued behind others, reaches the
+  // instrument after data well past that time. An event goes into the recordings among
+  // the data, so like every packet the instrument makes itself it carries the time it
+  // is taken in, after the packets already sent and before those of the next tick. A
+  // comment keeps the time it refers to in its own field.
+  reinterpret_cast<qzPKT_HEADER*>(request)->time = m_time;
+  Echo(request, reportType);
+}
+
 void Instrument::Report(void* record, uint16_t type, bool stamp) {
   auto* header = static_cast<qzPKT_HEADER*>(record);
   if (stamp) header->time = m_time;
@@ -125,7 +136,10 @@ void Instrument::HandleConfigRequest(uint8_t* request) {
       Echo(request, qzTYPE_LNC_REPORT);
       return;
     case qzTYPE_COMMENT_SET:
-      Echo(request, qzTYPE_COMMENT_REPORT);
+      EchoEvent(request, qzTYPE_COMMENT_REPORT);
+      return;
+    case qzTYPE_LOG_SET:
+      EchoEvent(request, qzTYPE_LOG_REPORT);
       return;
     case qzTYPE_SS_DETECT_SET:
       StoreWhole(Detect(), request, qzTYPE_SS_DETECT_REPORT);

@@ -219,6 +219,41 @@ TEST_F(FilesRecorder, CriticalLoadRestartsTheFilesWithACommentAtTheInstrumentTim
   EXPECT_NE(LogText().find("Recording Restarted!"), std::string::npos);
 }
 
+// The restart's pause writes out every packet held, the spikes of a tick that the last
+// pass read before that tick's heartbeat among them. What the recorder then stamps itself
+// with the last heartbeat's time (its resume and its comment) still follows them: the
+// event file stays in time order, 2.3 and 3.0.
+TEST_F(FilesRecorder, ARestartAfterSpikesReadAheadOfTheirHeartbeatKeepsTheEventsInTimeOrder) {
+  for (const int fileType : {2, 3}) {
+    SCOPED_TRACE(fileType);
+    FileSettings settings;
+    settings.fileType = fileType;
+    Recorder& r = Open(settings);
+    r.OnStartButton();
+    const std::string events = r.CurrentBasePath() + ".nev";
+    Record(0.3);
+    const uint64_t heartbeat = r.CurrentInstrumentTime();
+    Tick({Spike(kFrontEnd1, 1, heartbeat + 40), Spike(kFrontEnd2, 1, heartbeat + 190)});
+    instlib::client::DrainResult critical;
+    critical.level = qzLOC_CRITICAL;
+    EXPECT_FALSE(static_cast<instlib::client::IPacketSink&>(r).OnDrainBegins(critical));
+    ASSERT_TRUE(r.Recording());
+    Record(0.3);
+    r.OnStopButton();
+
+    const auto image = ReadEventFile(events);
+    ASSERT_EQ(image.problem, "");
+    size_t comments = 0;
+    for (size_t k = 0; k < image.packets.size(); ++k) {
+      if (k > 0) {
+        EXPECT_LE(image.packets[k - 1].time, image.packets[k].time) << "packet " << k;
+      }
+      comments += image.packets[k].id == 0xFFFF ? 1 : 0;
+    }
+    EXPECT_EQ(comments, 2u);  // the restart's comment, as its two records
+  }
+}
+
 // A comment the main program sends while recording reaches the event file once: the file
 // keeps a comment as two records of its time, its colour (flag 0) and the time since it was
 // begun (flag 1), each with the text.

@@ -128,6 +128,58 @@ TEST_P(EventOrder, AStateStampedAheadOfTheBacklogTakesItsPlace) {
   for (size_t k = 1; k < written.size(); ++k) EXPECT_LE(written[k - 1].time, written[k].time) << k;
 }
 
+// What the recorder stamps itself (its recording states, its own comment) carries the time
+// of the last heartbeat it read. A pause writes out every packet held, the spikes of the
+// next tick read before its heartbeat among them, so a restart's resume and comment are
+// kept behind those; once the clock has gone back (a playback that jumped) they take
+// their own time again.
+TEST_P(EventOrder, WhatTheRecorderStampsItselfFollowsWhatAPauseWroteOut) {
+  const bool v30 = GetParam() == FileVersion::V30;
+  auto ownComment = [&](uint64_t time) {
+    TestPacket comment(time, 0x8000, 0x31, 16 + 128);
+    comment.Put<uint64_t>(4, time).PutText(16, "restart");
+    writer->WriteComment(comment, false);
+  };
+  Tick(3000);
+  const uint64_t heartbeat = 3000 + kTick;
+  const uint64_t readAhead = heartbeat + 190;  // a spike of the next tick
+  writer->WriteSpike(TestPacket(readAhead, 1, 1, 16 + 96));
+  writer->WriteRecordingState(heartbeat, kStatePaused);
+  writer->Pause();
+  writer->Resume();
+  writer->WriteRecordingState(heartbeat, kStateResumed);
+  ownComment(heartbeat);
+  for (uint64_t k = 0; k < 3; ++k) Tick(9000 + k * kTick);
+
+  // Back to the start of the playback: the clock goes back.
+  writer->AdvanceClock(0, 600);
+  writer->WriteRecordingState(600, kStatePaused);
+  ownComment(600);
+  writer.reset();
+
+  const EventFileImage image = ReadEventFile(folder / "run.nev");
+  ASSERT_EQ(image.problem, "");
+  std::vector<std::pair<uint16_t, uint64_t>> own;  // id, time
+  for (const EventRecord& r : image.packets)
+    if (r.id >= 0xFFF9) own.emplace_back(r.id, r.time);
+  using Own = std::vector<std::pair<uint16_t, uint64_t>>;
+  const Own expected =
+      v30 ? Own{{0xFFF9, heartbeat}, {0xFFF9, readAhead}, {0xFFFF, readAhead}, {0xFFFF, readAhead}, {0xFFF9, 600},
+                {0xFFFF, 600}, {0xFFFF, 600}}
+          : Own{{0xFFFF, readAhead}, {0xFFFF, readAhead}, {0xFFFF, 600}, {0xFFFF, 600}};
+  EXPECT_EQ(own, expected);
+  // Up to the jump back every packet follows the one before it in time.
+  for (size_t k = 1; k < image.packets.size() && image.packets[k].time >= 3000; ++k)
+    EXPECT_LE(image.packets[k - 1].time, image.packets[k].time) << k;
+  // The time since the comment began counts from where it is kept.
+  for (const EventRecord& r : image.packets) {
+    if (r.id != 0xFFFF || r.body[1] != 1) continue;
+    uint32_t elapsed = 0;
+    std::memcpy(&elapsed, r.body.data() + 2, sizeof elapsed);
+    EXPECT_EQ(elapsed, r.time == 600 ? 0u : uint32_t(readAhead - heartbeat));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, EventOrder, ::testing::Values(FileVersion::V23, FileVersion::V30),
                          [](const auto& info) { return info.param == FileVersion::V30 ? "V30" : "V23"; });
 

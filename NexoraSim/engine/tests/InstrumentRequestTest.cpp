@@ -1,6 +1,7 @@
 #include "NexoraSim/engine/Instrument.h"
 #include "NexoraSim/engine/tests/InstrumentTesting.h"
 #include "instlib/qzConfigImage.h"
+#include "instlib/qzRecordText.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,44 @@ TEST_F(InstrumentRequest, MessagesAreEchoedUpToThePacketLimit) {
   // A channel selection (2,028 bytes) cannot travel through the instrument's output.
   auto selection = MakeRequest<qzPKT_CHAN_SELECTION>(qzTYPE_CHAN_SELECTION);
   EXPECT_TRUE(Send(selection).empty());
+}
+
+// A comment or log entry goes into the recordings among the data, so its echo carries the
+// instrument's time when it is taken in, not the sender's stamp, which may lie ticks
+// behind the data already sent; every other byte stays as sent, the time the comment
+// refers to among them. Other echoes keep the sender's stamp.
+TEST_F(InstrumentRequest, EventsForTheRecordingsCarryTheInstrumentsTime) {
+  for (int tick = 0; tick < 7; ++tick) instrument.GenerateTick();
+  Drain(instrument);
+  const uint64_t now = instrument.TimeStamp();
+  ASSERT_EQ(now, 2100u);
+  constexpr uint64_t kQueuedAt = 600;  // five ticks ago
+
+  // The echo as it must come: the request with the report type and `time`.
+  auto check = [&](auto request, uint16_t report, uint64_t time) {
+    SCOPED_TRACE(report);
+    request.header.time = kQueuedAt;
+    const auto out = Send(request);
+    ASSERT_EQ(out.size(), 1u);
+    request.header.type = report;
+    request.header.time = time;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&request);
+    EXPECT_EQ(out[0].bytes, std::vector<uint8_t>(bytes, bytes + qzPacketBytes(request.header)));
+  };
+  auto comment = MakeRequest<qzPKT_COMMENT>(qzTYPE_COMMENT_SET);
+  comment.charset = 1;
+  comment.timeStarted = 450;
+  comment.rgba = 0xFF00FF00;
+  qzSetFieldText(comment.comment, "typed a while ago");
+  check(comment, qzTYPE_COMMENT_REPORT, now);
+  auto log = MakeRequest<qzPKT_LOG>(qzTYPE_LOG_SET);
+  log.mode = qzLOG_MODE_CONSOLE;
+  qzSetFieldText(log.name, "Script");
+  qzSetFieldText(log.desc, "queued behind others");
+  check(log, qzTYPE_LOG_REPORT, now);
+  auto fileConfig = MakeRequest<qzPKT_FILECFG>(qzTYPE_FILECFG_SET);
+  fileConfig.options = 3;
+  check(fileConfig, qzTYPE_FILECFG_REPORT, kQueuedAt);
 }
 
 TEST_F(InstrumentRequest, OtherRequestsAreDroppedWithoutChange) {
