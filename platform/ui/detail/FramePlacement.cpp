@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QWindow>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ bool Titled(const QWidget& window) {
 
 bool FixedSize(const QWidget& window) { return window.minimumSize() == window.maximumSize(); }
 
+// Maximised or full screen: the window manager gives such a window its frame.
+bool Enlarged(Qt::WindowStates states) { return states & (Qt::WindowMaximized | Qt::WindowFullScreen); }
+bool Normal(Qt::WindowStates states) { return !Enlarged(states) && !(states & Qt::WindowMinimized); }
+
 // Keeps, for one top-level window, what was asked of its frame before the frame was known,
 // and looks once, when the window first shows framed, that its title bar can be reached.
 class FrameKeeper : public QObject {
@@ -36,9 +41,24 @@ class FrameKeeper : public QObject {
   }
 
   static FrameKeeper* Of(QWidget& window, bool make) {
-    if (auto* keeper = window.findChild<FrameKeeper*>(kName, Qt::FindDirectChildrenOnly)) return keeper;
+    if (FrameKeeper* keeper = Find(window)) return keeper;
     return make ? new FrameKeeper(window) : nullptr;
   }
+  static FrameKeeper* Find(const QWidget& window) {
+    return window.findChild<FrameKeeper*>(kName, Qt::FindDirectChildrenOnly);
+  }
+
+  // The frame the window had when it was hidden, as the program has moved and sized it since.
+  const std::optional<QRect>& HiddenFrame() const { return hidden_; }
+  void PlaceHidden(std::optional<QPoint> corner, std::optional<QSize> outer) {
+    if (!hidden_) return;
+    if (corner) hidden_->moveTopLeft(*corner);
+    if (outer) hidden_->setSize(*outer);
+  }
+  // While maximised: the normal frame asked for before the window manager maximised it, and
+  // the margins of the normal frame as they were last seen.
+  const std::optional<QRect>& AskedNormalFrame() const { return askedNormal_; }
+  const std::optional<QMargins>& NormalMargins() const { return normalMargins_; }
 
   // What is given replaces what was asked before.
   void Ask(std::optional<QPoint> corner, std::optional<QSize> outer) {
@@ -53,17 +73,29 @@ class FrameKeeper : public QObject {
     outer_.reset();
     applied_.reset();
   }
-  void ForgetSize() { outer_.reset(); }
+  void ForgetSize() {
+    outer_.reset();
+    if (hidden_) hidden_->setSize(window_.size() + hiddenMargins_);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;
     switch (event->type()) {
+      case QEvent::Hide:
+        RememberHiddenFrame();
+        break;
+      case QEvent::WindowStateChange:
+        StateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+        break;
       case QEvent::Show:
+        hidden_.reset();
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
       case QEvent::Resize:
+        NoteNormalMargins();
+        [[fallthrough]];
       case QEvent::Paint:
       case QEvent::WindowActivate:
         LookSoon();
@@ -76,6 +108,40 @@ class FrameKeeper : public QObject {
 
  private:
   static constexpr const char* kName = "veltrane-frame-keeper";
+
+  // Hidden, the window soon loses its frame (the window manager lets it go): what it was is
+  // kept from the moment it was hidden, when the frame is still known.
+  void RememberHiddenFrame() {
+    if (window_.isVisible() || !Framed(window_)) return;
+    hidden_ = window_.geometry().marginsAdded(Margins(window_));
+    hiddenMargins_ = hidden_->size() - window_.size();
+  }
+
+  void NoteNormalMargins() {
+    if (window_.isVisible() && Normal(window_.windowState()) && Framed(window_)) normalMargins_ = Margins(window_);
+  }
+
+  // A frame asked for and not yet made when the window is maximised is the one it goes back
+  // to. The window manager knows only the client area the window had then, so the frame is
+  // made once the manager has given the window back its normal size.
+  void StateChanged(Qt::WindowStates before) {
+    const Qt::WindowStates now = window_.windowState();
+    if (Normal(before) && Enlarged(now)) {
+      askedNormal_.reset();
+      if (corner_ || outer_) {
+        const QRect frame = OuterRect(window_);
+        askedNormal_ = QRect(corner_.value_or(frame.topLeft()), outer_.value_or(frame.size()));
+      }
+    } else if (Normal(now) && !Normal(before) && askedNormal_) {
+      corner_ = askedNormal_->topLeft();
+      outer_ = askedNormal_->size();
+      askedNormal_.reset();
+      applied_.reset();
+      enlargedClient_ = window_.geometry();
+      StartPolling();
+      LookSoon();
+    }
+  }
 
   bool Waiting() const { return corner_ || outer_ || (!opened_ && Titled(window_)) || Checking(); }
   bool Checking() const { return applied_.has_value(); }
@@ -115,8 +181,13 @@ class FrameKeeper : public QObject {
       Check();
       return;
     }
+    if (enlargedClient_) {
+      // Back from maximised: the window manager's own move comes first.
+      if (window_.geometry() == *enlargedClient_) return;
+      enlargedClient_.reset();
+    }
     const Qt::WindowStates state = window_.windowState();
-    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+    if (!Normal(state)) {
       // The window manager decides where such a window is.
       corner_.reset();
       outer_.reset();
@@ -146,14 +217,16 @@ class FrameKeeper : public QObject {
     if (corner != frame.topLeft()) MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
     const QRect placed(corner, outer);
     if (placed != frame) {
-      applied_ = Applied{frame, placed};
+      applied_ = Applied{frame, placed, frameMargins};
       StartPolling();
     }
   }
 
   // The window manager may still answer a request sent before this placement with the
-  // frame the window had before it: the placement is made again while that is so. Any other
-  // frame is the user's, and stays; so is every frame once the placement has stood after
+  // frame the window had before it, or change the frame's margins after the placement was
+  // reckoned with the old ones (as it does when it gives a maximised window its normal frame
+  // back): the placement is made again while that is so. Any other frame is the user's, and
+  // stays; so is every frame once the placement has stood after
   // being asked for once more (a user may well drag the window back to where it first was).
   void Check() {
     const QRect now = OuterRect(window_);
@@ -170,11 +243,13 @@ class FrameKeeper : public QObject {
       }
       return;
     }
-    if (now != applied_->before || ++applied_->again > kAgainLimit) {
+    const QMargins m = Margins(window_);
+    const bool marginsChanged = m != applied_->margins;
+    if ((now != applied_->before && !marginsChanged) || ++applied_->again > kAgainLimit) {
       applied_.reset();
       return;
     }
-    const QMargins m = Margins(window_);
+    applied_->margins = m;
     const QRect client = applied_->placed.marginsRemoved(m);
     if (client.size() != window_.size()) {
       if (FixedSize(window_))
@@ -195,10 +270,18 @@ class FrameKeeper : public QObject {
   struct Applied {
     QRect before;
     QRect placed;
+    QMargins margins;  // the frame's margins the placement was made with
     int again = 0;
     std::optional<int> askedAgainAt;  // the poll the placement was asked for once more
   };
   std::optional<Applied> applied_;
+
+  std::optional<QRect> hidden_;
+  QSize hiddenMargins_;
+  std::optional<QRect> askedNormal_;
+  std::optional<QMargins> normalMargins_;
+  // The client area the window had when it stopped being maximised.
+  std::optional<QRect> enlargedClient_;
 
   QWidget& window_;
   QTimer* poll_ = nullptr;
@@ -229,7 +312,20 @@ bool Framed(const QWidget& window) {
 }
 
 QRect OuterRect(const QWidget& window) {
+  if (!window.isVisible() && window.isWindow()) {
+    if (const FrameKeeper* keeper = FrameKeeper::Find(window); keeper && keeper->HiddenFrame())
+      return *keeper->HiddenFrame();
+  }
   return Framed(window) ? window.geometry().marginsAdded(Margins(window)) : window.geometry();
+}
+
+QRect NormalOuterRect(const QWidget& window) {
+  if (Normal(window.windowState())) return OuterRect(window);
+  const FrameKeeper* keeper = FrameKeeper::Find(window);
+  if (keeper && keeper->AskedNormalFrame()) return *keeper->AskedNormalFrame();
+  // Qt keeps the client area the window had before it was maximised.
+  const QMargins margins = keeper && keeper->NormalMargins() ? *keeper->NormalMargins() : Margins(window);
+  return window.normalGeometry().marginsAdded(margins);
 }
 
 void MoveClient(QWidget& window, QPoint client) {
@@ -258,6 +354,7 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
   }
   if (!Titled(window)) return;
   FrameKeeper* keeper = FrameKeeper::Of(window, true);
+  if (!window.isVisible()) keeper->PlaceHidden(corner, outer);
   if (framed && window.isVisible())
     keeper->Done();
   else
