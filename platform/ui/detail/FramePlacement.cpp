@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace platform::ui::detail {
 
@@ -200,10 +201,14 @@ class FrameKeeper : public QObject {
     QSize outer = outer_.value_or(frame.size());
     // What the window can be: its client's limits and the frame round them.
     outer = outer.expandedTo(window_.minimumSize() + margins).boundedTo(window_.maximumSize() + margins);
+    const bool cornerAsked = corner_.has_value();
     QPoint corner = corner_.value_or(frame.topLeft());
     if (!opened_ && Titled(window_)) {
       opened_ = true;
-      corner = CornerWithTitleOnScreen(QRect(corner, outer), window_.geometry().top() - frame.top());
+      // A place the program asked for (the user's own, saved) stays while its title bar can
+      // be reached; a window nobody placed opens whole on a work area.
+      corner = cornerAsked ? CornerWithTitleOnScreen(QRect(corner, outer), window_.geometry().top() - frame.top())
+                           : CornerWithFrameOnScreen(QRect(corner, outer));
     }
     const std::optional<QSize> client = outer_ ? std::optional<QSize>(outer - margins) : std::nullopt;
     corner_.reset();
@@ -369,30 +374,46 @@ void KeepTitleOnScreen(QWidget& window) {
   if (Titled(window)) FrameKeeper::Of(window, true);
 }
 
-QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas) {
+namespace {
+
+std::vector<QRect> WorkAreasOr(std::vector<QRect> workAreas) {
   if (workAreas.empty()) {
     for (const QScreen* screen : QGuiApplication::screens()) workAreas.push_back(screen->availableGeometry());
   }
-  const QRect title(frame.topLeft(), QSize(frame.width(), std::max(1, titleHeight)));
-  const int hold = std::min(frame.width(), kTitleHold);
-  // A title bar lying whole in height and far enough across in a work area can be dragged.
+  return workAreas;
+}
+
+// The work area nearest to a point (null when there is none).
+const QRect* NearestArea(const std::vector<QRect>& workAreas, QPoint point) {
   const QRect* nearest = nullptr;
   long long nearestDistance = LLONG_MAX;
   for (const QRect& area : workAreas) {
-    const QRect inside = title & area;
-    if (inside.height() == title.height() && inside.width() >= hold) return frame.topLeft();
-    const QPoint centre = title.center();
-    const long long dx = centre.x() < area.left()    ? area.left() - centre.x()
-                         : centre.x() > area.right() ? centre.x() - area.right()
+    const long long dx = point.x() < area.left() ? area.left() - point.x()
+                         : point.x() > area.right() ? point.x() - area.right()
+                                                    : 0;
+    const long long dy = point.y() < area.top() ? area.top() - point.y()
+                         : point.y() > area.bottom() ? point.y() - area.bottom()
                                                      : 0;
-    const long long dy = centre.y() < area.top()      ? area.top() - centre.y()
-                         : centre.y() > area.bottom() ? centre.y() - area.bottom()
-                                                      : 0;
     if (dx * dx + dy * dy < nearestDistance) {
       nearestDistance = dx * dx + dy * dy;
       nearest = &area;
     }
   }
+  return nearest;
+}
+
+}  // namespace
+
+QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas) {
+  workAreas = WorkAreasOr(std::move(workAreas));
+  const QRect title(frame.topLeft(), QSize(frame.width(), std::max(1, titleHeight)));
+  const int hold = std::min(frame.width(), kTitleHold);
+  // A title bar lying whole in height and far enough across in a work area can be dragged.
+  for (const QRect& area : workAreas) {
+    const QRect inside = title & area;
+    if (inside.height() == title.height() && inside.width() >= hold) return frame.topLeft();
+  }
+  const QRect* nearest = NearestArea(workAreas, title.center());
   if (!nearest) return frame.topLeft();
   const QRect& area = *nearest;
   // Into the nearest work area: the title bar's top no higher than the area's and its bottom
@@ -402,6 +423,18 @@ QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<
   const int left =
       overlap >= hold ? frame.left() : std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
   return QPoint(left, top);
+}
+
+QPoint CornerWithFrameOnScreen(const QRect& frame, std::vector<QRect> workAreas) {
+  workAreas = WorkAreasOr(std::move(workAreas));
+  for (const QRect& area : workAreas)
+    if (area.contains(frame)) return frame.topLeft();
+  const QRect* nearest = NearestArea(workAreas, frame.center());
+  if (!nearest) return frame.topLeft();
+  // Moved no further than it must; a frame larger than the area has its top-left corner in it.
+  const QRect& area = *nearest;
+  return QPoint(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
 }
 
 }  // namespace platform::ui::detail

@@ -4,7 +4,8 @@
 // reads it. Before the window manager has framed a window nobody knows how wide that frame
 // is, so what a program asks for then is applied as well as it can be and again, exactly,
 // once the frame is there. A window that opens is never left with its title bar off the
-// screen, where it could not be dragged.
+// screen, where it could not be dragged, and one that opens where the program did not place
+// it opens with its whole frame on a work area.
 
 #include <QMargins>
 #include <QPoint>
@@ -49,11 +50,15 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
 void ForgetOuterSize(QWidget& window);
 
 // Watches a titled top-level window from now on, so that it opens with its title bar on the
-// screen.
+// screen (and whole on a work area when the program did not place it).
 void KeepTitleOnScreen(QWidget& window);
 
 // Where a frame at `frame` goes so that its title bar (`titleHeight` high) can be reached on
 // one of the work areas (the screens' when none are given): unchanged when it can.
 QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas = {});
+
+// Where a frame at `frame` goes so that it lies whole on one of the work areas (the screens'
+// when none are given), the nearest: unchanged when it does.
+QPoint CornerWithFrameOnScreen(const QRect& frame, std::vector<QRect> workAreas = {});
 
 }  // namespace platform::ui::detail

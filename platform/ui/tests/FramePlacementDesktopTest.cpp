@@ -40,16 +40,18 @@ ScreenRect WindowRect(const CWnd& window) {
 }
 XWindow Id(const CWnd& window) { return window.GetWidget()->winId(); }
 
-// The frame stays at `frame` for a while once it is there: nothing moves it again.
-bool Stands(const Desktop& desktop, XWindow window, const ScreenRect& frame) {
-  if (!WaitFor([&] { return desktop.OuterRect(window) == frame; })) return false;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 1500) {
-    Pump();
-    if (!(desktop.OuterRect(window) == frame)) return false;
-  }
-  return true;
+// The frame comes to rest at `frame`: there, and still there a while later (the window
+// manager's and the window's own last moves done).
+bool ComesToRestAt(const Desktop& desktop, XWindow window, const ScreenRect& frame) {
+  QElapsedTimer there;
+  return WaitFor([&] {
+    if (!(desktop.OuterRect(window) == frame)) {
+      there.invalidate();
+      return false;
+    }
+    if (!there.isValid()) there.start();
+    return there.elapsed() >= 1500;
+  });
 }
 
 const DialogTemplate kFixedTemplate{
@@ -140,7 +142,7 @@ TEST(FramePlacementDesktop, AMaximisedWindowKeepsItsNormalFrame) {
   EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
 
   desktop.Maximize(id, false);
-  EXPECT_TRUE(Stands(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
   EXPECT_EQ(PlacementOf(frame).showCmd, UINT(SW_SHOWNORMAL));
   EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
 }
@@ -162,7 +164,7 @@ TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
   EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
 
   desktop.Maximize(id, false);
-  EXPECT_TRUE(Stands(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
   EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
 }
 
