@@ -121,10 +121,11 @@ class Placements {
 
   // Every window that keeps its size is maximised, or not.
   void ExpectMaximised(bool maximised) const {
-    for (const Run& run : runs_)
-      if (run.row->keeps == Keeps::PlaceAndSize)
-        EXPECT_EQ(desktop_.Maximized(run.window), maximised)
-            << step_ << ": " << run.row->program << " at " << ToString(desktop_.OuterRect(run.window));
+    for (const Run& run : runs_) {
+      if (run.row->keeps != Keeps::PlaceAndSize) continue;
+      EXPECT_EQ(desktop_.Maximized(run.window), maximised)
+          << step_ << ": " << run.row->program << " at " << ToString(desktop_.OuterRect(run.window));
+    }
   }
 
   // Maximises every window that keeps its size, or restores it, as its title bar's button
