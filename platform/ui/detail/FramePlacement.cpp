@@ -328,9 +328,11 @@ QRect NormalOuterRect(const QWidget& window) {
   if (Normal(window.windowState())) return OuterRect(window);
   const FrameKeeper* keeper = FrameKeeper::Find(window);
   if (keeper && keeper->AskedNormalFrame()) return *keeper->AskedNormalFrame();
-  // Qt keeps the client area the window had before it was maximised.
+  // A minimised window keeps its client area; Qt keeps the one a window had before it was
+  // maximised.
   const QMargins margins = keeper && keeper->NormalMargins() ? *keeper->NormalMargins() : Margins(window);
-  return window.normalGeometry().marginsAdded(margins);
+  const QRect client = Enlarged(window.windowState()) ? window.normalGeometry() : window.geometry();
+  return client.marginsAdded(margins);
 }
 
 void MoveClient(QWidget& window, QPoint client) {
