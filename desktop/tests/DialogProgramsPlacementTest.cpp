@@ -50,4 +50,17 @@ TEST(DialogProgramsPlacement, EachOpensWithItsTitleOnTheScreenAndComesBackWhereI
   });
 }
 
+// The small utilities share one frame, which saves the window's place as the dialog ends:
+// restarted again and again, none creeps by its frame's border and title bar.
+TEST(DialogProgramsPlacement, TheSmallUtilitiesComeBackExactlyAtEveryRestart) {
+  desktop::testing::ExpectNoCreep(
+      {
+          {"Levelgate", {}, Keeps::Place},
+          {"Pinwriter", {}, Keeps::Place},
+          {"Linewarden", {}, Keeps::Place},
+          {"Pinwarden", {}, Keeps::Place},
+      },
+      7);
+}
+
 }  // namespace

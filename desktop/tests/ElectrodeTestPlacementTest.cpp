@@ -18,4 +18,11 @@ TEST(ElectrodeTestPlacement, EachOpensWithItsTitleOnTheScreenAndComesBackWithThe
   });
 }
 
+TEST(ElectrodeTestPlacement, EachEndedMaximisedComesBackMaximisedWithItsNormalFrame) {
+  desktop::testing::ExpectMaximisedComeBack({
+      {"Ohmsweep", {}, Keeps::PlaceAndSize},
+      {"Crosstalk", {}, Keeps::PlaceAndSize},
+  });
+}
+
 }  // namespace

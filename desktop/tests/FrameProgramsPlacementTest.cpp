@@ -23,4 +23,17 @@ TEST(FrameProgramsPlacement, EachOpensWithItsTitleOnTheScreenAndComesBackWithThe
   });
 }
 
+// Each frame program ended while maximised comes back maximised, and keeps the frame it
+// had before for the user to restore it to.
+TEST(FrameProgramsPlacement, AFrameEndedMaximisedComesBackMaximisedWithItsNormalFrame) {
+  desktop::testing::ExpectMaximisedComeBack({
+      {"Oscilloscope", {}, Keeps::PlaceAndSize},
+      {"Raster", {}, Keeps::PlaceAndSize},
+      {"Panel", {}, Keeps::PlaceAndSize},
+      {"Rigtree", {}, Keeps::PlaceAndSize},
+      {"Clarimeter", {}, Keeps::PlaceAndSize},
+      {"Modulation", {}, Keeps::PlaceAndSize},
+  });
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace desktop::testing {
 
@@ -103,6 +104,42 @@ class Placements {
       EXPECT_TRUE(TitleBarOnScreen(run.window))
           << step_ << ": " << run.row->program << "'s title bar is off the screen, frame at "
           << ToString(desktop_.OuterRect(run.window));
+  }
+
+  // Every window opened with its whole frame on the screen (where it fits there).
+  void ExpectWholeFramesOnScreen() const {
+    const ScreenRect screen = desktop_.Screen();
+    for (const Run& run : runs_) {
+      const ScreenRect frame = desktop_.OuterRect(run.window);
+      if (frame.width > screen.width || frame.height > screen.height) continue;
+      EXPECT_TRUE(frame.left >= screen.left && frame.top >= screen.top &&
+                  frame.left + frame.width <= screen.left + screen.width &&
+                  frame.top + frame.height <= screen.top + screen.height)
+          << step_ << ": " << run.row->program << "'s frame is not whole on the screen: " << ToString(frame);
+    }
+  }
+
+  // Every window that keeps its size is maximised, or not.
+  void ExpectMaximised(bool maximised) const {
+    for (const Run& run : runs_) {
+      if (run.row->keeps != Keeps::PlaceAndSize) continue;
+      EXPECT_EQ(desktop_.Maximized(run.window), maximised)
+          << step_ << ": " << run.row->program << " at " << ToString(desktop_.OuterRect(run.window));
+    }
+  }
+
+  // Maximises every window that keeps its size, or restores it, as its title bar's button
+  // does, and waits until each has come to rest so.
+  void Maximize(bool maximise) {
+    for (Run& run : runs_)
+      if (run.row->keeps == Keeps::PlaceAndSize) desktop_.Maximize(run.window, maximise);
+    for (Run& run : runs_) {
+      if (run.row->keeps != Keeps::PlaceAndSize) continue;
+      ASSERT_TRUE(WaitFor([&] { return desktop_.Maximized(run.window) == maximise; }))
+          << step_ << ": " << run.row->program << (maximise ? " was not maximised" : " was not restored");
+      ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest, its frame at "
+                                << ToString(desktop_.OuterRect(run.window));
+    }
   }
 
   // Every window that keeps its place has exactly the frame `expected` gives it.
@@ -272,6 +309,7 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
   placements.Start("first start");
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
+  placements.ExpectWholeFramesOnScreen();
   // In the middle, and larger where the window can be sized.
   placements.Drag([&](const Run& run) {
     const ScreenRect now = placements.Frame(run);
@@ -333,6 +371,59 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
   byWorkspace.ExpectTitleBarsOnScreen();
   byWorkspace.ExpectFrames([&](const Run& run) { return std::optional<ScreenRect>(entries[run.row->program]); });
   byWorkspace.End(false);
+}
+
+void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  for (int start = 0; start < restarts; ++start) {
+    placements.Start("start " + std::to_string(start + 1));
+    if (::testing::Test::HasFatalFailure()) return;
+    placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+    placements.Drag([&](const Run& run) {
+      const ScreenRect now = placements.Frame(run);
+      return OnScreen(420 + start, 180 + 20 * start, now.width, now.height, placements.Screen());
+    });
+    placements.End(start % 3 == 2);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+
+  placements.Start("first start");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.Drag([&](const Run& run) {
+    const ScreenRect now = placements.Frame(run);
+    return OnScreen(260, 130, now.width + 40, now.height + 30, placements.Screen());
+  });
+  placements.Maximize(true);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  placements.Start("ended maximised");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  placements.Start("ended maximised again");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.Maximize(false);
+  placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+  placements.End(true);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  placements.Start("restored, then closed");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(false);
+  placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+  placements.End(false);
 }
 
 }  // namespace desktop::testing

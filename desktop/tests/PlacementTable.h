@@ -12,7 +12,8 @@
 // 3. Started again: back in the corner, exactly. Ended by SIGTERM.
 // 4. The programs a workspace entry places start as the main program's workspace restore
 //    starts them ("--workspace=N"): their frame is the entry's rectangle, exactly.
-// A program that keeps no place opens with its title bar on the screen at every start.
+// A program that keeps no place opens with its title bar on the screen at every start, and
+// at the first start every window opens with its whole frame on the screen.
 
 #include <functional>
 #include <string>
@@ -37,5 +38,17 @@ struct ProgramRow {
 };
 
 void ExpectPlacesKept(const std::vector<ProgramRow>& rows);
+
+// Started `restarts` times, each time dragged a little further (down by a title bar's
+// height, across by a border's width, as a window that came back at its client area would
+// creep) and ended by SIGTERM or, every third time, by the close boxes: each window that
+// keeps its place comes back at exactly the frame it was left with.
+void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts);
+
+// Dragged, maximised and ended by SIGTERM: each window that keeps its frame comes back
+// maximised; ended so again without ever being restored, it still comes back maximised, and
+// restored then it has exactly the frame it was dragged to; closed by its close box then, it
+// comes back there, not maximised.
+void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows);
 
 }  // namespace desktop::testing

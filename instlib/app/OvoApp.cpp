@@ -181,9 +181,11 @@ void SaveWindowPosition(CWnd* mainWindow) {
   if (!app || !mainWindow || !mainWindow->GetWidget()) return;
   CString section;
   app->GetInstanceSection(section, "Window");
-  CRect place;
-  mainWindow->GetWindowRect(&place);
-  const int show = mainWindow->IsIconic() ? SW_SHOWMINIMIZED : mainWindow->IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  // A maximised or minimised window keeps the place it goes back to, and comes back so.
+  WINDOWPLACEMENT placement;
+  mainWindow->GetWindowPlacement(&placement);
+  CRect place = placement.rcNormalPosition;
+  const int show = int(placement.showCmd);
   // Saved in the coordinates RestoreWindowPosition reads: shifted by the offset of the
   // monitor's work area from the monitor.
   if (const std::optional<MonitorInfo> monitor = MonitorFromPoint(place.TopLeft()))

@@ -79,5 +79,6 @@ void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& argument
 void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments,
                            const std::vector<MonitorInfo>& monitors);
 // Saves the main window's place for RestoreWindowPosition: "Show" (the show command),
-// "Left", "Right", "Top", "Bottom" in that order, in the same section.
+// "Left", "Right", "Top", "Bottom" in that order, in the same section. The rectangle is the
+// window's normal one, which a window saved maximised goes back to when it is restored.
 void SaveWindowPosition(CWnd* mainWindow);

@@ -714,6 +714,19 @@ void CWnd::GetWindowRect(CRect* rect) const {
   }
 }
 
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
+  if (!widget_ || !placement) return FALSE;
+  placement->showCmd = IsIconic() ? SW_SHOWMINIMIZED : IsZoomed() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  if (widget_->isWindow()) {
+    const QRect normal = ui::NormalOuterRect(*widget_);
+    placement->rcNormalPosition = CRect(normal.left(), normal.top(), normal.left() + normal.width(),
+                                        normal.top() + normal.height());
+  } else {
+    GetWindowRect(&placement->rcNormalPosition);
+  }
+  return TRUE;
+}
+
 void CWnd::GetClientRect(CRect* rect) const {
   if (widget_ && rect) *rect = CRect(0, 0, widget_->width(), widget_->height());
 }

@@ -26,6 +26,15 @@ class QObject;
 class QImage;
 class QWidget;
 
+// Where a top-level window is when it is neither maximised nor minimised, and how it is
+// shown (SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED). The normal rectangle is the
+// frame's outer rectangle in screen coordinates, as GetWindowRect reads it.
+struct WINDOWPLACEMENT {
+  UINT length = sizeof(WINDOWPLACEMENT);
+  UINT showCmd = SW_SHOWNORMAL;
+  CRect rcNormalPosition;
+};
+
 namespace platform::ui::detail {
 class WindowBridge;
 class PaintSurface;
@@ -122,6 +131,9 @@ class CWnd {
   // outer rectangle GetWindowRect reads, the frame included. Both hold exactly once the
   // window manager has framed the window. A window opens with its title bar on the screen.
   void SetWindowRect(const CRect& outer);
+  // How a top-level window is shown and its normal rectangle, which a maximised window goes
+  // back to (a child window: shown normally, its window rectangle).
+  BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
   // insertAfter: &CWnd::wndTopMost, &CWnd::wndNoTopMost or null.
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
   void CenterWindow(CWnd* alternateOwner = nullptr);

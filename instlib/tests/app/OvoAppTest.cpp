@@ -276,6 +276,38 @@ TEST(OvoApp, RestoreWindowPlacementBringsTheSavedSizeBackWithTheCorner) {
   }
 }
 
+// A frame ended maximised keeps the rectangle it goes back to: saved with the maximised
+// state, and given back with it.
+TEST(OvoApp, AFrameSavedMaximisedKeepsTheRectangleItGoesBackTo) {
+  PlacedWindow placed({"Raster"});
+  ASSERT_TRUE(placed.created);
+  COvoApp& app = placed.app;
+  CWnd& frame = placed.window;
+  const CRect normal(120, 90, 760, 570);
+  frame.SetWindowRect(normal);
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] {
+    CRect now;
+    frame.GetWindowRect(&now);
+    return frame.IsZoomed() && now != normal;
+  }));
+  SaveWindowPosition(&frame);
+  const MonitorInfo primary = EnumMonitors().front();
+  CRect saved(int(app.GetProfileInt("Window", "Left", 0)), int(app.GetProfileInt("Window", "Top", 0)),
+              int(app.GetProfileInt("Window", "Right", 0)), int(app.GetProfileInt("Window", "Bottom", 0)));
+  saved.OffsetRect(primary.rcWork.left - primary.rcMonitor.left, primary.rcWork.top - primary.rcMonitor.top);
+  EXPECT_EQ(app.GetProfileInt("Window", "Show", 0), UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(saved, normal);
+
+  CWnd again;
+  ASSERT_TRUE(again.CreateEx(0, "Raster", WS_OVERLAPPEDWINDOW, CRect(300, 300, 500, 400), nullptr, 0));
+  RestoreFramePlacement(&again, {});
+  EXPECT_EQ(app.m_nCmdShow, SW_SHOWMAXIMIZED);
+  WINDOWPLACEMENT placement;
+  again.GetWindowPlacement(&placement);
+  EXPECT_EQ(placement.rcNormalPosition, normal);
+}
+
 TEST(OvoApp, AFrameComesBackWithItsSizeFromItsSectionOrItsWorkspaceEntry) {
   PlacedWindow placed({"Oscilloscope"});
   ASSERT_TRUE(placed.created);

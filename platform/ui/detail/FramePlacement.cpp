@@ -5,11 +5,13 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace platform::ui::detail {
 
@@ -26,6 +28,10 @@ bool Titled(const QWidget& window) {
 
 bool FixedSize(const QWidget& window) { return window.minimumSize() == window.maximumSize(); }
 
+// Maximised or full screen: the window manager gives such a window its frame.
+bool Enlarged(Qt::WindowStates states) { return states & (Qt::WindowMaximized | Qt::WindowFullScreen); }
+bool Normal(Qt::WindowStates states) { return !Enlarged(states) && !(states & Qt::WindowMinimized); }
+
 // Keeps, for one top-level window, what was asked of its frame before the frame was known,
 // and looks once, when the window first shows framed, that its title bar can be reached.
 class FrameKeeper : public QObject {
@@ -36,9 +42,24 @@ class FrameKeeper : public QObject {
   }
 
   static FrameKeeper* Of(QWidget& window, bool make) {
-    if (auto* keeper = window.findChild<FrameKeeper*>(kName, Qt::FindDirectChildrenOnly)) return keeper;
+    if (FrameKeeper* keeper = Find(window)) return keeper;
     return make ? new FrameKeeper(window) : nullptr;
   }
+  static FrameKeeper* Find(const QWidget& window) {
+    return window.findChild<FrameKeeper*>(kName, Qt::FindDirectChildrenOnly);
+  }
+
+  // The frame the window had when it was hidden, as the program has moved and sized it since.
+  const std::optional<QRect>& HiddenFrame() const { return hidden_; }
+  void PlaceHidden(std::optional<QPoint> corner, std::optional<QSize> outer) {
+    if (!hidden_) return;
+    if (corner) hidden_->moveTopLeft(*corner);
+    if (outer) hidden_->setSize(*outer);
+  }
+  // While maximised: the normal frame asked for before the window manager maximised it, and
+  // the margins of the normal frame as they were last seen.
+  const std::optional<QRect>& AskedNormalFrame() const { return askedNormal_; }
+  const std::optional<QMargins>& NormalMargins() const { return normalMargins_; }
 
   // What is given replaces what was asked before.
   void Ask(std::optional<QPoint> corner, std::optional<QSize> outer) {
@@ -53,17 +74,29 @@ class FrameKeeper : public QObject {
     outer_.reset();
     applied_.reset();
   }
-  void ForgetSize() { outer_.reset(); }
+  void ForgetSize() {
+    outer_.reset();
+    if (hidden_) hidden_->setSize(window_.size() + hiddenMargins_);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;
     switch (event->type()) {
+      case QEvent::Hide:
+        RememberHiddenFrame();
+        break;
+      case QEvent::WindowStateChange:
+        StateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+        break;
       case QEvent::Show:
+        hidden_.reset();
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
       case QEvent::Resize:
+        NoteNormalMargins();
+        [[fallthrough]];
       case QEvent::Paint:
       case QEvent::WindowActivate:
         LookSoon();
@@ -76,6 +109,40 @@ class FrameKeeper : public QObject {
 
  private:
   static constexpr const char* kName = "veltrane-frame-keeper";
+
+  // Hidden, the window soon loses its frame (the window manager lets it go): what it was is
+  // kept from the moment it was hidden, when the frame is still known.
+  void RememberHiddenFrame() {
+    if (window_.isVisible() || !Framed(window_)) return;
+    hidden_ = window_.geometry().marginsAdded(Margins(window_));
+    hiddenMargins_ = hidden_->size() - window_.size();
+  }
+
+  void NoteNormalMargins() {
+    if (window_.isVisible() && Normal(window_.windowState()) && Framed(window_)) normalMargins_ = Margins(window_);
+  }
+
+  // A frame asked for and not yet made when the window is maximised is the one it goes back
+  // to. The window manager knows only the client area the window had then, so the frame is
+  // made once the manager has given the window back its normal size.
+  void StateChanged(Qt::WindowStates before) {
+    const Qt::WindowStates now = window_.windowState();
+    if (Normal(before) && Enlarged(now)) {
+      askedNormal_.reset();
+      if (corner_ || outer_) {
+        const QRect frame = OuterRect(window_);
+        askedNormal_ = QRect(corner_.value_or(frame.topLeft()), outer_.value_or(frame.size()));
+      }
+    } else if (Normal(now) && !Normal(before) && askedNormal_) {
+      corner_ = askedNormal_->topLeft();
+      outer_ = askedNormal_->size();
+      askedNormal_.reset();
+      applied_.reset();
+      enlargedClient_ = window_.geometry();
+      StartPolling();
+      LookSoon();
+    }
+  }
 
   bool Waiting() const { return corner_ || outer_ || (!opened_ && Titled(window_)) || Checking(); }
   bool Checking() const { return applied_.has_value(); }
@@ -115,8 +182,13 @@ class FrameKeeper : public QObject {
       Check();
       return;
     }
+    if (enlargedClient_) {
+      // Back from maximised: the window manager's own move comes first.
+      if (window_.geometry() == *enlargedClient_) return;
+      enlargedClient_.reset();
+    }
     const Qt::WindowStates state = window_.windowState();
-    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+    if (!Normal(state)) {
       // The window manager decides where such a window is.
       corner_.reset();
       outer_.reset();
@@ -129,10 +201,14 @@ class FrameKeeper : public QObject {
     QSize outer = outer_.value_or(frame.size());
     // What the window can be: its client's limits and the frame round them.
     outer = outer.expandedTo(window_.minimumSize() + margins).boundedTo(window_.maximumSize() + margins);
+    const bool cornerAsked = corner_.has_value();
     QPoint corner = corner_.value_or(frame.topLeft());
     if (!opened_ && Titled(window_)) {
       opened_ = true;
-      corner = CornerWithTitleOnScreen(QRect(corner, outer), window_.geometry().top() - frame.top());
+      // A place the program asked for (the user's own, saved) stays while its title bar can
+      // be reached; a window nobody placed opens whole on a work area.
+      corner = cornerAsked ? CornerWithTitleOnScreen(QRect(corner, outer), window_.geometry().top() - frame.top())
+                           : CornerWithFrameOnScreen(QRect(corner, outer));
     }
     const std::optional<QSize> client = outer_ ? std::optional<QSize>(outer - margins) : std::nullopt;
     corner_.reset();
@@ -146,14 +222,16 @@ class FrameKeeper : public QObject {
     if (corner != frame.topLeft()) MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
     const QRect placed(corner, outer);
     if (placed != frame) {
-      applied_ = Applied{frame, placed};
+      applied_ = Applied{frame, placed, frameMargins};
       StartPolling();
     }
   }
 
   // The window manager may still answer a request sent before this placement with the
-  // frame the window had before it: the placement is made again while that is so. Any other
-  // frame is the user's, and stays; so is every frame once the placement has stood after
+  // frame the window had before it, or change the frame's margins after the placement was
+  // reckoned with the old ones (as it does when it gives a maximised window its normal frame
+  // back): the placement is made again while that is so. Any other frame is the user's, and
+  // stays; so is every frame once the placement has stood after
   // being asked for once more (a user may well drag the window back to where it first was).
   void Check() {
     const QRect now = OuterRect(window_);
@@ -170,11 +248,13 @@ class FrameKeeper : public QObject {
       }
       return;
     }
-    if (now != applied_->before || ++applied_->again > kAgainLimit) {
+    const QMargins m = Margins(window_);
+    const bool marginsChanged = m != applied_->margins;
+    if ((now != applied_->before && !marginsChanged) || ++applied_->again > kAgainLimit) {
       applied_.reset();
       return;
     }
-    const QMargins m = Margins(window_);
+    applied_->margins = m;
     const QRect client = applied_->placed.marginsRemoved(m);
     if (client.size() != window_.size()) {
       if (FixedSize(window_))
@@ -195,10 +275,18 @@ class FrameKeeper : public QObject {
   struct Applied {
     QRect before;
     QRect placed;
+    QMargins margins;  // the frame's margins the placement was made with
     int again = 0;
     std::optional<int> askedAgainAt;  // the poll the placement was asked for once more
   };
   std::optional<Applied> applied_;
+
+  std::optional<QRect> hidden_;
+  QSize hiddenMargins_;
+  std::optional<QRect> askedNormal_;
+  std::optional<QMargins> normalMargins_;
+  // The client area the window had when it stopped being maximised.
+  std::optional<QRect> enlargedClient_;
 
   QWidget& window_;
   QTimer* poll_ = nullptr;
@@ -229,7 +317,22 @@ bool Framed(const QWidget& window) {
 }
 
 QRect OuterRect(const QWidget& window) {
+  if (!window.isVisible() && window.isWindow()) {
+    if (const FrameKeeper* keeper = FrameKeeper::Find(window); keeper && keeper->HiddenFrame())
+      return *keeper->HiddenFrame();
+  }
   return Framed(window) ? window.geometry().marginsAdded(Margins(window)) : window.geometry();
+}
+
+QRect NormalOuterRect(const QWidget& window) {
+  if (Normal(window.windowState())) return OuterRect(window);
+  const FrameKeeper* keeper = FrameKeeper::Find(window);
+  if (keeper && keeper->AskedNormalFrame()) return *keeper->AskedNormalFrame();
+  // A minimised window keeps its client area; Qt keeps the one a window had before it was
+  // maximised.
+  const QMargins margins = keeper && keeper->NormalMargins() ? *keeper->NormalMargins() : Margins(window);
+  const QRect client = Enlarged(window.windowState()) ? window.normalGeometry() : window.geometry();
+  return client.marginsAdded(margins);
 }
 
 void MoveClient(QWidget& window, QPoint client) {
@@ -258,6 +361,7 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
   }
   if (!Titled(window)) return;
   FrameKeeper* keeper = FrameKeeper::Of(window, true);
+  if (!window.isVisible()) keeper->PlaceHidden(corner, outer);
   if (framed && window.isVisible())
     keeper->Done();
   else
@@ -272,30 +376,46 @@ void KeepTitleOnScreen(QWidget& window) {
   if (Titled(window)) FrameKeeper::Of(window, true);
 }
 
-QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas) {
+namespace {
+
+std::vector<QRect> WorkAreasOr(std::vector<QRect> workAreas) {
   if (workAreas.empty()) {
     for (const QScreen* screen : QGuiApplication::screens()) workAreas.push_back(screen->availableGeometry());
   }
-  const QRect title(frame.topLeft(), QSize(frame.width(), std::max(1, titleHeight)));
-  const int hold = std::min(frame.width(), kTitleHold);
-  // A title bar lying whole in height and far enough across in a work area can be dragged.
+  return workAreas;
+}
+
+// The work area nearest to a point (null when there is none).
+const QRect* NearestArea(const std::vector<QRect>& workAreas, QPoint point) {
   const QRect* nearest = nullptr;
   long long nearestDistance = LLONG_MAX;
   for (const QRect& area : workAreas) {
-    const QRect inside = title & area;
-    if (inside.height() == title.height() && inside.width() >= hold) return frame.topLeft();
-    const QPoint centre = title.center();
-    const long long dx = centre.x() < area.left()    ? area.left() - centre.x()
-                         : centre.x() > area.right() ? centre.x() - area.right()
+    const long long dx = point.x() < area.left() ? area.left() - point.x()
+                         : point.x() > area.right() ? point.x() - area.right()
+                                                    : 0;
+    const long long dy = point.y() < area.top() ? area.top() - point.y()
+                         : point.y() > area.bottom() ? point.y() - area.bottom()
                                                      : 0;
-    const long long dy = centre.y() < area.top()      ? area.top() - centre.y()
-                         : centre.y() > area.bottom() ? centre.y() - area.bottom()
-                                                      : 0;
     if (dx * dx + dy * dy < nearestDistance) {
       nearestDistance = dx * dx + dy * dy;
       nearest = &area;
     }
   }
+  return nearest;
+}
+
+}  // namespace
+
+QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas) {
+  workAreas = WorkAreasOr(std::move(workAreas));
+  const QRect title(frame.topLeft(), QSize(frame.width(), std::max(1, titleHeight)));
+  const int hold = std::min(frame.width(), kTitleHold);
+  // A title bar lying whole in height and far enough across in a work area can be dragged.
+  for (const QRect& area : workAreas) {
+    const QRect inside = title & area;
+    if (inside.height() == title.height() && inside.width() >= hold) return frame.topLeft();
+  }
+  const QRect* nearest = NearestArea(workAreas, title.center());
   if (!nearest) return frame.topLeft();
   const QRect& area = *nearest;
   // Into the nearest work area: the title bar's top no higher than the area's and its bottom
@@ -305,6 +425,18 @@ QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<
   const int left =
       overlap >= hold ? frame.left() : std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
   return QPoint(left, top);
+}
+
+QPoint CornerWithFrameOnScreen(const QRect& frame, std::vector<QRect> workAreas) {
+  workAreas = WorkAreasOr(std::move(workAreas));
+  for (const QRect& area : workAreas)
+    if (area.contains(frame)) return frame.topLeft();
+  const QRect* nearest = NearestArea(workAreas, frame.center());
+  if (!nearest) return frame.topLeft();
+  // Moved no further than it must; a frame larger than the area has its top-left corner in it.
+  const QRect& area = *nearest;
+  return QPoint(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
 }
 
 }  // namespace platform::ui::detail

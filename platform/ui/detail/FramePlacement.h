@@ -4,7 +4,8 @@
 // reads it. Before the window manager has framed a window nobody knows how wide that frame
 // is, so what a program asks for then is applied as well as it can be and again, exactly,
 // once the frame is there. A window that opens is never left with its title bar off the
-// screen, where it could not be dragged.
+// screen, where it could not be dragged, and one that opens where the program did not place
+// it opens with its whole frame on a work area.
 
 #include <QMargins>
 #include <QPoint>
@@ -25,14 +26,23 @@ bool Framed(const QWidget& window);
 // told them (none before the window is framed).
 QMargins Margins(const QWidget& window);
 
-// A top-level window's frame's outer rectangle, title bar included.
+// A top-level window's frame's outer rectangle, title bar included. A window hidden after it
+// was shown framed keeps the frame it had: the window manager takes the frame away soon after
+// the window is hidden, and what the window was is still asked then (its place is saved as
+// it closes).
 QRect OuterRect(const QWidget& window);
+
+// The frame's outer rectangle a top-level window has when it is neither maximised nor
+// minimised: the one it has now when it is so, else the one it goes back to (the one it
+// had before, or the one it was asked for before the window manager maximised it).
+QRect NormalOuterRect(const QWidget& window);
 
 // Puts a top-level window's client area at `client` (in screen coordinates), keeping its size.
 void MoveClient(QWidget& window, QPoint client);
 
 // Puts the frame's outer corner at `corner` (when given) and makes the frame `outer` large
-// (when given; a window made at a fixed size takes it as its fixed size).
+// (when given; a window made at a fixed size takes it as its fixed size). A window maximised
+// before it was framed goes to that frame once it is no longer maximised.
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer);
 
 // The window's client area was given a size: an outer size asked before the frame was known
@@ -40,11 +50,15 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
 void ForgetOuterSize(QWidget& window);
 
 // Watches a titled top-level window from now on, so that it opens with its title bar on the
-// screen.
+// screen (and whole on a work area when the program did not place it).
 void KeepTitleOnScreen(QWidget& window);
 
 // Where a frame at `frame` goes so that its title bar (`titleHeight` high) can be reached on
 // one of the work areas (the screens' when none are given): unchanged when it can.
 QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas = {});
+
+// Where a frame at `frame` goes so that it lies whole on one of the work areas (the screens'
+// when none are given), the nearest: unchanged when it does.
+QPoint CornerWithFrameOnScreen(const QRect& frame, std::vector<QRect> workAreas = {});
 
 }  // namespace platform::ui::detail

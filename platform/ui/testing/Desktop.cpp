@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +26,8 @@ std::string ToString(const ScreenRect& rect) {
   text << rect.left << "," << rect.top << " " << rect.width << "x" << rect.height;
   return text.str();
 }
+
+void PrintTo(const ScreenRect& rect, std::ostream* out) { *out << ToString(rect); }
 
 struct Desktop::State {
   Display* display = nullptr;
@@ -202,6 +205,25 @@ void Desktop::MoveOuter(XWindow window, const ScreenRect& outer) {
   state_->SendToRoot(window, "_NET_MOVERESIZE_WINDOW",
                      {kNorthWest | kPositionAndSize | kFromPager, outer.left, outer.top,
                       outer.width - frame.left - frame.right, outer.height - frame.top - frame.bottom});
+}
+
+void Desktop::Maximize(XWindow window, bool maximize) {
+  if (!Connected()) return;
+  constexpr long kRemove = 0;
+  constexpr long kAdd = 1;
+  constexpr long kFromPager = 2;
+  state_->SendToRoot(window, "_NET_WM_STATE",
+                     {maximize ? kAdd : kRemove, long(state_->Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
+                      long(state_->Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), kFromPager});
+}
+
+bool Desktop::Maximized(XWindow window) const {
+  if (!Connected()) return false;
+  const auto states = state_->Longs(window, "_NET_WM_STATE", XA_ATOM);
+  auto has = [&](const char* name) {
+    return std::find(states.begin(), states.end(), state_->Intern(name)) != states.end();
+  };
+  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 void Desktop::Activate(XWindow window) {

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct ScreenRect {
   bool operator==(const ScreenRect&) const = default;
 };
 std::string ToString(const ScreenRect& rect);
+// As a failed comparison shows it.
+void PrintTo(const ScreenRect& rect, std::ostream* out);
 
 // What the window manager's frame adds round a client window on each side.
 struct FrameExtents {
@@ -80,6 +83,10 @@ class Desktop {
   // Asks the manager to put the frame's outer rectangle at `outer`, as a user's drag of the
   // title bar and of an edge would.
   void MoveOuter(XWindow window, const ScreenRect& outer);
+  // Asks the manager to maximise the window, or to give a maximised one its normal frame
+  // back, as the maximise button of its title bar does; whether it is maximised now.
+  void Maximize(XWindow window, bool maximize);
+  bool Maximized(XWindow window) const;
   // Asks the manager to activate the window, as a click on its title bar does.
   void Activate(XWindow window);
   XWindow ActiveWindow() const;

@@ -1,0 +1,172 @@
+// A top-level window's place under a real window manager (X under openbox), as a program
+// reads it to save it: a window hidden as it closes still has the frame it was shown with
+// once the manager has let it go, and a maximised window has the normal frame it goes back
+// to, also when it was shown maximised at once with the frame it was given before.
+
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/Desktop.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace frame_placement_desktop_test {
+namespace {
+
+using platform::ui::testing::Desktop;
+using platform::ui::testing::ScreenRect;
+using platform::ui::testing::TestApplication;
+using platform::ui::testing::ToString;
+using platform::ui::testing::XWindow;
+
+constexpr int kLimitMs = 60000;
+
+void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+bool WaitFor(const std::function<bool()>& condition) {
+  return platform::ui::testing::WaitFor(condition, kLimitMs, Pump);
+}
+
+ScreenRect ToScreen(const CRect& rect) { return {rect.left, rect.top, rect.Width(), rect.Height()}; }
+ScreenRect WindowRect(const CWnd& window) {
+  CRect rect;
+  window.GetWindowRect(&rect);
+  return ToScreen(rect);
+}
+XWindow Id(const CWnd& window) { return window.GetWidget()->winId(); }
+
+// The frame comes to rest at `frame`: there, and still there a while later (the window
+// manager's and the window's own last moves done).
+bool ComesToRestAt(const Desktop& desktop, XWindow window, const ScreenRect& frame) {
+  QElapsedTimer there;
+  return WaitFor([&] {
+    if (!(desktop.OuterRect(window) == frame)) {
+      there.invalidate();
+      return false;
+    }
+    if (!there.isValid()) there.start();
+    return there.elapsed() >= 1500;
+  });
+}
+
+const DialogTemplate kFixedTemplate{
+    611, "Fixed dialog", 160, 80, {{IDCANCEL, ControlKind::PushButton, "Cancel", 60, 50, 40, 14}}};
+
+struct Case {
+  const char* name;
+  std::function<std::unique_ptr<CWnd>()> make;
+  std::function<void(CWnd&)> hide;
+};
+
+// As a dialog ends (hidden, then destroyed) and as a frame is hidden: the place read after
+// the window manager took the frame away is the frame's outer rectangle it had.
+TEST(FramePlacementDesktop, AHiddenWindowKeepsTheFrameItWasShownWith) {
+  TestApplication();
+  Desktop desktop;
+  ASSERT_TRUE(desktop.WindowManagerRunning());
+  const Case cases[] = {
+      {"a dialog of fixed size",
+       [] {
+         auto dialog = std::make_unique<CDialog>(kFixedTemplate);
+         EXPECT_TRUE(dialog->Create(nullptr));
+         return std::unique_ptr<CWnd>(std::move(dialog));
+       },
+       [](CWnd& window) { static_cast<CDialog&>(window).EndDialog(IDCANCEL); }},
+      {"a frame",
+       [] {
+         auto frame = std::make_unique<CWnd>();
+         EXPECT_TRUE(frame->CreateEx(0, "Sized frame", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+         frame->ShowWindow(SW_SHOW);
+         return frame;
+       },
+       [](CWnd& window) { window.ShowWindow(SW_HIDE); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<CWnd> window = c.make();
+    const XWindow id = Id(*window);
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
+    const ScreenRect shown = desktop.OuterRect(id);
+    const ScreenRect target{420, 180, shown.width, shown.height};
+    desktop.MoveOuter(id, target);
+    ASSERT_TRUE(WaitFor([&] { return desktop.OuterRect(id) == target && WindowRect(*window) == target; }))
+        << "the window is at " << ToString(desktop.OuterRect(id)) << ", reads " << ToString(WindowRect(*window));
+
+    c.hide(*window);
+    // Let go by the window manager, and Qt has seen its frame go.
+    ASSERT_TRUE(WaitFor([&] {
+      return !desktop.Viewable(id) && window->GetWidget()->windowHandle() &&
+             window->GetWidget()->windowHandle()->frameMargins().isNull();
+    }));
+    EXPECT_EQ(WindowRect(*window), target);
+
+    // Moved while hidden, it keeps its frame's size.
+    window->SetWindowPos(nullptr, 60, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(WindowRect(*window), (ScreenRect{60, 70, target.width, target.height}));
+    window->DestroyWindow();
+  }
+}
+
+WINDOWPLACEMENT PlacementOf(const CWnd& window) {
+  WINDOWPLACEMENT placement;
+  EXPECT_TRUE(window.GetWindowPlacement(&placement));
+  return placement;
+}
+
+// Maximised by the user from its normal frame: the normal frame is the one it had, and
+// the one it goes back to.
+TEST(FramePlacementDesktop, AMaximisedWindowKeepsItsNormalFrame) {
+  TestApplication();
+  Desktop desktop;
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, "Maximised frame", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+  frame.ShowWindow(SW_SHOW);
+  const XWindow id = Id(frame);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
+  const ScreenRect normal{230, 140, 520, 410};
+  desktop.MoveOuter(id, normal);
+  ASSERT_TRUE(WaitFor([&] { return WindowRect(frame) == normal; }));
+
+  desktop.Maximize(id, true);
+  ASSERT_TRUE(WaitFor([&] {
+    return desktop.Maximized(id) && frame.IsZoomed() && desktop.OuterRect(id).width > normal.width &&
+           WindowRect(frame) == desktop.OuterRect(id);
+  }));
+  const WINDOWPLACEMENT placement = PlacementOf(frame);
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+
+  desktop.Maximize(id, false);
+  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+  EXPECT_EQ(PlacementOf(frame).showCmd, UINT(SW_SHOWNORMAL));
+  EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
+}
+
+// As a program comes back maximised: its saved normal frame given before it is shown, then
+// shown maximised. The normal frame stays what it was given, and is where it goes back to.
+TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
+  TestApplication();
+  Desktop desktop;
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, "Shown maximised", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+  const ScreenRect normal{250, 160, 640, 470};
+  frame.SetWindowRect(CRect(normal.left, normal.top, normal.left + normal.width, normal.top + normal.height));
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  const XWindow id = Id(frame);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }));
+  const WINDOWPLACEMENT placement = PlacementOf(frame);
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+
+  desktop.Maximize(id, false);
+  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+  EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
+}
+
+}  // namespace
+}  // namespace frame_placement_desktop_test
