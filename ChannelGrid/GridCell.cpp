@@ -41,6 +41,23 @@ BOOL GridCell::Create(GridOwner* gridOwner, uint32_t chan, const CRect& rect) {
   return TRUE;
 }
 
+bool GridCell::ShowsLabel(const CRect& client) const {
+  return client.Width() > kLabelMinWidth && client.Height() > kLabelMinHeight && labelFont;
+}
+
+// One line of the label font, whatever the label says.
+int GridCell::LabelBandHeight(CDC& dc) const {
+  CFont* previous = dc.SelectObject(const_cast<CFont*>(labelFont));
+  const int height = dc.GetTextExtent(CString()).cy;
+  dc.SelectObject(previous);
+  return height;
+}
+
+CRect GridCell::ContentRectFor(CDC& dc, const CRect& client) const {
+  const int w = client.Width(), h = client.Height();
+  return CRect(4, ShowsLabel(client) ? LabelBandHeight(dc) + 2 : 4, w - 4, h - 4);
+}
+
 CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {
   const COLORREF frame = TableColour(selected ? qzCOLOR_CHANBACK_SELECTED : qzCOLOR_CHANTEXT);
   const COLORREF text = TableColour(selected ? qzCOLOR_CHANTEXT : qzCOLOR_CHANTEXT_SELECTED);
@@ -49,9 +66,9 @@ CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {
   dc.FillSolidRect(CRect(w - 2, 0, w, h), frame);
   dc.FillSolidRect(CRect(0, h - 2, w, h), frame);
   drawnLabel_.clear();
-  if (w <= kLabelMinWidth || h <= kLabelMinHeight || !labelFont) {
+  if (!ShowsLabel(client)) {
     dc.FillSolidRect(CRect(0, 0, w, 2), frame);
-    return CRect(4, 4, w - 4, h - 4);
+    return ContentRectFor(dc, client);
   }
   CFont* previous = dc.SelectObject(const_cast<CFont*>(labelFont));
   dc.SetTextColor(text);
@@ -65,14 +82,13 @@ CRect GridCell::DrawFrameAndLabel(CDC& dc, const CRect& client) {
     });
   }
   drawnLabel_ = label;
-  CRect band(0, 0, w, 0);
-  dc.DrawText(label, &band, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
-  const int bandHeight = band.Height();
+  const CRect content = ContentRectFor(dc, client);
+  const int bandHeight = content.top - 2;
   dc.FillSolidRect(CRect(0, 0, w, bandHeight), frame);
   CRect where(0, 0, w, bandHeight);
   dc.DrawText(label, &where, DT_SINGLELINE | DT_NOCLIP);
   dc.SelectObject(previous);
-  return CRect(4, bandHeight + 2, w - 4, h - 4);
+  return content;
 }
 
 void GridCell::OnPaint() {

@@ -32,6 +32,9 @@ class GridCell : public CWnd {
 
   // The content rectangle of the last paint (below the label band).
   const CRect& ContentRect() const { return content_; }
+  // The content rectangle a paint lays out in a client area of this size: inside the
+  // frame, below the label band when the cell is large enough for a label.
+  CRect ContentRectFor(CDC& dc, const CRect& client) const;
   // The label as the last paint drew it ("" when the cell was too small for one).
   const CString& DrawnLabel() const { return drawnLabel_; }
 
@@ -45,6 +48,8 @@ class GridCell : public CWnd {
 
  private:
   CRect DrawFrameAndLabel(CDC& dc, const CRect& client);
+  bool ShowsLabel(const CRect& client) const;
+  int LabelBandHeight(CDC& dc) const;
   CRect content_;
   CString drawnLabel_;
 };

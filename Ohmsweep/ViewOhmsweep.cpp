@@ -15,26 +15,6 @@
 
 namespace {
 
-// What a cell shows of its value text, the longest first: the whole text, then its numbers
-// without their units (the lines without a digit), then the last number (the impedance)
-// alone. A cell too small for all of them shows only its colour: a value is shown whole or
-// not at all.
-std::vector<std::string> ShorterValueTexts(const std::string& text) {
-  std::vector<std::string> numbers;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string line = text.substr(start, end - start);
-    if (line.find_first_of("0123456789") != std::string::npos) numbers.push_back(line);
-    start = end + 1;
-  }
-  std::vector<std::string> shown{text};
-  std::string joined;
-  for (const std::string& number : numbers) joined += (joined.empty() ? "" : "\n") + number;
-  if (!joined.empty() && joined != shown.back()) shown.push_back(joined);
-  if (!numbers.empty() && numbers.back() != shown.back()) shown.push_back(numbers.back());
-  return shown;
-}
-
 constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
 constexpr uint16_t kPreviewRequest = 0x82;
 constexpr const char* kUnstorableArrayText =
@@ -387,56 +367,24 @@ void CViewOhmsweep::LogUnattended(const std::string& line) {
   session_->WriteLogText(line + "\r\n", ohmsweep::LocalNow());
 }
 
-// The value font, or the largest smaller one with which every line of the text fits
-// inside the value area with a pixel to spare; null when even the smallest does not.
-const CFont* CViewOhmsweep::FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text,
-                                             const CRect& content) {
-  static constexpr int kSmallerHeights[] = {16, 14, 12, 11, 10, 9, 8, 7, 6};
-  if (smallerValueFonts_.empty()) {
-    for (int height : kSmallerHeights) {
-      smallerValueFonts_.push_back(std::make_unique<CFont>());
-      smallerValueFonts_.back()->CreateFont(-height, 0, 0, 0, 100, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
-    }
-  }
-  std::vector<CString> lines;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.emplace_back(text.substr(start, end - start).c_str());
-    start = end + 1;
-  }
-  const auto fits = [&](const CFont* font) {
-    CFont* previous = dc.SelectObject(const_cast<CFont*>(font));
-    int width = 0, height = 0;
-    for (const CString& line : lines) {
-      const CSize extent = dc.GetTextExtent(line);
-      width = std::max(width, int(extent.cx));
-      height += extent.cy;
-    }
-    dc.SelectObject(previous);
-    return width <= content.Width() - 2 && height <= content.Height() - 2;
-  };
-  if (fits(cell.valueFont)) return cell.valueFont;
-  for (const auto& font : smallerValueFonts_)
-    if (fits(font.get())) return font.get();
-  return nullptr;
-}
-
 void CViewOhmsweep::PaintCellContent(grid::GridCell& cell, CDC& dc, const CRect& content) {
-  const impedance::ImpedanceCell* measured = session_->Measurement().Cell(cell.channel);
+  const impedance::ImpedanceMeasurement& measurement = session_->Measurement();
+  const impedance::ImpedanceCell* measured = measurement.Cell(cell.channel);
   if (!measured) return;
   const uint32_t background = measured->Background();
   dc.FillSolidRect(content, background);
   const std::string text = measured->DrawnText();
-  if (text.empty()) return;
-  for (const std::string& shown : ShorterValueTexts(text)) {
-    const CFont* font = FittingValueFont(cell, dc, shown, content);
-    if (!font) continue;
-    CFont* previous = dc.SelectObject(const_cast<CFont*>(font));
-    dc.SetTextColor(impedance::TextColourOn(background));
-    dc.SetBkMode(TRANSPARENT);
-    CRect where = content;
-    dc.DrawText(CString(shown.c_str()), &where, DT_CENTER | DT_VCENTER);
-    dc.SelectObject(previous);
-    return;
-  }
+  const auto textOf = [&measurement](uint32_t channel) {
+    const impedance::ImpedanceCell* other = measurement.Cell(channel);
+    return other ? other->DrawnText() : std::string();
+  };
+  const CGridValueLook::Shown shown = cell.popup ? valueLook_.ForLoneCell(cell, dc, text, content)
+                                                 : valueLook_.ForGridCell(*this, cell, dc, text, content, textOf);
+  if (!shown.font) return;
+  CFont* previous = dc.SelectObject(const_cast<CFont*>(shown.font));
+  dc.SetTextColor(impedance::TextColourOn(background));
+  dc.SetBkMode(TRANSPARENT);
+  CRect where = content;
+  dc.DrawText(CString(shown.text.c_str()), &where, DT_CENTER | DT_VCENTER);
+  dc.SelectObject(previous);
 }

@@ -5,6 +5,7 @@
 // Save Values. What it decides and writes without a window is the RunSession.
 
 #include "ChannelGrid/GridOwner.h"
+#include "Ohmsweep/GridValueLook.h"
 #include "Ohmsweep/OhmsweepResource.h"
 #include "Ohmsweep/core/RunSession.h"
 #include "instlib/app/WindowDataThread.h"
@@ -76,7 +77,6 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   WizardEnd RunWizard(std::vector<uint32_t> pages);
   void StartUp();
   void CheckSwitchMode(bool start);
-  const CFont* FittingValueFont(const grid::GridCell& cell, CDC& dc, const std::string& text, const CRect& content);
   void CloseProgram();
   // The channels back as they were before the program changed them, without a wizard.
   void RestoreDirectly();
@@ -90,8 +90,7 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   bool closingWizard_ = false;  // the open wizard is the closing one
   unsigned switchChecks_ = 0;
   bool terminating_ = false;
-  bool disableBad_ = false;
-  std::vector<std::unique_ptr<CFont>> smallerValueFonts_;  // for values too wide for the value font  // the bad
-                                                           // channels are switched off again after a restore
+  bool disableBad_ = false;  // the bad channels are switched off again after a restore
+  CGridValueLook valueLook_;
   DECLARE_MESSAGE_MAP()
 };

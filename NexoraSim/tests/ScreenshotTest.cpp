@@ -10,6 +10,7 @@
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzSetters.h"
+#include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/ui/testing/TextFits.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
@@ -79,8 +81,45 @@ TEST(NexoraScreenshot, ShowsRunningTheRateChartAndEveryMenu) {
   window.Shutdown();
 }
 
+// The colour the about box paints its product-family picture in.
+const QColor kPictureColour(40, 90, 160);
+
+// What the Help menu's About box shows, read while it is open (its screenshot in `png`).
+struct AboutBoxSeen {
+  std::string line;
+  bool fits = false;
+  bool pictureWhole = false;  // inside the box, its last rows shown
+  int picturePixels = 0;
+};
+
+AboutBoxSeen OpenTheAboutBox(CNexoraDlg& window, const char* png) {
+  AboutBoxSeen seen;
+  std::function<void()> readBox = [&] {
+    auto* about = dynamic_cast<CDialog*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    if (!about || about->GetTemplateId() != IDD_ABOUTBOX) return QTimer::singleShot(10, readBox);
+    QWidget* box = about->GetWidget();
+    box->repaint();
+    const QImage shot = box->grab().toImage();
+    shot.save(png);
+    seen.line = about->GetDlgItem(IDC_ABOUT_APPLICATION)->GetWindowText().c_str();
+    seen.fits = platform::ui::testing::TextsCutOff(box).empty();
+    const QWidget* picture = about->GetDlgItem(IDC_ABOUT_PICTURE)->GetWidget();
+    const QRect place(picture->mapTo(box, QPoint(0, 0)), picture->size());
+    seen.pictureWhole =
+        box->rect().contains(place) && QColor(shot.pixel(place.center().x(), place.bottom() - 2)) == kPictureColour;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) seen.picturePixels += QColor(shot.pixel(x, y)) == kPictureColour;
+    about->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+  QTimer::singleShot(10, readBox);
+  window.SendMessage(WM_COMMAND, ID_ABOUT_NEXORA, 0);
+  return seen;
+}
+
 // The Help menu's About box names the program with its build number: the third number of
-// the project's version, of which the first two are the suite release's.
+// the project's version, of which the first two are the suite release's. It shows the
+// product-family picture whole, and on another cart its shorter form hides it whole
+// (nexora_about_box.png, nexora_about_box_short.png).
 TEST(NexoraScreenshot, TheAboutBoxShowsTheProgramsBuildNumber) {
   platform::testing::TestEnvironment env;
   TestApplication();
@@ -95,24 +134,19 @@ TEST(NexoraScreenshot, TheAboutBoxShowsTheProgramsBuildNumber) {
   CNexoraDlg window;
   ASSERT_TRUE(window.Create(nullptr));
 
-  std::string line, version;
-  bool fits = false;
-  std::function<void()> readBox = [&] {
-    auto* about = dynamic_cast<CDialog*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-    if (!about || about->GetTemplateId() != IDD_ABOUTBOX) return QTimer::singleShot(10, readBox);
-    about->GetWidget()->repaint();
-    about->GetWidget()->grab().save(VELTRANE_TEST_DIR "/nexora_about_box.png");
-    line = about->GetDlgItem(IDC_ABOUT_APPLICATION)->GetWindowText().c_str();
-    fits = platform::ui::testing::TextsCutOff(about->GetWidget()).empty();
-    about->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  };
-  QTimer::singleShot(10, readBox);
-  window.SendMessage(WM_COMMAND, ID_ABOUT_NEXORA, 0);
-  EXPECT_EQ(line, "Nexora v" + std::to_string(build));
-  EXPECT_TRUE(fits);
+  const AboutBoxSeen seen = OpenTheAboutBox(window, VELTRANE_TEST_DIR "/nexora_about_box.png");
+  EXPECT_EQ(seen.line, "Nexora v" + std::to_string(build));
+  EXPECT_TRUE(seen.fits);
+  EXPECT_TRUE(seen.pictureWhole);
   CString text;
   CFileVersion().Format(text);
   EXPECT_EQ(std::string(text.c_str()), std::to_string(major) + "." + std::to_string(minor) + " Build " + std::to_string(build));
+
+  ASSERT_TRUE(platform::RegistryTree(env.machineConfigFolder(), false)
+                  .SetString("Software\\Veltrane\\GlobalSettings", "CartType", "basic"));
+  const AboutBoxSeen shorter = OpenTheAboutBox(window, VELTRANE_TEST_DIR "/nexora_about_box_short.png");
+  EXPECT_TRUE(shorter.fits);
+  EXPECT_EQ(shorter.picturePixels, 0) << "the shorter box shows part of the picture";
   window.Shutdown();
 }
 

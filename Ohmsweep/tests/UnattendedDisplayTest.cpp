@@ -3,11 +3,14 @@
 // carry names, ask nothing. The periodic "--special" check ends by itself, and a
 // "--background" run waiting for its operator ends within seconds of SIGTERM, with
 // status 0, the channels as they were and no single-copy guard left. An attended start
-// asks, and SIGTERM while the question is open ends it all the same. The screen of a run
-// that did not end is kept in build/tests/screenshots/ohmsweep_unattended.png.
+// asks, and SIGTERM while the question is open ends it all the same. Attended runs with
+// the pointer on their wizards make no X error. The screen of a run that did not end is
+// kept in build/tests/screenshots/ohmsweep_unattended.png.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
+#include "Ohmsweep/OhmsweepResource.h"
 #include "platform/kernel/Registry.h"
+#include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/Desktop.h"
 #include "platform/ui/testing/UiTest.h"
@@ -20,6 +23,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -79,6 +86,81 @@ TEST(OhmsweepOnADisplay, TheMainProgramsRunsWithANamedMapNeverWaitForAnAnswer) {
   EXPECT_THAT(grid::testing::ObjectsNamed(env, "qzOhmsweepAppMutex"), IsEmpty());
   const std::string log = grid::testing::ReadFile(grid::testing::LogFile());
   EXPECT_EQ(grid::testing::CountOf(log, grid::testing::RenameAnsweredNo("Ohmsweep")), 2u) << log;
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+// The pointer rests on each wizard the operator clicked in, as it does after a click on
+// Next, while the wizard ends by itself; the window manager takes its frame down as it goes.
+class WizardPointer {
+ public:
+  explicit WizardPointer(pid_t program) : program_(program) {}
+  // Clicks once into the text of every wizard of the program shown since the last look.
+  void RestOnNewWizards() {
+    for (const XWindow window : desktop_.WindowsOf(program_)) {
+      if (rested_.count(window) || desktop_.Title(window) != "Ohmsweep" || !desktop_.Framed(window)) continue;
+      const platform::ui::testing::ScreenRect client = desktop_.ClientRect(window);
+      desktop_.Click(client.left + 20, client.top + 40);
+      rested_.insert(window);
+    }
+  }
+  std::size_t Rested() const { return rested_.size(); }
+
+ private:
+  using XWindow = platform::ui::testing::XWindow;
+  pid_t program_;
+  platform::ui::testing::Desktop desktop_;
+  std::set<XWindow> rested_;
+};
+
+// An attended run on the display beside the headless main program: the start-up wizard,
+// measurements run again and again (command "Run"), each wizard with the pointer on it,
+// then the close box and its closing wizard. No X request touches a window that is gone
+// (the program says nothing on its standard error), and the channels are as they were.
+TEST(OhmsweepOnADisplay, WizardsAndMeasurementsMakeNoXError) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  user.SetString(kGlobalSettings, "ImpedanceType", "PatientCable");
+  auto nexora = grid::testing::StartMainProgramOffscreen({});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+
+  const std::string errors = env.folder() + "/ohmsweep.err";
+  auto run = utilities::testing::StartProgram("Ohmsweep", {}, errors);
+  ASSERT_TRUE(run);
+  WizardPointer pointer(run->Pid());
+  // Each measurement writes two calculation lines to the log (reference and collection).
+  const auto measured = [] {
+    return grid::testing::CountOf(grid::testing::ReadFile(grid::testing::LogFile()), "ran calculation group") / 2;
+  };
+  constexpr std::size_t kMeasurements = 4;
+  for (std::size_t done = 1; done <= kMeasurements; ++done) {
+    ASSERT_TRUE(utilities::testing::WaitFor([&] {
+      pointer.RestOnNewWizards();
+      return measured() >= done || !run->IsRunning();
+    })) << "measurement "
+        << done << " did not end";
+    ASSERT_TRUE(run->IsRunning());
+    if (done < kMeasurements) {
+      const std::optional<platform::WindowHandle> main = platform::FindTopLevelWindow("Ohmsweep - Patient Cable");
+      ASSERT_TRUE(main);
+      ASSERT_TRUE(platform::PostWindowMessage(*main, WM_COMMAND, ID_RUN, 0));
+    }
+  }
+  EXPECT_TRUE(grid::testing::EndProgram(*run, Ending::kCloseBox, "Ohmsweep - Patient Cable"));
+  EXPECT_TRUE(utilities::testing::WaitFor([&] {
+    pointer.RestOnNewWizards();
+    return !run->IsRunning();
+  })) << "the closing wizard did not end";
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*run, 20000, KeepScreen), std::optional<int>(0));
+  EXPECT_GE(pointer.Rested(), kMeasurements) << "the pointer rested on too few wizards";
+  EXPECT_EQ(grid::testing::ReadFile(errors), "");
+
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  EXPECT_THAT(original.Differences(), IsEmpty());
+  EXPECT_EQ(RecordingBlock(), 0);
   utilities::testing::EndMainProgram(*nexora);
 }
 

@@ -101,6 +101,20 @@ CString FormatInstrumentLines(unsigned instance) {
 
 namespace {
 
+// The margin the box keeps below the product-family picture; the shorter box takes it off
+// with the picture.
+constexpr int kPictureMargin = 10;
+
+// The product-family picture reaches from its place down to the box's margin, as the
+// picture it stands for does: so the shorter box, made lower by its height and the margin,
+// hides it whole instead of cutting it.
+void ReachDownToMargin(CWnd* place, const QWidget& box) {
+  QWidget* picture = place ? place->GetWidget() : nullptr;
+  if (!picture) return;
+  const int height = box.height() - kPictureMargin - picture->y();
+  if (height > picture->height()) picture->resize(picture->width(), height);
+}
+
 // A simple mark for the icon and product-family picture places.
 void PaintPicture(CWnd* place, QColor colour) {
   auto* label = place ? dynamic_cast<QLabel*>(place->GetWidget()) : nullptr;
@@ -119,6 +133,7 @@ void PaintPicture(CWnd* place, QColor colour) {
 
 BOOL CDlgAbout::OnInitDialog() {
   CDialog::OnInitDialog();
+  ReachDownToMargin(GetDlgItem(IDC_ABOUT_PICTURE), *GetWidget());
   PaintPicture(GetDlgItem(IDC_ABOUT_PICTURE), QColor(40, 90, 160));
 
   CString application = AfxGetApp() ? AfxGetApp()->m_pszAppName : CString("Nexora");
@@ -141,10 +156,9 @@ BOOL CDlgAbout::OnInitDialog() {
   SetDlgItemText(IDC_ABOUT_SUITE, FormatSuiteLine(cartType, &longForm));
   if (!longForm) {
     // The shorter box hides the picture: same place and width.
-    CRect box, picture;
-    GetWindowRect(&box);
+    CRect picture;
     if (CWnd* place = GetDlgItem(IDC_ABOUT_PICTURE)) place->GetWindowRect(&picture);
-    GetWidget()->setFixedHeight(GetWidget()->height() - picture.Height() - 10);
+    GetWidget()->setFixedHeight(GetWidget()->height() - picture.Height() - kPictureMargin);
   }
   CString build;
   version.FormatBuild(build);

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Metrics.h"
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ModalLeave.h"
 
 #include <QDialog>
 #include <QFont>
@@ -26,9 +27,9 @@ namespace {
 
 // Escape goes to the dialog's window like any other cancel; Enter presses the default
 // button, and is OK when the dialog has none.
-class DialogWidget : public QDialog {
+class DialogWidget : public ui::LeavesWholeWhenModal<QDialog> {
  public:
-  using QDialog::QDialog;
+  using LeavesWholeWhenModal::LeavesWholeWhenModal;
   void reject() override {
     if (CWnd* owner = CWnd::FromWidget(this)) owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   }

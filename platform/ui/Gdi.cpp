@@ -24,13 +24,14 @@ namespace {
 // A window that keeps its painted texts has a list under the property; the oldest go first.
 constexpr int kPaintedTextsKept = 256;
 
-void NotePaintedText(const QWidget* widget, const QString& text, const QRect& need, const QRect& room) {
+void NotePaintedText(const QWidget* widget, const QString& text, const QRect& need, const QRect& room,
+                     const QFont& font) {
   if (!widget || text.isEmpty()) return;
   const QVariant kept = widget->property(kPaintedTextsProperty);
   if (!kept.isValid()) return;
   QVariantList texts = kept.toList();
   if (texts.size() >= kPaintedTextsKept) texts.removeFirst();
-  texts.append(QVariant(QVariantList{text, need, room}));
+  texts.append(QVariant(QVariantList{text, need, room, font}));
   const_cast<QWidget*>(widget)->setProperty(kPaintedTextsProperty, texts);
 }
 
@@ -440,7 +441,7 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   painter.setPen(Colour(textColor_));
   painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, q);
   painter.restore();
-  NotePaintedText(fontWidget_, q, box, target_->rect());
+  NotePaintedText(fontWidget_, q, box, target_->rect(), painter.font());
   return TRUE;
 }
 
@@ -466,7 +467,7 @@ int CDC::DrawText(const CString& text, CRect* rect, UINT format) {
   QRect used;
   painter.drawText(box, flags, q, &used);
   painter.restore();
-  NotePaintedText(fontWidget_, q, used, (format & DT_NOCLIP) ? target_->rect() : box & target_->rect());
+  NotePaintedText(fontWidget_, q, used, (format & DT_NOCLIP) ? target_->rect() : box & target_->rect(), painter.font());
   return used.height();
 }
 

@@ -132,7 +132,7 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
     return DefaultMessageBoxAnswer(type);
   }
 
-  QMessageBox box(OwnerWidget(owner));
+  platform::ui::detail::LeavesWholeWhenModal<QMessageBox> box(OwnerWidget(owner));
   box.setWindowTitle(QString::fromUtf8(request.caption.c_str()));
   box.setText(QString::fromUtf8(request.text.c_str()));
   switch (type & kMessageBoxIconMask) {
@@ -177,8 +177,9 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
     return dialog.Chosen().toUtf8().toStdString();
   }
-  QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
-                     QString::fromUtf8(request.initialFolder.c_str()), QtFilter(request.filter));
+  platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
+      OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
+      QtFilter(request.filter));
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
@@ -202,8 +203,9 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
     const std::optional<std::string> path = ShowFileDialog(owner, request);
     return path ? std::vector<std::string>{*path} : std::vector<std::string>{};
   }
-  QFileDialog dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
-                     QString::fromUtf8(request.initialFolder.c_str()), QtFilter(request.filter));
+  platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
+      OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
+      QtFilter(request.filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   std::vector<std::string> paths;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QWidget>
@@ -68,6 +69,27 @@ TEST(AboutBox, TheVersionIsCompiledInAndReadFromAnotherProgramFile) {
   EXPECT_FALSE(CFileVersion("/nonexistent").m_bValid);
 }
 
+// The colour the box paints its product-family picture in.
+const QColor kPictureColour(40, 90, 160);
+
+// How many pixels of the product-family picture's colour the box shows.
+int PicturePixels(CDlgAbout& about) {
+  const QImage shot = about.GetWidget()->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) count += QColor(shot.pixel(x, y)) == kPictureColour;
+  return count;
+}
+
+// The picture lies inside the box, and its last rows show.
+bool PictureShownWhole(CDlgAbout& about) {
+  QWidget* box = about.GetWidget();
+  const QWidget* picture = about.GetDlgItem(IDC_ABOUT_PICTURE)->GetWidget();
+  const QRect place(picture->mapTo(box, QPoint(0, 0)), picture->size());
+  const QImage shot = box->grab().toImage();
+  return box->rect().contains(place) && QColor(shot.pixel(place.center().x(), place.bottom() - 2)) == kPictureColour;
+}
+
 TEST(AboutBox, RendersOffscreenWithItsTextsAndTheShortFormForOtherCarts) {
   platform::ui::testing::TestApplication();
   platform::testing::TestEnvironment env;
@@ -94,6 +116,7 @@ TEST(AboutBox, RendersOffscreenWithItsTextsAndTheShortFormForOtherCarts) {
   about.GetDlgItemText(IDC_ABOUT_INSTRUMENTS, text);
   EXPECT_EQ(text, "");
   const int fullHeight = about.GetWidget()->height();
+  EXPECT_TRUE(PictureShownWhole(about));
 
   const QImage shot = about.GetWidget()->grab().toImage();
   const std::string png = VELTRANE_TEST_DIR "/screenshots/about-box.png";
@@ -117,6 +140,7 @@ TEST(AboutBox, RendersOffscreenWithItsTextsAndTheShortFormForOtherCarts) {
   CRect picture;
   shorter.GetDlgItem(IDC_ABOUT_PICTURE)->GetWindowRect(&picture);
   EXPECT_EQ(shorter.GetWidget()->height(), fullHeight - picture.Height() - 10);
+  EXPECT_EQ(PicturePixels(shorter), 0) << "the shorter box shows part of the picture";
   unsetenv("VELTRANE_MACHINE_CONFIG");
 }
 

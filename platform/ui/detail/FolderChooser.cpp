@@ -10,7 +10,7 @@
 namespace platform::ui::detail {
 
 FolderChooser::FolderChooser(QWidget* parent, const QString& title, const QString& initialFolder, unsigned flags)
-    : QFileDialog(parent, title, initialFolder), validate_(flags & BIF_VALIDATE) {
+    : LeavesWholeWhenModal(parent, title, initialFolder), validate_(flags & BIF_VALIDATE) {
   // Our own dialog: its layout takes the status line and accept() checks the name.
   setOption(QFileDialog::DontUseNativeDialog);
   setFileMode(QFileDialog::Directory);

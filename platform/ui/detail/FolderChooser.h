@@ -4,13 +4,15 @@
 // when asked to validate (BIF_VALIDATE), answers a typed name that is no folder with the
 // error beep and stays open.
 
+#include "platform/ui/detail/ModalLeave.h"
+
 #include <QFileDialog>
 
 class QLabel;
 
 namespace platform::ui::detail {
 
-class FolderChooser : public QFileDialog {
+class FolderChooser : public LeavesWholeWhenModal<QFileDialog> {
  public:
   FolderChooser(QWidget* parent, const QString& title, const QString& initialFolder, unsigned flags);
   // The status line's text (empty without BIF_STATUSTEXT).

@@ -1,7 +1,8 @@
 // Boxes on a real desktop (X under openbox): a message box or a modal dialog is transient for
 // its owner and comes back above it when the owner is activated after another program's
-// window; a termination signal that comes while a real box runs its loop ends the box with
-// the answer that changes nothing, and then the program's main window.
+// window; a box closed under the pointer makes no X error; a termination signal that comes
+// while a real box runs its loop ends the box with the answer that changes nothing, and then
+// the program's main window.
 
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -11,8 +12,10 @@
 #include "platform/ui/testing/UiTest.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,63 @@ TEST(BoxesOnTheDesktop, MessageBoxesAndModalDialogsStayAboveTheirOwner) {
   }
   other->Terminate();
   EXPECT_EQ(other->Wait(), 0);
+}
+
+// The X protocol errors the toolkit reports while it lives.
+class XErrorsSeen {
+ public:
+  XErrorsSeen() {
+    seen_ = this;
+    previous_ = qInstallMessageHandler(&XErrorsSeen::Note);
+  }
+  ~XErrorsSeen() {
+    qInstallMessageHandler(previous_);
+    seen_ = nullptr;
+  }
+  const QStringList& Errors() const { return errors_; }
+
+ private:
+  static void Note(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains("XCB error")) seen_->errors_ << message;
+    seen_->previous_(type, context, message);
+  }
+  static inline XErrorsSeen* seen_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  QStringList errors_;
+};
+
+// Boxes closed with the pointer resting on them, as it does after a click on their button:
+// once a modal box is gone the toolkit looks what lies under the pointer, down through the
+// box's frame that the window manager takes down at the same time. No request touches a
+// window that is gone.
+TEST(BoxesOnTheDesktop, ABoxClosedUnderThePointerTouchesNoWindowThatIsGone) {
+  platform::testing::TestEnvironment env;
+  Owner owner;
+  Desktop desktop;
+  ASSERT_TRUE(desktop.WindowManagerRunning());
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(owner.Id()); }, 60000, Pump));
+  const XErrorsSeen seen;
+  const auto pointAtAndEnd = [&](XWindow box) {
+    const platform::ui::testing::ScreenRect client = desktop.ClientRect(box);
+    desktop.Click(client.left + 4, client.top + 4);
+    EndTopBox();
+  };
+  for (int round = 0; round < 15; ++round) {
+    WithBoxOpen(
+        desktop, "Pointed box", [&] { ShowMessageBox(&owner.frame, "Sure?", "Pointed box", MB_OKCANCEL); },
+        pointAtAndEnd);
+    CDialog dialog(kOwnedTemplate);
+    WithBoxOpen(
+        desktop, "Owned dialog", [&] { dialog.DoModal(); }, pointAtAndEnd);
+  }
+  // The server's answers come in order: once a window shown after the boxes is exposed,
+  // every error the boxes' going caused has been read.
+  QWidget probe;
+  probe.setWindowTitle("After the boxes");
+  probe.resize(100, 50);
+  probe.show();
+  EXPECT_TRUE(WaitFor([&] { return probe.windowHandle() && probe.windowHandle()->isExposed(); }, 60000, Pump));
+  EXPECT_TRUE(seen.Errors().isEmpty()) << seen.Errors().join("\n").toStdString();
 }
 
 struct SignalCase {
