@@ -2,6 +2,8 @@
 
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/NexoraResource.h"
+#include "instlib/app/InstanceChecker.h"
+#include "instlib/app/OvoProfile.h"
 
 namespace nexora {
 
@@ -38,7 +40,20 @@ void PumpBridge::CountChannelKinds(uint32_t instrument) {
 }
 
 void PumpBridge::LaunchProgram(int program, std::vector<std::string> arguments) {
-  OnWindowThread([this, program, arguments = std::move(arguments)] { window_.Launch(program, arguments); });
+  OnWindowThread([this, program, arguments = std::move(arguments)] {
+    if (program == kProgramFile && arguments.empty() && BringRecordingProgramForward()) return;
+    window_.Launch(program, arguments);
+  });
+}
+
+// The recording program started without arguments only shows itself: a copy already
+// running is brought forward as a second copy would bring it, but no second copy starts,
+// which could outlive the running one (ended by a close request meanwhile) and stay open
+// with nobody asking for it.
+bool PumpBridge::BringRecordingProgramForward() const {
+  CString mutexName;
+  COvoProfile("File", int(window_.Instance())).GetAppMutexName(mutexName);
+  return CInstanceChecker::BringRunningCopyForward(mutexName.c_str());
 }
 
 void PumpBridge::StartImpedanceTest() {

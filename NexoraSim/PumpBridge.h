@@ -30,6 +30,7 @@ class PumpBridge : public IEngineHost {
  private:
   template <class Work>
   void OnWindowThread(Work work);
+  bool BringRecordingProgramForward() const;
 
   CNexoraDlg& window_;
   const HWND hWnd_;

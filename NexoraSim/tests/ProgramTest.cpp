@@ -15,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
@@ -349,20 +353,35 @@ ProcState StateOf(pid_t pid) {
   return result;
 }
 
-// The program `name` that `parent` started; 0 while there is none.
-pid_t ChildNamed(pid_t parent, const std::string& name) {
-  pid_t found = 0;
+// The programs `name` that `parent` started and that run.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+  std::vector<pid_t> found;
   if (DIR* proc = opendir("/proc")) {
     while (const dirent* entry = readdir(proc)) {
       const pid_t pid = pid_t(std::atoi(entry->d_name));
       if (pid <= 0 || StateOf(pid).parent != parent) continue;
       std::string comm = ReadFile("/proc/" + std::to_string(pid) + "/comm");
       if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-      if (comm == name) found = pid;
+      if (comm == name) found.push_back(pid);
     }
     closedir(proc);
   }
   return found;
+}
+
+// The program `name` that `parent` started; 0 while there is none.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+  const std::vector<pid_t> found = ChildrenNamed(parent, name);
+  return found.empty() ? 0 : found.back();
+}
+
+// A process's arguments after its program, NUL-separated as /proc has them; none once it
+// has gone.
+std::optional<std::string> ArgumentsOf(pid_t pid) {
+  const std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  const size_t first = line.find('\0');
+  if (first == std::string::npos) return std::nullopt;
+  return line.substr(first + 1);
 }
 
 // The recording program the main program starts is reaped as soon as it ends, by request
@@ -388,6 +407,46 @@ TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
         << "File is " << StateOf(file).state << " under the main program";
   }
   EXPECT_TRUE(nexora->IsRunning());
+  kill(nexora->Pid(), SIGTERM);
+  EXPECT_EQ(nexora->Wait(), 0);
+  qzClose(0, 0);
+}
+
+// A stop request while File runs shows the running File: no second copy starts, which
+// could outlive the first (ended by a close request meanwhile) and stay open with nobody
+// asking for it. A start request after it starts one, which finds the first and ends.
+TEST(NexoraProgram, AStopRequestWhileFileRunsStartsNoSecondFile) {
+  platform::testing::TestEnvironment env;
+  auto nexora = StartNexora();
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
+  ASSERT_TRUE(WaitFor([] { return qzGetStatusBuffer(0)->counts.total == 541; }));
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 0), 0);  // no File yet: it starts
+  pid_t file = 0;
+  ASSERT_TRUE(WaitFor([&] { return (file = ChildNamed(nexora->Pid(), "File")) != 0; }));
+  ASSERT_TRUE(WaitFor([] { return platform::IsLockHeld("qzFileAppMutex"); }));
+
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 0), 0);
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_COMMAND, 1, env.folder() + "/run", "after the stop"), 0);
+  // Every copy started after the first, as long as it runs: the one of the start request
+  // is the last.
+  std::vector<std::string> started;
+  std::vector<pid_t> seen{file};
+  ASSERT_TRUE(WaitFor([&] {
+    for (pid_t pid : ChildrenNamed(nexora->Pid(), "File")) {
+      if (std::find(seen.begin(), seen.end(), pid) != seen.end()) continue;
+      const std::optional<std::string> arguments = ArgumentsOf(pid);
+      if (!arguments) continue;  // gone
+      seen.push_back(pid);
+      started.push_back(*arguments);
+    }
+    return !started.empty() && started.back().starts_with("--start");
+  })) << "no File started for the start request";
+  EXPECT_EQ(started.size(), 1u) << "a File started for the stop request";
+  EXPECT_TRUE(WaitFor([&] { return ChildrenNamed(nexora->Pid(), "File") == std::vector<pid_t>{file}; }));
+
+  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0), 0);
+  EXPECT_TRUE(WaitFor([] { return !platform::IsLockHeld("qzFileAppMutex"); }));
   kill(nexora->Pid(), SIGTERM);
   EXPECT_EQ(nexora->Wait(), 0);
   qzClose(0, 0);

@@ -53,6 +53,12 @@ void CInstanceChecker::SetRunningWindow(HWND window) {
   if (holder && holder->window_) WindowWord(holder->window_).store(uint64_t(window), std::memory_order_release);
 }
 
+bool CInstanceChecker::BringRunningCopyForward(const char* mutexName) {
+  if (!mutexName || !platform::IsLockHeld(mutexName)) return false;
+  if (const HWND running = CInstanceChecker(mutexName).RunningWindow()) SetForegroundWindow(running);
+  return true;
+}
+
 HWND CInstanceChecker::RunningWindow() const {
   if (window_) return HWND(WindowWord(window_).load(std::memory_order_acquire));
   const platform::SharedMapping view =

@@ -31,6 +31,10 @@ class CInstanceChecker {
   static void SetRunningWindow(HWND window);
   // The window the running copy recorded (0 for none).
   HWND RunningWindow() const;
+  // What a second copy would do, without starting one: when a copy holds the guard
+  // `mutexName`, its window (when it recorded one) comes to the front and the answer is
+  // true. Takes no guard.
+  static bool BringRunningCopyForward(const char* mutexName);
 
  private:
   std::string name_;

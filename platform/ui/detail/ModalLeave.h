@@ -7,24 +7,18 @@
 // server serves this program alone: the walk finds the frame whole, and the window manager
 // takes it down once the server serves everybody again.
 
+#include "platform/ui/detail/XServerHeld.h"
+
 #include <QWidget>
+#include <QWindow>
 
 namespace platform::ui::detail {
 
-// Holds the X server for this program while it lives (nothing on other platforms).
-class XServerHeld {
- public:
-  XServerHeld();
-  ~XServerHeld();
-  XServerHeld(const XServerHeld&) = delete;
-  XServerHeld& operator=(const XServerHeld&) = delete;
-
- private:
-  void* connection_ = nullptr;
-};
-
-// Whether the window is shown and modal.
-bool ShownModal(const QWidget& window);
+// Whether a shown window is modal.
+inline bool ShownModal(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return window.isVisible() && handle && handle->isModal();
+}
 
 // A dialog class whose modal window goes as above.
 template <class Dialog>

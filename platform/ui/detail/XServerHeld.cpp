@@ -1,6 +1,5 @@
-#include "platform/ui/detail/ModalLeave.h"
+#include "platform/ui/detail/XServerHeld.h"
 
-#include <QWindow>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
@@ -20,11 +19,6 @@ XServerHeld::~XServerHeld() {
   auto* connection = static_cast<xcb_connection_t*>(connection_);
   xcb_ungrab_server(connection);
   xcb_flush(connection);
-}
-
-bool ShownModal(const QWidget& window) {
-  const QWindow* handle = window.windowHandle();
-  return window.isVisible() && handle && handle->isModal();
 }
 
 }  // namespace platform::ui::detail
