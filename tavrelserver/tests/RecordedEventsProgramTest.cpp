@@ -202,6 +202,37 @@ TEST_F(RecordedEvents, EventsAfterAnyNumberOfSpikesGoOutAtTheirTimes) {
   }
 }
 
+// The instrument stamps every comment it takes in during a tick with that tick's time: a
+// program that sends a dozen at once leaves 24 comment records at one time stamp, more than
+// the comment queue holds, with a digital word and a serial byte of the same time behind
+// them. Every one goes out at that time, once and every time round.
+TEST_F(RecordedEvents, ADozenCommentsAtOneTimeStampAllGoOut) {
+  constexpr uint64_t kAt = 45000;
+  Recording r{66000, {}, {}};
+  AddSpikeTrains(r, 50);
+  // Another word first: the input changes at the batch every time round.
+  r.events.push_back({Event::kDigital, 1000, 0x0101, ""});
+  for (uint32_t k = 0; k < 12; ++k) r.events.push_back({Event::kComment, kAt, 0, "batch " + std::to_string(k)});
+  r.events.push_back({Event::kDigital, kAt, 0x0C0C, ""});
+  r.events.push_back({Event::kSerial, kAt, 'z', ""});
+  r.events.push_back({Event::kComment, kAt + 300, 0, "next tick"});
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "dozen23" : "dozen30";
+    SCOPED_TRACE(name);
+    Record(r, version, folder + "/" + name);
+    const auto byKind = [](std::vector<Event> events) {
+      std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.kind < b.kind; });
+      return events;
+    };
+    // The digital word and the serial byte go with the record of their sample, the comments
+    // as packets of their own: within one time their order is not the file's.
+    EXPECT_EQ(byKind(PlayOnce(name + ".ns5")), byKind(r.Played()));
+    std::vector<Event> twice = r.Played(), round = r.Played();
+    twice.insert(twice.end(), round.begin(), round.end());
+    EXPECT_EQ(byKind(PlayTwiceRound(name + ".ns5")), byKind(twice));
+  }
+}
+
 // Six seconds of a recording at real rates: 16 channels of some 50 spikes a second, their
 // continuous data, digital words and serial bytes throughout, and four comments from 3.5 s
 // on, after some 2,800 spikes. Played once, then looping, every event goes out at its time,

@@ -36,6 +36,10 @@ constexpr uint32_t kReadsPerSample = 1024;
 // file, and never runs through a long stretch of what it skips (the spikes of an hour of a
 // set with continuous data) in one burst of reads after a seek.
 constexpr uint64_t kReadAheadSamples = 30000;
+// Events of one time that did not fit their queue are read after what went out at that
+// time has made room, in at most this many more rounds of reading (each bounded as above)
+// for a sample.
+constexpr uint32_t kRoundsPerSample = 8;
 constexpr uint32_t kBufferPackets = 512;  // packets read from the file in one go
 constexpr uint32_t kWaveformBytes = 256;
 constexpr uint32_t kMaxSpikeSamples = 128;
@@ -438,6 +442,22 @@ bool ReleaseSpikes(uint64_t now, uint32_t index) {
   return drained;
 }
 
+// Injects what is due at `time` into record `index`, or sends it along with it. Returns
+// whether a spike lane's queue ran empty.
+bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time) {
+  if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
+  if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
+  if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
+  if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
+  return (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
+}
+
+// Whether the next packet the reader takes is due at `time`.
+bool UnreadDueAt(uint64_t time) {
+  const uint8_t* raw = NextPacketAt(m_nextPacket);
+  return raw && TimeOf(raw) == time;
+}
+
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
   m_packetsInFlight.Clear();
@@ -507,12 +527,17 @@ void NevHoldDigital(NspSampleRecord* record) {
 
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile) return;
-  if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
-  if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
-  if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
-  if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
-  const bool drained = (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
+  bool drained = InjectDue(record, index, time);
   if (!readAhead) return;
+  // More events of this time than their queue holds (the comments a program sent in one tick
+  // of the instrument share its time stamp): the rest is read into the room that went out
+  // and goes with this record too.
+  for (uint32_t round = 0; round < kRoundsPerSample && UnreadDueAt(time); ++round) {
+    const uint64_t before = m_nextPacket;
+    Refill(time);
+    if (m_nextPacket == before) break;
+    drained = InjectDue(record, index, time) || drained;
+  }
   // The reader reads on at every sample, also while nothing is queued (a stretch of the file
   // that holds only what it skips), unless the queues it would fill have no room.
   if (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()))
