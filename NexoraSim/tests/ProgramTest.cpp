@@ -384,6 +384,20 @@ std::optional<std::string> ArgumentsOf(pid_t pid) {
   return line.substr(first + 1);
 }
 
+// Asks File (process `file`) to close until it has gone and been reaped: File reads
+// requests from the receive ring once it has attached, and a request sent while it still
+// starts goes by unseen.
+bool CloseFileUntilGone(pid_t file) {
+  for (int request = 0; request < 30; ++request) {
+    if (instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0) != 0) return false;
+    for (int look = 0; look < 100; ++look) {
+      if (StateOf(file).state == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return false;
+}
+
 // The recording program the main program starts is reaped as soon as it ends, by request
 // or killed, while the main program runs on: no zombie waits for the main program's end.
 TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
@@ -399,12 +413,13 @@ TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
     pid_t file = 0;
     ASSERT_TRUE(WaitFor([&] { return (file = ChildNamed(nexora->Pid(), "File")) != 0; }));
     ASSERT_TRUE(WaitFor([] { return platform::IsLockHeld("qzFileAppMutex"); }));
-    if (killed)
+    if (killed) {
       ASSERT_EQ(kill(file, SIGKILL), 0);
-    else
-      ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0), 0);
-    EXPECT_TRUE(WaitFor([&] { return StateOf(file).state == 0; }))
-        << "File is " << StateOf(file).state << " under the main program";
+      EXPECT_TRUE(WaitFor([&] { return StateOf(file).state == 0; }));
+    } else {
+      EXPECT_TRUE(CloseFileUntilGone(file));
+    }
+    EXPECT_EQ(StateOf(file).state, 0) << "File is " << StateOf(file).state << " under the main program";
   }
   EXPECT_TRUE(nexora->IsRunning());
   kill(nexora->Pid(), SIGTERM);
@@ -445,8 +460,7 @@ TEST(NexoraProgram, AStopRequestWhileFileRunsStartsNoSecondFile) {
   EXPECT_EQ(started.size(), 1u) << "a File started for the stop request";
   EXPECT_TRUE(WaitFor([&] { return ChildrenNamed(nexora->Pid(), "File") == std::vector<pid_t>{file}; }));
 
-  ASSERT_EQ(instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0), 0);
-  EXPECT_TRUE(WaitFor([] { return !platform::IsLockHeld("qzFileAppMutex"); }));
+  EXPECT_TRUE(CloseFileUntilGone(file));
   kill(nexora->Pid(), SIGTERM);
   EXPECT_EQ(nexora->Wait(), 0);
   qzClose(0, 0);
