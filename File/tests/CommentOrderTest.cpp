@@ -18,7 +18,7 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzMessageRecords.h"
 #include "instlib/qzRecordText.h"
-#include "instlib/qzXmtRing.h"
+#include "instlib/testing/Requests.h"
 
 namespace {
 
@@ -46,15 +46,6 @@ struct Sent {
   bool log = false;
   uint64_t started = 0;  // the time the comment refers to
 };
-
-qzPKT_COMMENT CommentRequest(const std::string& text, uint64_t started) {
-  qzPKT_COMMENT comment{};
-  comment.header.chid = qzCHID_CONFIG;
-  comment.header.type = qzTYPE_COMMENT_SET;
-  comment.header.dlen = qzCommentDlen(qzSetFieldText(comment.comment, text));
-  comment.timeStarted = started;
-  return comment;
-}
 
 std::string TextAt(const std::vector<uint8_t>& body, size_t offset) {
   if (offset >= body.size()) return {};
@@ -127,17 +118,14 @@ class CommentOrder : public FileBesideNexora {
   // The stalled program read the instrument's time and reserved its slot, then stopped
   // for a few ticks; the comment sent meanwhile waits behind it.
   void SendBehindStalledProgram(const std::string& text) {
-    const uint64_t readAt = InstrumentTime();
     const std::string stalledText = text + " stalled";
-    const qzPKT_COMMENT stalled = CommentRequest(stalledText, readAt);
-    const qzSlotViews* views = qzGetSlotViews(0);
-    const qzXmtSlot slot = qzXmtReserve(views->xmtGlobal, qzXMT_GLOBAL_BYTES, &stalled.header);
-    ASSERT_NE(slot.words, nullptr);
-    sent.push_back({stalledText, false, readAt});
+    instlib::testing::StalledComment stalled(stalledText);
+    ASSERT_TRUE(stalled.Reserved());
+    sent.push_back({stalledText, false, stalled.ReadAt()});
     SendFromProgram(text);
     // A few ticks; well within the time after which the pump drops a slot left unpublished.
-    PumpUntil([&] { return InstrumentTime() >= readAt + 5 * kTick; }, 500);
-    EXPECT_TRUE(qzXmtPublish(slot, &stalled.header, readAt));
+    PumpUntil([&] { return InstrumentTime() >= stalled.ReadAt() + 5 * kTick; }, 500);
+    EXPECT_TRUE(stalled.Publish());
   }
 
   // Records in the file format, sending at moments drawn from a fixed seed: some at

@@ -15,7 +15,7 @@
 #include "instlib/qzLib.h"
 #include "instlib/qzMessageRecords.h"
 #include "instlib/qzRecordText.h"
-#include "instlib/qzXmtRing.h"
+#include "instlib/testing/Requests.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -123,20 +123,14 @@ class RecordingComments : public ::testing::Test {
   // Another program read the instrument's time and reserved its slot in the global ring,
   // then stopped for a few ticks: the comment added meanwhile waits behind it.
   void AddCommentBehindStalledProgram(const std::string& text) {
-    const uint64_t readAt = InstrumentTime();
-    qzPKT_COMMENT stalled{};
-    stalled.header.chid = qzCHID_CONFIG;
-    stalled.header.type = qzTYPE_COMMENT_SET;
     const std::string stalledText = text + " stalled";
-    stalled.header.dlen = qzCommentDlen(qzSetFieldText(stalled.comment, stalledText));
-    stalled.timeStarted = readAt;
-    const qzXmtSlot slot = qzXmtReserve(qzGetSlotViews(0)->xmtGlobal, qzXMT_GLOBAL_BYTES, &stalled.header);
-    ASSERT_NE(slot.words, nullptr);
+    instlib::testing::StalledComment stalled(stalledText);
+    ASSERT_TRUE(stalled.Reserved());
     sent.push_back(stalledText);
     AddComment(text);
     // A few ticks; well within the time after which the pump drops a slot left unpublished.
-    PumpUntil([&] { return InstrumentTime() >= readAt + 5 * kTick; }, 500);
-    EXPECT_TRUE(qzXmtPublish(slot, &stalled.header, readAt));
+    PumpUntil([&] { return InstrumentTime() >= stalled.ReadAt() + 5 * kTick; }, 500);
+    EXPECT_TRUE(stalled.Publish());
   }
 
   void RecordWithComments(uint32_t fileType) {

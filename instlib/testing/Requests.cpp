@@ -17,4 +17,21 @@ int SendFileConfig(uint32_t options, uint32_t recording, std::string_view name, 
   return qzSendPacket(&request.header, 0);
 }
 
+qzPKT_COMMENT CommentRequest(std::string_view text, uint64_t started) {
+  qzPKT_COMMENT comment{};
+  comment.header.chid = qzCHID_CONFIG;
+  comment.header.type = qzTYPE_COMMENT_SET;
+  comment.header.dlen = qzCommentDlen(qzSetFieldText(comment.comment, text));
+  comment.timeStarted = started;
+  return comment;
+}
+
+StalledComment::StalledComment(std::string_view text) {
+  qzGetRecBufferTime(&readAt_, 0);
+  comment_ = CommentRequest(text, readAt_);
+  slot_ = qzXmtReserve(qzGetSlotViews(0)->xmtGlobal, qzXMT_GLOBAL_BYTES, &comment_.header);
+}
+
+bool StalledComment::Publish() { return Reserved() && qzXmtPublish(slot_, &comment_.header, readAt_); }
+
 }  // namespace instlib::testing
