@@ -19,7 +19,7 @@ namespace {
 constexpr COLORREF kNotMeasuredColour = 0x282828;
 constexpr COLORREF kClassColours[] = {0x00FF00, 0x00FFFF, 0x00A5FF, 0x0000FF};  // none, Weak, Moderate, Strong
 
-std::tm LocalNow() {
+std::tm LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -132,7 +132,7 @@ void CViewCrosstalk::MainProgramGone() {
 }
 
 void CViewCrosstalk::LogUnattended(const std::string& line) {
-  outputs_.WriteLogLine(EventLogLineText(LocalNow(), line));
+  outputs_.WriteLogLine(EventLogLineText(LocalTimeNow(), line));
 }
 
 // ---- Cells ----
@@ -282,11 +282,11 @@ void CViewCrosstalk::RunMeasurementWizard() {
 }
 
 std::string CViewCrosstalk::ReportText() const {
-  return crosstalk::ReportText(LocalNow(), measurement_->ReportChannels());
+  return crosstalk::ReportText(LocalTimeNow(), measurement_->ReportChannels());
 }
 
 void CViewCrosstalk::WriteRunOutputs() {
-  const std::tm now = LocalNow();
+  const std::tm now = LocalTimeNow();
   if (failed_) {
     const std::string why = "the instruments did not deliver the samples within 60 seconds";
     outputs_.WriteSummary(NotRunSummaryText(now, why));
@@ -320,7 +320,7 @@ void CViewCrosstalk::ArchiveAttendedRun(const std::tm& now) {
 bool CViewCrosstalk::SaveValues(const std::string& path) {
   if (outputs_.WriteReport(path, ReportText())) return true;
   if (background_)
-    outputs_.WriteLogLine(NotRunLogLineText(LocalNow(), "the report " + path + " could not be written"));
+    outputs_.WriteLogLine(NotRunLogLineText(LocalTimeNow(), "the report " + path + " could not be written"));
   else
     MessageBox("Unable to open the file", nullptr, MB_OK | MB_ICONEXCLAMATION);
   return false;
@@ -329,12 +329,12 @@ bool CViewCrosstalk::SaveValues(const std::string& path) {
 void CViewCrosstalk::WriteSummary() {
   RunCounts counts = measurement_->Counts(testedCount_);
   counts.cancelled = cancelled_;
-  outputs_.WriteSummary(SummaryText(LocalNow(), counts));
+  outputs_.WriteSummary(SummaryText(LocalTimeNow(), counts));
 }
 
 void CViewCrosstalk::WriteLogLine(int kind) {
   RunCounts counts = measurement_->Counts(testedCount_);
-  outputs_.WriteLogLine(LogLineText(LocalNow(), kind, counts));
+  outputs_.WriteLogLine(LogLineText(LocalTimeNow(), kind, counts));
 }
 
 void CViewCrosstalk::RestoreStartSnapshot() {

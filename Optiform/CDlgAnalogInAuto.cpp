@@ -18,7 +18,7 @@ constexpr const char* kInitialTexts[kPresetCount] = {
     "0.3 Hz - 500 Hz   -  2 kS/s",   "0.3 Hz - 2.5 kHz   -  10 kS/s", "0.3 Hz - 7.5 kHz   -  30 kS/s",
     "250 Hz - 7.5 kHz   -  30 kS/s", "0.3 Hz - 150Hz  -  30 kS/s"};
 
-DialogTemplate AutoTemplate() {
+DialogTemplate MakeAutoTemplate() {
   using K = ControlKind;
   using D = CDlgAnalogInAuto;
   constexpr DWORD kTab = WS_TABSTOP;
@@ -37,8 +37,8 @@ DialogTemplate AutoTemplate() {
   return t;
 }
 
-const DialogTemplate& Template() {
-  static const DialogTemplate automatic = AutoTemplate();
+const DialogTemplate& AutoTemplate() {
+  static const DialogTemplate automatic = MakeAutoTemplate();
   return automatic;
 }
 
@@ -53,7 +53,7 @@ BEGIN_MESSAGE_MAP(CDlgAnalogInAuto, CDlgAnalogInCommon)
 END_MESSAGE_MAP()
 
 CDlgAnalogInAuto::CDlgAnalogInAuto(CWnd* parent, int instance, const std::vector<int>& channels)
-    : CDlgAnalogInCommon(Template(), parent, instance, channels) {}
+    : CDlgAnalogInCommon(AutoTemplate(), parent, instance, channels) {}
 
 CDlgAnalogInAuto::CDlgAnalogInAuto(CWnd* parent, int instance, int channel)
     : CDlgAnalogInAuto(parent, instance, std::vector<int>{channel}) {}

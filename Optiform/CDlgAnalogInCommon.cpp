@@ -42,7 +42,7 @@ constexpr RateEntry kRateEntries[] = {{"inst", 0},       {"1", 1000},      {"10"
 int16_t ClampInt16(int64_t value) { return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
 int32_t ClampInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-CString Number(int64_t value) {
+CString IntegerText(int64_t value) {
   CString text;
   text.Format("%lld", static_cast<long long>(value));
   return text;
@@ -55,7 +55,7 @@ std::optional<int64_t> Shown(int64_t value, int32_t gain) {
 }
 
 void ShowUnlessModified(SmartEdit& edit, std::optional<int64_t> value) {
-  edit.SetTextUnlessModified(value ? Number(*value).c_str() : "");
+  edit.SetTextUnlessModified(value ? IntegerText(*value).c_str() : "");
 }
 
 }  // namespace
@@ -216,9 +216,9 @@ void CDlgAnalogInCommon::SetRanges() {
     gain &= other.anagain == first.anagain;
     unit &= std::strncmp(other.anaunit, first.anaunit, sizeof first.anaunit) == 0;
   }
-  if (digmin) m_editDigMin.SetTextUnlessModified(Number(first.digmin));
-  if (digmax) m_editDigMax.SetTextUnlessModified(Number(first.digmax));
-  if (gain) m_editGain.SetTextUnlessModified(Number(first.anagain));
+  if (digmin) m_editDigMin.SetTextUnlessModified(IntegerText(first.digmin));
+  if (digmax) m_editDigMax.SetTextUnlessModified(IntegerText(first.digmax));
+  if (gain) m_editGain.SetTextUnlessModified(IntegerText(first.anagain));
   if (anamin && gain) ShowUnlessModified(m_editAnaMin, Shown(first.anamin, first.anagain));
   if (anamax && gain) ShowUnlessModified(m_editAnaMax, Shown(first.anamax, first.anagain));
   if (unit) m_editUnit.SetTextUnlessModified(std::string(qzFieldText(first.anaunit)).c_str());
@@ -238,7 +238,7 @@ void CDlgAnalogInCommon::SetRangesToTessaly() {
     // A gain outside 1..8191 is written, and shown, as the nearest of the two.
     const int typed = GetIntOrKeep(kMinGain, kGainId);
     if (typed != std::clamp(typed, kMinGain, kMaxGain))
-      m_editGain.SetWindowText(Number(std::clamp(typed, kMinGain, kMaxGain)));
+      m_editGain.SetWindowText(IntegerText(std::clamp(typed, kMinGain, kMaxGain)));
   }
   for (int chan : m_vChannels) {
     qzSCALING s{};

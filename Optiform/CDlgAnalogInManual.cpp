@@ -11,7 +11,7 @@
 
 namespace {
 
-DialogTemplate ManualTemplate() {
+DialogTemplate MakeManualTemplate() {
   using K = ControlKind;
   using D = CDlgAnalogInManual;
   constexpr DWORD kTab = WS_TABSTOP;
@@ -41,8 +41,8 @@ DialogTemplate ManualTemplate() {
   return t;
 }
 
-const DialogTemplate& Template() {
-  static const DialogTemplate manual = ManualTemplate();
+const DialogTemplate& ManualTemplate() {
+  static const DialogTemplate manual = MakeManualTemplate();
   return manual;
 }
 
@@ -58,7 +58,7 @@ BEGIN_MESSAGE_MAP(CDlgAnalogInManual, CDlgAnalogInCommon)
 END_MESSAGE_MAP()
 
 CDlgAnalogInManual::CDlgAnalogInManual(CWnd* parent, int instance, const std::vector<int>& channels)
-    : CDlgAnalogInCommon(Template(), parent, instance, channels) {}
+    : CDlgAnalogInCommon(ManualTemplate(), parent, instance, channels) {}
 
 CDlgAnalogInManual::CDlgAnalogInManual(CWnd* parent, int instance, int channel)
     : CDlgAnalogInManual(parent, instance, std::vector<int>{channel}) {}

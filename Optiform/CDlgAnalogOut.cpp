@@ -17,109 +17,109 @@
 
 namespace {
 
-using D = CDlgAnalogOut;
+using O = CDlgAnalogOut;
 using K = ControlKind;
 constexpr DWORD kTab = WS_TABSTOP;
-constexpr DWORD kReadOnly = ES_READONLY | WS_TABSTOP;
+constexpr DWORD kReadOnlyEdit = ES_READONLY | WS_TABSTOP;
 constexpr uint32_t kContinuousBit = 0x40;
 constexpr uint32_t kSpikeBit = 0x80;
-constexpr uint32_t kFunctionBits = kContinuousBit | kSpikeBit | D::kWaveformPlay | D::kExtensionPlay;
+constexpr uint32_t kFunctionBits = kContinuousBit | kSpikeBit | O::kWaveformPlay | O::kExtensionPlay;
 
 // clang-format off
-const DialogTemplate kAnalogOutTemplate{D::kTemplateId, "Analog Output Properties", 330, 322, {
+const DialogTemplate kAnalogOutTemplate{O::kTemplateId, "Analog Output Properties", 330, 322, {
     {IDC_STATIC, K::Static, "Location", 8, 6, 40, 9},
-    {D::kLocationId, K::Edit, "", 50, 4, 200, 12, ES_READONLY},
+    {O::kLocationId, K::Edit, "", 50, 4, 200, 12, ES_READONLY},
     {IDC_STATIC, K::Static, "Label:", 8, 22, 40, 9},
     {CCtrlManyChanListenerDialog::kLabelEditId, K::Edit, "", 50, 20, 100, 12, ES_READONLY | kTab},
     {CCtrlManyChanListenerDialog::kEditButtonId, K::PushButton, "Edit", 154, 20, 40, 12, kTab},
     {IDC_STATIC, K::Static, "Function:", 8, 40, 40, 9},
-    {D::kFunctionId, K::ComboBox, "", 50, 38, 120, 100, kTab},
-    {D::kOutRangeTextId, K::Static, "", 180, 40, 140, 9},
+    {O::kFunctionId, K::ComboBox, "", 50, 38, 120, 100, kTab},
+    {O::kOutRangeTextId, K::Static, "", 180, 40, 140, 9},
     // Monitoring.
-    {D::kSourceGroupId, K::GroupBox, "Monitoring", 8, 54, 152, 46},
-    {D::kSourceLabelId, K::Static, "Source:", 14, 68, 36, 9},
-    {D::kSourceId, K::ComboBox, "", 52, 66, 100, 160, kTab | WS_VSCROLL},
-    {D::kTrackId, K::ThreeStateBox, "Track Most Recently Selected", 14, 84, 140, 10, kTab},
-    {D::kInGroupId, K::GroupBox, "Input Range", 8, 104, 152, 30},
-    {D::kInMinId, K::Edit, "", 14, 116, 40, 12, kReadOnly},
-    {D::kInToId, K::Static, "to", 58, 118, 10, 9},
-    {D::kInMaxId, K::Edit, "", 70, 116, 40, 12, kReadOnly},
-    {D::kInUnitId, K::Edit, "", 114, 116, 40, 12, kReadOnly},
-    {D::kOutGroupId, K::GroupBox, "Output Range", 8, 138, 152, 30},
-    {D::kOutMinId, K::Edit, "", 14, 150, 40, 12, kReadOnly},
-    {D::kOutToId, K::Static, "to", 58, 152, 10, 9},
-    {D::kOutMaxId, K::Edit, "", 70, 150, 40, 12, kReadOnly},
-    {D::kOutUnitId, K::Edit, "", 114, 150, 40, 12, kReadOnly},
+    {O::kSourceGroupId, K::GroupBox, "Monitoring", 8, 54, 152, 46},
+    {O::kSourceLabelId, K::Static, "Source:", 14, 68, 36, 9},
+    {O::kSourceId, K::ComboBox, "", 52, 66, 100, 160, kTab | WS_VSCROLL},
+    {O::kTrackId, K::ThreeStateBox, "Track Most Recently Selected", 14, 84, 140, 10, kTab},
+    {O::kInGroupId, K::GroupBox, "Input Range", 8, 104, 152, 30},
+    {O::kInMinId, K::Edit, "", 14, 116, 40, 12, kReadOnlyEdit},
+    {O::kInToId, K::Static, "to", 58, 118, 10, 9},
+    {O::kInMaxId, K::Edit, "", 70, 116, 40, 12, kReadOnlyEdit},
+    {O::kInUnitId, K::Edit, "", 114, 116, 40, 12, kReadOnlyEdit},
+    {O::kOutGroupId, K::GroupBox, "Output Range", 8, 138, 152, 30},
+    {O::kOutMinId, K::Edit, "", 14, 150, 40, 12, kReadOnlyEdit},
+    {O::kOutToId, K::Static, "to", 58, 152, 10, 9},
+    {O::kOutMaxId, K::Edit, "", 70, 150, 40, 12, kReadOnlyEdit},
+    {O::kOutUnitId, K::Edit, "", 114, 150, 40, 12, kReadOnlyEdit},
     // Slot and trigger.
-    {D::kSlotLabelId, K::Static, "Wave number:", 8, 58, 52, 9},
-    {D::kSlotId, K::ComboBox, "", 62, 56, 40, 80, kTab},
-    {D::kSlotSpinId, K::Spin, "", 104, 56, 10, 12},
-    {D::kTriggerLabelId, K::Static, "Trigger:", 8, 74, 50, 9},
-    {D::kTriggerId, K::ComboBox, "", 60, 72, 100, 120, kTab},
-    {D::kBitLabelId, K::Static, "Bit Number:", 8, 90, 50, 9},
-    {D::kBitId, K::ComboBox, "", 60, 88, 60, 160, kTab | WS_VSCROLL},
-    {D::kSpikeChanLabelId, K::Static, "Spike channel:", 8, 90, 50, 9},
-    {D::kSpikeChanId, K::ComboBox, "", 60, 88, 100, 160, kTab | WS_VSCROLL},
-    {D::kUnitLabelId, K::Static, "Unit Number:", 8, 106, 50, 9},
-    {D::kUnitId, K::ComboBox, "", 60, 104, 60, 100, kTab},
-    {D::kKinetraLabelId, K::Static, "Kinetra:", 8, 90, 50, 9},
-    {D::kRegionId, K::ComboBox, "", 60, 88, 48, 100, kTab},
-    {D::kEventId, K::ComboBox, "", 112, 88, 48, 60, kTab},
-    {D::kTriggerCodeId, K::Edit, "", 8, 120, 60, 12, 0, true},
-    {D::kWarningId, K::Static, "", 8, 122, 156, 18},
+    {O::kSlotLabelId, K::Static, "Wave number:", 8, 58, 52, 9},
+    {O::kSlotId, K::ComboBox, "", 62, 56, 40, 80, kTab},
+    {O::kSlotSpinId, K::Spin, "", 104, 56, 10, 12},
+    {O::kTriggerLabelId, K::Static, "Trigger:", 8, 74, 50, 9},
+    {O::kTriggerId, K::ComboBox, "", 60, 72, 100, 120, kTab},
+    {O::kBitLabelId, K::Static, "Bit NumberText:", 8, 90, 50, 9},
+    {O::kBitId, K::ComboBox, "", 60, 88, 60, 160, kTab | WS_VSCROLL},
+    {O::kSpikeChanLabelId, K::Static, "Spike channel:", 8, 90, 50, 9},
+    {O::kSpikeChanId, K::ComboBox, "", 60, 88, 100, 160, kTab | WS_VSCROLL},
+    {O::kUnitLabelId, K::Static, "Unit NumberText:", 8, 106, 50, 9},
+    {O::kUnitId, K::ComboBox, "", 60, 104, 60, 100, kTab},
+    {O::kKinetraLabelId, K::Static, "Kinetra:", 8, 90, 50, 9},
+    {O::kRegionId, K::ComboBox, "", 60, 88, 48, 100, kTab},
+    {O::kEventId, K::ComboBox, "", 112, 88, 48, 60, kTab},
+    {O::kTriggerCodeId, K::Edit, "", 8, 120, 60, 12, 0, true},
+    {O::kWarningId, K::Static, "", 8, 122, 156, 18},
     // Sine.
-    {D::kSineGroupId, K::GroupBox, "Sine Parameters", 168, 54, 154, 82},
-    {D::kSineAmplitudeLabelId, K::Static, "Amplitude(mV):", 174, 68, 70, 9},
-    {D::kSineAmplitudeId, K::Edit, "", 250, 66, 60, 12, kTab},
-    {D::kSineFrequencyLabelId, K::Static, "Frequency(Hz):", 174, 84, 70, 9},
-    {D::kSineFrequencyId, K::Edit, "", 250, 82, 60, 12, kTab},
-    {D::kSineOffsetLabelId, K::Static, "Offset (mV):", 174, 100, 70, 9},
-    {D::kSineOffsetId, K::Edit, "", 250, 98, 60, 12, kTab},
-    {D::kSineRepeatsLabelId, K::Static, "Repeats:", 174, 116, 70, 9},
-    {D::kSineRepeatsId, K::Edit, "", 250, 114, 60, 12, kTab},
+    {O::kSineGroupId, K::GroupBox, "Sine Parameters", 168, 54, 154, 82},
+    {O::kSineAmplitudeLabelId, K::Static, "Amplitude(mV):", 174, 68, 70, 9},
+    {O::kSineAmplitudeId, K::Edit, "", 250, 66, 60, 12, kTab},
+    {O::kSineFrequencyLabelId, K::Static, "Frequency(Hz):", 174, 84, 70, 9},
+    {O::kSineFrequencyId, K::Edit, "", 250, 82, 60, 12, kTab},
+    {O::kSineOffsetLabelId, K::Static, "Offset (mV):", 174, 100, 70, 9},
+    {O::kSineOffsetId, K::Edit, "", 250, 98, 60, 12, kTab},
+    {O::kSineRepeatsLabelId, K::Static, "Repeats:", 174, 116, 70, 9},
+    {O::kSineRepeatsId, K::Edit, "", 250, 114, 60, 12, kTab},
     // Phases and preview; the small dialog ends below the offset label.
-    {D::kPhaseFrameId, K::GroupBox, "Phase Settings", 8, 172, 152, 104},
-    {D::kOffsetLabelId, K::Static, "Offset (mV):", 14, 186, 70, 10},
-    {D::kOffsetId, K::Edit, "", 88, 184, 44, 12, kTab},
-    {D::kRepeatsLabelId, K::Static, "Repeats:", 14, 202, 70, 10},
-    {D::kRepeatsId, K::Edit, "", 88, 200, 44, 12, kTab},
-    {D::kPhaseCountLabelId, K::Static, "Number of Phases:", 14, 218, 70, 10},
-    {D::kPhaseCountId, K::Edit, "", 88, 216, 32, 12, kTab},
-    {D::kPhaseCountSpinId, K::Spin, "", 122, 216, 10, 12},
-    {D::kPhaseLabelId, K::Static, "Phase:", 14, 234, 70, 10},
-    {D::kPhaseId, K::ComboBox, "", 88, 232, 44, 120, kTab | WS_VSCROLL},
-    {D::kPhaseSpinId, K::Spin, "", 134, 232, 10, 12},
-    {D::kAmplitudeLabelId, K::Static, "Amplitude(mV):", 14, 250, 70, 10},
-    {D::kAmplitudeId, K::Edit, "", 88, 248, 44, 12, kTab},
-    {D::kDurationLabelId, K::Static, "Duration(ms):", 14, 264, 70, 10},
-    {D::kDurationId, K::Edit, "", 88, 262, 44, 12, kTab},
-    {D::kCycleLabelId, K::Static, "Cycle Length (ms):", 168, 174, 70, 9},
-    {D::kCycleLengthId, K::Static, "", 240, 174, 50, 9},
-    {D::kFrequencyLabelId, K::Static, "Frequency (Hz):", 168, 186, 70, 9},
-    {D::kFrequencyId, K::Static, "", 240, 186, 50, 9},
-    {D::kAxisMaxId, K::Static, "", 168, 198, 24, 9},
-    {D::kAxisUnitId, K::Static, "mV", 168, 230, 24, 9},
-    {D::kAxisMinId, K::Static, "", 168, 262, 24, 9},
-    {D::kSliderId, K::Static, "", 194, 198, 8, 72},
-    {D::kPreviewFrameId, K::Static, "", 204, 198, 118, 72},
-    {D::kPreviewId, K::Static, "", 206, 200, 114, 68},
-    {D::kAxisZeroId, K::Static, "0", 204, 272, 20, 9},
-    {D::kAxisLengthId, K::Static, "", 260, 272, 40, 9},
-    {D::kAxisMsId, K::Static, "ms", 302, 272, 20, 9},
+    {O::kPhaseFrameId, K::GroupBox, "Phase Settings", 8, 172, 152, 104},
+    {O::kOffsetLabelId, K::Static, "Offset (mV):", 14, 186, 70, 10},
+    {O::kOffsetId, K::Edit, "", 88, 184, 44, 12, kTab},
+    {O::kRepeatsLabelId, K::Static, "Repeats:", 14, 202, 70, 10},
+    {O::kRepeatsId, K::Edit, "", 88, 200, 44, 12, kTab},
+    {O::kPhaseCountLabelId, K::Static, "NumberText of Phases:", 14, 218, 70, 10},
+    {O::kPhaseCountId, K::Edit, "", 88, 216, 32, 12, kTab},
+    {O::kPhaseCountSpinId, K::Spin, "", 122, 216, 10, 12},
+    {O::kPhaseLabelId, K::Static, "Phase:", 14, 234, 70, 10},
+    {O::kPhaseId, K::ComboBox, "", 88, 232, 44, 120, kTab | WS_VSCROLL},
+    {O::kPhaseSpinId, K::Spin, "", 134, 232, 10, 12},
+    {O::kAmplitudeLabelId, K::Static, "Amplitude(mV):", 14, 250, 70, 10},
+    {O::kAmplitudeId, K::Edit, "", 88, 248, 44, 12, kTab},
+    {O::kDurationLabelId, K::Static, "Duration(ms):", 14, 264, 70, 10},
+    {O::kDurationId, K::Edit, "", 88, 262, 44, 12, kTab},
+    {O::kCycleLabelId, K::Static, "Cycle Length (ms):", 168, 174, 70, 9},
+    {O::kCycleLengthId, K::Static, "", 240, 174, 50, 9},
+    {O::kFrequencyLabelId, K::Static, "Frequency (Hz):", 168, 186, 70, 9},
+    {O::kFrequencyId, K::Static, "", 240, 186, 50, 9},
+    {O::kAxisMaxId, K::Static, "", 168, 198, 24, 9},
+    {O::kAxisUnitId, K::Static, "mV", 168, 230, 24, 9},
+    {O::kAxisMinId, K::Static, "", 168, 262, 24, 9},
+    {O::kSliderId, K::Static, "", 194, 198, 8, 72},
+    {O::kPreviewFrameId, K::Static, "", 204, 198, 118, 72},
+    {O::kPreviewId, K::Static, "", 206, 200, 114, 68},
+    {O::kAxisZeroId, K::Static, "0", 204, 272, 20, 9},
+    {O::kAxisLengthId, K::Static, "", 260, 272, 40, 9},
+    {O::kAxisMsId, K::Static, "ms", 302, 272, 20, 9},
     // Buttons (moved with the dialog's height).
-    {D::kResetId, K::PushButton, "Reset", 8, 302, 48, 14, kTab},
-    {D::kLoadId, K::PushButton, "Load", 60, 302, 48, 14, kTab},
-    {D::kSaveId, K::PushButton, "Save", 112, 302, 48, 14, kTab},
+    {O::kResetId, K::PushButton, "Reset", 8, 302, 48, 14, kTab},
+    {O::kLoadId, K::PushButton, "Load", 60, 302, 48, 14, kTab},
+    {O::kSaveId, K::PushButton, "Save", 112, 302, 48, 14, kTab},
     {IDOK, K::DefPushButton, "OK", 170, 302, 48, 14, kTab},
     {IDCANCEL, K::PushButton, "Cancel", 222, 302, 48, 14, kTab},
-    {D::kApplyId, K::PushButton, "Apply", 274, 302, 48, 14, kTab},
+    {O::kApplyId, K::PushButton, "Apply", 274, 302, 48, 14, kTab},
 }};
 // clang-format on
 
 const char* const kFunctionRows[] = {"<disabled>",   "Monitor (Continuous)", "Monitor (Spike)",
                                      "Custom Waveform", "Sine Waveform",     "Extension"};
 
-CString Number(long long value) {
+CString NumberText(long long value) {
   CString text;
   text.Format("%lld", value);
   return text;
@@ -259,11 +259,11 @@ BOOL CDlgAnalogOut::OnInitDialog() {
 
   m_comboFunction.ResetContent();
   for (const char* row : kFunctionRows) m_comboFunction.AddString(row);
-  for (int slot = 1; slot <= 5; ++slot) m_comboSlot.AddString(Number(slot));
-  for (int bit = 1; bit <= 16; ++bit) m_comboBit.AddString("Bit " + Number(bit));
+  for (int slot = 1; slot <= 5; ++slot) m_comboSlot.AddString(NumberText(slot));
+  for (int bit = 1; bit <= 16; ++bit) m_comboBit.AddString("Bit " + NumberText(bit));
   m_comboUnit.AddString("Any");
-  for (int unit = 1; unit <= 5; ++unit) m_comboUnit.AddString("Unit " + Number(unit));
-  for (int region = 1; region <= 4; ++region) m_comboRegion.AddString("ROI" + Number(region));
+  for (int unit = 1; unit <= 5; ++unit) m_comboUnit.AddString("Unit " + NumberText(unit));
+  for (int region = 1; region <= 4; ++region) m_comboRegion.AddString("ROI" + NumberText(region));
   m_comboEvent.AddString("Enter");
   m_comboEvent.AddString("Exit");
   // The arrows count down from the top: the up arrow asks for a step of -1.
@@ -341,14 +341,14 @@ void CDlgAnalogOut::ReadRanges() {
       anamax &= other.anamax == first.anamax;
       unit &= std::strncmp(other.anaunit, first.anaunit, sizeof first.anaunit) == 0;
     }
-    m_editInMin.SetTextUnlessModified(anamin ? Number(first.anamin) : CString());
-    m_editInMax.SetTextUnlessModified(anamax ? Number(first.anamax) : CString());
+    m_editInMin.SetTextUnlessModified(anamin ? NumberText(first.anamin) : CString());
+    m_editInMax.SetTextUnlessModified(anamax ? NumberText(first.anamax) : CString());
     m_editInUnit.SetTextUnlessModified(unit ? UnitText(first.anaunit) : CString());
   }
   qzSCALING physical{};
   qzGetAoutCaps(uint32_t(m_vChannels.front()), nullptr, &physical, nullptr);
-  m_editOutMin.SetTextUnlessModified(Number(physical.anamin));
-  m_editOutMax.SetTextUnlessModified(Number(physical.anamax));
+  m_editOutMin.SetTextUnlessModified(NumberText(physical.anamin));
+  m_editOutMax.SetTextUnlessModified(NumberText(physical.anamax));
   m_editOutUnit.SetTextUnlessModified(UnitText(physical.anaunit));
   CString range;
   range.Format("%d to %d", -physical.anamax, physical.anamax);
@@ -389,8 +389,8 @@ void CDlgAnalogOut::ReadModifiedRanges() {
     m_editInMax.SetWindowText("");
   } else {
     const int64_t shown = int64_t(scaling.anamax) * (function == kMonitorCont ? contMax : spikeMax) / scaling.digmax;
-    m_editInMin.SetWindowText(Number(-shown));
-    m_editInMax.SetWindowText(Number(shown));
+    m_editInMin.SetWindowText(NumberText(-shown));
+    m_editInMax.SetWindowText(NumberText(shown));
   }
   m_editInUnit.SetWindowText(UnitText(scaling.anaunit));
 }

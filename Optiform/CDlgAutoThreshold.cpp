@@ -11,11 +11,12 @@
 #include "platform/ui/Metrics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
-using D = CDlgAutoThreshold;
+using A = CDlgAutoThreshold;
 using K = ControlKind;
 
 constexpr float kToDegrees = 57.295826f;
@@ -26,47 +27,41 @@ constexpr float kDefaultAngles[3] = {0, 0, 0};
 constexpr float kThresholdToMultiplier = 0.7f;
 
 // The edits in the order of m_shownTexts: centre, lengths, angles, then the multiplier.
-constexpr int kValueIds[10] = {D::kCentreXId, D::kCentreYId, D::kCentreZId, D::kLengthXId, D::kLengthYId,
-                               D::kLengthZId, D::kAngleXId,  D::kAngleYId,  D::kAngleZId,  D::kMultiplierId};
+constexpr int kValueIds[10] = {A::kCentreXId, A::kCentreYId, A::kCentreZId, A::kLengthXId, A::kLengthYId,
+                               A::kLengthZId, A::kAngleXId,  A::kAngleYId,  A::kAngleZId,  A::kMultiplierId};
 constexpr size_t kFirstLength = 3, kMultiplierField = 9;
 
 constexpr short kColumnX[3] = {90, 136, 182};
 
-const DialogTemplate kAutoThresholdTemplate{D::kTemplateId, "Auto Thresholding Properties", 232, 172, {
+const DialogTemplate kAutoThresholdTemplate{A::kTemplateId, "Auto Thresholding Properties", 232, 172, {
     {IDC_STATIC, K::Static, "Channel:", 8, 8, 40, 9},
-    {D::kChannelId, K::ComboBox, "", 50, 6, 100, 120, WS_TABSTOP | WS_VSCROLL},
+    {A::kChannelId, K::ComboBox, "", 50, 6, 100, 120, WS_TABSTOP | WS_VSCROLL},
     {IDC_STATIC, K::GroupBox, "Noise Boundary", 6, 24, 220, 86},
     {IDC_STATIC, K::Static, "X", kColumnX[0], 34, 40, 9, SS_CENTER},
     {IDC_STATIC, K::Static, "Y", kColumnX[1], 34, 40, 9, SS_CENTER},
     {IDC_STATIC, K::Static, "Z", kColumnX[2], 34, 40, 9, SS_CENTER},
     {IDC_STATIC, K::Static, "Center:", 12, 46, 76, 9},
-    {D::kCentreXId, K::Edit, "", kColumnX[0], 44, 40, 12, WS_TABSTOP},
-    {D::kCentreYId, K::Edit, "", kColumnX[1], 44, 40, 12, WS_TABSTOP},
-    {D::kCentreZId, K::Edit, "", kColumnX[2], 44, 40, 12, WS_TABSTOP},
+    {A::kCentreXId, K::Edit, "", kColumnX[0], 44, 40, 12, WS_TABSTOP},
+    {A::kCentreYId, K::Edit, "", kColumnX[1], 44, 40, 12, WS_TABSTOP},
+    {A::kCentreZId, K::Edit, "", kColumnX[2], 44, 40, 12, WS_TABSTOP},
     {IDC_STATIC, K::Static, "Axis Lengths:", 12, 62, 76, 9},
-    {D::kLengthXId, K::Edit, "", kColumnX[0], 60, 40, 12, WS_TABSTOP},
-    {D::kLengthYId, K::Edit, "", kColumnX[1], 60, 40, 12, WS_TABSTOP},
-    {D::kLengthZId, K::Edit, "", kColumnX[2], 60, 40, 12, WS_TABSTOP},
+    {A::kLengthXId, K::Edit, "", kColumnX[0], 60, 40, 12, WS_TABSTOP},
+    {A::kLengthYId, K::Edit, "", kColumnX[1], 60, 40, 12, WS_TABSTOP},
+    {A::kLengthZId, K::Edit, "", kColumnX[2], 60, 40, 12, WS_TABSTOP},
     {IDC_STATIC, K::Static, "Rotation (degrees):", 12, 78, 76, 9},
-    {D::kAngleXId, K::Edit, "", kColumnX[0], 76, 40, 12, WS_TABSTOP},
-    {D::kAngleYId, K::Edit, "", kColumnX[1], 76, 40, 12, WS_TABSTOP},
-    {D::kAngleZId, K::Edit, "", kColumnX[2], 76, 40, 12, WS_TABSTOP},
-    {D::kApplyToAllId, K::PushButton, "Apply to All", 90, 92, 56, 14, WS_TABSTOP},
-    {D::kResetId, K::PushButton, "Reset to Defaults", 150, 92, 72, 14, WS_TABSTOP},
+    {A::kAngleXId, K::Edit, "", kColumnX[0], 76, 40, 12, WS_TABSTOP},
+    {A::kAngleYId, K::Edit, "", kColumnX[1], 76, 40, 12, WS_TABSTOP},
+    {A::kAngleZId, K::Edit, "", kColumnX[2], 76, 40, 12, WS_TABSTOP},
+    {A::kApplyToAllId, K::PushButton, "Apply to All", 90, 92, 56, 14, WS_TABSTOP},
+    {A::kResetId, K::PushButton, "Reset to Defaults", 150, 92, 72, 14, WS_TABSTOP},
     {IDC_STATIC, K::GroupBox, "Detection", 6, 114, 220, 30},
     {IDC_STATIC, K::Static, "Threshold Multiplier:", 12, 128, 76, 9},
-    {D::kMultiplierId, K::Edit, "", kColumnX[0], 126, 40, 12, WS_TABSTOP},
+    {A::kMultiplierId, K::Edit, "", kColumnX[0], 126, 40, 12, WS_TABSTOP},
     {IDOK, K::DefPushButton, "OK", 62, 152, 50, 14, WS_TABSTOP},
     {IDCANCEL, K::PushButton, "Cancel", 116, 152, 50, 14, WS_TABSTOP},
-    {D::kApplyId, K::PushButton, "Apply", 170, 152, 50, 14, WS_TABSTOP},
-    {D::kDefaultsId, K::PushButton, "Defaults", 8, 152, 50, 14, 0, true},
+    {A::kApplyId, K::PushButton, "Apply", 170, 152, 50, 14, WS_TABSTOP},
+    {A::kDefaultsId, K::PushButton, "Defaults", 8, 152, 50, 14, 0, true},
 }};
-
-float FloatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -176,7 +171,7 @@ void CDlgAutoThreshold::ReadFromTessaly() {
   uint32_t threshold = 0;
   m_bThresholdKnown = qzGetSSDetect(&threshold, nullptr) == qzRESULT_OK;
   if (m_bThresholdKnown) {
-    m_fStoredThreshold = FloatOf(threshold);
+    m_fStoredThreshold = std::bit_cast<float>(threshold);
     m_fMultiplier = m_fStoredThreshold;
   }
   UpdateData(FALSE);

@@ -13,25 +13,25 @@
 
 namespace {
 
-using D = CDlgNtrodeGroupings;
+using G = CDlgNtrodeGroupings;
 using K = ControlKind;
 
-const DialogTemplate kNtrodeTemplate{D::kTemplateId, "N-Trode Properties", 250, 178, {
+const DialogTemplate kNtrodeTemplate{G::kTemplateId, "N-Trode Properties", 250, 178, {
     {IDC_STATIC, K::Static, "N-Trode:", 8, 8, 34, 9},
-    {D::kNumberId, K::Edit, "", 44, 6, 30, 12, ES_READONLY},
+    {G::kNumberId, K::Edit, "", 44, 6, 30, 12, ES_READONLY},
     {IDC_STATIC, K::Static, "Label:", 84, 8, 24, 9},
-    {D::kLabelId, K::Edit, "", 110, 6, 132, 12, WS_TABSTOP},
+    {G::kLabelId, K::Edit, "", 110, 6, 132, 12, WS_TABSTOP},
     {IDC_STATIC, K::Static, "Available Electrodes", 8, 26, 96, 9},
-    {D::kAvailableId, K::ListBox, "", 8, 36, 96, 112, WS_TABSTOP | WS_VSCROLL},
-    {D::kAddSiteId, K::PushButton, "->", 108, 50, 34, 14, WS_TABSTOP},
-    {D::kAddAllId, K::PushButton, "->>", 108, 70, 34, 14, WS_TABSTOP},
-    {D::kRemSiteId, K::PushButton, "<-", 108, 96, 34, 14, WS_TABSTOP},
-    {D::kRemAllId, K::PushButton, "<<-", 108, 116, 34, 14, WS_TABSTOP},
+    {G::kAvailableId, K::ListBox, "", 8, 36, 96, 112, WS_TABSTOP | WS_VSCROLL},
+    {G::kAddSiteId, K::PushButton, "->", 108, 50, 34, 14, WS_TABSTOP},
+    {G::kAddAllId, K::PushButton, "->>", 108, 70, 34, 14, WS_TABSTOP},
+    {G::kRemSiteId, K::PushButton, "<-", 108, 96, 34, 14, WS_TABSTOP},
+    {G::kRemAllId, K::PushButton, "<<-", 108, 116, 34, 14, WS_TABSTOP},
     {IDC_STATIC, K::Static, "Assigned Sites", 146, 26, 96, 9},
-    {D::kAssignedId, K::ListBox, "", 146, 36, 96, 112, WS_TABSTOP | WS_VSCROLL},
+    {G::kAssignedId, K::ListBox, "", 146, 36, 96, 112, WS_TABSTOP | WS_VSCROLL},
     {IDOK, K::DefPushButton, "OK", 82, 156, 50, 14, WS_TABSTOP},
     {IDCANCEL, K::PushButton, "Cancel", 137, 156, 50, 14, WS_TABSTOP},
-    {D::kApplyId, K::PushButton, "Apply", 192, 156, 50, 14, WS_TABSTOP},
+    {G::kApplyId, K::PushButton, "Apply", 192, 156, 50, 14, WS_TABSTOP},
 }};
 
 // Moves an entry with its item data; `at` < 0 appends.

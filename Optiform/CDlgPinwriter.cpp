@@ -15,57 +15,57 @@
 
 namespace {
 
-using D = CDlgPinwriter;
+using P = CDlgPinwriter;
 using K = ControlKind;
 
 const DialogTemplate kPinwriterTemplate{
-    D::kTemplateId,
+    P::kTemplateId,
     "Digital Output Properties",
     260,
     206,
     {
-        {D::kLocationId, K::Edit, "", 8, 6, 244, 12, ES_READONLY},
+        {P::kLocationId, K::Edit, "", 8, 6, 244, 12, ES_READONLY},
         {IDC_STATIC, K::Static, "Label:", 8, 26, 30, 8},
         {CCtrlManyChanListenerDialog::kLabelEditId, K::Edit, "", 40, 24, 140, 12, ES_READONLY | WS_TABSTOP},
         {CCtrlManyChanListenerDialog::kEditButtonId, K::PushButton, "Edit", 186, 24, 48, 13, WS_TABSTOP},
         {IDC_STATIC, K::Static, "Function:", 8, 44, 40, 8},
-        {D::kFunctionId, K::ComboBox, "", 50, 42, 120, 60, WS_TABSTOP},
-        {D::kEnableId, K::CheckBox, "Enable Channel", 180, 44, 70, 10, 0, true},
+        {P::kFunctionId, K::ComboBox, "", 50, 42, 120, 60, WS_TABSTOP},
+        {P::kEnableId, K::CheckBox, "Enable Channel", 180, 44, 70, 10, 0, true},
         // Monitor Electrode
-        {D::kTrackId, K::ThreeStateBox, "Track Most Recently Selected", 8, 60, 160, 10, WS_TABSTOP},
-        {D::kSourceLabelId, K::Static, "Source:", 8, 76, 40, 8},
-        {D::kSourceId, K::ComboBox, "", 50, 74, 140, 120, WS_TABSTOP | WS_VSCROLL},
-        {D::kUnitsGroupId, K::GroupBox, "Monitored Units", 8, 92, 244, 28},
-        {D::kUnclassifiedId, K::ThreeStateBox, "UnClassified", 14, 104, 54, 10, WS_TABSTOP},
-        {D::kUnclassifiedId + 1, K::ThreeStateBox, "1", 74, 104, 28, 10, WS_TABSTOP},
-        {D::kUnclassifiedId + 2, K::ThreeStateBox, "2", 106, 104, 28, 10, WS_TABSTOP},
-        {D::kUnclassifiedId + 3, K::ThreeStateBox, "3", 138, 104, 28, 10, WS_TABSTOP},
-        {D::kUnclassifiedId + 4, K::ThreeStateBox, "4", 170, 104, 28, 10, WS_TABSTOP},
-        {D::kUnclassifiedId + 5, K::ThreeStateBox, "5", 202, 104, 28, 10, WS_TABSTOP},
+        {P::kTrackId, K::ThreeStateBox, "Track Most Recently Selected", 8, 60, 160, 10, WS_TABSTOP},
+        {P::kSourceLabelId, K::Static, "Source:", 8, 76, 40, 8},
+        {P::kSourceId, K::ComboBox, "", 50, 74, 140, 120, WS_TABSTOP | WS_VSCROLL},
+        {P::kUnitsGroupId, K::GroupBox, "Monitored Units", 8, 92, 244, 28},
+        {P::kUnclassifiedId, K::ThreeStateBox, "UnClassified", 14, 104, 54, 10, WS_TABSTOP},
+        {P::kUnclassifiedId + 1, K::ThreeStateBox, "1", 74, 104, 28, 10, WS_TABSTOP},
+        {P::kUnclassifiedId + 2, K::ThreeStateBox, "2", 106, 104, 28, 10, WS_TABSTOP},
+        {P::kUnclassifiedId + 3, K::ThreeStateBox, "3", 138, 104, 28, 10, WS_TABSTOP},
+        {P::kUnclassifiedId + 4, K::ThreeStateBox, "4", 170, 104, 28, 10, WS_TABSTOP},
+        {P::kUnclassifiedId + 5, K::ThreeStateBox, "5", 202, 104, 28, 10, WS_TABSTOP},
         // Timed
-        {D::kFrequencyLabelId, K::Static, "Frequency:", 8, 60, 120, 8},
-        {D::kFrequencySliderId, K::Slider, "", 8, 70, 244, 16, WS_TABSTOP},
-        {D::kDutyLabelId, K::Static, "Duty Cycle:", 8, 90, 120, 8},
-        {D::kDutySliderId, K::Slider, "", 8, 100, 244, 16, WS_TABSTOP},
-        {D::kHighLabelId, K::Static, "Samples High:", 8, 122, 60, 8},
-        {D::kHighId, K::Edit, "", 70, 120, 50, 12, WS_TABSTOP},
-        {D::kLowLabelId, K::Static, "Samples Low:", 8, 138, 60, 8},
-        {D::kLowId, K::Edit, "", 70, 136, 50, 12, WS_TABSTOP},
-        {D::kOffsetLabelId, K::Static, "Samples Offset:", 8, 154, 60, 8},
-        {D::kOffsetId, K::Edit, "", 70, 152, 50, 12, WS_TABSTOP},
+        {P::kFrequencyLabelId, K::Static, "Frequency:", 8, 60, 120, 8},
+        {P::kFrequencySliderId, K::Slider, "", 8, 70, 244, 16, WS_TABSTOP},
+        {P::kDutyLabelId, K::Static, "Duty Cycle:", 8, 90, 120, 8},
+        {P::kDutySliderId, K::Slider, "", 8, 100, 244, 16, WS_TABSTOP},
+        {P::kHighLabelId, K::Static, "Samples High:", 8, 122, 60, 8},
+        {P::kHighId, K::Edit, "", 70, 120, 50, 12, WS_TABSTOP},
+        {P::kLowLabelId, K::Static, "Samples Low:", 8, 138, 60, 8},
+        {P::kLowId, K::Edit, "", 70, 136, 50, 12, WS_TABSTOP},
+        {P::kOffsetLabelId, K::Static, "Samples Offset:", 8, 154, 60, 8},
+        {P::kOffsetId, K::Edit, "", 70, 152, 50, 12, WS_TABSTOP},
         // Triggered
-        {D::kTriggerLabelId, K::Static, "Trigger", 8, 60, 40, 8},
-        {D::kTriggerId, K::ComboBox, "", 70, 58, 130, 100, WS_TABSTOP},
-        {D::kOption1LabelId, K::Static, "Bit Number", 8, 78, 60, 8},
-        {D::kOption1Id, K::ComboBox, "", 70, 76, 130, 120, WS_TABSTOP | WS_VSCROLL},
-        {D::kOption2LabelId, K::Static, "Unit Number", 8, 96, 60, 8},
-        {D::kOption2Id, K::ComboBox, "", 70, 94, 130, 80, WS_TABSTOP},
-        {D::kPulseLabelId, K::Static, "Samples High:", 8, 114, 60, 8},
-        {D::kPulseId, K::Edit, "", 70, 112, 50, 12, WS_TABSTOP},
-        {D::kWarningId, K::Static, "", 8, 130, 244, 18},
+        {P::kTriggerLabelId, K::Static, "Trigger", 8, 60, 40, 8},
+        {P::kTriggerId, K::ComboBox, "", 70, 58, 130, 100, WS_TABSTOP},
+        {P::kOption1LabelId, K::Static, "Bit Number", 8, 78, 60, 8},
+        {P::kOption1Id, K::ComboBox, "", 70, 76, 130, 120, WS_TABSTOP | WS_VSCROLL},
+        {P::kOption2LabelId, K::Static, "Unit Number", 8, 96, 60, 8},
+        {P::kOption2Id, K::ComboBox, "", 70, 94, 130, 80, WS_TABSTOP},
+        {P::kPulseLabelId, K::Static, "Samples High:", 8, 114, 60, 8},
+        {P::kPulseId, K::Edit, "", 70, 112, 50, 12, WS_TABSTOP},
+        {P::kWarningId, K::Static, "", 8, 130, 244, 18},
         {IDOK, K::DefPushButton, "OK", 100, 184, 48, 14, WS_TABSTOP},
         {IDCANCEL, K::PushButton, "Cancel", 152, 184, 48, 14, WS_TABSTOP},
-        {D::kApplyId, K::PushButton, "Apply", 204, 184, 48, 14, WS_TABSTOP},
+        {P::kApplyId, K::PushButton, "Apply", 204, 184, 48, 14, WS_TABSTOP},
     }};
 
 enum Mode : int { kMonitor = 0, kTimed = 1, kTriggered = 2 };
@@ -75,21 +75,21 @@ constexpr uint32_t kTrackBit = 0x20000;
 constexpr uint32_t kTimedBit = 0x40000;
 constexpr uint32_t kTriggeredBit = 0x80000;
 constexpr uint32_t kUnclassifiedBit = 0x1000000;  // units 1 to 5 follow
-constexpr uint16_t kAnyUnit = 254;
+constexpr uint16_t kAnyUnitTrigger = 254;
 constexpr int kMaxSamples = 65535;  // a count travels in 16 bits of the monitor field
 
 constexpr const char* kTriggerKinds[] = {"Off", "Digital Input Rising Edge", "Digital Input Falling Edge",
                                          "Spike Unit", "Kinetra ROI", "Recording Start", "Extension"};
 
-constexpr int kMonitorControls[] = {D::kTrackId, D::kSourceLabelId, D::kSourceId, D::kUnitsGroupId,
-                                    D::kUnclassifiedId, D::kUnclassifiedId + 1, D::kUnclassifiedId + 2,
-                                    D::kUnclassifiedId + 3, D::kUnclassifiedId + 4, D::kUnclassifiedId + 5};
-constexpr int kTimedControls[] = {D::kFrequencyLabelId, D::kFrequencySliderId, D::kDutyLabelId, D::kDutySliderId,
-                                  D::kHighLabelId, D::kHighId, D::kLowLabelId, D::kLowId, D::kOffsetLabelId,
-                                  D::kOffsetId};
-constexpr int kTriggerControls[] = {D::kTriggerLabelId, D::kTriggerId};
-constexpr int kTriggerOptionControls[] = {D::kOption1LabelId, D::kOption1Id, D::kOption2LabelId, D::kOption2Id,
-                                          D::kPulseLabelId, D::kPulseId, D::kWarningId};
+constexpr int kMonitorControls[] = {P::kTrackId, P::kSourceLabelId, P::kSourceId, P::kUnitsGroupId,
+                                    P::kUnclassifiedId, P::kUnclassifiedId + 1, P::kUnclassifiedId + 2,
+                                    P::kUnclassifiedId + 3, P::kUnclassifiedId + 4, P::kUnclassifiedId + 5};
+constexpr int kTimedControls[] = {P::kFrequencyLabelId, P::kFrequencySliderId, P::kDutyLabelId, P::kDutySliderId,
+                                  P::kHighLabelId, P::kHighId, P::kLowLabelId, P::kLowId, P::kOffsetLabelId,
+                                  P::kOffsetId};
+constexpr int kTriggerControls[] = {P::kTriggerLabelId, P::kTriggerId};
+constexpr int kTriggerOptionControls[] = {P::kOption1LabelId, P::kOption1Id, P::kOption2LabelId, P::kOption2Id,
+                                          P::kPulseLabelId, P::kPulseId, P::kWarningId};
 
 uint32_t UnitBit(size_t box) { return kUnclassifiedBit << box; }
 
@@ -346,7 +346,7 @@ void CDlgPinwriter::SetTriggering() {
     case kRecordingStart:
     case kExtension:
       m_comboOption1.SetCurSelUnlessModified(optiform::RowOfItemData(m_comboOption1, o.trigChan));
-      m_comboOption2.SetCurSel(o.trigType == kSpikeUnit && o.trigValue == kAnyUnit ? 0 : int(o.trigValue));
+      m_comboOption2.SetCurSel(o.trigType == kSpikeUnit && o.trigValue == kAnyUnitTrigger ? 0 : int(o.trigValue));
       break;
     default: break;
   }
@@ -447,7 +447,7 @@ void CDlgPinwriter::OnCbnSelchangeCboTriggerOption2() {
   const int row2 = m_comboOption2.GetCurSel();
   switch (m_comboTrigger.GetCurSel()) {
     case kSpikeUnit:
-      if (row2 >= 0) m_nTrigValue = row2 == 0 ? kAnyUnit : uint16_t(row2);
+      if (row2 >= 0) m_nTrigValue = row2 == 0 ? kAnyUnitTrigger : uint16_t(row2);
       break;
     case kRegion:
       if (row1 >= 0 && row2 >= 0) {

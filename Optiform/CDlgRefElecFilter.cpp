@@ -20,7 +20,7 @@ const DialogTemplate kRefElecTemplate{CDlgRefElecFilter::kTemplateId, "Reference
 // The filter always works on the first processor, and its list holds that processor's
 // analog inputs only: a row further on would name a channel of another processor.
 constexpr uint32_t kProcessor = 1;
-constexpr const char* kModeRows[] = {"Disabled", "Enabled", "Spike data"};
+constexpr const char* kReferenceModeRows[] = {"Disabled", "Enabled", "Spike data"};
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void CDlgRefElecFilter::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlgRefElecFilter::OnInitDialog() {
   CListenerDialog::OnInitDialog();
-  for (const char* row : kModeRows) m_comboMode.AddString(row);
+  for (const char* row : kReferenceModeRows) m_comboMode.AddString(row);
   ReadFromTessaly();
   OnCbnSelchangeCboRefElecMode();
   return TRUE;
@@ -56,7 +56,7 @@ void CDlgRefElecFilter::ReadFromTessaly() {
   FillComboWithAllAnalogChannels(m_comboReference);
   uint32_t mode = 0, reference = 0;
   if (qzGetRefElecFilter(kProcessor, &mode, &reference, 0) != 0) return;
-  m_comboMode.SetCurSel(mode < std::size(kModeRows) ? int(mode) : -1);
+  m_comboMode.SetCurSel(mode < std::size(kReferenceModeRows) ? int(mode) : -1);
   m_comboReference.SetCurSel(reference >= 1 && reference <= qzMAX_CHANS ? int(reference) - 1 : -1);
 }
 

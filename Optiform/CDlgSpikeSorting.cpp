@@ -14,11 +14,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstring>
+#include <bit>
 
 namespace {
 
-using D = CDlgSpikeSorting;
+using S = CDlgSpikeSorting;
 using K = ControlKind;
 
 constexpr char kRestartCaption[] = "Restart Spike Sorting";
@@ -50,86 +50,86 @@ constexpr MethodEntry kMethodNames[] = {{"Histogram Peak Count", 3}, {"Manual PC
 
 // Every control that only some methods show.
 constexpr int kMethodControls[] = {
-    D::kFreezeTimeId,          D::kFreezeTimeLabelId,     D::kUpdateRateId,          D::kUpdateRateLabelId,
-    D::kMinPairSpreadId,       D::kMaxSubclusterSpreadId, D::kMinCorrelationId,      D::kMaxPairCorrelationId,
-    D::kValleyId,              D::kClosePeakId,           D::kMinPeakId,             D::kFirstLabelId,
-    D::kSecondLabelId,         D::kMinPeakLabelId,        D::kWaveBasisSizeId,       D::kUpdateBasisId,
-    D::kOutlierRemovalId,      D::kOutlierRemovalLabelId, D::kOutlierRemovalNoteId,  D::kMinGroupSizeId,
-    D::kMinGroupSizeLabelId,   D::kMinGroupSizeNoteId,    D::kMergeCentroidsId,      D::kMergeCentroidsLabelId,
-    D::kMergeCentroidsNoteId,  D::kNbrGroupsId,           D::kNbrGroupsLabelId,      D::kNbrGroupsNoteId,
-    D::kSortingFrameId,        D::kArtifactFrameId,       D::kSimulChansNoteId,      D::kRefractoryNoteId,
-    D::kWideSortingFrameId,    D::kWideArtifactFrameId,   D::kWideSimulChansNoteId,  D::kWideRefractoryNoteId,
-    D::kMinPeakNoteId,         D::kFirstNoteId,           D::kSecondNoteId,          1420,
-    D::kHistogramPictureOneId, 1422,                      1423,                      D::kHistogramPictureTwoId};
+    S::kFreezeTimeId,          S::kFreezeTimeLabelId,     S::kUpdateRateId,          S::kUpdateRateLabelId,
+    S::kMinPairSpreadId,       S::kMaxSubclusterSpreadId, S::kMinCorrelationId,      S::kMaxPairCorrelationId,
+    S::kValleyId,              S::kClosePeakId,           S::kMinPeakId,             S::kFirstLabelId,
+    S::kSecondLabelId,         S::kMinPeakLabelId,        S::kWaveBasisSizeId,       S::kUpdateBasisId,
+    S::kOutlierRemovalId,      S::kOutlierRemovalLabelId, S::kOutlierRemovalNoteId,  S::kMinGroupSizeId,
+    S::kMinGroupSizeLabelId,   S::kMinGroupSizeNoteId,    S::kMergeCentroidsId,      S::kMergeCentroidsLabelId,
+    S::kMergeCentroidsNoteId,  S::kNbrGroupsId,           S::kNbrGroupsLabelId,      S::kNbrGroupsNoteId,
+    S::kSortingFrameId,        S::kArtifactFrameId,       S::kSimulChansNoteId,      S::kRefractoryNoteId,
+    S::kWideSortingFrameId,    S::kWideArtifactFrameId,   S::kWideSimulChansNoteId,  S::kWideRefractoryNoteId,
+    S::kMinPeakNoteId,         S::kFirstNoteId,           S::kSecondNoteId,          1420,
+    S::kHistogramPictureOneId, 1422,                      1423,                      S::kHistogramPictureTwoId};
 
-constexpr int kHistogramNotes[] = {D::kMinPeakNoteId,         D::kFirstNoteId, D::kSecondNoteId, 1420,
-                                   D::kHistogramPictureOneId, 1422,            1423,             D::kHistogramPictureTwoId};
+constexpr int kHistogramNotes[] = {S::kMinPeakNoteId,         S::kFirstNoteId, S::kSecondNoteId, 1420,
+                                   S::kHistogramPictureOneId, 1422,            1423,             S::kHistogramPictureTwoId};
 
 // A row of the parameter frame: label, edit, and the note under them.
 constexpr short kLabelX = 14, kLabelWidth = 104, kEditX = 120, kEditWidth = 50, kNoteWidth = 256;
 
-const DialogTemplate kSpikeSortingTemplate{D::kTemplateId, "Spike Sorting Properties", 278, 326, {
+const DialogTemplate kSpikeSortingTemplate{S::kTemplateId, "Spike Sorting Properties", 278, 326, {
     {IDC_STATIC, K::Static, "Sorting Method:", 8, 8, 60, 9},
-    {D::kMethodId, K::ComboBox, "", 70, 6, 150, 80, WS_TABSTOP | WS_VSCROLL},
-    {D::kSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 266, 206},
-    {D::kWideSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 468, 206, 0, true},
-    {D::kFreezeTimeLabelId, K::Static, "Freeze Time (minutes):", kLabelX, 40, kLabelWidth, 9},
-    {D::kFreezeTimeId, K::Edit, "", kEditX, 38, kEditWidth, 12, WS_TABSTOP},
-    {D::kUpdateRateLabelId, K::Static, "Update Rate (spikes):", kLabelX, 56, kLabelWidth, 9},
-    {D::kUpdateRateId, K::Edit, "", kEditX, 54, kEditWidth, 12, WS_TABSTOP},
-    {D::kFirstLabelId, K::Static, "", kLabelX, 74, kLabelWidth, 9},
-    {D::kMinPairSpreadId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
-    {D::kMinCorrelationId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
-    {D::kValleyId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
-    {D::kWaveBasisSizeId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
-    {D::kFirstNoteId, K::Static, kValleyNote, kLabelX, 86, kNoteWidth, 9},
-    {D::kSecondLabelId, K::Static, "", kLabelX, 100, kLabelWidth, 9},
-    {D::kMaxSubclusterSpreadId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
-    {D::kMaxPairCorrelationId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
-    {D::kClosePeakId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
-    {D::kUpdateBasisId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
-    {D::kSecondNoteId, K::Static, kClosePeakNote, kLabelX, 112, kNoteWidth, 9},
-    {D::kMinPeakLabelId, K::Static, "Minimum Peak Percentage", kLabelX, 126, kLabelWidth, 9},
-    {D::kMinPeakId, K::Edit, "", kEditX, 124, kEditWidth, 12, WS_TABSTOP},
-    {D::kMinPeakNoteId, K::Static, "Smaller peaks, in percent of all spikes, are dropped", kLabelX, 138, kNoteWidth, 9},
-    {D::kOutlierRemovalLabelId, K::Static, "Outlier Removal:", kLabelX, 126, kLabelWidth, 9},
-    {D::kOutlierRemovalId, K::Edit, "", kEditX, 124, kEditWidth, 12, WS_TABSTOP},
-    {D::kOutlierRemovalNoteId, K::Static, "Spikes farther than this many deviations are outliers", kLabelX, 138,
+    {S::kMethodId, K::ComboBox, "", 70, 6, 150, 80, WS_TABSTOP | WS_VSCROLL},
+    {S::kSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 266, 206},
+    {S::kWideSortingFrameId, K::GroupBox, "Sorting Parameters", 6, 24, 468, 206, 0, true},
+    {S::kFreezeTimeLabelId, K::Static, "Freeze Time (minutes):", kLabelX, 40, kLabelWidth, 9},
+    {S::kFreezeTimeId, K::Edit, "", kEditX, 38, kEditWidth, 12, WS_TABSTOP},
+    {S::kUpdateRateLabelId, K::Static, "Update Rate (spikes):", kLabelX, 56, kLabelWidth, 9},
+    {S::kUpdateRateId, K::Edit, "", kEditX, 54, kEditWidth, 12, WS_TABSTOP},
+    {S::kFirstLabelId, K::Static, "", kLabelX, 74, kLabelWidth, 9},
+    {S::kMinPairSpreadId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {S::kMinCorrelationId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {S::kValleyId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {S::kWaveBasisSizeId, K::Edit, "", kEditX, 72, kEditWidth, 12, WS_TABSTOP},
+    {S::kFirstNoteId, K::Static, kValleyNote, kLabelX, 86, kNoteWidth, 9},
+    {S::kSecondLabelId, K::Static, "", kLabelX, 100, kLabelWidth, 9},
+    {S::kMaxSubclusterSpreadId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {S::kMaxPairCorrelationId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {S::kClosePeakId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {S::kUpdateBasisId, K::Edit, "", kEditX, 98, kEditWidth, 12, WS_TABSTOP},
+    {S::kSecondNoteId, K::Static, kClosePeakNote, kLabelX, 112, kNoteWidth, 9},
+    {S::kMinPeakLabelId, K::Static, "Minimum Peak Percentage", kLabelX, 126, kLabelWidth, 9},
+    {S::kMinPeakId, K::Edit, "", kEditX, 124, kEditWidth, 12, WS_TABSTOP},
+    {S::kMinPeakNoteId, K::Static, "Smaller peaks, in percent of all spikes, are dropped", kLabelX, 138, kNoteWidth, 9},
+    {S::kOutlierRemovalLabelId, K::Static, "Outlier Removal:", kLabelX, 126, kLabelWidth, 9},
+    {S::kOutlierRemovalId, K::Edit, "", kEditX, 124, kEditWidth, 12, WS_TABSTOP},
+    {S::kOutlierRemovalNoteId, K::Static, "Spikes farther than this many deviations are outliers", kLabelX, 138,
      kNoteWidth, 9},
-    {D::kMinGroupSizeLabelId, K::Static, "Minimum Group Size:", kLabelX, 152, kLabelWidth, 9},
-    {D::kMinGroupSizeId, K::Edit, "", kEditX, 150, kEditWidth, 12, WS_TABSTOP},
-    {D::kMinGroupSizeNoteId, K::Static, "Groups with fewer spikes are dropped", kLabelX, 164, kNoteWidth, 9},
-    {D::kMergeCentroidsLabelId, K::Static, "Merge Centroids:", kLabelX, 178, kLabelWidth, 9},
-    {D::kMergeCentroidsId, K::Edit, "", kEditX, 176, kEditWidth, 12, WS_TABSTOP},
-    {D::kMergeCentroidsNoteId, K::Static, "Centroids closer than this factor are merged", kLabelX, 190, kNoteWidth, 9},
-    {D::kNbrGroupsLabelId, K::Static, "Number of Groups:", kLabelX, 204, kLabelWidth, 9},
-    {D::kNbrGroupsId, K::Edit, "", kEditX, 202, kEditWidth, 12, WS_TABSTOP},
-    {D::kNbrGroupsNoteId, K::Static, "The groups k-means starts with", kLabelX, 216, kNoteWidth, 9},
+    {S::kMinGroupSizeLabelId, K::Static, "Minimum Group Size:", kLabelX, 152, kLabelWidth, 9},
+    {S::kMinGroupSizeId, K::Edit, "", kEditX, 150, kEditWidth, 12, WS_TABSTOP},
+    {S::kMinGroupSizeNoteId, K::Static, "Groups with fewer spikes are dropped", kLabelX, 164, kNoteWidth, 9},
+    {S::kMergeCentroidsLabelId, K::Static, "Merge Centroids:", kLabelX, 178, kLabelWidth, 9},
+    {S::kMergeCentroidsId, K::Edit, "", kEditX, 176, kEditWidth, 12, WS_TABSTOP},
+    {S::kMergeCentroidsNoteId, K::Static, "Centroids closer than this factor are merged", kLabelX, 190, kNoteWidth, 9},
+    {S::kNbrGroupsLabelId, K::Static, "Number of Groups:", kLabelX, 204, kLabelWidth, 9},
+    {S::kNbrGroupsId, K::Edit, "", kEditX, 202, kEditWidth, 12, WS_TABSTOP},
+    {S::kNbrGroupsNoteId, K::Static, "The groups k-means starts with", kLabelX, 216, kNoteWidth, 9},
     {1420, K::Static, "Each peak of the histogram is a unit.", 280, 38, 190, 9},
-    {D::kHistogramPictureOneId, K::Picture, "", 280, 52, 90, 60},
-    {D::kHistogramPictureTwoId, K::Picture, "", 380, 52, 90, 60},
+    {S::kHistogramPictureOneId, K::Picture, "", 280, 52, 90, 60},
+    {S::kHistogramPictureTwoId, K::Picture, "", 380, 52, 90, 60},
     {1422, K::Static, "Deep valley: two units", 280, 116, 90, 9},
     {1423, K::Static, "Close peaks: one unit", 380, 116, 90, 9},
-    {D::kArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 266, 66},
-    {D::kWideArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 468, 66, 0, true},
+    {S::kArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 266, 66},
+    {S::kWideArtifactFrameId, K::GroupBox, "Artifact Rejection", 6, 234, 468, 66, 0, true},
     {IDC_STATIC, K::Static, "Max Simultaneous Channels:", kLabelX, 250, kLabelWidth, 9},
-    {D::kMaxSimulChansId, K::Edit, "", kEditX, 248, kEditWidth, 12, WS_TABSTOP},
-    {D::kSimulChansNoteId, K::Static, "Spikes on more channels at once are artifacts", kLabelX, 262, kNoteWidth, 9},
-    {D::kWideSimulChansNoteId, K::Static,
+    {S::kMaxSimulChansId, K::Edit, "", kEditX, 248, kEditWidth, 12, WS_TABSTOP},
+    {S::kSimulChansNoteId, K::Static, "Spikes on more channels at once are artifacts", kLabelX, 262, kNoteWidth, 9},
+    {S::kWideSimulChansNoteId, K::Static,
      "Spikes that occur on more than this many channels at the same time are rejected as artifacts", kLabelX, 262,
      456, 9, 0, true},
     {IDC_STATIC, K::Static, "Refractory Period (samples):", kLabelX, 276, kLabelWidth, 9},
-    {D::kRefractoryId, K::Edit, "", kEditX, 274, kEditWidth, 12, WS_TABSTOP},
-    {D::kRefractoryNoteId, K::Static, "Samples after an artifact in which no spike is kept", kLabelX, 288, kNoteWidth, 9},
-    {D::kWideRefractoryNoteId, K::Static,
+    {S::kRefractoryId, K::Edit, "", kEditX, 274, kEditWidth, 12, WS_TABSTOP},
+    {S::kRefractoryNoteId, K::Static, "Samples after an artifact in which no spike is kept", kLabelX, 288, kNoteWidth, 9},
+    {S::kWideRefractoryNoteId, K::Static,
      "The number of samples after a rejected artifact in which no spike of any channel is kept", kLabelX, 288, 456,
      9, 0, true},
     {IDOK, K::DefPushButton, "OK", 104, 306, 50, 14, WS_TABSTOP},
     {IDCANCEL, K::PushButton, "Cancel", 158, 306, 50, 14, WS_TABSTOP},
-    {D::kApplyId, K::PushButton, "Apply", 212, 306, 50, 14, WS_TABSTOP},
-    {D::kHiddenEditId, K::Edit, "", 8, 306, 20, 12, 0, true},
-    {D::kDefaultsId, K::PushButton, "Defaults", 8, 306, 50, 14, 0, true},
-    {D::kRestartId, K::PushButton, "Rebuild", 8, 306, 50, 14, 0, true},
+    {S::kApplyId, K::PushButton, "Apply", 212, 306, 50, 14, WS_TABSTOP},
+    {S::kHiddenEditId, K::Edit, "", 8, 306, 20, 12, 0, true},
+    {S::kDefaultsId, K::PushButton, "Defaults", 8, 306, 50, 14, 0, true},
+    {S::kRestartId, K::PushButton, "Rebuild", 8, 306, 50, 14, 0, true},
 }};
 
 // The histogram method's two pictures: a deep valley parts two peaks; a close or small
@@ -161,12 +161,6 @@ void ShowHistogramPicture(CWnd* control, UINT id, bool valley) {
   HICON icon = ::LoadIcon(kPictureIcons + id);
   if (!icon) icon = RegisterIcon(kPictureIcons + id, HistogramPicture(valley));
   if (auto* picture = dynamic_cast<CStatic*>(control)) picture->SetIcon(icon);
-}
-
-float FloatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 }  // namespace
@@ -263,13 +257,13 @@ void CDlgSpikeSorting::ReadFromTessaly() {
     statistics.updateSpikes = w[0];
     statistics.autoalg = w[1];
     statistics.mode = w[2];
-    statistics.minClusterPairSpreadFactor = FloatOf(w[3]);
-    statistics.maxSubclusterSpreadFactor = FloatOf(w[4]);
-    statistics.minClusterHistCorrMajMeasure = FloatOf(w[5]);
-    statistics.maxClusterPairHistCorrMajMeasure = FloatOf(w[6]);
-    statistics.clusterHistValleyPercentage = FloatOf(w[7]);
-    statistics.clusterHistClosePeakPercentage = FloatOf(w[8]);
-    statistics.clusterHistMinPeakPercentage = FloatOf(w[9]);
+    statistics.minClusterPairSpreadFactor = std::bit_cast<float>(w[3]);
+    statistics.maxSubclusterSpreadFactor = std::bit_cast<float>(w[4]);
+    statistics.minClusterHistCorrMajMeasure = std::bit_cast<float>(w[5]);
+    statistics.maxClusterPairHistCorrMajMeasure = std::bit_cast<float>(w[6]);
+    statistics.clusterHistValleyPercentage = std::bit_cast<float>(w[7]);
+    statistics.clusterHistClosePeakPercentage = std::bit_cast<float>(w[8]);
+    statistics.clusterHistMinPeakPercentage = std::bit_cast<float>(w[9]);
     statistics.waveBasisSize = w[10];
     statistics.waveSampleSize = w[11];
     TakeStatistics(statistics);

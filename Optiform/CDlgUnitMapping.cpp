@@ -10,23 +10,23 @@
 
 namespace {
 
-using D = CDlgUnitMapping;
+using U = CDlgUnitMapping;
 using K = ControlKind;
 
 constexpr char kNoise[] = "Noise";
 constexpr int16_t kNoiseOverride = 254;
 constexpr int kUnits = 5;
 
-const DialogTemplate kUnitMappingTemplate{D::kTemplateId, "Unit Mapping", 164, 124, {
-    {D::kListId, K::ListView, "", 7, 7, 150, 90, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP},
+const DialogTemplate kUnitMappingTemplate{U::kTemplateId, "Unit Mapping", 164, 124, {
+    {U::kListId, K::ListView, "", 7, 7, 150, 90, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP},
     // After the list, so it lies above the list's cells.
-    {D::kSpinId, K::Spin, "", 142, 20, 10, 10, UDS_ARROWKEYS},
+    {U::kSpinId, K::Spin, "", 142, 20, 10, 10, UDS_ARROWKEYS},
     {IDOK, K::DefPushButton, "OK", 7, 104, 46, 14, WS_TABSTOP},
-    {D::kApplyId, K::PushButton, "Apply", 59, 104, 46, 14, WS_TABSTOP},
+    {U::kApplyId, K::PushButton, "Apply", 59, 104, 46, 14, WS_TABSTOP},
     {IDCANCEL, K::PushButton, "Cancel", 111, 104, 46, 14, WS_TABSTOP},
 }};
 
-CString Number(int value) {
+CString UnitText(int value) {
   CString text;
   text.Format("%d", value);
   return text;
@@ -74,9 +74,9 @@ void CDlgUnitMapping::LoadUnitMappings() {
   if (qzGetChanUnitMapping(uint32_t(m_nChannel), mapping) != qzRESULT_OK)
     for (int unit = 0; unit < kUnits; ++unit) mapping[unit].nOverride = int16_t(unit);
   for (int unit = 1; unit <= kUnits; ++unit) {
-    const int row = m_listUnits.InsertItem(unit - 1, Number(unit));
+    const int row = m_listUnits.InsertItem(unit - 1, UnitText(unit));
     const int becomes = mapping[unit - 1].nOverride + 1;
-    m_listUnits.SetItemText(row, 1, becomes == kNoiseOverride + 1 ? CString(kNoise) : Number(becomes));
+    m_listUnits.SetItemText(row, 1, becomes == kNoiseOverride + 1 ? CString(kNoise) : UnitText(becomes));
   }
 }
 
@@ -86,7 +86,7 @@ void CDlgUnitMapping::SaveUnitMappings() {
   for (int unit = 1; unit <= kUnits; ++unit) {
     int row = -1;
     for (int i = 0; i < m_listUnits.GetItemCount() && row < 0; ++i)
-      if (m_listUnits.GetItemText(i, 0) == Number(unit)) row = i;
+      if (m_listUnits.GetItemText(i, 0) == UnitText(unit)) row = i;
     if (row < 0) {
       mapping[unit - 1].nOverride = int16_t(unit - 1);
       continue;
@@ -103,7 +103,7 @@ int CDlgUnitMapping::BecomesOf(int row) const {
 }
 
 void CDlgUnitMapping::ShowBecomes(int row, int value) {
-  m_listUnits.SetItemText(row, 1, value > kUnits ? CString(kNoise) : Number(value));
+  m_listUnits.SetItemText(row, 1, value > kUnits ? CString(kNoise) : UnitText(value));
 }
 
 void CDlgUnitMapping::PlaceSpinOver(int row) {

@@ -29,7 +29,6 @@ int LoadChanWithCap(uint32_t chan, qzPKT_CHANINFO* rec, uint32_t qzPKT_CHANINFO:
   return (rec->*caps & mask) ? qzRESULT_OK : qzRESULT_BAD_INDEX;
 }
 
-bool ProcInRange(uint32_t proc) { return proc >= 1 && proc <= qzMAX_INSTRUMENTS; }
 bool NTrodeInRange(uint32_t ntrode) { return ntrode >= 1 && ntrode <= qzMAX_NTRODES; }
 
 // Whether a channel is an analog input within the reported channels (the noise-boundary rule).
@@ -546,16 +545,6 @@ int qzGetSSNoiseBoundaryByAngles(uint32_t chan, float centre[3], float lengths[3
   if (angles) qzCalcSSNoiseBoundaryAngles(&nb, angles);
   return qzRESULT_OK;
 }
-
-namespace {
-int LoadNTrode(uint32_t ntrode, qzPKT_NTRODEINFO* n, unsigned instance) {
-  const qzCFGBUFF* cfg = ConfigImage(instance);
-  if (!cfg) return qzRESULT_NOT_OPEN;
-  if (!NTrodeInRange(ntrode)) return qzRESULT_BAD_NTRODE;
-  std::memcpy(n, &cfg->ntrodeinfo[ntrode - 1], sizeof *n);
-  return IsPresent(n->header) ? qzRESULT_OK : qzRESULT_BAD_NTRODE;
-}
-}  // namespace
 
 int qzGetNTrodeInfo(uint32_t ntrode, char label[16], qzMANUALUNITMAPPING ellipses[6][5], uint16_t* site,
                     uint16_t chans[4], uint16_t* featureSpace, unsigned instance) {

@@ -33,6 +33,14 @@ int LoadChan(uint32_t chan, qzPKT_CHANINFO* record, unsigned instance) {
   return IsPresent(record->header) ? qzRESULT_OK : qzRESULT_BAD_CHANNEL;
 }
 
+int LoadNTrode(uint32_t ntrode, qzPKT_NTRODEINFO* record, unsigned instance) {
+  const qzCFGBUFF* cfg = ConfigImage(instance);
+  if (!cfg) return qzRESULT_NOT_OPEN;
+  if (ntrode < 1 || ntrode > qzMAX_NTRODES) return qzRESULT_BAD_NTRODE;
+  std::memcpy(record, &cfg->ntrodeinfo[ntrode - 1], sizeof *record);
+  return IsPresent(record->header) ? qzRESULT_OK : qzRESULT_BAD_NTRODE;
+}
+
 uint32_t SystemChanOf(uint32_t proc, uint32_t localChan, unsigned instance) {
   if (localChan < 1 || localChan > qzMAX_CHANS) return 0;
   if (proc < 1 || proc > qzMAX_INSTRUMENTS) return localChan;

@@ -31,6 +31,11 @@ inline bool IsPresent(const qzPKT_HEADER& header) { return header.chid != 0; }
 // Copies the stored record of a system-wide channel after the family checks:
 // 1 not open, 6 channel outside 1..596 or record absent, else 0.
 int LoadChan(uint32_t chan, qzPKT_CHANINFO* record, unsigned instance);
+// Copies the stored record of an n-trode (1..qzMAX_NTRODES): 1 not open, 13 outside the
+// range or record absent, else 0.
+int LoadNTrode(uint32_t ntrode, qzPKT_NTRODEINFO* record, unsigned instance);
+// Whether a processor number is one of the instruments (1..3).
+inline bool ProcInRange(uint32_t proc) { return proc >= 1 && proc <= qzMAX_INSTRUMENTS; }
 
 // System-wide channel of (processor 1..3, channel within it) in the given instance's image.
 uint32_t SystemChanOf(uint32_t proc, uint32_t localChan, unsigned instance);

@@ -18,8 +18,8 @@ namespace {
 // Requests this process could not queue (any thread may send).
 std::atomic<uint32_t> g_unsent{0};
 
-int Send(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance,
-         bool waitForRoom = true) {
+int PutOnRing(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance,
+              bool waitForRoom = true) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
   if (!qzPacketLengthValid(packet->dlen)) return qzRESULT_BAD_INDEX;
@@ -55,7 +55,7 @@ const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* q
 }  // namespace
 
 int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) {
-  const int result = Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
+  const int result = PutOnRing(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
   if (result == qzRESULT_RING_FULL) g_unsent.fetch_add(1, std::memory_order_relaxed);
   return result;
 }
@@ -65,11 +65,11 @@ uint32_t qzTakeUnsentRequests() { return g_unsent.exchange(0, std::memory_order_
 uint32_t qzCountUnsentRequests() { return g_unsent.load(std::memory_order_relaxed); }
 
 int qzSendPacketNoWait(qzPKT_HEADER* packet, unsigned instance) {
-  return Send(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance, false);
+  return PutOnRing(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance, false);
 }
 
 int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance) {
-  return Send(&qzSlot::xmtLocal, &qzSlot::localReady, packet, instance);
+  return PutOnRing(&qzSlot::xmtLocal, &qzSlot::localReady, packet, instance);
 }
 
 int qzSendPacketToAllInstruments(qzPKT_HEADER* packet, unsigned instance) {

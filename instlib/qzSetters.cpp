@@ -27,8 +27,6 @@ constexpr auto kAnswerPause = std::chrono::milliseconds(250);
 // A digital output with this option follows the channel selected by the user.
 constexpr uint32_t kDoutFollowsSelection = 0x20000;
 
-bool ProcInRange(uint32_t proc) { return proc >= 1 && proc <= qzMAX_INSTRUMENTS; }
-
 void SetHeader(qzPKT_HEADER* header, uint16_t type, uint16_t dlen, uint8_t instrument) {
   header->time = 0;
   header->chid = qzCHID_CONFIG;
@@ -97,14 +95,6 @@ int SendMonitorScaling(uint32_t output, const qzPKT_CHANINFO& monitored, int32_t
 }
 
 bool IsFeatureSpace(uint32_t fs) { return fs < qzMAX_FEATURE_SPACES || fs == 7; }
-
-int LoadNTrode(uint32_t ntrode, qzPKT_NTRODEINFO* rec, unsigned instance) {
-  const qzCFGBUFF* cfg = ConfigImage(instance);
-  if (!cfg) return qzRESULT_NOT_OPEN;
-  if (ntrode < 1 || ntrode > qzMAX_NTRODES) return qzRESULT_BAD_NTRODE;
-  std::memcpy(rec, &cfg->ntrodeinfo[ntrode - 1], sizeof *rec);
-  return IsPresent(rec->header) ? qzRESULT_OK : qzRESULT_BAD_NTRODE;
-}
 
 int CheckNoiseBoundaryChan(uint32_t chan, qzPKT_CHANINFO* rec, unsigned instance) {
   if (!ConfigImage(instance)) return qzRESULT_NOT_OPEN;

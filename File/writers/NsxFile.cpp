@@ -11,7 +11,7 @@ namespace filewriters {
 
 namespace {
 
-constexpr uint32_t kBasicHeaderBytes = 314;
+constexpr uint32_t kNsxBasicHeaderBytes = 314;
 constexpr uint32_t kChannelHeaderBytes = 66;
 constexpr unsigned kRawGroup = 6;  // its times lag the spike stage by 2L + 6 samples
 // With the multi-instrument flag, 2.3 tolerates clock steps of this many periods.
@@ -147,12 +147,12 @@ void NsxWriter::WriteHeader(GroupFile& gf, unsigned g, const GroupView& group, u
                             uint32_t clock) {
   const uint32_t n = static_cast<uint32_t>(group.channels.size());
   std::vector<uint8_t> header;
-  header.reserve(kBasicHeaderBytes + kChannelHeaderBytes * n);
+  header.reserve(kNsxBasicHeaderBytes + kChannelHeaderBytes * n);
   FieldWriter w(header);
   w.Tag(version_ == FileVersion::V30 ? "QVSMPGRP" : "NEURALCD");
   w.U8(version_ == FileVersion::V30 ? 3 : 2);
   w.U8(version_ == FileVersion::V22 ? 2 : version_ == FileVersion::V23 ? 3 : 0);
-  w.U32(kBasicHeaderBytes + kChannelHeaderBytes * n);
+  w.U32(kNsxBasicHeaderBytes + kChannelHeaderBytes * n);
   w.Text(FixedText(group.label.data(), 16), 16, 16);
   w.Text(recorder_.description, 256, 256);
   w.U32(group.period);

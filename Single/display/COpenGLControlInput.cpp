@@ -16,7 +16,7 @@ namespace display {
 
 namespace {
 
-uint32_t TickCount() {
+uint32_t InputTickCount() {
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -168,7 +168,7 @@ void COpenGLControl::OnRButtonUp(UINT, CPoint point) {
 
 void COpenGLControl::OnMouseMove(UINT flags, CPoint point) {
   clickPending_ = false;
-  const uint32_t now = TickCount();
+  const uint32_t now = InputTickCount();
   if (now - lastMouseTick_ < 20) return;
   lastMouseTick_ = now;
   HandleMouseMove(flags, point);

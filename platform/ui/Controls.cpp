@@ -756,7 +756,7 @@ std::vector<int> CListBox::GetSelItems() const {
 // ---- progress bars ----
 
 namespace {
-ProgressWidget* Bar(const CWnd* w) { return dynamic_cast<ProgressWidget*>(w->GetWidget()); }
+ProgressWidget* ProgressBar(const CWnd* w) { return dynamic_cast<ProgressWidget*>(w->GetWidget()); }
 }  // namespace
 
 BOOL CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
@@ -764,7 +764,7 @@ BOOL CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id
 }
 
 void CProgressCtrl::SetRange32(int lower, int upper) {
-  if (ProgressWidget* bar = Bar(this)) {
+  if (ProgressWidget* bar = ProgressBar(this)) {
     bar->lower = lower;
     bar->upper = upper;
     bar->Show();
@@ -772,14 +772,14 @@ void CProgressCtrl::SetRange32(int lower, int upper) {
 }
 
 void CProgressCtrl::GetRange(int& lower, int& upper) const {
-  if (ProgressWidget* bar = Bar(this)) {
+  if (ProgressWidget* bar = ProgressBar(this)) {
     lower = bar->lower;
     upper = bar->upper;
   }
 }
 
 int CProgressCtrl::SetPos(int pos) {
-  ProgressWidget* bar = Bar(this);
+  ProgressWidget* bar = ProgressBar(this);
   if (!bar) return 0;
   const int previous = bar->pos;
   bar->pos = bar->upper > bar->lower ? std::clamp(pos, bar->lower, bar->upper) : bar->lower;
@@ -787,12 +787,12 @@ int CProgressCtrl::SetPos(int pos) {
   return previous;
 }
 
-int CProgressCtrl::GetPos() const { return Bar(this) ? Bar(this)->pos : 0; }
+int CProgressCtrl::GetPos() const { return ProgressBar(this) ? ProgressBar(this)->pos : 0; }
 
 int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }
 
 int CProgressCtrl::SetStep(int step) {
-  ProgressWidget* bar = Bar(this);
+  ProgressWidget* bar = ProgressBar(this);
   if (!bar) return 0;
   const int previous = bar->step;
   bar->step = step;
@@ -800,7 +800,7 @@ int CProgressCtrl::SetStep(int step) {
 }
 
 int CProgressCtrl::StepIt() {
-  ProgressWidget* bar = Bar(this);
+  ProgressWidget* bar = ProgressBar(this);
   if (!bar) return 0;
   int next = bar->pos + bar->step;
   if (bar->upper > bar->lower && next > bar->upper) next = bar->lower + (next - bar->upper);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QTabBar* Bar(const CWnd* w) { return dynamic_cast<QTabBar*>(w->GetWidget()); }
+QTabBar* TabBar(const CWnd* w) { return dynamic_cast<QTabBar*>(w->GetWidget()); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ BOOL CTabCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
 }
 
 void CTabCtrl::OnAttached() {
-  QTabBar* bar = Bar(this);
+  QTabBar* bar = TabBar(this);
   if (!bar) return;
   QObject::connect(bar, &QTabBar::currentChanged, SignalContext(), [this](int) {
     CWnd* parent = GetParent();
@@ -45,14 +45,14 @@ void CTabCtrl::OnAttached() {
 }
 
 int CTabCtrl::InsertItem(int index, const char* text) {
-  QTabBar* bar = Bar(this);
+  QTabBar* bar = TabBar(this);
   if (!bar) return -1;
   const QSignalBlocker quiet(bar);
   return bar->insertTab(std::clamp(index, 0, bar->count()), QString::fromUtf8(text));
 }
 
 BOOL CTabCtrl::DeleteItem(int index) {
-  QTabBar* bar = Bar(this);
+  QTabBar* bar = TabBar(this);
   if (!bar || index < 0 || index >= bar->count()) return FALSE;
   const QSignalBlocker quiet(bar);
   bar->removeTab(index);
@@ -60,19 +60,19 @@ BOOL CTabCtrl::DeleteItem(int index) {
 }
 
 BOOL CTabCtrl::DeleteAllItems() {
-  QTabBar* bar = Bar(this);
+  QTabBar* bar = TabBar(this);
   if (!bar) return FALSE;
   const QSignalBlocker quiet(bar);
   while (bar->count() > 0) bar->removeTab(0);
   return TRUE;
 }
 
-int CTabCtrl::GetItemCount() const { return Bar(this) ? Bar(this)->count() : 0; }
+int CTabCtrl::GetItemCount() const { return TabBar(this) ? TabBar(this)->count() : 0; }
 
-int CTabCtrl::GetCurSel() const { return Bar(this) ? Bar(this)->currentIndex() : -1; }
+int CTabCtrl::GetCurSel() const { return TabBar(this) ? TabBar(this)->currentIndex() : -1; }
 
 int CTabCtrl::SetCurSel(int index) {
-  QTabBar* bar = Bar(this);
+  QTabBar* bar = TabBar(this);
   if (!bar || index < 0 || index >= bar->count()) return -1;
   const int before = bar->currentIndex();
   const QSignalBlocker quiet(bar);
@@ -81,7 +81,7 @@ int CTabCtrl::SetCurSel(int index) {
 }
 
 CString CTabCtrl::GetItemText(int index) const {
-  QTabBar* bar = Bar(this);
+  QTabBar* bar = TabBar(this);
   if (!bar || index < 0 || index >= bar->count()) return CString();
   return CString(bar->tabText(index).toUtf8().constData());
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kTreeDataRole = Qt::UserRole + 1;
 
-QTreeWidget* View(const CWnd* w) { return dynamic_cast<QTreeWidget*>(w->GetWidget()); }
+QTreeWidget* TreeView(const CWnd* w) { return dynamic_cast<QTreeWidget*>(w->GetWidget()); }
 QTreeWidgetItem* ItemOf(HTREEITEM handle) { return reinterpret_cast<QTreeWidgetItem*>(handle); }
 HTREEITEM HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
 
@@ -40,27 +40,28 @@ BOOL CTreeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
 }
 
 void CTreeCtrl::OnAttached() {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view) return;
   QObject::connect(view, &QTreeWidget::currentItemChanged, SignalContext(),
                    [this, view](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                      CWnd* parent = GetParent();
                      if (!parent || view->signalsBlocked()) return;
                      if (now) now->setSelected(true);
-                     NMTREEVIEW change{{m_hWnd, UINT_PTR(GetDlgCtrlID()), TVN_SELCHANGED},
-                                       0,
-                                       {HandleOf(before), before ? LPARAM(before->data(0, kDataRole).toULongLong()) : 0},
-                                       {HandleOf(now), now ? LPARAM(now->data(0, kDataRole).toULongLong()) : 0}};
+                     NMTREEVIEW change{
+                         {m_hWnd, UINT_PTR(GetDlgCtrlID()), TVN_SELCHANGED},
+                         0,
+                         {HandleOf(before), before ? LPARAM(before->data(0, kTreeDataRole).toULongLong()) : 0},
+                         {HandleOf(now), now ? LPARAM(now->data(0, kTreeDataRole).toULongLong()) : 0}};
                      parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), LPARAM(&change));
                    });
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent, HTREEITEM after) {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view) return nullptr;
   const QSignalBlocker quiet(view);
   auto* item = new QTreeWidgetItem(QStringList(QString::fromUtf8(text ? text : "")));
-  item->setData(0, kDataRole, qulonglong(0));
+  item->setData(0, kTreeDataRole, qulonglong(0));
   QTreeWidgetItem* under = Real(parent) ? ItemOf(parent) : nullptr;
   const int count = under ? under->childCount() : view->topLevelItemCount();
   int index = count;
@@ -76,7 +77,7 @@ HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent, HTREEITEM af
 }
 
 BOOL CTreeCtrl::DeleteAllItems() {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view) return FALSE;
   const QSignalBlocker quiet(view);
   view->clear();
@@ -84,7 +85,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
 }
 
 UINT CTreeCtrl::GetCount() const {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view) return 0;
   UINT count = 0;
   for (QTreeWidgetItemIterator it(view); *it; ++it) ++count;
@@ -97,13 +98,13 @@ CString CTreeCtrl::GetItemText(HTREEITEM item) const {
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
   if (!Real(item)) return FALSE;
-  const QSignalBlocker quiet(View(this));
-  ItemOf(item)->setData(0, kDataRole, qulonglong(data));
+  const QSignalBlocker quiet(TreeView(this));
+  ItemOf(item)->setData(0, kTreeDataRole, qulonglong(data));
   return TRUE;
 }
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
-  return Real(item) ? DWORD_PTR(ItemOf(item)->data(0, kDataRole).toULongLong()) : 0;
+  return Real(item) ? DWORD_PTR(ItemOf(item)->data(0, kTreeDataRole).toULongLong()) : 0;
 }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const { return Real(item) && ItemOf(item)->childCount() > 0; }
@@ -115,7 +116,7 @@ BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
 }
 
 BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view) return FALSE;
   const QSignalBlocker quiet(view);
   view->setCurrentItem(Real(item) ? ItemOf(item) : nullptr);
@@ -124,31 +125,31 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
 }
 
 HTREEITEM CTreeCtrl::GetSelectedItem() const {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   return view ? HandleOf(view->currentItem()) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetRootItem() const {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   return view && view->topLevelItemCount() > 0 ? HandleOf(view->topLevelItem(0)) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const { return Real(item) ? HandleOf(ItemOf(item)->parent()) : nullptr; }
 
 HTREEITEM CTreeCtrl::GetFirstVisibleItem() const {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view) return nullptr;
   QTreeWidgetItem* top = view->itemAt(0, 0);
   return top ? HandleOf(top) : GetRootItem();
 }
 
 HTREEITEM CTreeCtrl::GetNextVisibleItem(HTREEITEM item) const {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   return view && Real(item) ? HandleOf(view->itemBelow(ItemOf(item))) : nullptr;
 }
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM item, CRect* rect, BOOL /*textOnly*/) const {
-  QTreeWidget* view = View(this);
+  QTreeWidget* view = TreeView(this);
   if (!view || !Real(item) || !rect) return FALSE;
   const QRect r = view->visualItemRect(ItemOf(item));
   const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));

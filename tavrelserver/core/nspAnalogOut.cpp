@@ -23,12 +23,12 @@ namespace {
 
 constexpr int32_t kStartGain = 16384;
 constexpr int32_t kGainScale = 4194304;
-constexpr uint16_t kAnyUnit = 254;
+constexpr uint16_t kAnyTriggerUnit = 254;
 constexpr uint32_t kSineSecond = 30000;  // samples
 constexpr double kRadiansPerHzSample = 0.00020943951;  // 2 pi / 30000
 constexpr uint16_t kZeroWord = 32768;
 constexpr uint16_t kMaxTriggerChan = 284;
-constexpr uint16_t kInputBits = 16;
+constexpr uint16_t kDigitalInputBits = 16;
 
 // The channel index of output lane o, or -1 when this processor has no such output.
 int OutputChanIndex(int o) {
@@ -71,8 +71,8 @@ void StartFirstMatching(Matches matches) {
     }
 }
 
-bool BitOfChannel(uint16_t chan, uint32_t bits) {
-  return chan >= 1 && chan <= kInputBits && (bits & 0xFFFF & (1u << (chan - 1)));
+bool InputBitSet(uint16_t chan, uint32_t bits) {
+  return chan >= 1 && chan <= kDigitalInputBits && (bits & 0xFFFF & (1u << (chan - 1)));
 }
 
 uint16_t ClampWord(int64_t value) { return uint16_t(std::clamp<int64_t>(value, 0, 65535)); }
@@ -144,7 +144,7 @@ void CorrectWaveform(qzPKT_AOUT_WAVEFORM& p) {
   }
   const bool edge = p.trigType == qzWAVETRIG_DINP_RISING || p.trigType == qzWAVETRIG_DINP_FALLING;
   const bool badSpike = p.trigType == qzWAVETRIG_SPIKEUNIT && (p.trigChan < 1 || p.trigChan > kMaxTriggerChan);
-  const bool badEdge = edge && (p.trigChan < 1 || p.trigChan > kInputBits);
+  const bool badEdge = edge && (p.trigChan < 1 || p.trigChan > kDigitalInputBits);
   if (badSpike || badEdge) {
     p.mode = qzWAVEMODE_DISABLED;
     p.trigChan = 1;
@@ -248,20 +248,18 @@ void ProcessAnalogOutSpike(int lane, int unit) {
   StartFirstMatching([&](const NspAoutWaveform& w) {
     const uint16_t value = uint16_t(w.trigValue);
     return w.trigType == qzWAVETRIG_SPIKEUNIT && int16_t(w.trigChan - 1) == int16_t(lane) &&
-           (value == unit || value == kAnyUnit);
+           (value == unit || value == kAnyTriggerUnit);
   });
 }
 
 void ProcessAnalogOutDinpRedge(uint32_t bits) {
-  StartFirstMatching([&](const NspAoutWaveform& w) {
-    return w.trigType == qzWAVETRIG_DINP_RISING && BitOfChannel(w.trigChan, bits);
-  });
+  StartFirstMatching(
+      [&](const NspAoutWaveform& w) { return w.trigType == qzWAVETRIG_DINP_RISING && InputBitSet(w.trigChan, bits); });
 }
 
 void ProcessAnalogOutDinpFedge(uint32_t bits) {
-  StartFirstMatching([&](const NspAoutWaveform& w) {
-    return w.trigType == qzWAVETRIG_DINP_FALLING && BitOfChannel(w.trigChan, bits);
-  });
+  StartFirstMatching(
+      [&](const NspAoutWaveform& w) { return w.trigType == qzWAVETRIG_DINP_FALLING && InputBitSet(w.trigChan, bits); });
 }
 
 void ProcessAnalogOutCommentColor(uint32_t color) {

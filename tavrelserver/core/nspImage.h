@@ -38,6 +38,10 @@ constexpr int NSP_LNC_ROWS = 640;       // line-noise template rows (one per sam
 constexpr int NSP_AOUT_SOURCES = 8;
 constexpr int NSP_PCA_WAVES = 250;      // waveforms of one PCA batch at most
 constexpr int NSP_PCA_SAMPLES = 128;    // samples of a waveform at most (the spike buffers)
+// Run levels of the system record beyond those the records name, shared by the protocol
+// server, the processing loop and the data source.
+constexpr uint32_t NSP_RUNLEVEL_STANDBY = 30;
+constexpr uint32_t NSP_RUNLEVEL_EXIT = 80;
 constexpr int NSP_MIN_SPIKE_LENGTH = 2;
 constexpr int NSP_MAX_SPIKE_LENGTH = 118;  // keeps every report, the basis included, in one datagram
 

@@ -27,7 +27,6 @@ std::atomic<bool> g_bStopRequested{false};
 
 namespace {
 
-constexpr uint32_t kRunLevelExit = 80;
 constexpr uint32_t kBacklogNotice = 7992;       // records: the ring is nearly full
 constexpr uint64_t kNoticeSpacing = 3996;       // samples between two notices at least
 constexpr uint64_t kContainerCheckSamples = 30000;
@@ -275,9 +274,9 @@ bool NspLoopPass() {
   qzPKT_SYSINFO& sys = nspmem->sysinfo;
   if (g_bStopRequested.load()) {
     printf("CTRL+C detected...stopping....\n");
-    sys.runlevel = kRunLevelExit;
+    sys.runlevel = NSP_RUNLEVEL_EXIT;
   }
-  if (sys.runlevel >= kRunLevelExit) return false;
+  if (sys.runlevel >= NSP_RUNLEVEL_EXIT) return false;
   nspmem->dinpSync = 0;
   if (sys.runlevel == qzRUNLEVEL_HARDRESET) {
     proc_hardreset();

@@ -154,7 +154,7 @@ void GainActiveTrigger() {
   if (++g_mr.activeTriggers > g_mr.artifReject.maxSimulChans) RejectArtifact();
 }
 
-int SpikeLength() { return int(std::min<uint32_t>(nspmem->sysinfo.spikelen, NSP_PCA_SAMPLES)); }
+int ClampedSpikeLength() { return int(std::min<uint32_t>(nspmem->sysinfo.spikelen, NSP_PCA_SAMPLES)); }
 
 int16_t SpikeValue(uint32_t index, int lane) { return nspmem->records[index & NSP_RING_MASK].filtered[lane].spike; }
 
@@ -443,7 +443,7 @@ int ComputeFeatureSpace(uint32_t row, int lane, float* x, float* y) {
 
 int ComputePCASpace(uint32_t index, int lane, float* x, float* y, float* z) {
   float sx = 0, sy = 0, sz = 0;
-  const int length = SpikeLength();
+  const int length = ClampedSpikeLength();
   const float (*basis)[NSP_PCA_SAMPLES] = nspmem->pca.eigenvectors[lane];
   for (int k = 0; k < length; ++k) {
     const float v = SpikeValue(index + k, lane);
@@ -459,7 +459,7 @@ int ComputePCASpace(uint32_t index, int lane, float* x, float* y, float* z) {
 
 int ComputeNTrodeSpace(uint32_t index, int lane, float* x, float* y, float* z) {
   int32_t largest = -32768, smallest = 32767;
-  const int length = SpikeLength();
+  const int length = ClampedSpikeLength();
   for (int k = 0; k < length; ++k) {
     const int32_t v = SpikeValue(index + k, lane);
     largest = std::max(largest, v);

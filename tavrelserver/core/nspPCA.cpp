@@ -58,9 +58,9 @@ bool m_jobCancelled = false;
 qzPKT_FS_BASIS fsBasisPkt;
 qzPKT_SS_RECALC ssRecPkt;
 
-bool ValidLane(int chan) { return chan >= 0 && chan < NSP_LANES; }
+bool LaneInRange(int chan) { return chan >= 0 && chan < NSP_LANES; }
 qzPKT_PREVIEW& Lane(int chan) { return nspmem->preview[chan]; }
-int SpikeLength() { return int(std::min<uint32_t>(nspmem->sysinfo.spikelen, NSP_PCA_SAMPLES)); }
+int PcaSpikeLength() { return int(std::min<uint32_t>(nspmem->sysinfo.spikelen, NSP_PCA_SAMPLES)); }
 // N: at least 2 (a covariance divides by N - 1), at most the rows a lane collects.
 int BatchSize() { return int(std::clamp<uint32_t>(m_pktSSStatistics.waveBasisSize, 2, NSP_PCA_WAVES)); }
 bool Automatic() { return m_pktSSStatistics.waveSampleSize != 0; }
@@ -88,7 +88,7 @@ void ReportRecalc(int chan, uint32_t mode) {
 }
 
 void ReportBasis(int chan) {
-  const int L = SpikeLength();
+  const int L = PcaSpikeLength();
   fsBasisPkt.header.chid = qzCHID_CONFIG;
   fsBasisPkt.header.type = qzTYPE_FS_BASIS_REPORT;
   fsBasisPkt.header.dlen = qzFsBasisDlen(uint32_t(L));
@@ -130,7 +130,7 @@ bool StartWorker() {
 
 // The lane's batch goes to the computation thread (computed here when there is none).
 void HandOff(int chan) {
-  m_job.L = SpikeLength();
+  m_job.L = PcaSpikeLength();
   m_job.N = BatchSize();
   for (int r = 0; r < m_job.N; ++r) memcpy(m_job.data[r], dWCM[chan][r], size_t(m_job.L) * sizeof(float));
   m_jobChan = chan;
@@ -147,7 +147,7 @@ void HandOff(int chan) {
 // A finished basis becomes the lane's and is reported, unless a reschedule made it stale.
 void TakeResult() {
   if (m_job.state.load(std::memory_order_acquire) != kDone) return;
-  if (!m_jobCancelled && m_job.sweeps >= 0 && m_job.L == SpikeLength()) {
+  if (!m_jobCancelled && m_job.sweeps >= 0 && m_job.L == PcaSpikeLength()) {
     const int chan = m_jobChan;
     memcpy(nspmem->pca.eigenvectors[chan], m_job.vectors, sizeof(PcaVectors));
     memcpy(nspmem->pca.eigenvalues, m_job.values, sizeof(PcaValues));
@@ -192,13 +192,13 @@ void shutdownPca() {
 }
 
 void addToWCM(uint32_t start, int chan) {
-  if (!ValidLane(chan)) return;
+  if (!LaneInRange(chan)) return;
   qzPKT_PREVIEW& lane = Lane(chan);
   if (lane.pcaState == kCollecting) {
     if (lane.pcaCollected == 0) ReportRecalc(chan, kRecalcCollecting);
     if (lane.pcaCollected < uint32_t(NSP_PCA_WAVES)) {
       float* row = dWCM[chan][lane.pcaCollected];
-      const int L = SpikeLength();
+      const int L = PcaSpikeLength();
       for (int k = 0; k < L; ++k) row[k] = nspmem->records[(start + uint32_t(k)) & NSP_RING_MASK].filtered[chan].spike;
     }
   } else if (lane.pcaState == kPending) {
@@ -236,7 +236,7 @@ void procPCABasisVectors(uint32_t) {
 void reSchedulePcaRecalcAll() { RestartEveryLane(kCollecting); }
 
 void reSchedulePcaRecalcChan(int chan) {
-  if (!ValidLane(chan)) return;
+  if (!LaneInRange(chan)) return;
   qzPKT_PREVIEW& lane = Lane(chan);
   if (lane.pcaState == kPending) CountDownPending();
   lane.pcaCollected = 0;
@@ -266,7 +266,7 @@ void ProcessPktFSBasis(const qzPKT_HEADER* request) {
   }
   if (basis.chan > uint32_t(NSP_LANES)) return;
   const int chan = int(basis.chan) - 1;
-  const int L = SpikeLength();
+  const int L = PcaSpikeLength();
   // A basis shorter than the spike length is not loaded; the request is still answered.
   if (basis.mode == kBasisOfThree && request->dlen >= qzFsBasisDlen(uint32_t(L))) {
     auto& v = nspmem->pca.eigenvectors[chan];
@@ -291,7 +291,7 @@ void SendBasisVectors(int chan) {
 }
 
 bool isInsidePCAFS(int unit, int chan, float x, float y, float z) {
-  if (!ValidLane(chan) || unit < 0 || unit >= SORT_MAX_UNITS) return false;
+  if (!LaneInRange(chan) || unit < 0 || unit >= SORT_MAX_UNITS) return false;
   const qzMANUALUNITMAPPING& mapping = nspmem->chan[chan].unitmapping[unit];
   return isInsideEllipsoid(x, y, z, mapping.center, mapping.axes);
 }

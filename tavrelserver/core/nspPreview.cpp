@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kPreviewCount = 50;
 constexpr uint64_t kPreviewPeriod = 600;  // samples
 constexpr uint32_t kEnergyTermCap = 7000000;
-constexpr int kRawGroup = 6;
+constexpr int kRawSampleGroup = 6;
 constexpr uint32_t kRawStream = 0x40;  // in the capabilities: can stream raw; in the options: does
 
 int16_t Saturate16(int64_t value) { return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
@@ -88,7 +88,7 @@ void proc_smpgroups() {
   const NspSampleRecord& record = nspmem->records[nspmem->ring.output];
   const uint64_t clock = nspmem->clock;
   for (int g = 1; g <= NSP_GROUPS; ++g) {
-    if (g == kRawGroup) continue;  // raw samples go out from the analog-input chain
+    if (g == kRawSampleGroup) continue;  // raw samples go out from the analog-input chain
     const qzPKT_GROUPINFO& group = nspmem->group[g - 1];
     const NspGroupList& list = nspmem->groupList[g - 1];
     if (group.header.chid == 0 || list.length == 0 || group.period == 0 || clock % group.period != 0) continue;
@@ -110,8 +110,8 @@ void updategroups() {
     const uint32_t group = chan.smpgroup;
     if (group >= 1 && group <= NSP_GROUPS) lists[group - 1].chan[lists[group - 1].length++] = uint16_t(lane + 1);
     const bool raw = (chan.ainpcaps & kRawStream) && (chan.ainpopts & kRawStream);
-    if (raw && group != kRawGroup) {
-      NspGroupList& rawList = lists[kRawGroup - 1];
+    if (raw && group != kRawSampleGroup) {
+      NspGroupList& rawList = lists[kRawSampleGroup - 1];
       rawList.chan[rawList.length++] = uint16_t(lane + 1);
     }
   }

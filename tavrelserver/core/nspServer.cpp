@@ -39,10 +39,8 @@ namespace {
 
 alignas(8) uint8_t m_recvBuffer[NSP_REQUEST_BUFFER];
 
-constexpr uint32_t kRunLevelStandby = 30;
 constexpr uint32_t kRunLevelPlainState = 60;
 constexpr uint32_t kRunLevelUpdate = 78;
-constexpr uint32_t kRunLevelExit = 80;
 constexpr uint8_t kOldRunLevelType = 0x92;
 
 uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -146,13 +144,13 @@ void RequestRunLevel(uint32_t level, uint32_t flags) {
     case qzRUNLEVEL_RUNNING: sys.runflags = flags; break;
     case qzRUNLEVEL_HARDRESET: sys.runlevel = qzRUNLEVEL_HARDRESET; break;
     case qzRUNLEVEL_SOFTRESET:
-      if (current == kRunLevelStandby || current == qzRUNLEVEL_RUNNING || current == kRunLevelPlainState)
+      if (current == NSP_RUNLEVEL_STANDBY || current == qzRUNLEVEL_RUNNING || current == kRunLevelPlainState)
         sys.runlevel = qzRUNLEVEL_SOFTRESET;
       sys.runflags = flags;
       break;
-    case kRunLevelExit: sys.runlevel = kRunLevelExit; break;
+    case NSP_RUNLEVEL_EXIT: sys.runlevel = NSP_RUNLEVEL_EXIT; break;
     case kRunLevelUpdate:
-      if (current == qzRUNLEVEL_STARTUP || current == kRunLevelStandby) EnterUpdateMode(kRunLevelUpdate, false);
+      if (current == qzRUNLEVEL_STARTUP || current == NSP_RUNLEVEL_STANDBY) EnterUpdateMode(kRunLevelUpdate, false);
       break;
     default: break;
   }
@@ -397,7 +395,7 @@ void DispatchRequest(const qzPKT_HEADER* request, const sockaddr_in& sender) {
     case qzTYPE_LOG_SET: return Log(request);
     case qzTYPE_UPDATE_SET: {
       const uint32_t level = nspmem->sysinfo.runlevel;
-      if (level == kRunLevelUpdate || level == kRunLevelStandby) ProcessPktUpdate(request, sender);
+      if (level == kRunLevelUpdate || level == NSP_RUNLEVEL_STANDBY) ProcessPktUpdate(request, sender);
       return;
     }
     case qzTYPE_RESET_SET:
@@ -516,12 +514,12 @@ void NspHandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& se
   if (!newForm && !oldForm) return Malformed(length);
 
   const uint32_t level = nspmem->sysinfo.runlevel;
-  if (level == qzRUNLEVEL_STARTUP || level == kRunLevelStandby) {
+  if (level == qzRUNLEVEL_STARTUP || level == NSP_RUNLEVEL_STANDBY) {
     if (IsOldRunLevelRequest(packet, length, kRunLevelUpdate)) EnterUpdateMode(kRunLevelUpdate, true);
     else if (newForm) RouteNewForm(header, sender);
     FlushTesPktQueue();  // replies leave at once while the processor is not running
   } else if (level == kRunLevelUpdate) {
-    if (IsOldRunLevelRequest(packet, length, kRunLevelExit)) EnterUpdateMode(kRunLevelExit, true);
+    if (IsOldRunLevelRequest(packet, length, NSP_RUNLEVEL_EXIT)) EnterUpdateMode(NSP_RUNLEVEL_EXIT, true);
     else if (newForm && header->chid == qzCHID_CONFIG) DispatchRequest(header, sender);
     else if (oldForm && ReadU16(packet + 4) == qzCHID_CONFIG) ProcessPktUpdateOld(packet, length, sender);
   } else if (newForm) {

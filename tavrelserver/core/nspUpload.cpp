@@ -33,7 +33,6 @@ namespace {
 constexpr uint64_t kMaxUploadBytes = 64ull << 20;
 constexpr size_t kNameField = 64;
 constexpr uint16_t kAckType = 0x71;
-constexpr uint32_t kRunLevelStandby = 30;
 constexpr size_t kOldHeader = 8;
 constexpr size_t kOldFields = kOldHeader + kNameField + 12;  // name, block, last flag, data length
 
@@ -155,7 +154,7 @@ void QueueUploadLog(const std::string& name, uint64_t size) {
 
 bool FromAllowedPeer(const sockaddr_in& sender) { return NspSenderIs(g_params.uploadPeer, sender); }
 
-void Refuse(const char* why) {
+void RefuseUpload(const char* why) {
   ++g_nRefusedRequests;
   lprintf(false, "Upload refused: %s\n", why);
 }
@@ -172,7 +171,7 @@ void TakeBlock(Form form, const Block& block, const std::function<void()>& ackno
   if (block.number == 0) {
     Discard();  // an unfinished upload is given up
     m_upload.ignore = StartsWith(block.name, "/zrn");
-    if (!m_upload.ignore && !StartFile(block.name)) return Refuse("the name leaves the upload folder");
+    if (!m_upload.ignore && !StartFile(block.name)) return RefuseUpload("the name leaves the upload folder");
     printf(m_upload.ignore ? "receiving %s : ." : "building %s : .", block.name.c_str());
     printf(".");
     m_upload.active = true;
@@ -205,7 +204,7 @@ void TakeBlock(Form form, const Block& block, const std::function<void()>& ackno
   }
   acknowledge();
   printf(" done\n");
-  if (!m_upload.ignore && nspmem->sysinfo.runlevel == kRunLevelStandby) QueueUploadLog(block.name, m_upload.size);
+  if (!m_upload.ignore && nspmem->sysinfo.runlevel == NSP_RUNLEVEL_STANDBY) QueueUploadLog(block.name, m_upload.size);
   m_upload.active = false;
 }
 
@@ -214,11 +213,12 @@ void TakeBlock(Form form, const Block& block, const std::function<void()>& ackno
 void NspAbandonUpload() { Discard(); }
 
 void ProcessPktUpdate(const qzPKT_HEADER* request, const sockaddr_in& sender) {
-  if (!FromAllowedPeer(sender)) return Refuse(g_params.uploadPeer ? "not from the allowed peer" : "uploads are off");
+  if (!FromAllowedPeer(sender))
+    return RefuseUpload(g_params.uploadPeer ? "not from the allowed peer" : "uploads are off");
   const auto* update = reinterpret_cast<const qzPKT_UPDATE*>(request);
   const uint32_t payload = qzPacketBytes(*request) - offsetof(qzPKT_UPDATE, block);
   Block block{};
-  if (!ReadName(update->filename, &block.name) || update->blocksiz > payload) return Refuse("malformed block");
+  if (!ReadName(update->filename, &block.name) || update->blocksiz > payload) return RefuseUpload("malformed block");
   block.number = update->blockseq;
   block.last = update->blockend != 0;
   block.data = update->block;
@@ -233,13 +233,14 @@ void ProcessPktUpdate(const qzPKT_HEADER* request, const sockaddr_in& sender) {
 }
 
 void ProcessPktUpdateOld(const uint8_t* packet, size_t length, const sockaddr_in& sender) {
-  if (!FromAllowedPeer(sender)) return Refuse(g_params.uploadPeer ? "not from the allowed peer" : "uploads are off");
-  if (length < kOldFields) return Refuse("malformed block");
+  if (!FromAllowedPeer(sender))
+    return RefuseUpload(g_params.uploadPeer ? "not from the allowed peer" : "uploads are off");
+  if (length < kOldFields) return RefuseUpload("malformed block");
   Block block{};
   uint32_t fields[3];
   memcpy(fields, packet + kOldHeader + kNameField, sizeof fields);
   if (!ReadName(reinterpret_cast<const char*>(packet + kOldHeader), &block.name) || fields[2] > length - kOldFields)
-    return Refuse("malformed block");
+    return RefuseUpload("malformed block");
   block.number = fields[0];
   block.last = fields[1] != 0;
   block.data = packet + kOldFields;

@@ -23,8 +23,6 @@ RateTimer deviceTimerAudio = {8000, 1.0};
 
 namespace {
 
-constexpr uint32_t kRunLevelStandby = 30;
-constexpr uint32_t kRunLevelExit = 80;
 constexpr uint32_t kMaxSleepMs = 3;
 constexpr int kAnalogOutputs = 4;
 // The upsampling filters lock once, about 10 s of real time after DeviceInit.
@@ -82,7 +80,7 @@ void SourceEnded(int code) {
     case NSP_DEVICE_LSL: printf("The LSL device is not available here: the processor stops\n"); break;
     default: break;
   }
-  nspmem->sysinfo.runlevel = kRunLevelExit;
+  nspmem->sysinfo.runlevel = NSP_RUNLEVEL_EXIT;
 }
 
 // A sample-clock event of a source other than the playback: the link thread must still run.
@@ -223,7 +221,7 @@ int DeviceOnIdle() {
   // In standby and start-up the loop waits between passes: such a pass counts as one that
   // slept, so the upsampling lock advances only with --sleep there.
   const uint32_t level = nspmem->sysinfo.runlevel;
-  bool slept = Kind() == NSP_DEVICE_PLAYER && (level == kRunLevelStandby || level == qzRUNLEVEL_STARTUP);
+  bool slept = Kind() == NSP_DEVICE_PLAYER && (level == NSP_RUNLEVEL_STANDBY || level == qzRUNLEVEL_STARTUP);
   if (Kind() == NSP_DEVICE_PLAYER) PlaybackServeListing();  // what the listing thread found meanwhile
   if (!m_bRunning) return 0;
   const uint64_t now = TimerReadCounter();

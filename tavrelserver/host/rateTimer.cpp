@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kRunLevelStandby = 30;
 // Ring fills (records between the release and write indices) that pace a live link.
 constexpr uint32_t kFillUnpacedWarning = 8000;
 constexpr uint32_t kFillUnpaced = 7101;
@@ -76,7 +75,7 @@ void TimerElapsedParts(const RateTimer* timer, uint32_t* seconds, uint32_t* micr
 }
 
 void TimerFineTune(RateTimer* timer) {
-  if (nspmem->sysinfo.runlevel == kRunLevelStandby) return;
+  if (nspmem->sysinfo.runlevel == NSP_RUNLEVEL_STANDBY) return;
   const uint32_t fill = NspRingDistance(NspLoadOutputIndex(), NspLoadWriteIndex());
   double ticks = timer->ticksPerEvent;
   if (fill > kFillUnpacedWarning) {

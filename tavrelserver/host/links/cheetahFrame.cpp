@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kSamplesAt = 2;
+constexpr int kCheetahSamplesAt = 2;
 constexpr int kSyncAt = 200;
 constexpr int kDinpAt = 202;
 constexpr int kCrcAt = 204;
@@ -44,7 +44,7 @@ CheetahVerdict CheetahJudgeFrame(const uint8_t* frame, const uint16_t table[256]
 
 void CheetahStoreFrame(const uint8_t* frame, const uint16_t map[CHEETAH_SAMPLES], NspSampleRecord* record) {
   for (int k = 0; k < CHEETAH_SAMPLES; ++k) {
-    const uint16_t word = LittleEndian(frame + kSamplesAt + 2 * k);
+    const uint16_t word = LittleEndian(frame + kCheetahSamplesAt + 2 * k);
     const int channel = map[k];
     if (channel < NSP_FE_LANES) record->frontEnd[channel / 32].chan[channel % 32] = word;
     else if (channel - CHEETAH_CHANNEL_AINP < 3) record->ainp[channel - CHEETAH_CHANNEL_AINP] = word;
@@ -63,8 +63,8 @@ void CheetahBuildFrame(const uint16_t table[256], uint8_t sequence, uint16_t fir
   frame[1] = sequence;
   for (int k = 0; k < CHEETAH_SAMPLES; ++k) {
     const uint16_t word = uint16_t(first + k);
-    frame[kSamplesAt + 2 * k] = uint8_t(word & 0xFF);
-    frame[kSamplesAt + 2 * k + 1] = uint8_t(word >> 8);
+    frame[kCheetahSamplesAt + 2 * k] = uint8_t(word & 0xFF);
+    frame[kCheetahSamplesAt + 2 * k + 1] = uint8_t(word >> 8);
   }
   frame[kSyncAt] = uint8_t(sync & 0xFF);
   frame[kSyncAt + 1] = uint8_t(sync >> 8);

@@ -15,14 +15,14 @@ int32_t g_nSkyvoChans = 256;
 
 namespace {
 
-constexpr int kNotFound = 2;
-constexpr uint32_t kReadBlockBytes = 512;
+constexpr int kSkyvoNotFound = 2;
+constexpr uint32_t kSkyvoReadBytes = 512;
 constexpr uint8_t kStartCommand[10] = {0x05, 0x05, 0x01, 0x01, 0, 0, 0, 0, 0, 0};
 
 // Each module keeps its own device and flags.
-FT_HANDLE m_hFtdiDevice = nullptr;
-std::atomic<bool> m_bQuitAcquisition{false};
-LinkPark m_bHardReset{};
+FT_HANDLE m_hSkyvoDevice = nullptr;
+std::atomic<bool> m_bQuitSkyvo{false};
+LinkPark m_skyvoReset{};
 LinkRing m_skyvoRing;
 LinkTexts m_skyvoTexts;
 FtdiParser m_parser;
@@ -32,7 +32,7 @@ bool bFirstTime = true;  // acquisition thread only (and tests between runs)
 void SendStartCommandOnce() {
   if (!bFirstTime) return;
   uint32_t done = 0;
-  const FT_STATUS status = FT_Write(m_hFtdiDevice, kStartCommand, sizeof kStartCommand, &done);
+  const FT_STATUS status = FT_Write(m_hSkyvoDevice, kStartCommand, sizeof kStartCommand, &done);
   LinkPost(&m_skyvoTexts, "Sending first byte to get things rolling\n");
   if (status != FT_OK || done != sizeof kStartCommand) {
     char text[LINK_TEXT_CHARS];
@@ -49,10 +49,10 @@ void SendStartCommandOnce() {
 void SkyvoForgetStart() { bFirstTime = true; }
 
 int ConnectSkyvo() {
-  m_hFtdiDevice = nullptr;
+  m_hSkyvoDevice = nullptr;
   LinkRingInit(&m_skyvoRing);
-  m_bQuitAcquisition.store(false);
-  m_bHardReset.state.store(0);
+  m_bQuitSkyvo.store(false);
+  m_skyvoReset.state.store(0);
   FT_DEVICE_LIST_INFO_NODE list[FT_MAX_DEVICES];
   const uint32_t count = LinkReadFtdiList(list);
   int chosen = -1;
@@ -60,31 +60,31 @@ int ConnectSkyvo() {
     if (chosen < 0 && count > 0) chosen = LinkFindFtdi(list, count, name, true);
   if (chosen < 0) {
     printf("Skyvo device not found\n");
-    return kNotFound;
+    return kSkyvoNotFound;
   }
-  return int(LinkOpenFtdi(list[chosen], "Error opening Skyvo\n", "Sucessfully opened Skyvo\n", &m_hFtdiDevice));
+  return int(LinkOpenFtdi(list[chosen], "Error opening Skyvo\n", "Sucessfully opened Skyvo\n", &m_hSkyvoDevice));
 }
 
 uint32_t SkyvoProcessingLoop(void*) {
-  if (!m_hFtdiDevice) return 0;
+  if (!m_hSkyvoDevice) return 0;
   FtdiParserInit(&m_parser, FTDI_FRAME_SKYVO, LinkRingSink(&m_skyvoRing));
-  LinkPoll poll{m_hFtdiDevice, kReadBlockBytes, &m_parser, &m_bQuitAcquisition, &m_bHardReset, &m_skyvoTexts,
-                SendStartCommandOnce};
+  LinkPoll poll{m_hSkyvoDevice, kSkyvoReadBytes, &m_parser,           &m_bQuitSkyvo,
+                &m_skyvoReset,  &m_skyvoTexts,   SendStartCommandOnce};
   return LinkPollFtdi(poll);
 }
 
-void SkyvoReset() { LinkRequestReset(&m_bHardReset); }
+void SkyvoReset() { LinkRequestReset(&m_skyvoReset); }
 
-void CloseSkyvoAcquisition() { m_bQuitAcquisition.store(true); }
+void CloseSkyvoAcquisition() { m_bQuitSkyvo.store(true); }
 
 void ShutdownSkyvo() {
-  LinkCloseFtdi(&m_hFtdiDevice);
+  LinkCloseFtdi(&m_hSkyvoDevice);
   LinkPrintPosted(&m_skyvoTexts);
-  m_bQuitAcquisition.store(false);
+  m_bQuitSkyvo.store(false);
 }
 
 void SkyvoAsynchOps() {
-  LinkReleaseParked(&m_bHardReset);
+  LinkReleaseParked(&m_skyvoReset);
   LinkPrintPosted(&m_skyvoTexts);
   LinkRingReport(&m_skyvoRing, "Skyvo");
 }
@@ -92,7 +92,7 @@ void SkyvoAsynchOps() {
 void PrintSkyvoErrorString(int code) {
   char text[160];
   const char* status = LinkFtdiStatusText(code);
-  if (code == kNotFound) snprintf(text, sizeof text, "Skyvo: Could not detect presence of Skyvo.\n");
+  if (code == kSkyvoNotFound) snprintf(text, sizeof text, "Skyvo: Could not detect presence of Skyvo.\n");
   else if (code == -204) snprintf(text, sizeof text, "Skyvo: Invalid CRC received in data packet.\n");
   else if (code == -203) snprintf(text, sizeof text, "Skyvo: Invalid header received in data packet.\n");
   else if (code == -202) snprintf(text, sizeof text, "Skyvo: Duplicate data packet received.\n");

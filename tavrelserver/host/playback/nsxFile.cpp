@@ -19,7 +19,7 @@ uint64_t Little(const uint8_t* at, int bytes) {
 uint16_t U16(const uint8_t* at) { return uint16_t(Little(at, 2)); }
 uint32_t U32(const uint8_t* at) { return uint32_t(Little(at, 4)); }
 
-bool ReadAt(FILE* file, uint64_t offset, void* into, size_t bytes) {
+bool ReadBytesAt(FILE* file, uint64_t offset, void* into, size_t bytes) {
   return fseeko(file, off_t(offset), SEEK_SET) == 0 && fread(into, 1, bytes, file) == bytes;
 }
 
@@ -52,7 +52,7 @@ int ChannelOffset(const NsxNumbering& numbering, uint16_t electrode) {
 
 bool ReadHeader21(FILE* file, int16_t maxDigital, NsxFileInfo* info) {
   uint8_t header[NSX21_HEADER_BYTES];
-  if (!ReadAt(file, 0, header, sizeof header)) return Refuse("File appears to not have channel map definition.");
+  if (!ReadBytesAt(file, 0, header, sizeof header)) return Refuse("File appears to not have channel map definition.");
   info->period = U32(header + 24);
   const uint32_t count = U32(header + 28);
   const uint64_t dataStart = NSX21_HEADER_BYTES + 4ull * count;
@@ -117,7 +117,7 @@ bool ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxF
   uint32_t onePointPackets = 0;
   bool warnedShort = false;
   uint8_t header[13];
-  while (pos + headerBytes <= length && ReadAt(file, pos, header, headerBytes)) {
+  while (pos + headerBytes <= length && ReadBytesAt(file, pos, header, headerBytes)) {
     if (stop && packets % kPacketsBetweenStopChecks == 0 && stop->load(std::memory_order_relaxed)) return false;
     const uint64_t time = Little(header + 1, wideTime ? 8 : 4);
     uint64_t points = U32(header + 1 + (wideTime ? 8 : 4));
@@ -129,7 +129,7 @@ bool ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxF
       sections.assign(1, {dataStart, 0, (total - 1) * period, total});
       info->timestampPerSample = true;
       info->totalPoints = total;
-      if (!ReadAt(file, dataStart, header, headerBytes)) return true;
+      if (!ReadBytesAt(file, dataStart, header, headerBytes)) return true;
       info->firstTime = Little(header + 1, 8);
       return true;
     }
@@ -175,7 +175,7 @@ bool ReadSections(FILE* file, uint64_t dataStart, bool wideTime, bool warn, NsxF
 bool ReadHeader22(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool warn, NsxFileInfo* info,
                   const std::atomic<bool>* stop) {
   uint8_t header[NSX_BASIC_HEADER_BYTES];
-  if (!ReadAt(file, 0, header, sizeof header)) return Refuse("File appears to not have channel map definition.");
+  if (!ReadBytesAt(file, 0, header, sizeof header)) return Refuse("File appears to not have channel map definition.");
   const bool v30 = memcmp(header, "QVSMPGRP", 8) == 0;
   const uint64_t headersEnd = U32(header + 10);
   info->period = U32(header + 286);
@@ -224,7 +224,7 @@ bool NsxReadFile(FILE* file, NsxNumbering* numbering, int16_t maxDigital, bool w
   m_quiet = !warn;
   info->fileLength = NsxFileLength(file);
   char magic[8];
-  if (!ReadAt(file, 0, magic, sizeof magic)) return false;
+  if (!ReadBytesAt(file, 0, magic, sizeof magic)) return false;
   bool ok = false;
   if (memcmp(magic, "NEURALSG", 8) == 0) ok = ReadHeader21(file, maxDigital, info);
   else if (memcmp(magic, "NEURALCD", 8) == 0 || memcmp(magic, "QVSMPGRP", 8) == 0)

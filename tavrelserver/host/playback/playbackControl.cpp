@@ -46,7 +46,7 @@ enum Kind : uint16_t { kKindList = 1, kKindEvent = 2, kKindMain = 3 };
 
 constexpr size_t kNameField = sizeof(qzPKT_TAVREL::filename);  // 968
 constexpr float kMaxSpeed = 1000.0f;
-const char* const kSettingsKey = "SOFTWARE\\Veltrane\\Tavrel\\General";
+const char* const kGeneralSettingsKey = "SOFTWARE\\Veltrane\\Tavrel\\General";
 
 qzPKT_TAVREL m_Tavrel;  // the state reports
 std::string m_rootFolder;  // the data folder chosen at start-up: folders from the network stay inside
@@ -328,7 +328,7 @@ void DeviceAutostart() {
 int FileLoad() {
   g_params.fileName = nullptr;
   static std::string s_last;
-  const auto stored = platform::RegistryTree::CurrentUser().QueryString(kSettingsKey, "FileName");
+  const auto stored = platform::RegistryTree::CurrentUser().QueryString(kGeneralSettingsKey, "FileName");
   if (!stored || stored->empty() || stored->size() >= kNameField) return 1;
   FILE* file = PlaybackOpenFile(stored->c_str());
   if (!file) return 1;
