@@ -132,7 +132,10 @@ endfunction()
 # A test that also runs in the sanitizer builds of scripts/test.sh: in a build configured
 # with a matching VELTRANE_SANITIZE it is labelled "sanitize" and built by the target
 # "sanitizer_tests"; in the plain build it is an ordinary test. XVFB runs it as
-# veltrane_xvfb_test with OPENGL does.
+# veltrane_xvfb_test with OPENGL does. Under a sanitizer the program runs whole, as one
+# test: a sanitized process is slow to start (shadow memory, interceptors, instrumented
+# static set-up), which cost more than the tests themselves when each ran in a process of
+# its own; and a program run whole shows its tests leave no process-wide state behind.
 if(NOT TARGET sanitizer_tests)
   add_custom_target(sanitizer_tests)
 endif()
@@ -153,6 +156,10 @@ function(veltrane_sanitizer_test name)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LP_NUM_THREADS=0"
                  "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-qt-gl.supp:history_size=7"
                  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan-qt-gl.supp")
+  elseif(VELTRANE_SANITIZE)
+    _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${_labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
   else()
     veltrane_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS ${_labels})
   endif()
