@@ -83,6 +83,7 @@ TEST(PanelProgram, StartsFromTheMainProgramsButtonAndDrawsLiveSpikes) {
   EXPECT_TRUE(utilities::testing::WaitFor([] {
     return platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Panel\\Window", "Show").has_value();
   }));
+  EXPECT_TRUE(utilities::testing::WaitFor(utilities::testing::NoProgramOfOursRuns)) << "it ends with the main program";
   if (window->IsWindow()) window->DestroyWindow();
 }
 

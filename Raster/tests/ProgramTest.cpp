@@ -62,6 +62,7 @@ TEST(RasterProgram, StartsFromTheMainProgramsButtonAndFillsFromLiveSpikes) {
   EXPECT_TRUE(utilities::testing::WaitFor([] {
     return platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Raster\\Window", "Show").has_value();
   }));
+  EXPECT_TRUE(utilities::testing::WaitFor(utilities::testing::NoProgramOfOursRuns)) << "it ends with the main program";
   if (window->IsWindow()) window->DestroyWindow();
 }
 

@@ -58,18 +58,23 @@ void EndMainProgram(platform::ChildProcess& nexora) {
 }
 
 namespace {
+// The state letter of a process or thread from its stat file ('T' stopped, 'Z' ended and
+// not yet reaped), 0 when it is gone.
+char StateIn(const std::filesystem::path& statFile) {
+  std::ifstream in(statFile);
+  std::string stat;
+  std::getline(in, stat);
+  const size_t name = stat.rfind(')');
+  return name == std::string::npos || name + 2 >= stat.size() ? 0 : stat[name + 2];
+}
+
 // Whether every thread of the process is stopped by a signal, as /proc tells it.
 bool EveryThreadStopped(pid_t pid) {
   std::error_code error;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   bool any = false;
   for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream in(task.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos || name + 2 >= stat.size()) return false;
-    if (stat[name + 2] != 'T') return false;
+    if (StateIn(task.path() / "stat") != 'T') return false;
     any = true;
   }
   return any && !error;
@@ -78,6 +83,18 @@ bool EveryThreadStopped(pid_t pid) {
 
 bool HoldStill(const platform::ChildProcess& program) {
   return kill(program.Pid(), SIGSTOP) == 0 && WaitFor([&] { return EveryThreadStopped(program.Pid()); });
+}
+
+bool NoProgramOfOursRuns() {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child; in >> child;) {
+      const char state = StateIn("/proc/" + std::to_string(child) + "/stat");
+      if (state != 0 && state != 'Z') return false;
+    }
+  }
+  return !error;
 }
 
 bool RequestsAnswered(uint32_t sentinel) {

@@ -34,6 +34,10 @@ void EndMainProgram(platform::ChildProcess& nexora);
 // stop signal only asks, and a thread may still run a while after it is sent.
 bool HoldStill(const platform::ChildProcess& program);
 
+// Whether every program this process started (its main window's launches among them) has
+// ended: a test that leaves one running has it write its settings into a folder that is gone.
+bool NoProgramOfOursRuns();
+
 // Waits until the main program has answered and stored every request queued in the global
 // transmit ring before this call, by any process: a request of this process's own, queued
 // after them, sets `sentinel`'s threshold one step away and a second one sets it back; once
