@@ -26,6 +26,10 @@ void FileNevSeek(uint64_t time);
 // output stages take it. Then the reader reads ahead, unless `readAhead` is false (the last
 // sample of the range: a loop seeks anyway).
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead = true);
+// Whether events of file time `time` or before are still to go out (a burst at the range's
+// end that the stages could not take with its records): read and waiting for room, or not
+// yet read. A spike of an event file alone is not waited for: no sample is left to detect it on.
+bool NevEventsLeft(uint64_t time);
 // Forgets the events of records a seek left behind.
 void NevDropInFlight();
 // Length in samples of an event file (its first time stamp up to and with its last), 0 when
