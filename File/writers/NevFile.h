@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ class CNevFile : public NsxWriter {
   void WriteLog(const qzPKT_HEADER& packet);
   // A recording state at `time`, or later when its file already holds later packets.
   void WriteRecordingState(uint64_t time, int state);
+  // The packets the recorder stamps itself from now on (a resumed state, its comment) mark
+  // where the next stretch of the instrument's stream starts, which the recorder does not
+  // know yet (a restart skipped what its reader fell behind on): each instrument's are held
+  // and go out just before the first packet of its stream written after them, with its
+  // time. A pause, split or close writes them out at their own time when none came.
+  void MarkAtNextData();
   // A plain set is not split; its files are still written out.
   virtual bool Split() {
     FlushFiles();
@@ -153,6 +160,13 @@ class CNevFile : public NsxWriter {
   std::array<std::multimap<uint64_t, HeldPacket>, kInstruments> held_;
   std::array<uint64_t, kInstruments> clock_{};
   std::array<uint64_t, kInstruments> newestWritten_{};
+  // Per instrument: whether the recorder's packets wait for the stream's next one, and those
+  // waiting, in the order they came.
+  std::array<bool, kInstruments> markPending_{};
+  std::array<std::vector<HeldPacket>, kInstruments> marks_;
+  // Writes the waiting marks, stamped with `at` when given.
+  void WriteMarks(unsigned instrument, std::optional<uint64_t> at);
+  void Append(unsigned instrument, uint64_t time, const HeldPacket& packet);
 };
 
 class CNevFile21 : public CNevFile {
