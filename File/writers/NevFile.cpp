@@ -265,14 +265,19 @@ void CNevFile::AdvanceClock(unsigned instrument, uint64_t time) {
 void CNevFile::ReleaseHeld(unsigned instrument, bool all) {
   auto& held = held_[instrument];
   const uint64_t clock = clock_[instrument];
+  const std::optional<uint64_t>& frame = markFrame_[instrument];
   while (!held.empty()) {
     const auto first = held.begin();
     if (!all && first->first + reorderWindow_ > clock) break;
-    if (markPending_[instrument]) WriteMarks(instrument, RecorderTime(instrument, first->first));
+    if (markPending_[instrument])
+      WriteMarks(instrument, RecorderTime(instrument, frame ? std::min(*frame, first->first) : first->first));
     Append(instrument, first->first, first->second);
     held.erase(first);
   }
-  // No packet of the stream came before the pause, split or close: the marks keep their time.
+  // A frame came first, and the clock has passed it as it passes held packets.
+  if (markPending_[instrument] && frame && (all || *frame + reorderWindow_ <= clock))
+    WriteMarks(instrument, RecorderTime(instrument, *frame));
+  // No data of the stream came before the pause, split or close: the marks keep their time.
   if (all && markPending_[instrument]) WriteMarks(instrument, std::nullopt);
 }
 
@@ -282,10 +287,20 @@ void CNevFile::Append(unsigned instrument, uint64_t time, const HeldPacket& pack
   if (packet.hasFeatures && pca_[instrument].IsOpen()) pca_[instrument].Append(packet.features.data(), kFeatureBytes);
 }
 
-void CNevFile::MarkAtNextData() { markPending_.fill(true); }
+void CNevFile::MarkAtNextData() {
+  markPending_.fill(true);
+  markFrame_.fill(std::nullopt);
+}
+
+void CNevFile::NoteContinuousData(unsigned instrument, uint64_t time) {
+  if (instrument >= kInstruments || !markPending_[instrument]) return;
+  std::optional<uint64_t>& frame = markFrame_[instrument];
+  frame = frame ? std::min(*frame, time) : time;
+}
 
 void CNevFile::WriteMarks(unsigned instrument, std::optional<uint64_t> at) {
   markPending_[instrument] = false;
+  markFrame_[instrument].reset();
   const unsigned timeBytes = Is30() ? 8 : 4;
   for (HeldPacket& mark : marks_[instrument]) {
     uint64_t time = 0;

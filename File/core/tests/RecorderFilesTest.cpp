@@ -261,24 +261,31 @@ TEST_F(FilesRecorder, ARestartAfterSpikesReadAheadOfTheirHeartbeatKeepsTheEvents
 // (3.0) and the restart's comment, both its records, carry the time of the first data after
 // it, the earliest spike, and lie just before it in the event file; the continuous file's
 // next data packet starts at its first frame. A reader finds each stretch where its data is.
+// Without spikes after the restart, its first frame marks it.
 TEST_F(FilesRecorder, ACriticalLoadRestartMarksTheResumeWhereItsDataStarts) {
-  const auto recordAtRealRates = [&](double seconds) {
+  const auto recordAtRealRates = [&](double seconds, bool spikes) {
     for (int k = 0; k < int(seconds * 100); ++k) {
-      std::vector<Packet> packets = {Spike(kFrontEnd1, 1, time_ - 260), Spike(kFrontEnd2, 1, time_ - 290)};
+      std::vector<Packet> packets;
+      if (spikes) packets = {Spike(kFrontEnd1, 1, time_ - 260), Spike(kFrontEnd2, 1, time_ - 290)};
       for (int f = 0; f < 300; ++f) packets.push_back(GroupFrame(5, time_ + f));
       time_ += 300;
       packets.push_back(Heartbeat(time_));
       Tick(packets);
     }
   };
-  for (const int fileType : {2, 3}) {
-    SCOPED_TRACE(fileType);
+  struct Case {
+    int fileType;
+    bool spikesAfter;
+  };
+  for (const Case c : {Case{2, true}, Case{3, true}, Case{2, false}, Case{3, false}}) {
+    const int fileType = c.fileType;
+    SCOPED_TRACE(std::to_string(fileType) + (c.spikesAfter ? " with spikes" : " without spikes"));
     FileSettings settings;
     settings.fileType = fileType;
     Recorder& r = Open(settings);
     r.OnStartButton();
     const std::string base = r.CurrentBasePath();
-    recordAtRealRates(0.5);
+    recordAtRealRates(0.5, true);
     const uint64_t lastHeartbeat = time_;
     for (int k = 0; k < 500; ++k) {  // five seconds nobody reads
       instance.Inject(GroupFrame(5, time_));
@@ -290,8 +297,8 @@ TEST_F(FilesRecorder, ACriticalLoadRestartMarksTheResumeWhereItsDataStarts) {
     critical.level = qzLOC_CRITICAL;
     EXPECT_FALSE(static_cast<instlib::client::IPacketSink&>(r).OnDrainBegins(critical));
     ASSERT_TRUE(r.Recording());
-    const uint64_t firstFrame = time_, firstSpike = time_ - 290;
-    recordAtRealRates(0.5);
+    const uint64_t firstFrame = time_, firstData = c.spikesAfter ? time_ - 290 : firstFrame;
+    recordAtRealRates(0.5, c.spikesAfter);
     r.OnStopButton();
 
     const auto events = ReadEventFile(base + ".nev");
@@ -308,11 +315,11 @@ TEST_F(FilesRecorder, ACriticalLoadRestartMarksTheResumeWhereItsDataStarts) {
         if (fileType == 2 && resumedAt == events.packets.size()) resumedAt = k;
       }
     }
-    EXPECT_EQ(comments, (std::vector<uint64_t>{firstSpike, firstSpike}));
+    EXPECT_EQ(comments, (std::vector<uint64_t>{firstData, firstData}));
     if (fileType == 3) {
       ASSERT_EQ(states.size(), 4u);
       EXPECT_EQ(states[1], std::make_pair(uint8_t{2}, lastHeartbeat));
-      EXPECT_EQ(states[2], std::make_pair(uint8_t{3}, firstSpike));
+      EXPECT_EQ(states[2], std::make_pair(uint8_t{3}, firstData));
     }
     // Every spike before the restart's marks belongs before the stop; every one after them
     // to the data after it.
@@ -323,7 +330,7 @@ TEST_F(FilesRecorder, ACriticalLoadRestartMarksTheResumeWhereItsDataStarts) {
       if (k < resumedAt)
         EXPECT_LT(p.time, lastHeartbeat) << "spike " << k;
       else
-        EXPECT_GE(p.time, firstSpike) << "spike " << k;
+        EXPECT_GE(p.time, firstData) << "spike " << k;
     }
     const auto data = ReadContinuousFile(base + ".ns5");
     ASSERT_EQ(data.problem, "");
