@@ -1,7 +1,8 @@
 #pragma once
 // The event file (NEV) of a played set: its header, prefetch queues of digital and serial
 // events, comments, video synchronisation and tracking packets and (for sets without
-// continuous data) spikes, and their injection at the sample whose time matches.
+// continuous data) spikes, and their injection at the sample whose time matches, or at the
+// samples after it, in the file's order, when the stages cannot take them all at once.
 //
 // A recorded file is outside input: the packet size, the data start and the extended-header
 // count are checked against the file, and every variable-length field is copied with a bound.
