@@ -352,9 +352,13 @@ void Recorder::RestartOnCriticalLoad() {
     PauseRecording();
     window_.ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
     qzResyncRecBuffer(0);
+    // The reader skips what it fell behind on: the recording goes on where the data does,
+    // which only its first packet tells. The resume and its comment wait for it and take
+    // its time; the pause keeps that of the last packet before it.
+    if (writer_) writer_->MarkAtNextData();
     if (!ResumeRecording() || !writer_) return;
-    // Stamped with the instrument's own time, so the comment lands where the restart is;
-    // the writer keeps it behind what the pause wrote out.
+    // Stamped with the instrument's own time should no data follow before the recording
+    // stops; the writer keeps it behind what the pause wrote out.
     qzPKT_COMMENT comment{};
     comment.header.time = currentTime_ ? currentTime_ : NewestTime();
     comment.header.chid = qzCHID_CONFIG;
