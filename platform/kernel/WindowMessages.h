@@ -63,6 +63,11 @@ class WindowMessageEndpoint {
 // The socket path of a process's endpoint.
 std::string WindowEndpointPath(pid_t pid);
 
+// Removes the endpoints that processes which ended without closing them (killed) left in
+// the runtime folder: sockets of processes that are gone, on which nobody listens.
+// Returns how many went.
+int RemoveEndpointsOfEndedProcesses();
+
 // Posts to a window of another process. False when that process does not listen.
 bool PostWindowMessage(WindowHandle target, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
 
