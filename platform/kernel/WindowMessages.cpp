@@ -137,6 +137,12 @@ int RemoveEndpointsOfEndedProcesses() {
     close(probe);
     if (nobodyListens && unlink(path.c_str()) == 0) ++removed;
   }
+  LockedTable table(LockedTable::Use::Change);
+  if (table.Ok()) {
+    for (TableEntry& entry : table.Entries())
+      if (entry.handle != 0 && !ProcessAlive(entry.pid)) std::memset(&entry, 0, sizeof entry);
+    table.StoreOrRemoveWhenEmpty();
+  }
   return removed;
 }
 

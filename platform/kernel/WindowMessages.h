@@ -63,9 +63,10 @@ class WindowMessageEndpoint {
 // The socket path of a process's endpoint.
 std::string WindowEndpointPath(pid_t pid);
 
-// Removes the endpoints that processes which ended without closing them (killed) left in
-// the runtime folder: sockets of processes that are gone, on which nobody listens.
-// Returns how many went.
+// Removes what processes that ended without closing their windows (killed) left in the
+// runtime folder: the sockets of their endpoints (of processes that are gone, on which
+// nobody listens) and their windows in the table (the table itself when no window of a
+// running process is left). Returns how many sockets went.
 int RemoveEndpointsOfEndedProcesses();
 
 // Posts to a window of another process. False when that process does not listen.

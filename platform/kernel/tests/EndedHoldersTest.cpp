@@ -148,21 +148,27 @@ TEST_F(EndedHolders, AnUnheldLockGoesWithWhatBelongsToItAHeldOneStays) {
   EXPECT_TRUE(platform::ProcessLock::Acquire("qzRasterAppMutex"));
 }
 
-TEST_F(EndedHolders, TheSocketOfAKilledProcessGoesALiveOneStaysAndStillReceives) {
+TEST_F(EndedHolders, TheSocketAndWindowsOfAKilledProcessGoALiveOnesSocketStaysAndStillReceives) {
   const auto listen = [] {
     static platform::WindowMessageEndpoint endpoint;
-    return endpoint.Open();
+    return endpoint.Open() && platform::RegisterTopLevelWindow(platform::WindowHandle(getpid()) << 32 | 1, "Raster");
   };
   Holder killed(listen);
-  Holder running(listen);
+  Holder running([] {
+    static platform::WindowMessageEndpoint endpoint;
+    return endpoint.Open();
+  });
   ASSERT_TRUE(killed.Ready());
   ASSERT_TRUE(running.Ready());
   const std::string killedSocket = platform::WindowEndpointPath(killed.Pid());
   killed.Kill();
   ASSERT_TRUE(Exists(killedSocket));
+  const std::string table = platform::RuntimeFolder() + "/" + platform::ObjectNamespace() + ".windows";
+  ASSERT_TRUE(Exists(table));
 
   EXPECT_EQ(platform::RemoveEndpointsOfEndedProcesses(), 1);
   EXPECT_FALSE(Exists(killedSocket));
+  EXPECT_FALSE(Exists(table));
   EXPECT_TRUE(Exists(platform::WindowEndpointPath(running.Pid())));
   EXPECT_TRUE(platform::PostWindowMessage(platform::WindowHandle(running.Pid()) << 32 | 1, 1124, 0, 0));
   EXPECT_EQ(platform::RemoveEndpointsOfEndedProcesses(), 0);
