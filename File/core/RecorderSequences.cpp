@@ -7,6 +7,7 @@
 #include "File/core/Recorder.h"
 #include "File/core/SerialOutput.h"
 #include "File/writers/FileNaming.h"
+#include "instlib/qzHoldings.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzStatusBuffer.h"
@@ -427,7 +428,10 @@ void Recorder::WriteRecordingState(int state) {
 
 bool Recorder::Blocked() {
   const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
-  return status && qzGetRecordingBlock(status) != 0;
+  if (!status || qzGetRecordingBlock(status) == 0) return false;
+  // A program killed while it held recording back holds it no longer.
+  qzReleaseHoldingsOfEndedPrograms(0);
+  return qzGetRecordingBlock(status) != 0;
 }
 
 void Recorder::SendFileConfig(uint8_t recording, uint32_t options) {

@@ -11,6 +11,7 @@
 #include "instlib/qzLib.h"
 #include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Names.h"
+#include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
@@ -61,8 +62,9 @@ TEST(OhmsweepProgram, TheMainProgramsImpedanceRunMeasuresWritesItsSummaryAndEnds
 
   main.window->StartImpedanceTest();
   EXPECT_TRUE(main.window->Diagnostics().State() & nexora::kDiagImpedanceRunning);
-  ASSERT_TRUE(PumpUntil([] { return utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).size() == 1; }, 60000));
-  EXPECT_EQ(RecordingBlock(), 1) << "no recording may start while the test runs";
+  ASSERT_TRUE(PumpUntil([] { return RecordingBlock() == 1; }, 60000)) << "no recording may start while the test runs";
+  // The main program's run is no window of the operator's workspace.
+  EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).empty());
   ASSERT_TRUE(PumpUntil([&] { return main.window->Diagnostics().State() & nexora::kDiagImpedanceDone; }, 240000));
 
   const std::string summary = Summary();
@@ -105,7 +107,8 @@ TEST(OhmsweepProgram, ASpecialCheckEndsByItselfAndATerminatedRunLowersItsBlock) 
   auto waiting = utilities::testing::StartProgram("Ohmsweep", {"--background"});
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(utilities::testing::WaitFor([] { return RecordingBlock() == 1; }));
-  ASSERT_TRUE(utilities::testing::WaitFor([] { return utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).size() == 1; }));
+  ASSERT_TRUE(utilities::testing::WaitFor([] { return platform::IsLockHeld("qzOhmsweepAppMutex"); }));
+  EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).empty());
   ASSERT_EQ(::kill(waiting->Pid(), SIGTERM), 0);
   EXPECT_EQ(waiting->Wait(), 0);
   EXPECT_EQ(RecordingBlock(), 0);

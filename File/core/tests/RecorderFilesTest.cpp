@@ -2,6 +2,7 @@
 // log lines, naming, refusals, the overwrite question, the critical-load restart and the
 // file name on the serial port.
 
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -9,6 +10,7 @@
 
 #include "File/core/tests/RecorderTestSupport.h"
 #include "File/writers/tests/LayoutReader.h"
+#include "instlib/testing/ChildProcess.h"
 
 namespace filecore::testing {
 namespace {
@@ -139,6 +141,36 @@ TEST_F(FilesRecorder, ABlockedStartOrResumeIsRefusedWithItsMessage) {
   EXPECT_TRUE(r.Paused());
   EXPECT_TRUE(window.Told(kBlockedText));
   EXPECT_TRUE(window.view.pauseChecked);
+}
+
+// A program killed while it held recording back (by SIGKILL: it lowered nothing) holds
+// it no longer: the recorder that finds the block gives back what ended programs held
+// before it refuses, and a block a running program holds still refuses.
+TEST_F(FilesRecorder, ABlockHeldByAKilledProgramNoLongerRefusesAStart) {
+  Recorder& r = Open();
+  const auto holder = [] {
+    return std::make_unique<instlib::testing::ChildProcess>([] {
+      if (qzOpen(0, 0) != 0) return 1;
+      qzRaiseRecordingBlock(qzGetStatusBuffer(0));
+      instlib::testing::ChildProcess::SignalReady();
+      for (;;) pause();
+    });
+  };
+  auto running = holder();
+  auto killed = holder();
+  ASSERT_TRUE(running->WaitReady() && killed->WaitReady());
+  killed->Kill(SIGKILL);
+  killed->Wait();
+  r.OnStartButton();
+  EXPECT_FALSE(r.Recording());
+  EXPECT_TRUE(window.Told(kBlockedText));
+
+  running->Kill(SIGKILL);
+  running->Wait();
+  window.boxes.clear();
+  r.OnStartButton();
+  EXPECT_TRUE(r.Recording());
+  EXPECT_TRUE(window.boxes.empty());
 }
 
 TEST_F(FilesRecorder, NoStartWithoutARunningInstrumentOrWithNothingChosen) {
