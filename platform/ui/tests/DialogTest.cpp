@@ -261,6 +261,31 @@ TEST_F(DialogTest, AModalDialogEndsWithOkAfterSavingItsDataOrWithEscape) {
   EXPECT_EQ(second.DoModal(), IDCANCEL);
 }
 
+// The program's loop ends with its main window: one that stays hidden (an unattended run)
+// goes on after each of its modal dialogs closes, so the next dialog runs its own loop
+// and ends as it was asked to.
+TEST(DialogLoop, AHiddenMainWindowsLoopOutlivesItsModalDialogs) {
+  TestApplication();
+  platform::testing::TestEnvironment env;
+  CWinApp app{"hidden"};
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, "Hidden main window", WS_POPUP | WS_CAPTION, CRect(0, 0, 100, 50), nullptr, 0));
+  app.m_pMainWnd = &main;
+  std::vector<INT_PTR> results;
+  QTimer::singleShot(0, [&] {
+    for (int k = 0; k < 2; ++k) {
+      CSettingsDlg dialog;
+      QTimer::singleShot(20, [&] { dialog.EndDialog(IDOK); });
+      results.push_back(dialog.DoModal());
+    }
+    main.DestroyWindow();
+  });
+  app.Run();
+  app.m_pMainWnd = nullptr;
+  EXPECT_EQ(results, (std::vector<INT_PTR>{IDOK, IDOK}));
+  EXPECT_TRUE(QApplication::quitOnLastWindowClosed()) << "as the loop found it";
+}
+
 // A template gives a text four units across per average character of the font it was laid
 // out for and eight units down per line; the letters, whose average that is, fit every
 // kind of control so laid out, in the font the layer draws with.
