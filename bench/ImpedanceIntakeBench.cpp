@@ -39,8 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 // The share of a packet's 33 us that one packet took.
 void SetBudget(benchmark::State& state, Clock::time_point started) {
-  const double perPacket =
-      std::chrono::duration<double>(Clock::now() - started).count() / double(state.iterations());
+  const double perPacket = std::chrono::duration<double>(Clock::now() - started).count() / double(state.iterations());
   state.counters["budget_percent"] = 100.0 * perPacket / kPacketBudgetSeconds;
 }
 

@@ -109,8 +109,10 @@ void WizardPage::OnTimer(uint32_t id) {
       break;
     case kTimerHeadstageCollect:
       sheet_.SetProgress(int(++ticks_));
-      if (view_.PassMeasured()) EndHeadstagePass();
-      else sheet_.SetTimer(kTimerHeadstageCollect, kStep);
+      if (view_.PassMeasured())
+        EndHeadstagePass();
+      else
+        sheet_.SetTimer(kTimerHeadstageCollect, kStep);
       break;
     case kTimerCollectLimit:
       EndHeadstagePass();

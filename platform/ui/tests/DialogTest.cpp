@@ -282,8 +282,10 @@ TEST(DialogLoop, AHiddenMainWindowsLoopOutlivesItsModalDialogs) {
     QObject::connect(&end, &QTimer::timeout, [&] { dialog.EndDialog(IDOK); });
     end.start(20);
     results.push_back(dialog.DoModal());
-    if (results.size() < 3) QTimer::singleShot(0, next);
-    else QTimer::singleShot(50, [&] { main.DestroyWindow(); });
+    if (results.size() < 3)
+      QTimer::singleShot(0, next);
+    else
+      QTimer::singleShot(50, [&] { main.DestroyWindow(); });
   };
   QTimer::singleShot(0, next);
   app.Run();
