@@ -23,8 +23,9 @@ std::unique_ptr<CInstanceChecker> g_checker;
 CAppOhmsweep::CAppOhmsweep() = default;
 CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
 
-void CAppOhmsweep::NotRun(const char* why) const {
+void CAppOhmsweep::NotRun(const char* why) {
   if (!words_.background) return;
+  runFailed_ = true;
   const std::string text = ohmsweep::NotMeasuredSummaryText(ohmsweep::LocalNow(), why);
   WriteGlobalProfileString("Summary", "Impedance", text.c_str());
 }
@@ -91,6 +92,7 @@ void CAppOhmsweep::LowerRecordingBlock() {
 int CAppOhmsweep::ExitInstance() {
   CloseOnTerminationSignals({});
   if (m_pFrame) {
+    if (m_pFrame->GetView() && m_pFrame->GetView()->RunFailed()) runFailed_ = true;
     if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
     delete m_pFrame;
     m_pFrame = nullptr;
@@ -101,5 +103,6 @@ int CAppOhmsweep::ExitInstance() {
   attached_ = false;
   g_checker.reset();
   g_previous.reset();
-  return COvoApp::ExitInstance();
+  const int status = COvoApp::ExitInstance();
+  return status == 0 && runFailed_ ? kExitRunFailed : status;
 }

@@ -54,9 +54,15 @@ int CWinApp::ExitInstance() { return 0; }
 
 int CWinApp::Run() {
   if (!m_pMainWnd || !m_pMainWnd->GetWidget()) return 0;
-  // The loop ends with the main window (or with PostQuitMessage).
+  // The loop ends with the main window (or with PostQuitMessage), never because the last
+  // window shown has closed: a program whose main window stays hidden (an unattended run)
+  // goes on after its dialogs close.
+  const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(m_pMainWnd->GetWidget(), &QObject::destroyed, [] { QCoreApplication::exit(0); });
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+  return status;
 }
 
 void CWinApp::SetRegistryKey(const char* key) {
