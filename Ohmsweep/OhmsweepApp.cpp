@@ -3,6 +3,7 @@
 #include "Ohmsweep/MainFrame.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/app/InstanceChecker.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/client/Attach.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
@@ -48,6 +49,7 @@ BOOL CAppOhmsweep::InitInstance() {
   RegisterIcon(IDR_MAINFRAME, OhmsweepIcon());
   const std::vector<std::string>& argv = Arguments();
   words_ = ohmsweep::ReadRunWords(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  if (words_.Unattended()) TellUnsentRequestsInLogOnly();
   CString mutexName;
   GetAppMutexName(mutexName);
   if (words_.special) {
