@@ -6,6 +6,7 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/FolderChooser.h"
+#include "platform/ui/detail/OverOwner.h"
 #include "platform/kernel/Log.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
   }
 
   platform::ui::detail::LeavesWholeWhenModal<QMessageBox> box(OwnerWidget(owner));
+  platform::ui::detail::OpenOverOwner(box);
   box.setWindowTitle(QString::fromUtf8(request.caption.c_str()));
   box.setText(QString::fromUtf8(request.text.c_str()));
   switch (type & kMessageBoxIconMask) {
