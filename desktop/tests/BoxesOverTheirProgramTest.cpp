@@ -1,6 +1,7 @@
 // The boxes and wizards of the suite's programs, beside the real main program under openbox:
 // each opens centred over the window it belongs to, as the user sees that window, every time
-// it opens.
+// it opens; a window that cannot change size offers no maximise, and a box that waits for an
+// answer offers neither maximise nor minimise.
 
 #include "NexoraSim/NexoraResource.h"
 #include "instlib/app/DlgAbout.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -168,7 +170,7 @@ class ProgramsOnTheDesktop {
   platform::testing::TestEnvironment env_;
   Desktop desktop_;
   std::unique_ptr<platform::ChildProcess> nexora_;
-  std::vector<Program> programs_;
+  std::deque<Program> programs_;  // stays where it is as programs are added
 };
 
 // Opens the program's about box `times` times (each by posting `message`), and expects it
@@ -245,6 +247,30 @@ TEST(BoxesOverTheirProgram, TheWizardsOpenOverTheirProgram) {
     ASSERT_NE(wizard, 0u) << name << "'s wizard did not show";
     desktop.ExpectCentredOver(wizard, program->window, std::string(name) + "'s wizard");
   }
+}
+
+// What each window asks of the window manager for its title bar, and what the manager allows
+// it: the programs' windows of fixed size, and the about box, which waits for its OK.
+TEST(BoxesOverTheirProgram, TitleBarsOfferOnlyWhatTheirWindowCanDo) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  Desktop& screen = desktop.desktop();
+  const Program* nexora = nullptr;
+  for (const char* name : {"Nexora", "Levelgate"}) {
+    const Program* program = desktop.Open(name);
+    ASSERT_NE(program, nullptr) << name << " showed no window";
+    EXPECT_FALSE(screen.AskedButtons(program->window).maximise) << name << " asks for a maximise button";
+    EXPECT_FALSE(screen.Allows(program->window, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << name << " can be maximised";
+    if (!nexora) nexora = program;
+  }
+  ASSERT_TRUE(PostMessage(nexora->handle, WM_COMMAND, nexora::ID_ABOUT_NEXORA, 0));
+  const XWindow box = desktop.ShownBox(*nexora, "About Nexora Suite");
+  ASSERT_NE(box, 0u) << "the about box did not show";
+  const Desktop::Buttons asked = screen.AskedButtons(box);
+  EXPECT_FALSE(asked.minimise) << "the about box asks for a minimise button";
+  EXPECT_FALSE(asked.maximise) << "the about box asks for a maximise button";
+  EXPECT_FALSE(screen.Allows(box, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << "the about box can be maximised";
+  EXPECT_TRUE(desktop.CloseBox(box));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Dialogs and boxes on a real desktop (X under openbox): each opens centred over the window it
 // belongs to, as the user sees that window, every time it opens, also one that shows while
 // that window is still on its way to the screen; a window nobody placed stays where the
-// window manager put it.
+// window manager put it; and a title bar offers only the buttons its window can use.
 
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/Desktop.h"
@@ -174,6 +174,54 @@ TEST(DialogsOverTheirOwner, ABoxNobodyPlacedStaysWhereTheWindowManagerPutsIt) {
     dialog.EndDialog(IDCANCEL);
   }
   EXPECT_NE(first->left + first->top, 0) << "it opened in the screen's corner";
+}
+
+// Read while each window is shown: what it asks of the window manager, and what the manager
+// allows it.
+TEST(TitleButtons, OnlyTheButtonsAWindowCanUseAreOffered) {
+  Desktop desktop;
+  ASSERT_TRUE(desktop.WindowManagerRunning());
+  Program program;
+  program.frame.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ComesToRest(desktop, Id(program.frame)));
+  struct Case {
+    const char* what;
+    const char* title;
+    std::function<void()> open;
+    bool minimise;
+    bool maximise;
+  };
+  std::unique_ptr<CWnd> window;
+  const Case cases[] = {
+      {"a frame the user can size", "Sized frame",
+       [&] {
+         window = std::make_unique<CWnd>();
+         window->CreateEx(0, "Sized frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400), nullptr, 0);
+         window->ShowWindow(SW_SHOW);
+       },
+       true, true},
+      {"a frame of fixed size", "Fixed frame",
+       [&] {
+         window = std::make_unique<CWnd>();
+         window->CreateEx(0, "Fixed frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400), nullptr, 0);
+         window->GetWidget()->setFixedSize(400, 280);
+         window->ShowWindow(SW_SHOW);
+       },
+       true, false},
+      {"a modal dialog", "Centred dialog", [&] { CDialog(kBoxTemplate, &program.frame).DoModal(); }, false, false},
+      {"a message box", "Button box", [&] { ShowMessageBox(&program.frame, "Sure?", "Button box", MB_OKCANCEL); },
+       false, false},
+  };
+  for (const Case& shown : cases) {
+    WhileOpen(desktop, shown.title, shown.open, [&](XWindow id) {
+      const Desktop::Buttons asked = desktop.AskedButtons(id);
+      EXPECT_EQ(asked.minimise, shown.minimise) << shown.what << " asks for a minimise button";
+      EXPECT_EQ(asked.maximise, shown.maximise) << shown.what << " asks for a maximise button";
+      EXPECT_EQ(desktop.Allows(id, "_NET_WM_ACTION_MAXIMIZE_HORZ"), shown.maximise)
+          << shown.what << ": the window manager lets it be maximised";
+    });
+    window.reset();
+  }
 }
 
 }  // namespace
