@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
+#include "platform/ui/detail/ToolkitNotices.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -32,6 +33,7 @@ int CWinApp::Main(int argc, char** argv) {
     m_pszExeName = path.substr(path.rfind('/') + 1);
     if (m_pszAppName.IsEmpty()) m_pszAppName = m_pszExeName;
   }
+  platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
   if (!QApplication::instance()) {
     // No window of the suite draws widgets through OpenGL (its OpenGL controls are native
     // windows of their own), so top-level windows need no OpenGL surface, and a program

@@ -6,6 +6,8 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/FolderChooser.h"
+#include "platform/ui/detail/OverOwner.h"
+#include "platform/ui/detail/TitleButtons.h"
 #include "platform/kernel/Log.h"
 
 #include <QApplication>
@@ -133,6 +135,8 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
   }
 
   platform::ui::detail::LeavesWholeWhenModal<QMessageBox> box(OwnerWidget(owner));
+  platform::ui::detail::OpenOverOwner(box);
+  platform::ui::detail::OfferOnlyUsableTitleButtons(box);
   box.setWindowTitle(QString::fromUtf8(request.caption.c_str()));
   box.setText(QString::fromUtf8(request.text.c_str()));
   switch (type & kMessageBoxIconMask) {
@@ -174,12 +178,14 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
   if (request.folder) {
     platform::ui::detail::FolderChooser dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
                                                QString::fromUtf8(request.initialFolder.c_str()), request.flags);
+    platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
     return dialog.Chosen().toUtf8().toStdString();
   }
   platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
+  platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
@@ -206,6 +212,7 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
   platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
+  platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   std::vector<std::string> paths;

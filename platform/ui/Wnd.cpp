@@ -11,6 +11,7 @@
 #include "platform/ui/detail/ChildrenPicture.h"
 #include "platform/ui/detail/DlgItemIndex.h"
 #include "platform/ui/detail/FramePlacement.h"
+#include "platform/ui/detail/TitleButtons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -329,7 +330,10 @@ void CWnd::Attach(QWidget* widget, bool owned) {
     table.byNumber[number] = bridge_;
     m_hWnd = (HWND(ui::OwnPid()) << 32) | number;
   }
-  if (widget->isWindow()) ui::KeepTitleOnScreen(*widget);
+  if (widget->isWindow()) {
+    ui::KeepTitleOnScreen(*widget);
+    ui::OfferOnlyUsableTitleButtons(*widget);
+  }
   OnAttached();
   ui::NotifyTopLevel(this, true);
 }

@@ -169,7 +169,7 @@ class FrameKeeper : public QObject {
 
   // Not inside the event itself: a paint or a move under way finishes first.
   void LookSoon() {
-    if (looking_ || !Waiting() || !window_.isVisible() || !Framed(window_)) return;
+    if (looking_ || !Waiting() || !ShownFramed(window_)) return;
     looking_ = true;
     QMetaObject::invokeMethod(
         this, [this] { Look(); }, Qt::QueuedConnection);
@@ -177,7 +177,7 @@ class FrameKeeper : public QObject {
 
   void Look() {
     looking_ = false;
-    if (!Waiting() || !window_.isVisible() || !Framed(window_)) return;
+    if (!Waiting() || !ShownFramed(window_)) return;
     if (!corner_ && !outer_ && opened_) {
       Check();
       return;
@@ -314,6 +314,11 @@ QMargins Margins(const QWidget& window) {
 bool Framed(const QWidget& window) {
   const QMargins margins = Margins(window);
   return margins.left() >= 0 && margins.top() > 0 && margins.right() >= 0 && margins.bottom() >= 0;
+}
+
+bool ShownFramed(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return window.isVisible() && Framed(window) && handle && handle->isExposed();
 }
 
 QRect OuterRect(const QWidget& window) {

@@ -22,6 +22,12 @@ namespace platform::ui::detail {
 // Whether the window manager has framed the window (its frame's margins are known).
 bool Framed(const QWidget& window);
 
+// Whether the window manager has framed, placed and shown the window. Its frame's margins
+// are known from the moment the manager takes the window in, its place only once the manager
+// has placed it: until then the place read may be one the window has on the way (its frame's
+// corner at the screen's), and the manager shows the window only after it placed it.
+bool ShownFramed(const QWidget& window);
+
 // The frame's margins round a top-level window's client area, as the window system last
 // told them (none before the window is framed).
 QMargins Margins(const QWidget& window);
