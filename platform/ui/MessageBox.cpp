@@ -21,8 +21,6 @@ MessageBoxResponder messageBoxResponder;
 FileDialogResponder fileDialogResponder;
 FilesDialogResponder filesDialogResponder;
 
-bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
-
 QWidget* OwnerWidget(CWnd* owner) { return platform::ui::detail::OwnerWindowFor(owner); }
 
 struct ButtonChoice {
@@ -127,7 +125,7 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
     responder = messageBoxResponder;
   }
   if (responder) return responder(request);
-  if (Headless()) {
+  if (platform::ui::detail::Headless()) {
     platform::LogInfo(nullptr, "[message box] %s: %s", request.caption.c_str(), request.text.c_str());
     return DefaultMessageBoxAnswer(type);
   }
@@ -167,7 +165,7 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
     responder = fileDialogResponder;
   }
   if (responder) return responder(request);
-  if (Headless()) {
+  if (platform::ui::detail::Headless()) {
     platform::LogInfo(nullptr, "[file dialog] %s cancelled (no display)", request.title.c_str());
     return std::nullopt;
   }
@@ -199,7 +197,7 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
     single = bool(fileDialogResponder);
   }
   if (responder) return responder(request);
-  if (single || Headless()) {
+  if (single || platform::ui::detail::Headless()) {
     const std::optional<std::string> path = ShowFileDialog(owner, request);
     return path ? std::vector<std::string>{*path} : std::vector<std::string>{};
   }

@@ -207,6 +207,8 @@ void NotifyTopLevel(CWnd* window, bool alive) {
   }
 }
 
+bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
+
 bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (PidOf(hWnd) != OwnPid()) return false;
   WindowTable& table = Windows();
