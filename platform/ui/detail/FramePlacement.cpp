@@ -70,6 +70,12 @@ class FrameKeeper : public QObject {
     if (outer) outer_ = outer;
     LookSoon();
   }
+  // A window not shown yet that is to be shown maximised: what is given is the frame it goes
+  // back to (its own place and size are the window manager's while it is maximised).
+  void AskNormal(std::optional<QPoint> corner, std::optional<QSize> outer) {
+    const QRect normal = askedNormal_.value_or(NormalOuterRect(window_));
+    askedNormal_ = QRect(corner.value_or(normal.topLeft()), outer.value_or(normal.size()));
+  }
   // The frame is known: what was asked is done.
   void Done() {
     corner_.reset();
@@ -142,7 +148,7 @@ class FrameKeeper : public QObject {
       applied_.reset();
       // Asked for before the window was shown, it may have been made for a larger screen.
       placeAsOpening_ = true;
-      enlargedClient_ = window_.geometry();
+      if (window_.isVisible()) enlargedClient_ = window_.geometry();
       StartPolling();
       LookSoon();
     }
@@ -367,6 +373,12 @@ void MoveClient(QWidget& window, QPoint client) {
 }
 
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer) {
+  // Sizing or moving a window Qt holds maximised makes it forget that it is; one not shown yet
+  // keeps the frame for when it is no longer maximised.
+  if (!window.isVisible() && Enlarged(window.windowState()) && Titled(window)) {
+    FrameKeeper::Of(window, true)->AskNormal(corner, outer);
+    return;
+  }
   // Once framed, a move puts the frame's corner where it is asked; before, the frame's
   // margins count as nothing until they are known.
   const bool framed = Framed(window);

@@ -45,7 +45,8 @@ void MoveClient(QWidget& window, QPoint client);
 
 // Puts the frame's outer corner at `corner` (when given) and makes the frame `outer` large
 // (when given; a window made at a fixed size takes it as its fixed size). A window maximised
-// before it was framed goes to that frame once it is no longer maximised.
+// before it was framed goes to that frame once it is no longer maximised; so does one not
+// shown yet that is to be shown maximised.
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer);
 
 // The window's client area was given a size: an outer size asked before the frame was known

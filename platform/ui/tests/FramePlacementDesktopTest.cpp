@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace frame_placement_desktop_test {
 namespace {
@@ -151,29 +152,80 @@ TEST(FramePlacementDesktop, AMaximisedWindowKeepsItsNormalFrame) {
   EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
 }
 
-// As a program comes back maximised: its saved normal frame given before it is shown, then
-// shown maximised. The normal frame stays what it was given, and is where it goes back to.
-TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
-  TestApplication();
-  Desktop desktop;
-  CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, "Shown maximised", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
-  const ScreenRect normal{250, 160, 640, 470};
-  frame.SetWindowRect(CRect(normal.left, normal.top, normal.left + normal.width, normal.top + normal.height));
-  frame.ShowWindow(SW_SHOWMAXIMIZED);
-  const XWindow id = Id(frame);
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }));
-  const WINDOWPLACEMENT placement = PlacementOf(frame);
-  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
-  EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+const DialogTemplate kSizableTemplate{
+    612, "Sizable dialog", 160, 80, {{IDCANCEL, ControlKind::PushButton, "Cancel", 60, 50, 40, 14}}};
 
-  desktop.Maximize(id, false);
-  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
-  EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
-}
+// A dialog the user sizes, whose program restores its saved placement as it starts, and then
+// perhaps gives it another frame (a workspace entry's).
+class SizableDialog : public CDialog {
+ public:
+  SizableDialog(const WINDOWPLACEMENT& placement, std::optional<CRect> then)
+      : CDialog(kSizableTemplate), placement_(placement), then_(then) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    GetWidget()->setMinimumSize(GetWidget()->size());
+    GetWidget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    SetWindowPlacement(&placement_);
+    if (then_) SetWindowRect(*then_);
+    return CDialog::OnInitDialog();
+  }
+
+ private:
+  WINDOWPLACEMENT placement_;
+  std::optional<CRect> then_;
+};
 
 CRect ToCRect(const ScreenRect& rect) {
   return CRect(rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
+}
+
+// As a program comes back maximised: its saved normal frame given before it is shown, then
+// shown maximised (a frame by its application's show command, a dialog by the placement it
+// restored before it shows). The normal frame stays what it was given last, and is where it
+// goes back to.
+TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
+  TestApplication();
+  Desktop desktop;
+  const ScreenRect normal{250, 160, 640, 470};
+  const auto dialog = [&](const CRect& restored, std::optional<CRect> then) {
+    WINDOWPLACEMENT placement;
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    placement.rcNormalPosition = restored;
+    auto window = std::make_unique<SizableDialog>(placement, then);
+    EXPECT_TRUE(window->Create(nullptr));
+    return std::unique_ptr<CWnd>(std::move(window));
+  };
+  const Case cases[] = {
+      {"a frame",
+       [&] {
+         auto frame = std::make_unique<CWnd>();
+         EXPECT_TRUE(frame->CreateEx(0, "Shown maximised", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+         frame->SetWindowRect(ToCRect(normal));
+         frame->ShowWindow(SW_SHOWMAXIMIZED);
+         return frame;
+       },
+       {}},
+      {"a sizable dialog", [&] { return dialog(ToCRect(normal), std::nullopt); }, {}},
+      {"a sizable dialog given another frame before it shows",
+       [&] { return dialog(CRect(90, 70, 500, 400), ToCRect(normal)); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<CWnd> window = c.make();
+    const XWindow id = Id(*window);
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }))
+        << "shown at " << ToString(desktop.OuterRect(id));
+    const WINDOWPLACEMENT placement = PlacementOf(*window);
+    EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+
+    desktop.Maximize(id, false);
+    EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+    EXPECT_EQ(ToScreen(PlacementOf(*window).rcNormalPosition), normal);
+    window->DestroyWindow();
+  }
 }
 
 // A window made or saved for a screen larger than this one: one the user can size is made to
