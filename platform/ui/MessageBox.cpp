@@ -23,8 +23,6 @@ MessageBoxResponder messageBoxResponder;
 FileDialogResponder fileDialogResponder;
 FilesDialogResponder filesDialogResponder;
 
-bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
-
 QWidget* OwnerWidget(CWnd* owner) { return platform::ui::detail::OwnerWindowFor(owner); }
 
 struct ButtonChoice {
@@ -129,7 +127,7 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
     responder = messageBoxResponder;
   }
   if (responder) return responder(request);
-  if (Headless()) {
+  if (platform::ui::detail::Headless()) {
     platform::LogInfo(nullptr, "[message box] %s: %s", request.caption.c_str(), request.text.c_str());
     return DefaultMessageBoxAnswer(type);
   }
@@ -171,7 +169,7 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
     responder = fileDialogResponder;
   }
   if (responder) return responder(request);
-  if (Headless()) {
+  if (platform::ui::detail::Headless()) {
     platform::LogInfo(nullptr, "[file dialog] %s cancelled (no display)", request.title.c_str());
     return std::nullopt;
   }
@@ -205,7 +203,7 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
     single = bool(fileDialogResponder);
   }
   if (responder) return responder(request);
-  if (single || Headless()) {
+  if (single || platform::ui::detail::Headless()) {
     const std::optional<std::string> path = ShowFileDialog(owner, request);
     return path ? std::vector<std::string>{*path} : std::vector<std::string>{};
   }
