@@ -108,11 +108,7 @@ TEST(OscilloscopeProgram, ARangeTheFullRequestQueueRefusesIsToldAndTheInstrument
   platform::ui::testing::TestApplication();
   auto nexora = utilities::testing::StartMainProgram();
   ASSERT_TRUE(nexora);
-  // Ended also after a failed assertion: a main program left running keeps the test from ending.
-  const struct Ends {
-    platform::ChildProcess& nexora;
-    ~Ends() { utilities::testing::EndMainProgram(nexora); }
-  } ends{*nexora};
+  const utilities::testing::MainProgramEnds ends{*nexora};
   COvoApp app;
   app.SetArguments({"Oscilloscope"});
   app.InitApp("Oscilloscope");

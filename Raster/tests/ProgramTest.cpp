@@ -113,11 +113,7 @@ TEST(RasterProgram, AScaleTheFullRequestQueueRefusesIsToldAndTheInstrumentsRange
   platform::ui::testing::TestApplication();
   auto nexora = utilities::testing::StartMainProgram();
   ASSERT_TRUE(nexora);
-  // Ended also after a failed assertion: a main program left running keeps the test from ending.
-  const struct Ends {
-    platform::ChildProcess& nexora;
-    ~Ends() { utilities::testing::EndMainProgram(nexora); }
-  } ends{*nexora};
+  const utilities::testing::MainProgramEnds ends{*nexora};
   // Front end 1 sampled at 30 kS/s, so that its line shows its continuous bar and scale.
   uint32_t filter = 0, group = 0;
   ASSERT_EQ(qzGetAinpSampling(1, &filter, &group), qzRESULT_OK);

@@ -110,11 +110,7 @@ TEST(NTrodeProgram, ChangesTheFullRequestQueueRefusesAreToldAndTheInstrumentsVal
   platform::ui::testing::TestApplication();
   auto nexora = utilities::testing::StartMainProgram();
   ASSERT_TRUE(nexora);
-  // Ended also after a failed assertion: a main program left running keeps the test from ending.
-  const struct Ends {
-    platform::ChildProcess& nexora;
-    ~Ends() { utilities::testing::EndMainProgram(nexora); }
-  } ends{*nexora};
+  const utilities::testing::MainProgramEnds ends{*nexora};
   for (uint32_t channel = 1; channel <= 4; ++channel) ASSERT_EQ(qzSetChanNTrodeGroup(channel, 1, 0), 0);
   ASSERT_TRUE(utilities::testing::WaitFor([] { return ntrode::ReadNTrode(1, 0).siteCount == 4; }));
   COvoApp app;

@@ -30,6 +30,12 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
 std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments = {});
 // Ends it as the desktop does (SIGTERM), expects a clean end and detaches.
 void EndMainProgram(platform::ChildProcess& nexora);
+// Ends the main program as it goes out of scope, also after a failed assertion: a main
+// program left running keeps the test from ending.
+struct MainProgramEnds {
+  platform::ChildProcess& nexora;
+  ~MainProgramEnds() { EndMainProgram(nexora); }
+};
 // Holds a program still (SIGSTOP) and returns once every thread of it has stopped: a
 // stop signal only asks, and a thread may still run a while after it is sent.
 bool HoldStill(const platform::ChildProcess& program);
