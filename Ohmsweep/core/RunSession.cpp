@@ -239,7 +239,7 @@ bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
   header.written = now;
   std::vector<impedance::ValuesFileRow> rows;
   const grid::GridChannels& channels = measurement_->Channels();
-  const std::vector<std::string> texts = ValueTexts();
+  const std::vector<std::string> texts = MeasuredValueTexts();
   std::size_t next = 0;
   for (uint32_t chan = 1; chan <= channels.total && next < texts.size(); ++chan)
     if (channels.frontEnd[chan - 1]) rows.push_back({channels.labels[chan - 1], texts[next++]});

@@ -131,7 +131,7 @@ TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
 // The CSV record holds what a run measured: a run cancelled or failed has no record (its
 // summary says nothing was measured, whatever a cell took before the end), and a
 // completed run leaves the field of a channel without a value empty rather than write
-// the text of a small value; its summary names that channel.
+// the text of a small value (so does its values file); its summary names that channel.
 TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
   const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
   auto session = Session(4);
@@ -156,6 +156,13 @@ TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
   EXPECT_FALSE(session->SummaryFailed());
   ASSERT_TRUE(session->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(csv), CsvHeader(4) + "12/03/2026 14:00:00,,,,,101 kOhm,102 kOhm,,104 kOhm\n");
+  // The values file (and the archive written from it) leaves that channel's value empty too.
+  const std::string values = instance.environment().folder() + "/values.txt";
+  ASSERT_TRUE(session->SaveValues(values, When()));
+  const impedance::ValuesFileContent content = impedance::ReadValuesFile(values);
+  ASSERT_EQ(content.cellTexts.size(), 4u);
+  EXPECT_EQ(content.cellTexts[1], "\t 102 kOhm\n");
+  EXPECT_EQ(content.cellTexts[2].find("kOhm"), std::string::npos) << content.cellTexts[2];
   EXPECT_NE(Summary().find("Of the 3 channels tested, 0 are below expected and 0 are above expected which is 0.00% "
                            "out of range.\r\n  1 channel was not measured: 3."),
             std::string::npos)
