@@ -250,17 +250,26 @@ TEST(BoxesOverTheirProgram, TheWizardsOpenOverTheirProgram) {
 }
 
 // What each window asks of the window manager for its title bar, and what the manager allows
-// it: the programs' windows of fixed size, and the about box, which waits for its OK.
+// it: the programs' own windows, which their programs run as modal dialogs, of fixed size or
+// sizable, and the about box, which waits for its OK.
 TEST(BoxesOverTheirProgram, TitleBarsOfferOnlyWhatTheirWindowCanDo) {
   ProgramsOnTheDesktop desktop;
   ASSERT_TRUE(desktop.Ready());
   Desktop& screen = desktop.desktop();
+  struct Row {
+    const char* name;
+    bool sizable;
+  };
   const Program* nexora = nullptr;
-  for (const char* name : {"Nexora", "Levelgate"}) {
-    const Program* program = desktop.Open(name);
-    ASSERT_NE(program, nullptr) << name << " showed no window";
-    EXPECT_FALSE(screen.AskedButtons(program->window).maximise) << name << " asks for a maximise button";
-    EXPECT_FALSE(screen.Allows(program->window, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << name << " can be maximised";
+  for (const Row& row : {Row{"Nexora", false}, Row{"Levelgate", false}, Row{"Heatgrid", true}}) {
+    const Program* program = desktop.Open(row.name);
+    ASSERT_NE(program, nullptr) << row.name << " showed no window";
+    const Desktop::Buttons asked = screen.AskedButtons(program->window);
+    EXPECT_TRUE(asked.minimise) << row.name << " asks for no minimise button";
+    EXPECT_EQ(asked.maximise, row.sizable)
+        << row.name << (row.sizable ? " asks for no" : " asks for a") << " maximise button";
+    EXPECT_EQ(screen.Allows(program->window, "_NET_WM_ACTION_MAXIMIZE_HORZ"), row.sizable)
+        << row.name << (row.sizable ? " cannot" : " can") << " be maximised";
     if (!nexora) nexora = program;
   }
   ASSERT_TRUE(PostMessage(nexora->handle, WM_COMMAND, nexora::ID_ABOUT_NEXORA, 0));

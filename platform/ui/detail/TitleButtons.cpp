@@ -1,5 +1,7 @@
 #include "platform/ui/detail/TitleButtons.h"
 
+#include "platform/ui/App.h"
+
 #include <QEvent>
 #include <QMessageBox>
 #include <QWidget>
@@ -15,19 +17,29 @@ bool Titled(const QWidget& window) {
          (type == Qt::Window || type == Qt::Dialog);
 }
 
+// The program's own window, also one its program runs as a modal dialog, waits for nobody.
+bool IsMainWindow(const QWidget& window) {
+  const CWnd* main = AfxGetMainWnd();
+  return main && main->GetWidget() == &window;
+}
+
 // Waits for an answer: its owner takes no input until it ends.
 bool Waits(const QWidget& window) {
-  return window.windowModality() != Qt::NonModal || qobject_cast<const QMessageBox*>(&window) != nullptr;
+  if (qobject_cast<const QMessageBox*>(&window) != nullptr) return true;
+  return window.windowModality() != Qt::NonModal && !IsMainWindow(window);
 }
 
 // The buttons are the native window's: the widget's own flags stay as the program gave them
-// (changing those would make the window anew).
+// (changing those would make the window anew). Both are set either way, since the toolkit
+// asks for neither on a dialog and for both on a frame.
 void OfferUsableButtons(QWidget& window) {
   QWindow* handle = window.windowHandle();
   if (!handle || !Titled(window)) return;
+  const bool waits = Waits(window);
+  const bool sizable = window.minimumSize() != window.maximumSize();
   Qt::WindowFlags flags = handle->flags();
-  if (window.minimumSize() == window.maximumSize() || Waits(window)) flags &= ~Qt::WindowMaximizeButtonHint;
-  if (Waits(window)) flags &= ~Qt::WindowMinimizeButtonHint;
+  flags.setFlag(Qt::WindowMinimizeButtonHint, !waits);
+  flags.setFlag(Qt::WindowMaximizeButtonHint, sizable && !waits);
   if (flags != handle->flags()) handle->setFlags(flags);
 }
 

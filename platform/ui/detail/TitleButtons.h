@@ -1,8 +1,9 @@
 #pragma once
 // Inside the window layer: the buttons a top-level window's title bar offers, asked of the
 // window manager each time the window shows (through the window's Motif hints, which most
-// managers follow). A window that cannot change size offers no maximise; a message box or a
-// modal dialog, which waits for an answer, offers neither maximise nor minimise.
+// managers follow). A window offers minimise, and maximise when it can change size; a message
+// box or a modal dialog, which waits for an answer, offers neither. The program's main window
+// waits for nobody, also when its program runs it as a modal dialog.
 
 class QWidget;
 

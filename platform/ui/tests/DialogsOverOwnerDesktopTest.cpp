@@ -41,6 +41,21 @@ bool WaitFor(const std::function<bool()>& condition) {
 const DialogTemplate kBoxTemplate{
     612, "Centred dialog", 140, 70, {{IDCANCEL, ControlKind::PushButton, "Cancel", 50, 50, 40, 14}}};
 
+const DialogTemplate kMainTemplate{
+    613, "Main dialog", 140, 70, {{IDCANCEL, ControlKind::PushButton, "Cancel", 50, 50, 40, 14}}};
+
+// A dialog the user can size from the start, as the sizable dialog programs make theirs.
+class SizableDialog : public CDialog {
+ public:
+  using CDialog::CDialog;
+
+ protected:
+  BOOL OnInitDialog() override {
+    GetWidget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return CDialog::OnInitDialog();
+  }
+};
+
 XWindow Id(const CWnd& window) { return window.GetWidget()->winId(); }
 
 // Shown framed, and its frame unchanged for a while: the window manager's and the window's
@@ -192,6 +207,12 @@ TEST(TitleButtons, OnlyTheButtonsAWindowCanUseAreOffered) {
     bool maximise;
   };
   std::unique_ptr<CWnd> window;
+  // As a dialog program runs its window: modal, and its program's main window.
+  auto runAsMainWindow = [&](CDialog&& dialog) {
+    program.app.m_pMainWnd = &dialog;
+    dialog.DoModal();
+    program.app.m_pMainWnd = &program.frame;
+  };
   const Case cases[] = {
       {"a frame the user can size", "Sized frame",
        [&] {
@@ -208,6 +229,17 @@ TEST(TitleButtons, OnlyTheButtonsAWindowCanUseAreOffered) {
          window->ShowWindow(SW_SHOW);
        },
        true, false},
+      {"a dialog beside the window", "Centred dialog",
+       [&] {
+         auto dialog = std::make_unique<CDialog>(kBoxTemplate);
+         dialog->Create(&program.frame);
+         window = std::move(dialog);
+       },
+       true, false},
+      {"a program's main dialog of fixed size", "Main dialog", [&] { runAsMainWindow(CDialog(kMainTemplate)); }, true,
+       false},
+      {"a program's main dialog the user can size", "Main dialog",
+       [&] { runAsMainWindow(SizableDialog(kMainTemplate)); }, true, true},
       {"a modal dialog", "Centred dialog", [&] { CDialog(kBoxTemplate, &program.frame).DoModal(); }, false, false},
       {"a message box", "Button box", [&] { ShowMessageBox(&program.frame, "Sure?", "Button box", MB_OKCANCEL); },
        false, false},
