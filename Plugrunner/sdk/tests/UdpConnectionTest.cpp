@@ -1,5 +1,6 @@
 // The UDP connection with the real processor emulator on loopback: open waits for the
-// system report, run levels, commands echoed back as log records, comments, refusals.
+// system report (also one that comes late), run levels, commands echoed back as log
+// records, comments, refusals.
 #include "Plugrunner/sdk/qzsdk.h"
 #include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
 
@@ -55,6 +56,26 @@ TEST(UdpConnection, WithNobodyServingOpenTimesOut) {
   EXPECT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_TIMEOUT);
   qzSdkVersion version{};
   EXPECT_EQ(qzSdkGetVersion(0, &version), QZSDK_ALREADY_CLOSED);
+}
+
+// An emulator that answers late, as a loaded machine's does (held still for two seconds):
+// the open waits for it as long as a link may stay silent, and connects.
+TEST(UdpConnection, OpenWaitsForAnEmulatorThatAnswersLate) {
+  platform::testing::TestEnvironment env;
+  qzsdk::testing::EmulatorOnLoopback emulator(env);
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  ASSERT_TRUE(emulator.Hold());
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    emulator.Release();
+  });
+  const qzSdkResult opened = qzSdkOpen(0, 0, &kWhere);
+  release.join();
+  ASSERT_EQ(opened, QZSDK_SUCCESS);
+  uint32_t level = 0;
+  EXPECT_EQ(qzSdkGetSystemRunLevel(0, &level, nullptr, nullptr), QZSDK_SUCCESS);
+  EXPECT_EQ(level, qzRUNLEVEL_STARTUP);
+  EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
 }
 
 TEST(UdpConnection, DrivesTheEmulatorAndHearsItsLog) {
