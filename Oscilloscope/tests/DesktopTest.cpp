@@ -153,8 +153,8 @@ class ScopeBesideNexora : public ::testing::Test {
 
   // The window active for the manager and for Qt: keys typed now reach it.
   bool Activate() {
-    desktop.Activate(Window());
-    return WaitFor([&] { return desktop.ActiveWindow() == Window() && frame->GetWidget()->isActiveWindow(); });
+    return desktop.ActivateUntilActive(Window(), 60000, Pump) &&
+           WaitFor([&] { return frame->GetWidget()->isActiveWindow(); });
   }
   // Clicks into an edit through the X server, empties it and types the text, then the key;
   // each step waits until the window shows what the one before did (Tab: the focus has gone
@@ -167,9 +167,13 @@ class ScopeBesideNexora : public ::testing::Test {
       const platform::ui::testing::ScreenRect client = desktop.ClientRect(Window());
       return frame->GetWidget()->mapToGlobal(QPoint(0, 0)) == QPoint(client.left, client.top);
     })) << "the window's place";
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    desktop.Click(centre.x(), centre.y());
-    ASSERT_TRUE(WaitFor([&] { return widget->hasFocus(); })) << "the edit takes the focus";
+    ASSERT_TRUE(platform::ui::testing::AskUntil(
+        [&] {
+          const QPoint centre = widget->mapToGlobal(widget->rect().center());
+          desktop.Click(centre.x(), centre.y());
+        },
+        [&] { return widget->hasFocus(); }, 60000, Pump))
+        << "the edit takes the focus";
     desktop.TypeKey("End");
     for (size_t i = edit.GetWindowText().size(); i > 0; --i) desktop.TypeKey("BackSpace");
     desktop.TypeText(text);
@@ -366,8 +370,8 @@ TEST_F(ScopeBesideNexora, TheVoltageLabelsStayCentredAfterAResizeWithNoTraceDraw
   // The user drags the window's edge: smaller, then larger.
   for (const int outerHeight : {smallest + 20, smallest + 250}) {
     const platform::ui::testing::ScreenRect outer = desktop.OuterRect(Window());
-    desktop.MoveOuter(Window(), {outer.left, outer.top, outer.width, outerHeight});
-    ASSERT_TRUE(WaitFor([&] { return desktop.OuterRect(Window()).height == outerHeight; }));
+    ASSERT_TRUE(desktop.MoveOuterUntilThere(Window(), {outer.left, outer.top, outer.width, outerHeight}, 60000, Pump))
+        << "the window is at " << platform::ui::testing::ToString(desktop.OuterRect(Window()));
     ASSERT_TRUE(WaitFor([&] { return Display().Height() != height; }));
     EXPECT_TRUE(WaitFor(centred, 10000)) << outerHeight << ": " << Label(IDC_T1_LABEL0) << " ... "
                                          << Label(IDC_T1_LABEL5);
