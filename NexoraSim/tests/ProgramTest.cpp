@@ -35,14 +35,15 @@
 namespace nexora {
 namespace {
 
-// Waits for a condition another process brings about; the limit only keeps a broken
-// test from hanging.
+// Waits for a condition another process brings about; the limit (a minute by the clock,
+// as a loaded two-core machine may need) only keeps a broken test from hanging.
 bool WaitFor(const std::function<bool()>& condition) {
-  for (int k = 0; k < 3000; ++k) {
-    if (condition()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 std::unique_ptr<platform::ChildProcess> StartNexora(std::vector<std::string> arguments = {}) {

@@ -31,6 +31,10 @@ extern char** environ;
 namespace tavreltest {
 
 inline const std::string kServer = VELTRANE_BIN_DIR "/TavrelServer";
+// How long a wait for the program's answer or end may take before the test gives up: only
+// a broken test reaches it, and a loaded two-core machine may keep the program from the
+// processor for many seconds.
+inline constexpr int kLimitMs = 60000;
 
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -84,7 +88,7 @@ class Program {
   std::string Output() const { return ReadFile(outputPath_); }
 
   // The exit status, or -1 when it did not end within `ms`.
-  int Wait(int ms = 20000) {
+  int Wait(int ms = kLimitMs) {
     for (int waited = 0; status_ < 0 && pid_ > 0; waited += 5) {
       int raw = 0;
       const pid_t got = waitpid(pid_, &raw, WNOHANG);
@@ -98,7 +102,7 @@ class Program {
     if (running()) kill(pid_, signal);
   }
   // Whether the output came to hold `text` within `ms`.
-  bool WaitForOutput(const std::string& text, int ms = 20000) {
+  bool WaitForOutput(const std::string& text, int ms = kLimitMs) {
     for (int waited = 0; waited <= ms; waited += 10) {
       if (Output().find(text) != std::string::npos) return true;
       if (!running() && Wait(0) >= 0 && Output().find(text) == std::string::npos) return false;
@@ -233,7 +237,7 @@ class Client {
   // Collects packets until one matches (it and those before it are returned, the rest
   // kept); empty when none came within `ms`. The packets are looked at outside the lock, so
   // the reader never waits for this thread.
-  std::vector<Packet> CollectUntil(const std::function<bool(const Packet&)>& match, int ms = 20000) {
+  std::vector<Packet> CollectUntil(const std::function<bool(const Packet&)>& match, int ms = kLimitMs) {
     std::vector<Packet> collected;
     for (int waited = 0; waited <= ms; waited += 5) {
       std::vector<Packet> arrived = Take();
@@ -251,14 +255,14 @@ class Client {
     return {};
   }
   // The first packet of that chid and type within `ms`.
-  bool WaitFor(uint16_t chid, uint16_t type, Packet* found = nullptr, int ms = 20000) {
+  bool WaitFor(uint16_t chid, uint16_t type, Packet* found = nullptr, int ms = kLimitMs) {
     auto packets = CollectUntil([&](const Packet& p) { return p.header.chid == chid && p.header.type == type; }, ms);
     if (packets.empty()) return false;
     if (found) *found = packets.back();
     return true;
   }
   // The next system report (0x10 to 0x12).
-  qzPKT_SYSINFO WaitForSystemReport(int ms = 20000) {
+  qzPKT_SYSINFO WaitForSystemReport(int ms = kLimitMs) {
     auto packets = CollectUntil(
         [](const Packet& p) {
           return p.header.chid == qzCHID_CONFIG && p.header.type >= qzTYPE_SYSINFO_REPORT &&
@@ -271,7 +275,7 @@ class Client {
   // Asks for the whole configuration and collects it from its first packet (0x08) to the
   // system report that ends it (0x10). Log packets that are not its plug-in line were not
   // asked for and are left out. Empty when it did not come whole within `ms`.
-  std::vector<Packet> Dump(int ms = 20000) {
+  std::vector<Packet> Dump(int ms = kLimitMs) {
     SendHeader(qzTYPE_CONFIG_ALL_REQUEST);
     std::vector<Packet> dump;
     bool begun = false;

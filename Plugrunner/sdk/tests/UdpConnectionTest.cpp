@@ -29,7 +29,7 @@ struct Logs {
     self->records.emplace_back(log.mode, std::string(log.desc, strnlen(log.desc, sizeof log.desc)));
   }
   bool WaitFor(uint16_t mode, const std::string& text) {
-    for (int waited = 0; waited < 20000; waited += 10) {
+    for (int waited = 0; waited < tavreltest::kLimitMs; waited += 10) {
       {
         std::lock_guard hold(lock);
         for (const auto& record : records)
@@ -42,7 +42,7 @@ struct Logs {
 };
 
 bool WaitForRunLevel(uint32_t level) {
-  for (int waited = 0; waited < 20000; waited += 10) {
+  for (int waited = 0; waited < tavreltest::kLimitMs; waited += 10) {
     uint32_t now = 0;
     if (qzSdkGetSystemRunLevel(0, &now, nullptr, nullptr) == QZSDK_SUCCESS && now == level) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
