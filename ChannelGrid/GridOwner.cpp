@@ -6,6 +6,8 @@
 #include "ChannelGrid/core/MapLoader.h"
 #include "ChannelGrid/core/SelectionPackets.h"
 #include "instlib/app/OvoProfile.h"
+#include "instlib/app/UnsentRequests.h"
+#include "instlib/qzGetters.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzSetters.h"
 #include "platform/ui/Cursor.h"
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstring>
 #include <utility>
 
 namespace grid {
@@ -133,6 +136,27 @@ void GridOwner::RepositionCells() {
     cell->Invalidate();
   }
   if (magnifier_.GetSafeHwnd()) magnifier_.Invalidate();
+}
+
+LRESULT GridOwner::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  TellUnsentRequests(message, wParam);
+  return result;
+}
+
+void GridOwner::TellUnsentRequests(UINT message, WPARAM wParam) {
+  TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { ShowStoredValues(); }});
+}
+
+// A label the map renamed in the cells before the instrument took it goes back too.
+void GridOwner::ShowStoredValues() {
+  std::vector<std::string>& labels = model_.channels().labels;
+  for (uint32_t chan = 1; chan <= labels.size(); ++chan) {
+    char label[17] = {};
+    if (qzGetChanLabel(chan, label, nullptr, nullptr, 0) == qzRESULT_OK)
+      labels[chan - 1].assign(label, strnlen(label, 16));
+  }
+  SyncCells();
 }
 
 void GridOwner::SyncCells() {

@@ -123,6 +123,14 @@ class GridOwner : public CWnd, public InstanceMapHost {
   virtual void LogUnattended(const std::string& /*line*/) {}
 
  protected:
+  // Changes the program could not send (the instrument's request queue stayed full) are
+  // told once the message that sent them is handled (a program that handles a message
+  // itself, before this, calls TellUnsentRequests), and the cells and the program's own
+  // controls show what the instrument holds again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void TellUnsentRequests(UINT message, WPARAM wParam);
+  // The cells' labels as the instrument holds them; a program shows its own controls' too.
+  virtual void ShowStoredValues();
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnSize(UINT type, int cx, int cy) override;

@@ -3,6 +3,7 @@
 #include "Clarimeter/ClarimeterResource.h"
 #include "Clarimeter/MainFrame.h"
 #include "Clarimeter/core/SnrOutputs.h"
+#include "instlib/app/UnsentRequests.h"
 
 #include <QPainter>
 
@@ -43,6 +44,7 @@ BOOL CAppClarimeter::InitInstance() {
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
   const std::vector<std::string>& argv = Arguments();
   m_bBackground = clarimeter::IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  if (m_bBackground) TellUnsentRequestsInLogOnly();
   if (!TakeInstanceGuard()) {
     // The main program reads the summary once this process ends: it must not take the
     // running copy's earlier result for this run's.

@@ -40,7 +40,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->CreateView(this)) return -1;
   if (!m_bBackground) RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
-  RegisterWorkspace(kLauncherClarimeter);
+  // A background run is the diagnostics chain's, not a window of the operator's workspace.
+  if (!m_bBackground) RegisterWorkspace(kLauncherClarimeter);
   Relayout();
   m_pView->OnInitialUpdate();
   ShowChecks();

@@ -4,6 +4,7 @@
 #include "Crosstalk/MainFrame.h"
 #include "Crosstalk/core/CrosstalkOutputs.h"
 #include "Crosstalk/core/CrosstalkReports.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzStatusBuffer.h"
@@ -65,6 +66,7 @@ BOOL CAppCrosstalk::InitInstance() {
   RegisterIcon(IDR_MAINFRAME, ProgramIcon());
   const std::vector<std::string>& argv = Arguments();
   m_bBackground = IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  if (m_bBackground) TellUnsentRequestsInLogOnly();
   if (!TakeInstanceGuard()) {
     // The main program reads the summary once this process ends: it must not take the
     // running copy's earlier result for this run's.

@@ -43,9 +43,12 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->Create(this, client, kViewId)) return -1;
   if (!m_bBackground) RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
-  CRect place;
-  GetWindowRect(&place);
-  m_workspace.Register(kLauncherCrosstalk, -1, place.left, place.top, place.right, place.bottom);
+  // A background test is the diagnostics chain's, not a window of the operator's workspace.
+  if (!m_bBackground) {
+    CRect place;
+    GetWindowRect(&place);
+    m_workspace.Register(kLauncherCrosstalk, -1, place.left, place.top, place.right, place.bottom);
+  }
   LoadSettings();
   Relayout();
   ShowChecks();

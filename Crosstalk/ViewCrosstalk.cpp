@@ -85,6 +85,7 @@ void CViewCrosstalk::OnDestroy() {
 LRESULT CViewCrosstalk::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) {
     OnDataMessage(int(wParam));
+    TellUnsentRequests(message, wParam);
     return 0;
   }
   if (message == WM_WIZARD_ENDED) {

@@ -5,6 +5,7 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzSetters.h"
 #include "platform/ui/ReplaceControl.h"
@@ -326,6 +327,13 @@ void CHeatgridDlg::OnDefaultMapfile() {
   m_map.LoadDefault(grid::kRenameAsk, true);
   ShowMap();
   Relayout();
+}
+
+LRESULT CHeatgridDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+  // Once the main program has gone the window closes, and nothing it sent matters now.
+  if (message != WM_HEATGRID_GONE) TellUnsentRequestsAfter(*this, message, wParam);
+  return result;
 }
 
 // ---- the grid window's mouse ----

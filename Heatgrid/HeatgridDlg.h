@@ -50,6 +50,9 @@ class CHeatgridDlg : public CDialog,
   void OnSysCommand(UINT id, LPARAM lParam) override;
   void OnDestroy() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // A selection whose outputs' requests the instrument's queue had no room for is told
+  // once the message that sent them is handled.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   LRESULT UpdateRates(WPARAM, LPARAM);
   LRESULT OnMapFilePacket(WPARAM, LPARAM);

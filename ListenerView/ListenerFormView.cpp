@@ -1,5 +1,6 @@
 #include "ListenerView/ListenerFormView.h"
 
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzChannels.h"
 #include "platform/ui/FormControls.h"
 #include "instlib/qzInstance.h"
@@ -23,6 +24,16 @@ BOOL CListenerFormView::CreateView(CWnd* frame, UINT id) {
 }
 
 void CListenerFormView::OnInitialUpdate() { m_monitor.Start(m_hWnd); }
+
+LRESULT CListenerFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  TellUnsentRequests(message, wParam);
+  return result;
+}
+
+void CListenerFormView::TellUnsentRequests(UINT message, WPARAM wParam) {
+  TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { ShowStoredValues(); }});
+}
 
 void CListenerFormView::DrainReceiveRing() {
   listener::ListenerDrain drain(*this, [] { return qzGetTotalChanCount(0); });

@@ -8,6 +8,10 @@
 //
 // A view with packet states (listener::PacketStates) forwards its heartbeats and spikes
 // to the current state from its handlers.
+//
+// Changes the program could not send (the instrument's request queue stayed full) are told
+// once the message that sent them is handled, and the view's controls show what the
+// instrument holds again.
 
 #include "ListenerView/core/ListenerPackets.h"
 #include "instlib/app/WindowDataThread.h"
@@ -37,6 +41,12 @@ class CListenerFormView : public CWnd, public listener::IListenerPackets {
   bool MonitorRunning() const { return m_monitor.IsRunning(); }
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // What WindowProc does once a message is handled, for a view that handles one itself.
+  void TellUnsentRequests(UINT message, WPARAM wParam);
+  // The instrument's values shown again in the view's controls, after changes that did
+  // not go out.
+  virtual void ShowStoredValues() {}
   LRESULT OnUser(WPARAM code, LPARAM);
   void OnDestroy() override;
   // Drains the receive ring into the handlers (a "new packets" message).

@@ -2,8 +2,10 @@
 
 #include "NexoraSim/NexoraDlg.h"
 #include "NexoraSim/ProgramLog.h"
+#include "instlib/app/InstanceChecker.h"
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Names.h"
+#include "platform/kernel/WindowMessages.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <sys/resource.h>
@@ -27,6 +29,10 @@ BOOL CNexoraApp::InitInstance() {
   }
 
   StoreLogFileName();
+  // What programs killed earlier left behind: their message sockets, single-copy guards
+  // and window records. What they held of the instance goes when the instance is made.
+  platform::RemoveEndpointsOfEndedProcesses();
+  CInstanceChecker::RemoveGuardsOfEndedCopies();
   {
     CNexoraDlg window;
     m_pMainWnd = &window;

@@ -8,6 +8,7 @@
 #include "NexoraSim/services/Autoload.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzBuffers.h"
+#include "instlib/qzHoldings.h"
 #include "instlib/qzLauncher.h"
 #include "platform/ui/WindowThread.h"
 
@@ -49,7 +50,10 @@ LRESULT CNexoraDlg::OnAutoload(WPARAM, LPARAM) {
 void CNexoraDlg::SaveWorkspace() {
   const COvoApp* app = GetOvoApp();
   const qzSTATUSBUFF* status = IsInstanceOpen() ? qzGetStatusBuffer(m_nInstance) : nullptr;
-  if (app && status) nexora::SaveWorkspace(status, *app);
+  if (!app || !status) return;
+  // A program killed since the engine's last sweep must not come back with the workspace.
+  qzReleaseHoldingsOfEndedPrograms(m_nInstance);
+  nexora::SaveWorkspace(status, *app);
 }
 
 // The programs start one by one from the window's timer; the window never sleeps. With

@@ -44,9 +44,12 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_pView->onLoadLevel = [this](unsigned level) { ShowLoadLevel(level); };
   LoadSettings();
   if (!words_.Unattended()) RestoreWindowPlacement(this);
-  CRect place;
-  GetWindowRect(&place);
-  m_workspace.Register(kLauncherOhmsweep, -1, place.left, place.top, place.right, place.bottom);
+  // An unattended run is the main program's, not a window of the operator's workspace.
+  if (!words_.Unattended()) {
+    CRect place;
+    GetWindowRect(&place);
+    m_workspace.Register(kLauncherOhmsweep, -1, place.left, place.top, place.right, place.bottom);
+  }
   CRect client;
   GetClientRect(&client);
   OnSize(SIZE_RESTORED, client.Width(), client.Height());

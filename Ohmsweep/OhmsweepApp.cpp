@@ -3,6 +3,7 @@
 #include "Ohmsweep/MainFrame.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/app/InstanceChecker.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/client/Attach.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
@@ -23,8 +24,9 @@ std::unique_ptr<CInstanceChecker> g_checker;
 CAppOhmsweep::CAppOhmsweep() = default;
 CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
 
-void CAppOhmsweep::NotRun(const char* why) const {
+void CAppOhmsweep::NotRun(const char* why) {
   if (!words_.background) return;
+  runFailed_ = true;
   const std::string text = ohmsweep::NotMeasuredSummaryText(ohmsweep::LocalNow(), why);
   WriteGlobalProfileString("Summary", "Impedance", text.c_str());
 }
@@ -47,6 +49,7 @@ BOOL CAppOhmsweep::InitInstance() {
   RegisterIcon(IDR_MAINFRAME, OhmsweepIcon());
   const std::vector<std::string>& argv = Arguments();
   words_ = ohmsweep::ReadRunWords(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
+  if (words_.Unattended()) TellUnsentRequestsInLogOnly();
   CString mutexName;
   GetAppMutexName(mutexName);
   if (words_.special) {
@@ -91,6 +94,7 @@ void CAppOhmsweep::LowerRecordingBlock() {
 int CAppOhmsweep::ExitInstance() {
   CloseOnTerminationSignals({});
   if (m_pFrame) {
+    if (m_pFrame->GetView() && m_pFrame->GetView()->RunFailed()) runFailed_ = true;
     if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
     delete m_pFrame;
     m_pFrame = nullptr;
@@ -101,5 +105,6 @@ int CAppOhmsweep::ExitInstance() {
   attached_ = false;
   g_checker.reset();
   g_previous.reset();
-  return COvoApp::ExitInstance();
+  const int status = COvoApp::ExitInstance();
+  return status == 0 && runFailed_ ? kExitRunFailed : status;
 }

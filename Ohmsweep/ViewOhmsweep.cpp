@@ -17,6 +17,7 @@ namespace {
 
 constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
 constexpr uint16_t kPreviewRequest = 0x82;
+constexpr const char* kMainProgramGoneText = "the main program has gone";
 constexpr const char* kUnstorableArrayText =
     "The array information was not stored: its fields must not hold \",\", \"~\" or control characters.";
 
@@ -69,7 +70,13 @@ void CViewOhmsweep::OnDestroy() {
 }
 
 void CViewOhmsweep::CloseProgram() {
+  closingItself_ = true;
   if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
+}
+
+bool CViewOhmsweep::RunFailed() const {
+  if (!words_.Unattended() || endedFromOutside_) return false;
+  return switchCheckFailed_ || (words_.background && session_->SummaryFailed());
 }
 
 LRESULT CViewOhmsweep::OnDataThread(WPARAM code, LPARAM) {
@@ -129,9 +136,14 @@ CViewOhmsweep::WizardEnd CViewOhmsweep::RunWizard(std::vector<uint32_t> pages) {
   wizard_ = &sheet;
   const INT_PTR result = sheet.DoModal();
   wizard_ = nullptr;
-  // Closed because the program is ending (a signal, the main program gone): the run was
-  // ended, not left unfinished, and the program closes.
-  if (ProgramEnding() && !terminating_) Terminate();
+  // Closed because the program is ending: ended from outside by a signal, or failed with
+  // the main program gone; either way not left unfinished, and the program closes.
+  if (ProgramEnding() && !terminating_) {
+    if (dataThread_.MainProgramGone())
+      MainProgramGone();
+    else
+      Terminate();
+  }
   if (session_->RestoreFailed()) Tell(ohmsweep::RunSession::kRestoreFailedText);
   return result == ID_WIZFINISH && !session_->Cancelled() ? WizardEnd::kFinished : WizardEnd::kCancelled;
 }
@@ -168,6 +180,7 @@ void CViewOhmsweep::RestoreDirectly() {
 
 void CViewOhmsweep::Terminate() {
   terminating_ = true;
+  endedFromOutside_ = true;
   if (words_.background && !session_->RunCompleted()) {
     session_->Fail("the program was ended");
     session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
@@ -178,6 +191,7 @@ void CViewOhmsweep::Terminate() {
 }
 
 bool CViewOhmsweep::QueryClose() {
+  if (!closingItself_) endedFromOutside_ = true;
   if (wizard_) {
     // A wizard is open: it ends first, as after Cancel, and the program closes after it
     // (the closing wizard is the closing itself).
@@ -275,6 +289,7 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
     KillTimer(kTimerSwitchCheck);
     session_->RestoreSecondSnapshot();
     session_->WriteLogText("the switch check got no data and ended without a result\r\n", ohmsweep::LocalNow());
+    switchCheckFailed_ = true;
     CloseProgram();
     return;
   }
@@ -359,7 +374,10 @@ void CViewOhmsweep::MapAnnounced(const std::string& path) { OnMapFilePacket(path
 void CViewOhmsweep::MainProgramGone() {
   dataThread_.Stop();
   terminating_ = true;  // nobody is asked anything more: the program ends
-  if (wizard_) wizard_->EndFailed("the main program has gone");
+  if (wizard_)
+    wizard_->EndFailed(kMainProgramGoneText);
+  else
+    session_->Fail(kMainProgramGoneText);  // its wizard has ended already
   CloseProgram();
 }
 

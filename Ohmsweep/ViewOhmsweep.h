@@ -42,6 +42,9 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   // questions, putting the configuration back.
   void Terminate();
   bool Terminating() const { return terminating_; }
+  // An unattended run failed by itself: not measured, or the switch check got no data.
+  // A run ended from outside (a signal, the close box) did what it was asked.
+  bool RunFailed() const;
   void OnOptions();
   void OnSaveValues();
   bool OnViewCommand(UINT id);
@@ -90,6 +93,9 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   bool closingWizard_ = false;  // the open wizard is the closing one
   unsigned switchChecks_ = 0;
   bool terminating_ = false;
+  bool closingItself_ = false;     // the program asked its own window to close
+  bool endedFromOutside_ = false;  // a signal or the close box ended it
+  bool switchCheckFailed_ = false;
   bool disableBad_ = false;  // the bad channels are switched off again after a restore
   CGridValueLook valueLook_;
   DECLARE_MESSAGE_MAP()

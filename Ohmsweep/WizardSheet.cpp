@@ -7,14 +7,15 @@ constexpr int kArrayControls[] = {IDC_PAGE_SERIAL_LABEL,        IDC_PAGE_SERIAL,
                                   IDC_PAGE_DATE,                IDC_PAGE_STERILIZATION_LABEL,
                                   IDC_PAGE_STERILIZATION,       IDC_PAGE_COMMENTS_LABEL,
                                   IDC_PAGE_COMMENTS,            IDC_PAGE_OPT_OUT};
-constexpr uint32_t kPageTimers[] = {ohmsweep::kTimerRecording, ohmsweep::kTimerRestore,
-                                    ohmsweep::kTimerStartCollection, ohmsweep::kTimerPollCollection,
-                                    ohmsweep::kTimerHeadstageCollect, ohmsweep::kTimerWatchdog};
+constexpr uint32_t kPageTimers[] = {ohmsweep::kTimerRecording,        ohmsweep::kTimerRestore,
+                                    ohmsweep::kTimerStartCollection,  ohmsweep::kTimerPollCollection,
+                                    ohmsweep::kTimerHeadstageCollect, ohmsweep::kTimerCollectLimit,
+                                    ohmsweep::kTimerWatchdog};
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWizardSheet, CDialog)
-  ON_BN_CLICKED(ID_WIZNEXT, &CWizardSheet::OnNext)
+  ON_BN_CLICKED(ID_WIZNEXT, &CWizardSheet::OnNextClicked)
   ON_BN_CLICKED(ID_WIZFINISH, &CWizardSheet::OnFinish)
   ON_BN_CLICKED(IDC_STOP_RECORDING, &CWizardSheet::OnStopRecording)
   ON_BN_CLICKED(IDC_PAGE_OPT_OUT, &CWizardSheet::OnOptOut)
@@ -78,6 +79,12 @@ LRESULT CWizardSheet::OnPress(WPARAM button, LPARAM) {
   if (button == WPARAM(ID_WIZNEXT)) OnNext();
   else OnFinish();
   return 0;
+}
+
+// The operator's press counts only while the page offers Next: a press that arrives after
+// the page that offered it has gone must not end the page that came next.
+void CWizardSheet::OnNextClicked() {
+  if (CWnd* next = GetDlgItem(ID_WIZNEXT); next && next->IsWindowEnabled()) OnNext();
 }
 
 void CWizardSheet::OnNext() {

@@ -42,6 +42,7 @@ class CWizardSheet : public CDialog, public ohmsweep::IWizardSheet {
 
  private:
   void Activate(std::size_t index);
+  void OnNextClicked();
   void OnNext();
   void OnFinish();
   void OnStopRecording();

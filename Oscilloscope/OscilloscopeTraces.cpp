@@ -96,6 +96,17 @@ void COscilloscopeView::WriteTraceDisplayRange(int trace, float value) {
   qzSetAinpDisplayRange(tr.channel, tr.displayRange, spk, lnc, m_nInstance);
 }
 
+// The traces' ranges as the instrument holds them, after changes that did not go out.
+void COscilloscopeView::ShowStoredValues() {
+  for (int trace = 0; trace < 2; ++trace) {
+    Trace& tr = m_traces[Index(trace)];
+    int32_t smpMin = 0, smpMax = 0, spk = 0, lnc = 0;
+    if (qzGetAinpDisplay(tr.channel, &smpMin, &smpMax, &spk, &lnc, m_nInstance) != qzRESULT_OK) continue;
+    tr.displayRange = smpMax;
+    SetupTraceRangeSlider(trace);
+  }
+}
+
 void COscilloscopeView::SelectTraceChannel(int trace, uint32_t channel) {
   Trace& tr = m_traces[Index(trace)];
   tr.channel = channel;

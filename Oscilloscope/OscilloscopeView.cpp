@@ -408,6 +408,7 @@ LRESULT COscilloscopeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case kNonLinearSliderMessage:
       OnSliderValue(UINT(wParam & ~kUserChangeFlag), oscilloscope::DecodeSliderValue(lParam),
                     (wParam & kUserChangeFlag) != 0);
+      TellUnsentRequests(message, wParam);
       return 0;
     case kHistorySliderMessage:
       if (m_bHistoryShown && !m_bFrequencyMode) ShowHistoryAt(wParam != 0, int(lParam));

@@ -133,6 +133,7 @@ class COscilloscopeView : public CListenerFormView, public scope::ScopeEngineSin
   void OnPaint() override;
   void OnTimer(UINT_PTR id) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void ShowStoredValues() override;
 
  private:
   static size_t Index(int trace) { return trace == 1 ? 1 : 0; }

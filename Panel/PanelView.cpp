@@ -132,6 +132,7 @@ void CPanelView::OnDestroy() {
 LRESULT CPanelView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER) {
     OnDataMessage(int(wParam));
+    TellUnsentRequests(message, wParam);
     return 0;
   }
   if (message == WM_MAP_ANNOUNCED) {
@@ -390,6 +391,11 @@ void CPanelView::LogCriticalLoad() {
 }
 
 // ---- The scale ----
+
+void CPanelView::ShowStoredValues() {
+  GridOwner::ShowStoredValues();
+  UpdateScaleDisplay();
+}
 
 void CPanelView::UpdateScaleDisplay() {
   const uint32_t focus = model().focus;

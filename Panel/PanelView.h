@@ -108,6 +108,8 @@ class CPanelView : public grid::GridOwner, public IPanelHost {
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR id) override;
+  // The labels and the scale as the instrument holds them.
+  void ShowStoredValues() override;
 
  private:
   void SetCellFont(int index);

@@ -12,10 +12,23 @@ CDlgPinwriter::CDlgPinwriter() : CSingleDialog(kPinwriterTemplate, kPinwriterPro
 
 void CDlgPinwriter::OnPlaced() {
   for (int output = 1; output <= pinwriter::kOutputs; ++output) {
-    CheckDlgButton(OnRadioOf(output), BST_UNCHECKED);
-    CheckDlgButton(OffRadioOf(output), BST_CHECKED);
     pinwriter::SetOutput(output, false);
+    ShowOutput(output);
   }
 }
 
-void CDlgPinwriter::OnOutputRadio(UINT id) { pinwriter::SetOutput(OutputOfRadio(int(id)), IsOnRadio(int(id))); }
+void CDlgPinwriter::OnOutputRadio(UINT id) {
+  const int output = OutputOfRadio(int(id));
+  const bool on = IsOnRadio(int(id));
+  if (pinwriter::SetOutput(output, on)) m_switchedOn[size_t(output - 1)] = on;
+}
+
+void CDlgPinwriter::ShowStoredValues() {
+  for (int output = 1; output <= pinwriter::kOutputs; ++output) ShowOutput(output);
+}
+
+void CDlgPinwriter::ShowOutput(int output) {
+  const bool on = m_switchedOn[size_t(output - 1)];
+  CheckDlgButton(OnRadioOf(output), on ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(OffRadioOf(output), on ? BST_UNCHECKED : BST_CHECKED);
+}

@@ -12,6 +12,7 @@
 #include "Raster/core/CriticalLoadLog.h"
 #include "Raster/core/RcfFile.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzConfigImage.h"
@@ -229,6 +230,12 @@ LRESULT CRasterView::OnCopy(WPARAM, LPARAM) {
   // A copy: the clipboard keeps the picture after the view draws on.
   if (!drawn.isNull()) QGuiApplication::clipboard()->setImage(drawn.copy());
   return 0;
+}
+
+LRESULT CRasterView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { m_model->UpdateToolbarState(); }});
+  return result;
 }
 
 // The display changes only at frames, so the data thread reports new packets at most

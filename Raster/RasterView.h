@@ -118,6 +118,10 @@ class CRasterView : public CWnd, public raster::IRasterHost, public raster::ICom
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   bool OnWidgetEvent(QEvent* event) override;
+  // Changes the view or its frame could not send (the instrument's request queue stayed
+  // full) are told once the message that sent them is handled, and the frame's scale shows
+  // the ranges the instrument reported again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnUser(WPARAM code, LPARAM);
   // The drawn raster goes to the clipboard as a picture.
   LRESULT OnCopy(WPARAM, LPARAM);

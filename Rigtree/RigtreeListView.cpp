@@ -7,6 +7,7 @@
 #include "Rigtree/core/ListFill.h"
 #include "Rigtree/core/SettingsLists.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzRings.h"
@@ -136,6 +137,12 @@ std::vector<uint32_t> CRigtreeListView::RowIds() const {
 
 // ---- Reports ----
 
+LRESULT CRigtreeListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  TellUnsentRequestsAfter(*this, message, wParam);
+  return result;
+}
+
 LRESULT CRigtreeListView::OnUser(WPARAM code, LPARAM) {
   if (code == 0) {
     m_reader.Drain(*this);
@@ -226,7 +233,8 @@ void CRigtreeListView::BroadcastChannelSelection(int mode) {
   std::vector<qzPKT_CHAN_SELECTION> packets = rigtree::BuildSelectionPackets(procs, m_selection.ids, m_selection.focus);
   const unsigned instance = ProgramInstance();
   if (mode == 0 && !packets.empty()) qzSetMonitorChan(m_selection.focus);  // outputs following the selection
-  // A full ring drops a packet after the library's retries; nothing is told.
+  // A packet a full ring refused after the library's retries is told once this message
+  // is handled (WindowProc).
   for (qzPKT_CHAN_SELECTION& packet : packets)
     mode == 0 ? qzSendLocalPacket(&packet.header, instance) : qzSendPacket(&packet.header, instance);
 }

@@ -59,6 +59,9 @@ class CRigtreeListView : public CWnd, private instlib::client::IPacketSink {
  protected:
   void OnSize(UINT type, int cx, int cy) override;
   void OnTimer(UINT_PTR id) override;
+  // A selection the instrument's request queue had no room for is told once the message
+  // that sent it is handled.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnKeyDone(WPARAM, LPARAM);
   void OnItemChanged(NMHDR* header, LRESULT* result);

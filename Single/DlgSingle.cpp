@@ -5,6 +5,7 @@
 #include "Single/display/core/UnitControls.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzStatusBuffer.h"
@@ -316,6 +317,12 @@ LRESULT CDlgSingle::OnFeatureProgress(WPARAM done, LPARAM total) {
 }
 
 // ---- commands ----
+
+LRESULT CDlgSingle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDialogTools::WindowProc(message, wParam, lParam);
+  TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { ShowStoredChannel(); }});
+  return result;
+}
 
 BOOL CDlgSingle::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);

@@ -118,6 +118,10 @@ class CDlgSingle : public CDialogTools,
   void OnSysCommand(UINT id, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool OnWidgetEvent(QEvent* event) override;
+  // Changes the window or its display windows could not send (the instrument's request
+  // queue stayed full) are told once the message that sent them is handled, and the
+  // controls show the channel as the instrument holds it again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnFeatureProgress(WPARAM done, LPARAM total);
@@ -192,6 +196,7 @@ class CDlgSingle : public CDialogTools,
   void FillFilterLists();
   void FillSamplingList();
   void RefillFeatureSpace();
+  void ShowStoredChannel();
   void OnRangeSlider(int id, UINT code);
   void OnThresholdSlider(UINT code);
   void OnThresholdTyped();

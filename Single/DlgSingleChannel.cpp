@@ -165,6 +165,37 @@ void CDlgSingle::RefillFeatureSpace() {
   if (cfg && channel >= 1 && channel <= qzMAX_CHANS) m_wndFeatureSpace.SetBasisWaveforms(&cfg->basis[channel - 1].basis[0][0]);
 }
 
+// The channel as the instrument holds it, in every control that sends a change of it:
+// after changes that did not go out. A control the operator moved shows the stored value
+// again even where the window's copy of it never changed.
+void CDlgSingle::ShowStoredChannel() {
+  qzPKT_CHANINFO stored{};
+  if (m_bClosing || GetChannel() == 0 || qzGetChanInfo(GetChannel(), &stored, 0) != qzRESULT_OK) return;
+  ShowContRange(stored.smpdispmax, !m_bDragContRange);
+  ShowLncRange(stored.lncdispmax, !m_bDragLncRange);
+  ShowSpikeRange(stored.spkdispmax, !m_bDragSpikeRange);
+  if (m_bConfiguration) {
+    m_nContFilter = stored.smpfilter;
+    m_nSampleGroup = stored.smpgroup;
+    m_nSpikeFilter = stored.spkfilter;
+    SelectByData(IDC_CONT_FILTER, m_nContFilter);
+    SelectByData(IDC_SAMPLING_RATE, m_nSampleGroup);
+    SelectByData(IDC_SPIKE_FILTER, m_nSpikeFilter);
+  }
+  ShowLncOptions(stored.ainpopts & 7, stored.lncrate);
+  const bool modeChanged = stored.spkopts != m_nSpikeOptions;
+  ShowSpikeOptions(stored.spkopts);
+  if (modeChanged) SwitchMode();
+  const bool autoThreshold = (stored.spkopts & single::kAutoThreshold) != 0;
+  CheckDlgButton(IDC_AUTO_THRESHOLD, autoThreshold ? 1 : 0);
+  GetDlgItem(IDC_THRESHOLD_SLIDER)->EnableWindow(!autoThreshold);
+  ShowAutoThreshold();
+  m_nThresholdLevel = ~stored.spkthrlevel;
+  ShowThresholdLevel(stored.spkthrlevel, !m_bDragThreshold);
+  EchoChannelReport(stored, single::kEchoHoops | single::kEchoUnitLabels);
+  m_wndFeatureSpace.LoadNoiseBoundary();
+}
+
 // ---- the echo ----
 
 void CDlgSingle::EchoChannelReport(const qzPKT_CHANINFO& report, uint32_t steps) {

@@ -62,20 +62,24 @@ function(_veltrane_test_compile_options target)
   target_compile_options(${target} PRIVATE -fPIC -pthread)
 endfunction()
 
-# veltrane_xvfb_test(<name> [X11] [OPENGL] [WINDOW_MANAGER] SOURCES ... [LIBS ...]): a
-# GoogleTest program run whole on a virtual X display of its own (scripts/with-xvfb.sh). X11
-# puts Qt on the X platform (whatever QT_QPA_PLATFORM the run has), for tests that read pixels
-# back at the X server's own font metrics; OPENGL does the same, so windows get OpenGL contexts
-# drawn by Mesa. WINDOW_MANAGER runs it on the X platform under openbox, for what only a
-# desktop has: frames and title bars, placement, sizes, focus and typed keys
+# veltrane_xvfb_test(<name> [X11] [OPENGL] [WINDOW_MANAGER] [SCREEN <width>x<height>]
+# SOURCES ... [LIBS ...]): a GoogleTest program run whole on a virtual X display of its own
+# (scripts/with-xvfb.sh; 1280x1024 unless SCREEN gives another size). X11 puts Qt on the X
+# platform (whatever QT_QPA_PLATFORM the run has), for tests that read pixels back at the X
+# server's own font metrics; OPENGL does the same, so windows get OpenGL contexts drawn by
+# Mesa. WINDOW_MANAGER runs it on the X platform under openbox, for what only a desktop has:
+# frames and title bars, placement, sizes, focus and typed keys
 # (platform/ui/testing/Desktop.h).
 function(veltrane_xvfb_test name)
-  cmake_parse_arguments(T "X11;OPENGL;WINDOW_MANAGER" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X11;OPENGL;WINDOW_MANAGER" "SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
   set(_wm)
+  if(T_SCREEN)
+    list(APPEND _wm --screen=${T_SCREEN})
+  endif()
   set(_labels "xvfb;${T_LABELS}")
   if(T_WINDOW_MANAGER)
-    set(_wm --window-manager)
+    list(APPEND _wm --window-manager)
     target_link_libraries(${name} PRIVATE platform_ui_desktop_testing)
     list(APPEND _labels window-manager)
   endif()

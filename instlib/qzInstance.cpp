@@ -1,6 +1,7 @@
 #include "instlib/qzInstance.h"
 
 #include "instlib/qzConfigImage.h"
+#include "instlib/qzHoldings.h"
 #include "instlib/qzSlot.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
@@ -255,6 +256,8 @@ int OpenAsCreator(qzSlot& slot, unsigned index, unsigned instance) {
   slot.generation = id.generation;
   slot.suffix = id.suffix;
   Occupy(slot, index, instance);
+  // Records of what programs of earlier creations held, left by those that were killed.
+  qzReleaseHoldingsOfEndedPrograms(instance);
   return 0;
 }
 
@@ -282,6 +285,12 @@ qzSlot* qzSlotOf(unsigned instance) {
   return slot.inUse ? &slot : nullptr;
 }
 
+qzSlot* qzSlotOfStatus(const void* status) {
+  for (qzSlot& slot : gSlots)
+    if (slot.inUse && status && slot.views.status == status) return &slot;
+  return nullptr;
+}
+
 bool qzSlotInstanceAlive(const qzSlot& slot) {
   return platform::IsLockHeld(Name(kMutexBase, slot.instance)) && ReadIdentity(slot.instance).generation == slot.generation;
 }
@@ -298,6 +307,7 @@ int qzOpen(int create, unsigned instance) {
     // Open already in this process: the same slot serves, so one close frees it.
     if (!create) return 0;
     if (open->views.creator) return qzRESULT_MUTEX;  // a second creator
+    qzGiveBackHoldings(*open);
     ReleaseSlot(*open);  // a client about to become the creator
     gInstanceSlot[instance] = 0;
   }
@@ -319,6 +329,7 @@ int qzClose(int creator, unsigned instance) {
   const bool actAsCreator = creator && slot.views.creator && gCreatorLock[instance].held();
   if (actAsCreator) platform::StoreRelease(platform::WordAt(slot.cfg.data(), 0), 0);
   const std::string suffix = slot.suffix;
+  qzGiveBackHoldings(slot);
   ReleaseSlot(slot);
   gInstanceSlot[instance] = 0;
   if (actAsCreator) {

@@ -4,10 +4,24 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzRecRing.h"
 #include "instlib/qzXmtRing.h"
+#include "platform/kernel/HeldRecord.h"
 #include "platform/kernel/SharedEvent.h"
 #include "platform/kernel/SharedMemory.h"
 
+#include <cstdint>
 #include <string>
+
+struct qzSTATUSBUFF;
+
+// What this process holds of an instance it attached to: its shares of the recording
+// block and the workspace entries it claimed, kept in a record beside the status buffer
+// for whoever finds the process gone (qzHoldings.h). The record is made with the first
+// thing held.
+struct qzHoldings {
+  platform::HeldRecord record;
+  int32_t blockShares = 0;
+  uint32_t workspaceEntries = 0;  // bit n - 1 for entry n
+};
 
 struct qzSlot {
   bool inUse = false;
@@ -29,10 +43,14 @@ struct qzSlot {
   qzXmtConsumer* localConsumer = nullptr;
   // The parts of the transmit rings this process has made sure have memory.
   qzXmtReady globalReady, localReady;
+  qzHoldings holdings;
 };
 
 // The open slot that `instance` maps to, or nullptr (also for instance >= 4).
 qzSlot* qzSlotOf(unsigned instance);
+
+// The open slot whose status buffer `status` is, or nullptr.
+qzSlot* qzSlotOfStatus(const void* status);
 
 // Whether `p` lies inside the receive ring of any open slot.
 bool qzInsideAnyRecRing(const void* p);
@@ -40,3 +58,19 @@ bool qzInsideAnyRecRing(const void* p);
 // Whether the creation of the instance that `slot` holds is still the running one: its
 // creator holds the lock and the lock names the same generation.
 bool qzSlotInstanceAlive(const qzSlot& slot);
+
+// What the status buffer's functions tell the holdings of the slot behind `status` (no
+// slot, or the creator's: nothing is kept). A share or an entry is noted after it was
+// taken and before it is given back: a process that dies in between leaves a count that
+// stays raised, never one lowered twice.
+void qzNoteBlockRaised(const qzSTATUSBUFF* status);
+void qzNoteBlockLowering(const qzSTATUSBUFF* status);
+void qzNoteWorkspaceEntry(const qzSTATUSBUFF* status, uint32_t n);
+void qzNoteWorkspaceEntryFreeing(const qzSTATUSBUFF* status, uint32_t n);
+// Gives back what this process still holds of the slot's instance and removes its
+// record: the slot is being closed.
+void qzGiveBackHoldings(qzSlot& slot);
+// The counting under the holdings, without noting anything: lowers the recording block by
+// up to `shares` (never below 0), and frees workspace entry n when it is still in use.
+void qzTakeFromRecordingBlock(qzSTATUSBUFF* status, int32_t shares);
+void qzFreeWorkspaceEntry(qzSTATUSBUFF* status, uint32_t n);

@@ -1,5 +1,8 @@
 #include "instlib/qzStatusBuffer.h"
 
+#include "instlib/qzSlot.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -35,18 +38,33 @@ uint32_t ClaimFreeEntry(qzSTATUSBUFF* status) {
   return 0;
 }
 
+// Lowers the counter by up to `shares`, never below 0, and returns the new count. The
+// count taken away is the one read: a program raising meanwhile makes the exchange fail
+// and it is read again, so no count is ever lost.
+int32_t LowerBy(qzSTATUSBUFF* status, int32_t shares) {
+  auto counter = Shared(status->recordingBlocked);
+  int32_t count = counter.load(std::memory_order_acquire);
+  while (count > 0 &&
+         !counter.compare_exchange_weak(count, count - std::min(count, shares), std::memory_order_acq_rel)) {
+  }
+  return count > 0 ? count - std::min(count, shares) : 0;
+}
+
 }  // namespace
 
 int32_t qzRaiseRecordingBlock(qzSTATUSBUFF* status) {
-  return Shared(status->recordingBlocked).fetch_add(1, std::memory_order_acq_rel) + 1;
+  const int32_t count = Shared(status->recordingBlocked).fetch_add(1, std::memory_order_acq_rel) + 1;
+  qzNoteBlockRaised(status);
+  return count;
 }
 
 int32_t qzLowerRecordingBlock(qzSTATUSBUFF* status) {
-  auto counter = Shared(status->recordingBlocked);
-  int32_t count = counter.load(std::memory_order_acquire);
-  while (count > 0 && !counter.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-  }
-  return count > 0 ? count - 1 : 0;
+  qzNoteBlockLowering(status);
+  return LowerBy(status, 1);
+}
+
+void qzTakeFromRecordingBlock(qzSTATUSBUFF* status, int32_t shares) {
+  if (shares > 0) LowerBy(status, shares);
 }
 
 int32_t qzGetRecordingBlock(const qzSTATUSBUFF* status) {
@@ -102,6 +120,7 @@ uint32_t qzSetWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n, uint32_t app, ui
   KeepUnlessMinusOne(window.top, top);
   KeepUnlessMinusOne(window.right, right);
   KeepUnlessMinusOne(window.bottom, bottom);
+  qzNoteWorkspaceEntry(status, n);
   return n;
 }
 
@@ -121,8 +140,16 @@ uint32_t qzGetWorkspaceWindow(const qzSTATUSBUFF* status, uint32_t n, uint32_t* 
 }
 
 uint32_t qzClearWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n) {
-  if (ValidEntry(n)) Shared(status->workspace[n - 1].entry).store(0, std::memory_order_release);
+  if (!ValidEntry(n)) return 0;
+  qzNoteWorkspaceEntryFreeing(status, n);
+  Shared(status->workspace[n - 1].entry).store(0, std::memory_order_release);
   return 0;
+}
+
+void qzFreeWorkspaceEntry(qzSTATUSBUFF* status, uint32_t n) {
+  if (!ValidEntry(n)) return;
+  uint32_t expected = n;
+  Shared(status->workspace[n - 1].entry).compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
 }
 
 bool qzStoreChanSelection(qzSTATUSBUFF* status, const void* packet) {

@@ -72,7 +72,9 @@ constexpr uint32_t qzINSTRUMENT_SILENT = 2;
 constexpr uint32_t qzINSTRUMENT_RUNNING = 3;
 
 // Recording-blocked counter. Raise returns the new count; lower never goes below 0 and
-// returns the new count.
+// returns the new count. On the status buffer of an instance this process attached to,
+// they also keep the process's share, and qzSet/ClearWorkspaceWindow its entries, in the
+// record that outlives a killed program (qzHoldings.h).
 int32_t qzRaiseRecordingBlock(qzSTATUSBUFF* status);
 int32_t qzLowerRecordingBlock(qzSTATUSBUFF* status);
 int32_t qzGetRecordingBlock(const qzSTATUSBUFF* status);

@@ -6,6 +6,7 @@
 #include "Single/display/core/UnitControls.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzLib.h"
 #include "nTrode/core/NTrodeRequests.h"
 #include "platform/ui/DialogItems.h"
@@ -248,6 +249,12 @@ BOOL CDlgNTrode::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CDialogTools::OnCommand(wParam, lParam);
+}
+
+LRESULT CDlgNTrode::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDialogTools::WindowProc(message, wParam, lParam);
+  TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { ShowStoredNTrode(); }});
+  return result;
 }
 
 // The program applies the library's keypad table: plus and minus step through the n-trodes.

@@ -115,6 +115,10 @@ class CDlgNTrode : public CDialogTools,
   void OnSysCommand(UINT id, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // Changes the window, its spike windows or its plots could not send (the instrument's
+  // request queue stayed full) are told once the message that sent them is handled, and
+  // the controls show the n-trode as the instrument holds it again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnScopeMarker(WPARAM marker, LPARAM value);
@@ -144,6 +148,7 @@ class CDlgNTrode : public CDialogTools,
   // The n-trode and its channels (DlgNTrodeSelection.cpp)
   void ClearNTrode();
   void SelectNTrode(int n);
+  void ShowStoredNTrode();
   void Reevaluate();
   void RefreshScaling();
   void ShowSpikeRange(int window, int32_t value);

@@ -149,6 +149,31 @@ void CDlgNTrode::SelectNTrode(int n) {
   if (m_workspace.Number() != 0) RegisterWorkspace();
 }
 
+// The n-trode as the instrument holds it, in every control that sends a change of it:
+// after changes that did not go out. The scope marker follows the first threshold again.
+void CDlgNTrode::ShowStoredNTrode() {
+  if (m_bClosing || m_members.number < 0) return;
+  const int feature = std::clamp(int(ntrode::ReadNTrode(m_members.number, 0).featureSpace), 0, 2);
+  if (feature != m_nFeature.load()) {
+    Combo(IDC_FEATURE)->SetCurSel(feature);
+    m_pump.feature = ntrode::FeatureKind(feature);
+    m_nFeature = feature;
+    RebuildPlots();
+  }
+  RefreshScaling();
+  for (int k = 0; k < m_members.siteCount; ++k) {
+    qzPKT_CHANINFO stored{};
+    if (qzGetChanInfo(m_members.channels[size_t(k)], &stored, 0) != qzRESULT_OK) continue;
+    ShowContRange(k, stored.smpdispmax);
+    ShowSpikeRange(k, stored.spkdispmax);
+    ShowThreshold(k, stored.spkthrlevel);
+  }
+  for (display::COpenGLControl& plot : m_wndPlots) {
+    plot.LoadUnitBoundaries();
+    plot.Redraw(0);
+  }
+}
+
 void CDlgNTrode::Reevaluate() {
   int taken = 1;
   if (m_members.number >= 0) {

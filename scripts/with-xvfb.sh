@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual X display of its own (1280x1024, 24 bits), which takes only
-# clients holding this run's cookie, and returns the command's status.
-#   bash scripts/with-xvfb.sh [--window-manager] <command> [arguments...]
+# Runs a command on a virtual X display of its own (1280x1024, 24 bits, unless --screen
+# gives another size), which takes only clients holding this run's cookie, and returns the
+# command's status.
+#   bash scripts/with-xvfb.sh [--window-manager] [--screen=<width>x<height>] <command> [arguments...]
 # With --window-manager, openbox manages the display's windows (frames, title bars, focus, as
 # on a user's desktop) before the command starts.
 # The server picks a free display itself: runs that choose a number first and start the server
@@ -9,10 +10,15 @@
 # meet another run's server, which refuses them.
 set -euo pipefail
 window_manager=
-if [ "${1:-}" = --window-manager ]; then
-  window_manager=1
+screen=1280x1024
+while :; do
+  case "${1:-}" in
+    --window-manager) window_manager=1 ;;
+    --screen=*) screen=${1#--screen=} ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 dir=$(mktemp -d -t with-xvfb.XXXXXX)
 server=
 manager=
@@ -39,7 +45,7 @@ mkfifo "$dir/display"
 # A key typed through the server is pressed and released at once, but a loaded machine may
 # keep the server from taking the release for longer than a usual repeat delay: on this
 # server a key repeats only after a minute, on every keyboard, the test-input one included.
-Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x1024x24 -ardelay 60000 -arinterval 60000 \
+Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 "${screen}x24" -ardelay 60000 -arinterval 60000 \
   3>"$dir/display" >"$dir/server.log" 2>&1 &
 server=$!
 number=

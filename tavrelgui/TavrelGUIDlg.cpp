@@ -3,6 +3,7 @@
 #include "instlib/app/DlgAbout.h"
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzInstance.h"
 
 #include <algorithm>
@@ -151,6 +152,12 @@ void CTavrelGUIDlg::OnSysCommand(UINT id, LPARAM lParam) {
 }
 
 // ---- the data thread ----
+
+LRESULT CTavrelGUIDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+  TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { m_model.ShowStoredSettings(); }});
+  return result;
+}
 
 LRESULT CTavrelGUIDlg::OnUser(WPARAM code, LPARAM) {
   if (code == qzRESULT_OK)

@@ -28,6 +28,9 @@ class CTavrelGUIDlg : public CDialog, private tavrelgui::IPlaybackView {
   void OnClose() override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
   void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
+  // Requests the instrument's queue had no room for are told once the message that sent
+  // them is handled, and the speed and play range show the player's settings again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnSelectFieldText(WPARAM id, LPARAM);

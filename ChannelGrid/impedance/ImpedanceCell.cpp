@@ -1,5 +1,6 @@
 #include "ChannelGrid/impedance/ImpedanceCell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -39,48 +40,43 @@ ImpedanceCell::ImpedanceCell(ICellOwner& owner, uint32_t channel, uint32_t local
       delayLow_(setup.multiInstrument ? kDelayLow * kMultiInstrumentUnits : kDelayLow),
       delayHigh_(setup.multiInstrument ? kDelayHigh * kMultiInstrumentUnits : kDelayHigh) {}
 
-void ImpedanceCell::Append(int16_t sample) {
-  if (samples_.size() < kMaxCellSamples) samples_.push_back(sample);
+void ImpedanceCell::Append(int16_t sample, uint32_t repeats) {
+  const std::size_t room = kMaxCellSamples - std::min<std::size_t>(samples_.size(), kMaxCellSamples);
+  samples_.insert(samples_.end(), std::min<std::size_t>(repeats, room), sample);
 }
 
-void ImpedanceCell::AddSample(int16_t s, uint64_t t) {
+void ImpedanceCell::AddSamples(int16_t s, uint64_t t, uint32_t repeats) {
   if (channel_ == 0 || owner_.OnHold()) return;
+  while (repeats > 0) repeats -= TakeRepeats(s, t, repeats);
+}
+
+uint32_t ImpedanceCell::TakeRepeats(int16_t s, uint64_t t, uint32_t repeats) {
   switch (state_) {
     case kPatientCable:
-      Append(s);
-      break;
+      Append(s, repeats);
+      return repeats;
     case kWaitForPulse:
-      WaitForPulse(s, t);
-      break;
+      return WaitForPulse(s, t, repeats);
     case kConfirmPulse:
-      ConfirmPulse(s);
-      break;
+      return ConfirmPulse(s, repeats);
     case kCollectPulses:
-      CollectPulses(s);
-      break;
+      CollectPulses(s);  // at most 3,000 samples a train: one at a time
+      return 1;
     case kPulsesDone:
-      if (IsLoud(s))
-        ++loudCount_;
-      else
-        ++quietCount_;
-      break;
+      (IsLoud(s) ? loudCount_ : quietCount_) += repeats;
+      return repeats;
     case kSwitchCheck:
-      Append(s);
-      if (IsBeyondSwitchLevel(s)) {
-        if (pulseTime_ == 0) pulseTime_ = t;
-      } else {
-        ++quietCount_;
-      }
-      break;
+      CheckSwitch(s, t, repeats);
+      return repeats;
     default:
-      break;
+      return repeats;
   }
 }
 
-void ImpedanceCell::WaitForPulse(int16_t s, uint64_t t) {
+uint32_t ImpedanceCell::WaitForPulse(int16_t s, uint64_t t, uint32_t repeats) {
   if (IsQuiet(s)) {
-    ++quietCount_;
-    return;
+    quietCount_ += repeats;
+    return repeats;
   }
   if (quietCount_ > kQuietBeforePulse) {
     const uint64_t previousPulse = pulseTime_;
@@ -91,6 +87,8 @@ void ImpedanceCell::WaitForPulse(int16_t s, uint64_t t) {
     }
   }
   quietCount_ = 0;
+  // Still waiting, the repeats find no quiet run before them: they change nothing.
+  return state_ == kWaitForPulse ? repeats : 1;
 }
 
 // The pulse came at the expected delay after the previous channel's, or the next
@@ -104,30 +102,48 @@ bool ImpedanceCell::NeighbourTimingFits(uint64_t t, uint64_t previousPulse) cons
   return (delayLow_ < sinceBefore && sinceBefore < delayHigh_) || (delayLow_ < untilAfter && untilAfter < delayHigh_);
 }
 
-void ImpedanceCell::ConfirmPulse(int16_t s) {
+// The run of loud samples that confirms the pulse, or of quiet ones that gives it up,
+// counts the repeats up to the sample that changes the state.
+uint32_t ImpedanceCell::ConfirmPulse(int16_t s, uint32_t repeats) {
   if (IsLoud(s)) {
-    if (++loudCount_ > kLoudToConfirm) {
+    const uint32_t untilConfirmed = loudCount_ > kLoudToConfirm ? 1 : kLoudToConfirm + 1 - loudCount_;
+    const uint32_t taken = std::min(repeats, untilConfirmed);
+    loudCount_ += taken;
+    quietCount_ = 0;
+    if (loudCount_ > kLoudToConfirm) {
       samples_.clear();
       state_ = kCollectPulses;
     }
-    quietCount_ = 0;
-  } else {
-    if (++quietCount_ > kQuietToGiveUp) {
-      state_ = kWaitForPulse;
-      quietCount_ = 0;
-    }
-    loudCount_ = 0;
+    return taken;
   }
+  const uint32_t untilGivenUp = quietCount_ > kQuietToGiveUp ? 1 : kQuietToGiveUp + 1 - quietCount_;
+  const uint32_t taken = std::min(repeats, untilGivenUp);
+  quietCount_ += taken;
+  loudCount_ = 0;
+  if (quietCount_ > kQuietToGiveUp) {
+    state_ = kWaitForPulse;
+    quietCount_ = 0;
+  }
+  return taken;
 }
 
 void ImpedanceCell::CollectPulses(int16_t s) {
-  Append(s);
+  Append(s, 1);
   quietCount_ = IsQuiet(s) ? quietCount_ + 1 : 0;
   if (samples_.size() > kEarlyEndSamples && quietCount_ > kQuietEndsTrain) {
     state_ = kWaitForPulse;  // the train ended early
   } else if (samples_.size() >= kTargetSamples) {
     state_ = kPulsesDone;
     owner_.PostCollectionDone(channel_);
+  }
+}
+
+void ImpedanceCell::CheckSwitch(int16_t s, uint64_t t, uint32_t repeats) {
+  Append(s, repeats);
+  if (!IsBeyondSwitchLevel(s)) {
+    quietCount_ += repeats;
+  } else if (pulseTime_ == 0) {
+    pulseTime_ = t;
   }
 }
 

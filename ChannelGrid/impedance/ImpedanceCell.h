@@ -86,7 +86,11 @@ class ImpedanceCell {
   uint32_t QuietCount() const { return quietCount_; }
 
   // One sample with its time stamp into the state machine.
-  void AddSample(int16_t sample, uint64_t time);
+  void AddSample(int16_t sample, uint64_t time) { AddSamples(sample, time, 1); }
+  // The same sample `repeats` times in a row, as that many AddSample calls would take
+  // it; a state that stays takes the whole run at once (the simulator's samples count
+  // 200 times each).
+  void AddSamples(int16_t sample, uint64_t time, uint32_t repeats);
   // The pulse train of state 3 is evaluated: the mean peak-to-peak becomes the impedance.
   void OnCollectionDone();
   // The re-arm timer: back to waiting for a pulse, whatever the state.
@@ -117,10 +121,14 @@ class ImpedanceCell {
   uint32_t Background() const { return ValueBackground(impedance_, calibration_.minimum, calibration_.maximum); }
 
  private:
-  void Append(int16_t sample);
-  void WaitForPulse(int16_t sample, uint64_t time);
-  void ConfirmPulse(int16_t sample);
+  // Each takes as many of `repeats` (at least one) as it can before the state changes,
+  // and says how many it took.
+  uint32_t TakeRepeats(int16_t sample, uint64_t time, uint32_t repeats);
+  uint32_t WaitForPulse(int16_t sample, uint64_t time, uint32_t repeats);
+  uint32_t ConfirmPulse(int16_t sample, uint32_t repeats);
   void CollectPulses(int16_t sample);
+  void CheckSwitch(int16_t sample, uint64_t time, uint32_t repeats);
+  void Append(int16_t sample, uint32_t repeats);
   bool NeighbourTimingFits(uint64_t time, uint64_t previousPulse) const;
   double SimulatorRms() const;
   int64_t ScaledPeakToPeak(int64_t pp) const;

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kHeartbeatsPerReport = 100;  // one status report per second
 constexpr uint32_t kPreviewSamples = 100;     // previews a cell needs in the switch check
 constexpr uint32_t kPreviewValueOffset = 22;  // the preview's word fed to the cell
+constexpr uint32_t kNotSampled = 0;           // the preset without continuous sampling
 
 }  // namespace
 
@@ -66,33 +67,74 @@ void ImpedanceMeasurement::PrepareChannels(uint32_t channel) {
     if (channels_.instruments[instrument - 1].running) PrepareInstrument(instrument, channel);
 }
 
+bool ImpedanceMeasurement::CanSample(uint32_t channel) {
+  uint32_t caps = 0;
+  return qzGetAinpCaps(channel, &caps, nullptr, nullptr) == 0 && (caps & qzAINP_SAMPLING) != 0;
+}
+
 void ImpedanceMeasurement::PrepareInstrument(uint32_t instrument, uint32_t channel) {
-  const std::pair<uint32_t, uint32_t> block = channels_.Block(instrument);
-  const uint32_t lo = block.first, hi = block.second;  // lambdas below capture lo
-  std::vector<uint16_t>& measured = instruments_[instrument - 1].measured;
-  measured.clear();
-  const auto canSample = [](uint32_t chan) {
-    uint32_t caps = 0;
-    return qzGetAinpCaps(chan, &caps, nullptr, nullptr) == 0 && (caps & qzAINP_SAMPLING) != 0;
-  };
+  const auto [lo, hi] = channels_.Block(instrument);
+  std::vector<uint16_t>& waiting = waiting_[instrument - 1];
+  instruments_[instrument - 1].measured.clear();
+  waiting.clear();
 
   QuietInstrumentChannels(instrument, lo, hi);
 
-  // A sample group lists at most 272 channels: channels beyond are not measured.
-  const auto measure = [&](uint32_t chan) {
-    if (measured.size() >= qzMAX_GROUP_CHANS) return;
-    qzSetAinpSamplingPreset(chan, kMeasuringPreset);
-    measured.push_back(uint16_t(chan - lo));
-  };
   if (channel != 0) {
     uint32_t chanCaps = 0;
     if (channel > lo && channel <= hi && qzGetChanCaps(channel, &chanCaps) == 0 && (chanCaps & qzCHAN_FRONTEND) &&
-        canSample(channel))
-      measure(channel);
-    return;
+        CanSample(channel))
+      waiting.push_back(uint16_t(channel - lo));
+  } else {
+    for (uint32_t index = lo; index < hi && index < cells_.size(); ++index)
+      if (cells_[index] && CanSample(index + 1)) waiting.push_back(uint16_t(index + 1 - lo));
   }
-  for (uint32_t index = lo; index < hi && index < cells_.size(); ++index)
-    if (cells_[index] && canSample(index + 1)) measure(index + 1);
+  TakeNextGroup(instrument);
+}
+
+// A sample group lists at most 272 channels: the first of those still waiting go into
+// it, the rest wait for a further pass.
+void ImpedanceMeasurement::TakeNextGroup(uint32_t instrument) {
+  const uint32_t lo = channels_.Block(instrument).first;
+  std::vector<uint16_t>& waiting = waiting_[instrument - 1];
+  std::vector<uint16_t>& measured = instruments_[instrument - 1].measured;
+  const auto taken = waiting.begin() + std::ptrdiff_t(std::min<std::size_t>(waiting.size(), qzMAX_GROUP_CHANS));
+  measured.assign(waiting.begin(), taken);
+  waiting.erase(waiting.begin(), taken);
+  for (uint16_t local : measured) qzSetAinpSamplingPreset(lo + local, kMeasuringPreset);
+}
+
+bool ImpedanceMeasurement::PrepareNextPass() {
+  if (std::all_of(waiting_.begin(), waiting_.end(), [](const auto& waiting) { return waiting.empty(); })) return false;
+  for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument) {
+    if (!channels_.instruments[instrument - 1].running) continue;
+    // The channels of the last pass leave the group before the next ones join it, so
+    // that the instrument never has more than a group holds.
+    const uint32_t lo = channels_.Block(instrument).first;
+    for (uint16_t local : instruments_[instrument - 1].measured) qzSetAinpSamplingPreset(lo + local, kNotSampled);
+    TakeNextGroup(instrument);
+  }
+  ResetStability(instruments_);
+  return true;
+}
+
+std::vector<uint32_t> ImpedanceMeasurement::PassChannels() const {
+  std::vector<uint32_t> pass;
+  for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument) {
+    if (!channels_.instruments[instrument - 1].running) continue;
+    const uint32_t lo = channels_.Block(instrument).first;
+    for (uint16_t local : instruments_[instrument - 1].measured) pass.push_back(lo + local);
+  }
+  return pass;
+}
+
+bool ImpedanceMeasurement::PassMeasured() const {
+  for (uint32_t channel : PassChannels()) {
+    double z = 0.0;
+    if (const ImpedanceCell* cell = Cell(channel)) cell->GetValues(nullptr, &z);
+    if (z <= 0.0) return false;
+  }
+  return true;
 }
 
 // ---- Results ----
@@ -110,8 +152,8 @@ double ImpedanceMeasurement::MeasureChannelRms(uint32_t channel) {
 }
 
 void ImpedanceMeasurement::ComputeImpedances() {
-  for (auto& cell : cells_)
-    if (cell) cell->ComputeImpedance(kImpedanceFilter, scratch_);
+  for (uint32_t channel : PassChannels())
+    if (ImpedanceCell* cell = Cell(channel)) cell->ComputeImpedance(kImpedanceFilter, scratch_);
 }
 
 void ImpedanceMeasurement::SetConstants(const Calibration& calibration) {
@@ -271,8 +313,7 @@ void ImpedanceMeasurement::PrepareCollection() {
 
 void ImpedanceMeasurement::FeedCell(uint16_t cellIndex, int16_t sample, uint64_t time) {
   if (cellIndex == kNoCell || cellIndex >= cells_.size() || !cells_[cellIndex]) return;
-  const uint32_t repeats = setup_.simulator ? kSimulatorRepeats : 1;
-  for (uint32_t r = 0; r < repeats; ++r) cells_[cellIndex]->AddSample(sample, time);
+  cells_[cellIndex]->AddSamples(sample, time, setup_.simulator ? kSimulatorRepeats : 1);
 }
 
 void ImpedanceMeasurement::DistributeSamples(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count) {

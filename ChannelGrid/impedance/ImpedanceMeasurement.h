@@ -2,7 +2,8 @@
 // The data side of the impedance view: one measurement cell per grid channel, the
 // configuration of the instruments for a collection, and the packet intake that feeds
 // the 30 kS/s samples of the measured channels to their cells until the first measured
-// channel holds 32,000 samples.
+// channel holds 32,000 samples. A sample group lists at most 272 channels, so the
+// channels of an instrument with more are measured in passes, one group after another.
 //
 // The wizard starts a collection by setting the measurement state to kCollecting and
 // waits until it is no longer. Everything runs on the window's thread; the window
@@ -86,12 +87,22 @@ class ImpedanceMeasurement : public instlib::client::IPacketSink, public ICellOw
   uint32_t PreviewCount() const { return previewCount_; }
   void ResetPreviewCount() { previewCount_ = 0; }
 
-  // Sets the instruments up for a collection of `channel` (0: every grid channel).
+  // Sets the instruments up for a collection of `channel` (0: every grid channel). A
+  // sample group lists at most 272 channels: an instrument with more is measured in
+  // passes, the first of them set up here.
   void PrepareChannels(uint32_t channel);
+  // Sets up the next pass: the channels of the last one leave sample group 5 and the
+  // next ones still waiting join it. False, changing nothing, when none are waiting.
+  bool PrepareNextPass();
   const std::vector<uint16_t>& MeasuredList(uint32_t instrument) const { return instruments_.at(instrument - 1).measured; }
+  // The channels of the pass set up last, across the instruments.
+  std::vector<uint32_t> PassChannels() const;
+  // Every channel of the pass set up last has its impedance.
+  bool PassMeasured() const;
 
   // The RMS of a channel's cell; the reference channel's becomes every cell's reference.
   double MeasureChannelRms(uint32_t channel);
+  // The impedances of the channels of the pass set up last.
   void ComputeImpedances();
   void SetConstants(const Calibration& calibration);
 
@@ -122,7 +133,9 @@ class ImpedanceMeasurement : public instlib::client::IPacketSink, public ICellOw
   void ValuesChanged(uint32_t channel) override { window_.CellValuesChanged(channel); }
   void ConstantsChanged(uint32_t channel) override { window_.CellConstantsChanged(channel); }
 
+  static bool CanSample(uint32_t channel);
   void PrepareInstrument(uint32_t instrument, uint32_t channel);
+  void TakeNextGroup(uint32_t instrument);
   void OnGroupPacket(const qzPKT_HEADER& header, const int16_t* samples, uint32_t sampleCount);
   bool CheckGroupStable(const qzPKT_HEADER& header);
   void BuildSampleMap();
@@ -143,6 +156,8 @@ class ImpedanceMeasurement : public instlib::client::IPacketSink, public ICellOw
   IMeasurementWindow& window_;
   std::vector<std::unique_ptr<ImpedanceCell>> cells_;  // index channel - 1; null without a cell
   GroupInstruments instruments_{};
+  // Per instrument: the channels (local numbers) set up for measuring in no pass yet.
+  std::array<std::vector<uint16_t>, grid::kInstruments> waiting_{};
   std::vector<uint16_t> sampleMap_;
   uint32_t mappedCount_ = 0;
   std::vector<double> scratch_;

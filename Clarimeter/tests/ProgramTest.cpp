@@ -9,6 +9,7 @@
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Names.h"
+#include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
@@ -66,9 +67,10 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
 
   window->StartDiagnostics();
   EXPECT_TRUE(window->Diagnostics().State() & nexora::kDiagSnrRunning);
-  // A second background start while the first runs (its window registered, so it holds
-  // the program's guard) ends at once, saying so.
-  ASSERT_TRUE(PumpUntil([] { return utilities::testing::WorkspaceEntriesOf(kLauncherClarimeter).size() == 1; }, 60000));
+  // A second background start while the first runs (it holds the program's guard) ends at
+  // once, saying so. A background run is no window of the operator's workspace.
+  ASSERT_TRUE(PumpUntil([] { return platform::IsLockHeld("qzClarimeterAppMutex"); }, 60000));
+  EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherClarimeter).empty());
   auto second = utilities::testing::StartProgram("Clarimeter", {"--background"});
   ASSERT_TRUE(second);
   ASSERT_TRUE(PumpUntil([&] { return !second->IsRunning(); }, 60000));

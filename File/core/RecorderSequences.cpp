@@ -7,6 +7,7 @@
 #include "File/core/Recorder.h"
 #include "File/core/SerialOutput.h"
 #include "File/writers/FileNaming.h"
+#include "instlib/qzHoldings.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/qzStatusBuffer.h"
@@ -352,9 +353,13 @@ void Recorder::RestartOnCriticalLoad() {
     PauseRecording();
     window_.ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
     qzResyncRecBuffer(0);
+    // The reader skips what it fell behind on: the recording goes on where the data does,
+    // which only its first packet tells. The resume and its comment wait for it and take
+    // its time; the pause keeps that of the last packet before it.
+    if (writer_) writer_->MarkAtNextData();
     if (!ResumeRecording() || !writer_) return;
-    // Stamped with the instrument's own time, so the comment lands where the restart is;
-    // the writer keeps it behind what the pause wrote out.
+    // Stamped with the instrument's own time should no data follow before the recording
+    // stops; the writer keeps it behind what the pause wrote out.
     qzPKT_COMMENT comment{};
     comment.header.time = currentTime_ ? currentTime_ : NewestTime();
     comment.header.chid = qzCHID_CONFIG;
@@ -423,7 +428,10 @@ void Recorder::WriteRecordingState(int state) {
 
 bool Recorder::Blocked() {
   const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
-  return status && qzGetRecordingBlock(status) != 0;
+  if (!status || qzGetRecordingBlock(status) == 0) return false;
+  // A program killed while it held recording back holds it no longer.
+  qzReleaseHoldingsOfEndedPrograms(0);
+  return qzGetRecordingBlock(status) != 0;
 }
 
 void Recorder::SendFileConfig(uint8_t recording, uint32_t options) {

@@ -2,14 +2,17 @@
 // moment by every kind of sender: the recording window in the test process beside the
 // real main program, and its event file read back from the layout tables alone. A reader
 // of recordings takes a packet whose time goes back for the start of another segment and
-// refuses the file, so every packet must follow the one before it in time.
+// refuses the file, so every packet must follow the one before it in time, and a comment
+// never lies before the time its sender gave it.
 
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "File/tests/BesideNexora.h"
@@ -19,6 +22,7 @@
 #include "instlib/qzMessageRecords.h"
 #include "instlib/qzRecordText.h"
 #include "instlib/testing/Requests.h"
+#include "platform/kernel/Clock.h"
 
 namespace {
 
@@ -128,10 +132,7 @@ class CommentOrder : public FileBesideNexora {
     EXPECT_TRUE(stalled.Publish());
   }
 
-  // Records in the file format, sending at moments drawn from a fixed seed: some at
-  // once after the instrument's time moved, the others after a pause of up to 120 ms.
-  void RecordWithComments(int fileType) {
-    SCOPED_TRACE(fileType == 3 ? "3.0" : "2.3");
+  void StartRecording(int fileType) {
     sent.clear();
     folder = env.folder() + "/data" + std::to_string(fileType);
     std::filesystem::create_directories(folder);
@@ -141,6 +142,25 @@ class CommentOrder : public FileBesideNexora {
     Click(IDC_START);
     ASSERT_TRUE(Recorder().Recording());
     ASSERT_TRUE(Pass(0.3));
+  }
+
+  void StopAndCheck() {
+    // Every echo has come and been read before the stop.
+    const uint64_t settled = InstrumentTime() + 10 * kTick;
+    ASSERT_TRUE(PumpUntil([&] { return Recorder().CurrentInstrumentTime() >= settled; }, 60000));
+    Click(IDC_STOP);
+    ASSERT_FALSE(Recorder().Recording());
+    window->EndRecorderWindow();
+    window.reset();
+    CheckEventFile(folder + "/datafile001.nev");
+  }
+
+  // Records in the file format, sending at moments drawn from a fixed seed: some at
+  // once after the instrument's time moved, the others after a pause of up to 120 ms.
+  void RecordWithComments(int fileType) {
+    SCOPED_TRACE(fileType == 3 ? "3.0" : "2.3");
+    StartRecording(fileType);
+    if (HasFatalFailure()) return;
 
     std::mt19937 random(83u + unsigned(fileType));
     constexpr Sender kSenders[] = {Sender::Program, Sender::Dialog, Sender::Log, Sender::Stalled};
@@ -154,14 +174,42 @@ class CommentOrder : public FileBesideNexora {
       Send(kSenders[k % 4]);
       if (HasFatalFailure()) return;
     }
-    // Every echo has come and been read before the stop.
-    const uint64_t settled = InstrumentTime() + 10 * kTick;
-    ASSERT_TRUE(PumpUntil([&] { return Recorder().CurrentInstrumentTime() >= settled; }, 60000));
-    Click(IDC_STOP);
-    ASSERT_FALSE(Recorder().Recording());
-    window->EndRecorderWindow();
-    window.reset();
-    CheckEventFile(folder + "/datafile001.nev");
+    StopAndCheck();
+  }
+
+  // Records while senders on threads of their own read the instrument's time the moment it
+  // lies inside a tick (its samples are coming into the ring) and send a comment begun then
+  // at once, racing the instrument's tick.
+  void RecordWithRacingSenders(int fileType) {
+    SCOPED_TRACE(fileType == 3 ? "3.0" : "2.3");
+    StartRecording(fileType);
+    if (HasFatalFailure()) return;
+    constexpr int kSendersAtOnce = 3, kEach = 12;
+    std::vector<Sent> racing[kSendersAtOnce];
+    std::atomic<int> finished{0};
+    std::vector<std::thread> senders;
+    for (int n = 0; n < kSendersAtOnce; ++n)
+      senders.emplace_back([&, n] {
+        const int64_t deadline = platform::MonotonicNs() + 60'000'000'000;
+        for (uint64_t last = 0; racing[n].size() < kEach && platform::MonotonicNs() < deadline;) {
+          const uint64_t now = InstrumentTime();
+          if (now % kTick == 0 || now == last) {
+            std::this_thread::yield();
+            continue;
+          }
+          const std::string text = "racing " + std::to_string(n) + "." + std::to_string(racing[n].size());
+          if (qzSetComment(0, 0xFF0000FF, now, text.c_str(), 0) == 0) racing[n].push_back({text, false, now});
+          last = now;
+        }
+        ++finished;
+      });
+    PumpUntil([&] { return finished == kSendersAtOnce; }, 90000);
+    for (std::thread& sender : senders) sender.join();
+    for (const auto& own : racing) {
+      EXPECT_EQ(own.size(), size_t(kEach));
+      sent.insert(sent.end(), own.begin(), own.end());
+    }
+    StopAndCheck();
   }
 
   void CheckEventFile(const std::string& path) {
@@ -187,6 +235,7 @@ class CommentOrder : public FileBesideNexora {
       // The second packet of a comment: the time since the time the sender gave it.
       for (const Sent& s : sent) {
         if (s.text != text) continue;
+        EXPECT_GE(p.time, s.started) << text << ": before the time its sender read";
         EXPECT_EQ(U32At(p.body, kCommentData), uint32_t((p.time - s.started) & mask)) << text;
       }
     }
@@ -207,6 +256,17 @@ class CommentOrder : public FileBesideNexora {
 TEST_F(CommentOrder, CommentsFromEverySenderLandInTimeOrder) {
   for (const int fileType : {2, 3}) {
     RecordWithComments(fileType);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The instrument stamps a comment with the newest time it has sent, so a sender that read
+// the ring's time in the middle of a tick, just before sending, finds its comment at or after
+// that time: the time since the comment was begun is never negative (in 2.3 it would wrap
+// to some four thousand million).
+TEST_F(CommentOrder, CommentsOfSendersRacingTheTickNeverLieBeforeTheTimeTheyRead) {
+  for (const int fileType : {2, 3}) {
+    RecordWithRacingSenders(fileType);
     if (HasFatalFailure()) return;
   }
 }

@@ -236,6 +236,10 @@ uint32_t CNevFile::FinishPacket(unsigned instrument, const uint8_t* features, bo
   packet_.resize(packetBytes_, 0);
   HeldPacket held{packet_, features != nullptr, {}};
   if (features) std::copy(features, features + kFeatureBytes, held.features.begin());
+  if (!fromInstrument && markPending_[instrument]) {
+    marks_[instrument].push_back(std::move(held));
+    return packetBytes_;
+  }
   // Behind the packets of the same time that came before it.
   held_[instrument].emplace(packetTime_, std::move(held));
   // A packet the recorder stamps itself tells nothing of where the instrument's stream is.
@@ -261,15 +265,53 @@ void CNevFile::AdvanceClock(unsigned instrument, uint64_t time) {
 void CNevFile::ReleaseHeld(unsigned instrument, bool all) {
   auto& held = held_[instrument];
   const uint64_t clock = clock_[instrument];
+  const std::optional<uint64_t>& frame = markFrame_[instrument];
   while (!held.empty()) {
     const auto first = held.begin();
     if (!all && first->first + reorderWindow_ > clock) break;
-    const HeldPacket& packet = first->second;
-    newestWritten_[instrument] = std::max(newestWritten_[instrument], first->first);
-    nev_[instrument].Append(packet.bytes.data(), packet.bytes.size());
-    if (packet.hasFeatures && pca_[instrument].IsOpen()) pca_[instrument].Append(packet.features.data(), kFeatureBytes);
+    if (markPending_[instrument])
+      WriteMarks(instrument, RecorderTime(instrument, frame ? std::min(*frame, first->first) : first->first));
+    Append(instrument, first->first, first->second);
     held.erase(first);
   }
+  // A frame came first, and the clock has passed it as it passes held packets.
+  if (markPending_[instrument] && frame && (all || *frame + reorderWindow_ <= clock))
+    WriteMarks(instrument, RecorderTime(instrument, *frame));
+  // No data of the stream came before the pause, split or close: the marks keep their time.
+  if (all && markPending_[instrument]) WriteMarks(instrument, std::nullopt);
+}
+
+void CNevFile::Append(unsigned instrument, uint64_t time, const HeldPacket& packet) {
+  newestWritten_[instrument] = std::max(newestWritten_[instrument], time);
+  nev_[instrument].Append(packet.bytes.data(), packet.bytes.size());
+  if (packet.hasFeatures && pca_[instrument].IsOpen()) pca_[instrument].Append(packet.features.data(), kFeatureBytes);
+}
+
+void CNevFile::MarkAtNextData() {
+  markPending_.fill(true);
+  markFrame_.fill(std::nullopt);
+}
+
+void CNevFile::NoteContinuousData(unsigned instrument, uint64_t time) {
+  if (instrument >= kInstruments || !markPending_[instrument]) return;
+  std::optional<uint64_t>& frame = markFrame_[instrument];
+  frame = frame ? std::min(*frame, time) : time;
+}
+
+void CNevFile::WriteMarks(unsigned instrument, std::optional<uint64_t> at) {
+  markPending_[instrument] = false;
+  markFrame_[instrument].reset();
+  const unsigned timeBytes = Is30() ? 8 : 4;
+  for (HeldPacket& mark : marks_[instrument]) {
+    uint64_t time = 0;
+    for (unsigned b = 0; b < timeBytes; ++b) time |= uint64_t(mark.bytes[b]) << (8 * b);
+    if (at) {
+      time = *at;
+      for (unsigned b = 0; b < timeBytes; ++b) mark.bytes[b] = static_cast<uint8_t>(time >> (8 * b));
+    }
+    Append(instrument, time, mark);
+  }
+  marks_[instrument].clear();
 }
 
 void CNevFile::ReleaseAllHeld() {

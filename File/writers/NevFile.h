@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ class CNevFile : public NsxWriter {
   void WriteSpike(const qzPKT_HEADER& packet);
   bool WriteContinuous(const qzPKT_HEADER& packet) {
     AdvanceClock(packet.instrument, packet.time);
-    return NsxWriter::WriteContinuous(packet);
+    const bool written = NsxWriter::WriteContinuous(packet);
+    if (written) NoteContinuousData(packet.instrument, packet.time);
+    return written;
   }
   // The instrument (0-based) has reached `time` (its heartbeat, a continuous frame): the
   // event packets the clock has passed by the reorder window go to its file.
@@ -59,6 +62,13 @@ class CNevFile : public NsxWriter {
   void WriteLog(const qzPKT_HEADER& packet);
   // A recording state at `time`, or later when its file already holds later packets.
   void WriteRecordingState(uint64_t time, int state);
+  // The packets the recorder stamps itself from now on (a resumed state, its comment) mark
+  // where the next stretch of the instrument's stream starts, which the recorder does not
+  // know yet (a restart skipped what its reader fell behind on): each instrument's are held
+  // and go out with the time of the first data of its stream written after them, an event
+  // packet (just before it) or a continuous frame. A pause, split or close writes them out
+  // at their own time when no data came.
+  void MarkAtNextData();
   // A plain set is not split; its files are still written out.
   virtual bool Split() {
     FlushFiles();
@@ -153,6 +163,16 @@ class CNevFile : public NsxWriter {
   std::array<std::multimap<uint64_t, HeldPacket>, kInstruments> held_;
   std::array<uint64_t, kInstruments> clock_{};
   std::array<uint64_t, kInstruments> newestWritten_{};
+  // Per instrument: whether the recorder's packets wait for the stream's next data, those
+  // waiting (in the order they came), and the time of the first continuous frame written
+  // since.
+  std::array<bool, kInstruments> markPending_{};
+  std::array<std::vector<HeldPacket>, kInstruments> marks_;
+  std::array<std::optional<uint64_t>, kInstruments> markFrame_;
+  void NoteContinuousData(unsigned instrument, uint64_t time);
+  // Writes the waiting marks, stamped with `at` when given.
+  void WriteMarks(unsigned instrument, std::optional<uint64_t> at);
+  void Append(unsigned instrument, uint64_t time, const HeldPacket& packet);
 };
 
 class CNevFile21 : public CNevFile {

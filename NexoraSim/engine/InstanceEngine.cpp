@@ -8,6 +8,7 @@
 #include "NexoraSim/engine/SortChangeLog.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
+#include "instlib/qzHoldings.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzSetters.h"
 
@@ -21,6 +22,10 @@ namespace {
 // How long the other programs of the instance get to notice the cleared marker (their
 // data threads wait in quarter seconds) before the objects go.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(500);
+
+// How often the records of what the instance's programs hold are looked through for
+// programs that ended without giving it back (a few files in the runtime folder).
+constexpr unsigned kHoldingsSweepMs = 1000;
 
 }  // namespace
 
@@ -36,6 +41,8 @@ int InstanceEngine::Open() {
   }
   m_open = true;
   qzSetRmsMultiplier(qzDEFAULT_RMS_MULTIPLIER, m_instance);
+  const unsigned instance = m_instance;
+  m_holdingsSweep.Start(kHoldingsSweepMs, [instance] { qzReleaseHoldingsOfEndedPrograms(instance); });
   return result;
 }
 
@@ -68,6 +75,7 @@ bool InstanceEngine::StartPump() {
 bool InstanceEngine::Close(const std::function<void()>& whileOpen) {
   if (m_pumpThread) m_pumpThread->Stop();  // joins: no tick runs past this point
   m_pumpThread.reset();
+  m_holdingsSweep.Stop();
   // The worker reads the instance: it ends before the instance is closed.
   if (m_pcaWorker) m_pcaWorker->Stop();
   if (!m_open) return false;

@@ -14,6 +14,7 @@
 //   engine.Close([] { /* what must end while the instance is still open */ });
 
 #include "NexoraSim/engine/PumpHost.h"
+#include "platform/kernel/PeriodicTimer.h"
 
 #include <array>
 #include <cstdint>
@@ -47,7 +48,8 @@ class InstanceEngine {
   InstanceEngine& operator=(const InstanceEngine&) = delete;
 
   // Creates the instance as its main program and writes what a fresh instance starts
-  // with (the default RMS multiplier). qzOpen's result; on a failure nothing stays open.
+  // with (the default RMS multiplier), and starts the slow sweep that gives back what
+  // programs killed meanwhile held of it. qzOpen's result; on a failure nothing stays open.
   int Open();
   bool IsOpen() const { return m_open; }
   unsigned Instance() const { return m_instance; }
@@ -64,8 +66,8 @@ class InstanceEngine {
   // the thread could not start.
   bool StartPump();
 
-  // The ordered end, safe to call again: the pump's thread joined (no tick runs past
-  // this), the PCA worker stopped; then, with the instance open, `whileOpen` (the
+  // The ordered end, safe to call again: the pump's thread and the sweep joined (no tick
+  // runs past this), the PCA worker stopped; then, with the instance open, `whileOpen` (the
   // window's last use of the instance, such as background file work), the running
   // marker cleared so that the other programs close, a grace pause for them, the pump
   // gone and the instance closed. True when it closed an open instance.
@@ -85,6 +87,7 @@ class InstanceEngine {
   std::unique_ptr<SortChangeLog> m_sortLog;          // before the pump, which writes to it
   std::unique_ptr<Pump> m_pump;
   std::unique_ptr<PumpThread> m_pumpThread;
+  platform::PeriodicTimer m_holdingsSweep;
 };
 
 }  // namespace nexora

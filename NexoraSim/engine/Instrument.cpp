@@ -431,7 +431,7 @@ void Instrument::BuildFilterSettings() {
 }
 
 void Instrument::ResetGenerator() {
-  m_time = 0;
+  m_time = m_dataTime = 0;
   m_ticks = 0;
   m_lastCont = 0;
   for (int32_t& limit : m_rateLimit) limit = 0;

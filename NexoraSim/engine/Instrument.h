@@ -133,6 +133,9 @@ class Instrument {
   void SendHeartbeat();
 
   uint64_t m_time = 0;
+  // The time of the newest sample of the data sent: a tick's continuous samples reach up to
+  // a tick past its start.
+  uint64_t m_dataTime = 0;
   uint64_t m_ticks = 0;
   uint32_t m_frontEnd = kFrontEndChannels;  // front-end channel records made by open
   OutputRing m_output;

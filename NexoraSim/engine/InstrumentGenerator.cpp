@@ -52,13 +52,14 @@ struct Instrument::SpikeWork {
 void Instrument::GenerateTick() {
   ++m_ticks;
   m_time = m_ticks * kSamplesPerTick;
+  m_dataTime = m_time;
   qzPKT_SYSINFO& sys = Sys();
   switch (sys.runlevel) {
     case qzRUNLEVEL_HARDRESET:
     case qzRUNLEVEL_SOFTRESET:
       // A reset restarts the clock: the report carries time 0, the next tick is tick 1.
       m_ticks = 0;
-      m_time = 0;
+      m_time = m_dataTime = 0;
       sys.runlevel = sys.runlevel == qzRUNLEVEL_HARDRESET ? kRunLevelStandby : qzRUNLEVEL_RUNNING;
       sys.header.time = 0;
       PushOutput(&sys);
@@ -208,6 +209,7 @@ void Instrument::SendSampleGroups() {
     for (uint32_t j = 0; j < kSamplesPerTick / group.period; ++j) {
       packet.header.time = m_time + j * group.period;
       PushOutput(&packet);
+      m_dataTime = std::max(m_dataTime, packet.header.time);
     }
   }
 }

@@ -59,10 +59,12 @@ void Instrument::EchoEvent(uint8_t* request, uint16_t reportType) {
   // The sender stamped its request with the newest time of the receive ring when it
   // queued it; a sender that was held up, or a request queued behind others, reaches the
   // instrument after data well past that time. An event goes into the recordings among
-  // the data, so like every packet the instrument makes itself it carries the time it
-  // is taken in, after the packets already sent and before those of the next tick. A
-  // comment keeps the time it refers to in its own field.
-  reinterpret_cast<qzPKT_HEADER*>(request)->time = m_time;
+  // the data, so it carries the time it is taken in: that of the newest sample already
+  // sent, which any sender may have read from the ring before sending (the tick's start
+  // lies up to a tick before it). The next tick's spikes may lie before it, as they lie
+  // before that tick's samples: recordings put a tick's packets in time order. A comment
+  // keeps the time it refers to in its own field.
+  reinterpret_cast<qzPKT_HEADER*>(request)->time = m_dataTime;
   Echo(request, reportType);
 }
 

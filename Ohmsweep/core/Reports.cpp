@@ -18,6 +18,14 @@ std::string Format(const std::tm& now, const char* format) {
 // shown it (3 of 96 is "3.13%"), not to the even neighbour.
 double HalfAwayFromZero(double percent) { return std::round(percent * 100.0) / 100.0; }
 
+// The sentence that names the channels a run could not measure; empty when it measured all.
+std::string NotMeasuredText(const std::vector<uint32_t>& channels) {
+  if (channels.empty()) return {};
+  const std::size_t n = channels.size();
+  return "\r\n  " + std::to_string(n) + (n == 1 ? " channel was" : " channels were") +
+         " not measured: " + ChannelRuns(channels) + ".";
+}
+
 }  // namespace
 
 std::tm LocalNow() {
@@ -56,25 +64,44 @@ std::size_t CsvColumnCount(const std::string& headerLine) {
   return SplitFields(headerLine, ',').size();
 }
 
-RangeCount CountOutOfRange(const std::vector<double>& impedances, double minimum, double maximum) {
+RangeCount CountOutOfRange(const std::vector<uint32_t>& channels, const std::vector<double>& impedances, double minimum,
+                           double maximum) {
   RangeCount count;
-  count.tested = unsigned(impedances.size());
-  for (double z : impedances) {
+  for (std::size_t i = 0; i < impedances.size() && i < channels.size(); ++i) {
+    const double z = impedances[i];
+    if (z <= 0.0) {
+      count.notMeasured.push_back(channels[i]);
+      continue;
+    }
+    ++count.tested;
     if (z < minimum) ++count.below;
     if (z > maximum) ++count.above;
   }
   return count;
 }
 
+std::string ChannelRuns(const std::vector<uint32_t>& channels) {
+  std::string text;
+  for (std::size_t i = 0; i < channels.size();) {
+    std::size_t last = i;
+    while (last + 1 < channels.size() && channels[last + 1] == channels[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(channels[i]);
+    if (last > i) text += "-" + std::to_string(channels[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
 std::string SummaryText(const std::tm& now, const RangeCount& count) {
   std::string text = "Impedance Summary" + Format(now, "\r\n  The Impedance tool was last run %m/%d/%Y at %H:%M:%S");
-  if (count.tested == 0) return text + "\r\n  No channels were tested.";
+  if (count.tested == 0) return text + "\r\n  No channels were tested." + NotMeasuredText(count.notMeasured);
   char line[256];
   std::snprintf(line, sizeof line,
                 "\r\n  Of the %u channels tested, %u are below expected and %u are above expected which is %0.2f%% "
                 "out of range.",
                 count.tested, count.below, count.above, HalfAwayFromZero(double(count.below + count.above) / count.tested * 100.0));
-  return text + line;
+  return text + line + NotMeasuredText(count.notMeasured);
 }
 
 std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why) {

@@ -5,6 +5,7 @@
 
 #include "Ohmsweep/core/ArrayInfo.h"
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -31,12 +32,18 @@ std::string CsvRecord(const std::tm& now, const ArrayInfo& info, const std::vect
 std::size_t CsvColumnCount(const std::string& headerLine);
 
 struct RangeCount {
-  unsigned tested = 0;  // front-end channels
+  unsigned tested = 0;  // front-end channels with a value
   unsigned below = 0;   // impedance < minimum
   unsigned above = 0;   // impedance > maximum
+  std::vector<uint32_t> notMeasured;  // front-end channels without a value
 };
-RangeCount CountOutOfRange(const std::vector<double>& impedances, double minimum, double maximum);
+// The impedances of the front-end `channels` (in the same order); 0 is no value.
+RangeCount CountOutOfRange(const std::vector<uint32_t>& channels, const std::vector<double>& impedances, double minimum,
+                           double maximum);
+// Channel numbers in ascending order as runs: "5, 9-11, 273-512".
+std::string ChannelRuns(const std::vector<uint32_t>& channels);
 
+// The counts of the channels measured, and the channels that were not.
 std::string SummaryText(const std::tm& now, const RangeCount& count);
 // A run that measured nothing: the summary says why instead of reporting every
 // electrode out of range.

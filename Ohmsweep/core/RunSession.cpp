@@ -164,11 +164,17 @@ void RunSession::SetOptOut(bool optOut) {
 
 std::string RunSession::MachinePath(const std::string& path) const { return platform::MapFixedFolder(path); }
 
+std::vector<uint32_t> RunSession::FrontEndChannels() const {
+  std::vector<uint32_t> front;
+  const grid::GridChannels& channels = measurement_->Channels();
+  for (uint32_t chan = 1; chan <= channels.total; ++chan)
+    if (channels.frontEnd[chan - 1]) front.push_back(chan);
+  return front;
+}
+
 std::vector<std::string> RunSession::ValueTexts() const {
   std::vector<std::string> texts;
-  const grid::GridChannels& channels = measurement_->Channels();
-  for (uint32_t chan = 1; chan <= channels.total; ++chan) {
-    if (!channels.frontEnd[chan - 1]) continue;
+  for (uint32_t chan : FrontEndChannels()) {
     const impedance::ImpedanceCell* cell = measurement_->Cell(chan);
     texts.push_back(cell ? cell->GetValueText() : std::string());
   }
@@ -177,9 +183,7 @@ std::vector<std::string> RunSession::ValueTexts() const {
 
 std::vector<double> RunSession::Impedances() const {
   std::vector<double> values;
-  const grid::GridChannels& channels = measurement_->Channels();
-  for (uint32_t chan = 1; chan <= channels.total; ++chan) {
-    if (!channels.frontEnd[chan - 1]) continue;
+  for (uint32_t chan : FrontEndChannels()) {
     double z = 0.0;
     if (const impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->GetValues(nullptr, &z);
     values.push_back(z);
@@ -187,9 +191,23 @@ std::vector<double> RunSession::Impedances() const {
   return values;
 }
 
-bool RunSession::EveryCellMeasured() const {
-  for (double z : Impedances())
-    if (z <= 0.0) return false;
+// A channel without a value leaves its field empty: its text would read as a small value.
+std::vector<std::string> RunSession::MeasuredValueTexts() const {
+  std::vector<std::string> texts = ValueTexts();
+  const std::vector<double> values = Impedances();
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (values[i] <= 0.0) texts[i].clear();
+  return texts;
+}
+
+bool RunSession::AnyChannelMeasured() const {
+  const std::vector<double> values = Impedances();
+  return std::any_of(values.begin(), values.end(), [](double z) { return z > 0.0; });
+}
+
+bool RunSession::PrepareNextPass() {
+  if (!measurement_->PrepareNextPass()) return false;
+  changed_ = true;
   return true;
 }
 
@@ -198,6 +216,7 @@ void RunSession::BeginRun(const std::tm& now) {
   for (uint32_t chan = 1; chan <= channels.total; ++chan)
     if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
   ClearCancelled();
+  lastRunCompleted_ = false;
   WriteLogLine(kLogRanCalculation, now);
 }
 
@@ -206,6 +225,7 @@ void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
   WriteLogLine(kLogRanCalculation, now);
   if (outcome != RunOutcome::kCompleted) return;
   completed_ = true;
+  lastRunCompleted_ = true;
   SendImpedancePacket(*measurement_);
   if (words_.background) WriteArchive(now);
 }
@@ -227,11 +247,12 @@ bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
 }
 
 bool RunSession::AppendImpedanceLog(const std::tm& now) const {
-  if (optOut_) return true;
+  // A run cancelled or failed measured nothing, as its summary says: it has no record.
+  if (optOut_ || !lastRunCompleted_) return true;
   const std::string folder = MachinePath(kCsvFolder);
   platform::CreateDirectoryPath(folder, true);
   const std::string path = folder + kCsvFileName;
-  const std::vector<std::string> texts = ValueTexts();
+  const std::vector<std::string> texts = MeasuredValueTexts();
   const std::string header = CsvHeader(unsigned(texts.size()));
   // A file whose header names another channel count is started anew, so every value
   // stays under its channel's heading.
@@ -241,10 +262,12 @@ bool RunSession::AppendImpedanceLog(const std::tm& now) const {
   return AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
 }
 
-void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) const {
+void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
+  summaryFailed_ = outcome == RunOutcome::kFailed && !failReason_.empty();
   std::string text;
   if (outcome == RunOutcome::kCompleted) {
-    text = SummaryText(now, CountOutOfRange(Impedances(), settings_.calibration.minimum, settings_.calibration.maximum));
+    text = SummaryText(now, CountOutOfRange(FrontEndChannels(), Impedances(), settings_.calibration.minimum,
+                                            settings_.calibration.maximum));
   } else {
     text = NotMeasuredSummaryText(now, outcome == RunOutcome::kCancelled || failReason_.empty()
                                            ? std::string("the test was cancelled")

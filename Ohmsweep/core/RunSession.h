@@ -94,8 +94,11 @@ class RunSession : public IWizardView {
 
   // Outputs. Each gives false when its file could not be written.
   bool SaveValues(const std::string& path, const std::tm& now) const;
+  // The CSV record of the last run, when it completed: the values it measured.
   bool AppendImpedanceLog(const std::tm& now) const;
-  void WriteSummary(RunOutcome outcome, const std::tm& now) const;
+  void WriteSummary(RunOutcome outcome, const std::tm& now);
+  // The summary written last reports a failed run.
+  bool SummaryFailed() const { return summaryFailed_; }
   // The archive path written, or empty when none was (not a research cart, identifiers
   // missing or unfit for a file name, the file not writable).
   std::string WriteArchive(const std::tm& now) const;
@@ -108,7 +111,8 @@ class RunSession : public IWizardView {
   // when there is no such record (the date and sterilization are cleared then).
   bool LoadArrayRecord(const std::string& serial);
 
-  // The values of the front-end channels in channel order.
+  // The values of the front-end channels in channel order (an impedance of 0: none).
+  std::vector<uint32_t> FrontEndChannels() const;
   std::vector<std::string> ValueTexts() const;
   std::vector<double> Impedances() const;
 
@@ -123,11 +127,13 @@ class RunSession : public IWizardView {
     changed_ = true;
     measurement_->PrepareChannels(channel);
   }
+  bool PrepareNextPass() override;
   double MeasureChannelRms(uint32_t channel) override { return measurement_->MeasureChannelRms(channel); }
   void ComputeImpedances() override { measurement_->ComputeImpedances(); }
   uint32_t MeasurementState() const override { return measurement_->State(); }
   void SetMeasurementState(uint32_t state) override { measurement_->SetState(state); }
-  bool EveryCellMeasured() const override;
+  bool PassMeasured() const override { return measurement_->PassMeasured(); }
+  bool AnyChannelMeasured() const override;
   void SetCancelled() override { cancelled_ = true; }
   uint32_t ReferenceChannel() const override { return measurement_->ReferenceChannel(); }
   uint32_t SecondReferenceChannel() const override { return measurement_->SecondReferenceChannel(); }
@@ -139,6 +145,7 @@ class RunSession : public IWizardView {
 
  private:
   std::string MachinePath(const std::string& path) const;
+  std::vector<std::string> MeasuredValueTexts() const;
   void AppendToLog(const std::string& line) const;
   void Restore(grid::ConfigSnapshot& snapshot);
 
@@ -154,6 +161,8 @@ class RunSession : public IWizardView {
   bool cancelled_ = false;
   bool started_ = false;
   bool completed_ = false;
+  bool lastRunCompleted_ = false;
+  bool summaryFailed_ = false;
   bool restoreFailed_ = false;
   bool changed_ = false;
   std::string failReason_;

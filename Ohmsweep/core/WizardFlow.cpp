@@ -66,12 +66,9 @@ void WizardPage::OnSetActive() {
       view_.PrepareChannels(0);
       break;
     case kPageHeadstageCollect:
-      // The train visits one channel after the other: the page stays until every cell
-      // has its value (or the collection time is up), showing its progress.
       sheet_.SetButtons(kButtonsNone);
-      sheet_.ShowProgress(int(limits_.headstageCollectMs / kStep));
       view_.SetMeasurementState(impedance::kCollecting);
-      sheet_.SetTimer(kTimerHeadstageCollect, kStep);
+      StartHeadstagePass();
       break;
     case kPageHeadstageToNormal: sheet_.SetButtons(kButtonNext); break;
     case kPageArrayInfo:
@@ -83,7 +80,7 @@ void WizardPage::OnSetActive() {
 }
 
 void WizardPage::StartWatchdog() {
-  if (!limits_.unattended || kind_ == kPageRestore) return;
+  if (!limits_.unattended || kind_ == kPageRestore || kind_ == kPageHeadstageCollect) return;
   const bool waitsForOperator = kind_ == kPageRecording || kind_ == kPageHeadstageToImpedance ||
                                 kind_ == kPageHeadstageToNormal || kind_ == kPageArrayInfo;
   sheet_.SetTimer(kTimerWatchdog, waitsForOperator ? limits_.operatorTimeoutMs : limits_.checkTimeoutMs);
@@ -112,17 +109,17 @@ void WizardPage::OnTimer(uint32_t id) {
       break;
     case kTimerHeadstageCollect:
       sheet_.SetProgress(int(++ticks_));
-      if (view_.EveryCellMeasured() || ticks_ * kStep >= limits_.headstageCollectMs) Finish();
-      else sheet_.SetTimer(kTimerHeadstageCollect, kStep);
+      if (view_.PassMeasured())
+        EndHeadstagePass();
+      else
+        sheet_.SetTimer(kTimerHeadstageCollect, kStep);
+      break;
+    case kTimerCollectLimit:
+      EndHeadstagePass();
       break;
     case kTimerWatchdog:
-      sheet_.KillTimer(kTimerRecording);
-      sheet_.KillTimer(kTimerStartCollection);
-      sheet_.KillTimer(kTimerPollCollection);
-      sheet_.KillTimer(kTimerHeadstageCollect);
-      OnCancel();
-      sheet_.EndFailed(kind_ == kPageRecording ? "the recording did not stop"
-                                               : "the page \"" + std::string(PageText(kind_)) + "\" timed out");
+      Fail(kind_ == kPageRecording ? "the recording did not stop"
+                                   : "the page \"" + std::string(PageText(kind_)) + "\" timed out");
       break;
     default: break;
   }
@@ -166,12 +163,52 @@ void WizardPage::Evaluate() {
       }
       break;
     case kPageCollect:
-      view_.RestoreSecondSnapshot();
       view_.ComputeImpedances();
-      Finish();
+      if (view_.PrepareNextPass()) {
+        ticks_ = 0;
+        sheet_.ShowProgress(kCollectTicks);
+        StartWatchdog();
+        MeasureAgain();
+        break;
+      }
+      view_.RestoreSecondSnapshot();
+      EndCollection();
       break;
     default: break;
   }
+}
+
+// The train visits one channel after the other: a pass stays until each of its channels
+// has its value or its time is up, showing its progress.
+void WizardPage::StartHeadstagePass() {
+  ticks_ = 0;
+  sheet_.ShowProgress(int(limits_.headstageCollectMs / kStep));
+  sheet_.SetTimer(kTimerHeadstageCollect, kStep);
+  sheet_.SetTimer(kTimerCollectLimit, limits_.headstageCollectMs);
+}
+
+void WizardPage::EndHeadstagePass() {
+  sheet_.KillTimer(kTimerHeadstageCollect);
+  sheet_.KillTimer(kTimerCollectLimit);
+  if (view_.PrepareNextPass())
+    StartHeadstagePass();
+  else
+    EndCollection();
+}
+
+void WizardPage::EndCollection() {
+  if (limits_.unattended && !view_.AnyChannelMeasured())
+    Fail("no channel gave an impedance");
+  else
+    Finish();
+}
+
+void WizardPage::Fail(const std::string& why) {
+  for (uint32_t id : {kTimerRecording, kTimerStartCollection, kTimerPollCollection, kTimerHeadstageCollect,
+                      kTimerCollectLimit, kTimerWatchdog})
+    sheet_.KillTimer(id);
+  OnCancel();
+  sheet_.EndFailed(why);
 }
 
 void WizardPage::MeasureAgain() { sheet_.SetTimer(kTimerStartCollection, kStep); }

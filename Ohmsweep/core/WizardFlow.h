@@ -6,7 +6,12 @@
 // with a fake clock.
 //
 // Unattended runs never wait for ever: each page there has a watchdog that ends the
-// wizard as failed when its check or its operator takes too long.
+// wizard as failed when its check or its operator takes too long; the headstage
+// collection needs none, as its own time limit ends it. Every limit is a timer, so it
+// counts real time however late the page's checks come.
+//
+// A sample group lists at most 272 channels: an instrument with more is measured in
+// passes, each a collection of its own (and, unattended, a check with its own watchdog).
 
 #include <cstdint>
 #include <string>
@@ -34,6 +39,7 @@ enum PageTimer : uint32_t {
   kTimerStartCollection = 3,
   kTimerPollCollection = 4,
   kTimerHeadstageCollect = 6,
+  kTimerCollectLimit = 7,
   kTimerWatchdog = 9,
 };
 
@@ -75,12 +81,18 @@ class IWizardView {
   virtual void RestoreFirstSnapshot() = 0;
   virtual void RestoreSecondSnapshot() = 0;
   virtual void PrepareChannels(uint32_t channel) = 0;
+  // The channels a sample group could not hold in the passes so far: the next of them
+  // are set up for a pass; false when none are left.
+  virtual bool PrepareNextPass() = 0;
   virtual double MeasureChannelRms(uint32_t channel) = 0;
+  // The impedances of the channels of the pass.
   virtual void ComputeImpedances() = 0;
   virtual uint32_t MeasurementState() const = 0;
   virtual void SetMeasurementState(uint32_t state) = 0;
-  // Every cell with a place in the grid has an impedance (headstage collection).
-  virtual bool EveryCellMeasured() const = 0;
+  // Every channel of the pass has its impedance (headstage collection).
+  virtual bool PassMeasured() const = 0;
+  // Some channel has an impedance from this run.
+  virtual bool AnyChannelMeasured() const = 0;
   virtual void SetCancelled() = 0;
   virtual uint32_t ReferenceChannel() const = 0;
   virtual uint32_t SecondReferenceChannel() const = 0;
@@ -94,7 +106,7 @@ struct PageLimits {
   bool unattended = false;
   uint32_t checkTimeoutMs = 120000;      // unattended: a switch, reference or collection check
   uint32_t operatorTimeoutMs = 600000;   // unattended: a page waiting for the operator
-  uint32_t headstageCollectMs = 60000;   // a headstage collection ends with what it measured
+  uint32_t headstageCollectMs = 60000;   // a headstage pass ends with what it measured
 };
 
 class WizardPage {
@@ -120,6 +132,12 @@ class WizardPage {
   void Finish();
   void MeasureAgain();
   void StartWatchdog();
+  void StartHeadstagePass();
+  void EndHeadstagePass();
+  // The last pass is done: unattended, a run that measured nothing has failed.
+  void EndCollection();
+  // Ends the wizard as failed: an unattended run that cannot go on.
+  void Fail(const std::string& why);
 
   uint32_t kind_;
   IWizardSheet& sheet_;

@@ -301,4 +301,34 @@ TEST_F(OhmsweepFrameTest, AProgramEndedBeforeItsStartOpensNoWizardAndCloses) {
   EXPECT_TRUE(PumpUntil([&] { return !frame->IsWindow(); }, 30000));
 }
 
+// Unattended, a page that times out fails the run: the program's status will say so. A
+// run ended from outside (a termination signal) did what it was asked and has not failed;
+// nor has an attended run that an operator could have answered.
+TEST_F(OhmsweepFrameTest, AnUnattendedRunThatTimesOutHasFailedOneEndedFromOutsideHasNot) {
+  struct Case {
+    const char* name;
+    bool background;
+    bool endedFromOutside;
+    bool failed;
+  };
+  for (const Case& c : {Case{"timed out", true, false, true}, Case{"ended by a signal", true, true, false},
+                        Case{"attended", false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    ohmsweep::RunWords words;
+    words.background = c.background;
+    frame = std::make_unique<CMainFrame>(app, words);
+    ASSERT_TRUE(frame->CreateFrame());
+    View().KillTimer(kTimerStart);
+    View().limits.unattended = true;  // the head-stage page's operator never comes
+    View().limits.operatorTimeoutMs = 300;
+    QTimer signal;
+    signal.setSingleShot(true);
+    QObject::connect(&signal, &QTimer::timeout, [&] { View().Terminate(); });
+    if (c.endedFromOutside) signal.start(50);
+    View().RunMeasurementWizard();
+    EXPECT_EQ(View().RunFailed(), c.failed);
+    Close();
+  }
+}
+
 }  // namespace

@@ -3,30 +3,45 @@
 // "--background", which measures the patient cable, writes the summary the main program
 // reads and its log lines, puts the channels' settings back and ends by itself; a
 // "--special" check ends by itself too; SIGTERM ends a waiting run with its recording
-// block lowered.
+// block lowered. A headstage run on 512 channels, more than a sample group holds, with
+// an operator who presses Next whenever a wizard offers it, measures every channel in
+// passes; a run cancelled while it measures leaves no values in the run log; a
+// background run that fails ends with a non-zero status.
 
+#include "ChannelGrid/impedance/ImpedanceMeasurement.h"
+#include "ChannelGrid/testing/ProgramEnding.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/testing/MainWindowHere.h"
+#include "Ohmsweep/OhmsweepResource.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Names.h"
+#include "platform/kernel/ProcessLock.h"
 #include "platform/kernel/Registry.h"
+#include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
 using platform::ui::testing::PumpUntil;
 
 constexpr uint32_t kLauncherOhmsweep = 10;
+constexpr int kRunFailed = 1;  // the status of an unattended run that failed
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,8 +76,9 @@ TEST(OhmsweepProgram, TheMainProgramsImpedanceRunMeasuresWritesItsSummaryAndEnds
 
   main.window->StartImpedanceTest();
   EXPECT_TRUE(main.window->Diagnostics().State() & nexora::kDiagImpedanceRunning);
-  ASSERT_TRUE(PumpUntil([] { return utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).size() == 1; }, 60000));
-  EXPECT_EQ(RecordingBlock(), 1) << "no recording may start while the test runs";
+  ASSERT_TRUE(PumpUntil([] { return RecordingBlock() == 1; }, 60000)) << "no recording may start while the test runs";
+  // The main program's run is no window of the operator's workspace.
+  EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).empty());
   ASSERT_TRUE(PumpUntil([&] { return main.window->Diagnostics().State() & nexora::kDiagImpedanceDone; }, 240000));
 
   const std::string summary = Summary();
@@ -105,7 +121,8 @@ TEST(OhmsweepProgram, ASpecialCheckEndsByItselfAndATerminatedRunLowersItsBlock) 
   auto waiting = utilities::testing::StartProgram("Ohmsweep", {"--background"});
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(utilities::testing::WaitFor([] { return RecordingBlock() == 1; }));
-  ASSERT_TRUE(utilities::testing::WaitFor([] { return utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).size() == 1; }));
+  ASSERT_TRUE(utilities::testing::WaitFor([] { return platform::IsLockHeld("qzOhmsweepAppMutex"); }));
+  EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).empty());
   ASSERT_EQ(::kill(waiting->Pid(), SIGTERM), 0);
   EXPECT_EQ(waiting->Wait(), 0);
   EXPECT_EQ(RecordingBlock(), 0);
@@ -118,8 +135,185 @@ TEST(OhmsweepProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) 
   platform::testing::TestEnvironment env;
   auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"});
   ASSERT_TRUE(program);
-  program->Wait();
+  EXPECT_EQ(program->Wait(), kRunFailed) << "the run failed";
   EXPECT_NE(Summary().find("could not be opened"), std::string::npos) << Summary();
+}
+
+// The main program, ended however the test ends: a check that fails leaves nothing
+// running (the program beside it ends with it).
+struct MainProgram {
+  explicit MainProgram(const std::vector<std::string>& arguments)
+      : process(utilities::testing::StartMainProgram(arguments)) {}
+  ~MainProgram() {
+    if (process && process->IsRunning()) utilities::testing::EndMainProgram(*process);
+  }
+  explicit operator bool() const { return process != nullptr; }
+  std::unique_ptr<platform::ChildProcess> process;
+};
+
+// The wizards the program shows: its top-level windows with the wizard's caption.
+std::vector<platform::WindowHandle> WizardsOf(pid_t program) {
+  std::vector<platform::WindowHandle> wizards;
+  for (const platform::TopLevelWindow& window : platform::ListTopLevelWindows())
+    if (platform::ProcessOfWindow(window.handle) == program && window.title == "Ohmsweep")
+      wizards.push_back(window.handle);
+  return wizards;
+}
+
+// The operator presses Next on every wizard shown; a page that does not offer Next
+// ignores the press, so pressing again and again is what an operator may do.
+void PressNext(pid_t program) {
+  for (platform::WindowHandle wizard : WizardsOf(program))
+    platform::PostWindowMessage(wizard, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0);
+}
+
+// The fields of a CSV line (no field of these runs is quoted).
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string RunLogCsv() { return platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv"; }
+
+void HeadstageWithArrayPage() {
+  const auto user = platform::RegistryTree::CurrentUser();
+  user.SetString("Software\\Veltrane\\GlobalSettings", "ImpedanceType", "Halvix");
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 0);
+}
+
+// 512 front-end channels, more than the 272 a sample group lists: the run the main
+// program starts, with the operator pressing Next on the array and head-stage pages,
+// measures the channels in passes and ends by itself with a value for every channel or
+// the channels without one named; the run log gets the values it measured, and the
+// instrument is left as it was.
+TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelInPasses) {
+  platform::testing::TestEnvironment env;
+  HeadstageWithArrayPage();
+  MainProgram nexora({"--chancount", "512"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+  const int32_t blockBefore = RecordingBlock();
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::string errors = env.folder() + "/errors";
+  auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
+  ASSERT_TRUE(program);
+  const bool ended = grid::testing::PollUntil(
+      [&] {
+        PressNext(program->Pid());
+        return !program->IsRunning();
+      },
+      280000);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "the run on 512 channels took " << seconds << " s: " << Summary() << "\n";
+  ASSERT_EQ(grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0), std::optional<int>(0))
+      << "it did not end by itself: " << Summary();
+
+  // Every channel is either among those tested or named as not measured.
+  const std::string summary = Summary();
+  unsigned tested = 0, notMeasured = 0;
+  const std::size_t of = summary.find("Of the ");
+  ASSERT_NE(of, std::string::npos) << summary;
+  tested = unsigned(std::stoul(summary.substr(of + 7)));
+  const std::size_t named = summary.find(" not measured: ");
+  if (named != std::string::npos) notMeasured = unsigned(std::stoul(summary.substr(summary.rfind("\r\n  ") + 4)));
+  EXPECT_EQ(tested + notMeasured, 512u) << summary;
+
+  const std::vector<std::string> csv = Lines(grid::testing::ReadFile(RunLogCsv()));
+  ASSERT_EQ(csv.size(), 2u) << "the header and the run's record";
+  const std::vector<std::string> fields = Fields(csv[1]);
+  ASSERT_EQ(fields.size(), 5u + 512u);
+  unsigned measured = 0, measuredBeyondTheFirstGroup = 0;
+  for (std::size_t chan = 1; chan <= 512; ++chan) {
+    if (fields[4 + chan].empty()) continue;
+    ++measured;
+    if (chan > qzMAX_GROUP_CHANS) ++measuredBeyondTheFirstGroup;
+  }
+  EXPECT_EQ(measured, tested);
+  EXPECT_GT(measuredBeyondTheFirstGroup, 0u) << "the channels a group could not hold were measured in a further pass";
+
+  ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
+  EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
+}
+
+// An operator cancels the run four seconds into its measuring: the summary says nothing
+// was measured, so the run log gets no record of values, neither measured nor empty.
+TEST(OhmsweepProgram, AnAttendedRunCancelledWhileMeasuringWritesNoValuesToTheRunLog) {
+  platform::testing::TestEnvironment env;
+  HeadstageWithArrayPage();
+  MainProgram nexora({"--chancount", "32"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+  const int32_t blockBefore = RecordingBlock();
+  auto program = utilities::testing::StartProgram("Ohmsweep");
+  ASSERT_TRUE(program);
+
+  // Next on the array page; the measurement wizard then sets the channels up and waits
+  // for Next on its head-stage page, which leads to the measuring.
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        PressNext(program->Pid());
+        return grid::testing::GroupLength(impedance::kSampleGroup) == 32 || !program->IsRunning();
+      },
+      120000));
+  ASSERT_TRUE(program->IsRunning());
+  const std::vector<platform::WindowHandle> measuring = WizardsOf(program->Pid());
+  ASSERT_EQ(measuring.size(), 1u);
+  for (int k = 0; k < 5; ++k) {
+    PressNext(program->Pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        platform::PostWindowMessage(measuring[0], WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        const std::vector<platform::WindowHandle> now = WizardsOf(program->Pid());
+        return std::find(now.begin(), now.end(), measuring[0]) == now.end();
+      },
+      60000));
+  // The closing wizard: Next on its head-stage page, then the restore ends the program.
+  EXPECT_TRUE(grid::testing::PollUntil(
+      [&] {
+        PressNext(program->Pid());
+        return !program->IsRunning();
+      },
+      120000));
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 5000), std::optional<int>(0));
+
+  EXPECT_NE(Summary().find("No impedances were measured: the test was cancelled."), std::string::npos) << Summary();
+  const std::string csv = grid::testing::ReadFile(RunLogCsv());
+  EXPECT_LE(Lines(csv).size(), 1u) << "no record of a run that measured nothing:\n" << csv;
+  ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
+}
+
+// The main program goes while a background run waits on its head-stage page: the run
+// has failed, says why, and ends with a non-zero status for whoever started it.
+TEST(OhmsweepProgram, ABackgroundRunWhoseMainProgramGoesFailsWithANonZeroStatus) {
+  platform::testing::TestEnvironment env;
+  PatientCableWithoutArrayPage();
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings", "ImpedanceType", "Halvix");
+  MainProgram nexora({"--chancount", "32"});
+  ASSERT_TRUE(nexora);
+  auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"});
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(utilities::testing::WaitFor([&] { return !WizardsOf(program->Pid()).empty() || !program->IsRunning(); }));
+  utilities::testing::EndMainProgram(*nexora.process);
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(kRunFailed));
+  EXPECT_NE(Summary().find("No impedances were measured: the test failed, the main program has gone."),
+            std::string::npos)
+      << Summary();
 }
 
 }  // namespace

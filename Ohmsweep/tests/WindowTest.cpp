@@ -133,6 +133,24 @@ TEST_F(OhmsweepWindowTest, TheRecordingPageFinishesByItselfAndCancellingTheRefer
   EXPECT_TRUE(session->Cancelled());
 }
 
+// Next counts only while the page offers it: a press that comes after the head-stage
+// page has given way to the collection (a second click, or one queued behind the first)
+// leaves the collection running instead of ending it.
+TEST_F(OhmsweepWindowTest, APressOfNextCountsOnlyWhileThePageOffersIt) {
+  CWizardSheet sheet(*session, {ohmsweep::kPageHeadstageToImpedance, ohmsweep::kPageHeadstageCollect}, {});
+  ASSERT_TRUE(sheet.Create());
+  const auto press = [&] { sheet.SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0); };
+  press();
+  EXPECT_EQ(Text(sheet, IDC_PAGE_MESSAGE), ohmsweep::PageText(ohmsweep::kPageHeadstageCollect));
+  press();
+  press();
+  EXPECT_EQ(Text(sheet, IDC_PAGE_MESSAGE), ohmsweep::PageText(ohmsweep::kPageHeadstageCollect));
+  EXPECT_TRUE(sheet.GetWidget()->isVisible()) << "the collection was ended";
+  EXPECT_FALSE(session->Cancelled());
+  Click(sheet, IDCANCEL);
+  EXPECT_TRUE(session->Cancelled());
+}
+
 TEST_F(OhmsweepWindowTest, OptionsFillFromTheNewestRecordAndChangeTheViewOnlyWithOk) {
   platform::ui::testing::MessageBoxRecorder boxes;
   CDlgOptions dialog(*session);

@@ -5,8 +5,6 @@
 #include "Optiform/CDlgAnalogInManual.h"
 #include "Optiform/Optiform.h"
 #include "instlib/qzLib.h"
-#include "instlib/qzXmtRing.h"
-#include "platform/kernel/Atomics.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
@@ -15,8 +13,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace {
 
@@ -65,14 +61,11 @@ TEST_F(AnalogInBesideNexora, ChangesTheRequestQueueCannotTakeAreToldAndGoOutWith
   ASSERT_TRUE(dialog->Create());
   Type(D::kGainId, "2");
 
-  // The main program held still with its request queue full: the consumer one word ahead
-  // of the writers, as a full ring stands. Its next take puts its own tail back.
-  ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
-  uint8_t* ring = qzGetSlotViews(0)->xmtGlobal;
-  const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
-  platform::StoreRelease(platform::WordAt(ring, qzXMT_TAIL), head + 1);
-  Click(D::kApplyId);
-  ASSERT_EQ(kill(nexora->Pid(), SIGCONT), 0);
+  {
+    utilities::testing::RequestQueueHeldFull full(*nexora);
+    ASSERT_TRUE(full.Held());
+    Click(D::kApplyId);
+  }
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text,
             "4 changes could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nThey have not "

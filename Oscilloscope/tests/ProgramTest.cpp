@@ -5,6 +5,9 @@
 
 #include "Oscilloscope/MainFrame.h"
 #include "Oscilloscope/OscilloscopeResource.h"
+#include "Oscilloscope/OscilloscopeView.h"
+#include "Oscilloscope/controls/NonLinearSlider.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzLib.h"
 #include "platform/gl/RenderThreadWindow.h"
@@ -17,6 +20,8 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -92,6 +97,77 @@ TEST(OscilloscopeProgram, DrawsTheLiveInstrumentAndEndsWithTheMainProgram) {
   // The program saw the main program go and ended, keeping its window's place.
   EXPECT_EQ(program->Wait(), 0);
   EXPECT_TRUE(platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\Oscilloscope\\Window", "Show").has_value());
+}
+
+// Nexora in its own process with its request queue held full, as a flood of requests
+// leaves it: a range typed into trace 1 of a window here, then Return, is told in one box,
+// and the range shows as the instrument holds it again (the typed number, the slider, the
+// trace and the range it keeps); the instrument's range stays.
+TEST(OscilloscopeProgram, ARangeTheFullRequestQueueRefusesIsToldAndTheInstrumentsRangeShowsAgain) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  auto nexora = utilities::testing::StartMainProgram();
+  ASSERT_TRUE(nexora);
+  // Ended also after a failed assertion: a main program left running keeps the test from ending.
+  const struct Ends {
+    platform::ChildProcess& nexora;
+    ~Ends() { utilities::testing::EndMainProgram(nexora); }
+  } ends{*nexora};
+  COvoApp app;
+  app.SetArguments({"Oscilloscope"});
+  app.InitApp("Oscilloscope");
+  RegisterOscilloscopeStrings();
+  RegisterOscilloscopeIcon();
+  {
+    CMainFrame frame(0, {"Oscilloscope"});
+    ASSERT_TRUE(frame.CreateFrame());
+    frame.MoveWindow(0, 0, 1100, 700);
+    frame.ShowWindow(SW_SHOW);
+    COscilloscopeView& view = *frame.GetView();
+    auto& range = *dynamic_cast<oscilloscope::CNonLinearSlider*>(view.GetDlgItem(IDC_RANGE1));
+    // The slider makes its edits at its first paint.
+    ASSERT_TRUE(PumpUntil([&] { return range.GetDlgItem(oscilloscope::CNonLinearSlider::IDC_VALUE_EDIT); }));
+    CWnd& typed = *range.GetDlgItem(oscilloscope::CNonLinearSlider::IDC_VALUE_EDIT);
+    const uint32_t channel = view.TraceState(0).channel;
+    const auto storedRange = [&] {
+      int32_t contMin = 0, cont = 0, spike = 0, lnc = 0;
+      qzGetAinpDisplay(channel, &contMin, &cont, &spike, &lnc);
+      return cont;
+    };
+    const auto sliderValue = [&] {
+      float value = 0, upper = 0, lower = 0;
+      range.GetValues(value, upper, lower);
+      return value;
+    };
+    const auto shown = [&] {
+      return std::string(typed.GetWindowText().c_str()) + ", slider " + std::to_string(sliderValue()) + ", trace " +
+             std::to_string(view.Display().Trace(0).m_fUnitsPerDiv);
+    };
+    const int32_t before = storedRange();
+    // Once the window has taken its saved settings, and the trace the slider's range.
+    ASSERT_TRUE(
+        PumpUntil([&] { return view.SettingsLoaded() && view.Display().Trace(0).m_fUnitsPerDiv == sliderValue(); }));
+    const std::string was = shown();
+    ASSERT_EQ(was.find("1000"), std::string::npos) << was;
+    platform::ui::testing::MessageBoxRecorder boxes;
+    {
+      utilities::testing::RequestQueueHeldFull full(*nexora);
+      ASSERT_TRUE(full.Held());
+      auto* edit = dynamic_cast<QLineEdit*>(typed.GetWidget());
+      ASSERT_TRUE(edit);
+      edit->selectAll();
+      QTest::keyClicks(edit, "1000");
+      QTest::keyClick(edit, Qt::Key_Return);
+      ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); })) << "told once the typed range is handled";
+      EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(1));
+      EXPECT_TRUE(PumpUntil([&] { return shown() == was; })) << shown() << " for " << was;
+      EXPECT_EQ(view.TraceState(0).displayRange, before);
+    }
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(storedRange(), before) << "nothing reached the instrument";
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    frame.DestroyWindow();
+  }
 }
 
 }  // namespace

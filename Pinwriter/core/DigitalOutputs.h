@@ -8,7 +8,7 @@ namespace pinwriter {
 constexpr int kOutputs = 4;
 
 // Switches output k (1..4) on or off; nothing is sent when the instance has fewer than k
-// digital outputs.
-void SetOutput(int k, bool on);
+// digital outputs. False when the switch did not go out (the request queue stayed full).
+bool SetOutput(int k, bool on);
 
 }  // namespace pinwriter

@@ -6,13 +6,18 @@
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "Raster/MainFrame.h"
 #include "Raster/RasterResource.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -97,6 +102,71 @@ TEST(RasterProgram, DeletingTheSelectedLineEmptiesTheSelectionBox) {
   frame.DestroyWindow();
   main.window->CloseWithoutQuestions();
   if (main.window->IsWindow()) main.window->DestroyWindow();
+}
+
+// Nexora in its own process with its request queue held full, as a flood of requests
+// leaves it: the scale slider of a window here moved from the keyboard, with channel 1's
+// line (sampled, with its continuous bar) selected, is told in one box, and the scale shows the range the instrument
+// holds again (the slider and its text); the instrument's range stays.
+TEST(RasterProgram, AScaleTheFullRequestQueueRefusesIsToldAndTheInstrumentsRangeShowsAgain) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  auto nexora = utilities::testing::StartMainProgram();
+  ASSERT_TRUE(nexora);
+  // Ended also after a failed assertion: a main program left running keeps the test from ending.
+  const struct Ends {
+    platform::ChildProcess& nexora;
+    ~Ends() { utilities::testing::EndMainProgram(nexora); }
+  } ends{*nexora};
+  // Front end 1 sampled at 30 kS/s, so that its line shows its continuous bar and scale.
+  uint32_t filter = 0, group = 0;
+  ASSERT_EQ(qzGetAinpSampling(1, &filter, &group), qzRESULT_OK);
+  ASSERT_EQ(qzSetAinpSampling(1, filter, 5), qzRESULT_OK);
+  ASSERT_TRUE(utilities::testing::WaitFor([] {
+    uint32_t f = 0, g = 0;
+    return qzGetAinpSampling(1, &f, &g) == qzRESULT_OK && g == 5;
+  }));
+  RegisterRasterStrings();
+  {
+    CMainFrame frame(0, {"Raster"});
+    ASSERT_TRUE(ShowHere(frame));
+    raster::RasterModel& model = frame.GetView()->Model();
+    const int line = raster::LineId(1, 0);
+    ASSERT_GE(model.Position(line), 0);
+    const int y = frame.GetView()->Painter().Centre(model.Position(line));
+    frame.GetView()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, y));
+    frame.GetView()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(30, y));
+    CSliderCtrl& slider = frame.ScaleSlider();
+    ASSERT_TRUE(slider.IsWindowEnabled());
+    const auto shown = [&] {
+      CString text;
+      frame.ScaleEdit().GetWindowText(text);
+      return "slider " + std::to_string(slider.GetPos()) + ", " + std::string(text);
+    };
+    const auto storedRange = [] {
+      int32_t contMin = 0, cont = 0, spike = 0, lnc = 0;
+      qzGetAinpDisplay(1, &contMin, &cont, &spike, &lnc);
+      return cont;
+    };
+    const int32_t before = storedRange();
+    const std::string was = shown();
+    platform::ui::testing::MessageBoxRecorder boxes;
+    {
+      utilities::testing::RequestQueueHeldFull full(*nexora);
+      ASSERT_TRUE(full.Held());
+      QWidget* widget = slider.GetWidget();
+      QTest::keyClick(widget, slider.GetPos() > 0 ? Qt::Key_Home : Qt::Key_End);
+      ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); })) << "told once the move is handled";
+      const std::string& text = boxes.boxes[0].text;
+      EXPECT_GE(std::atoi(text.c_str()), 1);
+      EXPECT_EQ(text, UnsentRequestsText(uint32_t(std::atoi(text.c_str()))));
+      EXPECT_EQ(shown(), was);
+    }
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(storedRange(), before) << "nothing reached the instrument";
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    frame.DestroyWindow();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Single/DlgSingle.h"
 #include "Single/display/core/HoopEditing.h"
 #include "Single/display/core/LocalSorting.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
@@ -21,12 +22,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -268,6 +271,80 @@ TEST_F(SingleWindowBesideNexora, LettersInTheFactorBoxAreRefused) {
   ASSERT_TRUE(utilities::testing::RequestsAnswered());
   EXPECT_EQ(Differences(before, Channels()), "");
   EXPECT_EQ(qzGetRmsMultiplier(), multiplier);
+}
+
+// Nexora with its request queue held full, as a flood of requests leaves it: each change
+// made in the window, typed or moved from the keyboard as the operator makes it, is told
+// in one box as it is made, and the window shows the channel as the instrument holds it
+// again (the threshold box, the threshold line, the sliders); none of it ever reaches the
+// instrument. With room in the queue the typed threshold goes out, and no box comes.
+TEST_F(SingleWindowBesideNexora, ChangesTheFullRequestQueueRefusesAreToldAndTheInstrumentsValuesShowAgain) {
+  Open(true, 1);
+  QApplication::setActiveWindow(single->GetWidget());
+  const auto typeAndReturn = [&](const char* text) {
+    auto* edit = dynamic_cast<QLineEdit*>(single->GetDlgItem(IDC_THRESHOLD)->GetWidget());
+    edit->setFocus();
+    ASSERT_EQ(CWnd::GetFocus(), single->GetDlgItem(IDC_THRESHOLD));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  // To the slider's far end from where it is: the key the operator would press.
+  const auto keyToOtherEnd = [&](int id) {
+    auto* slider = dynamic_cast<QSlider*>(single->GetDlgItem(id)->GetWidget());
+    QTest::keyClick(slider, slider->value() > slider->minimum() ? Qt::Key_Home : Qt::Key_End);
+  };
+  struct Shown {
+    std::string threshold, spikeRangeLabel;
+    int thresholdSlider, thresholdLine, spikeRange;
+    bool operator==(const Shown&) const = default;
+  };
+  const auto shown = [&] {
+    return Shown{Text(IDC_THRESHOLD), Text(IDC_SPIKE_RANGE_LABEL),
+                 static_cast<CSliderCtrl*>(single->GetDlgItem(IDC_THRESHOLD_SLIDER))->GetPos(),
+                 single->AllUnitsWindow().GetThreshold(),
+                 static_cast<CSliderCtrl*>(single->GetDlgItem(IDC_SPIKE_RANGE))->GetPos()};
+  };
+  const auto describe = [](const Shown& s) {
+    return "box " + s.threshold + ", slider " + std::to_string(s.thresholdSlider) + ", line " +
+           std::to_string(s.thresholdLine) + ", range " + std::to_string(s.spikeRange) + " " + s.spikeRangeLabel;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"a threshold typed, then Return", [&] { typeAndReturn("-77"); }},
+      {"the threshold slider moved", [&] { keyToOtherEnd(IDC_THRESHOLD_SLIDER); }},
+      {"the spike range slider moved", [&] { keyToOtherEnd(IDC_SPIKE_RANGE); }},
+  };
+  ASSERT_TRUE(PumpUntil([&] { return shown().thresholdLine != 0 && !shown().threshold.empty(); }, 30000));
+  ASSERT_NE(shown().threshold, "-77");
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  platform::ui::testing::MessageBoxRecorder boxes;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const Shown was = shown();
+    utilities::testing::RequestQueueHeldFull full(*nexora);
+    ASSERT_TRUE(full.Held());
+    c.change();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "told as it is made";
+    EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(1));
+    EXPECT_EQ(describe(shown()), describe(was));
+    boxes.boxes.clear();
+  }
+  ASSERT_TRUE(utilities::testing::RequestsAnswered());
+  EXPECT_EQ(Differences(before, Channels()), "") << "nothing reached the instrument";
+
+  typeAndReturn("-77");
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        int32_t level = 0;
+        return qzGetAinpSpikeThreshold(1, &level) == qzRESULT_OK && level == single->AllUnitsWindow().GetThreshold() &&
+               level != before[0].spkthrlevel;
+      },
+      30000));
+  EXPECT_EQ(Text(IDC_THRESHOLD), "-77");
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace

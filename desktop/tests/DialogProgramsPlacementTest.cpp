@@ -50,6 +50,16 @@ TEST(DialogProgramsPlacement, EachOpensWithItsTitleOnTheScreenAndComesBackWhereI
   });
 }
 
+// The programs whose one window is a dialog the user sizes come back maximised when they
+// were ended so, and keep the frame they had before for the user to restore them to.
+TEST(DialogProgramsPlacement, ASizableDialogEndedMaximisedComesBackMaximisedWithItsNormalFrame) {
+  desktop::testing::ExpectMaximisedComeBack({
+      {"Single", {"1"}, Keeps::PlaceAndSize},
+      {"NTrode", {"1"}, Keeps::PlaceAndSize},
+      {"Plugrunner", {}, Keeps::PlaceAndSize},
+  });
+}
+
 // The small utilities share one frame, which saves the window's place as the dialog ends:
 // restarted again and again, none creeps by its frame's border and title bar.
 TEST(DialogProgramsPlacement, TheSmallUtilitiesComeBackExactlyAtEveryRestart) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -109,12 +110,14 @@ class Placements {
           << ToString(desktop_.OuterRect(run.window));
   }
 
-  // Every window opened with its whole frame on the screen (where it fits there).
+  // Every window opened with its whole frame on the screen (one of fixed size where it fits
+  // there).
   void ExpectWholeFramesOnScreen() const {
     const ScreenRect screen = desktop_.Screen();
     for (const Run& run : runs_) {
       const ScreenRect frame = desktop_.OuterRect(run.window);
-      if (frame.width > screen.width || frame.height > screen.height) continue;
+      const bool larger = frame.width > screen.width || frame.height > screen.height;
+      if (run.row->keeps == Keeps::Place && larger) continue;
       EXPECT_TRUE(frame.left >= screen.left && frame.top >= screen.top &&
                   frame.left + frame.width <= screen.left + screen.width &&
                   frame.top + frame.height <= screen.top + screen.height)
@@ -410,6 +413,62 @@ void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts) {
     placements.End(start % 3 == 2);
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+namespace {
+
+// The show commands a program saves with its frame.
+constexpr uint32_t kShownNormally = 1, kShownMaximised = 3;
+
+// Leaves in each program's settings the frame a larger screen saved for it, shown normally or
+// maximised.
+void SaveFrame(const std::vector<ProgramRow>& rows, const ScreenRect& frame, uint32_t show) {
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  for (const ProgramRow& row : rows) {
+    if (row.keeps != Keeps::PlaceAndSize) continue;
+    const std::string section = "Software\\Veltrane\\" + row.program + "\\Window";
+    user.SetDword(section.c_str(), "Show", show);
+    user.SetDword(section.c_str(), "Left", uint32_t(frame.left));
+    user.SetDword(section.c_str(), "Right", uint32_t(frame.left + frame.width));
+    user.SetDword(section.c_str(), "Top", uint32_t(frame.top));
+    user.SetDword(section.c_str(), "Bottom", uint32_t(frame.top + frame.height));
+  }
+}
+
+}  // namespace
+
+void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  const ScreenRect screen = placements.Screen();
+  const auto whole = [&](const Run& run) {
+    return run.row->keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(screen) : std::nullopt;
+  };
+
+  placements.Start("first start");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectTitleBarsOnScreen();
+  placements.ExpectWholeFramesOnScreen();
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // As a screen 300 wider and 60 higher left them.
+  const ScreenRect larger{40, 30, screen.width + 300, screen.height + 60};
+  SaveFrame(rows, larger, kShownNormally);
+  placements.Start("saved on a larger screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames(whole);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  SaveFrame(rows, larger, kShownMaximised);
+  placements.Start("saved maximised on a larger screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.Maximize(false);
+  placements.ExpectFrames(whole);
+  placements.End(false);
 }
 
 void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows) {

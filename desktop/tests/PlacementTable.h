@@ -51,4 +51,11 @@ void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts);
 // comes back there, not maximised.
 void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows);
 
+// On a screen smaller than the one the programs were made for or left their frames on: at the
+// first start each window opens whole on the screen. Each that keeps its frame, saved larger
+// than the screen, comes back fitted to it, whole; saved so maximised, it comes back
+// maximised and is restored to that fitted frame. (Each row's program file names its
+// settings.)
+void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
+
 }  // namespace desktop::testing

@@ -4,13 +4,22 @@
 #include "platform/ui/Wnd.h"
 
 #include <atomic>
+#include <set>
 
 namespace {
 
 // The checker that holds its guard in this process (a program has one).
 CInstanceChecker* holder = nullptr;
 
-std::string WindowObjectName(const std::string& mutexName) { return mutexName + ".window"; }
+constexpr const char* kWindowObjectSuffix = ".window";
+
+std::string WindowObjectName(const std::string& mutexName) { return mutexName + kWindowObjectSuffix; }
+
+// Guards are named after the application mutex: "qz<program>AppMutex", with the instance
+// number or another word after it.
+bool IsGuardName(const std::string& name) {
+  return name.starts_with("qz") && name.find("AppMutex") != std::string::npos;
+}
 
 // The window handle lies in the object's first eight bytes (aligned: mappings start on a page).
 std::atomic_ref<uint64_t> WindowWord(const platform::SharedMapping& mapping) {
@@ -57,6 +66,20 @@ bool CInstanceChecker::BringRunningCopyForward(const char* mutexName) {
   if (!mutexName || !platform::IsLockHeld(mutexName)) return false;
   if (const HWND running = CInstanceChecker(mutexName).RunningWindow()) SetForegroundWindow(running);
   return true;
+}
+
+int CInstanceChecker::RemoveGuardsOfEndedCopies() {
+  std::set<std::string> guards;
+  for (const std::string& name : platform::LockNames())
+    if (IsGuardName(name)) guards.insert(name);
+  // A window record whose lock file went another way goes as well.
+  for (const std::string& name : platform::SharedObjectNames(kWindowObjectSuffix))
+    if (IsGuardName(name)) guards.insert(name);
+  int removed = 0;
+  for (const std::string& guard : guards)
+    if (platform::RemoveLockIfUnheld(guard, [&guard] { platform::RemoveSharedMemory(WindowObjectName(guard)); }))
+      ++removed;
+  return removed;
 }
 
 HWND CInstanceChecker::RunningWindow() const {

@@ -35,6 +35,10 @@ class CInstanceChecker {
   // `mutexName`, its window (when it recorded one) comes to the front and the answer is
   // true. Takes no guard.
   static bool BringRunningCopyForward(const char* mutexName);
+  // Removes what copies that ended without letting go of their guards (killed) left: a
+  // guard's lock file and the window record beside it. Guards held stay as they are. The
+  // main program calls it at its start. Returns the number of guards removed.
+  static int RemoveGuardsOfEndedCopies();
 
  private:
   std::string name_;

@@ -121,8 +121,9 @@ std::optional<CRect> SavedWindowRectangle(COvoApp& app, int showWhenNotSaved) {
 }
 
 // Moves the window to a saved rectangle's corner as it lies on today's monitors, sized as
-// saved unless `flags` holds SWP_NOSIZE; with no monitor to place it on, says so and
-// leaves it where it is.
+// saved unless `flags` holds SWP_NOSIZE; a window so sized takes the application's show
+// command with it, so that one saved maximised is shown so and goes back to that rectangle.
+// With no monitor to place it on, says so and leaves it where it is.
 void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vector<MonitorInfo>& monitors) {
   const std::optional<CPoint> corner = RestoredWindowCorner(saved.TopLeft(), monitors);
   if (!corner) {
@@ -133,9 +134,13 @@ void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vec
   // size saved before its template changed would cut it.
   const QWidget* widget = window->GetWidget();
   const bool fixed = widget && widget->minimumSize() == widget->maximumSize();
-  if (!(flags & SWP_NOSIZE) && !fixed)
-    window->SetWindowRect(CRect(corner->x, corner->y, corner->x + saved.Width(), corner->y + saved.Height()));
-  else
+  if (!(flags & SWP_NOSIZE) && !fixed) {
+    WINDOWPLACEMENT placement;
+    const COvoApp* app = GetOvoApp();
+    placement.showCmd = UINT(app ? app->m_nCmdShow : SW_SHOWNORMAL);
+    placement.rcNormalPosition = CRect(corner->x, corner->y, corner->x + saved.Width(), corner->y + saved.Height());
+    window->SetWindowPlacement(&placement);
+  } else
     window->SetWindowPos(nullptr, corner->x, corner->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 

@@ -68,13 +68,15 @@ void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved = -1);
 void RestoreWindowPosition(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors);
 // The same for a window that keeps its size as well: it is moved as RestoreWindowPosition
 // moves it and sized as saved (never saved but given a show command: 0 x 0, which the
-// window's minimum size turns into its smallest).
+// window's minimum size turns into its smallest), and one that can be sized is shown as it
+// was saved, maximised included, going back to the saved rectangle from there.
 void RestoreWindowPlacement(CWnd* mainWindow, int showWhenNotSaved = -1);
 void RestoreWindowPlacement(CWnd* mainWindow, int showWhenNotSaved, const std::vector<MonitorInfo>& monitors);
 // A frame that keeps its size as well as its place: the rectangle saved in the instance's
 // section "Window" or, with "--workspace=N" and that entry valid, the entry's rectangle,
-// moved as RestoredWindowCorner says and sized as saved. Nothing when neither is there;
-// with no monitor to place it on, "GetMonitorInfo failed" is shown and the frame stays.
+// moved as RestoredWindowCorner says and sized as saved (shown as RestoreWindowPlacement
+// shows a window). Nothing when neither is there; with no monitor to place it on,
+// "GetMonitorInfo failed" is shown and the frame stays.
 void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments);
 void RestoreFramePlacement(CWnd* frame, const std::vector<std::string>& arguments,
                            const std::vector<MonitorInfo>& monitors);

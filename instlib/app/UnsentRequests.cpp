@@ -2,6 +2,7 @@
 
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Log.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowThread.h"
 #include "platform/ui/Wnd.h"
@@ -13,6 +14,7 @@ namespace {
 // Window thread only.
 bool g_telling = false;
 bool g_deferred = false;
+bool g_logOnly = false;
 
 // The window while it is shown, else the window it belongs to.
 CWnd* ShownOwner(CWnd* window) {
@@ -20,17 +22,26 @@ CWnd* ShownOwner(CWnd* window) {
   return window->GetParent();
 }
 
-void Tell(CWnd* owner, const ShowUnsentText& show) {
-  if (g_telling) return;
+// The operator's own action on one of the window's controls.
+bool IsOperatorAction(UINT message) { return message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL; }
+
+bool DragGoesOn() { return GetKeyState(VK_LBUTTON) < 0; }
+
+void Tell(CWnd* window, const UnsentRequestsTelling& telling) {
+  if (g_telling || DragGoesOn()) return;
   const uint32_t unsent = qzTakeUnsentRequests();
   if (unsent == 0) return;
   const std::string text = UnsentRequestsText(unsent);
   platform::LogWarning("instlib", "%s", text.c_str());
   g_telling = true;
-  if (show)
-    show(owner, text);
-  else
-    ShowMessageBox(owner, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  if (telling.showStoredValues) telling.showStoredValues();
+  if (g_logOnly) {
+    // The warning above is all an unattended run tells.
+  } else if (telling.show) {
+    telling.show(ShownOwner(window), text);
+  } else {
+    ShowMessageBox(ShownOwner(window), text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  }
   g_telling = false;
 }
 
@@ -46,18 +57,20 @@ std::string UnsentRequestsText(uint32_t count) {
   return text;
 }
 
-void TellUnsentRequestsAfter(CWnd& window, UINT message, WPARAM wParam, const ShowUnsentText& show) {
+void TellUnsentRequestsAfter(CWnd& window, UINT message, WPARAM wParam, const UnsentRequestsTelling& telling) {
   if (g_telling || qzCountUnsentRequests() == 0) return;
   // The main program has gone: the window closes, and nothing it sent matters now.
   if (message == WM_USER && wParam == qzRESULT_NO_MAIN_PROGRAM) return;
-  if (message == WM_COMMAND) return Tell(ShownOwner(&window), show);
+  if (IsOperatorAction(message) && !DragGoesOn()) return Tell(&window, telling);
   if (g_deferred) return;
   g_deferred = true;
   // Looked up again when it runs: once the window has gone, neither it nor its own way
   // of showing the text is there, and a plain box tells it.
-  RunOnWindowThread([hWnd = window.m_hWnd, show] {
+  RunOnWindowThread([hWnd = window.m_hWnd, telling] {
     g_deferred = false;
     CWnd* now = CWnd::FromHandle(hWnd);
-    Tell(ShownOwner(now), now ? show : ShowUnsentText{});
+    Tell(now, now ? telling : UnsentRequestsTelling{});
   });
 }
+
+void TellUnsentRequestsInLogOnly(bool logOnly) { g_logOnly = logOnly; }

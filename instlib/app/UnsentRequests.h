@@ -2,10 +2,15 @@
 // Telling the operator about changes that never left this program: requests the library
 // could not queue for the instrument because its request ring stayed full
 // (qzTakeUnsentRequests). A window calls TellUnsentRequestsAfter once it has handled a
-// message: after a command (the operator's own OK, Apply or button) the box comes at
-// once; after a data message once that message is done, since a box never runs inside
-// such a handler. One box at a time: what goes unsent while it is
-// up is told by the next.
+// message: after the operator's own action on one of its controls (a command, a slider)
+// the box comes at once; after any other message (data, timers, what its child windows
+// or threads sent) once that message is done, since a box never runs inside such a
+// handler. Nothing is told while the left mouse button is held: a drag that goes on sends
+// again, and a later message tells what it could not send. One box at a time: what goes
+// unsent while it is up is told by the next.
+//
+// Before the text is shown the window shows the instrument's values again in its controls
+// (what the configuration image holds), in place of the changes that did not go out.
 
 #include "instlib/qzRings.h"
 #include "platform/ui/Types.h"
@@ -23,6 +28,18 @@ std::string UnsentRequestsText(uint32_t count);
 // of its own is up passes its own); by default a message box owned by the window, or by
 // its owner once the window is hidden.
 using ShowUnsentText = std::function<void(CWnd* owner, const std::string& text)>;
+
+// What a window does when changes it sent did not go out.
+struct UnsentRequestsTelling {
+  ShowUnsentText show;
+  // Shows what the instrument holds again in the controls that showed the changes.
+  std::function<void()> showStoredValues;
+};
+
 // `wParam` is the message's: a data message saying the main program has gone tells
 // nothing, since the window closes.
-void TellUnsentRequestsAfter(CWnd& window, UINT message, WPARAM wParam, const ShowUnsentText& show = {});
+void TellUnsentRequestsAfter(CWnd& window, UINT message, WPARAM wParam, const UnsentRequestsTelling& telling = {});
+
+// A run nobody attends (a background start) tells its log alone: a box would wait for an
+// answer that never comes. The windows still show the instrument's values again.
+void TellUnsentRequestsInLogOnly(bool logOnly = true);

@@ -9,6 +9,8 @@
 #include "instlib/client/DataThread.h"
 #include "platform/ui/Types.h"
 
+#include <atomic>
+
 class CWindowDataThread {
  public:
   // Starts posting to `window` (once; false when it runs already or `window` is 0).
@@ -20,7 +22,11 @@ class CWindowDataThread {
   bool IsRunning() const { return thread_.IsRunning(); }
   void ClearPending() { thread_.ClearPending(); }
   void MarkPending() { thread_.MarkPending(); }
+  // The thread has found the main program gone: a box that ended since ended for that,
+  // not for a termination signal.
+  bool MainProgramGone() const { return gone_.load(std::memory_order_acquire); }
 
  private:
   instlib::client::DataThread thread_;
+  std::atomic<bool> gone_{false};
 };

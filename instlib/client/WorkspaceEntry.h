@@ -3,7 +3,8 @@
 // window entries): while its main window is open a program holds one entry with its
 // launcher number and the window's rectangle, so that the main program can save the
 // workspace and start the program there again. The entry is freed when the window closes
-// (Release, or the destructor).
+// (Release, or the destructor), when the program closes the instance, and, for a program
+// killed, by whoever finds it gone (instlib/qzHoldings.h).
 //
 //   instlib::client::WorkspaceEntry entry;
 //   entry.Register(kLauncherId, -1, rect.left, rect.top, rect.right, rect.bottom);

@@ -132,7 +132,9 @@ TEST_F(InstanceBuffers, APacketTooLongForItsSlotIsNotStored) {
 
 TEST_F(InstanceBuffers, TwoProgramsClaimWorkspaceEntriesAtOnce) {
   // Each program tries to claim seven entries as fast as it can; the table has ten.
-  // The recording-blocked counter, raised once by each, starts them together.
+  // The recording-blocked counter, raised once by each, starts them together. They end
+  // without closing the instance (which would give back what they hold), and nobody
+  // looks for ended programs here: their entries and shares stay for the test to see.
   auto claimer = [](uint32_t app) {
     return [app] {
       if (qzOpen(0, 0) != 0) return 100;
@@ -143,7 +145,6 @@ TEST_F(InstanceBuffers, TwoProgramsClaimWorkspaceEntriesAtOnce) {
       }  // both programs are ready
       int claimed = 0;
       for (int i = 0; i < 7; ++i) claimed += qzSetWorkspaceWindow(status, 0, app, 0, -1, -1, -1, -1) != 0;
-      qzClose(0, 0);
       return claimed;
     };
   };

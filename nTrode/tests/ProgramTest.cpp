@@ -5,6 +5,7 @@
 // plots, every point on the origin: the simulated instrument measures no peak or valley. Nexora in its own process: the program ends by itself when the main program goes.
 
 #include "NexoraSim/testing/MainWindowHere.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
 #include "nTrode/DlgNTrode.h"
@@ -14,7 +15,14 @@
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
+#include <QSlider>
+#include <QTest>
+#include <QWindow>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -89,6 +97,113 @@ TEST(NTrodeProgram, TheProgramEndsWithTheMainProgramAndKeepsItsSettings) {
   EXPECT_EQ(platform::RegistryTree::CurrentUser().QueryDword("Software\\Veltrane\\NTrode\\Settings", "NumberSpikes"),
             100u);
   EXPECT_TRUE(platform::RegistryTree::CurrentUser().QueryString("Software\\Veltrane\\NTrode\\Settings", "Eye0_5"));
+}
+
+// Nexora in its own process with its request queue held full, as a flood of requests
+// leaves it, beside an NTrode window here on n-trode 1 (channels 1 to 4): the scope marker
+// and a spike window's threshold line dragged with the mouse and the spike range slider
+// moved from the keyboard are told in one box each, and the window shows the n-trode as
+// the instrument holds it again (the four threshold lines, the marker on the first, the
+// slider); none of it reaches the instrument.
+TEST(NTrodeProgram, ChangesTheFullRequestQueueRefusesAreToldAndTheInstrumentsValuesShowAgain) {
+  platform::testing::TestEnvironment env;
+  platform::ui::testing::TestApplication();
+  auto nexora = utilities::testing::StartMainProgram();
+  ASSERT_TRUE(nexora);
+  // Ended also after a failed assertion: a main program left running keeps the test from ending.
+  const struct Ends {
+    platform::ChildProcess& nexora;
+    ~Ends() { utilities::testing::EndMainProgram(nexora); }
+  } ends{*nexora};
+  for (uint32_t channel = 1; channel <= 4; ++channel) ASSERT_EQ(qzSetChanNTrodeGroup(channel, 1, 0), 0);
+  ASSERT_TRUE(utilities::testing::WaitFor([] { return ntrode::ReadNTrode(1, 0).siteCount == 4; }));
+  COvoApp app;
+  app.SetArguments({"NTrode", "1"});
+  {
+    CDlgNTrode window(1, 0);
+    ASSERT_TRUE(window.Create());
+    window.ShowWindow(SW_SHOW);
+    ASSERT_EQ(window.Members().siteCount, 4);
+    CScopeSlider& scope = window.ScopeSlider();
+    QWindow* top = window.GetWidget()->window()->windowHandle();
+    ASSERT_TRUE(top);
+    // Points of the scope slider in the top-level window, where the mouse presses.
+    const auto onScope = [&](int dy) {
+      return scope.GetWidget()->mapTo(window.GetWidget()->window(), QPoint(2, scope.m_nMarker1Row + 2 + dy));
+    };
+    const auto dragMarker = [&] {
+      QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, onScope(0));
+      QTest::mouseMove(top, onScope(30));
+      ASSERT_TRUE(PumpUntil([] { return qzCountUnsentRequests() > 0; })) << "the thresholds sent while dragging";
+      QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, onScope(30));
+    };
+    const auto dragThirdLine = [&] {
+      display::CSpkEditDisp& spikes = window.SpikeWindow(2);
+      const auto at = [&, row = spikes.GetThresholdRow()](int dy) {
+        return spikes.GetWidget()->mapTo(window.GetWidget()->window(), QPoint(20, row + dy));
+      };
+      QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, at(0));
+      QTest::mouseMove(top, at(-30));
+      ASSERT_GT(qzCountUnsentRequests(), 0u) << "the threshold sent while dragging";
+      QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, at(-30));
+    };
+    const auto stepRange = [&] {
+      auto* slider = dynamic_cast<QSlider*>(window.GetDlgItem(IDC_SPIKE_RANGE)->GetWidget());
+      QTest::keyClick(slider, slider->value() > slider->minimum() ? Qt::Key_Home : Qt::Key_End);
+    };
+    // The marker's middle on the first channel's threshold line, as the window keeps it.
+    const auto markerOnFirstLine = [&] {
+      CRect spikes, strip;
+      window.SpikeWindow(0).GetWindowRect(&spikes);
+      scope.GetWindowRect(&strip);
+      const int centre = window.SpikeWindow(0).GetThresholdRow() + spikes.top - strip.top;
+      return scope.m_nMarker1Row == centre - scope.m_nMarkerSize / 2;
+    };
+    const auto shown = [&] {
+      std::string text = "lines";
+      for (int k = 0; k < 4; ++k) text += " " + std::to_string(window.SpikeWindow(k).GetThreshold());
+      const auto* range = static_cast<CSliderCtrl*>(window.GetDlgItem(IDC_SPIKE_RANGE));
+      return text + ", range " + std::to_string(range->GetPos()) + " " +
+             window.GetDlgItem(IDC_SPIKE_RANGE_LABEL)->GetWindowText().c_str();
+    };
+    const struct {
+      const char* what;
+      std::function<void()> change;
+    } changes[] = {{"the scope marker dragged", dragMarker},
+                   {"a spike window's threshold line dragged", dragThirdLine},
+                   {"the spike range slider moved", stepRange}};
+    // Each channel's threshold and spike range as the instrument holds them.
+    const auto stored = [] {
+      std::string text;
+      for (uint32_t channel = 1; channel <= 4; ++channel) {
+        int32_t level = 0, contMin = 0, cont = 0, spike = 0, lnc = 0;
+        qzGetAinpSpikeThreshold(channel, &level);
+        qzGetAinpDisplay(channel, &contMin, &cont, &spike, &lnc);
+        text += std::to_string(level) + "/" + std::to_string(spike) + " ";
+      }
+      return text;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return window.SpikeWindow(0).GetThreshold() != 0; }));
+    const std::string before = stored();
+    platform::ui::testing::MessageBoxRecorder boxes;
+    for (const auto& c : changes) {
+      SCOPED_TRACE(c.what);
+      const std::string was = shown();
+      utilities::testing::RequestQueueHeldFull full(*nexora);
+      ASSERT_TRUE(full.Held());
+      c.change();
+      ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
+      const std::string& text = boxes.boxes[0].text;
+      EXPECT_EQ(text, UnsentRequestsText(uint32_t(std::atoi(text.c_str()))));
+      EXPECT_GE(std::atoi(text.c_str()), 1);
+      EXPECT_EQ(shown(), was);
+      EXPECT_TRUE(markerOnFirstLine()) << "marker at " << scope.m_nMarker1Row;
+      boxes.boxes.clear();
+    }
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(stored(), before) << "nothing reached the instrument";
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
 }
 
 }  // namespace

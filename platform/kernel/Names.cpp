@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,22 @@ std::string RuntimeFolderProblem() {
 std::string LockFilePath(std::string_view name) {
   return RuntimeFolder() + "/" + ObjectNamespace() + "." + std::string(name) + ".lock";
 }
+
+std::vector<std::string> NamespaceEntries(const std::string& folder, std::string_view suffix) {
+  std::vector<std::string> names;
+  DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+  if (!dir) return names;
+  const std::string prefix = ObjectNamespace() + ".";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix))
+      names.emplace_back(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+  }
+  closedir(dir);
+  return names;
+}
+
+std::vector<std::string> RuntimeEntries(std::string_view suffix) { return NamespaceEntries(RuntimeFolder(), suffix); }
 
 std::string InstanceName(std::string_view base, unsigned instance) {
   std::string name(base);

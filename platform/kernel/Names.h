@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +30,12 @@ std::string RuntimeFolderProblem();
 
 // Lock file of a named lock: "<runtime>/<namespace>.<name>.lock".
 std::string LockFilePath(std::string_view name);
+
+// The entries of this namespace in `folder` whose names end in `suffix`: for each, what
+// stands between "<namespace>." and the suffix.
+std::vector<std::string> NamespaceEntries(const std::string& folder, std::string_view suffix);
+// The same in the runtime folder.
+std::vector<std::string> RuntimeEntries(std::string_view suffix);
 
 // Base name with the instance suffix: "name" for instance 0, "name<N>" otherwise.
 std::string InstanceName(std::string_view base, unsigned instance);

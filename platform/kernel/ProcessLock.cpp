@@ -96,6 +96,22 @@ std::string ReadLockContent(std::string_view name) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+std::vector<std::string> LockNames() { return RuntimeEntries(".lock"); }
+
+bool RemoveLockIfUnheld(std::string_view name, const std::function<void()>& whileHeld) {
+  if (RuntimeFolder().empty()) return false;
+  const std::string path = LockFilePath(name);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  const bool unheld = flock(fd, LOCK_EX | LOCK_NB) == 0 && StillLinked(fd, path);
+  if (unheld) {
+    if (whileHeld) whileHeld();
+    unlink(path.c_str());
+  }
+  close(fd);
+  return unheld;
+}
+
 bool IsLockHeld(std::string_view name) {
   const std::string folder = RuntimeFolder();
   if (folder.empty()) return false;

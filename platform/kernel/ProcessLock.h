@@ -3,8 +3,10 @@
 // a lock file in the runtime folder held with flock. The kernel drops the lock when the
 // holder dies, so "is it running?" is never answered by a stale file.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -45,5 +47,14 @@ bool IsLockHeld(std::string_view name);
 // The text its holder wrote into the lock file `name` (at most 4 KiB); empty when there
 // is none.
 std::string ReadLockContent(std::string_view name);
+
+// The names of this namespace's lock files.
+std::vector<std::string> LockNames();
+
+// Removes the lock file `name` when nobody holds the lock (its holder ended without
+// releasing it, killed): takes the lock for a moment, runs `whileHeld` (to remove what
+// belongs with the lock) and removes the file. False, changing nothing, while someone
+// holds it. A program that asks for the lock meanwhile gets it a moment later.
+bool RemoveLockIfUnheld(std::string_view name, const std::function<void()>& whileHeld = {});
 
 }  // namespace platform

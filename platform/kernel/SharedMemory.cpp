@@ -157,6 +157,8 @@ bool SharedMemoryExists(std::string_view name) {
   return true;
 }
 
+std::vector<std::string> SharedObjectNames(std::string_view suffix) { return NamespaceEntries(kShmFolder, suffix); }
+
 bool SharedMemoryOwnedByOther(std::string_view name) {
   int fd = shm_open(SharedMemoryName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0) return errno == EACCES;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -53,6 +54,10 @@ bool RemoveSharedMemory(std::string_view name);
 
 // Whether an object of that name exists in this namespace.
 bool SharedMemoryExists(std::string_view name);
+
+// The objects of this namespace whose names end in `suffix`: their names without the
+// namespace and without the suffix.
+std::vector<std::string> SharedObjectNames(std::string_view suffix);
 
 // Whether an object of that name exists and belongs to another user (who made it first
 // to stand in this user's way: it can be neither used nor removed).

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
@@ -114,6 +116,34 @@ std::string BoundedTitle(const TableEntry& entry) { return std::string(entry.tit
 std::string WindowEndpointPath(pid_t pid) {
   const std::string folder = RuntimeFolder();
   return folder.empty() ? std::string() : folder + "/" + ObjectNamespace() + ".w" + std::to_string(pid);
+}
+
+int RemoveEndpointsOfEndedProcesses() {
+  int removed = 0;
+  for (const std::string& name : RuntimeEntries("")) {
+    if (name.size() < 2 || name[0] != 'w' || name.find_first_not_of("0123456789", 1) != std::string::npos) continue;
+    const long pid = std::strtol(name.c_str() + 1, nullptr, 10);
+    if (pid <= 0 || pid > INT32_MAX || ProcessAlive(static_cast<pid_t>(pid))) continue;
+    const std::string path = WindowEndpointPath(static_cast<pid_t>(pid));
+    // A process that took the id over since listens there again: its socket stays.
+    sockaddr_un address;
+    const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (probe < 0 || !FillAddress(path, address)) {
+      if (probe >= 0) close(probe);
+      continue;
+    }
+    const bool nobodyListens =
+        connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    close(probe);
+    if (nobodyListens && unlink(path.c_str()) == 0) ++removed;
+  }
+  LockedTable table(LockedTable::Use::Change);
+  if (table.Ok()) {
+    for (TableEntry& entry : table.Entries())
+      if (entry.handle != 0 && !ProcessAlive(entry.pid)) std::memset(&entry, 0, sizeof entry);
+    table.StoreOrRemoveWhenEmpty();
+  }
+  return removed;
 }
 
 WindowMessageEndpoint::~WindowMessageEndpoint() { Close(); }

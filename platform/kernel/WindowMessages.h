@@ -63,6 +63,12 @@ class WindowMessageEndpoint {
 // The socket path of a process's endpoint.
 std::string WindowEndpointPath(pid_t pid);
 
+// Removes what processes that ended without closing their windows (killed) left in the
+// runtime folder: the sockets of their endpoints (of processes that are gone, on which
+// nobody listens) and their windows in the table (the table itself when no window of a
+// running process is left). Returns how many sockets went.
+int RemoveEndpointsOfEndedProcesses();
+
 // Posts to a window of another process. False when that process does not listen.
 bool PostWindowMessage(WindowHandle target, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
 

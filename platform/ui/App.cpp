@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
+#include "platform/ui/detail/ToolkitNotices.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -32,6 +33,7 @@ int CWinApp::Main(int argc, char** argv) {
     m_pszExeName = path.substr(path.rfind('/') + 1);
     if (m_pszAppName.IsEmpty()) m_pszAppName = m_pszExeName;
   }
+  platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
   if (!QApplication::instance()) {
     // No window of the suite draws widgets through OpenGL (its OpenGL controls are native
     // windows of their own), so top-level windows need no OpenGL surface, and a program
@@ -54,9 +56,15 @@ int CWinApp::ExitInstance() { return 0; }
 
 int CWinApp::Run() {
   if (!m_pMainWnd || !m_pMainWnd->GetWidget()) return 0;
-  // The loop ends with the main window (or with PostQuitMessage).
+  // The loop ends with the main window (or with PostQuitMessage), never because the last
+  // window shown has closed: a program whose main window stays hidden (an unattended run)
+  // goes on after its dialogs close.
+  const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(m_pMainWnd->GetWidget(), &QObject::destroyed, [] { QCoreApplication::exit(0); });
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+  return status;
 }
 
 void CWinApp::SetRegistryKey(const char* key) {

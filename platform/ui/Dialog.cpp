@@ -6,6 +6,7 @@
 #include "platform/ui/Metrics.h"
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/ModalLeave.h"
+#include "platform/ui/detail/OverOwner.h"
 
 #include <QDialog>
 #include <QFont>
@@ -146,6 +147,7 @@ bool CDialog::Build(CWnd* parent) {
   const CRect size = MapDialogRect(CRect(0, 0, template_.cx, template_.cy));
   dialog->setFixedSize(size.Width(), size.Height());
   Attach(dialog, true);
+  ui::OpenOverOwner(*dialog);
 
   controls_ = CreateTemplateControls(template_.controls, dialog);
   return true;

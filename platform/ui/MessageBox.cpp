@@ -6,6 +6,8 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/FolderChooser.h"
+#include "platform/ui/detail/OverOwner.h"
+#include "platform/ui/detail/TitleButtons.h"
 #include "platform/kernel/Log.h"
 
 #include <QApplication>
@@ -20,8 +22,6 @@ std::mutex responderMutex;
 MessageBoxResponder messageBoxResponder;
 FileDialogResponder fileDialogResponder;
 FilesDialogResponder filesDialogResponder;
-
-bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
 
 QWidget* OwnerWidget(CWnd* owner) { return platform::ui::detail::OwnerWindowFor(owner); }
 
@@ -127,12 +127,14 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
     responder = messageBoxResponder;
   }
   if (responder) return responder(request);
-  if (Headless()) {
+  if (platform::ui::detail::Headless()) {
     platform::LogInfo(nullptr, "[message box] %s: %s", request.caption.c_str(), request.text.c_str());
     return DefaultMessageBoxAnswer(type);
   }
 
   platform::ui::detail::LeavesWholeWhenModal<QMessageBox> box(OwnerWidget(owner));
+  platform::ui::detail::OpenOverOwner(box);
+  platform::ui::detail::OfferOnlyUsableTitleButtons(box);
   box.setWindowTitle(QString::fromUtf8(request.caption.c_str()));
   box.setText(QString::fromUtf8(request.text.c_str()));
   switch (type & kMessageBoxIconMask) {
@@ -167,19 +169,21 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
     responder = fileDialogResponder;
   }
   if (responder) return responder(request);
-  if (Headless()) {
+  if (platform::ui::detail::Headless()) {
     platform::LogInfo(nullptr, "[file dialog] %s cancelled (no display)", request.title.c_str());
     return std::nullopt;
   }
   if (request.folder) {
     platform::ui::detail::FolderChooser dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
                                                QString::fromUtf8(request.initialFolder.c_str()), request.flags);
+    platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
     return dialog.Chosen().toUtf8().toStdString();
   }
   platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
+  platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
@@ -199,13 +203,14 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
     single = bool(fileDialogResponder);
   }
   if (responder) return responder(request);
-  if (single || Headless()) {
+  if (single || platform::ui::detail::Headless()) {
     const std::optional<std::string> path = ShowFileDialog(owner, request);
     return path ? std::vector<std::string>{*path} : std::vector<std::string>{};
   }
   platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
+  platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   std::vector<std::string> paths;

@@ -11,6 +11,7 @@
 #include "platform/ui/detail/ChildrenPicture.h"
 #include "platform/ui/detail/DlgItemIndex.h"
 #include "platform/ui/detail/FramePlacement.h"
+#include "platform/ui/detail/TitleButtons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -207,6 +208,8 @@ void NotifyTopLevel(CWnd* window, bool alive) {
   }
 }
 
+bool Headless() { return QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp; }
+
 bool PostLocal(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (PidOf(hWnd) != OwnPid()) return false;
   WindowTable& table = Windows();
@@ -329,7 +332,10 @@ void CWnd::Attach(QWidget* widget, bool owned) {
     table.byNumber[number] = bridge_;
     m_hWnd = (HWND(ui::OwnPid()) << 32) | number;
   }
-  if (widget->isWindow()) ui::KeepTitleOnScreen(*widget);
+  if (widget->isWindow()) {
+    ui::KeepTitleOnScreen(*widget);
+    ui::OfferOnlyUsableTitleButtons(*widget);
+  }
   OnAttached();
   ui::NotifyTopLevel(this, true);
 }
@@ -724,6 +730,41 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
   } else {
     GetWindowRect(&placement->rcNormalPosition);
   }
+  return TRUE;
+}
+
+namespace {
+Qt::WindowStates ShownState(UINT showCommand) {
+  switch (showCommand) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      return Qt::WindowMinimized;
+    case SW_SHOWMAXIMIZED:
+      return Qt::WindowMaximized;
+    default:
+      return Qt::WindowNoState;
+  }
+}
+}  // namespace
+
+BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement) {
+  if (!widget_ || !placement) return FALSE;
+  if (!widget_->isWindow()) {
+    MoveWindow(placement->rcNormalPosition);
+    return TRUE;
+  }
+  if (widget_->isVisible()) {
+    ShowWindow(int(placement->showCmd));
+    if (ShownState(placement->showCmd) == Qt::WindowNoState) SetWindowRect(placement->rcNormalPosition);
+    return TRUE;
+  }
+  // The normal frame first, so that a window shown maximised goes back to it.
+  constexpr Qt::WindowStates kShown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  const Qt::WindowStates others = widget_->windowState() & ~kShown;
+  widget_->setWindowState(others);
+  SetWindowRect(placement->rcNormalPosition);
+  widget_->setWindowState(others | ShownState(placement->showCmd));
   return TRUE;
 }
 

@@ -134,6 +134,12 @@ class CWnd {
   // How a top-level window is shown and its normal rectangle, which a maximised window goes
   // back to (a child window: shown normally, its window rectangle).
   BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+  // Gives a top-level window its show state and its normal rectangle (an outer one, as
+  // SetWindowRect's). A window not shown yet, as a program restores its saved placement
+  // before its window shows, takes the state when it is shown and goes back to the
+  // rectangle from it; a shown one is placed there when it is shown normally. A child
+  // window is moved to the rectangle.
+  BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
   // insertAfter: &CWnd::wndTopMost, &CWnd::wndNoTopMost or null.
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
   void CenterWindow(CWnd* alternateOwner = nullptr);

@@ -17,7 +17,8 @@ constexpr const char kLogSource[] = "TavrelGUI";
 constexpr const char kDefaultDataFolder[] = "c:\\data\\";
 
 // Requests are sent blind: the player's reports say what happened. A request the library
-// refuses (no playback record yet, a full ring) is only worth a diagnostic line.
+// refuses for want of a playback record is only worth a diagnostic line; one the full
+// request queue refused the window tells the operator as well.
 void SendPlaybackRequest(uint16_t mode, const char* name, float speed, uint64_t value, uint64_t start, uint64_t end) {
   const int result = qzSetTavrelConfig(name, speed, mode, value, start, end, 0);
   if (result != qzRESULT_OK) platform::LogWarning(kLogSource, "playback request %u not queued (result %d)", mode, result);
@@ -277,9 +278,7 @@ void PlaybackModel::ProcessPlaybackReport(const qzPKT_HEADER& packet) {
   std::memcpy(&report, &packet, std::min<size_t>(bytes, sizeof report));
   switch (report.mode) {
     case qzTAVREL_MODE_SETTINGS:
-      ReadState(false);
-      UpdateRangeFields();
-      UpdateSpeedSlider();
+      ShowStoredSettings();
       break;
     case qzTAVREL_MODE_PAUSE:
       paused_ = report.value != 0;
@@ -295,6 +294,12 @@ void PlaybackModel::ProcessPlaybackReport(const qzPKT_HEADER& packet) {
     default:
       break;
   }
+}
+
+void PlaybackModel::ShowStoredSettings() {
+  ReadState(false);
+  UpdateRangeFields();
+  UpdateSpeedSlider();
 }
 
 void PlaybackModel::DigestEntryReport(const qzPKT_TAVREL& report) {

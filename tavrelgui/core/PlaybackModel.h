@@ -103,6 +103,10 @@ class PlaybackModel : public instlib::client::IPacketSink {
   // Every packet of the receive ring, in order.
   bool OnPacket(const qzPKT_HEADER& packet) override;
 
+  // The player's speed and play range as the configuration image holds them, in the
+  // controls: on its settings report, and after requests that did not go out.
+  void ShowStoredSettings();
+
   // State, for the dialog and for tests.
   const std::vector<FileEntry>& Files() const { return files_; }
   const FileEntry& Current() const { return files_.front(); }

@@ -104,8 +104,9 @@ static_assert(offsetof(NspSampleRecord, filtered) % 16 == 0);
 constexpr uint32_t NSP_RECORD_TIMED = 1;    // the clock takes the record's own time when it is sent
 constexpr uint32_t NSP_RECORD_SILENT = 2;   // played only to settle the filters: no detection, no packets
 constexpr uint32_t NSP_RECORD_DROPPED = 4;  // of a position a seek left: nothing at all, the clock stays
-// Behind the last record of a range played once: filtered and detected, so that the
-// detection reaches the range's last records, but nothing of its own is sent and the clock stays.
+// Behind the last record of a range: filtered and detected, so that the detection reaches
+// the range's last records, but nothing of its own is sent and the clock stays; only the
+// events of the range's end that travel with it go out.
 constexpr uint32_t NSP_RECORD_TAIL = 8;
 
 inline void NspStampRecord(NspSampleRecord& record, uint64_t time, uint32_t flags) {

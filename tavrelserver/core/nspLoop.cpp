@@ -149,11 +149,20 @@ void NotePassTime(uint64_t ticks) {
   m_passAverageCount = 0;
 }
 
+// A tail record sends only what travels with it: events of the range's end that the stages
+// could not take with its records.
+void SendTailEvents(NspSampleRecord* record, uint32_t index) {
+  TavrelSendRecordEvents(index);
+  ProcessDinpData(record, nspmem->clock);
+  SendSerialInputEvent(record);
+}
+
 bool OutputStage(uint64_t passStart) {
   NspRingHeader& ring = nspmem->ring;
   if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return false;
   NspSampleRecord* record = &nspmem->records[ring.output];
   if (record->sourceFlags & (NSP_RECORD_DROPPED | NSP_RECORD_TAIL)) {
+    if (record->sourceFlags & NSP_RECORD_TAIL) SendTailEvents(record, ring.output);
     NspStoreOutputIndex((ring.output + 1) & NSP_RING_MASK);
     return true;
   }

@@ -82,14 +82,17 @@ uint32_t SetSerialInputOptions(uint32_t options) {
 }
 
 void ProcessSerialInputData(NspSampleRecord* record, uint64_t) {
-  if ((record->serial & 1) && g_dwSerialInputOptions) {
-    qzPKT_SERIAL_EVENT event{};
-    event.header.chid = uint16_t(g_nFirstChanIndexSerial + 1);
-    event.header.dlen = 1;
-    event.value = record->serial >> 8;
-    QueueTesPkt(&event.header);
-  }
+  SendSerialInputEvent(record);
   Synchronize(record);
+}
+
+void SendSerialInputEvent(const NspSampleRecord* record) {
+  if (!(record->serial & 1) || !g_dwSerialInputOptions) return;
+  qzPKT_SERIAL_EVENT event{};
+  event.header.chid = uint16_t(g_nFirstChanIndexSerial + 1);
+  event.header.dlen = 1;
+  event.value = record->serial >> 8;
+  QueueTesPkt(&event.header);
 }
 
 void Synchronize(NspSampleRecord* record) {

@@ -9,6 +9,8 @@ struct NspSampleRecord;
 uint32_t SetSerialInputOptions(uint32_t options);
 // The serial event of the record, then the clock handshake.
 void ProcessSerialInputData(NspSampleRecord* record, uint64_t clock);
+// The serial event of the record alone.
+void SendSerialInputEvent(const NspSampleRecord* record);
 // One step of the clock handshake: the periodic character into the record's serial-output
 // word, then the answer to a received character.
 void Synchronize(NspSampleRecord* record);

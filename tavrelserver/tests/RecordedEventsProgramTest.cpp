@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,14 +136,20 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
   writer->WriteRecordingState(kFirstTime + r.samples - 1, filewriters::kStateStopped);
 }
 
+bool IsComment(const Packet& p) { return p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_COMMENT_REPORT; }
+
+std::string CommentText(const Packet& p) {
+  const auto comment = p.As<qzPKT_COMMENT>();
+  return std::string(comment.comment, strnlen(comment.comment, sizeof comment.comment));
+}
+
 // The events of a run of packets, in the order they went out.
 std::vector<Event> EventsOf(const std::vector<Packet>& packets) {
   std::vector<Event> events;
   for (const Packet& p : packets) {
     const uint64_t t = p.header.time;
-    if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_COMMENT_REPORT) {
-      const auto comment = p.As<qzPKT_COMMENT>();
-      events.push_back({Event::kComment, t, 0, std::string(comment.comment, strnlen(comment.comment, 128))});
+    if (IsComment(p)) {
+      events.push_back({Event::kComment, t, 0, CommentText(p)});
     } else if (p.header.chid == kPlayedDigitalChid && p.header.type == 0) {
       if (const uint32_t word = p.As<qzPKT_DINP_EVENT>().value) events.push_back({Event::kDigital, t, word, ""});
     } else if (p.header.chid == kPlayedSerialChid && p.header.type == 0) {
@@ -203,34 +210,127 @@ TEST_F(RecordedEvents, EventsAfterAnyNumberOfSpikesGoOutAtTheirTimes) {
 }
 
 // The instrument stamps every comment it takes in during a tick with that tick's time: a
-// program that sends a dozen at once leaves 24 comment records at one time stamp, more than
-// the comment queue holds, with a digital word and a serial byte of the same time behind
-// them. Every one goes out at that time, once and every time round.
-TEST_F(RecordedEvents, ADozenCommentsAtOneTimeStampAllGoOut) {
+// program that sends a dozen or a hundred at once leaves 24 or 200 comment records at one
+// time stamp, many times what the comment queue holds, with a digital word and a serial byte
+// of the same time behind them. Every one goes out at that time, once and every time round.
+TEST_F(RecordedEvents, CommentsSentAtOnceAllGoOutAtTheirTimeOnceAndEveryTimeRound) {
   constexpr uint64_t kAt = 45000;
-  Recording r{66000, {}, {}};
-  AddSpikeTrains(r, 50);
-  // Another word first: the input changes at the batch every time round.
-  r.events.push_back({Event::kDigital, 1000, 0x0101, ""});
-  for (uint32_t k = 0; k < 12; ++k) r.events.push_back({Event::kComment, kAt, 0, "batch " + std::to_string(k)});
-  r.events.push_back({Event::kDigital, kAt, 0x0C0C, ""});
-  r.events.push_back({Event::kSerial, kAt, 'z', ""});
-  r.events.push_back({Event::kComment, kAt + 300, 0, "next tick"});
-  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
-    const std::string name = version == FileVersion::V23 ? "dozen23" : "dozen30";
-    SCOPED_TRACE(name);
-    Record(r, version, folder + "/" + name);
-    const auto byKind = [](std::vector<Event> events) {
-      std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.kind < b.kind; });
+  for (const uint32_t count : {12u, 100u}) {
+    Recording r{66000, {}, {}};
+    AddSpikeTrains(r, 50);
+    // Another word first: the input changes at the batch every time round.
+    r.events.push_back({Event::kDigital, 1000, 0x0101, ""});
+    for (uint32_t k = 0; k < count; ++k) r.events.push_back({Event::kComment, kAt, 0, "batch " + std::to_string(k)});
+    r.events.push_back({Event::kDigital, kAt, 0x0C0C, ""});
+    r.events.push_back({Event::kSerial, kAt, 'z', ""});
+    r.events.push_back({Event::kComment, kAt + 300, 0, "next tick"});
+    for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+      const std::string name = (version == FileVersion::V23 ? "batch23_" : "batch30_") + std::to_string(count);
+      SCOPED_TRACE(name);
+      Record(r, version, folder + "/" + name);
+      const auto byKind = [](std::vector<Event> events) {
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.kind < b.kind; });
+        return events;
+      };
+      // The digital word and the serial byte go with the record of their sample, the comments
+      // as packets of their own: within one time their order is not the file's.
+      EXPECT_EQ(byKind(PlayOnce(name + ".ns5")), byKind(r.Played()));
+      std::vector<Event> twice = r.Played(), round = r.Played();
+      twice.insert(twice.end(), round.begin(), round.end());
+      EXPECT_EQ(byKind(PlayTwiceRound(name + ".ns5")), byKind(twice));
+    }
+  }
+  EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// An event file alone whose one time stamp holds more comments than the processing stages
+// take with one record: every comment plays once a pass, in the file's order, what did not
+// fit its time with the records after it; the digital word behind them in the file follows
+// them, and the file's last comment, also when the burst reaches beyond it, ends the pass.
+// Nothing is said to be dropped.
+TEST_F(RecordedEvents, AnEventFileWithThousandsOfCommentsAtOneTimeStampPlaysThemAllEveryPass) {
+  constexpr uint32_t kFirst = 4000, kBurst = 5000, kLast = 6000;
+  constexpr uint16_t kDigitalChid = 1 + 16 + 6 + 1;  // one front-end channel
+  speed = 0.1f;                                      // a client with the system's default receive buffer keeps up
+  for (const uint32_t count : {136u, 500u, 10000u}) {
+    SCOPED_TRACE(std::to_string(count) + " comments at one time stamp");
+    // A word at the start, another behind the burst: the input changes there every pass.
+    std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "first"), {kFirst, 0, 1, 0x11}};
+    std::vector<Event> pass = {{Event::kComment, 0, 0, "first"}, {Event::kDigital, 0, 0x11, ""}};
+    for (uint32_t k = 0; k < count; ++k) {
+      packets.push_back(tavreltest::NevComment(kBurst, "burst " + std::to_string(k)));
+      pass.push_back({Event::kComment, kBurst - kFirst, 0, "burst " + std::to_string(k)});
+    }
+    packets.push_back({kBurst, 0, 1, 0x22});
+    pass.push_back({Event::kDigital, kBurst - kFirst, 0x22, ""});
+    packets.push_back(tavreltest::NevComment(kBurst + 3, "after"));
+    pass.push_back({Event::kComment, kBurst + 3 - kFirst, 0, "after"});
+    packets.push_back(tavreltest::NevComment(kLast, "last"));
+    pass.push_back({Event::kComment, kLast - kFirst, 0, "last"});
+    const std::string name = "burst" + std::to_string(count) + ".nev";
+    tavreltest::WriteNev(folder + "/" + name, {1}, packets);
+
+    // Every event once, none before its time nor before one ahead of it in the file, and the
+    // burst within the time the stages take to pass it on (a few thousand records for ten
+    // thousand): the first difference, or none. Within one record the comments go out before
+    // its digital word, so the kinds are matched apart and their order told by their times.
+    const auto passDifference = [&](const std::vector<Event>& played, size_t from) -> std::string {
+      if (played.size() < from + pass.size()) return "only " + std::to_string(played.size() - from) + " events";
+      std::vector<Event> ofKind[3];
+      for (size_t k = from; k < from + pass.size(); ++k) ofKind[played[k].kind].push_back(played[k]);
+      size_t taken[3] = {};
+      uint64_t previous = 0;
+      for (size_t k = 0; k < pass.size(); ++k) {
+        const Event& want = pass[k];
+        std::ostringstream difference;
+        difference << "event " << k << ", " << want << ": ";
+        if (taken[want.kind] == ofKind[want.kind].size()) return difference.str() + "none came";
+        const Event& got = ofKind[want.kind][taken[want.kind]++];
+        difference << got;
+        if (got.text != want.text || got.value != want.value) return difference.str();
+        if (got.time < want.time || got.time > std::max<uint64_t>(want.time, 1000 + count))
+          return difference.str() + " (its time)";
+        if (got.time < previous) return difference.str() + " (before one ahead of it)";
+        previous = got.time;
+      }
+      return "";
+    };
+    const auto played = [&](const std::vector<Packet>& received) {
+      std::vector<Event> events;
+      for (const Packet& p : received) {
+        if (IsComment(p)) {
+          events.push_back({Event::kComment, p.header.time, 0, CommentText(p)});
+        } else if (p.header.chid == kDigitalChid && p.header.type == 0) {
+          events.push_back({Event::kDigital, p.header.time, p.As<qzPKT_DINP_EVENT>().value, ""});
+        }
+      }
       return events;
     };
-    // The digital word and the serial byte go with the record of their sample, the comments
-    // as packets of their own: within one time their order is not the file's.
-    EXPECT_EQ(byKind(PlayOnce(name + ".ns5")), byKind(r.Played()));
-    std::vector<Event> twice = r.Played(), round = r.Played();
-    twice.insert(twice.end(), round.begin(), round.end());
-    EXPECT_EQ(byKind(PlayTwiceRound(name + ".ns5")), byKind(twice));
+
+    Control(8, 1);
+    Open(name);
+    Control(1, 0);
+    const auto once = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(once.empty()) << "it never played to its end\n" << program->Output();
+    const std::vector<Event> first = played(once);
+    EXPECT_EQ(first.size(), pass.size());
+    EXPECT_EQ(passDifference(first, 0), "");
+
+    // Looping: three passes begin, the first two are whole.
+    Control(8, 0);
+    Open(name);
+    Control(1, 0);
+    int starts = 0;
+    const auto looped = client.CollectUntil(
+        [&](const Packet& p) { return IsComment(p) && CommentText(p) == "first" && ++starts == 3; }, 120000);
+    Control(1, 1);  // paused
+    ASSERT_FALSE(looped.empty()) << "it never went round twice\n" << program->Output();
+    const std::vector<Event> rounds = played(looped);
+    EXPECT_EQ(rounds.size(), 2 * pass.size() + 1);
+    EXPECT_EQ(passDifference(rounds, 0), "");
+    EXPECT_EQ(passDifference(rounds, pass.size()), "");
   }
+  EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
 }
 
 // Six seconds of a recording at real rates: 16 channels of some 50 spikes a second, their

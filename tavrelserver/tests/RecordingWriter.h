@@ -94,14 +94,22 @@ inline void WriteNsx21(const std::string& path, uint32_t period, const std::vect
 }
 
 // One packet of a 2.3 event file: a digital or serial input (id 0, the insertion reason and
-// the value) or a spike of channel `id` (its unit and 48-sample waveform).
+// the value), a spike of channel `id` (its unit and 48-sample waveform) or a comment (id
+// 0xFFFF, its character set, its colour and its text).
 struct NevPacketSpec {
   uint32_t time;
   uint16_t id;
   uint8_t reasonOrUnit;
   uint16_t value = 0;
   std::vector<int16_t> waveform = {};
+  std::string text = {};
 };
+
+constexpr uint16_t kNevCommentId = 0xFFFF;
+
+inline NevPacketSpec NevComment(uint32_t time, const std::string& text) {
+  return {time, kNevCommentId, 0, 0, {}, text};
+}
 
 constexpr uint32_t kNevSpikeSamples = 48;
 constexpr uint32_t kNevPacketBytes = 8 + 2 * kNevSpikeSamples;
@@ -126,6 +134,8 @@ inline void NevPackets(Bytes& b, const std::vector<NevPacketSpec>& packets) {
     b.Put(p.time, 4).Put(p.id, 2).Put(p.reasonOrUnit, 1).Put(0, 1);
     if (p.id == 0) {
       b.Put(p.value, 2).Text("", kNevPacketBytes - 10);
+    } else if (p.id == kNevCommentId) {
+      b.Put(0xFF00FF00, 4).Text(p.text, kNevPacketBytes - 12);
     } else {
       for (uint32_t k = 0; k < kNevSpikeSamples; ++k) b.Put(uint16_t(k < p.waveform.size() ? p.waveform[k] : 0), 2);
     }

@@ -76,10 +76,10 @@ int CSingleDialog::AskWithDataHeld(const char* text, UINT type, const char* capt
 
 LRESULT CSingleDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-  if (message == WM_COMMAND || message == WM_USER)
-    TellUnsentRequestsAfter(*this, message, wParam, [this](CWnd*, const std::string& text) {
-      AskWithDataHeld(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
-    });
+  TellUnsentRequestsAfter(
+      *this, message, wParam,
+      {.show = [this](CWnd*, const std::string& text) { AskWithDataHeld(text.c_str(), MB_OK | MB_ICONEXCLAMATION); },
+       .showStoredValues = [this] { ShowStoredValues(); }});
   return result;
 }
 

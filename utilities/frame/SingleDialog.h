@@ -51,6 +51,8 @@ class CSingleDialog : public CDialog {
   virtual instlib::client::IPacketSink& PacketSink() = 0;
   // The main program has gone: the dialog closes as Cancel does.
   virtual void OnMainProgramGone() { OnCancel(); }
+  // Changes of the program did not go out: its controls show what the instrument holds.
+  virtual void ShowStoredValues() {}
 
   // A message box of the operator's own command. Data messages wait until it is answered
   // (no packet is handled inside the box's event loop); the main program's end is acted
@@ -58,7 +60,7 @@ class CSingleDialog : public CDialog {
   int AskWithDataHeld(const char* text, UINT type, const char* caption = nullptr);
 
   // Changes the program could not send (the instrument's request queue stayed full) are
-  // told once the command or data message that sent them is handled, with data held.
+  // told once the message that sent them is handled, with data held.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnUser(WPARAM code, LPARAM);
   LRESULT OnShown(WPARAM, LPARAM);

@@ -1,6 +1,8 @@
 #include "utilities/testing/MainProgram.h"
 
 #include "instlib/qzLib.h"
+#include "instlib/qzXmtRing.h"
+#include "platform/kernel/Atomics.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,17 @@ bool EveryThreadStopped(pid_t pid) {
 bool HoldStill(const platform::ChildProcess& program) {
   return kill(program.Pid(), SIGSTOP) == 0 && WaitFor([&] { return EveryThreadStopped(program.Pid()); });
 }
+
+RequestQueueHeldFull::RequestQueueHeldFull(const platform::ChildProcess& nexora) : nexora_(nexora) {
+  const qzSlotViews* views = qzGetSlotViews(0);
+  if (!views || !HoldStill(nexora)) return;
+  uint8_t* ring = views->xmtGlobal;
+  const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
+  platform::StoreRelease(platform::WordAt(ring, qzXMT_TAIL), head + 1);
+  held_ = true;
+}
+
+RequestQueueHeldFull::~RequestQueueHeldFull() { kill(nexora_.Pid(), SIGCONT); }
 
 bool NoProgramOfOursRuns() {
   std::error_code error;

@@ -34,6 +34,24 @@ void EndMainProgram(platform::ChildProcess& nexora);
 // stop signal only asks, and a thread may still run a while after it is sent.
 bool HoldStill(const platform::ChildProcess& program);
 
+// The main program held still with its request queue full, as a flood of requests
+// leaves it: the queue's consumer one word ahead of its writers, so every request sent
+// meanwhile is refused after the library's tries. Going, it lets the main program run on,
+// which puts the consumer back where it was: nothing sent meanwhile ever reaches the
+// instrument.
+class RequestQueueHeldFull {
+ public:
+  explicit RequestQueueHeldFull(const platform::ChildProcess& nexora);
+  ~RequestQueueHeldFull();
+  RequestQueueHeldFull(const RequestQueueHeldFull&) = delete;
+  RequestQueueHeldFull& operator=(const RequestQueueHeldFull&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  const platform::ChildProcess& nexora_;
+  bool held_ = false;
+};
+
 // Whether every program this process started (its main window's launches among them) has
 // ended: a test that leaves one running has it write its settings into a folder that is gone.
 bool NoProgramOfOursRuns();

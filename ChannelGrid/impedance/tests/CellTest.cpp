@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace impedance {
 namespace {
@@ -297,6 +298,71 @@ TEST(ImpedanceCell, NoValueWithoutEnoughSamplesScalingOrReference) {
   measured.GetValues(&rms, &z);
   EXPECT_GT(rms, 0.0);
   EXPECT_EQ(z, 0.0);
+}
+
+// A sample repeated n times (the simulator's samples count 200 times each) does to a
+// cell exactly what n single samples do, in every state and across every change of
+// state: runs of quiet and loud samples of every length meet the thresholds of 22,500,
+// 1,500, 10 and 3,000 at and around their edges, pulses come early and on time, and
+// the window answers what the cell posts as it would.
+TEST(ImpedanceCell, ARepeatedSampleDoesWhatAsManySingleSamplesDo) {
+  constexpr int16_t kPalette[] = {0, 7, -7, 8, -8, 9, 100, -100, 127, -128, 500};
+  constexpr uint32_t kRuns[] = {1, 2, 10, 11, 60, 61, 200, 1500, 1501, 3000, 22500, 22501, 60000};
+  struct Kind {
+    const char* name;
+    CellSetup setup;
+  };
+  for (const Kind& kind : {Kind{"headstage", Headstage()}, Kind{"patient cable", PatientCable()},
+                           Kind{"switch check", CellSetup{.switchCheck = true}}}) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::string(kind.name) + ", seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      FakeCellOwner singleOwner, runOwner;
+      ImpedanceCell single(singleOwner, 10, 10, kind.setup), run(runOwner, 10, 10, kind.setup);
+      uint64_t time = 0;
+      for (int step = 0; step < 400; ++step) {
+        // The previous channel's pulse moves, so that some pulses come on time.
+        if (random() % 8 == 0) singleOwner.pulseTimes[9] = runOwner.pulseTimes[9] = time - random() % 6000;
+        const int16_t sample = kPalette[random() % std::size(kPalette)];
+        const uint32_t repeats = kRuns[random() % std::size(kRuns)];
+        time += 1 + random() % 5000;
+        Feed(single, sample, repeats, time);
+        run.AddSamples(sample, time, repeats);
+        ASSERT_EQ(run.State(), single.State()) << "step " << step;
+        ASSERT_EQ(run.QuietCount(), single.QuietCount()) << "step " << step;
+        ASSERT_EQ(run.LoudCount(), single.LoudCount()) << "step " << step;
+        ASSERT_EQ(run.PulseTime(), single.PulseTime()) << "step " << step;
+        ASSERT_EQ(run.Samples(), single.Samples()) << "step " << step;
+        ASSERT_EQ(runOwner.collectionsDone, singleOwner.collectionsDone) << "step " << step;
+        // The window's answers: the posted evaluation, now and then the re-arm timer.
+        if (singleOwner.collectionsDone.size() > runOwner.timersStarted.size()) {
+          single.OnCollectionDone();
+          run.OnCollectionDone();
+        }
+        if (random() % 50 == 0) {
+          single.OnRearmTimer();
+          run.OnRearmTimer();
+        }
+        if (random() % 60 == 0 && kind.setup.patientCable) {
+          single.ClearSamples();
+          run.ClearSamples();
+        }
+      }
+      double singleZ = -1, runZ = -2;
+      single.GetValues(nullptr, &singleZ);
+      run.GetValues(nullptr, &runZ);
+      EXPECT_EQ(runZ, singleZ);
+      if (kind.setup.switchCheck) {
+        EXPECT_EQ(run.CheckPulseTiming(), single.CheckPulseTiming());
+      }
+    }
+  }
+  // Hold and a cell without a channel take no run either.
+  FakeCellOwner held;
+  held.hold = true;
+  ImpedanceCell onHold(held, 4, 4, PatientCable());
+  onHold.AddSamples(5, 0, 200);
+  EXPECT_TRUE(onHold.Samples().empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <tuple>
 
 namespace impedance {
 namespace {
@@ -186,6 +187,89 @@ TEST(ImpedanceMeasurement, TheSimulatorCompletesACollectionIn160Packets) {
   // Idle again: further packets only restart the count.
   Handle(m, packet, 20);
   EXPECT_EQ(one.SamplesOf(1), 32000u);
+}
+
+// What the sampling requests sent since the last call did: (instrument, local channel,
+// group) in the order sent.
+std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> SamplingRequests(TestInstance& instance) {
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> sent;
+  for (const Packet& packet : instance.DrainGlobal()) {
+    const auto* record = reinterpret_cast<const qzPKT_CHANINFO*>(packet.data());
+    if (record->header.type == qzTYPE_CHANINFO_SAMPLING_SET)
+      sent.emplace_back(record->header.instrument + 1u, record->chan, record->smpgroup);
+  }
+  return sent;
+}
+
+bool HasImpedance(const ImpedanceMeasurement& m, uint32_t channel) {
+  double z = 0.0;
+  m.Cell(channel)->GetValues(nullptr, &z);
+  return z > 0.0;
+}
+
+// A sample group lists at most 272 channels: an instrument of 300 front-end channels has
+// its last 28 measured in a second pass, once the first 272 have left the group; an
+// instrument whose channels all fitted the first pass takes no part in the second. Each
+// pass computes only the channels it collected, so none gets a value it was never
+// sampled for.
+TEST(ImpedanceMeasurement, ChannelsBeyondOneSampleGroupAreMeasuredInAFurtherPass) {
+  TestInstance instance;
+  StoredInstruments instruments(instance);
+  instruments.Add(1, 300, 0);
+  instruments.Add(2, 100, 0);
+  RecordingWindow window;
+  ImpedanceMeasurement m(grid::ReadGridChannels(), {.patientCable = true, .simulator = true}, window);
+  m.SetConstants({5.4, 4460, 34, 10, 800});
+  m.PrepareChannels(0);
+  EXPECT_EQ(m.MeasuredList(1), Range(1, 272));
+  EXPECT_EQ(m.MeasuredList(2), Range(1, 100));
+  instance.DrainGlobal();
+
+  instruments.SetGroup5(1, Range(1, 272));
+  instruments.SetGroup5(2, Range(1, 100));
+  m.SetState(kCollecting);
+  for (int k = 0; k < 170 && m.State() == kCollecting; ++k) {
+    Handle(m, GroupPacket(1, Samples(272, 1)));
+    Handle(m, GroupPacket(2, Samples(100, 1)));
+  }
+  ASSERT_EQ(m.State(), kIdle);
+  m.ComputeImpedances();
+  EXPECT_TRUE(m.PassMeasured());
+  for (uint32_t channel : {1u, 272u, 301u, 400u}) EXPECT_TRUE(HasImpedance(m, channel)) << channel;
+  for (uint32_t channel : {273u, 300u}) EXPECT_FALSE(HasImpedance(m, channel)) << channel;
+
+  ASSERT_TRUE(m.PrepareNextPass());
+  EXPECT_EQ(m.MeasuredList(1), Range(273, 300));
+  EXPECT_TRUE(m.MeasuredList(2).empty());
+  const std::vector<uint16_t> second = Range(273, 300);
+  EXPECT_EQ(m.PassChannels(), std::vector<uint32_t>(second.begin(), second.end()));
+  EXPECT_FALSE(m.PassMeasured());
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> expected;
+  for (uint32_t local = 1; local <= 272; ++local) expected.emplace_back(1, local, 0);
+  for (uint32_t local = 273; local <= 300; ++local) expected.emplace_back(1, local, 5);
+  for (uint32_t local = 1; local <= 100; ++local) expected.emplace_back(2, local, 0);
+  EXPECT_EQ(SamplingRequests(instance), expected) << "the group never lists more than it holds";
+
+  // The packets of the first pass's list no longer count; those of the second do.
+  const std::size_t firstPassSamples = m.Cell(1)->Samples().size();
+  m.SetState(kCollecting);
+  Handle(m, GroupPacket(1, Samples(272, 1)), 20);
+  EXPECT_EQ(m.Cell(1)->Samples().size(), firstPassSamples);
+  instruments.SetGroup5(1, Range(273, 300));
+  instruments.SetGroup5(2, {});
+  Handle(m, GroupPacket(1, Samples(28, 1)), 170);
+  EXPECT_EQ(m.State(), kIdle);
+  EXPECT_EQ(m.SampleMap()[0], 272);
+  EXPECT_GE(m.Cell(273)->Samples().size(), kCollectionSamples);
+  m.ComputeImpedances();
+  EXPECT_TRUE(m.PassMeasured());
+  for (uint32_t channel = 1; channel <= 400; ++channel) EXPECT_TRUE(HasImpedance(m, channel)) << channel;
+
+  EXPECT_FALSE(m.PrepareNextPass());
+  EXPECT_TRUE(instance.DrainGlobal().empty());
+  // Preparing anew starts from the first pass again.
+  m.PrepareChannels(0);
+  EXPECT_EQ(m.MeasuredList(1), Range(1, 272));
 }
 
 TEST(ImpedanceMeasurement, ACellThatAlreadyHeldSamplesStillEndsTheCollection) {

@@ -1,7 +1,8 @@
 // A whole patient-cable measurement beside the real main program: the channels are set
 // up through its simulated instrument, whose sample-group packets arrive through the
 // receive ring until the first measured channel holds 32,000 samples; then the
-// reference and every impedance are computed with the simulator's fixed values.
+// reference and every impedance are computed with the simulator's fixed values. The
+// channels one sample group cannot hold follow in a second pass.
 
 #include "ChannelGrid/impedance/ImpedanceMeasurement.h"
 #include "ChannelGrid/impedance/tests/MeasurementTesting.h"
@@ -63,6 +64,26 @@ TEST(ImpedanceBesideTheSimulator, EveryMeasuredChannelCollects32000SamplesAndGet
   EXPECT_EQ(m.Cell(71)->GetValueText(), "6394 kOhm");
   EXPECT_EQ(m.Cell(71)->Background(), kAboveMaximumColour);
   EXPECT_EQ(m.Cell(100)->GetValueText(), "23.00 uV");
+  m.Cell(qzMAX_GROUP_CHANS + 1)->GetValues(&rms, &z);
+  EXPECT_EQ(z, 0.0) << "a channel of the next pass has no value yet";
+
+  // The simulator's 512 front-end channels: the 240 the group could not hold.
+  ASSERT_TRUE(m.PrepareNextPass());
+  const std::vector<uint16_t> second = m.MeasuredList(1);
+  ASSERT_EQ(second.size(), 512u - qzMAX_GROUP_CHANS);
+  EXPECT_EQ(second.front(), qzMAX_GROUP_CHANS + 1);
+  ASSERT_TRUE(WaitFor([&] { return Group5List() == second; }));
+  m.SetState(kCollecting);
+  ASSERT_TRUE(WaitFor([&] {
+    m.OnWait(0);
+    return m.State() != kCollecting;
+  }));
+  for (uint16_t local : second) ASSERT_GE(m.Cell(local)->Samples().size(), kCollectionSamples) << local;
+  m.ComputeImpedances();
+  EXPECT_TRUE(m.PassMeasured());
+  m.Cell(512)->GetValues(&rms, &z);
+  EXPECT_EQ(rms, 23.0);
+  EXPECT_FALSE(m.PrepareNextPass());
 
   utilities::testing::EndMainProgram(*nexora);
 }

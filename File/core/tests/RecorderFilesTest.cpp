@@ -2,6 +2,7 @@
 // log lines, naming, refusals, the overwrite question, the critical-load restart and the
 // file name on the serial port.
 
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -9,6 +10,7 @@
 
 #include "File/core/tests/RecorderTestSupport.h"
 #include "File/writers/tests/LayoutReader.h"
+#include "instlib/testing/ChildProcess.h"
 
 namespace filecore::testing {
 namespace {
@@ -141,6 +143,36 @@ TEST_F(FilesRecorder, ABlockedStartOrResumeIsRefusedWithItsMessage) {
   EXPECT_TRUE(window.view.pauseChecked);
 }
 
+// A program killed while it held recording back (by SIGKILL: it lowered nothing) holds
+// it no longer: the recorder that finds the block gives back what ended programs held
+// before it refuses, and a block a running program holds still refuses.
+TEST_F(FilesRecorder, ABlockHeldByAKilledProgramNoLongerRefusesAStart) {
+  Recorder& r = Open();
+  const auto holder = [] {
+    return std::make_unique<instlib::testing::ChildProcess>([] {
+      if (qzOpen(0, 0) != 0) return 1;
+      qzRaiseRecordingBlock(qzGetStatusBuffer(0));
+      instlib::testing::ChildProcess::SignalReady();
+      for (;;) pause();
+    });
+  };
+  auto running = holder();
+  auto killed = holder();
+  ASSERT_TRUE(running->WaitReady() && killed->WaitReady());
+  killed->Kill(SIGKILL);
+  killed->Wait();
+  r.OnStartButton();
+  EXPECT_FALSE(r.Recording());
+  EXPECT_TRUE(window.Told(kBlockedText));
+
+  running->Kill(SIGKILL);
+  running->Wait();
+  window.boxes.clear();
+  r.OnStartButton();
+  EXPECT_TRUE(r.Recording());
+  EXPECT_TRUE(window.boxes.empty());
+}
+
 TEST_F(FilesRecorder, NoStartWithoutARunningInstrumentOrWithNothingChosen) {
   Recorder& r = Open();
   instance.SetInstrumentState(1, qzINSTRUMENT_SILENT);
@@ -251,6 +283,91 @@ TEST_F(FilesRecorder, ARestartAfterSpikesReadAheadOfTheirHeartbeatKeepsTheEvents
       comments += image.packets[k].id == 0xFFFF ? 1 : 0;
     }
     EXPECT_EQ(comments, 2u);  // the restart's comment, as its two records
+  }
+}
+
+// File stops for five seconds while it records at real rates (each tick of the instrument
+// brings the spikes of the tick before, the later channel's first, then 300 frames and the
+// heartbeat); what came meanwhile lies unread, and the drain finds the load critical. The
+// restart skips it: the pause keeps the time of the last data before it, while the resume
+// (3.0) and the restart's comment, both its records, carry the time of the first data after
+// it, the earliest spike, and lie just before it in the event file; the continuous file's
+// next data packet starts at its first frame. A reader finds each stretch where its data is.
+// Without spikes after the restart, its first frame marks it.
+TEST_F(FilesRecorder, ACriticalLoadRestartMarksTheResumeWhereItsDataStarts) {
+  const auto recordAtRealRates = [&](double seconds, bool spikes) {
+    for (int k = 0; k < int(seconds * 100); ++k) {
+      std::vector<Packet> packets;
+      if (spikes) packets = {Spike(kFrontEnd1, 1, time_ - 260), Spike(kFrontEnd2, 1, time_ - 290)};
+      for (int f = 0; f < 300; ++f) packets.push_back(GroupFrame(5, time_ + f));
+      time_ += 300;
+      packets.push_back(Heartbeat(time_));
+      Tick(packets);
+    }
+  };
+  struct Case {
+    int fileType;
+    bool spikesAfter;
+  };
+  for (const Case c : {Case{2, true}, Case{3, true}, Case{2, false}, Case{3, false}}) {
+    const int fileType = c.fileType;
+    SCOPED_TRACE(std::to_string(fileType) + (c.spikesAfter ? " with spikes" : " without spikes"));
+    FileSettings settings;
+    settings.fileType = fileType;
+    Recorder& r = Open(settings);
+    r.OnStartButton();
+    const std::string base = r.CurrentBasePath();
+    recordAtRealRates(0.5, true);
+    const uint64_t lastHeartbeat = time_;
+    for (int k = 0; k < 500; ++k) {  // five seconds nobody reads
+      instance.Inject(GroupFrame(5, time_));
+      time_ += 300;
+      instance.Inject(Heartbeat(time_));
+      instance.Tick();
+    }
+    instlib::client::DrainResult critical;
+    critical.level = qzLOC_CRITICAL;
+    EXPECT_FALSE(static_cast<instlib::client::IPacketSink&>(r).OnDrainBegins(critical));
+    ASSERT_TRUE(r.Recording());
+    const uint64_t firstFrame = time_, firstData = c.spikesAfter ? time_ - 290 : firstFrame;
+    recordAtRealRates(0.5, c.spikesAfter);
+    r.OnStopButton();
+
+    const auto events = ReadEventFile(base + ".nev");
+    ASSERT_EQ(events.problem, "");
+    std::vector<std::pair<uint8_t, uint64_t>> states;  // recording states (3.0) and their times
+    std::vector<uint64_t> comments;
+    size_t resumedAt = events.packets.size();
+    for (size_t k = 0; k < events.packets.size(); ++k) {
+      const auto& p = events.packets[k];
+      if (p.id == 0xFFF9) states.emplace_back(p.body[0], p.time);
+      if (p.id == 0xFFF9 && p.body[0] == 3) resumedAt = k;
+      if (p.id == 0xFFFF) {
+        comments.push_back(p.time);
+        if (fileType == 2 && resumedAt == events.packets.size()) resumedAt = k;
+      }
+    }
+    EXPECT_EQ(comments, (std::vector<uint64_t>{firstData, firstData}));
+    if (fileType == 3) {
+      ASSERT_EQ(states.size(), 4u);
+      EXPECT_EQ(states[1], std::make_pair(uint8_t{2}, lastHeartbeat));
+      EXPECT_EQ(states[2], std::make_pair(uint8_t{3}, firstData));
+    }
+    // Every spike before the restart's marks belongs before the stop; every one after them
+    // to the data after it.
+    ASSERT_LT(resumedAt, events.packets.size());
+    for (size_t k = 0; k < events.packets.size(); ++k) {
+      const auto& p = events.packets[k];
+      if (p.id != kFrontEnd1 && p.id != kFrontEnd2) continue;
+      if (k < resumedAt)
+        EXPECT_LT(p.time, lastHeartbeat) << "spike " << k;
+      else
+        EXPECT_GE(p.time, firstData) << "spike " << k;
+    }
+    const auto data = ReadContinuousFile(base + ".ns5");
+    ASSERT_EQ(data.problem, "");
+    ASSERT_EQ(data.runs.size(), 2u);
+    EXPECT_EQ(data.runs[1].time, firstFrame);
   }
 }
 

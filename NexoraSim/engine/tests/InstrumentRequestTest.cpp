@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -196,41 +198,63 @@ TEST_F(InstrumentRequest, MessagesAreEchoedUpToThePacketLimit) {
 }
 
 // A comment or log entry goes into the recordings among the data, so its echo carries the
-// instrument's time when it is taken in, not the sender's stamp, which may lie ticks
-// behind the data already sent; every other byte stays as sent, the time the comment
-// refers to among them. Other echoes keep the sender's stamp.
-TEST_F(InstrumentRequest, EventsForTheRecordingsCarryTheInstrumentsTime) {
-  for (int tick = 0; tick < 7; ++tick) instrument.GenerateTick();
-  Drain(instrument);
-  const uint64_t now = instrument.TimeStamp();
-  ASSERT_EQ(now, 2100u);
-  constexpr uint64_t kQueuedAt = 600;  // five ticks ago
-
-  // The echo as it must come: the request with the report type and `time`.
-  auto check = [&](auto request, uint16_t report, uint64_t time) {
-    SCOPED_TRACE(report);
-    request.header.time = kQueuedAt;
-    const auto out = Send(request);
-    ASSERT_EQ(out.size(), 1u);
-    request.header.type = report;
-    request.header.time = time;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&request);
-    EXPECT_EQ(out[0].bytes, std::vector<uint8_t>(bytes, bytes + qzPacketBytes(request.header)));
+// time of the newest sample the instrument has sent: not the sender's stamp, which may lie
+// ticks behind the data already sent, nor the tick's start, which lies before the samples of
+// the tick that a sender may have read from the ring just before sending. Every other byte
+// stays as sent, the time the comment refers to among them. Other echoes keep the sender's
+// stamp. Running seven ticks, with channel 1 in no group, at 1 kS/s or at 30 kS/s.
+TEST_F(InstrumentRequest, EventsForTheRecordingsCarryTheTimeOfTheNewestDataSent) {
+  struct Case {
+    uint32_t group;
+    uint64_t newest;  // the tick starts at 2,100
   };
-  auto comment = MakeRequest<qzPKT_COMMENT>(qzTYPE_COMMENT_SET);
-  comment.charset = 1;
-  comment.timeStarted = 450;
-  comment.rgba = 0xFF00FF00;
-  qzSetFieldText(comment.comment, "typed a while ago");
-  check(comment, qzTYPE_COMMENT_REPORT, now);
-  auto log = MakeRequest<qzPKT_LOG>(qzTYPE_LOG_SET);
-  log.mode = qzLOG_MODE_CONSOLE;
-  qzSetFieldText(log.name, "Script");
-  qzSetFieldText(log.desc, "queued behind others");
-  check(log, qzTYPE_LOG_REPORT, now);
-  auto fileConfig = MakeRequest<qzPKT_FILECFG>(qzTYPE_FILECFG_SET);
-  fileConfig.options = 3;
-  check(fileConfig, qzTYPE_FILECFG_REPORT, kQueuedAt);
+  for (const Case c : {Case{0, 2100}, Case{2, 2100 + 270}, Case{5, 2100 + 299}}) {
+    SCOPED_TRACE("group " + std::to_string(c.group));
+    Instrument sim;
+    sim.Open();
+    auto running = MakeRequest<qzPKT_SYSINFO>(qzTYPE_SYSINFO_RUNLEVEL_SET);
+    running.runlevel = qzRUNLEVEL_SOFTRESET;
+    sim.HandleRequest(&running);
+    sim.GenerateTick();  // the reset: the clock starts at 0
+    if (c.group != 0) {
+      auto sampling = ChannelSet(sim, qzTYPE_CHANINFO_SAMPLING_SET, 1);
+      sampling.smpgroup = c.group;
+      sim.HandleRequest(&sampling);
+    }
+    for (int tick = 0; tick < 7; ++tick) sim.GenerateTick();
+    ASSERT_EQ(sim.TimeStamp(), 2100u);
+    uint64_t newest = 0;
+    for (const Packet& p : Drain(sim)) newest = std::max(newest, p.header().time);
+    ASSERT_EQ(newest, c.newest);
+    constexpr uint64_t kQueuedAt = 600;  // five ticks ago
+
+    // The echo as it must come: the request with the report type and `time`.
+    auto check = [&](auto request, uint16_t report, uint64_t time) {
+      SCOPED_TRACE(report);
+      request.header.time = kQueuedAt;
+      sim.HandleRequest(&request);
+      const auto out = Drain(sim);
+      ASSERT_EQ(out.size(), 1u);
+      request.header.type = report;
+      request.header.time = time;
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&request);
+      EXPECT_EQ(out[0].bytes, std::vector<uint8_t>(bytes, bytes + qzPacketBytes(request.header)));
+    };
+    auto comment = MakeRequest<qzPKT_COMMENT>(qzTYPE_COMMENT_SET);
+    comment.charset = 1;
+    comment.timeStarted = 450;
+    comment.rgba = 0xFF00FF00;
+    qzSetFieldText(comment.comment, "typed a while ago");
+    check(comment, qzTYPE_COMMENT_REPORT, c.newest);
+    auto log = MakeRequest<qzPKT_LOG>(qzTYPE_LOG_SET);
+    log.mode = qzLOG_MODE_CONSOLE;
+    qzSetFieldText(log.name, "Script");
+    qzSetFieldText(log.desc, "queued behind others");
+    check(log, qzTYPE_LOG_REPORT, c.newest);
+    auto fileConfig = MakeRequest<qzPKT_FILECFG>(qzTYPE_FILECFG_SET);
+    fileConfig.options = 3;
+    check(fileConfig, qzTYPE_FILECFG_REPORT, kQueuedAt);
+  }
 }
 
 TEST_F(InstrumentRequest, OtherRequestsAreDroppedWithoutChange) {

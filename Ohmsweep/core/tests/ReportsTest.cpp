@@ -31,16 +31,23 @@ TEST(OhmsweepReports, CsvHeaderAndRecordQuoteWhatWouldShiftTheColumns) {
   EXPECT_EQ(CsvColumnCount(""), 0u);
 }
 
+std::vector<uint32_t> Channels(uint32_t first, uint32_t last) {
+  std::vector<uint32_t> channels;
+  for (uint32_t c = first; c <= last; ++c) channels.push_back(c);
+  return channels;
+}
+
 TEST(OhmsweepReports, SummaryCountsOutOfRangeAndNeverDividesByZero) {
   std::vector<double> z(96, 100.0);
   z[3] = 10.0;
   z[4] = 50.0;  // at the minimum: in range
-  z[5] = 0.0;
+  z[5] = 0.1;
   z[6] = 801.0;
   z[7] = 800.0;  // at the maximum: in range
-  const RangeCount count = CountOutOfRange(z, 50.0, 800.0);
+  const RangeCount count = CountOutOfRange(Channels(1, 96), z, 50.0, 800.0);
   EXPECT_EQ(count.below, 2u);
   EXPECT_EQ(count.above, 1u);
+  EXPECT_TRUE(count.notMeasured.empty());
   EXPECT_EQ(SummaryText(When(), count),
             "Impedance Summary\r\n  The Impedance tool was last run 12/03/2026 at 14:07:09\r\n  Of the 96 channels "
             "tested, 2 are below expected and 1 are above expected which is 3.13% out of range.");
@@ -49,6 +56,36 @@ TEST(OhmsweepReports, SummaryCountsOutOfRangeAndNeverDividesByZero) {
   EXPECT_EQ(NotMeasuredSummaryText(When(), "the test was cancelled"),
             "Impedance Summary\r\n  The Impedance tool was last run 12/03/2026 at 14:07:09\r\n  No impedances were "
             "measured: the test was cancelled.");
+}
+
+// A channel without a value is neither tested nor below the minimum: the summary names
+// it, so a run that could not measure every channel never passes for one that did.
+TEST(OhmsweepReports, ChannelsWithoutAValueAreNamedNotCountedBelow) {
+  std::vector<double> z(512, 100.0);
+  for (uint32_t c = 273; c <= 512; ++c) z[c - 1] = 0.0;
+  z[4] = 0.0;
+  z[9] = 10.0;
+  const RangeCount count = CountOutOfRange(Channels(1, 512), z, 15.0, 800.0);
+  EXPECT_EQ(count.tested, 271u);
+  EXPECT_EQ(count.below, 1u);
+  EXPECT_EQ(count.notMeasured.size(), 241u);
+  EXPECT_EQ(SummaryText(When(), count),
+            "Impedance Summary\r\n  The Impedance tool was last run 12/03/2026 at 14:07:09\r\n  Of the 271 channels "
+            "tested, 1 are below expected and 0 are above expected which is 0.37% out of range.\r\n  241 channels were "
+            "not measured: 5, 273-512.");
+  const RangeCount none = CountOutOfRange({7, 8, 9}, {0.0, 0.0, 0.0}, 15.0, 800.0);
+  EXPECT_EQ(SummaryText(When(), none),
+            "Impedance Summary\r\n  The Impedance tool was last run 12/03/2026 at 14:07:09\r\n  No channels were "
+            "tested.\r\n  3 channels were not measured: 7-9.");
+  EXPECT_EQ(SummaryText(When(), CountOutOfRange({33}, {0.0}, 15.0, 800.0)).substr(103),
+            "\r\n  1 channel was not measured: 33.");
+
+  struct Runs {
+    std::vector<uint32_t> channels;
+    const char* text;
+  };
+  for (const Runs& r : {Runs{{}, ""}, Runs{{4}, "4"}, Runs{{4, 5}, "4-5"}, Runs{{1, 3, 4, 5, 9}, "1, 3-5, 9"}})
+    EXPECT_EQ(ChannelRuns(r.channels), r.text);
 }
 
 TEST(OhmsweepReports, LogLinesAndArchivePaths) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,6 +42,14 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<RunSession> Session(uint32_t channels, RunWords words = {}) {
     auto session = std::make_unique<RunSession>(profile, words, grid::SingleInstrumentChannels(channels), window);
     for (uint32_t c = 1; c <= channels; ++c) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
+    return session;
+  }
+  // A session whose run completed with impedances of 100 + channel.
+  std::unique_ptr<RunSession> Completed(uint32_t channels) {
+    auto session = Session(channels);
+    session->BeginRun(When());
+    for (uint32_t c = 1; c <= channels; ++c) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
+    session->EndRun(RunOutcome::kCompleted, When());
     return session;
   }
   std::string Summary() const {
@@ -86,7 +95,7 @@ TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsTheRunsLines) {
 }
 
 TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
-  auto session = Session(3);
+  auto session = Completed(3);
   const std::string path = instance.environment().folder() + "/values.txt";
   ASSERT_TRUE(session->SaveValues(path, When()));
   const impedance::ValuesFileContent content = impedance::ReadValuesFile(path);
@@ -101,14 +110,14 @@ TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
   const std::string record = "12/03/2026 14:00:00,SN1,1/1/2026,EtO,\"a, b\",101 kOhm,102 kOhm,103 kOhm\n";
   EXPECT_EQ(ReadAll(csv), CsvHeader(3) + record + record);
   // Another channel count starts a new file under the right headings.
-  auto bigger = Session(4);
+  auto bigger = Completed(4);
   bigger->Array() = session->Array();
   ASSERT_TRUE(bigger->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(csv).substr(0, CsvHeader(4).size()), CsvHeader(4));
   const std::string setAside = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.20261203-140000.csv";
   EXPECT_EQ(ReadAll(setAside), CsvHeader(3) + record + record);
   // A second change of the channel count keeps the first file set aside as well.
-  auto smaller = Session(2);
+  auto smaller = Completed(2);
   ASSERT_TRUE(smaller->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(setAside), CsvHeader(3) + record + record);
   EXPECT_EQ(ReadAll(setAside.substr(0, setAside.size() - 4) + ".1.csv").substr(0, CsvHeader(4).size()), CsvHeader(4));
@@ -117,6 +126,40 @@ TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
   const std::string before = ReadAll(csv);
   ASSERT_TRUE(bigger->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(csv), before);
+}
+
+// The CSV record holds what a run measured: a run cancelled or failed has no record (its
+// summary says nothing was measured, whatever a cell took before the end), and a
+// completed run leaves the field of a channel without a value empty rather than write
+// the text of a small value; its summary names that channel.
+TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
+  const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
+  auto session = Session(4);
+  session->BeginRun(When());
+  session->Measurement().Cell(1)->SetValues(0.0, 250.0);
+  session->SetCancelled();
+  session->EndRun(RunOutcome::kCancelled, When());
+  ASSERT_TRUE(session->AppendImpedanceLog(When()));
+  EXPECT_FALSE(std::filesystem::exists(csv)) << ReadAll(csv);
+
+  session->BeginRun(When());
+  session->Measurement().Cell(1)->SetValues(0.0, 250.0);
+  session->Fail("the page \"Collecting impedance data.\" timed out");
+  session->EndRun(RunOutcome::kFailed, When());
+  EXPECT_TRUE(session->SummaryFailed());
+  ASSERT_TRUE(session->AppendImpedanceLog(When()));
+  EXPECT_FALSE(std::filesystem::exists(csv)) << ReadAll(csv);
+
+  session->BeginRun(When());
+  for (uint32_t c : {1u, 2u, 4u}) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
+  session->EndRun(RunOutcome::kCompleted, When());
+  EXPECT_FALSE(session->SummaryFailed());
+  ASSERT_TRUE(session->AppendImpedanceLog(When()));
+  EXPECT_EQ(ReadAll(csv), CsvHeader(4) + "12/03/2026 14:00:00,,,,,101 kOhm,102 kOhm,,104 kOhm\n");
+  EXPECT_NE(Summary().find("Of the 3 channels tested, 0 are below expected and 0 are above expected which is 0.00% "
+                           "out of range.\r\n  1 channel was not measured: 3."),
+            std::string::npos)
+      << Summary();
 }
 
 TEST_F(SessionTest, ArchiveOnlyOnResearchCartsWithSafeIdentifiers) {

@@ -1,4 +1,6 @@
-// The wizard pages driven by a fake clock and a scripted view.
+// The wizard pages driven by a fake clock and a scripted view. The clock can keep the
+// window thread busy after each timer, as a flood of packets does, so that checks come
+// late: limits still count real time.
 
 #include "Ohmsweep/core/WizardFlow.h"
 
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -23,6 +26,7 @@ class FakeSheet : public IWizardSheet {
   bool stopShown = false, arrayShown = false;
   std::string failed;
   bool ended = false;
+  uint64_t busy = 0;  // ms the window thread stays busy after each timer
 
   void SetText(const std::string& t) override { text = t; }
   void SetButtons(uint32_t b) override { buttons = b; }
@@ -36,18 +40,21 @@ class FakeSheet : public IWizardSheet {
   void KillTimer(uint32_t id) override { due.erase(id); }
   void EndFailed(const std::string& why) override { failed = why, ended = true; }
 
-  // Runs the clock until the page ends or `limit` ms have passed.
+  // Runs the clock until the page ends or `limit` ms have passed. A timer due while the
+  // thread is busy fires once it is free.
   void Run(WizardPage& page, uint64_t limit) {
     const uint64_t end = now + limit;
     while (!ended && !due.empty()) {
       auto first = due.begin();
       for (auto it = due.begin(); it != due.end(); ++it)
         if (it->second < first->second) first = it;
-      if (first->second > end) break;
-      now = first->second;
+      const uint64_t at = std::max(now, first->second);
+      if (at > end) break;
+      now = at;
       page.OnTimer(first->first);
+      now += busy;
     }
-    if (!ended) now = end;
+    if (!ended) now = std::max(now, end);
   }
 };
 
@@ -62,7 +69,10 @@ class ScriptedView : public IWizardView {
   uint32_t state = impedance::kIdle;
   int collectionsUntilReady = 0;  // how many polls a collection takes
   int polls = 0;
-  bool allMeasured = false;
+  bool passMeasured = false;
+  bool anyMeasured = true;
+  int passesLeft = 0;  // further passes there are channels for
+  int passesPrepared = 0;
   bool cancelled = false;
 
   bool IsRecording() override { return recording; }
@@ -72,6 +82,11 @@ class ScriptedView : public IWizardView {
   void RestoreFirstSnapshot() override { ++firstRestored; }
   void RestoreSecondSnapshot() override { ++secondRestored; }
   void PrepareChannels(uint32_t c) override { prepared.push_back(c); }
+  bool PrepareNextPass() override {
+    if (passesLeft == 0) return false;
+    --passesLeft, ++passesPrepared;
+    return true;
+  }
   double MeasureChannelRms(uint32_t c) override {
     measured.push_back(c);
     const double r = rms.empty() ? 0.0 : rms.front();
@@ -84,7 +99,8 @@ class ScriptedView : public IWizardView {
     return const_cast<ScriptedView*>(this)->polls++ >= collectionsUntilReady ? impedance::kIdle : state;
   }
   void SetMeasurementState(uint32_t s) override { state = s, polls = 0; }
-  bool EveryCellMeasured() const override { return allMeasured; }
+  bool PassMeasured() const override { return passMeasured; }
+  bool AnyChannelMeasured() const override { return anyMeasured; }
   void SetCancelled() override { cancelled = true; }
   uint32_t ReferenceChannel() const override { return 125; }
   uint32_t SecondReferenceChannel() const override { return 123; }
@@ -199,7 +215,7 @@ TEST(OhmsweepWizard, HeadstageCollectionWaitsForEveryCellOrItsTime) {
   EXPECT_EQ(view.state, impedance::kCollecting);
   sheet.Run(page, 3000);
   EXPECT_EQ(sheet.finish, 0);  // no cell measured yet: the page stays
-  view.allMeasured = true;
+  view.passMeasured = true;
   sheet.Run(page, 1000);
   EXPECT_EQ(sheet.finish, 1);
 
@@ -210,6 +226,88 @@ TEST(OhmsweepWizard, HeadstageCollectionWaitsForEveryCellOrItsTime) {
   slow.Run(limited, 60000);
   EXPECT_EQ(slow.finish, 1);
   EXPECT_EQ(slow.now, 10000u);
+}
+
+// A sample group holds at most 272 channels: the collection goes on pass after pass.
+// Each headstage pass ends when its channels are measured or at its limit, counted in
+// real time even when the window thread answers the checks 1.8 s late (as a flood of
+// packets once made it: 300 checks then took ten minutes, not one).
+TEST(OhmsweepWizard, HeadstagePassesEndAtTheirLimitInRealTimeHoweverLateTheChecks) {
+  FakeSheet sheet;
+  sheet.busy = 1800;
+  ScriptedView view;
+  view.passesLeft = 1;
+  PageLimits limits;
+  WizardPage page(kPageHeadstageCollect, sheet, view, limits);
+  page.OnSetActive();
+  sheet.Run(page, 3600000);
+  EXPECT_EQ(sheet.finish, 1);
+  EXPECT_EQ(view.passesPrepared, 1);
+  EXPECT_GE(sheet.now, 2u * limits.headstageCollectMs);
+  EXPECT_LE(sheet.now, 2u * limits.headstageCollectMs + 6 * sheet.busy);
+
+  // A pass whose channels are all measured goes on to the next at once.
+  FakeSheet quick;
+  ScriptedView measured;
+  measured.passMeasured = true;
+  measured.passesLeft = 2;
+  WizardPage passes(kPageHeadstageCollect, quick, measured, limits);
+  passes.OnSetActive();
+  quick.Run(passes, 3600000);
+  EXPECT_EQ(quick.finish, 1);
+  EXPECT_EQ(measured.passesPrepared, 2);
+  EXPECT_EQ(quick.now, 3u * WizardPage::kStep);
+  EXPECT_EQ(quick.progressMax, int(limits.headstageCollectMs / WizardPage::kStep));
+}
+
+// Unattended, the headstage collection is ended by its own limit with what it measured,
+// never failed by a watchdog shorter than that limit; a collection that measured
+// nothing has failed, where nobody sees the empty grid.
+TEST(OhmsweepWizard, AnUnattendedHeadstageCollectionEndsAtItsLimitAndFailsOnlyWhenNothingWasMeasured) {
+  PageLimits limits;
+  limits.unattended = true;
+  limits.checkTimeoutMs = 5000;
+  limits.headstageCollectMs = 10000;
+  struct Case {
+    bool unattended;
+    bool anyMeasured;
+    bool fails;
+  };
+  for (const Case& c : {Case{true, true, false}, Case{true, false, true}, Case{false, false, false}}) {
+    SCOPED_TRACE(std::string(c.unattended ? "unattended" : "attended") + (c.anyMeasured ? ", measured" : ", none"));
+    FakeSheet sheet;
+    ScriptedView view;
+    view.anyMeasured = c.anyMeasured;
+    limits.unattended = c.unattended;
+    WizardPage page(kPageHeadstageCollect, sheet, view, limits);
+    page.OnSetActive();
+    sheet.Run(page, 3600000);
+    EXPECT_EQ(sheet.now, 10000u);
+    EXPECT_EQ(sheet.finish, c.fails ? 0 : 1);
+    EXPECT_EQ(sheet.failed, c.fails ? "no channel gave an impedance" : "");
+    EXPECT_EQ(view.cancelled, c.fails);
+  }
+}
+
+// The patient cable's collection computes each pass, sets the next up and restores the
+// channels once, after the last; each pass is a check with its own watchdog.
+TEST(OhmsweepWizard, ACollectionComputesEachPassAndRestoresOnceAfterTheLast) {
+  FakeSheet sheet;
+  ScriptedView view;
+  view.collectionsUntilReady = 5;
+  view.passesLeft = 2;
+  PageLimits limits;
+  limits.unattended = true;
+  limits.checkTimeoutMs = 1500;  // one pass takes 1,200 ms, the three together 3,600
+  WizardPage collect(kPageCollect, sheet, view, limits);
+  collect.OnSetActive();
+  sheet.Run(collect, 60000);
+  EXPECT_EQ(sheet.failed, "");
+  EXPECT_EQ(sheet.finish, 1);
+  EXPECT_EQ(view.computed, 3);
+  EXPECT_EQ(view.passesPrepared, 2);
+  EXPECT_EQ(view.secondRestored, 1);
+  EXPECT_EQ(view.prepared, std::vector<uint32_t>{0});
 }
 
 TEST(OhmsweepWizard, UnattendedChecksTimeOutAndFailTheRun) {

@@ -276,6 +276,47 @@ TEST(OvoApp, RestoreWindowPlacementBringsTheSavedSizeBackWithTheCorner) {
   }
 }
 
+// A window saved maximised that gets its saved size back is shown maximised, however its
+// program shows it (a dialog shows itself, not with the application's show command), and
+// goes back to the saved rectangle; one of fixed size, or placed by its corner alone, is
+// shown as its program shows it.
+TEST(OvoApp, AWindowSavedMaximisedThatKeepsItsSizeIsShownMaximised) {
+  PlacedWindow placed({"Plugrunner"});
+  ASSERT_TRUE(placed.created);
+  COvoApp& app = placed.app;
+  const std::vector<MonitorInfo> monitors = {{CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1080), true}};
+  const CRect saved(120, 90, 760, 570);
+  app.WriteProfileInt("Window", "Show", SW_SHOWMAXIMIZED);
+  app.WriteProfileInt("Window", "Left", saved.left);
+  app.WriteProfileInt("Window", "Right", saved.right);
+  app.WriteProfileInt("Window", "Top", saved.top);
+  app.WriteProfileInt("Window", "Bottom", saved.bottom);
+  struct Case {
+    const char* name;
+    void (*restore)(CWnd*, int, const std::vector<MonitorInfo>&);
+    bool fixed;
+    bool maximised;
+  } cases[] = {
+      {"place and size", &RestoreWindowPlacement, false, true},
+      {"fixed size", &RestoreWindowPlacement, true, false},
+      {"corner only", &RestoreWindowPosition, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "Plugrunner", WS_OVERLAPPEDWINDOW, CRect(300, 300, 500, 400), nullptr, 0));
+    if (c.fixed) window.GetWidget()->setFixedSize(200, 100);
+    c.restore(&window, -1, monitors);
+    window.GetWidget()->show();
+    EXPECT_EQ(bool(window.IsZoomed()), c.maximised);
+    if (!c.maximised) continue;
+    WINDOWPLACEMENT placement;
+    window.GetWindowPlacement(&placement);
+    EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(placement.rcNormalPosition, saved);
+  }
+}
+
 // A frame ended maximised keeps the rectangle it goes back to: saved with the maximised
 // state, and given back with it.
 TEST(OvoApp, AFrameSavedMaximisedKeepsTheRectangleItGoesBackTo) {

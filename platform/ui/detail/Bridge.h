@@ -118,6 +118,10 @@ Qt::CursorShape CursorShapeOf(HCURSOR cursor);
 // (other than `self`), else the main window (unless that is `self`). Null when none is.
 QWidget* OwnerWindowFor(CWnd* owner, const QWidget* self = nullptr);
 
+// Whether the program runs with no screen a user sees: on Qt's offscreen platform (headless
+// runs and widget tests), or before there is an application.
+bool Headless();
+
 // The window whose mouse message (or WM_SETCURSOR) is being handled, else null.
 CWnd* CursorTarget();
 

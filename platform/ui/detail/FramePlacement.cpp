@@ -1,5 +1,7 @@
 #include "platform/ui/detail/FramePlacement.h"
 
+#include "platform/ui/detail/Bridge.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -67,6 +69,12 @@ class FrameKeeper : public QObject {
     if (corner) corner_ = corner;
     if (outer) outer_ = outer;
     LookSoon();
+  }
+  // A window not shown yet that is to be shown maximised: what is given is the frame it goes
+  // back to (its own place and size are the window manager's while it is maximised).
+  void AskNormal(std::optional<QPoint> corner, std::optional<QSize> outer) {
+    const QRect normal = askedNormal_.value_or(NormalOuterRect(window_));
+    askedNormal_ = QRect(corner.value_or(normal.topLeft()), outer.value_or(normal.size()));
   }
   // The frame is known: what was asked is done.
   void Done() {
@@ -138,13 +146,17 @@ class FrameKeeper : public QObject {
       outer_ = askedNormal_->size();
       askedNormal_.reset();
       applied_.reset();
-      enlargedClient_ = window_.geometry();
+      // Asked for before the window was shown, it may have been made for a larger screen.
+      placeAsOpening_ = true;
+      if (window_.isVisible()) enlargedClient_ = window_.geometry();
       StartPolling();
       LookSoon();
     }
   }
 
-  bool Waiting() const { return corner_ || outer_ || (!opened_ && Titled(window_)) || Checking(); }
+  // The frame placed next is the first the window shows with on the screen.
+  bool Opening() const { return (!opened_ || placeAsOpening_) && Titled(window_); }
+  bool Waiting() const { return corner_ || outer_ || Opening() || Checking(); }
   bool Checking() const { return applied_.has_value(); }
 
   // The frame can come round a window with no event of the window's own (the window manager
@@ -169,7 +181,7 @@ class FrameKeeper : public QObject {
 
   // Not inside the event itself: a paint or a move under way finishes first.
   void LookSoon() {
-    if (looking_ || !Waiting() || !window_.isVisible() || !Framed(window_)) return;
+    if (looking_ || !Waiting() || !ShownFramed(window_)) return;
     looking_ = true;
     QMetaObject::invokeMethod(
         this, [this] { Look(); }, Qt::QueuedConnection);
@@ -177,7 +189,7 @@ class FrameKeeper : public QObject {
 
   void Look() {
     looking_ = false;
-    if (!Waiting() || !window_.isVisible() || !Framed(window_)) return;
+    if (!Waiting() || !ShownFramed(window_)) return;
     if (!corner_ && !outer_ && opened_) {
       Check();
       return;
@@ -200,31 +212,42 @@ class FrameKeeper : public QObject {
     const QSize margins = frame.size() - window_.size();
     QSize outer = outer_.value_or(frame.size());
     // What the window can be: its client's limits and the frame round them.
-    outer = outer.expandedTo(window_.minimumSize() + margins).boundedTo(window_.maximumSize() + margins);
-    const bool cornerAsked = corner_.has_value();
+    const QSize smallest = window_.minimumSize() + margins;
+    outer = outer.expandedTo(smallest).boundedTo(window_.maximumSize() + margins);
     QPoint corner = corner_.value_or(frame.topLeft());
-    if (!opened_ && Titled(window_)) {
-      opened_ = true;
-      // A place the program asked for (the user's own, saved) stays while its title bar can
-      // be reached; a window nobody placed opens whole on a work area.
-      corner = cornerAsked ? CornerWithTitleOnScreen(QRect(corner, outer), window_.geometry().top() - frame.top())
-                           : CornerWithFrameOnScreen(QRect(corner, outer));
+    bool sized = outer_.has_value();
+    if (Opening()) {
+      const QRect opening =
+          OpeningFrame(QRect(corner, outer), corner_.has_value(), window_.geometry().top() - frame.top());
+      sized = sized || opening.size() != outer;
+      corner = opening.topLeft();
+      outer = opening.size();
     }
-    const std::optional<QSize> client = outer_ ? std::optional<QSize>(outer - margins) : std::nullopt;
+    const std::optional<QSize> client = sized ? std::optional<QSize>(outer - margins) : std::nullopt;
     corner_.reset();
     outer_.reset();
-    if (client && *client != window_.size()) {
-      if (FixedSize(window_))
-        window_.setFixedSize(*client);
-      else
-        window_.resize(*client);
-    }
+    if (client && *client != window_.size()) SizeClient(*client);
     if (corner != frame.topLeft()) MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
     const QRect placed(corner, outer);
     if (placed != frame) {
       applied_ = Applied{frame, placed, frameMargins};
       StartPolling();
     }
+  }
+
+  // Where and how large a window opens. One larger than its work area is made to fit it (also
+  // when the program would have it larger still), or, made at a fixed size, has its top-left
+  // corner moved onto it; a headless run's screen is nobody's, and its windows keep their
+  // size. Otherwise a place the program asked for (the user's own, saved) stays while its
+  // title bar can be reached, and a window nobody placed opens whole on a work area.
+  QRect OpeningFrame(const QRect& asked, bool cornerAsked, int titleHeight) {
+    opened_ = true;
+    placeAsOpening_ = false;
+    const std::optional<QRect> fitted =
+        Headless() ? std::nullopt : FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
+    if (fitted) return *fitted;
+    const QPoint corner = cornerAsked ? CornerWithTitleOnScreen(asked, titleHeight) : CornerWithFrameOnScreen(asked);
+    return QRect(corner, asked.size());
   }
 
   // The window manager may still answer a request sent before this placement with the
@@ -256,13 +279,19 @@ class FrameKeeper : public QObject {
     }
     applied_->margins = m;
     const QRect client = applied_->placed.marginsRemoved(m);
-    if (client.size() != window_.size()) {
-      if (FixedSize(window_))
-        window_.setFixedSize(client.size());
-      else
-        window_.resize(client.size());
-    }
+    if (client.size() != window_.size()) SizeClient(client.size());
     MoveClient(window_, client.topLeft());
+  }
+
+  // A window made at a fixed size takes the size as its fixed one. A smallest size the program
+  // gave that is larger (one that would not fit the work area) yields to it.
+  void SizeClient(QSize client) {
+    if (FixedSize(window_)) {
+      window_.setFixedSize(client);
+      return;
+    }
+    window_.setMinimumSize(window_.minimumSize().boundedTo(client));
+    window_.resize(client);
   }
 
   static constexpr int kPollMs = 100;
@@ -294,6 +323,9 @@ class FrameKeeper : public QObject {
   std::optional<QPoint> corner_;
   std::optional<QSize> outer_;
   bool opened_ = false;
+  // The frame asked next was asked before the window was shown (the normal frame of a window
+  // shown maximised): it is placed as the frame of a window that opens.
+  bool placeAsOpening_ = false;
   bool looking_ = false;
 };
 
@@ -314,6 +346,11 @@ QMargins Margins(const QWidget& window) {
 bool Framed(const QWidget& window) {
   const QMargins margins = Margins(window);
   return margins.left() >= 0 && margins.top() > 0 && margins.right() >= 0 && margins.bottom() >= 0;
+}
+
+bool ShownFramed(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return window.isVisible() && Framed(window) && handle && handle->isExposed();
 }
 
 QRect OuterRect(const QWidget& window) {
@@ -341,6 +378,12 @@ void MoveClient(QWidget& window, QPoint client) {
 }
 
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer) {
+  // Sizing or moving a window Qt holds maximised makes it forget that it is; one not shown yet
+  // keeps the frame for when it is no longer maximised.
+  if (!window.isVisible() && Enlarged(window.windowState()) && Titled(window)) {
+    FrameKeeper::Of(window, true)->AskNormal(corner, outer);
+    return;
+  }
   // Once framed, a move puts the frame's corner where it is asked; before, the frame's
   // margins count as nothing until they are known.
   const bool framed = Framed(window);
@@ -405,6 +448,14 @@ const QRect* NearestArea(const std::vector<QRect>& workAreas, QPoint point) {
 }
 
 }  // namespace
+
+std::optional<QRect> FrameFittedToWorkArea(const QRect& frame, QSize smallest, std::vector<QRect> workAreas) {
+  workAreas = WorkAreasOr(std::move(workAreas));
+  const QRect* nearest = NearestArea(workAreas, frame.center());
+  if (!nearest || (frame.width() <= nearest->width() && frame.height() <= nearest->height())) return std::nullopt;
+  const QRect fitted(frame.topLeft(), frame.size().boundedTo(nearest->size()).expandedTo(smallest));
+  return QRect(CornerWithFrameOnScreen(fitted, {*nearest}), fitted.size());
+}
 
 QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas) {
   workAreas = WorkAreasOr(std::move(workAreas));

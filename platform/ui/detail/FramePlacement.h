@@ -5,7 +5,10 @@
 // is, so what a program asks for then is applied as well as it can be and again, exactly,
 // once the frame is there. A window that opens is never left with its title bar off the
 // screen, where it could not be dragged, and one that opens where the program did not place
-// it opens with its whole frame on a work area.
+// it opens with its whole frame on a work area. A window that opens larger than its work
+// area (a size made for a larger screen, or saved on one) is made to fit it when it can be
+// sized, and is otherwise moved with its top-left corner onto it; on the offscreen platform,
+// whose screen nobody sees, windows keep their size.
 
 #include <QMargins>
 #include <QPoint>
@@ -21,6 +24,12 @@ namespace platform::ui::detail {
 
 // Whether the window manager has framed the window (its frame's margins are known).
 bool Framed(const QWidget& window);
+
+// Whether the window manager has framed, placed and shown the window. Its frame's margins
+// are known from the moment the manager takes the window in, its place only once the manager
+// has placed it: until then the place read may be one the window has on the way (its frame's
+// corner at the screen's), and the manager shows the window only after it placed it.
+bool ShownFramed(const QWidget& window);
 
 // The frame's margins round a top-level window's client area, as the window system last
 // told them (none before the window is framed).
@@ -42,7 +51,8 @@ void MoveClient(QWidget& window, QPoint client);
 
 // Puts the frame's outer corner at `corner` (when given) and makes the frame `outer` large
 // (when given; a window made at a fixed size takes it as its fixed size). A window maximised
-// before it was framed goes to that frame once it is no longer maximised.
+// before it was framed goes to that frame once it is no longer maximised; so does one not
+// shown yet that is to be shown maximised.
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer);
 
 // The window's client area was given a size: an outer size asked before the frame was known
@@ -60,5 +70,11 @@ QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<
 // Where a frame at `frame` goes so that it lies whole on one of the work areas (the screens'
 // when none are given), the nearest: unchanged when it does.
 QPoint CornerWithFrameOnScreen(const QRect& frame, std::vector<QRect> workAreas = {});
+
+// A frame larger across or down than the work area nearest to it (the screens' when none are
+// given), made to fit that area: no larger than the area, yet no smaller than `smallest`, and
+// moved no further than it must to lie whole on it (one still larger has its top-left corner
+// in it). Nothing when the frame is no larger than the area.
+std::optional<QRect> FrameFittedToWorkArea(const QRect& frame, QSize smallest, std::vector<QRect> workAreas = {});
 
 }  // namespace platform::ui::detail

@@ -232,6 +232,42 @@ bool Desktop::Maximized(XWindow window) const {
   return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
+std::vector<std::string> Desktop::AllowedActions(XWindow window) const {
+  std::vector<std::string> names;
+  if (!Connected()) return names;
+  for (unsigned long atom : state_->Longs(window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+    char* name = XGetAtomName(state_->display, Atom(atom));
+    if (name != nullptr) names.emplace_back(name);
+    if (name != nullptr) XFree(name);
+  }
+  return names;
+}
+
+bool Desktop::Allows(XWindow window, const std::string& action) const {
+  const std::vector<std::string> actions = AllowedActions(window);
+  return std::find(actions.begin(), actions.end(), action) != actions.end();
+}
+
+Desktop::Buttons Desktop::AskedButtons(XWindow window) const {
+  // Flags, functions, decorations: a function or decoration is asked for when its bit is
+  // set, or, with the "all" bit set, when its bit is clear.
+  const auto hints =
+      Connected() ? state_->Longs(window, "_MOTIF_WM_HINTS", AnyPropertyType) : std::vector<unsigned long>{};
+  if (hints.size() < 3) return {};
+  constexpr unsigned long kFunctionsGiven = 1, kDecorationsGiven = 2, kAll = 1;
+  constexpr unsigned long kMinimiseFunction = 8, kMaximiseFunction = 16;
+  constexpr unsigned long kMinimiseDecoration = 32, kMaximiseDecoration = 64;
+  auto asked = [](unsigned long given, unsigned long bits, unsigned long bit) {
+    if (!given) return true;
+    return (bits & kAll) ? !(bits & bit) : (bits & bit) != 0;
+  };
+  const unsigned long functions = hints[1], decorations = hints[2];
+  const bool functionsGiven = hints[0] & kFunctionsGiven, decorationsGiven = hints[0] & kDecorationsGiven;
+  return {
+      asked(functionsGiven, functions, kMinimiseFunction) && asked(decorationsGiven, decorations, kMinimiseDecoration),
+      asked(functionsGiven, functions, kMaximiseFunction) && asked(decorationsGiven, decorations, kMaximiseDecoration)};
+}
+
 void Desktop::Activate(XWindow window) {
   if (!Connected()) return;
   constexpr long kFromPager = 2;

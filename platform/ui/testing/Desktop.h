@@ -90,6 +90,18 @@ class Desktop {
   // back, as the maximise button of its title bar does; whether it is maximised now.
   void Maximize(XWindow window, bool maximize);
   bool Maximized(XWindow window) const;
+  // The actions the manager allows on the window, by name ("_NET_WM_ACTION_MAXIMIZE_HORZ",
+  // "_NET_WM_ACTION_MINIMIZE", ...), as its title bar's buttons and menu offer them.
+  std::vector<std::string> AllowedActions(XWindow window) const;
+  bool Allows(XWindow window, const std::string& action) const;
+  // The title-bar buttons the window itself asks the manager for (its Motif hints, which
+  // most managers follow; a window without them asks for every button).
+  struct Buttons {
+    bool minimise = true;
+    bool maximise = true;
+  };
+  Buttons AskedButtons(XWindow window) const;
+
   // Asks the manager to activate the window, as a click on its title bar does.
   void Activate(XWindow window);
   XWindow ActiveWindow() const;

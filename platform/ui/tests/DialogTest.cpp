@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace {
 
 using platform::ui::testing::MessageBoxRecorder;
@@ -259,6 +261,37 @@ TEST_F(DialogTest, AModalDialogEndsWithOkAfterSavingItsDataOrWithEscape) {
   CSettingsDlg second;
   QTimer::singleShot(0, [&] { QTest::keyClick(second.GetWidget(), Qt::Key_Escape); });
   EXPECT_EQ(second.DoModal(), IDCANCEL);
+}
+
+// The program's loop ends with its main window: one that stays hidden (an unattended run)
+// goes on after each of its modal dialogs closes, so the next dialog, shown from a later
+// message, runs its own loop and ends as it was asked to.
+TEST(DialogLoop, AHiddenMainWindowsLoopOutlivesItsModalDialogs) {
+  TestApplication();
+  platform::testing::TestEnvironment env;
+  CWinApp app{"hidden"};
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, "Hidden main window", WS_POPUP | WS_CAPTION, CRect(0, 0, 100, 50), nullptr, 0));
+  app.m_pMainWnd = &main;
+  std::vector<INT_PTR> results;
+  // Each dialog runs from a message of the main loop, as a program's wizards do.
+  std::function<void()> next = [&] {
+    CDialog dialog(kSettingsTemplate, &main);
+    QTimer end;  // goes with the dialog, however soon its loop returns
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, [&] { dialog.EndDialog(IDOK); });
+    end.start(20);
+    results.push_back(dialog.DoModal());
+    if (results.size() < 3)
+      QTimer::singleShot(0, next);
+    else
+      QTimer::singleShot(50, [&] { main.DestroyWindow(); });
+  };
+  QTimer::singleShot(0, next);
+  app.Run();
+  app.m_pMainWnd = nullptr;
+  EXPECT_EQ(results, (std::vector<INT_PTR>{IDOK, IDOK, IDOK}));
+  EXPECT_TRUE(QApplication::quitOnLastWindowClosed()) << "as the loop found it";
 }
 
 // A template gives a text four units across per average character of the font it was laid

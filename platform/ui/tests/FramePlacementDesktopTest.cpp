@@ -1,13 +1,16 @@
 // A top-level window's place under a real window manager (X under openbox), as a program
 // reads it to save it: a window hidden as it closes still has the frame it was shown with
 // once the manager has let it go, and a maximised window has the normal frame it goes back
-// to, also when it was shown maximised at once with the frame it was given before.
+// to, also when it was shown maximised at once with the frame it was given before. A window
+// larger than the work area opens fitted to it.
 
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/Desktop.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,11 +18,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace frame_placement_desktop_test {
 namespace {
 
 using platform::ui::testing::Desktop;
+using platform::ui::testing::FrameExtents;
 using platform::ui::testing::ScreenRect;
 using platform::ui::testing::TestApplication;
 using platform::ui::testing::ToString;
@@ -147,25 +152,163 @@ TEST(FramePlacementDesktop, AMaximisedWindowKeepsItsNormalFrame) {
   EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
 }
 
+const DialogTemplate kSizableTemplate{
+    612, "Sizable dialog", 160, 80, {{IDCANCEL, ControlKind::PushButton, "Cancel", 60, 50, 40, 14}}};
+
+// A dialog the user sizes, whose program restores its saved placement as it starts, and then
+// perhaps gives it another frame (a workspace entry's).
+class SizableDialog : public CDialog {
+ public:
+  SizableDialog(const WINDOWPLACEMENT& placement, std::optional<CRect> then)
+      : CDialog(kSizableTemplate), placement_(placement), then_(then) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    GetWidget()->setMinimumSize(GetWidget()->size());
+    GetWidget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    SetWindowPlacement(&placement_);
+    if (then_) SetWindowRect(*then_);
+    return CDialog::OnInitDialog();
+  }
+
+ private:
+  WINDOWPLACEMENT placement_;
+  std::optional<CRect> then_;
+};
+
+CRect ToCRect(const ScreenRect& rect) {
+  return CRect(rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
+}
+
 // As a program comes back maximised: its saved normal frame given before it is shown, then
-// shown maximised. The normal frame stays what it was given, and is where it goes back to.
+// shown maximised (a frame by its application's show command, a dialog by the placement it
+// restored before it shows). The normal frame stays what it was given last, and is where it
+// goes back to.
 TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
   TestApplication();
   Desktop desktop;
-  CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, "Shown maximised", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
   const ScreenRect normal{250, 160, 640, 470};
-  frame.SetWindowRect(CRect(normal.left, normal.top, normal.left + normal.width, normal.top + normal.height));
-  frame.ShowWindow(SW_SHOWMAXIMIZED);
-  const XWindow id = Id(frame);
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }));
-  const WINDOWPLACEMENT placement = PlacementOf(frame);
-  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
-  EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+  const auto dialog = [&](const CRect& restored, std::optional<CRect> then) {
+    WINDOWPLACEMENT placement;
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    placement.rcNormalPosition = restored;
+    auto window = std::make_unique<SizableDialog>(placement, then);
+    EXPECT_TRUE(window->Create(nullptr));
+    return std::unique_ptr<CWnd>(std::move(window));
+  };
+  const Case cases[] = {
+      {"a frame",
+       [&] {
+         auto frame = std::make_unique<CWnd>();
+         EXPECT_TRUE(frame->CreateEx(0, "Shown maximised", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+         frame->SetWindowRect(ToCRect(normal));
+         frame->ShowWindow(SW_SHOWMAXIMIZED);
+         return frame;
+       },
+       {}},
+      {"a sizable dialog", [&] { return dialog(ToCRect(normal), std::nullopt); }, {}},
+      {"a sizable dialog given another frame before it shows",
+       [&] { return dialog(CRect(90, 70, 500, 400), ToCRect(normal)); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<CWnd> window = c.make();
+    const XWindow id = Id(*window);
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }))
+        << "shown at " << ToString(desktop.OuterRect(id));
+    const WINDOWPLACEMENT placement = PlacementOf(*window);
+    EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
 
-  ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
-  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
-  EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
+    ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+    EXPECT_EQ(ToScreen(PlacementOf(*window).rcNormalPosition), normal);
+    window->DestroyWindow();
+  }
+}
+
+// A window made or saved for a screen larger than this one: one the user can size is made to
+// fit the work area as it opens (also when its program would have it larger still, and when
+// it goes back from maximised to a normal frame given before it was shown), and one of fixed
+// size keeps its size with its top-left corner on the work area.
+TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
+  TestApplication();
+  Desktop desktop;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const ScreenRect whole{area.left(), area.top(), area.width(), area.height()};
+  const ScreenRect larger{area.left() + 40, area.top() + 30, area.width() + 300, area.height() + 60};
+  const auto frame = [](const char* title) {
+    auto window = std::make_unique<CWnd>();
+    EXPECT_TRUE(window->CreateEx(0, title, WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+    return window;
+  };
+  // Whole on the work area; of fixed size, its client area's size and the frame round it.
+  const auto fixedFrame = [&](const Desktop& desktop, XWindow id) {
+    const FrameExtents extents = desktop.Extents(id);
+    return ScreenRect{area.left(), area.top(), larger.width + extents.left + extents.right,
+                      larger.height + extents.top + extents.bottom};
+  };
+  const auto wholeArea = [&](const Desktop&, XWindow) { return whole; };
+  struct Fitted {
+    const char* name;
+    std::function<std::unique_ptr<CWnd>()> make;
+    bool maximised;  // shown maximised, then restored
+    std::function<ScreenRect(const Desktop&, XWindow)> expected;
+  } cases[] = {
+      {"made larger, placed by nobody",
+       [&] {
+         auto window = frame("Made larger");
+         window->SetWindowPos(nullptr, 0, 0, larger.width, larger.height, SWP_NOMOVE | SWP_NOZORDER);
+         window->ShowWindow(SW_SHOW);
+         return window;
+       },
+       false, wholeArea},
+      {"made with a smallest size larger than the work area",
+       [&] {
+         auto window = frame("Smallest larger");
+         window->GetWidget()->setMinimumSize(larger.width, larger.height);
+         window->ShowWindow(SW_SHOW);
+         return window;
+       },
+       false, wholeArea},
+      {"saved larger",
+       [&] {
+         auto window = frame("Saved larger");
+         window->SetWindowRect(ToCRect(larger));
+         window->ShowWindow(SW_SHOW);
+         return window;
+       },
+       false, wholeArea},
+      {"saved larger, shown maximised",
+       [&] {
+         auto window = frame("Saved larger, maximised");
+         window->SetWindowRect(ToCRect(larger));
+         window->ShowWindow(SW_SHOWMAXIMIZED);
+         return window;
+       },
+       true, wholeArea},
+      {"of fixed size",
+       [&] {
+         auto window = frame("Fixed larger");
+         window->GetWidget()->setFixedSize(larger.width, larger.height);
+         window->SetWindowPos(nullptr, larger.left, larger.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+         window->ShowWindow(SW_SHOW);
+         return window;
+       },
+       false, fixedFrame},
+  };
+  for (const Fitted& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<CWnd> window = c.make();
+    const XWindow id = Id(*window);
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == c.maximised; }));
+    if (c.maximised) ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    const ScreenRect expected = c.expected(desktop, id);
+    EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
+        << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
+    window->DestroyWindow();
+  }
 }
 
 }  // namespace

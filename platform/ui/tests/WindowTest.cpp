@@ -1,5 +1,6 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/detail/FramePlacement.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -283,6 +285,33 @@ TEST(Monitors, APointOffEveryMonitorBelongsToTheNearestOne) {
     EXPECT_EQ(monitor->rcMonitor.left, c.expectedLeft) << c.point.x << "," << c.point.y;
   }
   EXPECT_FALSE(MonitorFromPoint({0, 0}, {}));
+}
+
+// A frame made or saved for a larger screen, on this one's work areas (a panel along the top
+// of the left one): one no larger than its nearest area stays as it is; one larger is made
+// the area's size at most, no smaller than it can be, and moved onto it no further than it must.
+TEST(FramePlacement, AFrameLargerThanItsWorkAreaIsFittedToIt) {
+  using platform::ui::detail::FrameFittedToWorkArea;
+  const std::vector<QRect> areas = {QRect(0, 30, 1024, 738), QRect(1024, 0, 1600, 1000)};
+  struct Case {
+    const char* name;
+    QRect frame;
+    QSize smallest;
+    std::optional<QRect> expected;
+  } cases[] = {
+      {"fits", QRect(100, 100, 900, 600), QSize(), std::nullopt},
+      {"across two areas, no larger than the nearest", QRect(600, 400, 900, 600), QSize(), std::nullopt},
+      {"too wide", QRect(50, 40, 1329, 600), QSize(), QRect(0, 40, 1024, 600)},
+      {"too high", QRect(50, 100, 800, 830), QSize(), QRect(50, 30, 800, 738)},
+      {"too large both ways", QRect(0, 0, 1202, 803), QSize(), QRect(0, 30, 1024, 738)},
+      {"no smaller than it can be", QRect(0, 0, 1202, 803), QSize(1100, 500), QRect(0, 30, 1100, 738)},
+      {"of fixed size", QRect(20, 20, 1202, 803), QSize(1202, 803), QRect(0, 30, 1202, 803)},
+      {"on the larger area", QRect(1500, 200, 1700, 900), QSize(), QRect(1024, 100, 1600, 900)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FrameFittedToWorkArea(c.frame, c.smallest, areas), c.expected);
+  }
 }
 
 }  // namespace

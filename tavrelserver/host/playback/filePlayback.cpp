@@ -229,9 +229,37 @@ void Scatter(const NsxFileInfo& info) {
 void SeekTo(uint64_t time, bool loop);
 void DrainStages();
 
+// A record behind the last one written: the last inputs and the last time, and nothing of
+// its own is sent. The caller publishes it.
+NspSampleRecord& TailRecord() {
+  const uint32_t write = nspmem->ring.write;
+  NspSampleRecord& record = nspmem->records[write];
+  const NspSampleRecord& last = nspmem->records[(write - 1) & NSP_RING_MASK];
+  memcpy(record.frontEnd, last.frontEnd, sizeof record.frontEnd);
+  memcpy(record.ainp, last.ainp, sizeof record.ainp);
+  NevHoldDigital(&record);
+  NspStampRecord(record, NspRecordTime(last), NSP_RECORD_TAIL);
+  return record;
+}
+
+// The range ends only when every event of its time has gone out: what its records could not
+// take (a burst of comments at its last time stamp) goes with tail records first, one a sample.
+bool PlayEventsLeft() {
+  const PlaybackState& p = g_playback;
+  if (p.sampleNumber <= p.audibleFrom) return false;  // nothing of the range played yet
+  const uint64_t last = p.timestampSubtract + p.sampleNumber - 1;
+  if (!NevEventsLeft(last)) return false;
+  const uint32_t write = nspmem->ring.write;
+  InjectEvent(&TailRecord(), write, last, false);
+  NspStoreWriteIndex(write + 1);
+  return true;
+}
+
 // The end of the played range: with single play the stages are emptied and the playback
-// then pauses (false), else it goes back to the start (true).
+// then pauses (false), else it goes back to the start (true). Events of the range still to
+// go out hold it (false).
 bool EndOfRange() {
+  if (PlayEventsLeft()) return false;
   if (g_playback.single) {
     m_draining = true;
     m_drainEnd = nspmem->ring.write;
@@ -255,12 +283,7 @@ void DrainStages() {
     FlushTesPktQueue();
     return;
   }
-  NspSampleRecord& record = nspmem->records[write];
-  const NspSampleRecord& last = nspmem->records[(write - 1) & NSP_RING_MASK];
-  memcpy(record.frontEnd, last.frontEnd, sizeof record.frontEnd);
-  memcpy(record.ainp, last.ainp, sizeof record.ainp);
-  NevHoldDigital(&record);
-  NspStampRecord(record, NspRecordTime(last), NSP_RECORD_TAIL);
+  TailRecord();
   NspStoreWriteIndex(write + 1);
 }
 

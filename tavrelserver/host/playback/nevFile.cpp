@@ -25,21 +25,22 @@ constexpr uint8_t kReasonSerial = 129;
 constexpr int kStrobedSlots = 12;
 constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes of its 6 records
 constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
-constexpr uint32_t kPacketsInFlight = 256;  // packets of records between the source and the output stage
+// Packets of records between the source and the output stage: the comments a program sends
+// in one tick of the instrument (two records each in a recording) go with the record of
+// their time when they fit, and the stages hold about a hundred records, so a burst reaches
+// a client at most this many at a time.
+constexpr uint32_t kPacketsInFlight = 512;
 // The reader's work for one sample is bounded, however many events share a time stamp: it
 // queues at most this many packets, and reads at most kReadsPerSample (packets it skips or
-// drops count as read only: spikes of a set with continuous data, other kinds, packets whose
-// time has passed, each read once).
-constexpr uint32_t kQueuedPerSample = 128;
+// drops count as read only: spikes of a set with continuous data, other kinds, packets out
+// of time order, each read once). What is due and not read within the bound, or finds no
+// room in the stages, goes with the following records.
+constexpr uint32_t kQueuedPerSample = 256;
 constexpr uint32_t kReadsPerSample = 1024;
 // Nor does it read further ahead than a second of the recording: it keeps pace with the
 // file, and never runs through a long stretch of what it skips (the spikes of an hour of a
 // set with continuous data) in one burst of reads after a seek.
 constexpr uint64_t kReadAheadSamples = 30000;
-// Events of one time that did not fit their queue are read after what went out at that
-// time has made room, in at most this many more rounds of reading (each bounded as above)
-// for a sample.
-constexpr uint32_t kRoundsPerSample = 8;
 constexpr uint32_t kBufferPackets = 512;  // packets read from the file in one go
 constexpr uint32_t kWaveformBytes = 256;
 constexpr uint32_t kMaxSpikeSamples = 128;
@@ -56,22 +57,28 @@ struct Queue {
   bool Empty() const { return head == tail; }
   bool Full() const { return (head + 1) % N == tail; }
   T& Front() { return entries[tail]; }
+  const T& Front() const { return entries[tail]; }
   T& Back() { return entries[head]; }
   void Push() { head = (head + 1) % N; }
   void Pop() { tail = (tail + 1) % N; }
   void Clear() { head = tail = 0; }
 };
 
+// Events keep their place in the file (the packet's index): a digital word goes with a
+// record only after every packet before it in the file has gone with that record or an
+// earlier one.
 struct DigitalEvent {
   uint64_t time;
+  uint64_t order;
   uint8_t reason;
   uint16_t value;
 };
 
-// A ready packet of the network protocol and the file time it is due at.
+// A ready packet of the network protocol, the file time it is due at and its place in the file.
 template <typename Packet>
 struct Timed {
   uint64_t time;
+  uint64_t order;
   Packet packet;
 };
 
@@ -98,6 +105,9 @@ uint16_t m_nEventFound = 0;
 uint16_t m_wDinpStrobedIndex = 0;
 uint16_t m_wDinpInstValue = 0;
 uint32_t m_staleDropped = 0;
+// The newest time stamp read in the file's order since the last seek: a packet before it is
+// out of time order.
+uint64_t m_readTime = 0;
 // The packets read ahead: packet indexes [m_bufferFirst, m_bufferFirst + m_bufferCount).
 std::vector<uint8_t> m_buffer;
 uint64_t m_bufferFirst = 0;
@@ -127,10 +137,11 @@ struct PacketInFlight {
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
-uint32_t m_eventsLost = 0;
+uint32_t m_spikesLost = 0;
 
-void EventLost() {
-  if (m_eventsLost++ == 0) printf("Event file: more events at one time than the processing stages hold are dropped\n");
+void SpikeLost() {
+  if (m_spikesLost++ == 0)
+    printf("Event file: more spikes of a channel at one time than the detection takes are dropped\n");
 }
 
 uint64_t Little(const uint8_t* at, uint32_t bytes) {
@@ -281,6 +292,7 @@ Added QueuePacket(Queue<Timed<Packet>, N>& queue, uint64_t time, uint16_t flag, 
                   const uint8_t* raw) {
   if (queue.Full()) return Added::kFull;
   queue.Back().time = time;
+  queue.Back().order = m_nextPacket;
   build(raw, &queue.Back().packet);
   queue.Push();
   m_nEventFound |= flag;
@@ -293,7 +305,7 @@ Added AddNevRecord(const uint8_t* raw) {
   const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
   if (id == kIdDigital) {
     if (m_isEventData.Full()) return Added::kFull;
-    m_isEventData.Back() = {time, raw[m_layout.Field(6)], uint16_t(Little(raw + m_layout.Field(8), 2))};
+    m_isEventData.Back() = {time, m_nextPacket, raw[m_layout.Field(6)], uint16_t(Little(raw + m_layout.Field(8), 2))};
     m_isEventData.Push();
     m_nEventFound |= kFoundDigital;
     return Added::kQueued;
@@ -313,6 +325,7 @@ Added AddNevRecord(const uint8_t* raw) {
   if (id == kIdComment) {
     if (m_isComment.Full()) return Added::kFull;
     m_isComment.Back().time = time;
+    m_isComment.Back().order = m_nextPacket;
     BuildComment(raw, time, &m_isComment.Back().packet);
     m_isComment.Push();
     m_nEventFound |= kFoundComment;
@@ -327,30 +340,46 @@ void StaleDropped() {
   if (m_staleDropped++ == 0) printf("Event file: events out of time order are dropped\n");
 }
 
+// What the reader may still do for the sample being written, the seek that positioned it
+// included (the loop of a short range seeks at every pass).
+struct Budget {
+  uint32_t reads = kReadsPerSample;
+  uint32_t queued = kQueuedPerSample;
+  bool Left() const { return reads > 0 && queued > 0; }
+};
+Budget m_budget;
+
+// Whether a packet is one the reader queues: digital and serial words, comments, video
+// synchronisation, tracking, and the spikes of a set without continuous data.
+bool Played(const uint8_t* raw) {
+  const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
+  if (id == kIdDigital || id == kIdComment || id == kIdSynch || id == kIdTracking) return true;
+  return id <= kIdLastSpike && g_playback.noNsx && id - 1u < uint32_t(NSP_LANES);
+}
+
 // Reads packets into the queues from the reader's position, for the sample of file time
-// `now`: at most kQueuedPerSample queued and kReadsPerSample read, and never past the first
-// one whose queue is full (it is read again later). A packet whose time has passed is
-// dropped as it is read; only what is queued counts toward the queued bound, so packets
-// that are skipped or dropped never hold the reader up. Reading stops at a packet more than
-// kReadAheadSamples ahead, and the end of the file stops it until the next seek, which the
-// playback's loop back to the start makes.
+// `now`, within the budget and never past the first one whose queue is full (it is read
+// again later). A packet already due is queued like any other: what the stages could not
+// take at its time goes with the following records. Only a packet out of time order (before
+// one read earlier) is dropped. Packets skipped or dropped count as read only, so they never
+// hold the reader up. Reading stops at a packet more than kReadAheadSamples ahead, and the
+// end of the file stops it until the next seek, which the playback's loop back to the start
+// makes.
 void Refill(uint64_t now) {
-  uint32_t queued = 0;
-  for (uint32_t reads = 0; reads < kReadsPerSample && queued < kQueuedPerSample; ++reads) {
+  Budget& budget = m_budget;
+  for (; budget.Left(); --budget.reads) {
     const uint8_t* raw = NextPacketAt(m_nextPacket);
     if (!raw) return;
     const uint64_t time = TimeOf(raw);
-    if (time < now) {
-      // Due at the sample just played: more at one time than the queues held.
-      if (time + 1 == now)
-        EventLost();
-      else
+    if (Played(raw)) {
+      if (time < m_readTime) {
         StaleDropped();
-    } else {
-      if (time - now > kReadAheadSamples) return;  // read again when its time draws near
-      const Added added = AddNevRecord(raw);
-      if (added == Added::kFull) return;
-      if (added == Added::kQueued) ++queued;
+      } else {
+        if (time > now && time - now > kReadAheadSamples) return;  // read again when its time draws near
+        if (AddNevRecord(raw) == Added::kFull) return;
+        m_readTime = time;
+        --budget.queued;
+      }
     }
     ++m_nextPacket;
   }
@@ -378,18 +407,17 @@ uint64_t FirstPacketFrom(uint64_t time) {
   return lo;
 }
 
-// Drops queue heads whose time has passed (a file out of time order, or a seek's edge).
 template <typename Q>
-void DropStale(Q& queue, uint64_t now) {
-  while (!queue.Empty() && queue.Front().time < now) {
-    StaleDropped();
-    queue.Pop();
-  }
+uint64_t OrderOfHead(const Q& queue) {
+  return queue.Empty() ? UINT64_MAX : queue.Front().order;
 }
 
+// The queues hold their events in time order; those due at `now` or before go with the
+// record of `now`, behind the packets before them in the file that went with it.
 void InjectDigital(NspSampleRecord* record, uint64_t now) {
-  DropStale(m_isEventData, now);
-  for (; !m_isEventData.Empty() && m_isEventData.Front().time == now; m_isEventData.Pop()) {
+  const uint64_t waiting = std::min({OrderOfHead(m_isComment), OrderOfHead(m_isSynch), OrderOfHead(m_isTrack)});
+  for (; !m_isEventData.Empty() && m_isEventData.Front().time <= now && m_isEventData.Front().order < waiting;
+       m_isEventData.Pop()) {
     const DigitalEvent& event = m_isEventData.Front();
     if (event.reason == kReasonSerial) {
       record->serial = uint16_t(event.value * 256 + 1);
@@ -403,15 +431,11 @@ void InjectDigital(NspSampleRecord* record, uint64_t now) {
   }
 }
 
-// The packets due at `now` go with record `index` to the output stage.
+// The packets due at `now` go with record `index` to the output stage, as many as the stages
+// have room for; the rest stay queued for the following records.
 template <typename Packet, uint32_t N>
 void ReleaseDue(Queue<Timed<Packet>, N>& queue, uint64_t now, uint32_t index) {
-  DropStale(queue, now);
-  for (; !queue.Empty() && queue.Front().time == now; queue.Pop()) {
-    if (m_packetsInFlight.Full()) {
-      EventLost();
-      continue;
-    }
+  for (; !queue.Empty() && queue.Front().time <= now && !m_packetsInFlight.Full(); queue.Pop()) {
     PacketInFlight& entry = m_packetsInFlight.Back();
     entry.record = index;
     memcpy(entry.packet, &queue.Front().packet, sizeof(Packet));
@@ -419,18 +443,18 @@ void ReleaseDue(Queue<Timed<Packet>, N>& queue, uint64_t now, uint32_t index) {
   }
 }
 
-// The spikes due at `now` go with record `index` to the detection stage. Returns whether a
+// The spikes due at `now` go with record `index` to the detection stage, which takes one of
+// a lane in its window: a lane's spikes beyond what it holds are dropped. Returns whether a
 // lane's queue ran empty (the reader may read on).
 bool ReleaseSpikes(uint64_t now, uint32_t index) {
   bool drained = false;
   for (int lane = 0; lane < NSP_LANES; ++lane) {
     auto& queue = m_isSpikeData[lane];
     if (queue.Empty()) continue;
-    DropStale(queue, now);
-    for (; !queue.Empty() && queue.Front().time == now; queue.Pop()) {
+    for (; !queue.Empty() && queue.Front().time <= now; queue.Pop()) {
       auto& flight = m_spikesInFlight[lane];
       if (flight.Full()) {
-        EventLost();
+        SpikeLost();
         continue;
       }
       flight.Back().record = index;
@@ -445,17 +469,22 @@ bool ReleaseSpikes(uint64_t now, uint32_t index) {
 // Injects what is due at `time` into record `index`, or sends it along with it. Returns
 // whether a spike lane's queue ran empty.
 bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time) {
-  if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
   if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
   if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
   if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
+  if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
   return (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
 }
 
-// Whether the next packet the reader takes is due at `time`.
-bool UnreadDueAt(uint64_t time) {
+// Whether the next packet the reader takes is due at `time` or before.
+bool UnreadDueBy(uint64_t time) {
   const uint8_t* raw = NextPacketAt(m_nextPacket);
-  return raw && TimeOf(raw) == time;
+  return raw && TimeOf(raw) <= time;
+}
+
+template <typename Q>
+bool HeadDueBy(const Q& queue, uint64_t time) {
+  return !queue.Empty() && queue.Front().time <= time;
 }
 
 void ClearInFlight() {
@@ -515,6 +544,8 @@ void FileNevSeek(uint64_t time) {
     m_seekPacket = FirstPacketFrom(time);
   }
   m_nextPacket = m_seekPacket;
+  m_readTime = time;
+  m_budget = Budget{};  // that of the sample it positions for
   Refill(time);
 }
 
@@ -528,20 +559,33 @@ void NevHoldDigital(NspSampleRecord* record) {
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile) return;
   bool drained = InjectDue(record, index, time);
-  if (!readAhead) return;
-  // More events of this time than their queue holds (the comments a program sent in one tick
-  // of the instrument share its time stamp): the rest is read into the room that went out
-  // and goes with this record too.
-  for (uint32_t round = 0; round < kRoundsPerSample && UnreadDueAt(time); ++round) {
+  // More events due than their queues hold (the comments a program sent in one tick of the
+  // instrument share its time stamp): the rest is read into the room that went out and goes
+  // with this record too, within the budget and the room the stages have.
+  while (m_budget.Left() && UnreadDueBy(time)) {
     const uint64_t before = m_nextPacket;
     Refill(time);
-    if (m_nextPacket == before) break;
+    if (m_nextPacket == before) break;  // a full queue: the stages have no more room now
     drained = InjectDue(record, index, time) || drained;
   }
   // The reader reads on at every sample, also while nothing is queued (a stretch of the file
   // that holds only what it skips), unless the queues it would fill have no room.
-  if (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full()))
-    Refill(time + 1);  // what is due now and still unread can no longer go with this record
+  if (readAhead &&
+      (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full())))
+    Refill(time);
+  m_budget = Budget{};  // the next sample's
+}
+
+bool NevEventsLeft(uint64_t time) {
+  if (!m_pNevFile) return false;
+  if (HeadDueBy(m_isEventData, time) || HeadDueBy(m_isComment, time) || HeadDueBy(m_isSynch, time) ||
+      HeadDueBy(m_isTrack, time))
+    return true;
+  // A spike of an event file alone has no sample left to be detected on.
+  const uint8_t* raw = NextPacketAt(m_nextPacket);
+  if (!raw || TimeOf(raw) > time) return false;
+  const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
+  return !(g_playback.noNsx && id >= 1 && id <= kIdLastSpike);
 }
 
 void NevDropInFlight() { ClearInFlight(); }
@@ -594,7 +638,9 @@ void NevClose() {
   m_buffer.clear();
   m_bufferFirst = m_bufferCount = 0;
   m_seekKnown = false;
-  m_eventsLost = 0;
+  m_spikesLost = 0;
+  m_readTime = 0;
+  m_budget = Budget{};
   ClearQueues();
   ClearInFlight();
 }

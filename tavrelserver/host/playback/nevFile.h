@@ -1,7 +1,8 @@
 #pragma once
 // The event file (NEV) of a played set: its header, prefetch queues of digital and serial
 // events, comments, video synchronisation and tracking packets and (for sets without
-// continuous data) spikes, and their injection at the sample whose time matches.
+// continuous data) spikes, and their injection at the sample whose time matches, or at the
+// samples after it, in the file's order, when the stages cannot take them all at once.
 //
 // A recorded file is outside input: the packet size, the data start and the extended-header
 // count are checked against the file, and every variable-length field is copied with a bound.
@@ -26,6 +27,10 @@ void FileNevSeek(uint64_t time);
 // output stages take it. Then the reader reads ahead, unless `readAhead` is false (the last
 // sample of the range: a loop seeks anyway).
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead = true);
+// Whether events of file time `time` or before are still to go out (a burst at the range's
+// end that the stages could not take with its records): read and waiting for room, or not
+// yet read. A spike of an event file alone is not waited for: no sample is left to detect it on.
+bool NevEventsLeft(uint64_t time);
 // Forgets the events of records a seek left behind.
 void NevDropInFlight();
 // Length in samples of an event file (its first time stamp up to and with its last), 0 when

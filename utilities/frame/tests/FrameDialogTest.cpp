@@ -5,16 +5,20 @@
 #include "utilities/frame/tests/ProbeDialog.h"
 
 #include "instlib/app/DlgAbout.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzXmtRing.h"
 #include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/testing/UiTest.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -182,6 +186,83 @@ TEST_F(FrameDialogTest, RequestsTheQueueCannotTakeAreToldOnceTheirMessageIsHandl
   ASSERT_TRUE(Delivered(2));
   ASSERT_TRUE(PumpUntil([&] { return boxes.boxes.size() == 2; }));
   EXPECT_EQ(boxes.boxes[1].text.substr(0, 21), "2 changes could not b");
+}
+
+// The queue full from here on: the consumer one word ahead of the writers.
+void HoldQueueFull(instlib::testing::TestInstance& instance) {
+  uint8_t* ring = instance.views().xmtGlobal;
+  const uint32_t head = platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD));
+  platform::StoreRelease(platform::WordAt(ring, qzXMT_TAIL), head + 1);
+}
+
+bool Refused() {
+  instlib::testing::Packet request = instlib::testing::MakePacket(qzCHID_CONFIG, qzTYPE_COMMENT_SET, 1);
+  return qzSendPacket(instlib::testing::Header(request), 0) == qzRESULT_RING_FULL;
+}
+
+// While the mouse button is held (a drag goes on, sending as it goes) nothing is told, not
+// even after a command; the first message once it is let go tells all of it in one box,
+// and the dialog shows the instrument's values again with it.
+TEST_F(FrameDialogTest, NothingIsToldWhileTheMouseButtonIsHeldAndTheInstrumentsValuesShowWithTheBox) {
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Delivered(1));
+  QWindow* window = dialog.GetWidget()->windowHandle();
+  ASSERT_TRUE(window);
+  HoldQueueFull(instance);
+
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  ASSERT_TRUE(Refused());
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED));
+  ASSERT_TRUE(Refused());
+  ASSERT_TRUE(Delivered(2));
+  PumpFor(300);
+  EXPECT_THAT(boxes.boxes, IsEmpty());
+  EXPECT_EQ(dialog.storedValuesShown, 0);
+
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  ASSERT_TRUE(Delivered(3));
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
+  EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(2));
+  EXPECT_EQ(dialog.storedValuesShown, 1);
+  PumpFor(300);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+// A run nobody attends (a background start) tells its log alone: no box waits for an
+// answer, after a command or a data message, and the dialog still shows the instrument's
+// values again.
+TEST_F(FrameDialogTest, ARunNobodyAttendsTellsItsLogAloneAndNeverWaitsOnABox) {
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(Delivered(1));
+  HoldQueueFull(instance);
+  // What the run's log says of changes that did not go out.
+  struct UnattendedRun {
+    UnattendedRun() {
+      previous = platform::SetLogSink([this](platform::LogLevel, const std::string& line) {
+        if (line.find("could not be sent to the instrument") != std::string::npos) told.push_back(line);
+      });
+      TellUnsentRequestsInLogOnly();
+    }
+    ~UnattendedRun() {
+      TellUnsentRequestsInLogOnly(false);
+      platform::SetLogSink(previous);
+    }
+    platform::LogSink previous;
+    std::vector<std::string> told;
+  } run;
+  const std::vector<std::string>& told = run.told;
+
+  ASSERT_TRUE(Refused());
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED));
+  ASSERT_TRUE(Refused());
+  ASSERT_TRUE(Refused());
+  ASSERT_TRUE(Delivered(2));
+  ASSERT_TRUE(PumpUntil([&] { return told.size() == 2; }));
+  EXPECT_THAT(boxes.boxes, IsEmpty());
+  EXPECT_NE(told[0].find(UnsentRequestsText(1)), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find(UnsentRequestsText(2)), std::string::npos) << told[1];
+  EXPECT_EQ(dialog.storedValuesShown, 2);
 }
 
 }  // namespace

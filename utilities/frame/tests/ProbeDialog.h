@@ -15,10 +15,13 @@ class CProbeDialog : public CSingleDialog, private instlib::client::IPacketSink 
   CProbeDialog();
   // The channel ids of the packets the frame handed over, in order.
   std::vector<uint16_t> received;
+  // How many times the dialog was asked to show the instrument's values again.
+  int storedValuesShown = 0;
   int Ask(const char* text) { return AskWithDataHeld(text, MB_OKCANCEL); }
 
  protected:
   instlib::client::IPacketSink& PacketSink() override { return *this; }
+  void ShowStoredValues() override { ++storedValuesShown; }
 
  private:
   bool OnPacket(const qzPKT_HEADER& packet) override;

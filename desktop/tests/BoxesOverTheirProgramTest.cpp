@@ -1,0 +1,277 @@
+// The boxes and wizards of the suite's programs, beside the real main program under openbox:
+// each opens centred over the window it belongs to, as the user sees that window, every time
+// it opens; a window that cannot change size offers no maximise, and a box that waits for an
+// answer offers neither maximise nor minimise.
+
+#include "NexoraSim/NexoraResource.h"
+#include "instlib/app/DlgAbout.h"
+#include "instlib/qzLib.h"
+#include "instlib/qzMessageRecords.h"
+#include "instlib/testing/Requests.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/WindowMessages.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/testing/Desktop.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace boxes_over_their_program_test {
+namespace {
+
+using platform::ui::testing::Desktop;
+using platform::ui::testing::ScreenRect;
+using platform::ui::testing::ToString;
+using platform::ui::testing::XWindow;
+
+// Only keeps a broken run from hanging: every wait ends as soon as its condition holds.
+constexpr int kLimitMs = 120000;
+// A frame that has not changed for this long, its program answering, has come to rest.
+constexpr auto kSettled = std::chrono::milliseconds(600);
+// How far a centre may lie from the owner's: the frames' halves are rounded.
+constexpr int kCentreSlack = 2;
+// The Help menu's About command of the programs with a frame.
+constexpr WPARAM kAppAbout = 57664;
+
+bool WaitFor(const std::function<bool()>& condition) { return platform::ui::testing::WaitFor(condition, kLimitMs); }
+
+// A program's window as its process's top-level window table knows it (for posting to it).
+HWND HandleOf(pid_t pid, const std::string& title) {
+  for (const platform::TopLevelWindow& window : platform::ListTopLevelWindows())
+    if (pid_t(window.handle >> 32) == pid && window.title == title) return HWND(window.handle);
+  return 0;
+}
+
+struct Program {
+  std::unique_ptr<platform::ChildProcess> owned;  // null for the main program
+  pid_t pid = 0;
+  XWindow window = 0;
+  HWND handle = 0;
+};
+
+class ProgramsOnTheDesktop {
+ public:
+  ProgramsOnTheDesktop() {
+    nexora_ = utilities::testing::StartMainProgram();
+    EXPECT_TRUE(nexora_) << "the main program did not start";
+  }
+  ~ProgramsOnTheDesktop() {
+    for (Program& program : programs_)
+      if (program.owned && program.owned->IsRunning()) {
+        kill(program.owned->Pid(), SIGTERM);
+        program.owned->Wait();
+      }
+    if (nexora_ && nexora_->IsRunning()) utilities::testing::EndMainProgram(*nexora_);
+  }
+
+  Desktop& desktop() { return desktop_; }
+  bool Ready() const { return nexora_ && desktop_.WindowManagerRunning(); }
+
+  // The main program, or a program of build/bin started now, once its window has come to rest.
+  Program* Open(const std::string& name, const std::vector<std::string>& arguments = {}) {
+    Program program;
+    if (name == "Nexora") {
+      program.pid = nexora_->Pid();
+    } else {
+      program.owned = utilities::testing::StartProgram(name, arguments);
+      if (!program.owned) return nullptr;
+      program.pid = program.owned->Pid();
+    }
+    if (!WaitFor([&] { return (program.window = MainWindowOf(program.pid)) != 0; }) || !Settled(program.window))
+      return nullptr;
+    WaitFor([&] { return (program.handle = HandleOf(program.pid, desktop_.Title(program.window))) != 0; });
+    programs_.push_back(std::move(program));
+    return &programs_.back();
+  }
+
+  // A box of the program titled `title` over its window, once it is shown framed and has
+  // come to rest.
+  XWindow ShownBox(const Program& program, const std::string& title) {
+    XWindow window = 0;
+    const bool shown = WaitFor([&] {
+      for (XWindow candidate : desktop_.WindowsOf(program.pid))
+        if (candidate != program.window && desktop_.Title(candidate) == title && desktop_.Framed(candidate))
+          window = candidate;
+      return window != 0;
+    });
+    return shown && Settled(window) ? window : 0;
+  }
+
+  // The frame stays as it is for a while, and the program has taken in everything before.
+  bool Settled(XWindow window) const {
+    ScreenRect last = desktop_.OuterRect(window);
+    auto since = std::chrono::steady_clock::now();
+    return WaitFor([&] {
+      const ScreenRect now = desktop_.OuterRect(window);
+      if (!(now == last) || !desktop_.Framed(window)) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+        return false;
+      }
+      if (std::chrono::steady_clock::now() - since < kSettled) return false;
+      return desktop_.Answers(window, kLimitMs) && desktop_.OuterRect(window) == last;
+    });
+  }
+
+  // Closes a box as its close box does, and waits until it is gone.
+  bool CloseBox(XWindow box) {
+    desktop_.Close(box);
+    return WaitFor([&] {
+      if (!desktop_.Viewable(box)) return true;
+      desktop_.Close(box);  // the first request may come before the box listens
+      return false;
+    });
+  }
+
+  // Centred over the owner's frame, as near as the screen holds it whole.
+  void ExpectCentredOver(XWindow box, XWindow owner, const std::string& what) const {
+    const ScreenRect frame = desktop_.OuterRect(box);
+    const ScreenRect over = desktop_.OuterRect(owner);
+    const ScreenRect screen = desktop_.Screen();
+    auto centred = [](int start, int length, int size, int screenStart, int screenLength) {
+      const int corner = start + (length - size) / 2;
+      return std::max(screenStart, std::min(corner, screenStart + screenLength - size));
+    };
+    const int left = centred(over.left, over.width, frame.width, screen.left, screen.width);
+    const int top = centred(over.top, over.height, frame.height, screen.top, screen.height);
+    EXPECT_LE(std::abs(frame.left - left), kCentreSlack)
+        << what << " at " << ToString(frame) << ", its program's window at " << ToString(over);
+    EXPECT_LE(std::abs(frame.top - top), kCentreSlack)
+        << what << " at " << ToString(frame) << ", its program's window at " << ToString(over);
+  }
+
+ private:
+  // The program's own top-level window once it is framed: not a box it owns.
+  XWindow MainWindowOf(pid_t pid) const {
+    const std::vector<XWindow> managed = desktop_.ManagedWindows();
+    for (XWindow window : desktop_.WindowsOf(pid)) {
+      const XWindow owner = desktop_.TransientFor(window);
+      const bool ownedBox = std::find(managed.begin(), managed.end(), owner) != managed.end();
+      if (!ownedBox && desktop_.Framed(window)) return window;
+    }
+    return 0;
+  }
+
+  platform::testing::TestEnvironment env_;
+  Desktop desktop_;
+  std::unique_ptr<platform::ChildProcess> nexora_;
+  std::deque<Program> programs_;  // stays where it is as programs are added
+};
+
+// Opens the program's about box `times` times (each by posting `message`), and expects it
+// centred over the program's window each time.
+void ExpectAboutBoxOverItsProgram(ProgramsOnTheDesktop& desktop, const Program& program, UINT message, WPARAM command,
+                                  int times) {
+  for (int open = 1; open <= times; ++open) {
+    ASSERT_TRUE(PostMessage(program.handle, message, command, 0));
+    const XWindow box = desktop.ShownBox(program, "About Nexora Suite");
+    ASSERT_NE(box, 0u) << "open " << open << ": the about box did not show";
+    desktop.ExpectCentredOver(box, program.window, "open " + std::to_string(open) + ": the about box");
+    ASSERT_TRUE(desktop.CloseBox(box)) << "open " << open << ": the about box did not close";
+  }
+}
+
+TEST(BoxesOverTheirProgram, TheAboutBoxOpensOverItsProgramEveryTime) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  struct Row {
+    std::string program;
+    UINT message;
+    WPARAM command;
+    int times;
+  };
+  const Row rows[] = {
+      {"Nexora", WM_COMMAND, nexora::ID_ABOUT_NEXORA, 20},
+      {"Levelgate", WM_SYSCOMMAND, IDM_ABOUT_ENTRY, 5},
+      {"Raster", WM_COMMAND, kAppAbout, 5},
+      {"Oscilloscope", WM_COMMAND, kAppAbout, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    const Program* program = desktop.Open(row.program);
+    ASSERT_NE(program, nullptr) << row.program << " showed no window";
+    ExpectAboutBoxOverItsProgram(desktop, *program, row.message, row.command, row.times);
+  }
+}
+
+// The instrument records while it lives, as the recording program tells the main program
+// (again and again: an announcement that stops is taken for a recording program gone).
+class RecordingAnnounced {
+ public:
+  RecordingAnnounced() {
+    announcer_ = std::thread([this] {
+      while (!stop_) {
+        instlib::testing::SendFileConfig(qzFILECFG_RECORDING, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+    });
+  }
+  ~RecordingAnnounced() {
+    stop_ = true;
+    announcer_.join();
+    instlib::testing::SendFileConfig(qzFILECFG_STOPPED);
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread announcer_;
+};
+
+// Each electrode test opens its wizard as it starts, while its window is still on its way to
+// the screen: the wizard's first page waits while the instrument records.
+TEST(BoxesOverTheirProgram, TheWizardsOpenOverTheirProgram) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  RecordingAnnounced recording;
+  ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "the main program never took the recording";
+  for (const char* name : {"Ohmsweep", "Crosstalk"}) {
+    SCOPED_TRACE(name);
+    const Program* program = desktop.Open(name);
+    ASSERT_NE(program, nullptr) << name << " showed no window";
+    const XWindow wizard = desktop.ShownBox(*program, name);
+    ASSERT_NE(wizard, 0u) << name << "'s wizard did not show";
+    desktop.ExpectCentredOver(wizard, program->window, std::string(name) + "'s wizard");
+  }
+}
+
+// What each window asks of the window manager for its title bar, and what the manager allows
+// it: the programs' windows of fixed size, and the about box, which waits for its OK.
+TEST(BoxesOverTheirProgram, TitleBarsOfferOnlyWhatTheirWindowCanDo) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  Desktop& screen = desktop.desktop();
+  const Program* nexora = nullptr;
+  for (const char* name : {"Nexora", "Levelgate"}) {
+    const Program* program = desktop.Open(name);
+    ASSERT_NE(program, nullptr) << name << " showed no window";
+    EXPECT_FALSE(screen.AskedButtons(program->window).maximise) << name << " asks for a maximise button";
+    EXPECT_FALSE(screen.Allows(program->window, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << name << " can be maximised";
+    if (!nexora) nexora = program;
+  }
+  ASSERT_TRUE(PostMessage(nexora->handle, WM_COMMAND, nexora::ID_ABOUT_NEXORA, 0));
+  const XWindow box = desktop.ShownBox(*nexora, "About Nexora Suite");
+  ASSERT_NE(box, 0u) << "the about box did not show";
+  const Desktop::Buttons asked = screen.AskedButtons(box);
+  EXPECT_FALSE(asked.minimise) << "the about box asks for a minimise button";
+  EXPECT_FALSE(asked.maximise) << "the about box asks for a maximise button";
+  EXPECT_FALSE(screen.Allows(box, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << "the about box can be maximised";
+  EXPECT_TRUE(desktop.CloseBox(box));
+}
+
+}  // namespace
+}  // namespace boxes_over_their_program_test

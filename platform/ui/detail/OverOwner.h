@@ -1,0 +1,17 @@
+#pragma once
+// Inside the window layer: a dialog or box opens centred over the window it belongs to, as
+// the user sees that window (its frame, title bar included), as near as the work area holds
+// it whole. The window it belongs to may still be on its way to the screen as the dialog
+// shows (a program that opens a box as it starts): the dialog then opens over the place the
+// window manager gives that window.
+
+class QWidget;
+
+namespace platform::ui::detail {
+
+// Watches a dialog from now on: the first time it shows, unless the program placed it
+// itself, it opens over the window it belongs to (the window it is the child or transient
+// of); a dialog that belongs to none opens where it would.
+void OpenOverOwner(QWidget& dialog);
+
+}  // namespace platform::ui::detail
