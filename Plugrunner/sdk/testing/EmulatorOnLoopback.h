@@ -11,9 +11,7 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,35 +45,8 @@ class EmulatorOnLoopback {
     return m_program->Wait();
   }
   std::string Output() const { return m_program ? m_program->Output() : std::string(); }
-  // Holds it still (SIGSTOP) until every thread of it has stopped, as a loaded machine holds
-  // it off the processor, and lets it go on (SIGCONT).
-  bool Hold() {
-    if (!m_program || kill(m_program->pid(), SIGSTOP) != 0) return false;
-    for (int look = 0; look < 6000; ++look) {
-      if (EveryThreadStopped(m_program->pid())) return true;
-      tavreltest::SleepMs(10);
-    }
-    return false;
-  }
-  void Release() {
-    if (m_program) kill(m_program->pid(), SIGCONT);
-  }
 
  private:
-  // As /proc tells it: every thread's state is 'T'.
-  static bool EveryThreadStopped(pid_t pid) {
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    bool any = false;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-      const std::string stat = tavreltest::ReadFile((task.path() / "stat").string());
-      const size_t name = stat.rfind(')');
-      if (name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'T') return false;
-      any = true;
-    }
-    return any && !error;
-  }
-
   static constexpr char kPorts[] = "QZSDK_UDP_PORTS";
   uint16_t m_recvPort, m_sendPort;
   std::unique_ptr<tavreltest::Program> m_program;
