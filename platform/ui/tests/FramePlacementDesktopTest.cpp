@@ -303,7 +303,9 @@ TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
     const std::unique_ptr<CWnd> window = c.make();
     const XWindow id = Id(*window);
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == c.maximised; }));
-    if (c.maximised) ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    if (c.maximised) {
+      ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    }
     const ScreenRect expected = c.expected(desktop, id);
     EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
         << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
