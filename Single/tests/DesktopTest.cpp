@@ -327,7 +327,17 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
       << "first native window " << first << ", now " << progressWindow() << ": visible "
       << progress.IsWindowVisible() << ", viewable " << desktop.Viewable(progressWindow()) << ", framed "
       << desktop.HasExtents(progressWindow()) << ", managed windows " << desktop.ManagedWindows().size();
-  Activate(progressWindow());
+  // Active for the window manager and for Qt alike (the native window looked up at each ask):
+  // a key typed before Qt has taken the activation in could go to the window that had the
+  // focus before it.
+  ASSERT_TRUE(platform::ui::testing::AskUntil([&] { desktop.Activate(progressWindow()); },
+                                              [&] {
+                                                return desktop.ActiveWindow() == progressWindow() &&
+                                                       QApplication::activeWindow() == progress.GetWidget();
+                                              },
+                                              60000, Pump))
+      << "active " << desktop.ActiveWindow() << ", the progress window " << progressWindow() << ", Qt's active window "
+      << QApplication::activeWindow();
   EscWatch esc(dialog);
   desktop.TypeKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return esc.seen; }));
