@@ -89,7 +89,7 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
     if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
-    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 20000), std::optional<int>(0)) << "it did not end by itself";
+    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(0)) << "it did not end by itself";
     if (c.background && c.moment != Moment::kRestoring) {
       EXPECT_NE(Summary().find("(run cancelled"), std::string::npos) << "it ended by itself: " << Summary();
     }

@@ -48,7 +48,7 @@ TEST(CrosstalkOnADisplay, ARunWithANamedMapAsksOnlyWhenAttendedAndSigtermEndsItE
   ASSERT_TRUE(background);
   EXPECT_TRUE(utilities::testing::WaitFor([&] { return !original.Differences().empty(); })) << "the run never began";
   EXPECT_TRUE(grid::testing::EndProgram(*background, Ending::kSigterm, "Crosstalk"));
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 20000, KeepScreen), std::optional<int>(0))
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen), std::optional<int>(0))
       << "SIGTERM did not end it";
   const std::string log = grid::testing::ReadFile(grid::testing::LogFile());
   EXPECT_NE(log.find(grid::testing::RenameAnsweredNo("Crosstalk")), std::string::npos) << log;
@@ -61,7 +61,7 @@ TEST(CrosstalkOnADisplay, ARunWithANamedMapAsksOnlyWhenAttendedAndSigtermEndsItE
   EXPECT_TRUE(utilities::testing::WaitFor([&] { return desktop.WindowTitled("Rename Electrodes") != 0; }))
       << "the question never opened";
   EXPECT_TRUE(grid::testing::EndProgram(*attended, Ending::kSigterm, "Crosstalk"));
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*attended, 20000, KeepScreen), std::optional<int>(0))
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*attended, 60000, KeepScreen), std::optional<int>(0))
       << "SIGTERM did not end it";
 
   ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -26,7 +27,6 @@
 #include <string>
 #include <vector>
 #include <thread>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,19 +35,41 @@
 namespace nexora {
 namespace {
 
-// Waits for a condition another process brings about; the limit only keeps a broken
-// test from hanging.
+// Waits for a condition another process brings about; the limit (a minute by the clock,
+// as a loaded two-core machine may need) only keeps a broken test from hanging.
 bool WaitFor(const std::function<bool()>& condition) {
-  for (int k = 0; k < 3000; ++k) {
-    if (condition()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
-std::unique_ptr<platform::ChildProcess> StartNexora(std::vector<std::string> arguments = {}) {
+// The exit code once the program has ended; nothing while it still runs a minute on.
+std::optional<int> EndOf(platform::ChildProcess& program) {
+  if (!WaitFor([&] { return !program.IsRunning(); })) return std::nullopt;
+  return program.ExitCode();
+}
+
+// Ends a program the test left running (an assertion that failed returned early): it would
+// keep the test's output open, and the test would be waited for until its time ran out in
+// place of failing. SIGTERM first, as the test would have ended it.
+struct EndIfRunning {
+  void operator()(platform::ChildProcess* program) const {
+    if (program->IsRunning()) {
+      program->Terminate();
+      if (!EndOf(*program)) kill(program->Pid(), SIGKILL);
+      program->Wait();
+    }
+    delete program;
+  }
+};
+using Program = std::unique_ptr<platform::ChildProcess, EndIfRunning>;
+
+Program StartNexora(std::vector<std::string> arguments = {}) {
   arguments.insert(arguments.begin(), "Nexora");
-  return platform::SpawnProgram(VELTRANE_BIN_DIR "/Nexora", arguments);
+  return Program(platform::SpawnProgram(VELTRANE_BIN_DIR "/Nexora", arguments).release());
 }
 
 const auto ReadFile = &platform::testing::ReadWholeFile;
@@ -66,7 +88,7 @@ TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
   // A second one for the same instance ends at once, without a window.
   auto second = StartNexora({"--instance", "0"});
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_EQ(EndOf(*second), 0);
   EXPECT_TRUE(first->IsRunning());
 
   // Another instance runs beside it.
@@ -86,7 +108,7 @@ TEST(NexoraProgram, RunsOncePerInstanceTakesMessagesAndLeavesNothingBehind) {
   // SIGTERM closes them as their close command does.
   for (auto* program : {first.get(), other.get()}) {
     kill(program->Pid(), SIGTERM);
-    EXPECT_EQ(program->Wait(), 0);
+    EXPECT_EQ(EndOf(*program), 0);
   }
   EXPECT_EQ(qzGetCfgBuffer(0)->running, 0u);
   qzClose(0, 1);
@@ -148,7 +170,7 @@ TEST(NexoraProgram, AForgedVersionReportFromAProgramLeavesTheInstanceRunning) {
   EXPECT_EQ(qzGetCfgBuffer(0)->procinfo[0].version, qzGetLibraryVersion());
 
   kill(nexora->Pid(), SIGTERM);
-  EXPECT_EQ(nexora->Wait(), 0);
+  EXPECT_EQ(EndOf(*nexora), 0);
   qzClose(0, 0);
 }
 
@@ -178,7 +200,7 @@ TEST(NexoraProgram, ChangesSentAfterABurstOfRequestsTakeEffectSoon) {
   EXPECT_TRUE(done) << "the changes still wait behind the burst";
 
   kill(nexora->Pid(), SIGTERM);
-  EXPECT_EQ(nexora->Wait(), 0);
+  EXPECT_EQ(EndOf(*nexora), 0);
   qzClose(0, 0);
 }
 
@@ -187,7 +209,7 @@ TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
   ASSERT_EQ(qzOpen(1, 2), 0);  // this test holds instance 2 as its creator
   auto refused = StartNexora({"--instance", "2"});
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->Wait(), 2);  // after its two boxes, answered on the offscreen platform
+  EXPECT_EQ(EndOf(*refused), 2);                            // after its two boxes, answered on the offscreen platform
   EXPECT_EQ(qzGetCfgBuffer(2)->running, qzRUNNING_MARKER);  // the instance is untouched
   qzClose(1, 2);
 }
@@ -195,8 +217,7 @@ TEST(NexoraProgram, EndsWhenItsInstanceBelongsToAnotherCreator) {
 std::string StderrFile(const std::string& folder) { return folder + "/nexora-stderr.txt"; }
 
 // Starts Nexora with its standard error going to StderrFile(folder).
-std::unique_ptr<platform::ChildProcess> StartNexoraWritingStderr(const std::string& folder,
-                                                                 std::vector<std::string> arguments) {
+Program StartNexoraWritingStderr(const std::string& folder, std::vector<std::string> arguments) {
   const int saved = dup(2);
   const int file = open(StderrFile(folder).c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
   dup2(file, 2);
@@ -211,7 +232,7 @@ std::unique_ptr<platform::ChildProcess> StartNexoraWritingStderr(const std::stri
 // what it wrote there.
 std::pair<int, std::string> RunNexoraToEnd(const std::string& folder, std::vector<std::string> arguments) {
   auto program = StartNexoraWritingStderr(folder, std::move(arguments));
-  const int status = program ? program->Wait() : -1;
+  const int status = program ? EndOf(*program).value_or(-1) : -1;
   return {status, ReadFile(StderrFile(folder))};
 }
 
@@ -231,7 +252,7 @@ TEST(NexoraProgram, ARefusedChannelCountIsShownAndTheDefaultIsUsed) {
             std::string::npos)
       << ReadFile(StderrFile(env.folder()));
   kill(nexora->Pid(), SIGTERM);
-  EXPECT_EQ(nexora->Wait(), 0);
+  EXPECT_EQ(EndOf(*nexora), 0);
   qzClose(0, 0);
 }
 
@@ -311,7 +332,7 @@ TEST(NexoraProgram, AutoloadOfAFileNoConfigurationCouldBeIsRefusedAndTheProgramR
         << ReadFile(StderrFile(env.folder()));
     EXPECT_TRUE(nexora->IsRunning());
     kill(nexora->Pid(), SIGTERM);
-    EXPECT_EQ(nexora->Wait(), 0);
+    EXPECT_EQ(EndOf(*nexora), 0);
     qzClose(0, 0);
     EXPECT_TRUE(env.SharedObjects().empty());
   }
@@ -323,7 +344,7 @@ TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {
   ASSERT_TRUE(crashed);
   ASSERT_TRUE(WaitFor([&] { return env.SharedObjects().size() >= 6; }));
   kill(crashed->Pid(), SIGKILL);
-  EXPECT_EQ(crashed->Wait(), 128 + SIGKILL);
+  EXPECT_EQ(EndOf(*crashed), 128 + SIGKILL);
   EXPECT_FALSE(env.SharedObjects().empty());  // nobody removed them
 
   auto next = StartNexora();
@@ -331,7 +352,7 @@ TEST(NexoraProgram, StartsAgainAfterACrashLeftTheInstanceBehind) {
   ASSERT_TRUE(WaitFor([] { return qzOpen(0, 0) == 0; }));
   EXPECT_TRUE(WaitFor([] { return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING; }));
   kill(next->Pid(), SIGTERM);
-  EXPECT_EQ(next->Wait(), 0);
+  EXPECT_EQ(EndOf(*next), 0);
   qzClose(0, 0);
   EXPECT_TRUE(env.SharedObjects().empty());
 }
@@ -353,18 +374,19 @@ ProcState StateOf(pid_t pid) {
   return result;
 }
 
-// The programs `name` that `parent` started and that run.
+// The programs `name` that `parent` started and that run, as the parent's threads list
+// their children: a look that takes only those, not every process of a loaded machine, is
+// short enough to catch a program that ends as soon as it has started.
 std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
   std::vector<pid_t> found;
-  if (DIR* proc = opendir("/proc")) {
-    while (const dirent* entry = readdir(proc)) {
-      const pid_t pid = pid_t(std::atoi(entry->d_name));
-      if (pid <= 0 || StateOf(pid).parent != parent) continue;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t pid; children >> pid;) {
       std::string comm = ReadFile("/proc/" + std::to_string(pid) + "/comm");
       if (!comm.empty() && comm.back() == '\n') comm.pop_back();
       if (comm == name) found.push_back(pid);
     }
-    closedir(proc);
   }
   return found;
 }
@@ -384,18 +406,20 @@ std::optional<std::string> ArgumentsOf(pid_t pid) {
   return line.substr(first + 1);
 }
 
-// Asks File (process `file`) to close until it has gone and been reaped: File reads
-// requests from the receive ring once it has attached, and a request sent while it still
-// starts goes by unseen.
+// Asks File (process `file`) to close, again every second, until it has gone and been
+// reaped (a minute at most, by the clock): File reads requests from the receive ring once
+// it has attached, and a request sent while it still starts goes by unseen.
 bool CloseFileUntilGone(pid_t file) {
-  for (int request = 0; request < 30; ++request) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0) != 0) return false;
-    for (int look = 0; look < 100; ++look) {
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < again) {
       if (StateOf(file).state == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  return false;
+  return StateOf(file).state == 0;
 }
 
 // The recording program the main program starts is reaped as soon as it ends, by request
@@ -423,7 +447,7 @@ TEST(NexoraProgram, AProgramItStartedIsReapedAsSoonAsItEnds) {
   }
   EXPECT_TRUE(nexora->IsRunning());
   kill(nexora->Pid(), SIGTERM);
-  EXPECT_EQ(nexora->Wait(), 0);
+  EXPECT_EQ(EndOf(*nexora), 0);
   qzClose(0, 0);
 }
 
@@ -462,7 +486,7 @@ TEST(NexoraProgram, AStopRequestWhileFileRunsStartsNoSecondFile) {
 
   EXPECT_TRUE(CloseFileUntilGone(file));
   kill(nexora->Pid(), SIGTERM);
-  EXPECT_EQ(nexora->Wait(), 0);
+  EXPECT_EQ(EndOf(*nexora), 0);
   qzClose(0, 0);
 }
 

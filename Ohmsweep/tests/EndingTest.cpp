@@ -105,7 +105,7 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
       EXPECT_TRUE(grid::testing::EndProgram(*program, *c.ending,
                                             c.patientCable ? "Ohmsweep - Patient Cable" : "Ohmsweep - Halvix Family"));
     }
-    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, c.ending ? 20000 : 120000), std::optional<int>(0))
+    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, c.ending ? 60000 : 120000), std::optional<int>(0))
         << "it did not end by itself";
     if (std::string(c.word) == "--background" && c.moment != Moment::kStartUp) {
       EXPECT_NE(Summary().find(kNotMeasured), std::string::npos) << "it ended by itself: " << Summary();

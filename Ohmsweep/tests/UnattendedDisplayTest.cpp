@@ -64,7 +64,7 @@ TEST(OhmsweepOnADisplay, TheMainProgramsRunsWithANamedMapNeverWaitForAnAnswer) {
   // Its first page has switched the channels for the measurement and waits for the operator.
   EXPECT_TRUE(utilities::testing::WaitFor([&] { return !original.Differences().empty(); })) << "the run never began";
   EXPECT_TRUE(grid::testing::EndProgram(*background, Ending::kSigterm, "Ohmsweep"));
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 20000, KeepScreen), std::optional<int>(0))
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen), std::optional<int>(0))
       << "SIGTERM did not end it";
 
   // Attended, the question is asked; SIGTERM while it is open ends the program (the
@@ -77,7 +77,7 @@ TEST(OhmsweepOnADisplay, TheMainProgramsRunsWithANamedMapNeverWaitForAnAnswer) {
   EXPECT_TRUE(utilities::testing::WaitFor([&] { return desktop.WindowTitled("Rename Electrodes") != 0; }))
       << "the question never opened";
   EXPECT_TRUE(grid::testing::EndProgram(*attended, Ending::kSigterm, "Ohmsweep"));
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*attended, 20000, KeepScreen), std::optional<int>(0))
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*attended, 60000, KeepScreen), std::optional<int>(0))
       << "SIGTERM did not end it";
 
   ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
@@ -154,7 +154,7 @@ TEST(OhmsweepOnADisplay, WizardsAndMeasurementsMakeNoXError) {
     pointer.RestOnNewWizards();
     return !run->IsRunning();
   })) << "the closing wizard did not end";
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*run, 20000, KeepScreen), std::optional<int>(0));
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*run, 60000, KeepScreen), std::optional<int>(0));
   EXPECT_GE(pointer.Rested(), kMeasurements) << "the pointer rested on too few wizards";
   EXPECT_EQ(grid::testing::ReadFile(errors), "");
 

@@ -80,6 +80,14 @@ std::vector<int> Breaks(const std::vector<std::set<int>>& rows, int from, int to
   return breaks;
 }
 
+// The places where the trace does not go on: breaks in neighbouring columns are one place
+// (the seam of a sweep caught half drawn over the one before may be two columns wide).
+size_t BreakPlaces(const std::vector<int>& breaks) {
+  size_t places = 0;
+  for (size_t k = 0; k < breaks.size(); ++k) places += k == 0 || breaks[k] != breaks[k - 1] + 1;
+  return places;
+}
+
 // Counts the focus-out events of the widgets it filters.
 struct FocusOutCount : QObject {
   int count = 0;
@@ -153,8 +161,8 @@ class ScopeBesideNexora : public ::testing::Test {
 
   // The window active for the manager and for Qt: keys typed now reach it.
   bool Activate() {
-    desktop.Activate(Window());
-    return WaitFor([&] { return desktop.ActiveWindow() == Window() && frame->GetWidget()->isActiveWindow(); });
+    return desktop.ActivateUntilActive(Window(), 60000, Pump) &&
+           WaitFor([&] { return frame->GetWidget()->isActiveWindow(); });
   }
   // Clicks into an edit through the X server, empties it and types the text, then the key;
   // each step waits until the window shows what the one before did (Tab: the focus has gone
@@ -167,9 +175,13 @@ class ScopeBesideNexora : public ::testing::Test {
       const platform::ui::testing::ScreenRect client = desktop.ClientRect(Window());
       return frame->GetWidget()->mapToGlobal(QPoint(0, 0)) == QPoint(client.left, client.top);
     })) << "the window's place";
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    desktop.Click(centre.x(), centre.y());
-    ASSERT_TRUE(WaitFor([&] { return widget->hasFocus(); })) << "the edit takes the focus";
+    ASSERT_TRUE(platform::ui::testing::AskUntil(
+        [&] {
+          const QPoint centre = widget->mapToGlobal(widget->rect().center());
+          desktop.Click(centre.x(), centre.y());
+        },
+        [&] { return widget->hasFocus(); }, 60000, Pump))
+        << "the edit takes the focus";
     desktop.TypeKey("End");
     for (size_t i = edit.GetWindowText().size(); i > 0; --i) desktop.TypeKey("BackSpace");
     desktop.TypeText(text);
@@ -276,7 +288,7 @@ TEST_F(ScopeBesideNexora, ATriggeredSweepOfManyStepsIsDrawnWhole) {
   QImage picture = Picture();
   Save(Screenshot(), "oscilloscope-normal-20ms.png");
   std::vector<int> breaks = Breaks(ColumnRows(picture, colour), firstDivision, Display().Width());
-  EXPECT_LE(breaks.size(), 1u) << "the trace breaks at " << ::testing::PrintToString(breaks);
+  EXPECT_LE(BreakPlaces(breaks), 1u) << "the trace breaks at " << ::testing::PrintToString(breaks);
 
   // Single: one sweep, held.
   Click(IDC_MODE_SINGLE);
@@ -366,8 +378,8 @@ TEST_F(ScopeBesideNexora, TheVoltageLabelsStayCentredAfterAResizeWithNoTraceDraw
   // The user drags the window's edge: smaller, then larger.
   for (const int outerHeight : {smallest + 20, smallest + 250}) {
     const platform::ui::testing::ScreenRect outer = desktop.OuterRect(Window());
-    desktop.MoveOuter(Window(), {outer.left, outer.top, outer.width, outerHeight});
-    ASSERT_TRUE(WaitFor([&] { return desktop.OuterRect(Window()).height == outerHeight; }));
+    ASSERT_TRUE(desktop.MoveOuterUntilThere(Window(), {outer.left, outer.top, outer.width, outerHeight}, 60000, Pump))
+        << "the window is at " << platform::ui::testing::ToString(desktop.OuterRect(Window()));
     ASSERT_TRUE(WaitFor([&] { return Display().Height() != height; }));
     EXPECT_TRUE(WaitFor(centred, 10000)) << outerHeight << ": " << Label(IDC_T1_LABEL0) << " ... "
                                          << Label(IDC_T1_LABEL5);

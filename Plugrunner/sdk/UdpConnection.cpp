@@ -1,6 +1,7 @@
 // The UDP connection to the processor emulator. It binds the receive port, asks for the
-// whole configuration and waits for a system report; a receive thread keeps the run
-// level and versions and hands every log report to the callback.
+// whole configuration (again every quarter second) and waits for a system report as long
+// as a link may stay silent; a receive thread keeps the run level and versions and hands
+// every log report to the callback.
 //
 // Extension commands go out as log requests, each kind with the mode the emulator's
 // extension side acts on: command 2, plug-in information 3, input 7, terminate 10.
@@ -44,11 +45,15 @@ using namespace std::chrono_literals;
 
 constexpr uint16_t kDefaultRecvPort = 51002;
 constexpr uint16_t kDefaultSendPort = 51001;
-constexpr auto kOpenWait = 1000ms;
 constexpr auto kAskAgain = 250ms;
 constexpr auto kBlockWait = 1000ms;
 constexpr auto kQuietBeforeAsking = 1000ms;
 constexpr auto kLinkLost = 5000ms;
+// Open waits for the processor as long as a link may be silent before it counts as lost: a
+// processor that answers later than that is lost once connected as well, one that answers
+// sooner (a busy machine's emulator) would keep the link. An instrument that answers at once
+// makes the wait no longer.
+constexpr auto kOpenWait = kLinkLost;
 constexpr int kBlockTries = 3;
 constexpr size_t kMostUploadBytes = 64u << 20;
 constexpr uint16_t kModeCommand = 2, kModePluginInfo = 3, kModeInput = 7, kModeTerminate = 10;

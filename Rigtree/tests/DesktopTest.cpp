@@ -83,8 +83,7 @@ class RigtreeOnTheDesktop : public ::testing::Test {
 
   // Ctrl+A and Alt+Enter in the browser: the properties of every channel of the list.
   XWindow OpenPropertiesOfAll() {
-    desktop.Activate(frame);
-    if (!platform::ui::testing::WaitFor([&] { return desktop.ActiveWindow() == frame; })) return 0;
+    if (!desktop.ActivateUntilActive(frame)) return 0;
     desktop.TypeKey("a", {"Control_L"});
     desktop.TypeKey("Return", {"Alt_L"});
     XWindow dialog = 0;
@@ -111,16 +110,22 @@ TEST_F(RigtreeOnTheDesktop, LeavingThePropertiesOfAllChannelsSendsNothingAndLate
     const XWindow dialog = OpenPropertiesOfAll();
     ASSERT_NE(dialog, 0u);
     if (std::strcmp(way, "Escape") == 0) {
-      desktop.Activate(dialog);
-      ASSERT_TRUE(platform::ui::testing::WaitFor([&] { return desktop.ActiveWindow() == dialog; }));
+      ASSERT_TRUE(desktop.ActivateUntilActive(dialog));
       desktop.TypeKey("Escape");
+      ASSERT_TRUE(WaitReading(reports, gone, 60000));
     } else {
-      const ScreenRect client = desktop.ClientRect(dialog);
+      // Clicked again while the dialog shows: a click may land before the window manager has
+      // put the dialog where it was looked up.
       const CRect button = MapDialogRect(kCancelButton);
-      desktop.Click(client.left + int(button.left + button.right) / 2,
-                    client.top + int(button.top + button.bottom) / 2);
+      ASSERT_TRUE(platform::ui::testing::AskUntil(
+          [&] {
+            const ScreenRect client = desktop.ClientRect(dialog);
+            if (!gone())
+              desktop.Click(client.left + int(button.left + button.right) / 2,
+                            client.top + int(button.top + button.bottom) / 2);
+          },
+          gone, 60000, [&] { reports.Count(); }));
     }
-    ASSERT_TRUE(WaitReading(reports, gone, 60000));
 
     // A label and a threshold (-50 uV on a front end: 32764 x -50 / 8191), as two programs
     // would send them now.
@@ -136,7 +141,7 @@ TEST_F(RigtreeOnTheDesktop, LeavingThePropertiesOfAllChannelsSendsNothingAndLate
           return std::strncmp(cfg->chaninfo[chan - 1].label, label, sizeof label) == 0 &&
                  cfg->chaninfo[chan - 1].spkthrlevel == -200;
         },
-        15000))
+        60000))
         << "the changes were still waiting behind what the dialog sent";
     // Whatever the dialog sent was answered before them.
     EXPECT_EQ(reports.Count(), 0u) << "the dialog sent sampling requests nobody asked for";

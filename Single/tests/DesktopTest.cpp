@@ -131,16 +131,7 @@ class SingleOnTheDesktop : public ::testing::Test {
     }));
     Activate(window);
   }
-  // Asked again every two seconds, as a user clicks again: a window manager starved on a
-  // loaded machine may let a request go.
-  void Activate(XWindow target) {
-    bool active = false;
-    for (int ask = 0; ask < 30 && !active; ++ask) {
-      desktop.Activate(target);
-      active = platform::ui::testing::WaitFor([&] { return desktop.ActiveWindow() == target; }, 2000, Pump);
-    }
-    ASSERT_TRUE(active);
-  }
+  void Activate(XWindow target) { ASSERT_TRUE(desktop.ActivateUntilActive(target, 60000, Pump)); }
   // Shows a window of this process and waits until the window manager has framed it.
   void ShowHere(CDlgSingle& dialog) {
     ASSERT_TRUE(dialog.Create());
@@ -174,7 +165,11 @@ TEST_F(SingleOnTheDesktop, OpenedAndEndedItLeavesEveryThresholdAsItWas) {
       {"SIGTERM", [&] { kill(single->Pid(), SIGTERM); }},
       {"SIGINT", [&] { kill(single->Pid(), SIGINT); }},
       {"Alt+F4", [&] { desktop.TypeKey("F4", {"Alt_L"}); }},
-      {"close box", [&] { desktop.Close(window); }},
+      {"close box",
+       [&] {
+         ASSERT_TRUE(platform::ui::testing::AskUntil([&] { desktop.Close(window); },
+                                                     [&] { return !single->IsRunning(); }, 60000, Pump, 10000));
+       }},
       {"File > Exit",
        [&] {
          desktop.TypeKey("f", {"Alt_L"});
@@ -254,9 +249,14 @@ TEST_F(SingleOnTheDesktop, AReportWhileTheUserTypesLeavesTheTypedThresholdToBeAp
   CWnd* box = dialog.GetDlgItem(IDC_THRESHOLD);
   const auto boxText = [&] { return std::string(box->GetWindowText()); };
   auto* slider = static_cast<CSliderCtrl*>(dialog.GetDlgItem(IDC_THRESHOLD_SLIDER));
-  const QPoint inBox = box->GetWidget()->mapToGlobal(box->GetWidget()->rect().center());
-  desktop.Click(inBox.x(), inBox.y());
-  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == box->GetWidget(); }));
+  // Clicked again while the box has not taken the focus: the click may land before the
+  // window manager has put the window where Qt places the box.
+  ASSERT_TRUE(platform::ui::testing::AskUntil(
+      [&] {
+        const QPoint inBox = box->GetWidget()->mapToGlobal(box->GetWidget()->rect().center());
+        desktop.Click(inBox.x(), inBox.y());
+      },
+      [&] { return QApplication::focusWidget() == box->GetWidget(); }, 60000, Pump));
   ASSERT_EQ(boxText(), "-31");
 
   desktop.TypeKey("End");
@@ -327,7 +327,17 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
       << "first native window " << first << ", now " << progressWindow() << ": visible "
       << progress.IsWindowVisible() << ", viewable " << desktop.Viewable(progressWindow()) << ", framed "
       << desktop.HasExtents(progressWindow()) << ", managed windows " << desktop.ManagedWindows().size();
-  Activate(progressWindow());
+  // Active for the window manager and for Qt alike (the native window looked up at each ask):
+  // a key typed before Qt has taken the activation in could go to the window that had the
+  // focus before it.
+  ASSERT_TRUE(platform::ui::testing::AskUntil([&] { desktop.Activate(progressWindow()); },
+                                              [&] {
+                                                return desktop.ActiveWindow() == progressWindow() &&
+                                                       QApplication::activeWindow() == progress.GetWidget();
+                                              },
+                                              60000, Pump))
+      << "active " << desktop.ActiveWindow() << ", the progress window " << progressWindow() << ", Qt's active window "
+      << QApplication::activeWindow();
   EscWatch esc(dialog);
   desktop.TypeKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return esc.seen; }));

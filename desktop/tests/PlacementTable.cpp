@@ -35,6 +35,9 @@ using platform::ui::testing::XWindow;
 constexpr int kLimitMs = 120000;
 // A window whose frame has not changed for this long has done what it does when it opens.
 constexpr auto kSettled = std::chrono::milliseconds(600);
+// A program may take long to close on a loaded machine: its close box is clicked again only
+// after this long.
+constexpr int kCloseAgainMs = 10000;
 // Enough of a title bar across to take hold of it.
 constexpr int kTitleHold = 100;
 
@@ -134,12 +137,14 @@ class Placements {
   // Maximises every window that keeps its size, or restores it, as its title bar's button
   // does, and waits until each has come to rest so.
   void Maximize(bool maximise) {
-    for (Run& run : runs_)
-      if (run.row->keeps == Keeps::PlaceAndSize) desktop_.Maximize(run.window, maximise);
+    const auto done = [&](const Run& run) {
+      return run.row->keeps != Keeps::PlaceAndSize || desktop_.Maximized(run.window) == maximise;
+    };
+    AskEachUntil([&](const Run& run) { desktop_.Maximize(run.window, maximise); }, done);
     for (Run& run : runs_) {
       if (run.row->keeps != Keeps::PlaceAndSize) continue;
-      ASSERT_TRUE(WaitFor([&] { return desktop_.Maximized(run.window) == maximise; }))
-          << step_ << ": " << run.row->program << (maximise ? " was not maximised" : " was not restored");
+      ASSERT_TRUE(done(run)) << step_ << ": " << run.row->program
+                             << (maximise ? " was not maximised" : " was not restored");
       ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest, its frame at "
                                 << ToString(desktop_.OuterRect(run.window));
     }
@@ -159,18 +164,17 @@ class Placements {
   // Drags every window that keeps its place to `place` (each its frame's outer rectangle),
   // as a user's drag of the title bar and an edge would, and waits until each is there.
   void Drag(const std::function<ScreenRect(const Run&)>& place) {
-    std::vector<ScreenRect> targets;
-    for (Run& run : runs_) {
-      targets.push_back(place(run));
-      if (run.row->keeps != Keeps::Nothing) desktop_.MoveOuter(run.window, targets.back());
-    }
-    for (size_t i = 0; i < runs_.size(); ++i) {
-      const Run& run = runs_[i];
+    std::map<const Run*, ScreenRect> targets;
+    for (const Run& run : runs_) targets[&run] = place(run);
+    const auto there = [&](const Run& run) {
+      return run.row->keeps == Keeps::Nothing || desktop_.OuterRect(run.window) == targets[&run];
+    };
+    AskEachUntil([&](const Run& run) { desktop_.MoveOuter(run.window, targets[&run]); }, there, kSettled);
+    for (const Run& run : runs_) {
       if (run.row->keeps == Keeps::Nothing) continue;
-      const ScreenRect target = targets[i];
-      ASSERT_TRUE(WaitFor([&] { return desktop_.OuterRect(run.window) == target; }))
-          << step_ << ": " << run.row->program << " could not be dragged to " << ToString(target) << ", it is at "
-          << ToString(desktop_.OuterRect(run.window));
+      const ScreenRect target = targets[&run];
+      ASSERT_TRUE(there(run)) << step_ << ": " << run.row->program << " could not be dragged to " << ToString(target)
+                              << ", it is at " << ToString(desktop_.OuterRect(run.window));
       // As a user lets a window go before ending its program: the program has seen the drag.
       ASSERT_TRUE(desktop_.Answers(run.window, kLimitMs)) << step_ << ": " << run.row->program << " hangs";
       dragged_[run.row->program] = target;
@@ -182,13 +186,12 @@ class Placements {
   void End(bool closeBox) {
     if (closeBox) CloseOwnedBoxes();
     if (::testing::Test::HasFatalFailure()) return;
-    for (Run& run : runs_) {
-      if (IsMainProgram(*run.row)) continue;
-      if (closeBox)
-        desktop_.Close(run.window);
-      else
-        kill(run.process->Pid(), SIGTERM);
-    }
+    const auto ended = [](const Run& run) { return IsMainProgram(*run.row) || !run.process->IsRunning(); };
+    if (closeBox)
+      AskEachUntil([&](const Run& run) { desktop_.Close(run.window); }, ended, {}, kCloseAgainMs);
+    else
+      for (Run& run : runs_)
+        if (!IsMainProgram(*run.row)) kill(run.process->Pid(), SIGTERM);
     for (Run& run : runs_) {
       if (IsMainProgram(*run.row)) continue;
       ASSERT_TRUE(WaitFor([&] { return !run.process->IsRunning(); }))
@@ -197,8 +200,9 @@ class Placements {
     }
     const Run* main = MainRun();
     if (closeBox && main) {
-      desktop_.Close(main->window);
-      ASSERT_TRUE(WaitFor([&] { return !nexora_->IsRunning(); })) << step_ << ": the main program did not end";
+      ASSERT_TRUE(platform::ui::testing::AskUntil([&] { desktop_.Close(main->window); },
+                                                  [&] { return !nexora_->IsRunning(); }, kLimitMs, {}, kCloseAgainMs))
+          << step_ << ": the main program did not end";
       EXPECT_EQ(nexora_->ExitCode(), 0) << step_ << ": the main program";
       qzClose(0, 0);
     } else {
@@ -221,10 +225,28 @@ class Placements {
  private:
   void CloseOwnedBoxes() {
     for (Run& run : runs_) {
-      for (XWindow box : OwnedBoxes(run)) desktop_.Close(box);
-      ASSERT_TRUE(WaitFor([&] { return OwnedBoxes(run).empty(); }))
+      ASSERT_TRUE(platform::ui::testing::AskUntil(
+          [&] {
+            for (XWindow box : OwnedBoxes(run)) desktop_.Close(box);
+          },
+          [&] { return OwnedBoxes(run).empty(); }, kLimitMs, {}, kCloseAgainMs))
           << step_ << ": " << run.row->program << " kept a box open";
     }
+  }
+
+  // Asks `ask` of every run's window for which `done` does not hold yet, again until it
+  // holds for every run (and has held for `rest` on end): the window manager may let a
+  // request go by on a loaded desktop, and a program still placing its window may undo a
+  // drag. The callers say which run it did not come to.
+  void AskEachUntil(const std::function<void(const Run&)>& ask, const std::function<bool(const Run&)>& done,
+                    std::chrono::milliseconds rest = {}, int againMs = 2000) {
+    const auto all = [&] { return std::all_of(runs_.begin(), runs_.end(), done); };
+    platform::ui::testing::AskUntil(
+        [&] {
+          for (const Run& run : runs_)
+            if (!done(run)) ask(run);
+        },
+        platform::ui::testing::HeldFor(all, int(rest.count())), kLimitMs, {}, againMs);
   }
 
   std::vector<XWindow> OwnedBoxes(const Run& run) const {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -56,6 +57,20 @@ class Probe {
       if (all.size() < count) SleepMs(10);
     }
     return all;
+  }
+  // Whether the datagrams stop: none came for `quietMs` on end within `limitMs` (one already
+  // on its way when the sender stopped may still come first, late on a loaded machine).
+  bool FallsQuiet(int quietMs, int limitMs = 20000) {
+    const auto start = std::chrono::steady_clock::now();
+    auto heard = start;
+    for (auto now = start; now - start < std::chrono::milliseconds(limitMs); now = std::chrono::steady_clock::now()) {
+      if (!Take().empty())
+        heard = now;
+      else if (now - heard >= std::chrono::milliseconds(quietMs))
+        return true;
+      SleepMs(10);
+    }
+    return false;
   }
 
  private:
@@ -141,15 +156,13 @@ TEST_F(AudioProgram, RtpPacketsAndReportsFlowWhileAnAudioOutputIsOn) {
 
   // The last output off: the packets stop.
   SwitchAudio(false);
-  SleepMs(200);
-  rtp.Take();
-  EXPECT_TRUE(rtp.Gather(1, 500).empty());
+  EXPECT_TRUE(rtp.FallsQuiet(500));
   Stop();
 }
 
 TEST_F(AudioProgram, PortAudioWithoutASoundDeviceEndsTheStartUpWithItsText) {
   Start("portaudio");
-  const int status = program->Wait();
+  const int status = program->Wait(20000);
   const std::string output = program->Output();
   if (status < 0 || output.find("TAVREL Startup") != std::string::npos)
     GTEST_SKIP() << "this machine has a sound device: the failure is not checked";

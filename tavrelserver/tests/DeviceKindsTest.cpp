@@ -57,7 +57,7 @@ TEST_F(DeviceKinds, PlaybackAsFastAsItCanStillSendsEverySampleGroupPacketInOrder
   client.Send(chan, qzTYPE_CHANINFO_SAMPLING_SET);
   std::vector<uint64_t> times;
   Packet data;
-  while (times.size() < 200 && client.WaitFor(qzCHID_GROUP, 1, &data, 5000)) times.push_back(data.header.time);
+  while (times.size() < 200 && client.WaitFor(qzCHID_GROUP, 1, &data)) times.push_back(data.header.time);
   ASSERT_EQ(times.size(), 200u) << program.Output();
   for (size_t k = 1; k < times.size(); ++k) ASSERT_EQ(times[k] - times[k - 1], 60u) << k;
   client.SendSystem(qzTYPE_SYSINFO_RUNLEVEL_SET, 80);

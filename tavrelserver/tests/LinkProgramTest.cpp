@@ -42,8 +42,8 @@ class LinkProgram : public ::testing::Test {
     std::vector<int16_t> values;
     std::vector<uint64_t> times;
     Packet data;
-    for (size_t passed = 0; passed < 1000 && client.WaitFor(qzCHID_GROUP, 5, &data, 5000);) ++passed;
-    while (values.size() < count && client.WaitFor(qzCHID_GROUP, 5, &data, 5000)) {
+    for (size_t passed = 0; passed < 1000 && client.WaitFor(qzCHID_GROUP, 5, &data);) ++passed;
+    while (values.size() < count && client.WaitFor(qzCHID_GROUP, 5, &data)) {
       int16_t value = 0;
       memcpy(&value, data.bytes.data() + qzPKT_HEADER_SIZE, sizeof value);
       values.push_back(value);

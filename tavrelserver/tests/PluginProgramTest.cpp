@@ -32,7 +32,7 @@ std::string ProgramName(pid_t pid) {
   return name;
 }
 
-bool Gone(pid_t pid, int ms = 20000) {
+bool Gone(pid_t pid, int ms = tavreltest::kLimitMs) {
   for (int waited = 0; waited <= ms; waited += 10) {
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
     // A container whose parent died is reparented; once it has ended, its new parent
@@ -51,7 +51,7 @@ class PluginProgram : public ::testing::Test {
  protected:
   // Starts the program with the echo plug-in: its container's process id.
   pid_t StartWithContainer(Program& program) {
-    for (int waited = 0; waited < 20000; waited += 20) {
+    for (int waited = 0; waited < tavreltest::kLimitMs; waited += 20) {
       for (pid_t child : Children(program.pid()))
         if (ProgramName(child) == "capsulet") return child;
       tavreltest::SleepMs(20);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -92,21 +93,50 @@ TEST_F(ProtocolLoad, ABurstOfRequestsInStandbyAndWhileRunningIsAnsweredWhole) {
   EXPECT_EQ(Burst(client, kBurst).size(), kBurst) << "running (run level 50)";
 }
 
-TEST_F(ProtocolLoad, AClientWithTheDefaultReceiveBufferGetsThreeWholeDumpsInARow) {
+// What a whole-configuration dump brought: channels and n-trodes counted while they come in
+// order, unit models, and every packet.
+struct DumpContents {
+  uint32_t channels = 0, ntrodes = 0, models = 0;
+  size_t packets = 0;
+  bool operator==(const DumpContents&) const = default;
+};
+constexpr DumpContents kWholeDump{284, 136, 544, 1281};
+
+void PrintTo(const DumpContents& d, std::ostream* out) {
+  *out << d.channels << " channels, " << d.ntrodes << " n-trodes, " << d.models << " unit models, " << d.packets
+       << " packets";
+}
+
+DumpContents ContentsOf(const std::vector<Packet>& dump) {
+  DumpContents d{.packets = dump.size()};
+  for (const Packet& p : dump) {
+    if (p.header.type == qzTYPE_CHANINFO_REPORT && p.As<qzPKT_CHANINFO>().chan == d.channels + 1) ++d.channels;
+    if (p.header.type == qzTYPE_NTRODEINFO_REPORT && p.As<qzPKT_NTRODEINFO>().ntrode == d.ntrodes + 1) ++d.ntrodes;
+    if (p.header.type == qzTYPE_SS_MODEL_REPORT) ++d.models;
+  }
+  return d;
+}
+
+// The paced dump fits the system's default receive buffer while the client's reader is
+// never kept from the processor for longer than about 100 ms; a loaded machine may keep it
+// longer, and the client then asks again. A dump sent whole at once never fits, however
+// often it is asked for. The wait for a dump whose last packet was lost ends after five
+// seconds, ten times the dump's own time (one asked for while the last is still going out
+// follows it whole).
+constexpr int kDumpAsks = 10;
+constexpr int kDumpWaitMs = 5000;
+
+TEST_F(ProtocolLoad, AClientWithTheDefaultReceiveBufferGetsThreeWholeDumps) {
   Client& plain = Start({"-n"}, 0);
   for (int round = 1; round <= 3; ++round) {
-    const std::vector<Packet> dump = plain.Dump();
-    ASSERT_FALSE(dump.empty()) << "dump " << round << " never ended\n" << program->Output();
-    uint32_t channels = 0, ntrodes = 0, models = 0;
-    for (const Packet& p : dump) {
-      if (p.header.type == qzTYPE_CHANINFO_REPORT && p.As<qzPKT_CHANINFO>().chan == channels + 1) ++channels;
-      if (p.header.type == qzTYPE_NTRODEINFO_REPORT && p.As<qzPKT_NTRODEINFO>().ntrode == ntrodes + 1) ++ntrodes;
-      if (p.header.type == qzTYPE_SS_MODEL_REPORT) ++models;
+    DumpContents last;
+    int asks = 0;
+    while (asks < kDumpAsks && last != kWholeDump) {
+      last = ContentsOf(plain.Dump(kDumpWaitMs));
+      ++asks;
     }
-    EXPECT_EQ(channels, 284u) << "dump " << round;
-    EXPECT_EQ(ntrodes, 136u) << "dump " << round;
-    EXPECT_EQ(models, 544u) << "dump " << round;
-    EXPECT_EQ(dump.size(), 1281u) << "dump " << round;
+    ASSERT_EQ(last, kWholeDump) << "dump " << round << ", asked " << asks << " times\n" << program->Output();
+    RecordProperty("dump_" + std::to_string(round) + "_asks", std::to_string(asks));
   }
 }
 

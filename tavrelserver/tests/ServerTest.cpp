@@ -260,7 +260,7 @@ TEST_F(Server, SampleGroupsAndPreviewsFlowWhileRunning) {
   ASSERT_TRUE(client.WaitFor(qzCHID_PREVIEW_BASE + 9, qzTYPE_PREVIEW_ACK_REPORT));
   std::vector<uint64_t> times;
   Packet preview;
-  while (times.size() < 50 && client.WaitFor(qzCHID_PREVIEW_BASE + 9, qzTYPE_PREVIEW_REPORT, &preview, 5000))
+  while (times.size() < 50 && client.WaitFor(qzCHID_PREVIEW_BASE + 9, qzTYPE_PREVIEW_REPORT, &preview))
     times.push_back(preview.header.time);
   ASSERT_EQ(times.size(), 50u);
   for (size_t k = 1; k < times.size(); ++k) EXPECT_EQ(times[k] - times[k - 1], 600u);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,8 +32,23 @@ extern char** environ;
 namespace tavreltest {
 
 inline const std::string kServer = VELTRANE_BIN_DIR "/TavrelServer";
+// How long a wait for the program's answer or end may take before the test gives up: only
+// a broken test reaches it, and a loaded two-core machine may keep the program from the
+// processor for many seconds.
+inline constexpr int kLimitMs = 60000;
 
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A limit of a wait, by the clock: a loaded machine stretches every sleep between two looks,
+// so counting the sleeps would let a broken test run far past its limit.
+class Deadline {
+ public:
+  explicit Deadline(int ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+  bool Passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -84,13 +100,12 @@ class Program {
   std::string Output() const { return ReadFile(outputPath_); }
 
   // The exit status, or -1 when it did not end within `ms`.
-  int Wait(int ms = 20000) {
-    for (int waited = 0; status_ < 0 && pid_ > 0; waited += 5) {
+  int Wait(int ms = kLimitMs) {
+    for (const Deadline deadline(ms); status_ < 0 && pid_ > 0; SleepMs(5)) {
       int raw = 0;
-      const pid_t got = waitpid(pid_, &raw, WNOHANG);
-      if (got == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      else if (waited >= ms) return -1;
-      else SleepMs(5);
+      if (waitpid(pid_, &raw, WNOHANG) == pid_)
+        return status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      if (deadline.Passed()) return -1;
     }
     return status_;
   }
@@ -98,13 +113,12 @@ class Program {
     if (running()) kill(pid_, signal);
   }
   // Whether the output came to hold `text` within `ms`.
-  bool WaitForOutput(const std::string& text, int ms = 20000) {
-    for (int waited = 0; waited <= ms; waited += 10) {
+  bool WaitForOutput(const std::string& text, int ms = kLimitMs) {
+    for (const Deadline deadline(ms);; SleepMs(10)) {
       if (Output().find(text) != std::string::npos) return true;
       if (!running() && Wait(0) >= 0 && Output().find(text) == std::string::npos) return false;
-      SleepMs(10);
+      if (deadline.Passed()) return false;
     }
-    return false;
   }
 
  private:
@@ -223,8 +237,11 @@ class Client {
 
   // Everything received so far, and forget it.
   std::vector<Packet> Take() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return std::exchange(packets_, {});
+    std::vector<Packet> taken(std::make_move_iterator(kept_.begin()), std::make_move_iterator(kept_.end()));
+    kept_.clear();
+    std::vector<Packet> arrived = TakeArrived();
+    std::move(arrived.begin(), arrived.end(), std::back_inserter(taken));
+    return taken;
   }
   std::vector<std::vector<uint8_t>> TakeDatagrams() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -232,33 +249,31 @@ class Client {
   }
   // Collects packets until one matches (it and those before it are returned, the rest
   // kept); empty when none came within `ms`. The packets are looked at outside the lock, so
-  // the reader never waits for this thread.
-  std::vector<Packet> CollectUntil(const std::function<bool(const Packet&)>& match, int ms = 20000) {
+  // the reader never waits for this thread, and those kept wait in a queue of this thread's
+  // own: a stream read a packet at a time costs each wait only the packets it takes, however
+  // many the reader has queued while this thread was kept from the processor.
+  std::vector<Packet> CollectUntil(const std::function<bool(const Packet&)>& match, int ms = kLimitMs) {
     std::vector<Packet> collected;
-    for (int waited = 0; waited <= ms; waited += 5) {
-      std::vector<Packet> arrived = Take();
-      for (size_t k = 0; k < arrived.size(); ++k) {
-        collected.push_back(std::move(arrived[k]));
-        if (match(collected.back())) {
-          std::lock_guard<std::mutex> hold(lock_);
-          packets_.insert(packets_.begin(), std::make_move_iterator(arrived.begin() + long(k) + 1),
-                          std::make_move_iterator(arrived.end()));
-          return collected;
-        }
+    for (const Deadline deadline(ms); !deadline.Passed(); SleepMs(5)) {
+      std::vector<Packet> arrived = TakeArrived();
+      std::move(arrived.begin(), arrived.end(), std::back_inserter(kept_));
+      while (!kept_.empty()) {
+        collected.push_back(std::move(kept_.front()));
+        kept_.pop_front();
+        if (match(collected.back())) return collected;
       }
-      SleepMs(5);
     }
     return {};
   }
   // The first packet of that chid and type within `ms`.
-  bool WaitFor(uint16_t chid, uint16_t type, Packet* found = nullptr, int ms = 20000) {
+  bool WaitFor(uint16_t chid, uint16_t type, Packet* found = nullptr, int ms = kLimitMs) {
     auto packets = CollectUntil([&](const Packet& p) { return p.header.chid == chid && p.header.type == type; }, ms);
     if (packets.empty()) return false;
     if (found) *found = packets.back();
     return true;
   }
   // The next system report (0x10 to 0x12).
-  qzPKT_SYSINFO WaitForSystemReport(int ms = 20000) {
+  qzPKT_SYSINFO WaitForSystemReport(int ms = kLimitMs) {
     auto packets = CollectUntil(
         [](const Packet& p) {
           return p.header.chid == qzCHID_CONFIG && p.header.type >= qzTYPE_SYSINFO_REPORT &&
@@ -271,7 +286,7 @@ class Client {
   // Asks for the whole configuration and collects it from its first packet (0x08) to the
   // system report that ends it (0x10). Log packets that are not its plug-in line were not
   // asked for and are left out. Empty when it did not come whole within `ms`.
-  std::vector<Packet> Dump(int ms = 20000) {
+  std::vector<Packet> Dump(int ms = kLimitMs) {
     SendHeader(qzTYPE_CONFIG_ALL_REQUEST);
     std::vector<Packet> dump;
     bool begun = false;
@@ -307,6 +322,10 @@ class Client {
   uint16_t listenPort = 0;
 
  private:
+  std::vector<Packet> TakeArrived() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(packets_, {});
+  }
   // Takes the datagrams waiting (up to 64) before it hands them over, so it holds the lock
   // once per wake-up and only to append.
   void Read() {
@@ -332,8 +351,9 @@ class Client {
   int socket_ = -1;
   std::atomic<bool> stop_{false};
   std::mutex lock_;
-  std::vector<Packet> packets_;
+  std::vector<Packet> packets_;  // from the reader, not yet taken
   std::vector<std::vector<uint8_t>> datagrams_;
+  std::deque<Packet> kept_;  // taken by a wait and left for the next (the test's thread alone)
   std::thread reader_;
 };
 

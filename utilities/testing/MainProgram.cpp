@@ -19,11 +19,14 @@
 namespace utilities::testing {
 
 bool WaitFor(const std::function<bool()>& condition) {
-  for (int k = 0; k < 3000; ++k) {
-    if (condition()) return true;
+  // A minute by the clock: a loaded two-core machine may take tens of seconds to start the
+  // main program, and a look at the condition takes its own time there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -36,10 +37,11 @@ class ProgramFolder {
   void CloseGate() const { setenv("STANDIN_GATE", gate_.c_str(), 1); }
   void OpenGate() const { std::ofstream(gate_.c_str()) << "open"; }
 
-  // For programs whose handle the test does not hold: waits (bounded) until `count`
-  // starts are recorded.
+  // For programs whose handle the test does not hold: waits until `count` starts are
+  // recorded, a minute at most by the clock (a loaded machine may take long to start them).
   std::vector<std::string> AwaitLaunched(size_t count) const {
-    for (int i = 0; i < 1000 && Launched().size() < count; ++i) usleep(10000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Launched().size() < count && std::chrono::steady_clock::now() < deadline) usleep(10000);
     return Launched();
   }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -18,6 +20,10 @@ namespace {
 // A window looked at may go at any moment (a program ends, a dialog closes): its errors are
 // answers, not faults of the test process.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// How long a frame stays where it was moved before the move counts as done: longer than a
+// program's own placement of its window, asked just before, takes to come through.
+constexpr int kRestMs = 1000;
 
 }  // namespace
 
@@ -288,6 +294,20 @@ void Desktop::Close(XWindow window) {
   state_->SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, kFromPager});
 }
 
+bool Desktop::MoveOuterUntilThere(XWindow window, const ScreenRect& outer, int limitMs,
+                                  const std::function<void()>& pump) {
+  return AskUntil([&] { MoveOuter(window, outer); }, HeldFor([&] { return OuterRect(window) == outer; }, kRestMs),
+                  limitMs, pump);
+}
+
+bool Desktop::ActivateUntilActive(XWindow window, int limitMs, const std::function<void()>& pump) {
+  return AskUntil([&] { Activate(window); }, [&] { return ActiveWindow() == window; }, limitMs, pump);
+}
+
+bool Desktop::MaximizeUntilDone(XWindow window, bool maximize, int limitMs, const std::function<void()>& pump) {
+  return AskUntil([&] { Maximize(window, maximize); }, [&] { return Maximized(window) == maximize; }, limitMs, pump);
+}
+
 void Desktop::TypeKey(const std::string& key, const std::vector<std::string>& modifiers) {
   if (!Connected()) return;
   Display* display = state_->display;
@@ -375,6 +395,31 @@ bool WaitFor(const std::function<bool()>& condition, int limitMs, const std::fun
     }
   }
   return true;
+}
+
+bool AskUntil(const std::function<void()>& ask, const std::function<bool()>& done, int limitMs,
+              const std::function<void()>& pump, int againMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    ask();
+    const auto now = std::chrono::steady_clock::now();
+    const int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    if (WaitFor(done, std::min(againMs, std::max(wait, 0)), pump)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
+std::function<bool()> HeldFor(std::function<bool()> condition, int ms) {
+  auto since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  return [condition = std::move(condition), ms, since] {
+    if (!condition()) {
+      since->reset();
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!*since) *since = now;
+    return now - **since >= std::chrono::milliseconds(ms);
+  };
 }
 
 }  // namespace platform::ui::testing

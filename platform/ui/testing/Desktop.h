@@ -6,8 +6,11 @@
 // widget's winId(), or found by the process that owns them), so programs in other processes
 // are tested the same way as widgets of the test's own.
 //
-// Nothing here waits on its own: the tests poll with WaitFor, which pumps the caller's own
-// event loop (if it has one) between looks.
+// A request to the window manager only asks: the tests poll with WaitFor, which pumps the
+// caller's own event loop (if it has one) between looks. A request may go by unseen on a
+// loaded desktop (the manager starved of the processor, the program placing or activating
+// its window once more meanwhile), so what a test needs done it asks for again until it is
+// so: AskUntil, and the requests' "Until" forms.
 
 #include <sys/types.h>
 
@@ -107,6 +110,14 @@ class Desktop {
   // Asks the manager to close the window, as its close box does.
   void Close(XWindow window);
 
+  // The requests above asked again until they are done, as a user drags or clicks again: the
+  // frame at `outer` and resting there, the window active, maximised or given its normal
+  // frame back. False when it is still not so after `limitMs`.
+  bool MoveOuterUntilThere(XWindow window, const ScreenRect& outer, int limitMs = 60000,
+                           const std::function<void()>& pump = {});
+  bool ActivateUntilActive(XWindow window, int limitMs = 60000, const std::function<void()>& pump = {});
+  bool MaximizeUntilDone(XWindow window, bool maximize, int limitMs = 60000, const std::function<void()>& pump = {});
+
   // Types a key through the X server (XTest), pressed and released, into whatever has the
   // focus: a key name as X knows it ("Escape", "Return", "KP_Enter", "Tab", "a", "F4"),
   // with modifiers held ("Alt_L", "Control_L", "Shift_L").
@@ -132,5 +143,14 @@ class Desktop {
 // only keeps a broken test from hanging.
 bool WaitFor(const std::function<bool()>& condition, int limitMs = 60000,
              const std::function<void()>& pump = {});
+
+// Asks with `ask`, and again every `againMs`, until `done` holds (looked at as WaitFor looks):
+// for what another process may let go by unseen. False once `limitMs` has passed.
+bool AskUntil(const std::function<void()>& ask, const std::function<bool()>& done, int limitMs = 60000,
+              const std::function<void()>& pump = {}, int againMs = 2000);
+
+// A condition that holds once `condition` has held at every look for `ms` on end: a frame
+// that has come to rest where it was asked, not one passing through on the way elsewhere.
+std::function<bool()> HeldFor(std::function<bool()> condition, int ms);
 
 }  // namespace platform::ui::testing

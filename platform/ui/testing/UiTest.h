@@ -41,8 +41,9 @@ inline QApplication& TestApplication() {
 }
 
 // Runs the event loop until the condition holds; false if it never does. The limit only
-// keeps a broken test from hanging: nothing here depends on how long things take.
-inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 20000) {
+// keeps a broken test from hanging (a minute: what another process does may take that long
+// on a loaded two-core machine): nothing here depends on how long things take.
+inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {

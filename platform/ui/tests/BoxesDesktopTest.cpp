@@ -26,6 +26,7 @@
 namespace boxes_desktop_test {
 namespace {
 
+using platform::ui::testing::AskUntil;
 using platform::ui::testing::Desktop;
 using platform::ui::testing::TestApplication;
 using platform::ui::testing::WaitFor;
@@ -95,12 +96,11 @@ void ExpectStaysAboveItsOwner(Desktop& desktop, XWindow box, XWindow owner, XWin
   EXPECT_EQ(desktop.TransientFor(box), owner);
   // The box is shown active; only then does the user go to the other program.
   ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == box; }, 60000, Pump));
-  desktop.Activate(other);
-  ASSERT_TRUE(WaitFor([&] { return desktop.IsAbove(other, box); }, 60000, Pump))
+  ASSERT_TRUE(AskUntil([&] { desktop.Activate(other); }, [&] { return desktop.IsAbove(other, box); }, 60000, Pump))
       << "box " << box << " owner " << owner << " other " << other << ", bottom to top:" << Stack(desktop)
       << ", active " << desktop.ActiveWindow();
-  desktop.Activate(owner);
-  EXPECT_TRUE(WaitFor([&] { return desktop.IsAbove(owner, other) && desktop.IsAbove(box, owner); }, 60000, Pump))
+  EXPECT_TRUE(AskUntil([&] { desktop.Activate(owner); },
+                       [&] { return desktop.IsAbove(owner, other) && desktop.IsAbove(box, owner); }, 60000, Pump))
       << "box " << box << " owner " << owner << " other " << other << ", bottom to top:" << Stack(desktop);
 }
 

@@ -41,10 +41,10 @@ TEST(DesktopTest, FrameIsReadAndMovedAsQtSeesIt) {
   EXPECT_EQ(desktop.WindowTitled("desktop frame"), id);
 
   for (const ScreenRect target : {ScreenRect{300, 150, 520, 410}, ScreenRect{0, 0, 450, 330}}) {
-    desktop.MoveOuter(id, target);
-    ASSERT_TRUE(WaitFor([&] { return desktop.OuterRect(id) == target && QtOuter(window) == target; }, 60000, Pump))
-        << "asked " << ToString(target) << ", X has " << ToString(desktop.OuterRect(id)) << ", Qt has "
-        << ToString(QtOuter(window));
+    ASSERT_TRUE(desktop.MoveOuterUntilThere(id, target, 60000, Pump))
+        << "asked " << ToString(target) << ", X has " << ToString(desktop.OuterRect(id));
+    ASSERT_TRUE(WaitFor([&] { return QtOuter(window) == target; }, 60000, Pump))
+        << "asked " << ToString(target) << ", Qt has " << ToString(QtOuter(window));
   }
 }
 
@@ -62,8 +62,8 @@ TEST(DesktopTest, TypedKeyReachesTheActivatedWindow) {
   dialog.show();
   ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.winId()) && desktop.Framed(other.winId()); }, 60000,
                       Pump));
-  desktop.Activate(dialog.winId());
-  ASSERT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == dialog.winId() && edit->hasFocus(); }, 60000, Pump));
+  ASSERT_TRUE(desktop.ActivateUntilActive(dialog.winId(), 60000, Pump));
+  ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }, 60000, Pump));
   desktop.TypeText("-45");
   ASSERT_TRUE(WaitFor([&] { return edit->text() == "-45"; }, 60000, Pump)) << edit->text().toStdString();
   desktop.TypeKey("Escape");

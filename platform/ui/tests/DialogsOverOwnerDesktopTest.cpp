@@ -117,8 +117,9 @@ void WhileOpen(Desktop& desktop, const std::string& title, const std::function<v
       ADD_FAILURE() << title << " never came to rest";
     looked = true;
     if (!window) return;
-    desktop.Close(window);
-    if (!WaitFor([&] { return !desktop.Viewable(window); })) ADD_FAILURE() << title << " did not close";
+    if (!platform::ui::testing::AskUntil([&] { desktop.Close(window); }, [&] { return !desktop.Viewable(window); },
+                                         kLimitMs, Pump))
+      ADD_FAILURE() << title << " did not close";
   };
   QTimer::singleShot(0, look);
   open();

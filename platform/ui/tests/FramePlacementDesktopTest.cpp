@@ -98,9 +98,9 @@ TEST(FramePlacementDesktop, AHiddenWindowKeepsTheFrameItWasShownWith) {
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
     const ScreenRect shown = desktop.OuterRect(id);
     const ScreenRect target{420, 180, shown.width, shown.height};
-    desktop.MoveOuter(id, target);
-    ASSERT_TRUE(WaitFor([&] { return desktop.OuterRect(id) == target && WindowRect(*window) == target; }))
-        << "the window is at " << ToString(desktop.OuterRect(id)) << ", reads " << ToString(WindowRect(*window));
+    ASSERT_TRUE(desktop.MoveOuterUntilThere(id, target, kLimitMs, Pump))
+        << "the window is at " << ToString(desktop.OuterRect(id));
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(*window) == target; })) << "reads " << ToString(WindowRect(*window));
 
     c.hide(*window);
     // Let go by the window manager, and Qt has seen its frame go.
@@ -134,10 +134,10 @@ TEST(FramePlacementDesktop, AMaximisedWindowKeepsItsNormalFrame) {
   const XWindow id = Id(frame);
   ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
   const ScreenRect normal{230, 140, 520, 410};
-  desktop.MoveOuter(id, normal);
+  ASSERT_TRUE(desktop.MoveOuterUntilThere(id, normal, kLimitMs, Pump)) << "at " << ToString(desktop.OuterRect(id));
   ASSERT_TRUE(WaitFor([&] { return WindowRect(frame) == normal; }));
 
-  desktop.Maximize(id, true);
+  ASSERT_TRUE(desktop.MaximizeUntilDone(id, true, kLimitMs, Pump));
   ASSERT_TRUE(WaitFor([&] {
     return desktop.Maximized(id) && frame.IsZoomed() && desktop.OuterRect(id).width > normal.width &&
            WindowRect(frame) == desktop.OuterRect(id);
@@ -146,7 +146,7 @@ TEST(FramePlacementDesktop, AMaximisedWindowKeepsItsNormalFrame) {
   EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
   EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
 
-  desktop.Maximize(id, false);
+  ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
   EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
   EXPECT_EQ(PlacementOf(frame).showCmd, UINT(SW_SHOWNORMAL));
   EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
@@ -221,7 +221,7 @@ TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
     EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
     EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
 
-    desktop.Maximize(id, false);
+    ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
     EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
     EXPECT_EQ(ToScreen(PlacementOf(*window).rcNormalPosition), normal);
     window->DestroyWindow();
@@ -303,7 +303,9 @@ TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
     const std::unique_ptr<CWnd> window = c.make();
     const XWindow id = Id(*window);
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == c.maximised; }));
-    if (c.maximised) desktop.Maximize(id, false);
+    if (c.maximised) {
+      ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    }
     const ScreenRect expected = c.expected(desktop, id);
     EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
         << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
