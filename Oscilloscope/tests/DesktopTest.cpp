@@ -182,10 +182,16 @@ class ScopeBesideNexora : public ::testing::Test {
         },
         [&] { return widget->hasFocus(); }, 60000, Pump))
         << "the edit takes the focus";
-    desktop.TypeKey("End");
-    for (size_t i = edit.GetWindowText().size(); i > 0; --i) desktop.TypeKey("BackSpace");
-    desktop.TypeText(text);
-    ASSERT_TRUE(WaitFor([&] { return edit.GetWindowText() == text; })) << "typed: " << edit.GetWindowText();
+    // A value the window shows again while the keys come, or a key a loaded desktop takes in
+    // late, leaves other text: the edit is emptied and typed into again until it holds the text.
+    ASSERT_TRUE(platform::ui::testing::AskUntil(
+        [&] {
+          desktop.TypeKey("End");
+          for (size_t i = edit.GetWindowText().size(); i > 0; --i) desktop.TypeKey("BackSpace");
+          desktop.TypeText(text);
+        },
+        [&] { return edit.GetWindowText() == text; }, 60000, Pump))
+        << "typed: " << edit.GetWindowText();
     if (endKey.empty()) return;
     // The edit's focus going, however briefly it stays away, is seen by the events it gets.
     FocusOutCount focusOuts;
