@@ -412,7 +412,8 @@ std::optional<std::string> ArgumentsOf(pid_t pid) {
 bool CloseFileUntilGone(pid_t file) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0) != 0) return false;
+    // A request the main program's queue had no room for is sent again with the next.
+    instlib::testing::SendFileConfig(qzFILECFG_CLOSE, 0);
     const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < again) {
       if (StateOf(file).state == 0) return true;
