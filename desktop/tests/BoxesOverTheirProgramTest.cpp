@@ -92,7 +92,8 @@ class ProgramsOnTheDesktop {
       if (!program.owned) return nullptr;
       program.pid = program.owned->Pid();
     }
-    if (!WaitFor([&] { return (program.window = MainWindowOf(program.pid)) != 0; }) || !Settled(program.window))
+    if (!WaitFor([&] { return (program.window = desktop_.MainWindowOf(program.pid)) != 0; }) ||
+        !Settled(program.window))
       return nullptr;
     WaitFor([&] { return (program.handle = HandleOf(program.pid, desktop_.Title(program.window))) != 0; });
     programs_.push_back(std::move(program));
@@ -156,17 +157,6 @@ class ProgramsOnTheDesktop {
   }
 
  private:
-  // The program's own top-level window once it is framed: not a box it owns.
-  XWindow MainWindowOf(pid_t pid) const {
-    const std::vector<XWindow> managed = desktop_.ManagedWindows();
-    for (XWindow window : desktop_.WindowsOf(pid)) {
-      const XWindow owner = desktop_.TransientFor(window);
-      const bool ownedBox = std::find(managed.begin(), managed.end(), owner) != managed.end();
-      if (!ownedBox && desktop_.Framed(window)) return window;
-    }
-    return 0;
-  }
-
   platform::testing::TestEnvironment env_;
   Desktop desktop_;
   std::unique_ptr<platform::ChildProcess> nexora_;

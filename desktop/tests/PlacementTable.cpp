@@ -91,7 +91,7 @@ class Placements {
     }
     for (Run& run : runs_) {
       const bool shown = WaitFor([&] {
-        run.window = MainWindowOf(run.process->Pid());
+        run.window = desktop_.MainWindowOf(run.process->Pid());
         return run.window != 0 || !run.process->IsRunning();
       });
       ASSERT_TRUE(shown && run.window != 0) << step_ << ": " << run.row->program << " showed no window";
@@ -262,18 +262,6 @@ class Placements {
     return nullptr;
   }
 
-  // The program's own top-level window once the window manager shows it framed: not a box
-  // it owns (a dialog with no owner is transient for a group leader nobody sees).
-  XWindow MainWindowOf(pid_t pid) const {
-    const std::vector<XWindow> managed = desktop_.ManagedWindows();
-    for (XWindow window : desktop_.WindowsOf(pid)) {
-      const XWindow owner = desktop_.TransientFor(window);
-      const bool ownedBox = std::find(managed.begin(), managed.end(), owner) != managed.end();
-      if (!ownedBox && desktop_.Framed(window)) return window;
-    }
-    return 0;
-  }
-
   // A window a program shows only while it starts (a box of its own, gone again) is not its
   // main window: the one that stays is looked for again. A program busy with its start may
   // take in its frame late, and place the window again then: the window has settled once the
@@ -284,7 +272,7 @@ class Placements {
     auto since = std::chrono::steady_clock::now();
     return WaitFor([&] {
       if (!desktop_.Viewable(run.window)) {
-        if (const XWindow other = MainWindowOf(run.process->Pid())) run.window = other;
+        if (const XWindow other = desktop_.MainWindowOf(run.process->Pid())) run.window = other;
       }
       const ScreenRect now = desktop_.OuterRect(run.window);
       if (!(now == last) || !desktop_.Framed(run.window)) {

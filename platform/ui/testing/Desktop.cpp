@@ -160,6 +160,16 @@ XWindow Desktop::TransientFor(XWindow window) const {
   return owner;
 }
 
+XWindow Desktop::MainWindowOf(pid_t pid) const {
+  const std::vector<XWindow> managed = ManagedWindows();
+  for (XWindow window : WindowsOf(pid)) {
+    const XWindow owner = TransientFor(window);
+    const bool ownedBox = std::find(managed.begin(), managed.end(), owner) != managed.end();
+    if (!ownedBox && Framed(window)) return window;
+  }
+  return 0;
+}
+
 bool Desktop::Viewable(XWindow window) const {
   XWindowAttributes attributes{};
   return Connected() && XGetWindowAttributes(state_->display, window, &attributes) &&

@@ -65,6 +65,9 @@ class Desktop {
   std::string Title(XWindow window) const;
   // The window this one is transient for (its owner), or 0.
   XWindow TransientFor(XWindow window) const;
+  // A program's own top-level window once the manager shows it framed: not a box it owns (a
+  // dialog with no owner is transient for a group leader nobody sees); 0 while there is none.
+  XWindow MainWindowOf(pid_t pid) const;
   // The managed windows from the bottom of the stack to its top, as the manager stacks them;
   // whether `upper` is above `lower` in it (false when either is not managed).
   std::vector<XWindow> StackingOrder() const;
