@@ -36,6 +36,14 @@ int TracePixels(const QImage& frame, COLORREF colour) {
   return n;
 }
 
+// This process as the oscilloscope program: its arguments, settings, texts and icon.
+void InitOscilloscopeApp(COvoApp& app) {
+  app.SetArguments({"Oscilloscope"});
+  app.InitApp("Oscilloscope");
+  RegisterOscilloscopeStrings();
+  RegisterOscilloscopeIcon();
+}
+
 TEST(OscilloscopeProgram, DrawsTheLiveInstrumentAndEndsWithTheMainProgram) {
   platform::testing::TestEnvironment env;
   platform::ui::testing::TestApplication();
@@ -65,10 +73,7 @@ TEST(OscilloscopeProgram, DrawsTheLiveInstrumentAndEndsWithTheMainProgram) {
 
   // A window here on the same live instrument.
   COvoApp app;
-  app.SetArguments({"Oscilloscope"});
-  app.InitApp("Oscilloscope");
-  RegisterOscilloscopeStrings();
-  RegisterOscilloscopeIcon();
+  InitOscilloscopeApp(app);
   {
     CMainFrame frame(0, {"Oscilloscope"});
     ASSERT_TRUE(frame.CreateFrame());
@@ -110,10 +115,7 @@ TEST(OscilloscopeProgram, ARangeTheFullRequestQueueRefusesIsToldAndTheInstrument
   ASSERT_TRUE(nexora);
   const utilities::testing::MainProgramEnds ends{*nexora};
   COvoApp app;
-  app.SetArguments({"Oscilloscope"});
-  app.InitApp("Oscilloscope");
-  RegisterOscilloscopeStrings();
-  RegisterOscilloscopeIcon();
+  InitOscilloscopeApp(app);
   {
     CMainFrame frame(0, {"Oscilloscope"});
     ASSERT_TRUE(frame.CreateFrame());
