@@ -381,6 +381,38 @@ TEST_F(RecordedEvents, InputsJustAfterABurstOfCommentsEachPlayOnceAPass) {
   EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
 }
 
+// A burst at the played range's last sample, more than the stages take with its record, with
+// a word and a byte behind it: what goes with the records after the range carries the time of
+// its last sample, never one past it, played once and looping, from an event file alone and
+// from a recording as the recording program writes it.
+TEST_F(RecordedEvents, EventsPushedPastTheEndOfTheRangeCarryItsLastTime) {
+  constexpr uint32_t kFirst = 4000, kLength = 6000, kComments = 300;
+  speed = 0.1f;  // a client with the system's default receive buffer keeps up
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= kSpikeChannels; ++c) channels.push_back(c);
+  // The event file keeps each comment of the recording as two records.
+  // A word at the start: the input changes at the end every time round.
+  std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "first"),
+                                                    tavreltest::NevComment(kFirst, "first"), {kFirst, 0, 1, 0x01}};
+  Recording r{kLength, {}, {{Event::kComment, 0, 0, "first"}, {Event::kDigital, 0, 0x01, ""}}};
+  for (uint32_t k = 0; k < kComments; ++k) {
+    for (int record = 0; record < 2; ++record) packets.push_back(tavreltest::NevComment(kFirst + kLength - 1, "at the end"));
+    r.events.push_back({Event::kComment, kLength - 1, 0, "at the end"});
+  }
+  packets.push_back({kFirst + kLength - 1, 0, 1, 0x5E});
+  packets.push_back({kFirst + kLength - 1, 0, 129, 'z'});
+  r.events.push_back({Event::kDigital, kLength - 1, 0x5E, ""});
+  r.events.push_back({Event::kSerial, kLength - 1, 'z', ""});
+  tavreltest::WriteNev(folder + "/endalone.nev", channels, packets);
+  Record(r, FileVersion::V23, folder + "/endrecorded");
+  const std::vector<Event> pass = r.Played();
+  for (const std::string name : {"endalone.nev", "endrecorded.ns5"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ByKind(PlayOnce(name)), ByKind(pass));
+    EXPECT_EQ(ByKind(PlayTwiceRound(name)), ByKind(Twice(pass)));
+  }
+}
+
 // An event file alone whose one time stamp holds more comments than the processing stages
 // take with one record: every comment plays once a pass, in the file's order, what did not
 // fit its time with the records after it; the digital word behind them in the file follows
