@@ -168,13 +168,13 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   EXPECT_EQ(whole.serial, (std::map<uint64_t, uint32_t>{{kSerialAt, 'A'}}));
   EXPECT_EQ(whole.comments, kPlayedComment);
 
-  // A seek to 1,000, then a step to clock 1,500: the samples after the silent pre-roll at
+  // A seek to 1,000, then a step of 500 samples: the samples after the silent pre-roll at
   // their own times, the comment at 1,200, nothing of the events before 1,000.
   Control(2, 1000);
   const auto sought = UntilReport(2, 2);
   ASSERT_FALSE(sought.empty()) << program->Output();
   EXPECT_EQ(sought.back().As<qzPKT_TAVREL>().value, 1000u);
-  Control(7, 1500);
+  Control(7, 500);
   const Played stepped(UntilReport(7, 2));
   stepped.ExpectTheRecording();
   EXPECT_EQ(stepped.First(), 1000u) << "nothing before the time sought";
@@ -418,6 +418,41 @@ TEST_F(PlaybackProgram, SetsWithoutFrontEndChannelsAndAHundredSampleRecordingPla
 }  // namespace
 
 namespace {
+
+// A step plays its whole length from where the player stands: after a seek that is the time
+// sought, not the start of the silent pre-roll before it, and the next step goes on from
+// where the last one ended. A step past the range's end goes on from its start.
+TEST_F(PlaybackProgram, AStepAfterASeekPlaysItsWholeLengthFromTheTimeSought) {
+  constexpr uint64_t kLength = 90000;
+  tavreltest::WriteSignalRecording(folder, 2, int(kLength / 30000));
+  speed = 1.0f;   // at real time a client takes every sample
+  Control(8, 0);  // looping
+  Open("signal.ns5");
+  UnfilteredGroup(1);
+  struct Case {
+    uint64_t seek;  // UINT64_MAX: none
+    uint64_t step, first, last;
+  };
+  for (const Case& c : {Case{42000, 30000, 42000, 71999}, Case{5000, 30000, 5000, 34999},
+                        Case{UINT64_MAX, 30000, 35000, 64999}, Case{80000, 20000, 80000, 10000}}) {
+    SCOPED_TRACE("seek " + std::to_string(c.seek) + ", step " + std::to_string(c.step));
+    if (c.seek != UINT64_MAX) {
+      Control(2, c.seek);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+    }
+    Control(7, c.step);
+    const auto played = UntilReport(7, 2, 60000);
+    ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+    EXPECT_EQ(played.back().header.time, c.last + 1) << "the clock where the step ended";
+    const auto values = GroupValues(played);
+    ASSERT_FALSE(values.empty()) << program->Output();
+    EXPECT_EQ(values.front().first, c.first);
+    EXPECT_EQ(values.back().first, c.last);
+    ExpectConsecutive(values, 0, kLength - 1);
+    const uint64_t count = c.last >= c.first ? c.last - c.first + 1 : kLength - c.first + c.last + 1;
+    EXPECT_EQ(values.size(), count);
+  }
+}
 
 // Play once: every sample of the range and the event on its last sample go out before the
 // playback pauses at its end.
