@@ -626,4 +626,55 @@ TEST_F(PlaybackProgram, TenThousandEventsAtOneTimeNeitherSlowTheClockNorHoldUpLa
   EXPECT_EQ(lastChannel, std::vector<uint64_t>{2000});
 }
 
+// A set of a second of continuous data whose event file holds five minutes of spikes, nearly
+// all of them past its data (the detector finds spikes in the samples, so the reader skips
+// those of the file), beside the same set without the event file. Played round its loop a few
+// times with a seek between, the program makes about as many read calls for the one as for the
+// other: at a start, a seek and a loop the reader reads no further than a second ahead. (Walking
+// the spikes it skips took some two read calls a sample, to the end of the file at each pass.)
+TEST_F(PlaybackProgram, AtAStartSeekOrLoopTheReaderReadsNoFurtherThanASecondPastTheData) {
+  std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<tavreltest::NevPacketSpec> spikes;
+  for (uint32_t k = 0; k < 300000; ++k) spikes.push_back({1000 + 30 * k, uint16_t(1 + k % 2), 1, 0, waveform});
+  for (const char* set : {"plain", "spiky"}) {
+    const std::string at = folder + "/" + set;
+    mkdir(at.c_str(), 0700);
+    tavreltest::WriteSignalRecording(at, 2, 1);
+  }
+  tavreltest::WriteNev(folder + "/spiky/signal.nev", {1, 2}, spikes);
+  spikes.clear();
+
+  // The read calls over three passes, a seek and three passes more, from the set's opening on.
+  Control(8, 0);  // looping
+  const auto readsOf = [&](const std::string& set) -> uint64_t {
+    Control(5, 0, set);  // the set's folder within the data folder
+    Open("signal.ns5");
+    const ProcessWork before = WorkOf(program->pid());
+    Control(1, 0);
+    const auto passes = [&](int count) {
+      uint64_t last = 0;
+      int rounds = 0;
+      return !client
+                  .CollectUntil(
+                      [&](const Packet& p) {
+                        if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return false;
+                        rounds += p.header.time < last;
+                        last = p.header.time;
+                        return rounds == count;
+                      },
+                      60000)
+                  .empty();
+    };
+    EXPECT_TRUE(passes(3)) << program->Output();
+    Control(2, 15000);
+    EXPECT_TRUE(passes(3)) << program->Output();
+    Control(1, 1);  // paused
+    const ProcessWork after = WorkOf(program->pid());
+    EXPECT_TRUE(before.known && after.known) << "the program's read calls";
+    return after.reads - before.reads;
+  };
+  const uint64_t plain = readsOf("plain"), spiky = readsOf("spiky");
+  EXPECT_LT(spiky, plain + 100) << "read calls, " << plain << " without the event file";
+}
+
 }  // namespace

@@ -371,11 +371,13 @@ void Refill(uint64_t now) {
     const uint8_t* raw = NextPacketAt(m_nextPacket);
     if (!raw) return;
     const uint64_t time = TimeOf(raw);
+    // Read again when its time draws near, whatever its kind: a stretch of what the reader
+    // skips costs it no more than the second ahead it reads.
+    if (time > now && time - now > kReadAheadSamples) return;
     if (Played(raw)) {
       if (time < m_readTime) {
         StaleDropped();
       } else {
-        if (time > now && time - now > kReadAheadSamples) return;  // read again when its time draws near
         if (AddNevRecord(raw) == Added::kFull) return;
         m_readTime = time;
         --budget.queued;
