@@ -109,6 +109,8 @@ std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why) {
          "\r\n  No impedances were measured: " + why + ".";
 }
 
+std::string NothingSavedText(const std::string& why) { return "\r\n  Nothing was saved: " + why + "."; }
+
 std::string LogLineText(const std::tm& now, const std::string& event) {
   return Format(now, "%m/%d/%Y\t%H:%M:%S\t") + "Ohmsweep: " + event;
 }

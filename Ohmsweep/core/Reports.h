@@ -48,6 +48,9 @@ std::string SummaryText(const std::tm& now, const RangeCount& count);
 // A run that measured nothing: the summary says why instead of reporting every
 // electrode out of range.
 std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why);
+// The sentence that follows the counts of a run whose values were kept nowhere:
+// "\r\n  Nothing was saved: " and why.
+std::string NothingSavedText(const std::string& why);
 
 enum LogKind { kLogLoadCritical = 0, kLogRanCalculation = 1 };
 // "%m/%d/%Y\t%H:%M:%S\tOhmsweep: " and the kind's event text.

@@ -217,17 +217,40 @@ void RunSession::BeginRun(const std::tm& now) {
     if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
   ClearCancelled();
   lastRunCompleted_ = false;
+  recordWritten_ = false;
+  recordFailed_ = false;
+  notSaved_.clear();
   WriteLogLine(kLogRanCalculation, now);
 }
 
 void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
+  if (outcome == RunOutcome::kCompleted) {
+    completed_ = true;
+    lastRunCompleted_ = true;
+    SendImpedancePacket(*measurement_);
+    KeepValues(now);
+  }
   WriteSummary(outcome, now);
   WriteLogLine(kLogRanCalculation, now);
-  if (outcome != RunOutcome::kCompleted) return;
-  completed_ = true;
-  lastRunCompleted_ = true;
-  SendImpedancePacket(*measurement_);
-  if (words_.background) WriteArchive(now);
+}
+
+// The places a run's values are due: the CSV record unless the operator opted out and,
+// in the background, a research cart's archive. A background run whose values none of
+// them took has saved nothing; nobody is there to be told but whoever started it.
+void RunSession::KeepValues(const std::tm& now) {
+  std::vector<std::string> failed;
+  bool kept = false;
+  if (!optOut_) {
+    recordFailed_ = !AppendImpedanceLog(now);
+    if (recordFailed_) failed.push_back("the run log");
+    else kept = true;
+  }
+  if (words_.background && IsResearchCart(store_.Global("CartType", "meridane"))) {
+    if (WriteArchive(now).empty()) failed.push_back("the archive");
+    else kept = true;
+  }
+  if (!words_.background || kept || failed.empty()) return;
+  notSaved_ = failed[0] + (failed.size() > 1 ? " and " + failed[1] : std::string()) + " could not be written";
 }
 
 bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
@@ -246,9 +269,9 @@ bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
   return impedance::WriteValuesFile(path, impedance::ValuesFileText(header, rows));
 }
 
-bool RunSession::AppendImpedanceLog(const std::tm& now) const {
+bool RunSession::AppendImpedanceLog(const std::tm& now) {
   // A run cancelled or failed measured nothing, as its summary says: it has no record.
-  if (optOut_ || !lastRunCompleted_) return true;
+  if (optOut_ || !lastRunCompleted_ || recordWritten_) return true;
   const std::string folder = MachinePath(kCsvFolder);
   platform::CreateDirectoryPath(folder, true);
   const std::string path = folder + kCsvFileName;
@@ -259,7 +282,8 @@ bool RunSession::AppendImpedanceLog(const std::tm& now) const {
   const std::string existing = FirstLine(path);
   const bool newFile = existing.empty() || CsvColumnCount(existing) != CsvColumnCount(header);
   if (newFile && !existing.empty() && !SetAside(path, now)) return false;
-  return AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
+  recordWritten_ = AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
+  return recordWritten_;
 }
 
 void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
@@ -267,7 +291,8 @@ void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
   std::string text;
   if (outcome == RunOutcome::kCompleted) {
     text = SummaryText(now, CountOutOfRange(FrontEndChannels(), Impedances(), settings_.calibration.minimum,
-                                            settings_.calibration.maximum));
+                                            settings_.calibration.maximum)) +
+           (notSaved_.empty() ? std::string() : NothingSavedText(notSaved_));
   } else {
     text = NotMeasuredSummaryText(now, outcome == RunOutcome::kCancelled || failReason_.empty()
                                            ? std::string("the test was cancelled")
@@ -277,7 +302,7 @@ void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
 }
 
 std::string RunSession::WriteArchive(const std::tm& now) const {
-  if (Lower(store_.Global("CartType", "meridane")) != "mindara") return {};
+  if (!IsResearchCart(store_.Global("CartType", "meridane"))) return {};
   const auto path = ArchivePath(store_.Global("PatientId", ""), store_.Global("CableSN", ""), now);
   if (!path) {
     WriteLogText("no archive: the patient identifier or cable serial number is missing or unfit for a file name\r\n",

@@ -87,15 +87,22 @@ class RunSession : public IWizardView {
 
   // A run: every positioned cell starts without values and the log gets its line.
   void BeginRun(const std::tm& now);
-  // The end of a run: log line and summary; a completed run sends the impedance packet
-  // and, in the background, writes the archive. A cancelled or failed run sends nothing
-  // and its summary says that no impedances were measured.
+  // The end of a run. A completed run sends the impedance packet and keeps its values at
+  // once, before the closing wizard waits for the operator: the CSV record and, in the
+  // background, the archive. Then the summary and the log line. A cancelled or failed
+  // run sends and keeps nothing, and its summary says that no impedances were measured.
   void EndRun(RunOutcome outcome, const std::tm& now);
+  // The last completed run's CSV record was due and could not be written.
+  bool RecordFailed() const { return recordFailed_; }
+  // A background run measured values that none of the places due to keep them took: its
+  // summary says that nothing was saved.
+  bool ValuesLost() const { return !notSaved_.empty(); }
 
   // Outputs. Each gives false when its file could not be written.
   bool SaveValues(const std::string& path, const std::tm& now) const;
-  // The CSV record of the last run, when it completed: the values it measured.
-  bool AppendImpedanceLog(const std::tm& now) const;
+  // The CSV record of the last run, when it completed: the values it measured, written
+  // once however often this is asked.
+  bool AppendImpedanceLog(const std::tm& now);
   void WriteSummary(RunOutcome outcome, const std::tm& now);
   // The summary written last reports a failed run.
   bool SummaryFailed() const { return summaryFailed_; }
@@ -146,6 +153,7 @@ class RunSession : public IWizardView {
  private:
   std::string MachinePath(const std::string& path) const;
   std::vector<std::string> MeasuredValueTexts() const;
+  void KeepValues(const std::tm& now);
   void AppendToLog(const std::string& line) const;
   void Restore(grid::ConfigSnapshot& snapshot);
 
@@ -162,6 +170,9 @@ class RunSession : public IWizardView {
   bool started_ = false;
   bool completed_ = false;
   bool lastRunCompleted_ = false;
+  bool recordWritten_ = false;  // the last run's CSV record
+  bool recordFailed_ = false;
+  std::string notSaved_;  // why a background run's values were kept nowhere; empty when kept
   bool summaryFailed_ = false;
   bool restoreFailed_ = false;
   bool changed_ = false;
