@@ -36,7 +36,6 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -249,8 +248,37 @@ TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelIn
   EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
 }
 
-// An operator cancels the run four seconds into its measuring: the summary says nothing
-// was measured, so the run log gets no record of values, neither measured nor empty.
+// The main program held still (SIGSTOP) while this lives: no samples reach a measuring.
+// Let go (SIGCONT) however the test ends, so that the main program can end.
+class SamplesHeldBack {
+ public:
+  explicit SamplesHeldBack(const platform::ChildProcess& nexora)
+      : nexora_(nexora), held_(utilities::testing::HoldStill(nexora)) {}
+  ~SamplesHeldBack() { LetGo(); }
+  SamplesHeldBack(const SamplesHeldBack&) = delete;
+  SamplesHeldBack& operator=(const SamplesHeldBack&) = delete;
+  bool Held() const { return held_; }
+  void LetGo() {
+    if (held_) ::kill(nexora_.Pid(), SIGCONT);
+    held_ = false;
+  }
+
+ private:
+  const platform::ChildProcess& nexora_;
+  bool held_;
+};
+
+// The run has begun its measurement wizard: it logs that it runs the calculation.
+bool MeasurementWizardBegun() {
+  return grid::testing::ReadFile(grid::testing::LogFile()).find("Ohmsweep: Ohmsweep ran calculation group!") !=
+         std::string::npos;
+}
+
+// An operator cancels the run while it measures: the summary says nothing was measured,
+// so the run log gets no record of values, neither measured nor empty. The run shows
+// nothing of its measuring to another process, so the test holds the main program still
+// before Next starts the measuring: no samples reach it, and it cannot end before the
+// cancel, however late the cancel comes.
 TEST(OhmsweepProgram, AnAttendedRunCancelledWhileMeasuringWritesNoValuesToTheRunLog) {
   platform::testing::TestEnvironment env;
   HeadstageWithArrayPage();
@@ -262,22 +290,30 @@ TEST(OhmsweepProgram, AnAttendedRunCancelledWhileMeasuringWritesNoValuesToTheRun
   auto program = utilities::testing::StartProgram("Ohmsweep");
   ASSERT_TRUE(program);
 
-  // Next on the array page; the measurement wizard then sets the channels up and waits
-  // for Next on its head-stage page, which leads to the measuring.
+  // Next on the array page, and on no page after it: the wizards are listed before the log
+  // is read, so a wizard pressed was open before the measurement wizard began, and no press
+  // reaches the head-stage page before the test holds the samples back.
   ASSERT_TRUE(grid::testing::PollUntil(
       [&] {
-        PressNext(program->Pid());
-        return grid::testing::GroupLength(impedance::kSampleGroup) == 32 || !program->IsRunning();
+        const std::vector<platform::WindowHandle> wizards = WizardsOf(program->Pid());
+        if (MeasurementWizardBegun() || !program->IsRunning()) return true;
+        for (platform::WindowHandle wizard : wizards)
+          platform::PostWindowMessage(wizard, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0);
+        return false;
       },
       120000));
+  // The head-stage page sets the channels up and offers Next, which leads to the measuring.
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] { return grid::testing::GroupLength(impedance::kSampleGroup) == 32 || !program->IsRunning(); }, 120000));
   ASSERT_TRUE(program->IsRunning());
   const std::vector<platform::WindowHandle> measuring = WizardsOf(program->Pid());
   ASSERT_EQ(measuring.size(), 1u);
-  for (int k = 0; k < 5; ++k) {
-    PressNext(program->Pid());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+
+  SamplesHeldBack held(*nexora.process);
+  ASSERT_TRUE(held.Held());
+  // A program takes the messages of one sender in the order they were posted: Next starts
+  // the measuring, and the cancel comes while it collects.
+  ASSERT_TRUE(platform::PostWindowMessage(measuring[0], WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0));
   ASSERT_TRUE(grid::testing::PollUntil(
       [&] {
         platform::PostWindowMessage(measuring[0], WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -285,6 +321,7 @@ TEST(OhmsweepProgram, AnAttendedRunCancelledWhileMeasuringWritesNoValuesToTheRun
         return std::find(now.begin(), now.end(), measuring[0]) == now.end();
       },
       60000));
+  held.LetGo();
   // The closing wizard: Next on its head-stage page, then the restore ends the program.
   EXPECT_TRUE(grid::testing::PollUntil(
       [&] {
