@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 using plugrunner::ComputeEnables;
 using plugrunner::Enables;
@@ -132,16 +133,19 @@ void CPlugrunnerDlg::SaveSettings() {
 void CPlugrunnerDlg::UpdateState() {
   UpdateData(TRUE);
   if (Connecting()) return ShowControls(-1, plugrunner::ConnectingEnables());
-  plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(SdkInstance());
+  const uint32_t instance = SdkInstance();
+  plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(instance);
   if (state.error == QZSDK_TIMEOUT) {
-    // The instrument has not been heard for seconds: the link is lost. The instance is
-    // closed, so the dialog shows no state it no longer knows and Connect opens it anew.
-    ShowSdkResult(QZSDK_TIMEOUT);
-    m_opened[SdkInstance()] = false;
-    qzSdkClose(SdkInstance());
+    // The instrument has not been heard for seconds: the link is lost, and the dialog shows
+    // no state it no longer knows. The instance stays open, so the library goes on asking:
+    // an instrument held up for a while (a busy machine's emulator) is shown again once it
+    // answers. Connect gives the lost link up and opens the instance anew.
+    if (!std::exchange(m_linkLost[instance], true)) ShowSdkResult(QZSDK_TIMEOUT);
     state = plugrunner::InstrumentState{};
   } else if (state.error) {
     return ShowSdkResult(*state.error);
+  } else if (std::exchange(m_linkLost[instance], false) && state.connected) {
+    ShowConnectedStatus(instance);  // the link is back
   }
   ShowControls(state.runLevel,
                ComputeEnables(state.connected, state.runLevel, m_strCommand.GetString(), m_strFile.GetString()));
@@ -189,6 +193,10 @@ void CPlugrunnerDlg::OnConnect() {
   if (Connecting()) return;
   UpdateData(TRUE);
   const uint32_t instance = SdkInstance();
+  if (std::exchange(m_linkLost[instance], false)) {
+    m_opened[instance] = false;
+    qzSdkClose(instance);
+  }
   const WPARAM attempt = ++m_connectAttempt;
   const HWND window = m_hWnd;
   m_connector.Join();  // an earlier attempt's thread, long ended
@@ -225,14 +233,25 @@ void CPlugrunnerDlg::ForgetConnectAttempt() {
   m_connector.Join();  // its open has returned: only the post was left
 }
 
-void CPlugrunnerDlg::CompleteConnect(uint32_t instance) {
+bool CPlugrunnerDlg::ShowConnectedStatus(uint32_t instance) {
   uint32_t connType = 0, instrType = 0;
-  if (qzSdkGetType(instance, &connType, &instrType) != QZSDK_SUCCESS) return ShowStatus(plugrunner::kNoTypeText);
+  if (qzSdkGetType(instance, &connType, &instrType) != QZSDK_SUCCESS) {
+    ShowStatus(plugrunner::kNoTypeText);
+    return false;
+  }
   qzSdkVersion version{};
-  if (qzSdkGetVersion(instance, &version) != QZSDK_SUCCESS) return ShowStatus(plugrunner::kNoVersionText);
+  if (qzSdkGetVersion(instance, &version) != QZSDK_SUCCESS) {
+    ShowStatus(plugrunner::kNoVersionText);
+    return false;
+  }
   ShowStatus(plugrunner::ConnectedText(connType, instrType, version.procMajor, version.procMinor, version.procRelease,
                                        version.procBeta)
                  .c_str());
+  return true;
+}
+
+void CPlugrunnerDlg::CompleteConnect(uint32_t instance) {
+  if (!ShowConnectedStatus(instance)) return;
   qzSdkRegisterCallback(instance, QZSDK_CALLBACK_LOG, &CPlugrunnerDlg::SdkLogCallback, this);
   UpdateState();
   SendExtCommand(QZSDK_EXT_PLUGIN_INFO, "", true);
@@ -241,6 +260,7 @@ void CPlugrunnerDlg::CompleteConnect(uint32_t instance) {
 void CPlugrunnerDlg::CloseInstance() {
   const uint32_t instance = m_connecting.value_or(SdkInstance());
   m_opened[instance] = false;
+  m_linkLost[instance] = false;
   const qzSdkResult closed = qzSdkClose(instance);  // also ends an open still waiting
   ForgetConnectAttempt();
   UpdateState();
@@ -251,6 +271,7 @@ void CPlugrunnerDlg::CloseEveryOpenedInstance() {
   for (uint32_t instance = 0; instance < QZSDK_INSTANCES; ++instance) {
     if (m_opened[instance]) qzSdkClose(instance);
     m_opened[instance] = false;
+    m_linkLost[instance] = false;
   }
   ForgetConnectAttempt();
 }
@@ -276,6 +297,7 @@ void CPlugrunnerDlg::OnReboot() {
   SendExtCommand(QZSDK_EXT_REBOOT, "", true);
   Pause(5);
   m_opened[SdkInstance()] = false;
+  m_linkLost[SdkInstance()] = false;
   qzSdkClose(SdkInstance());
   UpdateState();
 }

@@ -12,6 +12,9 @@
 // thread of its own and posts its result; the window stays live meanwhile and the library
 // is not asked about that instance. Disconnect, the close box, Escape and a termination
 // signal close the instance, which ends the wait at once.
+//
+// A link whose instrument has gone silent is shown as lost but kept open: the library
+// goes on asking, and the dialog shows the instrument again once it answers.
 
 #include "Plugrunner/PlugrunnerResource.h"
 #include "Plugrunner/core/CommandLine.h"
@@ -76,6 +79,9 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
 
   void ShowStatus(const char* text);
   void ShowControls(int64_t runLevel, const plugrunner::Enables& enables);
+  // The status of an open link, as Connect shows it; false (and the failure shown) when the
+  // library cannot say what it is connected to.
+  bool ShowConnectedStatus(uint32_t instance);
   void CompleteConnect(uint32_t instance);
   void ForgetConnectAttempt();
   void SendExtCommand(uint32_t kind, const std::string& text, bool addToHistory);
@@ -95,6 +101,7 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   bool m_inputErrorShown = false;  // the command line being run stopped on an input error
   HICON m_hIcon = nullptr;
   bool m_opened[4] = {};  // instances this dialog opened (or is opening) and has not closed
+  bool m_linkLost[4] = {};  // opened instances whose instrument has gone silent
 
   std::optional<uint32_t> m_connecting;  // the instance a Connect is opening
   WPARAM m_connectAttempt = 0;           // tells a late answer from the current attempt's

@@ -1,8 +1,10 @@
 // Plugrunner on a real X display with the processor emulator on loopback, through the
 // library's UDP connection: the run level, standby and run, a command echoed into the
-// output window (screenshot written to the tests folder for a look); and with nobody
-// serving, the connection error and "Unknown State".
+// output window (screenshot written to the tests folder for a look); a link silent for
+// seconds shown as lost and back once the emulator answers again; and with nobody serving,
+// the connection error and "Unknown State".
 #include "Plugrunner/PlugrunnerDlg.h"
+#include "Plugrunner/core/PlugrunnerTexts.h"
 #include "Plugrunner/sdk/qzsdk.h"
 #include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
 #include "instlib/app/OvoApp.h"
@@ -13,7 +15,9 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <QPixmap>
 #include <QWidget>
 
@@ -33,11 +37,37 @@ class PlugrunnerEmulatorTest : public ::testing::Test {
   bool Shows(int id, const std::string& text) {
     return PumpUntil([&] { return Text(id) == text; });
   }
+  bool Enabled(int id) const { return dialog.GetDlgItem(id)->IsWindowEnabled(); }
   // Connect's open answers on a thread of its own: the attempt ends with a message.
   void Connect() {
     Click(IDC_CONNECT);
     ASSERT_TRUE(PumpUntil([&] { return !dialog.Connecting(); }));
   }
+  // Clicks `button` once the dialog offers it, until `reached` holds. A click the library
+  // refused with a time-out (a busy machine gave the emulator no time for seconds, so the
+  // link had gone silent) changed nothing: as a user would, the test clicks again once the
+  // dialog offers the button again. A click taken whose effect has not shown within a few
+  // seconds is asked again while the button is still offered (its request may be lost);
+  // each button here asks for a state, so asking twice does no harm.
+  bool ClickUntil(int button, const std::function<bool()>& reached) {
+    using Clock = std::chrono::steady_clock;
+    bool refused = true;  // not clicked yet
+    Clock::time_point clicked{};
+    return PumpUntil([&] {
+      if (reached()) return true;
+      if (!refused && Clock::now() - clicked > std::chrono::seconds(5)) refused = true;
+      if (refused && Enabled(button)) {
+        Click(button);
+        clicked = Clock::now();
+        refused = Text(IDC_STATUS) == plugrunner::SdkResultText(QZSDK_TIMEOUT);
+      }
+      return false;
+    });
+  }
+  bool ClickUntilShown(int button, const std::string& runLevel) {
+    return ClickUntil(button, [&] { return Text(IDC_RUNLEVEL) == runLevel; });
+  }
+  std::string Shown() const { return Text(IDC_RUNLEVEL) + " / " + Text(IDC_STATUS); }
 
   platform::testing::TestEnvironment env;
   COvoApp app;
@@ -84,27 +114,50 @@ TEST_F(PlugrunnerEmulatorTest, FromStartUpTheDialogReachesStandbyAndRunAndUpload
   dialog.ShowWindow(SW_SHOW);
   Connect();
   ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Text(IDC_STATUS);
-  EXPECT_FALSE(dialog.GetDlgItem(IDC_RUN)->IsWindowEnabled());
-  ASSERT_TRUE(dialog.GetDlgItem(IDC_STANDBY)->IsWindowEnabled()) << "nothing leads out of start-up";
+  EXPECT_FALSE(Enabled(IDC_RUN));
+  ASSERT_TRUE(Enabled(IDC_STANDBY)) << "nothing leads out of start-up";
 
-  Click(IDC_STANDBY);
-  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Standby"));
-  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItem(IDC_RUN)->IsWindowEnabled(); }));
-  Click(IDC_RUN);
-  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Running"));
-  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItem(IDC_STANDBY)->IsWindowEnabled(); }));
-  Click(IDC_STANDBY);
-  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Standby"));
+  ASSERT_TRUE(ClickUntilShown(IDC_STANDBY, "Standby")) << Shown() << emulator.Output();
+  ASSERT_TRUE(ClickUntilShown(IDC_RUN, "Running")) << Shown() << emulator.Output();
+  ASSERT_TRUE(ClickUntilShown(IDC_STANDBY, "Standby")) << Shown() << emulator.Output();
 
   const std::string source = env.folder() + "/fir.c";
   std::ofstream(source) << "int taps[3] = {1, 2, 1};\n";
   dialog.GetDlgItem(IDC_FILE_LIST)->SetWindowText(source.c_str());
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILE_LIST, CBN_EDITCHANGE), 0);
-  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItem(IDC_UPLOAD)->IsWindowEnabled(); }));
-  Click(IDC_UPLOAD);
   const std::string landed = env.rootFolder() + "/upload/fir.c";
-  EXPECT_TRUE(PumpUntil([&] { return tavreltest::ReadFile(landed) == "int taps[3] = {1, 2, 1};\n"; }))
-      << Text(IDC_STATUS) << emulator.Output();
+  EXPECT_TRUE(ClickUntil(IDC_UPLOAD, [&] { return tavreltest::ReadFile(landed) == "int taps[3] = {1, 2, 1};\n"; }))
+      << Shown() << emulator.Output();
+  Click(IDC_DISCONNECT);
+}
+
+// A machine that gives the emulator no time for longer than a link may stay silent: the
+// dialog shows the link as lost, and once the emulator answers again it shows its state
+// again and takes clicks, with no new Connect.
+TEST_F(PlugrunnerEmulatorTest, ALinkSilentForSecondsShowsAsLostAndComesBackByItself) {
+  qzsdk::testing::EmulatorOnLoopback emulator(env);
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  ASSERT_TRUE(dialog.Create(nullptr));
+  Connect();
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Text(IDC_STATUS);
+  const std::string connected = Text(IDC_STATUS);
+
+  emulator.HoldStill();
+  const bool shownLost = Shows(IDC_RUNLEVEL, "Unknown State");
+  const std::string whileHeld = Text(IDC_STATUS);
+  const bool connectOffered = Enabled(IDC_CONNECT);
+  const bool standbyOffered = Enabled(IDC_STANDBY);
+  emulator.LetGo();
+  ASSERT_TRUE(shownLost) << Shown();
+  EXPECT_EQ(whileHeld, "Conection timeout error");
+  EXPECT_TRUE(connectOffered);
+  EXPECT_FALSE(standbyOffered);
+
+  ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Shown();
+  EXPECT_EQ(Text(IDC_STATUS), connected);
+  EXPECT_TRUE(Enabled(IDC_DISCONNECT));
+  EXPECT_FALSE(Enabled(IDC_CONNECT));
+  ASSERT_TRUE(ClickUntilShown(IDC_STANDBY, "Standby")) << Shown() << emulator.Output();
   Click(IDC_DISCONNECT);
 }
 

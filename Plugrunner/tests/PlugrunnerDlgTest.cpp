@@ -135,6 +135,46 @@ TEST_F(PlugrunnerDlgTest, WhileConnectWaitsOnlyDisconnectIsOfferedAndEndsTheAtte
   EXPECT_TRUE(Enabled(IDC_INSTANCE_LIST));
 }
 
+// The library answers a time-out once the instrument has been silent for seconds: the
+// dialog shows the link as lost but keeps the instance, so an instrument that answers again
+// is shown again with no new Connect; Connect gives a lost link up and opens anew.
+TEST_F(PlugrunnerDlgTest, ALostLinkIsKeptAndShownAgainWhenTheInstrumentAnswers) {
+  Connect();
+  const std::string connected = Text(IDC_STATUS);
+  const auto closed = [&] {
+    const Lines calls = sdk.Calls();
+    return std::find(calls.begin(), calls.end(), "close 0") != calls.end();
+  };
+  sdk.ClearCalls();
+  sdk.SetResult("version", QZSDK_TIMEOUT);
+  dialog->SendMessage(WM_TIMER, kStateTimer, 0);
+  EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
+  EXPECT_TRUE(Enabled(IDC_CONNECT));
+  for (int id : {IDC_DISCONNECT, IDC_RUN, IDC_STANDBY, IDC_REBOOT, IDC_UPLOAD, IDC_COMMAND_LIST, IDC_COMMAND})
+    EXPECT_FALSE(Enabled(id)) << id;
+  dialog->SendMessage(WM_TIMER, kStateTimer, 0);
+  EXPECT_FALSE(closed()) << "the lost link is kept";
+
+  sdk.SetResult("version", QZSDK_SUCCESS);
+  dialog->SendMessage(WM_TIMER, kStateTimer, 0);
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Standby");
+  EXPECT_EQ(Text(IDC_STATUS), connected);
+  EXPECT_TRUE(Enabled(IDC_DISCONNECT));
+  EXPECT_TRUE(Enabled(IDC_RUN));
+  EXPECT_FALSE(Enabled(IDC_CONNECT));
+  EXPECT_FALSE(closed());
+
+  sdk.SetResult("version", QZSDK_TIMEOUT);
+  dialog->SendMessage(WM_TIMER, kStateTimer, 0);
+  sdk.SetResult("version", QZSDK_SUCCESS);
+  sdk.ClearCalls();
+  ClickConnectAndWait();
+  EXPECT_EQ(sdk.Calls(), (Lines{"close 0", "open 0", "type 0", "ext 0 6 "}));
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Standby");
+  EXPECT_EQ(Text(IDC_STATUS), connected);
+}
+
 // Escape, the close box and the dialog's end each end a waiting attempt before they return:
 // no open left waiting, no thread of the dialog's left running.
 TEST_F(PlugrunnerDlgTest, EveryWayOutEndsAWaitingConnect) {

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -50,6 +51,14 @@ class EmulatorOnLoopback {
     return m_program->Wait();
   }
   std::string Output() const { return m_program ? m_program->Output() : std::string(); }
+  // Holds it still (SIGSTOP), as a machine that gives it no time does, and lets it go on
+  // (SIGCONT). A process held still is still ended by the destructor.
+  void HoldStill() {
+    if (m_program) m_program->Signal(SIGSTOP);
+  }
+  void LetGo() {
+    if (m_program) m_program->Signal(SIGCONT);
+  }
 
   // Whether the library's receive port can be bound now: no connection, opening or open,
   // holds it.
