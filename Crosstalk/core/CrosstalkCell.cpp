@@ -29,8 +29,13 @@ const char* ClassWord(uint32_t crosstalkClass) {
 
 void CrosstalkCell::StartRecord() {
   samples_.clear();
-  pairs_.clear();
   samples_.reserve(kCollectionSamples);
+}
+
+void CrosstalkCell::ReleaseRecord() {
+  std::vector<int16_t>().swap(samples_);
+  std::vector<double>().swap(seriesA_);
+  std::vector<double>().swap(seriesB_);
 }
 
 void CrosstalkCell::AddSample(int16_t sample, uint32_t times) {

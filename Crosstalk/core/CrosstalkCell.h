@@ -3,6 +3,7 @@
 // the channels it crosstalks with and its overall class.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace crosstalk {
@@ -56,14 +57,18 @@ class CrosstalkCell {
   const std::vector<double>& SeriesB() const { return seriesB_; }
   const std::vector<CrosstalkPair>& Pairs() const { return pairs_; }
 
-  // A new collection: no samples, no pairs, room for a whole record.
+  // A new collection: no samples, room for a whole record. The pairs stay: a run in
+  // passes adds to them pass by pass.
   void StartRecord();
+  // The record and its series are given back (the cell's pass is done).
+  void ReleaseRecord();
   void AddSample(int16_t sample, uint32_t times);
   // Fills both band series from the samples.
   void FilterBands();
 
   void ClearPairs() { pairs_.clear(); }
   void AddPair(const CrosstalkPair& pair) { pairs_.push_back(pair); }
+  void SetPairs(std::vector<CrosstalkPair> pairs) { pairs_ = std::move(pairs); }
   // The first pair with that partner, or null.
   const CrosstalkPair* FindPair(uint32_t partner) const;
   // The class of the pair with `partner`; partner 0: the cell's overall class (the mean
