@@ -2,6 +2,8 @@
 // One channel's crosstalk data: its raw record, the record filtered into the two bands,
 // the channels it crosstalks with and its overall class.
 
+#include "Crosstalk/core/CrosstalkFilters.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -55,6 +57,10 @@ class CrosstalkCell {
   const std::vector<int16_t>& Samples() const { return samples_; }
   const std::vector<double>& SeriesA() const { return seriesA_; }
   const std::vector<double>& SeriesB() const { return seriesB_; }
+  // The moments of the settled part of each series (n = 0 when there is none), taken
+  // when the series are filled.
+  const SeriesMoments& SettledA() const { return settledA_; }
+  const SeriesMoments& SettledB() const { return settledB_; }
   const std::vector<CrosstalkPair>& Pairs() const { return pairs_; }
 
   // A new collection: no samples, room for a whole record. The pairs stay: a run in
@@ -87,11 +93,17 @@ class CrosstalkCell {
   std::vector<int16_t> samples_;
   std::vector<double> seriesA_;
   std::vector<double> seriesB_;
+  SeriesMoments settledA_;
+  SeriesMoments settledB_;
   std::vector<CrosstalkPair> pairs_;
 };
 
 // The correlations of two cells in both bands, from the settled part of their series;
 // false when either has no more than the settling samples in a band.
 bool CorrelateCells(const CrosstalkCell& one, const CrosstalkCell& other, CrosstalkPair& pair);
+// The pairs of `one` with each of `others` that CorrelateCells gives, in the order of
+// `others`, the same values; partners with records as long as its own are correlated a
+// batch at a time.
+std::vector<CrosstalkPair> CorrelateCells(const CrosstalkCell& one, const std::vector<const CrosstalkCell*>& others);
 
 }  // namespace crosstalk

@@ -137,13 +137,14 @@ void CrosstalkMeasurement::CalculateChannel(uint32_t index) {
     cell->ClearPairs();
   }
   if (!cell->SeriesA().empty() && !cell->SeriesB().empty()) {
+    std::vector<const CrosstalkCell*> partners;
     for (uint32_t higher = index + 1; higher < cells_.size(); ++higher) {
       if (!cells_[higher] || !plan_.Correlates(pass, index, higher)) continue;
       const CrosstalkCell& other = *cells_[higher];
-      if (other.SeriesA().empty() || other.SeriesB().empty()) continue;
-      CrosstalkPair pair;
-      if (CorrelateCells(*cell, other, pair) && IsCrosstalk(pair.Mean())) cell->AddPair(pair);
+      if (!other.SeriesA().empty() && !other.SeriesB().empty()) partners.push_back(&other);
     }
+    for (const CrosstalkPair& pair : CorrelateCells(*cell, partners))
+      if (IsCrosstalk(pair.Mean())) cell->AddPair(pair);
   }
   if (plan_.IsLastPassOf(pass, index)) ConcludeChannel(*cell, index);
 }
