@@ -1,6 +1,7 @@
 #include "Crosstalk/core/CrosstalkPasses.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace crosstalk {
 namespace {

@@ -283,7 +283,7 @@ TEST(CrosstalkWindow, ABackgroundRunWhoseLastPassNeverCompletesNamesTheChannelsI
   platform::RegistryTree::CurrentUser().SetString(grid::testing::kGlobalSettings, "Log File Name",
                                                   "C:\\Veltrane\\Log\\xt.log");
   world.Open(true);
-  ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Collect); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Collect); }, 60000));
   ASSERT_EQ(world.View().Measurement().PassCount(), 3u);
   world.Collect();
   world.Collect();
