@@ -90,11 +90,9 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   // Sets up the next pass: the channels of the last one that it does not hold leave
   // sample group 5 before its new ones join. False, changing nothing, after the last.
   bool PrepareNextPass();
-  const PassPlan& Plan() const { return plan_; }
   uint32_t PassCount() const { return plan_.PassCount(); }
-  // The pass set up last (collecting), and the pass whose records were collected last.
+  // The pass set up last (the one collecting, or to collect).
   uint32_t CollectingPass() const { return collectingPass_; }
-  uint32_t CollectedPass() const { return collectedPass_; }
   // The channel indices the pass collected last calculates, ascending.
   std::vector<uint32_t> CollectedChannels() const { return plan_.Channels(collectedPass_); }
   // Per instrument: the local channels of the pass set up last, in sample-group order.

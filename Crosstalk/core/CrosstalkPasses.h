@@ -12,9 +12,9 @@
 // Passes go in the order (1,2), (1,3) ... (1,B), (2,3) ...: block 1 is complete after
 // B - 1 passes, and a run that ends early has measured its lowest blocks whole.
 //
-// 512 channels of one instrument: four blocks of 128, six passes of 256 channels, each
-// correlating 8,128 pairs within a block (the first pass two blocks' worth) and 16,384
-// between its blocks, 130,816 in all.
+// 512 channels of one instrument: four blocks of 128, six passes of 256 channels. Each
+// pass correlates the 16,384 pairs between its two blocks, and the first three also the
+// 8,128 pairs within each block they are the first to hold: 130,816 pairs in all.
 
 #include <cstdint>
 #include <vector>
