@@ -286,10 +286,25 @@ std::string CViewCrosstalk::ReportText() const {
   return crosstalk::ReportText(LocalTimeNow(), measurement_->ReportChannels());
 }
 
+std::string CViewCrosstalk::NotDeliveredText() const {
+  return "the instruments did not deliver the samples within " + std::to_string((passTimeLimitMs + 999) / 1000) +
+         " seconds";
+}
+
+void CViewCrosstalk::PassTimedOut(uint32_t pass) {
+  if (measurement_->Counts(measurement_->Count()).tested == 0) {
+    failed_ = true;
+    return;
+  }
+  outputs_.WriteLogLine(EventLogLineText(LocalTimeNow(), "pass " + std::to_string(pass + 1) + " of " +
+                                                             std::to_string(measurement_->PassCount()) + ": " +
+                                                             NotDeliveredText()));
+}
+
 void CViewCrosstalk::WriteRunOutputs() {
   const std::tm now = LocalTimeNow();
   if (failed_) {
-    const std::string why = "the instruments did not deliver the samples within 60 seconds";
+    const std::string why = NotDeliveredText();
     outputs_.WriteSummary(NotRunSummaryText(now, why));
     outputs_.WriteLogLine(NotRunLogLineText(now, why));
     return;

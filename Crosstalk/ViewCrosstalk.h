@@ -51,8 +51,11 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   grid::ConfigSnapshot& RunSnapshot() { return runSnapshot_; }
   const std::vector<uint32_t>& DisabledChannels() const { return disabledChannels_; }
   CWizardPage* Wizard() { return wizard_.get(); }
-  // Collecting gives up after this many 200 ms ticks without the record complete.
-  uint32_t collectTimeoutTicks = 300;
+  // A pass's collection gives up when its records are not complete after this long.
+  uint32_t passTimeLimitMs = 60000;
+  // A pass's collection gave up: a run that measured nothing has failed; otherwise the
+  // log says which pass, and the channels it left are named as not measured.
+  void PassTimedOut(uint32_t pass);
   void StopMonitor() { dataThread_.Stop(); }
 
   // The runs: a measurement (also "Run"), and the question before closing (true: close
@@ -119,6 +122,7 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   void DisableChannel(uint32_t index, bool record);
   void AfterMapChange();
   std::string ReportText() const;
+  std::string NotDeliveredText() const;
   void ArchiveAttendedRun(const std::tm& now);
 
   const COvoProfile& profile_;
