@@ -5,6 +5,7 @@
 #include "Crosstalk/WizardPage.h"
 #include "Crosstalk/core/CrosstalkReports.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzSetters.h"
@@ -83,6 +84,7 @@ void CViewCrosstalk::OnDestroy() {
 // ---- Packets ----
 
 LRESULT CViewCrosstalk::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   if (message == WM_USER) {
     OnDataMessage(int(wParam));
     TellUnsentRequests(message, wParam);

@@ -1,6 +1,7 @@
 // Packets between a creator and attached programs through every ring of a real
 // instance, and the signal wait, each side in its own process.
 #include "instlib/qzRings.h"
+#include "instlib/qzSetters.h"
 #include "instlib/testing/ChildProcess.h"
 #include "instlib/testing/TestInstance.h"
 #include "instlib/qzXmtRing.h"
@@ -122,6 +123,49 @@ TEST(Transfer, RequestsAFullRingRefusesAreCountedUntilTaken) {
   platform::StoreRelease(tail, head);
   EXPECT_EQ(qzSendPacket(Header(p), 0), 0);
   EXPECT_EQ(qzCountUnsentRequests(), 0u);
+}
+
+// Refusals counted as the operator's changes: the requests of one change count once
+// however many the ring refused, and again once the count was taken meanwhile; a scope
+// held inside another belongs to the outer change; what a program sends again by itself,
+// and requests for previews, never count; a request outside any change counts alone.
+TEST(Transfer, RefusedRequestsCountAsTheChangesTheyBelongTo) {
+  TestInstance instance;
+  instance.SetInstrumentState(1, 3);
+  uint32_t* tail = platform::WordAt(instance.views().xmtGlobal, qzXMT_TAIL);
+  platform::StoreRelease(tail, platform::LoadAcquire(platform::WordAt(instance.views().xmtGlobal, qzXMT_HEAD)) + 1);
+  Packet p = MakePacket(0x8000, qzTYPE_COMMENT_SET, 1);
+  const auto refused = [&] { return qzSendPacket(Header(p), 0) == qzRESULT_RING_FULL; };
+
+  {
+    qzChange typed;
+    const qzRequestsOfChange ofTyped(typed);
+    ASSERT_TRUE(refused());
+    ASSERT_TRUE(refused());
+    {
+      qzChange passedOn;
+      const qzRequestsOfChange ofPassedOn(passedOn);
+      ASSERT_TRUE(refused());
+    }
+    ASSERT_TRUE(refused());
+    EXPECT_EQ(qzTakeUnsentRequests(), 1u);
+    ASSERT_TRUE(refused());
+    ASSERT_TRUE(refused());
+    EXPECT_EQ(qzCountUnsentRequests(), 1u) << "refused again after it was told";
+  }
+  EXPECT_EQ(qzTakeUnsentRequests(), 1u);
+  {
+    const qzRepeatedRequests again;
+    ASSERT_TRUE(refused());
+    qzChange change;
+    const qzRequestsOfChange ofChange(change);
+    ASSERT_TRUE(refused());
+  }
+  EXPECT_EQ(qzRequestPreview(0, 0x83, 0), qzRESULT_RING_FULL);
+  EXPECT_EQ(qzCountUnsentRequests(), 0u);
+  ASSERT_TRUE(refused());
+  ASSERT_TRUE(refused());
+  EXPECT_EQ(qzTakeUnsentRequests(), 2u);
 }
 
 TEST(Transfer, SendingToAllInstrumentsReachesOnlyRunningOnes) {
