@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 
@@ -54,6 +55,22 @@ TEST(FrameProgram, CancelInTheAttachBoxEndsTheProgramWithoutAWindow) {
   EXPECT_EQ(probe->Wait(), kStartRefused) << "whoever started it learns that it did not run";
   const std::string expected = kBox + std::to_string(MB_RETRYCANCEL | MB_ICONEXCLAMATION);
   EXPECT_THAT(Lines(boxes), ElementsAre(expected, expected, expected));
+}
+
+// An operator who answers Retry again and again while nothing is there: SIGTERM still
+// ends the program, between two boxes as well as in one.
+TEST(FrameProgram, SigtermEndsTheAttachThatIsTriedAgainAndAgain) {
+  platform::testing::TestEnvironment env;
+  const std::string boxes = env.folder() + "/boxes";
+  auto probe = StartProbe({"--boxes", boxes, "--cancel-after", "1000000"});  // never, here
+  ASSERT_TRUE(probe);
+  ASSERT_TRUE(WaitFor([&] { return Lines(boxes).size() >= 2; })) << "Retry asks again while nothing is there";
+  ASSERT_TRUE(probe->Terminate());
+  if (!WaitFor([&] { return !probe->IsRunning(); })) {
+    ::kill(probe->Pid(), SIGKILL);
+    FAIL() << "SIGTERM did not end the attach";
+  }
+  EXPECT_EQ(probe->Wait(), kStartRefused);
 }
 
 TEST(FrameProgram, RetryAttachesOnceTheMainProgramIsThereAndItsEndClosesTheDialog) {
