@@ -7,7 +7,7 @@
 // block and no single-copy guard left. A background run never asks anything (a map whose
 // entries carry names keeps the instrument's names, and the log says so), and one that
 // starts while the instrument is still taking what the last run sent back leaves that in
-// place.
+// place. Killed, it leaves the channels to whoever finds it gone, who puts them back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -104,6 +104,60 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     if (c.background) grid::testing::ExpectAskedNothing("Crosstalk", errors, logBefore, c.namedMap);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+struct KilledCase {
+  bool background;
+  Moment moment;
+  // The instrument is held still while the program is killed and a background run starts
+  // at once, so that this run copies the configuration before anybody could have sent
+  // back what the killed one had changed; the run then goes to its end by itself.
+  bool anotherRunAtOnce = false;
+};
+
+const KilledCase kKilledCases[] = {
+    {true, Moment::kPreparing},
+    {true, Moment::kMeasuring},
+    {false, Moment::kPreparing},
+    {false, Moment::kMeasuring},
+    {true, Moment::kMeasuring, true},
+};
+
+// Killed with SIGKILL while it tests, nothing of the program puts back what it changed:
+// whoever finds it gone does, to the settings the user had, and a run that starts before
+// anybody has looked takes the user's settings for its copy, not the killed run's.
+TEST(CrosstalkProgram, KilledWhileItTestsEveryChannelGoesBackAsTheUserHadIt) {
+  platform::testing::TestEnvironment env;
+  auto nexora = utilities::testing::StartMainProgram({"--chancount", "96"});
+  ASSERT_TRUE(nexora);
+  const uint32_t measured = grid::testing::MeasuredChannels();
+  ASSERT_GT(measured, 0u);
+  ASSERT_EQ(qzSetChanLabel(3, "sixteen-chars-xx", 0, nullptr, 0), 0);
+  ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  const ConfigImageCopy original;
+
+  for (const KilledCase& c : kKilledCases) {
+    SCOPED_TRACE(std::string(c.background ? "background" : "attended") + ", killed " + grid::testing::NameOf(c.moment) +
+                 (c.anotherRunAtOnce ? ", another run at once" : ""));
+    const int32_t blockBefore = RecordingBlock();
+    const std::string errors = env.folder() + "/errors";
+    std::vector<std::string> arguments;
+    if (c.background) arguments.push_back("--background");
+    auto program = utilities::testing::StartProgram("Crosstalk", arguments, errors);
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
+    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    EXPECT_TRUE(grid::testing::EndProgram(*program, Ending::kSigkill, "Crosstalk"));
+    program->Wait();
+    if (c.anotherRunAtOnce) {
+      // The killed run's share of the block stays until somebody looks.
+      EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Crosstalk", errors, blockBefore + 1),
+                std::optional<int>(0))
+          << "the next run did not end by itself";
+    }
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, blockBefore));
+  }
   utilities::testing::EndMainProgram(*nexora);
 }
 

@@ -6,7 +6,7 @@
 // it started, labels byte for byte, with no recording block and no single-copy guard
 // left. The runs the main program starts ("--background", "--special") never ask
 // anything: with a map whose entries carry names the instrument's names stay, and the log
-// says so.
+// says so. Killed, it leaves the channels to whoever finds it gone, who puts them back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -121,6 +121,64 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     if (*c.word) grid::testing::ExpectAskedNothing("Ohmsweep", errors, logBefore, c.namedMap);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+struct KilledCase {
+  const char* word;   // "" or "--background"
+  bool patientCable;  // else a headstage, whose first page waits for the operator
+  Moment moment;
+  // The instrument is held still while the program is killed and a background run starts
+  // at once, so that this run copies the configuration before anybody could have sent
+  // back what the killed one had changed; the run then goes to its end by itself.
+  bool anotherRunAtOnce = false;
+};
+
+const KilledCase kKilledCases[] = {
+    {"--background", true, Moment::kPreparing},
+    {"--background", true, Moment::kMeasuring},
+    {"", true, Moment::kMeasuring},
+    {"--background", false, Moment::kPreparing},
+    {"--background", true, Moment::kMeasuring, true},
+};
+
+// Killed with SIGKILL while it tests, nothing of the program puts back what it changed:
+// whoever finds it gone does, to the settings the user had, and a run that starts before
+// anybody has looked takes the user's settings for its copy, not the killed run's.
+TEST(OhmsweepProgram, KilledWhileItTestsEveryChannelGoesBackAsTheUserHadIt) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  auto nexora = utilities::testing::StartMainProgram({"--chancount", "128"});
+  ASSERT_TRUE(nexora);
+  const uint32_t measured = grid::testing::MeasuredChannels();
+  ASSERT_GT(measured, 0u);
+  ASSERT_EQ(qzSetChanLabel(3, "sixteen-chars-xx", 0, nullptr, 0), 0);
+  ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  const ConfigImageCopy original;
+
+  for (const KilledCase& c : kKilledCases) {
+    SCOPED_TRACE(std::string(*c.word ? c.word : "attended") + (c.patientCable ? ", patient cable" : ", headstage") +
+                 ", killed " + grid::testing::NameOf(c.moment) + (c.anotherRunAtOnce ? ", another run at once" : ""));
+    user.SetString(kGlobalSettings, "ImpedanceType", c.patientCable ? "PatientCable" : "Halvix");
+    const int32_t blockBefore = RecordingBlock();
+    const std::string errors = env.folder() + "/errors";
+    std::vector<std::string> arguments;
+    if (*c.word) arguments.push_back(c.word);
+    auto program = utilities::testing::StartProgram("Ohmsweep", arguments, errors);
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Impedance")) << "the run never got there";
+    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    EXPECT_TRUE(grid::testing::EndProgram(*program, Ending::kSigkill, ""));
+    program->Wait();
+    if (c.anotherRunAtOnce) {
+      // The killed run's share of the block stays until somebody looks.
+      EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Ohmsweep", errors, blockBefore + 1),
+                std::optional<int>(0))
+          << "the next run did not end by itself";
+    }
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, blockBefore));
+  }
   utilities::testing::EndMainProgram(*nexora);
 }
 
