@@ -45,14 +45,15 @@ std::unique_ptr<qzUserSettings> SettingsOf(const std::string& text, uint64_t gen
   return settings;
 }
 
-bool SendChecked(const qzSendRequest& send, qzPKT_HEADER& packet) {
+// 0 sent, or the last refusal: a full ring is tried again for a while.
+int SendChecked(const qzSendRequest& send, qzPKT_HEADER& packet) {
+  int result = qzRESULT_RING_FULL;
   for (int attempt = 0; attempt < qzSEND_BACK_ATTEMPTS; ++attempt) {
-    const int result = send(packet);
-    if (result == 0) return true;
-    if (result != qzRESULT_RING_FULL) return false;
+    result = send(packet);
+    if (result != qzRESULT_RING_FULL) return result;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return result;
 }
 
 void SwitchOff(qzUserSettings& settings, const qzSwitchedOff& off) {
@@ -71,7 +72,17 @@ void SwitchOff(qzUserSettings& settings, const qzSwitchedOff& off) {
 bool qzSendSettingsBack(const qzPKT_CHANINFO (&chaninfo)[qzMAX_CHANS],
                         const qzPKT_ADAPTFILTINFO (&adaptinfo)[qzMAX_INSTRUMENTS], const qzSendRequest& send,
                         const qzCurrentLabel& label, const qzInstrumentRunning& running) {
+  // A ring that stays full through all the attempts of one request is not taken from
+  // (the main program stalled or gone): the rest would wait as long each, so nothing more
+  // is tried and the caller leaves the settings for whoever looks next.
   bool allSent = true;
+  bool stalled = false;
+  const auto sendChecked = [&](qzPKT_HEADER& packet) {
+    if (stalled) return;
+    const int result = SendChecked(send, packet);
+    stalled = result == qzRESULT_RING_FULL;
+    allSent = allSent && result == 0;
+  };
   for (const qzPKT_CHANINFO& stored : chaninfo) {
     if (stored.chan == 0) continue;
     qzPKT_CHANINFO record = stored;
@@ -81,13 +92,13 @@ bool qzSendSettingsBack(const qzPKT_CHANINFO (&chaninfo)[qzMAX_CHANS],
     char current[sizeof record.label] = {};
     if (label && label(uint32_t(record.header.instrument) + 1, record.chan, current))
       std::memcpy(record.label, current, sizeof record.label);
-    allSent = SendChecked(send, record.header) && allSent;
+    sendChecked(record.header);
   }
   for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument) {
     if (!running(instrument)) continue;
     qzPKT_ADAPTFILTINFO record = adaptinfo[instrument - 1];
     record.header.type = uint16_t(record.header.type | 0x80);
-    allSent = SendChecked(send, record.header) && allSent;
+    sendChecked(record.header);
   }
   return allSent;
 }

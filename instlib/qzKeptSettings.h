@@ -49,7 +49,8 @@ using qzCurrentLabel = std::function<bool(uint32_t instrument, uint32_t localCha
 using qzInstrumentRunning = std::function<bool(uint32_t instrument)>;
 
 // Sends `settings` back as requests; a full transmit ring is tried again for a while.
-// False when a request could not be queued (what followed it was still sent).
+// False when a request could not be queued: what followed a refused request is still
+// sent, but nothing follows a ring that stayed full through all of one request's attempts.
 bool qzSendSettingsBack(const qzPKT_CHANINFO (&chaninfo)[qzMAX_CHANS],
                         const qzPKT_ADAPTFILTINFO (&adaptinfo)[qzMAX_INSTRUMENTS], const qzSendRequest& send,
                         const qzCurrentLabel& label, const qzInstrumentRunning& running);
