@@ -386,6 +386,26 @@ void ExpectPutBackAfterItWasKilled(const platform::testing::TestEnvironment& env
   while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
 }
 
+void KillAndExpectPutBack(platform::ChildProcess& nexora, const platform::testing::TestEnvironment& env,
+                          const KilledRun& run, const ConfigImageCopy& original, uint32_t measured) {
+  const int32_t blockBefore = RecordingBlock();
+  const std::string errors = env.folder() + "/errors";
+  auto program = utilities::testing::StartProgram(run.program, run.arguments, errors);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(ReachMoment(run.moment, original, measured, run.summaryEntry)) << "the run never got there";
+  if (run.anotherRunAtOnce) {
+    ASSERT_TRUE(utilities::testing::HoldStill(nexora));
+  }
+  EXPECT_TRUE(EndProgram(*program, Ending::kSigkill, ""));
+  program->Wait();
+  if (run.anotherRunAtOnce) {
+    // The killed run's share of the block stays until somebody looks.
+    EXPECT_EQ(RunAgainWhileHeld(nexora, run.program, errors, blockBefore + 1), std::optional<int>(0))
+        << "the next run did not end by itself";
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPutBackAfterItWasKilled(env, original, blockBefore));
+}
+
 bool ChooseUserSettings() {
   const uint32_t sampled[] = {2, 7};
   for (uint32_t chan : sampled)

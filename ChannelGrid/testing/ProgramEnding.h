@@ -119,6 +119,24 @@ void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const Conf
 void ExpectPutBackAfterItWasKilled(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
                                    int32_t blockBefore);
 
+// A run of an electrode-test program killed with SIGKILL at a moment of its test.
+struct KilledRun {
+  std::string program;                 // "Crosstalk", "Ohmsweep"
+  std::vector<std::string> arguments;  // e.g. {"--background"}
+  Moment moment;
+  std::string summaryEntry;  // where the run stores its summary (see ReachMoment)
+  // The instrument is held still while the program is killed and a background run starts
+  // at once, so that this run copies the configuration before anybody could have sent
+  // back what the killed one had changed; the run then goes to its end by itself.
+  bool anotherRunAtOnce = false;
+};
+
+// Starts the run beside the main program `nexora`, kills it at its moment and expects, as
+// ExpectPutBackAfterItWasKilled, every setting to come back to `original`; a run started
+// at once goes to its end by itself and takes the user's settings, not the killed run's.
+void KillAndExpectPutBack(platform::ChildProcess& nexora, const platform::testing::TestEnvironment& env,
+                          const KilledRun& run, const ConfigImageCopy& original, uint32_t measured);
+
 // Settings a user has chosen that differ from the instrument's defaults in what the
 // electrode tests change: continuous sampling on two front-end channels, spike extraction
 // off on another, the adaptive filter on. Waits until the instrument has taken them.

@@ -87,7 +87,9 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     auto program = utilities::testing::StartProgram("Crosstalk", arguments, errors);
     ASSERT_TRUE(program);
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
-    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    if (c.anotherRunAtOnce) {
+      ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    }
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
     EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(0)) << "it did not end by itself";
     if (c.background && c.moment != Moment::kRestoring) {
@@ -107,21 +109,12 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
   utilities::testing::EndMainProgram(*nexora);
 }
 
-struct KilledCase {
-  bool background;
-  Moment moment;
-  // The instrument is held still while the program is killed and a background run starts
-  // at once, so that this run copies the configuration before anybody could have sent
-  // back what the killed one had changed; the run then goes to its end by itself.
-  bool anotherRunAtOnce = false;
-};
-
-const KilledCase kKilledCases[] = {
-    {true, Moment::kPreparing},
-    {true, Moment::kMeasuring},
-    {false, Moment::kPreparing},
-    {false, Moment::kMeasuring},
-    {true, Moment::kMeasuring, true},
+const grid::testing::KilledRun kKilledRuns[] = {
+    {"Crosstalk", {"--background"}, Moment::kPreparing, "Crosstalk"},
+    {"Crosstalk", {"--background"}, Moment::kMeasuring, "Crosstalk"},
+    {"Crosstalk", {}, Moment::kPreparing, "Crosstalk"},
+    {"Crosstalk", {}, Moment::kMeasuring, "Crosstalk"},
+    {"Crosstalk", {"--background"}, Moment::kMeasuring, "Crosstalk", true},
 };
 
 // Killed with SIGKILL while it tests, nothing of the program puts back what it changed:
@@ -137,26 +130,10 @@ TEST(CrosstalkProgram, KilledWhileItTestsEveryChannelGoesBackAsTheUserHadIt) {
   ASSERT_TRUE(grid::testing::ChooseUserSettings());
   const ConfigImageCopy original;
 
-  for (const KilledCase& c : kKilledCases) {
-    SCOPED_TRACE(std::string(c.background ? "background" : "attended") + ", killed " + grid::testing::NameOf(c.moment) +
-                 (c.anotherRunAtOnce ? ", another run at once" : ""));
-    const int32_t blockBefore = RecordingBlock();
-    const std::string errors = env.folder() + "/errors";
-    std::vector<std::string> arguments;
-    if (c.background) arguments.push_back("--background");
-    auto program = utilities::testing::StartProgram("Crosstalk", arguments, errors);
-    ASSERT_TRUE(program);
-    EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
-    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
-    EXPECT_TRUE(grid::testing::EndProgram(*program, Ending::kSigkill, "Crosstalk"));
-    program->Wait();
-    if (c.anotherRunAtOnce) {
-      // The killed run's share of the block stays until somebody looks.
-      EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Crosstalk", errors, blockBefore + 1),
-                std::optional<int>(0))
-          << "the next run did not end by itself";
-    }
-    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, blockBefore));
+  for (const grid::testing::KilledRun& run : kKilledRuns) {
+    SCOPED_TRACE(std::string(run.arguments.empty() ? "attended" : "background") + ", killed " +
+                 grid::testing::NameOf(run.moment) + (run.anotherRunAtOnce ? ", another run at once" : ""));
+    ASSERT_NO_FATAL_FAILURE(grid::testing::KillAndExpectPutBack(*nexora, env, run, original, measured));
   }
   utilities::testing::EndMainProgram(*nexora);
 }

@@ -100,7 +100,9 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     auto program = utilities::testing::StartProgram("Ohmsweep", arguments, errors);
     ASSERT_TRUE(program);
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Impedance")) << "the run never got there";
-    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    if (c.anotherRunAtOnce) {
+      ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    }
     if (c.ending) {
       EXPECT_TRUE(grid::testing::EndProgram(*program, *c.ending,
                                             c.patientCable ? "Ohmsweep - Patient Cable" : "Ohmsweep - Halvix Family"));
@@ -125,21 +127,16 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
 }
 
 struct KilledCase {
-  const char* word;   // "" or "--background"
   bool patientCable;  // else a headstage, whose first page waits for the operator
-  Moment moment;
-  // The instrument is held still while the program is killed and a background run starts
-  // at once, so that this run copies the configuration before anybody could have sent
-  // back what the killed one had changed; the run then goes to its end by itself.
-  bool anotherRunAtOnce = false;
+  grid::testing::KilledRun run;
 };
 
 const KilledCase kKilledCases[] = {
-    {"--background", true, Moment::kPreparing},
-    {"--background", true, Moment::kMeasuring},
-    {"", true, Moment::kMeasuring},
-    {"--background", false, Moment::kPreparing},
-    {"--background", true, Moment::kMeasuring, true},
+    {true, {"Ohmsweep", {"--background"}, Moment::kPreparing, "Impedance"}},
+    {true, {"Ohmsweep", {"--background"}, Moment::kMeasuring, "Impedance"}},
+    {true, {"Ohmsweep", {}, Moment::kMeasuring, "Impedance"}},
+    {false, {"Ohmsweep", {"--background"}, Moment::kPreparing, "Impedance"}},
+    {true, {"Ohmsweep", {"--background"}, Moment::kMeasuring, "Impedance", true}},
 };
 
 // Killed with SIGKILL while it tests, nothing of the program puts back what it changed:
@@ -158,26 +155,11 @@ TEST(OhmsweepProgram, KilledWhileItTestsEveryChannelGoesBackAsTheUserHadIt) {
   const ConfigImageCopy original;
 
   for (const KilledCase& c : kKilledCases) {
-    SCOPED_TRACE(std::string(*c.word ? c.word : "attended") + (c.patientCable ? ", patient cable" : ", headstage") +
-                 ", killed " + grid::testing::NameOf(c.moment) + (c.anotherRunAtOnce ? ", another run at once" : ""));
+    SCOPED_TRACE(std::string(c.run.arguments.empty() ? "attended" : "--background") +
+                 (c.patientCable ? ", patient cable" : ", headstage") + ", killed " + grid::testing::NameOf(c.run.moment) +
+                 (c.run.anotherRunAtOnce ? ", another run at once" : ""));
     user.SetString(kGlobalSettings, "ImpedanceType", c.patientCable ? "PatientCable" : "Halvix");
-    const int32_t blockBefore = RecordingBlock();
-    const std::string errors = env.folder() + "/errors";
-    std::vector<std::string> arguments;
-    if (*c.word) arguments.push_back(c.word);
-    auto program = utilities::testing::StartProgram("Ohmsweep", arguments, errors);
-    ASSERT_TRUE(program);
-    EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Impedance")) << "the run never got there";
-    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
-    EXPECT_TRUE(grid::testing::EndProgram(*program, Ending::kSigkill, ""));
-    program->Wait();
-    if (c.anotherRunAtOnce) {
-      // The killed run's share of the block stays until somebody looks.
-      EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Ohmsweep", errors, blockBefore + 1),
-                std::optional<int>(0))
-          << "the next run did not end by itself";
-    }
-    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, blockBefore));
+    ASSERT_NO_FATAL_FAILURE(grid::testing::KillAndExpectPutBack(*nexora, env, c.run, original, measured));
   }
   utilities::testing::EndMainProgram(*nexora);
 }
