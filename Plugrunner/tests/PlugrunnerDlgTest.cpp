@@ -191,7 +191,9 @@ TEST_F(PlugrunnerDlgTest, EveryWayOutEndsAWaitingConnect) {
     ASSERT_TRUE(PumpUntil([&] { return sdk.OpensWaiting() == 1; }));
     end();
     EXPECT_EQ(sdk.OpensWaiting(), 0);
-    if (dialog) EXPECT_FALSE(dialog->Connecting());
+    if (dialog) {
+      EXPECT_FALSE(dialog->Connecting());
+    }
     dialog.reset();
   }
   EXPECT_EQ(sdk.Calls(), (Lines{"open 0", "open 0", "open 0"}));
