@@ -266,7 +266,10 @@ void CViewOhmsweep::DisableSelected() {
   // Works whether or not selection is on: it selects the bad cells itself.
   SelectBad();
   BroadcastSelection(grid::Ring::Local);
-  for (uint32_t channel : model().SelectedChannels()) grid::DisableChannel(channel);
+  const std::vector<uint32_t> channels = model().SelectedChannels();
+  session_->NoteSwitchedOff(channels);
+  for (uint32_t channel : channels) grid::DisableChannel(channel);
+  session_->SwitchedOffAgain();
 }
 
 void CViewOhmsweep::CheckSwitchMode(bool start) {

@@ -6,6 +6,7 @@
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/EndRequest.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
@@ -174,7 +175,8 @@ int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance) {
   const auto wait = [&](const auto& done) {
     for (int polls = 0; !done(); ++polls) {
       if (slot->orphaned || (polls % 20 == 19 && !qzSlotInstanceAlive(*slot))) return qzRESULT_NO_MAIN_PROGRAM;
-      if (platform::MonotonicNs() > deadline) return qzRESULT_TIMEOUT;
+      // A program asked to end stops waiting for the main program (it may be held still).
+      if (platform::MonotonicNs() > deadline || platform::EndRequested()) return qzRESULT_TIMEOUT;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return qzRESULT_OK;

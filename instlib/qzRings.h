@@ -108,7 +108,7 @@ constexpr unsigned qzWAIT_FOR_DATA_MS = 250;
 // so that the image shows what those requests set (a copy taken right after another
 // program ended holds its restored settings, not what its restore is about to undo).
 // 0 (at once in the creator); 1 not open; 2 the main program has gone; 11 still queued
-// at the deadline.
+// at the deadline, or once the process is asked to end (platform/kernel/EndRequest.h).
 int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance);
 
 // ---- The creator's pump only (each returns 1 / null in any other process) ----

@@ -138,7 +138,11 @@ RunSession::RunSession(const COvoProfile& profile, const RunWords& words, const 
   measurement_->SetConstants(settings_.calibration);
 }
 
-RunSession::~RunSession() = default;
+RunSession::~RunSession() {
+  // Ended with the channels back (a restore that failed, or the main program gone, leaves
+  // the kept settings to whoever looks next).
+  if (!changed_) kept_.Release();
+}
 
 bool RunSession::ApplyOptions(const impedance::Calibration& calibration, bool optOut) {
   settings_.calibration = calibration;
@@ -206,9 +210,36 @@ bool RunSession::AnyChannelMeasured() const {
 }
 
 bool RunSession::PrepareNextPass() {
+  if (!kept_.Keeps()) KeepSettings();  // a next pass changes channels
   if (!measurement_->PrepareNextPass()) return false;
   changed_ = true;
   return true;
+}
+
+void RunSession::NoteChannelsChanged() {
+  if (!kept_.Keeps()) KeepSettings();  // before the first change is sent
+  changed_ = true;
+}
+
+void RunSession::KeepSettings() {
+  const grid::ConfigSnapshot& user = first_.HasCopy() ? first_ : second_;
+  if (user.Copy()) kept_.Keep(*user.Copy(), switchedOff_, 0);
+}
+
+void RunSession::NoteSwitchedOff(const std::vector<uint32_t>& channels) {
+  bool added = false;
+  for (uint32_t channel : channels) {
+    const bool known = std::any_of(switchedOff_.begin(), switchedOff_.end(),
+                                   [channel](const qzSwitchedOff& off) { return off.chan == channel; });
+    if (known) continue;
+    switchedOff_.push_back({channel, true});
+    added = true;
+  }
+  if (added && kept_.Keeps()) KeepSettings();
+}
+
+void RunSession::SwitchedOffAgain() {
+  if (!changed_) kept_.Release();
 }
 
 void RunSession::BeginRun(const std::tm& now) {
@@ -364,10 +395,15 @@ void RunSession::StopRecording() {
 
 void RunSession::Restore(grid::ConfigSnapshot& snapshot) {
   if (!snapshot.HasCopy()) return;
-  if (snapshot.Restore())
-    changed_ = false;
-  else
+  // The restore switches the operator's switched-off channels on until they go off again:
+  // meanwhile the kept settings have them off.
+  if (!switchedOff_.empty() && !kept_.Keeps()) KeepSettings();
+  if (!snapshot.Restore()) {
     restoreFailed_ = true;
+    return;
+  }
+  changed_ = false;
+  if (switchedOff_.empty()) kept_.Release();
 }
 
 void RunSession::RestoreFirstSnapshot() { Restore(first_); }

@@ -11,6 +11,7 @@
 #include "Ohmsweep/core/RunControl.h"
 #include "Ohmsweep/core/WizardFlow.h"
 #include "instlib/app/OvoProfile.h"
+#include "instlib/qzKeptSettings.h"
 
 #include <ctime>
 #include <memory>
@@ -79,9 +80,19 @@ class RunSession : public IWizardView {
   void MarkStarted() { started_ = true; }
   bool HasFirstSnapshot() const { return first_.HasCopy(); }
   bool HasSecondSnapshot() const { return second_.HasCopy(); }
-  // The run has changed channel settings since a copy last went back.
+  // The run has changed channel settings since a copy last went back. From just before
+  // a change until the settings are back, the first copy (or the second, when there is
+  // no first) is kept beside the instance with the channels the operator switched off,
+  // so that they go back also when the program is killed (qzKeptSettings.h).
   bool ChannelsChanged() const { return changed_; }
-  void NoteChannelsChanged() { changed_ = true; }
+  void NoteChannelsChanged();
+  bool KeepsSettings() const { return kept_.Keeps(); }
+  // The operator switches these channels off (they go off again after every restore
+  // that ends the program): the kept settings have them off too. Called before they are
+  // switched off, and SwitchedOffAgain after: once the settings are back and these
+  // channels off, nothing is kept any more.
+  void NoteSwitchedOff(const std::vector<uint32_t>& channels);
+  void SwitchedOffAgain();
   // False when a packet of the restore could not be sent (the message says so).
   bool RestoreFailed() const { return restoreFailed_; }
 
@@ -131,7 +142,7 @@ class RunSession : public IWizardView {
   void RestoreFirstSnapshot() override;
   void RestoreSecondSnapshot() override;
   void PrepareChannels(uint32_t channel) override {
-    changed_ = true;
+    NoteChannelsChanged();
     measurement_->PrepareChannels(channel);
   }
   bool PrepareNextPass() override;
@@ -156,6 +167,7 @@ class RunSession : public IWizardView {
   void KeepValues(const std::tm& now);
   void AppendToLog(const std::string& line) const;
   void Restore(grid::ConfigSnapshot& snapshot);
+  void KeepSettings();
 
   OhmsweepStore store_;
   RunWords words_;
@@ -177,6 +189,8 @@ class RunSession : public IWizardView {
   bool restoreFailed_ = false;
   bool changed_ = false;
   std::string failReason_;
+  std::vector<qzSwitchedOff> switchedOff_;
+  qzSettingsKeeper kept_;
 };
 
 // The recording-control request that stops a recording (short form, options 0).

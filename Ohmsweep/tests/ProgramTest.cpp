@@ -373,7 +373,9 @@ TEST_P(OhmsweepLastPage, ABackgroundRunKeepsItsValuesBeforeItOrSaysNothingWasSav
   ASSERT_TRUE(measured()) << Summary();
   // The closing wizard's head-stage page waits for the operator, with the values kept.
   ASSERT_TRUE(utilities::testing::WaitFor([&] { return !WizardsOf(program->Pid()).empty(); })) << "no closing page";
-  if (c.runLogWritable) EXPECT_EQ(Lines(grid::testing::ReadFile(RunLogCsv())).size(), 2u) << "no record yet";
+  if (c.runLogWritable) {
+    EXPECT_EQ(Lines(grid::testing::ReadFile(RunLogCsv())).size(), 2u) << "no record yet";
+  }
 
   switch (c.lastPage) {
     case LastPage::kMainProgramGoes: utilities::testing::EndMainProgram(*nexora.process); break;

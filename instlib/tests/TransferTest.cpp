@@ -6,8 +6,10 @@
 #include "instlib/testing/TestInstance.h"
 #include "instlib/qzXmtRing.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/EndRequest.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,33 @@ TEST(Transfer, TheWaitTellsTimeOutFromAMainProgramThatClosedOrDied) {
     ASSERT_EQ(qzOpen(1, 1), 0);
     qzClose(1, 1);
   }
+}
+
+// A program waits for the main program to take what is queued (the main program held
+// still: it never will before the wait's deadline) and is asked to end: the wait gives up
+// at once, as the window thread that waits must hear the request.
+TEST(Transfer, AWaitForQueuedRequestsGivesUpWhenTheProgramIsAskedToEnd) {
+  TestInstance instance;  // nobody moves its queue or its clock
+  ChildProcess client([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = [](int) { platform::NoteEndRequested(); };  // as the window layer notes it
+    sigaction(SIGTERM, &action, nullptr);
+    Packet request = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2, {11, 12});
+    if (qzSendPacket(Header(request), 0) != 0) return 2;
+    ChildProcess::SignalReady();
+    constexpr unsigned kTenMinutes = 600000;
+    return qzWaitForQueuedRequests(kTenMinutes, 0) == qzRESULT_TIMEOUT ? 0 : 3;
+  });
+  ASSERT_TRUE(client.WaitReady());
+  client.Kill(SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (client.Running() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  if (client.Running()) {
+    client.Kill(SIGKILL);
+    FAIL() << "the wait did not hear the request to end";
+  }
+  EXPECT_EQ(client.Wait(), 0);
 }
 
 // The main program killed and a new one started for the same instance while a program

@@ -90,6 +90,46 @@ TEST_F(SessionTest, ACompletedRunSummarisesLogsAndSendsACancelledOneSendsNothing
   EXPECT_TRUE(instance.DrainGlobal().empty());
 }
 
+// The user's settings are kept beside the instance from just before a run's first change
+// until they are back, and while channels the operator switched off are on again after a
+// restore, until they are off again; a session that ends with its changes still in the
+// instrument leaves them kept, for whoever looks next.
+TEST_F(SessionTest, TheUsersSettingsAreKeptFromTheFirstChangeUntilTheyAreBack) {
+  const auto kept = [] {
+    std::size_t records = 0;
+    for (const std::string& name : platform::RuntimeEntries(".held"))
+      if (name.starts_with("qzUserSettings.")) ++records;
+    return records;
+  };
+  auto session = Session(4);
+  session->TakeFirstSnapshot();
+  session->TakeSecondSnapshot();
+  EXPECT_EQ(kept(), 0u);  // nothing changed yet
+  session->PrepareChannels(0);
+  EXPECT_EQ(kept(), 1u);
+  session->PrepareNextPass();
+  EXPECT_EQ(kept(), 1u);
+  session->RestoreSecondSnapshot();
+  EXPECT_FALSE(session->ChannelsChanged());
+  EXPECT_EQ(kept(), 0u);
+
+  // Switched off while the settings are back: nothing to keep.
+  session->NoteSwitchedOff({2});
+  session->SwitchedOffAgain();
+  EXPECT_EQ(kept(), 0u);
+  session->PrepareChannels(0);
+  EXPECT_EQ(kept(), 1u);
+  session->RestoreFirstSnapshot();  // channel 2 is on again until it goes off
+  EXPECT_EQ(kept(), 1u);
+  session->NoteSwitchedOff({2});
+  session->SwitchedOffAgain();
+  EXPECT_EQ(kept(), 0u);
+
+  session->PrepareChannels(0);
+  session.reset();
+  EXPECT_EQ(kept(), 1u);
+}
+
 TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsTheRunsLines) {
   profile.WriteGlobalProfileString("", "Log File Name", "C:\\Veltrane\\Log\\suite.log");
   auto session = Session(4);
