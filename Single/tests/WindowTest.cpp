@@ -488,8 +488,7 @@ TEST(SingleWindowRmsEstimate, ACloseOrAChannelChangeDuringAReadingSendsNoThresho
     } trigger(dialog, c.message, c.wParam);
     dialog.ProgressWindow().GetWidget()->installEventFilter(&trigger);
     for (int i = 0; i < 100; ++i) world.instance.Inject(SingleWorld::Preview(1, 100));
-    world.instance.Tick();
-    ASSERT_TRUE(PumpUntil([&] { return trigger.posted && !dialog.Pump().RmsCollecting(); }));
+    ASSERT_TRUE(world.TickUntil([&] { return trigger.posted && !dialog.Pump().RmsCollecting(); }));
     dialog.ProgressWindow().GetWidget()->removeEventFilter(&trigger);
     platform::ui::testing::PumpUntil([] { return false; }, 300);  // what the window does next
     EXPECT_EQ(dialog.Pump().RmsCollector().Count(), 10u);
