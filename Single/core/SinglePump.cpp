@@ -127,9 +127,13 @@ void SinglePump::OnRmsReading(uint32_t energy) {
     return;
   }
   levelgate_.AddSample(energy);
+  const uint64_t estimate = estimate_;
   view_.RmsStep();
-  // A cancel taken while the step let the progress window's messages through: even after
-  // the last reading nothing is sent.
+  // The step lets the window's messages through. The estimate ended there (the window
+  // closed, another channel was chosen, a new estimate began) sends nothing: its
+  // readings may be of a channel no longer shown, and too few for its noise.
+  if (estimate != estimate_) return;
+  // A cancel taken there: even after the last reading nothing is sent.
   if (view_.RmsCancelled()) {
     levelgate_.Stop();
     return;

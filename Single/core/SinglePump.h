@@ -97,9 +97,16 @@ class SinglePump : public instlib::client::IPacketSink {
   const display::HoopTable* hoops = nullptr;
   int spikeLength = 48;
 
-  // The RMS estimate over the shown channel's next 100 previews.
-  void StartRmsEstimate() { levelgate_.Start(); }
-  void StopRmsEstimate() { levelgate_.Stop(); }
+  // The RMS estimate over the shown channel's next 100 previews. Each start and stop
+  // begins another estimate: a reading whose step saw one knows its own has ended.
+  void StartRmsEstimate() {
+    ++estimate_;
+    levelgate_.Start();
+  }
+  void StopRmsEstimate() {
+    ++estimate_;
+    levelgate_.Stop();
+  }
   bool RmsCollecting() const { return levelgate_.IsCollecting(); }
   const Levelgate& RmsCollector() const { return levelgate_; }
 
@@ -121,6 +128,7 @@ class SinglePump : public instlib::client::IPacketSink {
   ISingleView& view_;
   ShownChannel channel_;
   Levelgate levelgate_;
+  uint64_t estimate_ = 0;
   uint32_t previewCounter_ = kPreviewsPerSlowUpdate;
   uint32_t requestCountdown_ = 0;
   std::array<uint32_t, 6> idle_{};

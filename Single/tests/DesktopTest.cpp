@@ -9,6 +9,7 @@
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
+#include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/Desktop.h"
 #include "platform/ui/testing/UiTest.h"
@@ -22,6 +23,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -85,6 +87,27 @@ class ThresholdReports : public instlib::client::IPacketSink {
   bool lost_ = false;
 };
 
+// Counts the previews of one channel of the first instrument that pass in the receive ring.
+class PreviewCount : public instlib::client::IPacketSink {
+ public:
+  explicit PreviewCount(uint32_t channel) : channel_(channel) { qzResyncRecBuffer(0); }
+  size_t Count() {
+    reader_.Drain(*this);
+    return count_;
+  }
+  bool OnPacket(const qzPKT_HEADER& packet) override {
+    if (packet.type == qzTYPE_PREVIEW_REPORT && packet.instrument == 0 && packet.chid == (qzCHID_CONFIG | channel_))
+      ++count_;
+    return true;
+  }
+
+ private:
+  uint32_t channel_;
+  instlib::client::ReceiveRingReader reader_{
+      {.budget = 1u << 30, .resyncAtCriticalLevel = false, .resyncWhenShort = false, .readOnAfterOverrun = true}};
+  size_t count_ = 0;
+};
+
 // The program's application, set up before its window is made.
 struct SingleApp {
   SingleApp() {
@@ -113,6 +136,7 @@ class SingleOnTheDesktop : public ::testing::Test {
   }
   void TearDown() override {
     if (stopped) kill(nexora->Pid(), SIGCONT);
+    if (heldSingle && single) kill(single->Pid(), SIGCONT);
     if (single && single->IsRunning()) {
       kill(single->Pid(), SIGKILL);
       single->Wait();
@@ -159,6 +183,7 @@ class SingleOnTheDesktop : public ::testing::Test {
   XWindow window = 0;
   std::unique_ptr<QWidget> other;  // a window of another program
   bool stopped = false;            // the main program is held (SIGSTOP)
+  bool heldSingle = false;         // Single is held (SIGSTOP)
 };
 
 // The threshold box of channel 7 shows -127 digital units as -31 µV: Single opened and
@@ -362,6 +387,66 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
   ASSERT_TRUE(utilities::testing::RequestsAnswered());
   EXPECT_EQ(Differences(before, Channels()), "") << "no threshold sent";
   dialog.DestroyWindow();
+}
+
+// Single's RMS estimate, its progress window up, and the program ended (SIGINT, SIGTERM)
+// while it takes in readings: the readings let the program's messages through, and the
+// close taken there ends the estimate. Single ends, and no threshold is sent, neither
+// from the readings taken so far nor from those that follow. Single is held while the
+// main program previews its channel, so that it has a backlog of readings to take in, and
+// is ended once its progress window shows the first of them taken.
+TEST_F(SingleOnTheDesktop, EndedDuringTheRmsEstimateItEndsAndSendsNoThreshold) {
+  // The layout with the RMS estimate (the cart type is the machine's).
+  platform::RegistryTree(platform::RegistryTree::LocalMachine().Folder(), false).SetString("Software\\Veltrane\\GlobalSettings", "CartType", "Research");
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  // The signal lands inside a reading only at some rounds: the reading is short.
+  for (int round = 0; round < 12; ++round) {
+    const int signal = round % 2 == 0 ? SIGINT : SIGTERM;
+    SCOPED_TRACE(std::string(strsignal(signal)) + ", round " + std::to_string(round));
+    ThresholdReports reports(kChannel);
+    StartSingle();
+    const auto handle = platform::FindTopLevelWindow(kTitle);
+    ASSERT_TRUE(handle);
+    // Held, the main program sends no readings until Single is held in its turn.
+    ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    stopped = true;
+    ASSERT_TRUE(platform::PostWindowMessage(*handle, WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0));
+    XWindow progress = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      for (const XWindow w : desktop.WindowsOf(single->Pid()))
+        if (desktop.Title(w).rfind("Thresholding", 0) == 0 && desktop.Viewable(w)) progress = w;
+      return progress != 0;
+    })) << [&] {
+      std::string all;
+      for (const XWindow w : desktop.WindowsOf(single->Pid()))
+        all += "'" + desktop.Title(w) + (desktop.Viewable(w) ? "' (viewable); " : "'; ");
+      return all;
+    }();
+
+    ASSERT_TRUE(utilities::testing::HoldStill(*single));
+    heldSingle = true;
+    ASSERT_EQ(kill(nexora->Pid(), SIGCONT), 0);
+    stopped = false;
+    // Asked for again each second: one preview period lasts a second.
+    PreviewCount previews(kChannel);
+    ASSERT_TRUE(platform::ui::testing::AskUntil([&] { qzRequestPreview(kChannel, 0x83, 0); },
+                                                [&] { return previews.Count() >= 100; }, 60000, Pump, 1000));
+    const std::string shown = desktop.Title(progress);
+    ASSERT_EQ(kill(single->Pid(), SIGCONT), 0);
+    heldSingle = false;
+    // No events of this process are taken in: the signal goes the moment the caption moves.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (desktop.Title(progress) == shown && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_NE(desktop.Title(progress), shown);
+    ASSERT_EQ(kill(single->Pid(), signal), 0);
+    EndedCleanly();
+
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(reports.Levels(), std::vector<int32_t>{}) << "no threshold sent";
+    EXPECT_FALSE(reports.Lost());
+    EXPECT_EQ(Differences(before, Channels()), "");
+  }
 }
 
 }  // namespace

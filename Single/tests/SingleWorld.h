@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 
 namespace single::testing {
@@ -53,14 +54,23 @@ class SingleWorld {
   // Injects the packets and waits until the window has read them all.
   void Feed(const std::vector<Packet>& packets) {
     for (const Packet& p : packets) instance.Inject(p);
-    instance.Tick();
     unsigned level = 0, pending = 1;
-    platform::ui::testing::PumpUntil([&] {
-      instance.Tick();
+    TickUntil([&] {
       qzCheckRecBuffer(&level, &pending, 0);
       return pending == 0;
     });
     QCoreApplication::processEvents();
+  }
+
+  // Ticks on while the window's messages are handled, as the main program's pump does,
+  // until `done` (false after a minute). One tick is not enough: a tick that comes while
+  // the window's last report (a quiet quarter second) is still waiting to be handled is
+  // not reported, and the packets wait for the next one.
+  bool TickUntil(const std::function<bool()>& done) {
+    return platform::ui::testing::PumpUntil([&] {
+      instance.Tick();
+      return done();
+    });
   }
 
   // A spike of a channel (its number within instrument 1) with its unit and features.

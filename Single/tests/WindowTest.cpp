@@ -4,6 +4,7 @@
 
 #include "Single/tests/SingleWorld.h"
 
+#include "Optiform/OptiformResource.h"
 #include "instlib/qzSortingRecords.h"
 #include "instlib/qzStatusBuffer.h"
 #include "instlib/testing/PlacementTesting.h"
@@ -449,6 +450,50 @@ TEST_F(SingleWindowTest, EscOnTheProgressWindowCancelsTheRmsEstimate) {
   EXPECT_FALSE(Dialog().Pump().RmsCollecting());
   EXPECT_LT(Dialog().Pump().RmsCollector().Count(), 100u);
   EXPECT_TRUE(ThresholdsSent().empty());
+}
+
+// What ends the estimate while a reading lets the progress window's messages through (the
+// window's close, another channel chosen) ends it there: neither the readings taken so far
+// nor the ones that follow send a threshold, to the channel it measured or the one shown
+// now.
+TEST(SingleWindowRmsEstimate, ACloseOrAChannelChangeDuringAReadingSendsNoThreshold) {
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  };
+  for (const Case c : {Case{"close", WM_CLOSE, 0}, Case{"next channel", WM_COMMAND, MAKEWPARAM(optiform::ID_NEXT, 0)}}) {
+    SCOPED_TRACE(c.name);
+    SingleWorld world;
+    ASSERT_TRUE(world.Open());
+    CDlgSingle& dialog = *world.dialog;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0);
+    ASSERT_TRUE(dialog.Pump().RmsCollecting());
+    world.instance.DrainGlobal();
+    // Posted as the tenth reading moves the bar (its caption changes): the reading's
+    // step lets it through.
+    struct AtTenthStep : QObject {
+      AtTenthStep(CDlgSingle& dialog, UINT message, WPARAM wParam) : dialog(dialog), message(message), wParam(wParam) {}
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange && dialog.Pump().RmsCollector().Count() == 10 && !posted) {
+          posted = true;
+          dialog.PostMessage(message, wParam, 0);
+        }
+        return false;
+      }
+      CDlgSingle& dialog;
+      UINT message;
+      WPARAM wParam;
+      bool posted = false;
+    } trigger(dialog, c.message, c.wParam);
+    dialog.ProgressWindow().GetWidget()->installEventFilter(&trigger);
+    for (int i = 0; i < 100; ++i) world.instance.Inject(SingleWorld::Preview(1, 100));
+    ASSERT_TRUE(world.TickUntil([&] { return trigger.posted && !dialog.Pump().RmsCollecting(); }));
+    dialog.ProgressWindow().GetWidget()->removeEventFilter(&trigger);
+    platform::ui::testing::PumpUntil([] { return false; }, 300);  // what the window does next
+    EXPECT_EQ(dialog.Pump().RmsCollector().Count(), 10u);
+    EXPECT_TRUE(world.Sent(qzTYPE_CHANINFO_THRESHOLD_SET).empty());
+  }
 }
 
 // The interval histograms count time-stamp ticks: 30 a millisecond, and 33000 times as
