@@ -219,6 +219,49 @@ class Placements {
     return found->second;
   }
   ScreenRect Frame(const Run& run) const { return desktop_.OuterRect(run.window); }
+
+  // Another program (a pager, wmctrl) moves the window by its frame's corner to `place`,
+  // asked again until the frame rests there.
+  void MoveByAnotherProgram(const Run& run, const ScreenRect& place) {
+    ASSERT_TRUE(desktop_.MoveOuterUntilThere(run.window, place, kLimitMs))
+        << step_ << ": " << run.row->program << " was not moved to " << ToString(place) << ", it is at "
+        << ToString(desktop_.OuterRect(run.window));
+    ASSERT_TRUE(desktop_.Answers(run.window, kLimitMs)) << step_ << ": " << run.row->program << " hangs";
+  }
+
+  // The main program's window in the screen's bottom-right corner.
+  void ParkMainProgramWindow() {
+    const XWindow window = desktop_.MainWindowOf(nexora_->Pid());
+    ASSERT_NE(window, 0u) << step_ << ": the main program shows no window";
+    const ScreenRect now = desktop_.OuterRect(window);
+    const ScreenRect screen = desktop_.Screen();
+    const ScreenRect corner{screen.width - now.width, screen.height - now.height, now.width, now.height};
+    ASSERT_TRUE(desktop_.MoveOuterUntilThere(window, corner, kLimitMs))
+        << step_ << ": the main program's window stays at " << ToString(desktop_.OuterRect(window));
+  }
+
+  // The user brings the window to the front and drags it by its title bar by (dx, dy): it
+  // comes to rest exactly that far from where it was.
+  void ExpectDraggedBy(const Run& run, int dx, int dy) {
+    ASSERT_TRUE(desktop_.ActivateUntilActive(run.window, kLimitMs))
+        << step_ << ": " << run.row->program << " was not brought to the front";
+    const ScreenRect was = desktop_.OuterRect(run.window);
+    ASSERT_TRUE(desktop_.DragTitleBar(run.window, dx, dy, kLimitMs))
+        << step_ << ": " << run.row->program << " did not come with the pointer";
+    const ScreenRect dropped{was.left + dx, was.top + dy, was.width, was.height};
+    ExpectRestsAt(run, dropped, "dragged");
+    dragged_[run.row->program] = dropped;
+  }
+
+  // Maximised and restored as the title bar's button does: back exactly at the frame it had.
+  void ExpectRestoredWhereItWas(const Run& run) {
+    const ScreenRect was = desktop_.OuterRect(run.window);
+    ASSERT_TRUE(desktop_.MaximizeUntilDone(run.window, true, kLimitMs))
+        << step_ << ": " << run.row->program << " was not maximised";
+    ASSERT_TRUE(desktop_.MaximizeUntilDone(run.window, false, kLimitMs))
+        << step_ << ": " << run.row->program << " was not restored";
+    ExpectRestsAt(run, was, "restored");
+  }
   ScreenRect Screen() const { return desktop_.Screen(); }
   bool DesktopReady() const { return desktop_.WindowManagerRunning(); }
 
@@ -247,6 +290,15 @@ class Placements {
             if (!done(run)) ask(run);
         },
         platform::ui::testing::HeldFor(all, int(rest.count())), kLimitMs, {}, againMs);
+  }
+
+  // The frame comes to rest at `frame`: there, and still there a while later.
+  void ExpectRestsAt(const Run& run, const ScreenRect& frame, const char* what) const {
+    const bool rests = platform::ui::testing::WaitFor(
+        platform::ui::testing::HeldFor([&] { return desktop_.OuterRect(run.window) == frame; }, int(kSettled.count())),
+        kLimitMs);
+    EXPECT_TRUE(rests) << step_ << ": " << run.row->program << " " << what << " to "
+                       << ToString(desktop_.OuterRect(run.window)) << ", not to " << ToString(frame);
   }
 
   std::vector<XWindow> OwnedBoxes(const Run& run) const {
@@ -401,6 +453,41 @@ void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts) {
     placements.End(start % 3 == 2);
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  placements.Start("moved by another program");
+  if (::testing::Test::HasFatalFailure()) return;
+  // openbox holds a dragged window a while where one of its edges meets the opposite edge of
+  // another window: every window lies in the top-left corner, the main program's in the
+  // bottom-right one, so that no such edge lies in the way of a drag from near that corner.
+  const ScreenRect screen = placements.Screen();
+  placements.ParkMainProgramWindow();
+  for (const Run& run : placements.Runs()) {
+    const ScreenRect now = placements.Frame(run);
+    placements.MoveByAnotherProgram(run, {0, 0, now.width, now.height});
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (const Run& run : placements.Runs()) {
+    if (run.row->keeps == Keeps::Nothing) continue;
+    const ScreenRect now = placements.Frame(run);
+    placements.MoveByAnotherProgram(run, OnScreen(20, 20, now.width, now.height, screen));
+    if (::testing::Test::HasFatalFailure()) return;
+    placements.ExpectDraggedBy(run, 60, 40);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (run.row->keeps == Keeps::PlaceAndSize) placements.ExpectRestoredWhereItWas(run);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Ended now, each comes back where the user dragged it.
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.Start("started again");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+  placements.End(false);
 }
 
 namespace {

@@ -51,6 +51,12 @@ void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts);
 // comes back there, not maximised.
 void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows);
 
+// Each window moved by another program (a pager, wmctrl: by its frame's corner) and then
+// dragged by its title bar by the user comes to rest exactly where the pointer let it go;
+// maximised and restored then, it comes back exactly there; ended and started again, it opens
+// there.
+void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
+
 // On a screen smaller than the one the programs were made for or left their frames on: at the
 // first start each window opens whole on the screen. Each that keeps its frame, saved larger
 // than the screen, comes back fitted to it, whole; saved so maximised, it comes back
