@@ -6,6 +6,7 @@
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/Desktop.h"
+#include "tavrelgui/core/tests/PlaybackTesting.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ class Placements {
       if (!frame) continue;
       EXPECT_EQ(desktop_.OuterRect(run.window), *frame)
           << step_ << ": " << run.row->program << " opened at " << ToString(desktop_.OuterRect(run.window))
-          << ", not at " << ToString(*frame);
+          << ", not at " << ToString(*frame) << " (\"" << desktop_.Title(run.window) << "\")";
     }
   }
 
@@ -366,6 +367,28 @@ ScreenRect OnScreen(int left, int top, int width, int height, const ScreenRect& 
 
 }  // namespace
 
+// A player's processor record and playback state, looped back and stored by the main
+// program, as a file player announces itself.
+void AnnounceAPlayer() {
+  const qzPKT_PROCINFO stored = qzGetCfgBuffer(0)->procinfo[0];
+  qzPKT_PROCINFO processor = tavrelgui::testing::MakeProcessorRecord("Tavrel file player", &stored);
+  ASSERT_EQ(qzSendLocalPacket(&processor.header, 0), 0);
+  qzPKT_TAVREL state = tavrelgui::testing::MakeReport({.mode = 3,
+                                                       .flags = 3,
+                                                       .value = 0x0302,
+                                                       .name = "Rec01.nev",
+                                                       .length = 30000 * 600,
+                                                       .start = 0,
+                                                       .end = 30000 * 600});
+  ASSERT_EQ(qzSendLocalPacket(&state.header, 0), 0);
+  ASSERT_TRUE(platform::ui::testing::WaitFor([] {
+    uint32_t flags = 0;
+    qzGetInstrumentType(1, &flags, 0);
+    return (flags & qzINSTTYPE_PLAYER) &&
+           qzGetTavrelConfig(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) == qzRESULT_OK;
+  }));
+}
+
 void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
   platform::testing::TestEnvironment env;
   Placements placements(rows);
@@ -495,19 +518,32 @@ namespace {
 // The show commands a program saves with its frame.
 constexpr uint32_t kShownNormally = 1, kShownMaximised = 3;
 
-// Leaves in each program's settings the frame a larger screen saved for it, shown normally or
-// maximised.
-void SaveFrame(const std::vector<ProgramRow>& rows, const ScreenRect& frame, uint32_t show) {
+// Leaves in each program's settings the frame `frame` gives it (none for nothing), as a
+// larger screen saved it, shown normally or maximised.
+void SaveFrames(const std::vector<ProgramRow>& rows,
+                const std::function<std::optional<ScreenRect>(const ProgramRow&)>& frameOf, uint32_t show) {
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
   for (const ProgramRow& row : rows) {
-    if (row.keeps != Keeps::PlaceAndSize) continue;
-    const std::string section = "Software\\Veltrane\\" + row.program + "\\Window";
+    const std::optional<ScreenRect> frame = frameOf(row);
+    if (!frame) continue;
+    const std::string section =
+        "Software\\Veltrane\\" + (row.settings.empty() ? row.program : row.settings) + "\\Window";
     user.SetDword(section.c_str(), "Show", show);
-    user.SetDword(section.c_str(), "Left", uint32_t(frame.left));
-    user.SetDword(section.c_str(), "Right", uint32_t(frame.left + frame.width));
-    user.SetDword(section.c_str(), "Top", uint32_t(frame.top));
-    user.SetDword(section.c_str(), "Bottom", uint32_t(frame.top + frame.height));
+    user.SetDword(section.c_str(), "Left", uint32_t(frame->left));
+    user.SetDword(section.c_str(), "Right", uint32_t(frame->left + frame->width));
+    user.SetDword(section.c_str(), "Top", uint32_t(frame->top));
+    user.SetDword(section.c_str(), "Bottom", uint32_t(frame->top + frame->height));
   }
+}
+
+// The same frame for each program whose window the user sizes.
+void SaveFrame(const std::vector<ProgramRow>& rows, const ScreenRect& frame, uint32_t show) {
+  SaveFrames(
+      rows,
+      [&](const ProgramRow& row) {
+        return row.keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(frame) : std::nullopt;
+      },
+      show);
 }
 
 }  // namespace
@@ -525,11 +561,41 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
   placements.ExpectWholeFramesOnScreen();
+  // Each as a larger screen left it: at the size it has here, past this one's right and
+  // bottom edges.
+  std::map<std::string, ScreenRect> partlyOff;
+  for (const Run& run : placements.Runs()) {
+    if (run.row->keeps == Keeps::Nothing) continue;
+    const ScreenRect now = placements.Frame(run);
+    partlyOff[run.row->program] = {screen.width - now.width / 2, screen.height - now.height / 3, now.width, now.height};
+  }
   placements.End(false);
   if (::testing::Test::HasFatalFailure()) return;
 
-  // As a screen 300 wider and 60 higher left them.
-  const ScreenRect larger{40, 30, screen.width + 300, screen.height + 60};
+  SaveFrames(
+      rows,
+      [&](const ProgramRow& row) {
+        const auto saved = partlyOff.find(row.program);
+        return saved == partlyOff.end() ? std::nullopt : std::optional<ScreenRect>(saved->second);
+      },
+      kShownNormally);
+  placements.Start("saved partly off the screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectWholeFramesOnScreen();
+  // Moved onto the screen no further than it must.
+  placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+    const auto saved = partlyOff.find(run.row->program);
+    if (saved == partlyOff.end()) return std::nullopt;
+    const ScreenRect& frame = saved->second;
+    return OnScreen(frame.left, frame.top, frame.width, frame.height, screen);
+  });
+  placements.End(false);
+  const bool sizable =
+      std::any_of(rows.begin(), rows.end(), [](const ProgramRow& row) { return row.keeps == Keeps::PlaceAndSize; });
+  if (::testing::Test::HasFatalFailure() || !sizable) return;
+
+  // As a 1600x1000 screen left them.
+  const ScreenRect larger{40, 30, 1500, 940};
   SaveFrame(rows, larger, kShownNormally);
   placements.Start("saved on a larger screen");
   if (::testing::Test::HasFatalFailure()) return;
@@ -541,8 +607,17 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.Start("saved maximised on a larger screen");
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
+  placements.ExpectWholeFramesOnScreen();
   placements.Maximize(false);
   placements.ExpectFrames(whole);
+  // Ended maximised here, each comes back maximised whole on this screen.
+  placements.Maximize(true);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.Start("ended maximised on this screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.ExpectWholeFramesOnScreen();
   placements.End(false);
 }
 
