@@ -139,6 +139,7 @@ void GridOwner::RepositionCells() {
 }
 
 LRESULT GridOwner::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   TellUnsentRequests(message, wParam);
   return result;
@@ -209,11 +210,16 @@ void GridOwner::LoadMapFromSettings() {
   const std::string stored = StoredMapPath();
   if (stored == "N/A" || stored == kStandardMapPath) return;
   LoadStoredMap(model_, *this, stored);
+  // The selection the window sends with the map it had is no change of its operator's.
+  const qzRepeatedRequests again;
   AfterMapLoaded();
 }
 
 void GridOwner::OnMapFilePacket(const std::string& name) {
-  if (LoadAnnouncedMap(model_, *this, name)) AfterMapLoaded();
+  if (!LoadAnnouncedMap(model_, *this, name)) return;
+  // Another program announced the map: nobody here changed the selection sent with it.
+  const qzRepeatedRequests again;
+  AfterMapLoaded();
 }
 
 void GridOwner::ShowMapfileInfo() {

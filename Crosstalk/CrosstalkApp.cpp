@@ -92,12 +92,15 @@ BOOL CAppCrosstalk::InitInstance() {
 }
 
 int CAppCrosstalk::ExitInstance() {
+  const auto* frame = static_cast<CMainFrame*>(MainFrame());
+  const bool runFailed = m_bBackground && frame && frame->GetView() && frame->GetView()->Failed();
   DestroyFrame();
   if (m_bBlockRaised) {
     if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) qzLowerRecordingBlock(status);
     m_bBlockRaised = false;
   }
-  return CFrameProgramApp::ExitInstance();
+  const int status = CFrameProgramApp::ExitInstance();
+  return status == 0 && runFailed ? kExitRunFailed : status;
 }
 
 }  // namespace crosstalk

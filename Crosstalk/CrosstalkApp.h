@@ -1,7 +1,8 @@
 #pragma once
 // The crosstalk program's application: one copy per instance, attended or (with
 // "background" anywhere on its command line) a hidden, unattended run that measures
-// once, leaves its reports and ends by itself. While it runs no recording can start.
+// once, leaves its reports and ends by itself; one that measured nothing ends with
+// kExitRunFailed. While it runs no recording can start.
 
 #include "instlib/app/FrameProgramApp.h"
 
@@ -15,6 +16,7 @@ class CAppCrosstalk : public CFrameProgramApp {
   ~CAppCrosstalk() override;
   BOOL InitInstance() override;
   int ExitInstance() override;
+  static constexpr int kExitRunFailed = 1;
 
   bool IsBackground() const { return m_bBackground; }
 

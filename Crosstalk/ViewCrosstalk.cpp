@@ -5,6 +5,7 @@
 #include "Crosstalk/WizardPage.h"
 #include "Crosstalk/core/CrosstalkReports.h"
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzGetters.h"
 #include "instlib/qzSetters.h"
@@ -76,6 +77,9 @@ int CViewCrosstalk::OnCreate(CREATESTRUCT* cs) {
 
 void CViewCrosstalk::OnDestroy() {
   dataThread_.Stop();
+  // Ended with the channels back (a restore that failed, or the main program gone, leaves
+  // the kept settings to whoever looks next).
+  ReleaseSettingsWhenBack();
   if (wizard_ && wizard_->IsWindow()) wizard_->DestroyWindow();
   GridOwner::OnDestroy();
 }
@@ -83,6 +87,7 @@ void CViewCrosstalk::OnDestroy() {
 // ---- Packets ----
 
 LRESULT CViewCrosstalk::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   if (message == WM_USER) {
     OnDataMessage(int(wParam));
     TellUnsentRequests(message, wParam);
@@ -200,7 +205,10 @@ void CViewCrosstalk::DisableChannel(uint32_t index, bool record) {
   const uint32_t chan = index + 1;
   uint32_t options = 0, filter = 0;
   if (qzGetAinpSpikeOptions(chan, &options, &filter) != 0) return;
-  if (record && (options & qzSPKOPT_EXTRACT) != 0) disabledChannels_.push_back(index);
+  if (record && (options & qzSPKOPT_EXTRACT) != 0) {
+    disabledChannels_.push_back(index);
+    NoteSwitchedOff(chan, false);
+  }
   qzSetAinpSpikeOptions(chan, options & ~qzSPKOPT_EXTRACT, filter);
 }
 
@@ -209,9 +217,31 @@ void CViewCrosstalk::DisableSelected() {
   SelectBad();
   BroadcastSelection(grid::Ring::Local);
   for (uint32_t channel : model().SelectedChannels()) {
+    NoteSwitchedOff(channel, true);
     qzSetAinpSampling(channel, 0, 0);
     DisableChannel(channel - 1, false);
   }
+}
+
+void CViewCrosstalk::NoteSwitchedOff(uint32_t channel, bool sampling) {
+  for (qzSwitchedOff& off : switchedOff_) {
+    if (off.chan != channel) continue;
+    if (!sampling || off.sampling) return;
+    off.sampling = true;
+    if (keptSettings_.Keeps()) KeepSettings();
+    return;
+  }
+  switchedOff_.push_back({channel, sampling});
+  if (keptSettings_.Keeps()) KeepSettings();
+}
+
+void CViewCrosstalk::KeepSettings() {
+  const grid::ConfigSnapshot& user = startSnapshot_.HasCopy() ? startSnapshot_ : runSnapshot_;
+  if (user.Copy()) keptSettings_.Keep(*user.Copy(), switchedOff_, 0);
+}
+
+void CViewCrosstalk::ReleaseSettingsWhenBack() {
+  if (!channelsChanged_) keptSettings_.Release();
 }
 
 void CViewCrosstalk::SelectCorrelated(int mode) {
@@ -234,8 +264,9 @@ void CViewCrosstalk::SelectCorrelated(int mode) {
 
 void CViewCrosstalk::ReapplyDisabling() {
   if (disableBad_) DisableSelected();
-  if (!disableCorrelated_) return;
-  for (uint32_t index : disabledChannels_) DisableChannel(index, false);
+  if (disableCorrelated_)
+    for (uint32_t index : disabledChannels_) DisableChannel(index, false);
+  ReleaseSettingsWhenBack();
 }
 
 // ---- Runs ----
@@ -286,10 +317,25 @@ std::string CViewCrosstalk::ReportText() const {
   return crosstalk::ReportText(LocalTimeNow(), measurement_->ReportChannels());
 }
 
+std::string CViewCrosstalk::NotDeliveredText() const {
+  return "the instruments did not deliver the samples within " + std::to_string((passTimeLimitMs + 999) / 1000) +
+         " seconds";
+}
+
+void CViewCrosstalk::PassTimedOut(uint32_t pass) {
+  if (measurement_->Counts(measurement_->Count()).tested == 0) {
+    failed_ = true;
+    return;
+  }
+  outputs_.WriteLogLine(EventLogLineText(LocalTimeNow(), "pass " + std::to_string(pass + 1) + " of " +
+                                                             std::to_string(measurement_->PassCount()) + ": " +
+                                                             NotDeliveredText()));
+}
+
 void CViewCrosstalk::WriteRunOutputs() {
   const std::tm now = LocalTimeNow();
   if (failed_) {
-    const std::string why = "the instruments did not deliver the samples within 60 seconds";
+    const std::string why = NotDeliveredText();
     outputs_.WriteSummary(NotRunSummaryText(now, why));
     outputs_.WriteLogLine(NotRunLogLineText(now, why));
     return;
@@ -338,14 +384,25 @@ void CViewCrosstalk::WriteLogLine(int kind) {
   outputs_.WriteLogLine(LogLineText(LocalTimeNow(), kind, counts));
 }
 
+void CViewCrosstalk::NoteChannelsChanged() {
+  if (!keptSettings_.Keeps()) KeepSettings();  // before the first change is sent
+  channelsChanged_ = true;
+}
+
 void CViewCrosstalk::RestoreStartSnapshot() {
+  // The restore switches the operator's switched-off channels on until they go off again:
+  // meanwhile the kept settings have them off.
+  if (!switchedOff_.empty() && !keptSettings_.Keeps()) KeepSettings();
   if (!startSnapshot_.Restore()) return;  // no copy (nothing was changed), or the ring stayed full
   channelsChanged_ = false;
   reapplyDisabling_ = true;
+  if (switchedOff_.empty()) keptSettings_.Release();
 }
 
 void CViewCrosstalk::RestoreRunSnapshot() {
-  if (runSnapshot_.Restore()) channelsChanged_ = false;
+  if (!runSnapshot_.Restore()) return;
+  channelsChanged_ = false;
+  if (switchedOff_.empty()) keptSettings_.Release();
 }
 
 bool CViewCrosstalk::QueryClose() {

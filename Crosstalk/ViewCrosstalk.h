@@ -9,6 +9,7 @@
 #include "Crosstalk/core/CrosstalkMeasurement.h"
 #include "Crosstalk/core/CrosstalkOutputs.h"
 #include "instlib/app/WindowDataThread.h"
+#include "instlib/qzKeptSettings.h"
 
 #include <functional>
 #include <memory>
@@ -51,8 +52,11 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   grid::ConfigSnapshot& RunSnapshot() { return runSnapshot_; }
   const std::vector<uint32_t>& DisabledChannels() const { return disabledChannels_; }
   CWizardPage* Wizard() { return wizard_.get(); }
-  // Collecting gives up after this many 200 ms ticks without the record complete.
-  uint32_t collectTimeoutTicks = 300;
+  // A pass's collection gives up when its records are not complete after this long.
+  uint32_t passTimeLimitMs = 60000;
+  // A pass's collection gave up: a run that measured nothing has failed; otherwise the
+  // log says which pass, and the channels it left are named as not measured.
+  void PassTimedOut(uint32_t pass);
   void StopMonitor() { dataThread_.Stop(); }
 
   // The runs: a measurement (also "Run"), and the question before closing (true: close
@@ -66,8 +70,11 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   bool Terminating() const { return terminating_; }
 
   // The channels' settings. The collection changes them once the run's copy is taken;
-  // every ending puts back the copy taken when the program started.
-  void NoteChannelsChanged() { channelsChanged_ = true; }
+  // every ending puts back the copy taken when the program started. From just before
+  // the collection changes them until they are back, the copy taken at the start (with
+  // the channels the operator switched off) is kept beside the instance, so that they
+  // go back also when the program is killed (qzKeptSettings.h).
+  void NoteChannelsChanged();
   bool ChannelsChanged() const { return channelsChanged_; }
   void RestoreStartSnapshot();  // then the channels the operator switched off go off again
   void RestoreRunSnapshot();
@@ -117,8 +124,14 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   // it runs at once.
   void EndWizardNow();
   void DisableChannel(uint32_t index, bool record);
+  // The operator switched channels off: the kept settings have them off too.
+  void NoteSwitchedOff(uint32_t channel, bool sampling);
+  void KeepSettings();
+  // The channels are back and the switched-off ones off again: nothing is kept any more.
+  void ReleaseSettingsWhenBack();
   void AfterMapChange();
   std::string ReportText() const;
+  std::string NotDeliveredText() const;
   void ArchiveAttendedRun(const std::tm& now);
 
   const COvoProfile& profile_;
@@ -142,6 +155,8 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   bool channelsChanged_ = false;   // by the collection, since the last copy went back
   bool reapplyDisabling_ = false;  // the start copy went back: switched-off channels go off again
   std::vector<uint32_t> disabledChannels_;
+  std::vector<qzSwitchedOff> switchedOff_;
+  qzSettingsKeeper keptSettings_;
 };
 
 }  // namespace crosstalk

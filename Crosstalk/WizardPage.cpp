@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 namespace crosstalk {
 namespace {
 
@@ -99,7 +101,7 @@ void CWizardPage::OnTimer(UINT_PTR id) {
         SetTimer(kTimerRestore, kRestoreTickMs);
       break;
     case kTimerCollectStart:
-      collectTicks_ = 0;
+      passStart_ = std::chrono::steady_clock::now();
       view_.Measurement().StartCollection();
       SetTimer(kTimerCollecting, kCollectTickMs);
       break;
@@ -115,43 +117,52 @@ void CWizardPage::OnTimer(UINT_PTR id) {
   }
 }
 
+// A pass's records complete: while the pass is calculated, the instruments already take
+// the next pass's channels (after the last pass, the settings from before the
+// collection).
 void CWizardPage::OnCollecting() {
   Tick();
   CrosstalkMeasurement& measurement = view_.Measurement();
   if (measurement.CollectionFinished()) {
     calculationIndex_ = 0;
-    view_.RestoreRunSnapshot();  // the channel settings from before the collection
+    passChannels_ = measurement.CollectedChannels();
+    morePasses_ = measurement.PrepareNextPass();
+    if (!morePasses_) view_.RestoreRunSnapshot();
     SetTimer(kTimerCalculate, kCalculateTickMs);
     return;
   }
   // Instruments that never deliver (none running, the settings refused) end the run
-  // as failed instead of holding the recording block for ever.
-  if (++collectTicks_ >= view_.collectTimeoutTicks) {
+  // instead of holding the recording block for ever: each pass has its time, counted by
+  // the clock however late the ticks come. The passes done keep their results.
+  if (std::chrono::steady_clock::now() - passStart_ >= std::chrono::milliseconds(view_.passTimeLimitMs)) {
     measurement.AbandonCollection();
     view_.RestoreRunSnapshot();
-    view_.SetFailed(true);
+    view_.PassTimedOut(measurement.CollectingPass());
     FinishWizard();
     return;
   }
   SetTimer(kTimerCollecting, kCollectTickMs);
 }
 
-// One placed channel per tick, in map order; indices without a placed cell are passed
-// over within the same tick.
+// One channel of the pass per tick, ascending; then the next pass's collection, or the end.
 void CWizardPage::OnCalculate() {
   Tick();
   CrosstalkMeasurement& measurement = view_.Measurement();
-  const uint32_t total = measurement.Count();
-  while (calculationIndex_ < total && !measurement.IsPlaced(calculationIndex_)) ++calculationIndex_;
-  if (calculationIndex_ < total) {
-    SetMessage("Calculating crosstalk on Channel " + std::to_string(calculationIndex_ + 1));
-    measurement.CalculateChannel(calculationIndex_);
-    ++calculationIndex_;
+  if (calculationIndex_ < passChannels_.size()) {
+    const uint32_t index = passChannels_[calculationIndex_++];
+    SetMessage("Calculating crosstalk on Channel " + std::to_string(index + 1));
+    measurement.CalculateChannel(index);
   }
-  if (calculationIndex_ < total)
+  if (calculationIndex_ < passChannels_.size()) {
     SetTimer(kTimerCalculate, kCalculateTickMs);
-  else
+  } else if (morePasses_) {
+    ticks_ = 0;
+    m_progress.SetPos(0);
+    SetMessage("Collecting crosstalk data.");
+    SetTimer(kTimerCollectStart, kCollectTickMs);
+  } else {
     FinishWizard();
+  }
 }
 
 void CWizardPage::StopRecording() {

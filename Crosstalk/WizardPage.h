@@ -1,12 +1,15 @@
 #pragma once
 // The crosstalk wizard's one page, in three kinds: waiting until no recording runs
-// (with a "Stop Recording" button), collecting and calculating, and restoring the
-// channel settings. Its timers drive each step, so the window stays responsive while
+// (with a "Stop Recording" button), collecting and calculating (pass after pass when
+// the channels are more than a sample group holds), and restoring the channel settings. Its timers drive each step, so the window stays responsive while
 // the packets arrive. When it ends it tells the view (posted), with whether the user
 // cancelled. A background run never shows it.
 
 #include "Crosstalk/ViewCrosstalk.h"
 #include "platform/ui/Dialog.h"
+
+#include <chrono>
+#include <vector>
 
 namespace crosstalk {
 
@@ -49,8 +52,10 @@ class CWizardPage : public CDialog {
   CProgressCtrl m_progress;
   CStatic m_message;
   uint32_t ticks_ = 0;
-  uint32_t collectTicks_ = 0;
-  uint32_t calculationIndex_ = 0;
+  std::chrono::steady_clock::time_point passStart_{};
+  std::vector<uint32_t> passChannels_;  // the channel indices of the pass being calculated
+  bool morePasses_ = false;             // the next pass is set up
+  uint32_t calculationIndex_ = 0;       // into passChannels_
   bool finished_ = false;
   bool endedCancelled_ = false;
 };

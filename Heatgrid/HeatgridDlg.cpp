@@ -330,6 +330,7 @@ void CHeatgridDlg::OnDefaultMapfile() {
 }
 
 LRESULT CHeatgridDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
   // Once the main program has gone the window closes, and nothing it sent matters now.
   if (message != WM_HEATGRID_GONE) TellUnsentRequestsAfter(*this, message, wParam);

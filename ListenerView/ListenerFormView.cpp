@@ -26,6 +26,7 @@ BOOL CListenerFormView::CreateView(CWnd* frame, UINT id) {
 void CListenerFormView::OnInitialUpdate() { m_monitor.Start(m_hWnd); }
 
 LRESULT CListenerFormView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   TellUnsentRequests(message, wParam);
   return result;

@@ -18,6 +18,7 @@ namespace {
 constexpr UINT WM_COLLECTION_DONE = WM_USER + 1;
 constexpr uint16_t kPreviewRequest = 0x82;
 constexpr const char* kMainProgramGoneText = "the main program has gone";
+constexpr const char* kRecordFailedText = "Unable to open file to save impedance data";
 constexpr const char* kUnstorableArrayText =
     "The array information was not stored: its fields must not hold \",\", \"~\" or control characters.";
 
@@ -75,7 +76,10 @@ void CViewOhmsweep::CloseProgram() {
 }
 
 bool CViewOhmsweep::RunFailed() const {
-  if (!words_.Unattended() || endedFromOutside_) return false;
+  if (!words_.Unattended()) return false;
+  // Values measured and kept nowhere are lost, however the run then ended.
+  if (words_.background && session_->ValuesLost()) return true;
+  if (endedFromOutside_) return false;
   return switchCheckFailed_ || (words_.background && session_->SummaryFailed());
 }
 
@@ -160,6 +164,7 @@ void CViewOhmsweep::RunMeasurementWizard() {
                                        : session_->FailReason().empty() ? ohmsweep::RunOutcome::kCancelled
                                                                         : ohmsweep::RunOutcome::kFailed;
   session_->EndRun(outcome, ohmsweep::LocalNow());
+  if (session_->RecordFailed()) Tell(kRecordFailedText);
   if (outcome == ohmsweep::RunOutcome::kCompleted && !words_.Unattended()) ArchiveAttendedRun();
   for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
   if (end == WizardEnd::kCancelled || words_.background) CloseProgram();
@@ -225,7 +230,6 @@ bool CViewOhmsweep::QueryClose() {
     session_->Measurement().SetHold(false);
     return false;
   }
-  if (!session_->AppendImpedanceLog(ohmsweep::LocalNow())) Tell("Unable to open file to save impedance data");
   // The restore switched the bad channels on again.
   if (disableBad_) DisableSelected();
   return true;
@@ -262,7 +266,10 @@ void CViewOhmsweep::DisableSelected() {
   // Works whether or not selection is on: it selects the bad cells itself.
   SelectBad();
   BroadcastSelection(grid::Ring::Local);
-  for (uint32_t channel : model().SelectedChannels()) grid::DisableChannel(channel);
+  const std::vector<uint32_t> channels = model().SelectedChannels();
+  session_->NoteSwitchedOff(channels);
+  for (uint32_t channel : channels) grid::DisableChannel(channel);
+  session_->SwitchedOffAgain();
 }
 
 void CViewOhmsweep::CheckSwitchMode(bool start) {

@@ -43,7 +43,8 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   void Terminate();
   bool Terminating() const { return terminating_; }
   // An unattended run failed by itself: not measured, or the switch check got no data.
-  // A run ended from outside (a signal, the close box) did what it was asked.
+  // A run ended from outside (a signal, the close box) did what it was asked, unless
+  // the values it had measured were kept nowhere: then it has failed however it ended.
   bool RunFailed() const;
   void OnOptions();
   void OnSaveValues();

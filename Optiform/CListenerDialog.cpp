@@ -151,6 +151,7 @@ void CListenerDialog::OnDestroy() {
 }
 
 LRESULT CListenerDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
   if (message == WM_COMMAND || message == WM_USER) TellUnsentRequestsAfter(*this, message, wParam);
   return result;

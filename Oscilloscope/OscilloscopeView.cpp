@@ -4,6 +4,7 @@
 #include "Oscilloscope/OscilloscopeResource.h"
 #include "Oscilloscope/controls/ControlMessages.h"
 #include "Oscilloscope/controls/NumberText.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzConfigImage.h"
@@ -401,6 +402,7 @@ void COscilloscopeView::OnDelaySliderMoved() {
 // ---- messages ----
 
 LRESULT COscilloscopeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   switch (message) {
     case CScopeSlider::kMarkerMessage:
       OnMarkerMoved(int(wParam), int(lParam));

@@ -9,6 +9,7 @@
 #include "Panel/core/ImpedanceTexts.h"
 #include "Panel/core/PanelCommands.h"
 #include "instlib/app/OvoProfile.h"
+#include "instlib/app/UnsentRequests.h"
 #include "instlib/client/CriticalLoadLog.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
@@ -130,6 +131,7 @@ void CPanelView::OnDestroy() {
 // ---- Packets ----
 
 LRESULT CPanelView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   if (message == WM_USER) {
     OnDataMessage(int(wParam));
     TellUnsentRequests(message, wParam);

@@ -32,6 +32,7 @@ std::vector<std::string> EntriesOf(const CComboBox& combo) {
 
 BEGIN_MESSAGE_MAP(CPlugrunnerDlg, CDialog)
   ON_MESSAGE(WM_LOG_ARRIVED, &CPlugrunnerDlg::OnLogArrived)
+  ON_MESSAGE(WM_CONNECT_ENDED, &CPlugrunnerDlg::OnConnectEnded)
   ON_BN_CLICKED(IDC_CONNECT, &CPlugrunnerDlg::OnConnect)
   ON_BN_CLICKED(IDC_DISCONNECT, &CPlugrunnerDlg::OnDisconnect)
   ON_BN_CLICKED(IDC_RUN, &CPlugrunnerDlg::OnRun)
@@ -130,6 +131,7 @@ void CPlugrunnerDlg::SaveSettings() {
 
 void CPlugrunnerDlg::UpdateState() {
   UpdateData(TRUE);
+  if (Connecting()) return ShowControls(-1, plugrunner::ConnectingEnables());
   plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(SdkInstance());
   if (state.error == QZSDK_TIMEOUT) {
     // The instrument has not been heard for seconds: the link is lost. The instance is
@@ -141,8 +143,14 @@ void CPlugrunnerDlg::UpdateState() {
   } else if (state.error) {
     return ShowSdkResult(*state.error);
   }
-  m_textRunLevel.SetWindowText(plugrunner::RunLevelText(state.runLevel));
-  const Enables e = ComputeEnables(state.connected, state.runLevel, m_strCommand.GetString(), m_strFile.GetString());
+  ShowControls(state.runLevel,
+               ComputeEnables(state.connected, state.runLevel, m_strCommand.GetString(), m_strFile.GetString()));
+}
+
+void CPlugrunnerDlg::ShowControls(int64_t runLevel, const Enables& e) {
+  m_textRunLevel.SetWindowText(plugrunner::RunLevelText(runLevel));
+  // A Connect opens the instance chosen when it was pressed.
+  m_comboInstances.EnableWindow(!Connecting());
   GetDlgItem(IDC_CONNECT)->EnableWindow(e.connect);
   GetDlgItem(IDC_DISCONNECT)->EnableWindow(e.disconnect);
   m_btnReboot.EnableWindow(e.reboot);
@@ -175,13 +183,49 @@ void CPlugrunnerDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::mi
 
 // ---- connection ----
 
+// The open runs on the connector thread and posts its result; the window thread does the
+// rest once it has answered.
 void CPlugrunnerDlg::OnConnect() {
+  if (Connecting()) return;
   UpdateData(TRUE);
   const uint32_t instance = SdkInstance();
-  const qzSdkConnection where{51002, 51001, 0x800000, "", "", 0};
-  const qzSdkResult opened = qzSdkOpen(instance, 0, &where);
-  if (opened != QZSDK_SUCCESS) return ShowSdkResult(opened);
-  m_opened[instance] = true;
+  const WPARAM attempt = ++m_connectAttempt;
+  const HWND window = m_hWnd;
+  m_connector.Join();  // an earlier attempt's thread, long ended
+  const bool started = m_connector.Start([instance, attempt, window] {
+    const qzSdkConnection where{51002, 51001, 0x800000, "", "", 0};
+    const qzSdkResult opened = qzSdkOpen(instance, 0, &where);
+    ::PostMessage(window, WM_CONNECT_ENDED, attempt, LPARAM(opened));
+  });
+  if (!started) return ShowSdkResult(QZSDK_UNKNOWN_ERROR);
+  m_connecting = instance;
+  m_opened[instance] = true;  // so every way out closes it, which ends the open's wait
+  ShowStatus(plugrunner::kConnectingText);
+  UpdateState();
+}
+
+LRESULT CPlugrunnerDlg::OnConnectEnded(WPARAM attempt, LPARAM result) {
+  // The answer of an attempt ended by a close comes after its instance was closed.
+  if (!Connecting() || attempt != m_connectAttempt) return 0;
+  const uint32_t instance = *m_connecting;
+  ForgetConnectAttempt();
+  const qzSdkResult opened = qzSdkResult(result);
+  if (opened == QZSDK_SUCCESS) {
+    CompleteConnect(instance);
+    return 0;
+  }
+  m_opened[instance] = false;
+  UpdateState();
+  ShowSdkResult(opened);
+  return 0;
+}
+
+void CPlugrunnerDlg::ForgetConnectAttempt() {
+  m_connecting.reset();
+  m_connector.Join();  // its open has returned: only the post was left
+}
+
+void CPlugrunnerDlg::CompleteConnect(uint32_t instance) {
   uint32_t connType = 0, instrType = 0;
   if (qzSdkGetType(instance, &connType, &instrType) != QZSDK_SUCCESS) return ShowStatus(plugrunner::kNoTypeText);
   qzSdkVersion version{};
@@ -195,9 +239,10 @@ void CPlugrunnerDlg::OnConnect() {
 }
 
 void CPlugrunnerDlg::CloseInstance() {
-  const uint32_t instance = SdkInstance();
+  const uint32_t instance = m_connecting.value_or(SdkInstance());
   m_opened[instance] = false;
-  const qzSdkResult closed = qzSdkClose(instance);
+  const qzSdkResult closed = qzSdkClose(instance);  // also ends an open still waiting
+  ForgetConnectAttempt();
   UpdateState();
   if (closed != QZSDK_SUCCESS) ShowSdkResult(closed);
 }
@@ -207,6 +252,7 @@ void CPlugrunnerDlg::CloseEveryOpenedInstance() {
     if (m_opened[instance]) qzSdkClose(instance);
     m_opened[instance] = false;
   }
+  ForgetConnectAttempt();
 }
 
 void CPlugrunnerDlg::OnDisconnect() {
@@ -296,6 +342,7 @@ void CPlugrunnerDlg::ClearOutput() {
 }
 
 void CPlugrunnerDlg::OnCommand() {
+  if (Connecting()) return;  // Enter while the command line is disabled
   UpdateData(TRUE);
   uint32_t instance = SdkInstance();
   const std::vector<std::string> history = EntriesOf(m_comboCommands);
@@ -360,10 +407,7 @@ void CPlugrunnerDlg::OnClose() {
   UpdateData(TRUE);
   SaveSettings();
   ShowStatus(plugrunner::kClosedText);
-  const qzSdkResult closed = qzSdkClose(SdkInstance());
-  m_opened[SdkInstance()] = false;
-  UpdateState();
-  if (closed != QZSDK_SUCCESS) ShowSdkResult(closed);
+  CloseInstance();
   CloseEveryOpenedInstance();
   KillTimer(kStateTimer);
   EndDialog(IDCANCEL);

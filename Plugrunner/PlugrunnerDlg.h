@@ -7,13 +7,21 @@
 // and the window is only posted to, so a close that waits for that thread never waits
 // on the window. Every instance this dialog opened is closed on every way out, so no
 // callback reaches a dialog that is gone.
+//
+// Connect's open waits seconds for an instrument that does not answer, so it runs on a
+// thread of its own and posts its result; the window stays live meanwhile and the library
+// is not asked about that instance. Disconnect, the close box, Escape and a termination
+// signal close the instance, which ends the wait at once.
 
 #include "Plugrunner/PlugrunnerResource.h"
 #include "Plugrunner/core/CommandLine.h"
+#include "Plugrunner/core/ControlState.h"
 #include "Plugrunner/core/OutputLog.h"
+#include "platform/kernel/WorkerThread.h"
 #include "platform/ui/Ui.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,7 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   std::string OutputText() const { return m_output.Text(); }
   size_t OutputLines() const { return m_output.LineCount(); }
   uint32_t SdkInstance() const { return uint32_t(m_nInstance); }
+  bool Connecting() const { return m_connecting.has_value(); }
 
  protected:
   BOOL OnInitDialog() override;
@@ -53,6 +62,7 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   void OnCommand();
   void OnEditsChanged();
   LRESULT OnLogArrived(WPARAM, LPARAM);
+  LRESULT OnConnectEnded(WPARAM attempt, LPARAM result);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -65,6 +75,9 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   void Pause(int ms) override;
 
   void ShowStatus(const char* text);
+  void ShowControls(int64_t runLevel, const plugrunner::Enables& enables);
+  void CompleteConnect(uint32_t instance);
+  void ForgetConnectAttempt();
   void SendExtCommand(uint32_t kind, const std::string& text, bool addToHistory);
   void CloseInstance();
   void CloseEveryOpenedInstance();
@@ -81,7 +94,11 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   int m_nInstance = 0;
   bool m_inputErrorShown = false;  // the command line being run stopped on an input error
   HICON m_hIcon = nullptr;
-  bool m_opened[4] = {};  // instances this dialog opened and has not closed
+  bool m_opened[4] = {};  // instances this dialog opened (or is opening) and has not closed
+
+  std::optional<uint32_t> m_connecting;  // the instance a Connect is opening
+  WPARAM m_connectAttempt = 0;           // tells a late answer from the current attempt's
+  platform::WorkerThread m_connector;    // runs the open
 
   plugrunner::OutputLog m_output;
   std::mutex m_arrivedLock;

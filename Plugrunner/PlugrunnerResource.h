@@ -29,6 +29,8 @@ constexpr char kSourceFilter[] =
 
 // Log messages arrived from the library's thread (the dialog drains its queue).
 constexpr UINT WM_LOG_ARRIVED = WM_USER + 1;
+// A Connect's open has answered on its own thread: wParam the attempt, lParam the result.
+constexpr UINT WM_CONNECT_ENDED = WM_USER + 2;
 
 constexpr UINT kStateTimer = 0;
 constexpr UINT kStateTimerMs = 500;

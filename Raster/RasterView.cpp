@@ -233,6 +233,7 @@ LRESULT CRasterView::OnCopy(WPARAM, LPARAM) {
 }
 
 LRESULT CRasterView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { m_model->UpdateToolbarState(); }});
   return result;

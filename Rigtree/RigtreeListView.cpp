@@ -138,6 +138,7 @@ std::vector<uint32_t> CRigtreeListView::RowIds() const {
 // ---- Reports ----
 
 LRESULT CRigtreeListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   TellUnsentRequestsAfter(*this, message, wParam);
   return result;

@@ -319,6 +319,7 @@ LRESULT CDlgSingle::OnFeatureProgress(WPARAM done, LPARAM total) {
 // ---- commands ----
 
 LRESULT CDlgSingle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CDialogTools::WindowProc(message, wParam, lParam);
   TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { ShowStoredChannel(); }});
   return result;

@@ -1,7 +1,9 @@
 // One tick of the crosstalk calculation: a channel's correlations in both bands
 // against 271 other channels of 32,000 filtered samples (the most one instrument's
 // sample group measures), beside a plain loop of the same multiply-adds (two passes
-// over 30,000 values per band and partner), and the filtering of one record.
+// over 30,000 values per band and partner), and the filtering of one record. Then the
+// calculation of a whole pass of a 512-channel run (256 channels, 32,640 pairs, the
+// largest of its six passes; 130,816 pairs in all), beside the same plain loop.
 
 #include "ChannelGrid/core/GridChannels.h"
 #include "Crosstalk/core/CrosstalkMeasurement.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -33,30 +36,51 @@ std::vector<int16_t> Record(unsigned seed) {
   return samples;
 }
 
-void BM_CalculateOneChannel(benchmark::State& state) {
-  QuietWindow window;
-  crosstalk::CrosstalkMeasurement m(grid::SingleInstrumentChannels(kChannels), false, window);
-  std::vector<grid::GridPos> positions(kChannels);
-  for (uint32_t i = 0; i < kChannels; ++i) {
+// `channels` placed cells with filtered records, calculated as one pass.
+std::unique_ptr<crosstalk::CrosstalkMeasurement> Filtered(uint32_t channels, QuietWindow& window) {
+  auto m = std::make_unique<crosstalk::CrosstalkMeasurement>(grid::SingleInstrumentChannels(channels), false, window);
+  std::vector<grid::GridPos> positions(channels);
+  for (uint32_t i = 0; i < channels; ++i) {
     positions[i] = {int32_t(i % 16), int32_t(i / 16)};
-    m.CellAt(i)->SetSamples(Record(i));
-    m.CellAt(i)->FilterBands();
+    m->CellAt(i)->SetSamples(Record(i));
+    m->CellAt(i)->FilterBands();
   }
-  m.SetPositions(positions);
-  for (auto _ : state) m.CalculateChannel(0);
+  m->SetPositions(positions);
+  return m;
 }
-BENCHMARK(BM_CalculateOneChannel)->Unit(benchmark::kMillisecond);
 
-void BM_PlainLoopOfTheSameWork(benchmark::State& state) {
+void PlainLoop(benchmark::State& state, uint64_t pairs) {
   std::vector<double> x(30000, 1.5), y(30000, 2.5);
   for (auto _ : state) {
     double sum = 0.0;
-    for (uint32_t pass = 0; pass < (kChannels - 1) * 2 * 2; ++pass)
+    for (uint64_t pass = 0; pass < pairs * 2 * 2; ++pass)
       for (size_t i = 0; i < x.size(); ++i) sum += x[i] * y[i];
     benchmark::DoNotOptimize(sum);
   }
 }
+
+void BM_CalculateOneChannel(benchmark::State& state) {
+  QuietWindow window;
+  auto m = Filtered(kChannels, window);
+  for (auto _ : state) m->CalculateChannel(0);
+}
+BENCHMARK(BM_CalculateOneChannel)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLoopOfTheSameWork(benchmark::State& state) { PlainLoop(state, kChannels - 1); }
 BENCHMARK(BM_PlainLoopOfTheSameWork)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kPassChannels = 256;
+
+void BM_CalculateTheLargestPassOf512Channels(benchmark::State& state) {
+  QuietWindow window;
+  auto m = Filtered(kPassChannels, window);
+  for (auto _ : state)
+    for (uint32_t index = 0; index < kPassChannels; ++index) m->CalculateChannel(index);
+}
+BENCHMARK(BM_CalculateTheLargestPassOf512Channels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainLoopOfTheSamePass(benchmark::State& state) { PlainLoop(state, kPassChannels * (kPassChannels - 1) / 2); }
+BENCHMARK(BM_PlainLoopOfTheSamePass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FilterOneRecord(benchmark::State& state) {
   crosstalk::CrosstalkCell cell(1);

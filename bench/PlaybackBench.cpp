@@ -5,10 +5,11 @@
 // The event reader looping a recording of one sample that holds ten thousand spikes on 200
 // channels, beside one that holds a single spike: each iteration plays the sample and loops
 // back, so the pace shows what the events of one time stamp cost the clock.
-// The first thousand samples of a set with continuous data whose event file holds ten
-// minutes of spikes (the detector finds them in the samples, so the reader skips them),
-// beside the same set without an event file: the reader keeps pace with the recording
-// rather than running through the file as it starts.
+// The first thousand samples of a set with a second of continuous data whose event file
+// holds ten minutes of spikes (the detector finds them in the samples, so the reader skips
+// them), beside the same set without an event file; likewise a thousand samples after a seek,
+// and a thousand-sample range played round its loop: at a start, a seek and a loop the
+// reader reads no further ahead than a second, whatever the file holds beyond.
 
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
@@ -84,6 +85,15 @@ void BM_LoopOneSample(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// Plays `samples` samples from where the set stands.
+void PlaySamples(int samples) {
+  for (int k = 0; k < samples; ++k) {
+    nspmem->clock = g_playback.sampleNumber;
+    FileSample();
+    NspStoreOutputIndex(nspmem->ring.write);
+  }
+}
+
 // Two channels for a second, and with `spikes` an event file of ten minutes of spikes beside.
 std::string SpikySet(bool spikes) {
   static const std::string folder = [] {
@@ -113,12 +123,38 @@ void BM_FirstSamples(benchmark::State& state) {
     if (FileInit(set.c_str()) != 1) std::abort();
     g_playback.paused = false;
     state.ResumeTiming();
-    for (int k = 0; k < kSamples; ++k) {
-      nspmem->clock = g_playback.sampleNumber;
-      FileSample();
-      NspStoreOutputIndex(nspmem->ring.write);
-    }
+    PlaySamples(kSamples);
   }
+  FileShutdown();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
+}
+
+// A seek (to one of two times in turn, so that each one searches the file), then the thousand
+// samples from it: the silent pre-roll before the time sought and the samples after it.
+void BM_SeekThenSamples(benchmark::State& state) {
+  if (!nspmem && init_nspmem() != 0) std::abort();
+  g_params.deviceType = NSP_DEVICE_PLAYER;
+  if (FileInit(SpikySet(state.range(0) != 0).c_str()) != 1) std::abort();
+  g_playback.paused = false;
+  constexpr int kSamples = 1000;
+  uint64_t seeks = 0;
+  for (auto _ : state) {
+    TavrelSeek(++seeks % 2 ? 400 : 600);
+    PlaySamples(kSamples);
+  }
+  FileShutdown();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
+}
+
+// A range of a thousand samples played once round: its samples and the loop back to its start.
+void BM_LoopRound(benchmark::State& state) {
+  if (!nspmem && init_nspmem() != 0) std::abort();
+  g_params.deviceType = NSP_DEVICE_PLAYER;
+  if (FileInit(SpikySet(state.range(0) != 0).c_str()) != 1) std::abort();
+  constexpr int kSamples = 1000;
+  g_playback.endTime = kSamples - 1;
+  g_playback.paused = false;
+  for (auto _ : state) PlaySamples(kSamples);
   FileShutdown();
   state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
 }
@@ -144,5 +180,9 @@ BENCHMARK(BM_LoopOneSample)->Name("Playback/loop_one_sample_baseline_single_spik
 BENCHMARK(BM_LoopOneSample)->Name("Playback/loop_one_sample_ten_thousand_spikes")->Arg(10000);
 BENCHMARK(BM_FirstSamples)->Name("Playback/first_samples_baseline_no_event_file")->Arg(0);
 BENCHMARK(BM_FirstSamples)->Name("Playback/first_samples_ten_minutes_of_spikes_beside")->Arg(1);
+BENCHMARK(BM_SeekThenSamples)->Name("Playback/seek_baseline_no_event_file")->Arg(0);
+BENCHMARK(BM_SeekThenSamples)->Name("Playback/seek_ten_minutes_of_spikes_beside")->Arg(1);
+BENCHMARK(BM_LoopRound)->Name("Playback/loop_baseline_no_event_file")->Arg(0);
+BENCHMARK(BM_LoopRound)->Name("Playback/loop_ten_minutes_of_spikes_beside")->Arg(1);
 
 }  // namespace

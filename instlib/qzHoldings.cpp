@@ -1,5 +1,6 @@
 #include "instlib/qzHoldings.h"
 
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzSlot.h"
 #include "instlib/qzStatusBuffer.h"
 #include "platform/kernel/Names.h"
@@ -99,6 +100,7 @@ void qzGiveBackHoldings(qzSlot& slot) {
 int qzReleaseHoldingsOfEndedPrograms(unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return 0;
-  return platform::TakeOverRecordsOfEndedHolders(HolderKind(slot->instance),
-                                                 [slot](const std::string& text) { GiveBackText(*slot, text); });
+  const int released = platform::TakeOverRecordsOfEndedHolders(
+      HolderKind(slot->instance), [slot](const std::string& text) { GiveBackText(*slot, text); });
+  return released + qzGiveBackSettingsOfEndedTests(instance);
 }

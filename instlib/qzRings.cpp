@@ -6,6 +6,7 @@
 #include "instlib/qzWordCopy.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/EndRequest.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
@@ -15,8 +16,20 @@
 
 namespace {
 
-// Requests this process could not queue (any thread may send).
+// Changes this process could not queue (any thread may send).
 std::atomic<uint32_t> g_unsent{0};
+// What the requests this thread sends now belong to.
+thread_local qzChange* t_change = nullptr;
+thread_local unsigned t_repeated = 0;
+
+void CountRefusal() {
+  if (t_repeated != 0) return;
+  if (t_change) {
+    if (t_change->refused) return;
+    t_change->refused = true;
+  }
+  g_unsent.fetch_add(1, std::memory_order_relaxed);
+}
 
 int PutOnRing(platform::SharedMapping qzSlot::*ring, qzXmtReady qzSlot::*ready, qzPKT_HEADER* packet, unsigned instance,
               bool waitForRoom = true) {
@@ -56,11 +69,26 @@ const qzPKT_HEADER* Take(platform::SharedMapping qzSlot::*ring, qzXmtConsumer* q
 
 int qzSendPacket(qzPKT_HEADER* packet, unsigned instance) {
   const int result = PutOnRing(&qzSlot::xmtGlobal, &qzSlot::globalReady, packet, instance);
-  if (result == qzRESULT_RING_FULL) g_unsent.fetch_add(1, std::memory_order_relaxed);
+  if (result == qzRESULT_RING_FULL) CountRefusal();
   return result;
 }
 
-uint32_t qzTakeUnsentRequests() { return g_unsent.exchange(0, std::memory_order_relaxed); }
+qzRequestsOfChange::qzRequestsOfChange(qzChange& change) : outermost_(t_change == nullptr) {
+  if (outermost_) t_change = &change;
+}
+
+qzRequestsOfChange::~qzRequestsOfChange() {
+  if (outermost_) t_change = nullptr;
+}
+
+qzRepeatedRequests::qzRepeatedRequests() { ++t_repeated; }
+
+qzRepeatedRequests::~qzRepeatedRequests() { --t_repeated; }
+
+uint32_t qzTakeUnsentRequests() {
+  if (t_change) t_change->refused = false;
+  return g_unsent.exchange(0, std::memory_order_relaxed);
+}
 
 uint32_t qzCountUnsentRequests() { return g_unsent.load(std::memory_order_relaxed); }
 
@@ -147,7 +175,8 @@ int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance) {
   const auto wait = [&](const auto& done) {
     for (int polls = 0; !done(); ++polls) {
       if (slot->orphaned || (polls % 20 == 19 && !qzSlotInstanceAlive(*slot))) return qzRESULT_NO_MAIN_PROGRAM;
-      if (platform::MonotonicNs() > deadline) return qzRESULT_TIMEOUT;
+      // A program asked to end stops waiting for the main program (it may be held still).
+      if (platform::MonotonicNs() > deadline || platform::EndRequested()) return qzRESULT_TIMEOUT;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return qzRESULT_OK;

@@ -28,13 +28,48 @@ int qzSendPacketNoWait(qzPKT_HEADER* packet, unsigned instance);
 // The same into the local transmit ring (looped back to every program of the PC).
 int qzSendLocalPacket(qzPKT_HEADER* packet, unsigned instance);
 
-// Requests for the instruments that qzSendPacket could not queue in this process because
-// the ring stayed full, since the last take; taking them starts the count again. Programs
-// tell the operator from it. qzSendPacketNoWait's refusals are not counted: their
-// callers tell them.
+// Changes for the instruments that qzSendPacket could not queue in this process because
+// the ring stayed full, since the last take; taking them starts the count again, also for
+// a change under way on the calling thread (what it sends after the take is news again).
+// Programs tell the operator from it. A refused request counts as one change, unless the
+// thread that sent it holds one of the two scopes below. qzSendPacketNoWait's refusals
+// are not counted: their callers tell them.
 uint32_t qzTakeUnsentRequests();
 // The count alone, without taking it.
 uint32_t qzCountUnsentRequests();
+
+// One change the operator made, however many requests it needs (a typed value, a command
+// that sets every selected channel, a drag): it counts once among the unsent, whichever
+// and however many of its requests the ring refused.
+struct qzChange {
+  bool refused = false;
+};
+
+// While held, what this thread sends belongs to `change`; a scope inside another joins
+// the outer one's change (a message a window's handler passes on, or one handled inside
+// the event loop of a box that handler shows, is part of what the operator did).
+class qzRequestsOfChange {
+ public:
+  explicit qzRequestsOfChange(qzChange& change);
+  ~qzRequestsOfChange();
+  qzRequestsOfChange(const qzRequestsOfChange&) = delete;
+  qzRequestsOfChange& operator=(const qzRequestsOfChange&) = delete;
+
+ private:
+  bool outermost_;
+};
+
+// While held, what this thread sends is no change of the operator's and is never counted:
+// what a program sends again by itself whatever became of the last one (a setting it
+// asserts anew at each report), and requests that only ask for reports (previews, a
+// configuration). A refused one loses nothing the next does not bring.
+class qzRepeatedRequests {
+ public:
+  qzRepeatedRequests();
+  ~qzRepeatedRequests();
+  qzRepeatedRequests(const qzRepeatedRequests&) = delete;
+  qzRepeatedRequests& operator=(const qzRepeatedRequests&) = delete;
+};
 
 // Sends the packet to every running instrument (1, 2, 3 in order; instrument byte set
 // to instrument - 1), stopping at the first failure. The result of the last send, and
@@ -73,7 +108,7 @@ constexpr unsigned qzWAIT_FOR_DATA_MS = 250;
 // so that the image shows what those requests set (a copy taken right after another
 // program ended holds its restored settings, not what its restore is about to undo).
 // 0 (at once in the creator); 1 not open; 2 the main program has gone; 11 still queued
-// at the deadline.
+// at the deadline, or once the process is asked to end (platform/kernel/EndRequest.h).
 int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance);
 
 // ---- The creator's pump only (each returns 1 / null in any other process) ----

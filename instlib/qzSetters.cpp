@@ -17,6 +17,7 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzLibAccess.h"
 #include "instlib/qzRecordText.h"
+#include "instlib/qzRings.h"
 #include "instlib/qzStatusBuffer.h"
 
 using namespace qzlib;
@@ -598,6 +599,8 @@ int qzSetTavrelConfig(const char* fileName, float speed, uint16_t mode, uint64_t
 
 int qzRequestPreview(uint32_t chan, uint16_t type, unsigned instance) {
   if (!ConfigImage(instance)) return qzRESULT_NOT_OPEN;
+  // Previews only report: a refused request changes nothing, and programs ask again.
+  const qzRepeatedRequests asksForReports;
   qzPKT_HEADER pkt{};
   if (chan == 0) {
     if (type < qzTYPE_LNC_PREVIEW_REQUEST || type > qzTYPE_PREVIEW_ALL_REQUEST) return qzRESULT_BAD_INDEX;

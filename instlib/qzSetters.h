@@ -92,7 +92,8 @@ int qzSetDout(uint32_t chan, uint16_t value, unsigned instance = 0);
 // fileName: at most 967 characters are sent.
 int qzSetTavrelConfig(const char* fileName, float speed, uint16_t mode, uint64_t value, uint64_t start,
                       uint64_t end, unsigned instance = 0);
-// chan 0 asks every running instrument; type 0x81..0x83.
+// chan 0 asks every running instrument; type 0x81..0x83. A request the full queue refuses
+// is not counted among the unsent changes: it only asks for reports.
 int qzRequestPreview(uint32_t chan, uint16_t type, unsigned instance = 0);
 // Only the program that created the instance writes the multiplier; every other
 // program gets 26 (its image is read-only) and asks the main window instead.

@@ -252,6 +252,7 @@ BOOL CDlgNTrode::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CDlgNTrode::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CDialogTools::WindowProc(message, wParam, lParam);
   TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { ShowStoredNTrode(); }});
   return result;
@@ -279,7 +280,12 @@ void CDlgNTrode::OnOK() {
 
 void CDlgNTrode::OnTimer(UINT_PTR id) {
   KillTimer(id);
-  if (id == kReevaluateTimer) Reevaluate();
+  if (id == kReevaluateTimer) {
+    // Another program changed the n-trodes: what the window sends to follow is no change
+    // of its operator's.
+    const qzRepeatedRequests followsReports;
+    Reevaluate();
+  }
   if (id == kCameraTimer) RestoreCamerasOnceStill();
   if (id == kSwitchRetryTimer && m_nPendingSwitch != 0) ChannelChanged(uint64_t(int64_t(m_nPendingSwitch)));
 }

@@ -154,6 +154,7 @@ void CTavrelGUIDlg::OnSysCommand(UINT id, LPARAM lParam) {
 // ---- the data thread ----
 
 LRESULT CTavrelGUIDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
   TellUnsentRequestsAfter(*this, message, wParam, {.showStoredValues = [this] { m_model.ShowStoredSettings(); }});
   return result;

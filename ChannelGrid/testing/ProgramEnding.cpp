@@ -275,6 +275,8 @@ const char* NameOf(Ending ending) {
       return "SIGINT";
     case Ending::kCloseBox:
       return "close box";
+    case Ending::kSigkill:
+      return "SIGKILL";
   }
   return "";
 }
@@ -282,6 +284,7 @@ const char* NameOf(Ending ending) {
 bool EndProgram(platform::ChildProcess& program, Ending ending, const std::string& mainTitle) {
   if (ending == Ending::kSigterm) return ::kill(program.Pid(), SIGTERM) == 0;
   if (ending == Ending::kSigint) return ::kill(program.Pid(), SIGINT) == 0;
+  if (ending == Ending::kSigkill) return ::kill(program.Pid(), SIGKILL) == 0;
   std::optional<platform::WindowHandle> main;
   PollUntil(
       [&] {
@@ -364,6 +367,56 @@ void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const Conf
   EXPECT_THAT(ObjectsNamed(env, guard), ::testing::IsEmpty());
   if (!differences.empty()) original.PutBack();
   while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
+}
+
+void ExpectPutBackAfterItWasKilled(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
+                                   int32_t blockBefore) {
+  std::vector<std::string> differences;
+  PollUntil(
+      [&] {
+        differences = WaitUntilRequestsTaken() ? original.Differences() : std::vector<std::string>{"no answer"};
+        return differences.empty();
+      },
+      60000);
+  EXPECT_THAT(differences, ::testing::IsEmpty()) << "the settings it had changed did not come back";
+  EXPECT_TRUE(PollUntil([&] { return RecordingBlock() == blockBefore; }, 60000));
+  EXPECT_TRUE(PollUntil([&] { return ObjectsNamed(env, "qzUserSettings").empty(); }, 60000))
+      << ::testing::PrintToString(ObjectsNamed(env, "qzUserSettings"));
+  if (!differences.empty()) original.PutBack();
+  while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
+}
+
+void KillAndExpectPutBack(platform::ChildProcess& nexora, const platform::testing::TestEnvironment& env,
+                          const KilledRun& run, const ConfigImageCopy& original, uint32_t measured) {
+  const int32_t blockBefore = RecordingBlock();
+  const std::string errors = env.folder() + "/errors";
+  auto program = utilities::testing::StartProgram(run.program, run.arguments, errors);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(ReachMoment(run.moment, original, measured, run.summaryEntry)) << "the run never got there";
+  if (run.anotherRunAtOnce) {
+    ASSERT_TRUE(utilities::testing::HoldStill(nexora));
+  }
+  EXPECT_TRUE(EndProgram(*program, Ending::kSigkill, ""));
+  program->Wait();
+  if (run.anotherRunAtOnce) {
+    // The killed run's share of the block stays until somebody looks.
+    EXPECT_EQ(RunAgainWhileHeld(nexora, run.program, errors, blockBefore + 1), std::optional<int>(0))
+        << "the next run did not end by itself";
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPutBackAfterItWasKilled(env, original, blockBefore));
+}
+
+bool ChooseUserSettings() {
+  const uint32_t sampled[] = {2, 7};
+  for (uint32_t chan : sampled)
+    if (qzSetAinpSamplingPreset(chan, 2, 0) != 0) return false;
+  uint32_t options = 0, filter = 0;
+  if (qzGetAinpSpikeOptions(4, &options, &filter, 0) != 0 ||
+      qzSetAinpSpikeOptions(4, options & ~qzSPKOPT_EXTRACT, filter, 0) != 0)
+    return false;
+  const uint32_t beforeTheContinuousFilter = 1;
+  if (qzSetAdaptFilter(1, &beforeTheContinuousFilter, nullptr, nullptr, nullptr, 0) != 0) return false;
+  return WaitUntilRequestsTaken();
 }
 
 std::vector<std::string> ObjectsNamed(const platform::testing::TestEnvironment& env, const std::string& name) {

@@ -72,7 +72,8 @@ class ConfigImageCopy {
 // by then it has taken every request sent before. False at the deadline.
 bool WaitUntilRequestsTaken(int timeoutMs = 120000);
 
-enum class Ending { kSigterm, kSigint, kCloseBox };
+// SIGKILL as a crash or the desktop's "force quit" ends a program: nothing of it runs.
+enum class Ending { kSigterm, kSigint, kCloseBox, kSigkill };
 const char* NameOf(Ending ending);
 
 // Ends a program as the desktop would: a signal, or WM_CLOSE to its main window (the
@@ -109,6 +110,37 @@ std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::
 // the first did: the configuration put back, the recording blocks lowered.
 void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
                        int32_t blockBefore, const std::string& guard);
+
+// What every case whose program was killed checks: the configuration comes back to
+// `original` by itself (whoever finds the program gone sends back what it kept; asked
+// again until the instrument has taken it, for a minute at most), the recording blocks are
+// as before, and nothing is left of what it kept. (Its single-copy guard stays until the
+// main program starts again.) Then, as ExpectLeftAsFound, whatever a failure left is undone.
+void ExpectPutBackAfterItWasKilled(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
+                                   int32_t blockBefore);
+
+// A run of an electrode-test program killed with SIGKILL at a moment of its test.
+struct KilledRun {
+  std::string program;                 // "Crosstalk", "Ohmsweep"
+  std::vector<std::string> arguments;  // e.g. {"--background"}
+  Moment moment;
+  std::string summaryEntry;  // where the run stores its summary (see ReachMoment)
+  // The instrument is held still while the program is killed and a background run starts
+  // at once, so that this run copies the configuration before anybody could have sent
+  // back what the killed one had changed; the run then goes to its end by itself.
+  bool anotherRunAtOnce = false;
+};
+
+// Starts the run beside the main program `nexora`, kills it at its moment and expects, as
+// ExpectPutBackAfterItWasKilled, every setting to come back to `original`; a run started
+// at once goes to its end by itself and takes the user's settings, not the killed run's.
+void KillAndExpectPutBack(platform::ChildProcess& nexora, const platform::testing::TestEnvironment& env,
+                          const KilledRun& run, const ConfigImageCopy& original, uint32_t measured);
+
+// Settings a user has chosen that differ from the instrument's defaults in what the
+// electrode tests change: continuous sampling on two front-end channels, spike extraction
+// off on another, the adaptive filter on. Waits until the instrument has taken them.
+bool ChooseUserSettings();
 
 // What a run nobody attended left in its files (a test failure where it does not hold): no
 // message box in `errorFile`, and, when its map carried names, the log written since

@@ -2,7 +2,10 @@
 // One channel's crosstalk data: its raw record, the record filtered into the two bands,
 // the channels it crosstalks with and its overall class.
 
+#include "Crosstalk/core/CrosstalkFilters.h"
+
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace crosstalk {
@@ -54,16 +57,24 @@ class CrosstalkCell {
   const std::vector<int16_t>& Samples() const { return samples_; }
   const std::vector<double>& SeriesA() const { return seriesA_; }
   const std::vector<double>& SeriesB() const { return seriesB_; }
+  // The moments of the settled part of each series (n = 0 when there is none), taken
+  // when the series are filled.
+  const SeriesMoments& SettledA() const { return settledA_; }
+  const SeriesMoments& SettledB() const { return settledB_; }
   const std::vector<CrosstalkPair>& Pairs() const { return pairs_; }
 
-  // A new collection: no samples, no pairs, room for a whole record.
+  // A new collection: no samples, room for a whole record. The pairs stay: a run in
+  // passes adds to them pass by pass.
   void StartRecord();
+  // The record and its series are given back (the cell's pass is done).
+  void ReleaseRecord();
   void AddSample(int16_t sample, uint32_t times);
   // Fills both band series from the samples.
   void FilterBands();
 
   void ClearPairs() { pairs_.clear(); }
   void AddPair(const CrosstalkPair& pair) { pairs_.push_back(pair); }
+  void SetPairs(std::vector<CrosstalkPair> pairs) { pairs_ = std::move(pairs); }
   // The first pair with that partner, or null.
   const CrosstalkPair* FindPair(uint32_t partner) const;
   // The class of the pair with `partner`; partner 0: the cell's overall class (the mean
@@ -82,11 +93,17 @@ class CrosstalkCell {
   std::vector<int16_t> samples_;
   std::vector<double> seriesA_;
   std::vector<double> seriesB_;
+  SeriesMoments settledA_;
+  SeriesMoments settledB_;
   std::vector<CrosstalkPair> pairs_;
 };
 
 // The correlations of two cells in both bands, from the settled part of their series;
 // false when either has no more than the settling samples in a band.
 bool CorrelateCells(const CrosstalkCell& one, const CrosstalkCell& other, CrosstalkPair& pair);
+// The pairs of `one` with each of `others` that CorrelateCells gives, in the order of
+// `others`, the same values; partners with records as long as its own are correlated a
+// batch at a time.
+std::vector<CrosstalkPair> CorrelateCells(const CrosstalkCell& one, const std::vector<const CrosstalkCell*>& others);
 
 }  // namespace crosstalk

@@ -20,10 +20,12 @@ constexpr uint32_t kHeartbeatsPerReport = 100;  // one status report per second
 
 }  // namespace
 
-CrosstalkMeasurement::CrosstalkMeasurement(grid::GridChannels channels, bool simulator, ICrosstalkWindow& window)
+CrosstalkMeasurement::CrosstalkMeasurement(grid::GridChannels channels, bool simulator, ICrosstalkWindow& window,
+                                           uint32_t groupChannels)
     : channels_(std::move(channels)),
       simulator_(simulator),
       window_(window),
+      groupChannels_(groupChannels),
       placed_(channels_.total, false),
       heartbeatCountdown_(kHeartbeatsPerReport) {
   cells_.resize(channels_.total);
@@ -43,8 +45,13 @@ const CrosstalkCell* CrosstalkMeasurement::CellAt(uint32_t index) const {
 }
 
 void CrosstalkMeasurement::SetPositions(const std::vector<grid::GridPos>& positions) {
-  for (uint32_t index = 0; index < placed_.size(); ++index)
+  std::vector<uint32_t> placed;
+  for (uint32_t index = 0; index < placed_.size(); ++index) {
     placed_[index] = index < positions.size() && positions[index].IsPlaced();
+    if (IsPlaced(index)) placed.push_back(index);
+  }
+  plan_ = PassPlan::AllAtOnce(placed);
+  collectingPass_ = collectedPass_ = 0;
 }
 
 std::string CrosstalkMeasurement::Label(uint32_t channel) const {
@@ -54,24 +61,56 @@ std::string CrosstalkMeasurement::Label(uint32_t channel) const {
 // ---- Preparing the instruments ----
 
 void CrosstalkMeasurement::PrepareChannels() {
-  for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument)
-    if (channels_.instruments[instrument - 1].running) PrepareInstrument(instrument);
+  std::vector<std::vector<uint32_t>> perInstrument;
+  for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument) {
+    instruments_[instrument - 1].measured.clear();
+    if (channels_.instruments[instrument - 1].running) perInstrument.push_back(QuietAndListInstrument(instrument));
+  }
+  plan_ = PassPlan(perInstrument, groupChannels_);
+  SetUpPass(0);
+  collectedPass_ = 0;
 }
 
-void CrosstalkMeasurement::PrepareInstrument(uint32_t instrument) {
-  const std::pair<uint32_t, uint32_t> block = channels_.Block(instrument);
-  const uint32_t lo = block.first, hi = block.second;
-  std::vector<uint16_t>& measured = instruments_[instrument - 1].measured;
-  measured.clear();
+bool CrosstalkMeasurement::CanSample(uint32_t channel) {
+  uint32_t caps = 0;
+  return qzGetAinpCaps(channel, &caps, nullptr, nullptr) == 0 && (caps & qzAINP_SAMPLING) != 0;
+}
 
+// The instrument's channels go quiet; its placed channels that can be sampled are the
+// ones to measure.
+std::vector<uint32_t> CrosstalkMeasurement::QuietAndListInstrument(uint32_t instrument) {
+  const auto [lo, hi] = channels_.Block(instrument);
   impedance::QuietInstrumentChannels(instrument, lo, hi);
+  std::vector<uint32_t> listed;
+  for (uint32_t index = lo; index < hi && index < cells_.size(); ++index)
+    if (IsPlaced(index) && CanSample(index + 1)) listed.push_back(index);
+  return listed;
+}
 
-  // A sample group lists at most 272 channels: placed channels beyond are not measured.
-  for (uint32_t index = lo; index < hi && index < cells_.size(); ++index) {
-    if (!IsPlaced(index) || measured.size() >= qzMAX_GROUP_CHANS) continue;
-    qzSetAinpSamplingPreset(index + 1, kCollectingPreset);
-    measured.push_back(uint16_t(index + 1 - lo));
+void CrosstalkMeasurement::SetUpPass(uint32_t pass) {
+  const bool first = pass == 0;
+  if (!first)
+    for (uint32_t index : plan_.Channels(pass - 1))
+      if (!plan_.Holds(pass, index)) qzSetAinpSamplingPreset(index + 1, kNotSampledPreset);
+  const std::vector<uint32_t> joining = plan_.Channels(pass);
+  for (uint32_t index : joining)
+    if (first || !plan_.Holds(pass - 1, index)) qzSetAinpSamplingPreset(index + 1, kCollectingPreset);
+  collectingPass_ = pass;
+  for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument) {
+    std::vector<uint16_t>& measured = instruments_[instrument - 1].measured;
+    measured.clear();
+    if (!channels_.instruments[instrument - 1].running) continue;
+    const auto [lo, hi] = channels_.Block(instrument);
+    for (uint32_t index : joining)
+      if (index >= lo && index < hi) measured.push_back(uint16_t(index + 1 - lo));
   }
+  impedance::ResetStability(instruments_);
+}
+
+bool CrosstalkMeasurement::PrepareNextPass() {
+  if (collectingPass_ + 1 >= plan_.PassCount()) return false;
+  SetUpPass(collectingPass_ + 1);
+  return true;
 }
 
 // ---- Results ----
@@ -82,43 +121,65 @@ void CrosstalkMeasurement::SetResult(CrosstalkCell& cell, uint32_t state, uint32
 }
 
 void CrosstalkMeasurement::ClearResults() {
-  for (uint32_t index = 0; index < cells_.size(); ++index)
-    if (IsPlaced(index)) SetResult(*cells_[index], kNotMeasured, kClassNone);
+  for (uint32_t index = 0; index < cells_.size(); ++index) {
+    if (!IsPlaced(index)) continue;
+    SetResult(*cells_[index], kNotMeasured, kClassNone);
+    cells_[index]->ClearPairs();
+  }
 }
 
 void CrosstalkMeasurement::CalculateChannel(uint32_t index) {
   CrosstalkCell* cell = CellAt(index);
-  if (!cell) return;
-  SetResult(*cell, kNotMeasured, kClassNone);
-  cell->ClearPairs();
-  const uint32_t channel = cell->Channel();
-  // Lower cells were calculated before in this run: each pair is correlated once.
-  for (uint32_t lower = 0; lower < index; ++lower) {
-    if (!IsPlaced(lower)) continue;
-    const CrosstalkPair* theirs = cells_[lower]->FindPair(channel);
-    if (theirs && IsCrosstalk(theirs->Mean()))
-      cell->AddPair({int32_t(cells_[lower]->Channel()), theirs->rA, theirs->rB});
+  const uint32_t pass = collectedPass_;
+  if (!cell || !plan_.Holds(pass, index)) return;
+  if (plan_.IsFirstPassOf(pass, index)) {
+    SetResult(*cell, kNotMeasured, kClassNone);
+    cell->ClearPairs();
   }
   if (!cell->SeriesA().empty() && !cell->SeriesB().empty()) {
+    std::vector<const CrosstalkCell*> partners;
     for (uint32_t higher = index + 1; higher < cells_.size(); ++higher) {
-      if (!IsPlaced(higher)) continue;
+      if (!cells_[higher] || !plan_.Correlates(pass, index, higher)) continue;
       const CrosstalkCell& other = *cells_[higher];
-      if (other.SeriesA().empty() || other.SeriesB().empty()) continue;
-      CrosstalkPair pair;
-      if (CorrelateCells(*cell, other, pair) && IsCrosstalk(pair.Mean())) cell->AddPair(pair);
+      if (!other.SeriesA().empty() && !other.SeriesB().empty()) partners.push_back(&other);
     }
+    for (const CrosstalkPair& pair : CorrelateCells(*cell, partners))
+      if (IsCrosstalk(pair.Mean())) cell->AddPair(pair);
   }
-  if (cell->Pairs().empty())
-    SetResult(*cell, kNoCrosstalk, kClassNone);
+  if (plan_.IsLastPassOf(pass, index)) ConcludeChannel(*cell, index);
+}
+
+// Every pair of the cell is known now: the lower cells computed theirs with it before
+// (each pair is correlated once), its own hold the higher partners. Partners in
+// ascending order, the lower ones with the values their cells computed.
+void CrosstalkMeasurement::ConcludeChannel(CrosstalkCell& cell, uint32_t index) {
+  std::vector<CrosstalkPair> pairs;
+  for (uint32_t lower = 0; lower < index; ++lower) {
+    if (!IsPlaced(lower)) continue;
+    const CrosstalkPair* theirs = cells_[lower]->FindPair(cell.Channel());
+    if (theirs && IsCrosstalk(theirs->Mean()))
+      pairs.push_back({int32_t(cells_[lower]->Channel()), theirs->rA, theirs->rB});
+  }
+  std::vector<CrosstalkPair> higher = cell.Pairs();
+  std::stable_sort(higher.begin(), higher.end(),
+                   [](const CrosstalkPair& a, const CrosstalkPair& b) { return a.partner < b.partner; });
+  pairs.insert(pairs.end(), higher.begin(), higher.end());
+  cell.SetPairs(std::move(pairs));
+  if (cell.Pairs().empty())
+    SetResult(cell, kNoCrosstalk, kClassNone);
   else
-    SetResult(*cell, kHasCrosstalk, cell->ClassifyCrosstalk(0));
+    SetResult(cell, kHasCrosstalk, cell.ClassifyCrosstalk(0));
 }
 
 RunCounts CrosstalkMeasurement::Counts(uint32_t tested) const {
   RunCounts counts;
   for (uint32_t index = 0; index < tested && index < cells_.size(); ++index) {
     const CrosstalkCell* cell = cells_[index].get();
-    if (!cell || cell->State() == kNotMeasured) continue;
+    if (!cell) continue;
+    if (cell->State() == kNotMeasured) {
+      if (IsPlaced(index)) counts.notMeasured.push_back(cell->Channel());
+      continue;
+    }
     ++counts.tested;
     if (cell->State() == kHasCrosstalk) {
       ++counts.withCrosstalk;
@@ -130,9 +191,14 @@ RunCounts CrosstalkMeasurement::Counts(uint32_t tested) const {
 
 std::vector<ReportChannel> CrosstalkMeasurement::ReportChannels() const {
   std::vector<ReportChannel> lines;
-  for (const auto& cell : cells_) {
-    if (!cell || cell->State() == kNotMeasured) continue;
-    ReportChannel line{Label(cell->Channel()), {}};
+  for (uint32_t index = 0; index < cells_.size(); ++index) {
+    const CrosstalkCell* cell = cells_[index].get();
+    if (!cell) continue;
+    if (cell->State() == kNotMeasured) {
+      if (IsPlaced(index)) lines.push_back(ReportChannel{Label(cell->Channel()), {}, false});
+      continue;
+    }
+    ReportChannel line{Label(cell->Channel()), {}, true};
     for (const CrosstalkPair& pair : cell->Pairs())
       line.partners.emplace_back(Label(uint32_t(pair.partner)), cell->ClassifyCrosstalk(uint32_t(pair.partner)));
     lines.push_back(std::move(line));
@@ -233,6 +299,11 @@ bool CrosstalkMeasurement::CheckGroupStable(const qzPKT_HEADER& header) {
 // Every cell that any instrument's list names starts a new record, so a second run with
 // a partial map never mixes its samples with the first run's.
 void CrosstalkMeasurement::PrepareCollection() {
+  // Between passes only the pass's own cells keep a record, so a run of any size holds
+  // no more records than one sample group gives.
+  if (plan_.PassCount() > 1)
+    for (uint32_t index = 0; index < cells_.size(); ++index)
+      if (cells_[index] && !plan_.Holds(collectingPass_, index)) cells_[index]->ReleaseRecord();
   groupChannelCount_ = 0;
   for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument) {
     if (!channels_.instruments[instrument - 1].running) continue;
@@ -264,8 +335,9 @@ void CrosstalkMeasurement::DistributeSamples(const qzPKT_HEADER& header, const i
 void CrosstalkMeasurement::FinishCollection() {
   finished_ = true;
   impedance::ResetStability(instruments_);
-  for (uint32_t index = 0; index < cells_.size(); ++index)
-    if (IsPlaced(index)) cells_[index]->FilterBands();
+  collectedPass_ = collectingPass_;
+  for (uint32_t index : plan_.Channels(collectedPass_))
+    if (CrosstalkCell* cell = CellAt(index)) cell->FilterBands();
 }
 
 void CrosstalkMeasurement::AbandonCollection() {

@@ -1,5 +1,7 @@
 #include "Crosstalk/core/CrosstalkReports.h"
 
+#include "ChannelGrid/core/ChannelRuns.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -40,6 +42,14 @@ std::string Percentage(const RunCounts& counts, const char* format) {
   return Format(format, double(counts.withCrosstalk) / double(counts.tested) * 100.0);
 }
 
+// "240 channels were not measured: 273-512."; empty when every channel was.
+std::string NotMeasuredSentence(const RunCounts& counts) {
+  const std::size_t n = counts.notMeasured.size();
+  if (n == 0) return {};
+  return std::to_string(n) + (n == 1 ? " channel was" : " channels were") +
+         " not measured: " + grid::ChannelRuns(counts.notMeasured) + ".";
+}
+
 }  // namespace
 
 std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& channels) {
@@ -52,7 +62,10 @@ std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& cha
   for (const ReportChannel& channel : channels) {
     // Labels are data: they go in as arguments, never as a format.
     text += Format("%18s", Bounded(channel.label).c_str());
-    if (channel.partners.empty()) text += Format("\t%18s\t%11s\n", "-", "None");
+    if (!channel.measured)
+      text += Format("\t%18s\t%11s\n", "-", "Not measured");
+    else if (channel.partners.empty())
+      text += Format("\t%18s\t%11s\n", "-", "None");
     bool first = true;
     for (const auto& [partner, crosstalkClass] : channel.partners) {
       text += Format(first ? "\t%18s\t%11s\n" : "                  \t%18s\t%11s\n", Bounded(partner).c_str(),
@@ -73,6 +86,9 @@ std::string SummaryText(const std::tm& now, const RunCounts& counts) {
     text += Format("\r\n  Of the %.0f channels tested, %.0f have crosstalk which is ", double(counts.tested),
                    double(counts.withCrosstalk)) +
             Percentage(counts, "%0.2f%%") + ".";
+  // Before the list of channels with crosstalk: the main program switches off every
+  // channel it reads after that list's heading.
+  if (!counts.notMeasured.empty()) text += "\r\n  " + NotMeasuredSentence(counts);
   if (counts.withCrosstalk != 0) {
     text += "\r\n  The following channels have crosstalk:\r\n    ";
     for (uint32_t channel : counts.channels) text += Format("%u ", channel);
@@ -92,7 +108,9 @@ std::string LogLineText(const std::tm& now, int kind, const RunCounts& counts) {
   } else if (kind == kLogRun) {
     text += "Crosstalk ran calculation group!\t";
     text += Format("%.0f channels tested\t%.0f have crosstalk\t", double(counts.tested), double(counts.withCrosstalk));
-    text += counts.tested == 0 ? "no channels tested.\r\n" : Percentage(counts, "%0.2f%% crosstalking.\r\n");
+    text += counts.tested == 0 ? "no channels tested." : Percentage(counts, "%0.2f%% crosstalking.");
+    if (!counts.notMeasured.empty()) text += "\t" + NotMeasuredSentence(counts);
+    text += "\r\n";
   }
   return text;
 }

@@ -17,14 +17,17 @@ enum LogKind : int {
   kLogRun = 1,
 };
 
-// The crosstalk report: five header lines, then the lines of every channel given (the
-// measured ones): one per partner, or one saying "None" for a channel without crosstalk.
+// The crosstalk report: five header lines, then the lines of every channel given: one
+// per partner, one saying "None" for a channel without crosstalk, or one saying "Not
+// measured".
 std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& channels);
-// "Crosstalk Summary" with the run's counts and, when any, the channels with crosstalk.
+// "Crosstalk Summary" with the run's counts, the channels it did not measure and, when
+// any, the channels with crosstalk.
 std::string SummaryText(const std::tm& now, const RunCounts& counts);
 // The summary of a run that could not measure, and why.
 std::string NotRunSummaryText(const std::tm& now, const std::string& why);
-// The log file's line of `kind`; any other kind gives the time and the program only.
+// The log file's line of `kind` (a run's line names the channels it did not measure);
+// any other kind gives the time and the program only.
 std::string LogLineText(const std::tm& now, int kind, const RunCounts& counts);
 std::string NotRunLogLineText(const std::tm& now, const std::string& why);
 // A line of its own about what happened in a run nobody attends.

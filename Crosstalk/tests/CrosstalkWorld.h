@@ -46,14 +46,14 @@ struct CrosstalkWorld {
   CWizardPage* Page() { return View().Wizard(); }
   bool PageIs(PageKind kind) { return Page() && Page()->Kind() == kind; }
 
-  // Waits for the collecting page, then feeds a whole record: channels 1 and 5 share
-  // a signal, the others are noise of their own.
+  // Waits until the collecting page collects (a pass of it), then feeds a whole record:
+  // channels 1 and 5 share a signal, the others are noise of their own.
   void Collect() {
     ASSERT_TRUE(PumpUntil([&] { return PageIs(PageKind::Collect); }, 30000));
     CrosstalkMeasurement& m = View().Measurement();
+    ASSERT_TRUE(PumpUntil([&] { return !m.CollectionFinished(); }, 60000));
     const std::vector<uint16_t> list = m.MeasuredList(1);
     instruments.SetGroup5(1, list);
-    ASSERT_TRUE(PumpUntil([&] { return !m.CollectionFinished(); }, 30000));
     const auto common = Sum(Tone(750.0, 2000.0, 32010), Sum(Tone(2000.0, 2000.0, 32010), Noise(500.0, 32010, 5)));
     std::vector<std::vector<double>> own;
     for (size_t k = 0; k < list.size(); ++k) own.push_back(Noise(2000.0, 32010, unsigned(100 + k)));

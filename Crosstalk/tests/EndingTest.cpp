@@ -7,7 +7,7 @@
 // block and no single-copy guard left. A background run never asks anything (a map whose
 // entries carry names keeps the instrument's names, and the log says so), and one that
 // starts while the instrument is still taking what the last run sent back leaves that in
-// place.
+// place. Killed, it leaves the channels to whoever finds it gone, who puts them back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -87,7 +87,9 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     auto program = utilities::testing::StartProgram("Crosstalk", arguments, errors);
     ASSERT_TRUE(program);
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Crosstalk")) << "the run never got there";
-    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    if (c.anotherRunAtOnce) {
+      ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    }
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
     EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(0)) << "it did not end by itself";
     if (c.background && c.moment != Moment::kRestoring) {
@@ -104,6 +106,35 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     if (c.background) grid::testing::ExpectAskedNothing("Crosstalk", errors, logBefore, c.namedMap);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+const grid::testing::KilledRun kKilledRuns[] = {
+    {"Crosstalk", {"--background"}, Moment::kPreparing, "Crosstalk"},
+    {"Crosstalk", {"--background"}, Moment::kMeasuring, "Crosstalk"},
+    {"Crosstalk", {}, Moment::kPreparing, "Crosstalk"},
+    {"Crosstalk", {}, Moment::kMeasuring, "Crosstalk"},
+    {"Crosstalk", {"--background"}, Moment::kMeasuring, "Crosstalk", true},
+};
+
+// Killed with SIGKILL while it tests, nothing of the program puts back what it changed:
+// whoever finds it gone does, to the settings the user had, and a run that starts before
+// anybody has looked takes the user's settings for its copy, not the killed run's.
+TEST(CrosstalkProgram, KilledWhileItTestsEveryChannelGoesBackAsTheUserHadIt) {
+  platform::testing::TestEnvironment env;
+  auto nexora = utilities::testing::StartMainProgram({"--chancount", "96"});
+  ASSERT_TRUE(nexora);
+  const uint32_t measured = grid::testing::MeasuredChannels();
+  ASSERT_GT(measured, 0u);
+  ASSERT_EQ(qzSetChanLabel(3, "sixteen-chars-xx", 0, nullptr, 0), 0);
+  ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  const ConfigImageCopy original;
+
+  for (const grid::testing::KilledRun& run : kKilledRuns) {
+    SCOPED_TRACE(std::string(run.arguments.empty() ? "attended" : "background") + ", killed " +
+                 grid::testing::NameOf(run.moment) + (run.anotherRunAtOnce ? ", another run at once" : ""));
+    ASSERT_NO_FATAL_FAILURE(grid::testing::KillAndExpectPutBack(*nexora, env, run, original, measured));
+  }
   utilities::testing::EndMainProgram(*nexora);
 }
 

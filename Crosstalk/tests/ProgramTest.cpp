@@ -3,7 +3,8 @@
 // Crosstalk program with "--background"; the program collects the instrument's
 // sample-group packets, calculates every channel, leaves its report, log line and
 // summary, restores the channels and ends by itself; the summary reaches the main
-// program's system summary, and the channels it names are switched off there.
+// program's system summary, and the channels it names are switched off there. On 512
+// channels, more than a sample group lists, the run measures every channel in passes.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "Crosstalk/core/CrosstalkOutputs.h"
@@ -24,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -153,6 +156,101 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   EXPECT_EQ(watch.selections[0], counts.channels);
 
   window->DestroyWindow();
+}
+
+// The report's channel lines: every line but the header's and a further partner's.
+std::vector<std::string> ChannelLines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '*' && line.substr(0, 18) != std::string(18, ' ') &&
+        line.find("*****************") == std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
+// 512 front-end channels, more than the 272 a sample group lists: the background run
+// puts every channel into sample group 5 in its turn, never more than the group holds,
+// and its summary, log line and report count all 512 as tested (or name those it could
+// not measure); it ends by itself and leaves the instrument as it found it.
+TEST(CrosstalkProgram, ABackgroundRunOn512ChannelsMeasuresEveryChannelInPasses) {
+  platform::testing::TestEnvironment env;
+  auto nexora = utilities::testing::StartMainProgram({"--chancount", "512"});
+  ASSERT_TRUE(nexora);
+  utilities::testing::MainProgramEnds ends{*nexora};
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+  const int32_t blockBefore = grid::testing::RecordingBlock();
+  const qzCFGBUFF* image = qzGetCfgBuffer(0);
+  constexpr uint32_t kChannels = 512;
+  constexpr uint32_t kGroup = 5;
+
+  // A channel counts as sampled once it has been seen out of group 5 during the run (the
+  // run first takes every channel out) and in it afterwards.
+  std::vector<bool> seenOut(kChannels, false), sampled(kChannels, false);
+  uint32_t mostListed = 0;
+  const auto look = [&] {
+    for (uint32_t index = 0; index < kChannels; ++index) {
+      const bool in = image->chaninfo[index].smpgroup == kGroup;
+      if (!in) seenOut[index] = true;
+      if (in && seenOut[index]) sampled[index] = true;
+    }
+    mostListed = std::max(mostListed, image->groupinfo[0][kGroup - 1].length);
+  };
+
+  const std::string errors = env.folder() + "/errors";
+  const auto started = std::chrono::steady_clock::now();
+  auto program = utilities::testing::StartProgram("Crosstalk", {"--background"}, errors);
+  ASSERT_TRUE(program);
+  const bool ended = grid::testing::PollUntil(
+      [&] {
+        look();
+        return !program->IsRunning();
+      },
+      600000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::string summary = Summary();
+  std::cout << "the background run on 512 channels took " << seconds << " s: " << summary << "\n";
+  ASSERT_EQ(grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0), std::optional<int>(0))
+      << "it did not end by itself: " << summary;
+
+  uint32_t neverSampled = 0;
+  for (uint32_t index = 0; index < kChannels; ++index) neverSampled += !sampled[index];
+  EXPECT_EQ(neverSampled, 0u) << "channels never put into the sample group";
+  EXPECT_LE(mostListed, qzMAX_GROUP_CHANS);
+
+  // Every channel is counted as tested or named as not measured; on this idle machine
+  // all of them are tested.
+  std::smatch counted;
+  ASSERT_TRUE(std::regex_search(summary, counted, std::regex("Of the ([0-9]+) channels tested"))) << summary;
+  std::smatch named;
+  const bool anyNamed = std::regex_search(summary, named, std::regex("([0-9]+) channels? (was|were) not measured"));
+  EXPECT_EQ(std::stoul(counted[1].str()) + (anyNamed ? std::stoul(named[1].str()) : 0), kChannels) << summary;
+  EXPECT_FALSE(anyNamed) << summary;
+
+  const std::string log = grid::testing::ReadFile(grid::testing::LogFile());
+  EXPECT_NE(log.find("Crosstalk: Crosstalk ran calculation group!\t512 channels tested\t"), std::string::npos) << log;
+  std::string report;
+  for (const auto& file : std::filesystem::directory_iterator(env.rootFolder() + "/Diagnostics"))
+    report = platform::testing::ReadWholeFile(file.path());
+  const std::vector<std::string> lines = ChannelLines(report);
+  EXPECT_EQ(lines.size(), kChannels) << report;
+  EXPECT_EQ(report.find("Not measured"), std::string::npos) << report;
+
+  ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzCrosstalkAppMutex"));
+  EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
+}
+
+// The channels a run could not measure are named before the list of those with
+// crosstalk: the main program switches off only the latter.
+TEST(CrosstalkProgram, TheMainProgramReadsOnlyTheCrosstalkingChannelsOfASummaryThatNamesOthers) {
+  crosstalk::RunCounts counts;
+  counts.tested = 40;
+  counts.withCrosstalk = 2;
+  counts.channels = {3, 17};
+  counts.notMeasured = {5, 41, 42, 43};
+  EXPECT_EQ(nexora::ParseCrosstalkChannels(crosstalk::SummaryText(std::tm{}, counts)),
+            (std::vector<uint32_t>{3, 17}));
 }
 
 TEST(CrosstalkProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {

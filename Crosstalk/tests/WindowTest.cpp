@@ -4,6 +4,7 @@
 // the restore before closing, and a collection that never completes.
 
 #include "Crosstalk/CrosstalkResource.h"
+#include "ChannelGrid/testing/ProgramEnding.h"
 #include "Crosstalk/tests/CrosstalkWorld.h"
 #include "Optiform/CDlgMindaraSession.h"
 #include "Optiform/testing/SessionDialogResponder.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -262,12 +264,58 @@ TEST(CrosstalkWindow, ABackgroundCollectionThatNeverCompletesEndsAsFailed) {
   CrosstalkWorld world;
   world.Open(true);
   ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Collect); }, 10000));
-  world.View().collectTimeoutTicks = 3;
+  world.View().passTimeLimitMs = 2000;
   EXPECT_TRUE(world.Page()->GetWidget()->testAttribute(Qt::WA_DontShowOnScreen)) << "the page never reaches the screen";
   ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 30000)) << "ends by itself, after the restore";
-  EXPECT_NE(world.Summary().find("could not run: the instruments did not deliver the samples within 60 seconds"),
+  EXPECT_NE(world.Summary().find("could not run: the instruments did not deliver the samples within 2 seconds"),
             std::string::npos)
       << world.Summary();
+  EXPECT_TRUE(world.View().Failed()) << "the program ends with the status of a failed run";
+}
+
+// 280 channels, more than a sample group lists: three blocks (1-94, 95-187, 188-280)
+// met in three passes. The first two passes complete, so block 1 has met every other
+// block; the third never delivers. The run counts the 94 channels it measured, names
+// the others in its summary, its log line and its report, and still ends by itself as a
+// run that measured something.
+TEST(CrosstalkWindow, ABackgroundRunWhoseLastPassNeverCompletesNamesTheChannelsItDidNotMeasure) {
+  CrosstalkWorld world(280);
+  platform::RegistryTree::CurrentUser().SetString(grid::testing::kGlobalSettings, "Log File Name",
+                                                  "C:\\Veltrane\\Log\\xt.log");
+  world.Open(true);
+  ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Collect); }, 60000));
+  ASSERT_EQ(world.View().Measurement().PassCount(), 3u);
+  world.Collect();
+  world.Collect();
+  world.View().passTimeLimitMs = 2000;
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 120000)) << "ends by itself, after the restore";
+  EXPECT_FALSE(world.View().Failed());
+
+  const std::string summary = world.Summary();
+  EXPECT_NE(summary.find("\r\n  Of the 94 channels tested, 2 have crosstalk which is 2.13%."
+                         "\r\n  186 channels were not measured: 95-280."
+                         "\r\n  The following channels have crosstalk:\r\n    1 5 "),
+            std::string::npos)
+      << summary;
+  const std::string log = grid::testing::ReadFile(grid::testing::LogFile());
+  EXPECT_NE(log.find("Crosstalk: pass 3 of 3: the instruments did not deliver the samples within 2 seconds\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("94 channels tested\t2 have crosstalk\t2.13% crosstalking.\t186 channels were not measured: "
+                     "95-280.\r\n"),
+            std::string::npos)
+      << log;
+
+  std::string report;
+  for (const auto& file : std::filesystem::directory_iterator(world.instance.environment().rootFolder() + "/Diagnostics"))
+    report = grid::testing::ReadFile(file.path());
+  EXPECT_NE(report.find("              p1c5\t              p1c1\t     Strong\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("             p1c94\t                 -\t       None\n"), std::string::npos) << report;
+  for (const char* label : {"p1c95", "p1c187", "p1c280"})
+    EXPECT_NE(report.find(std::string(18 - strlen(label), ' ') + label + "\t                 -\tNot measured\n"),
+              std::string::npos)
+        << label << "\n"
+        << report;
 }
 
 // Closed and made again, the frame comes back where it was and as large as it was.

@@ -80,19 +80,6 @@ RangeCount CountOutOfRange(const std::vector<uint32_t>& channels, const std::vec
   return count;
 }
 
-std::string ChannelRuns(const std::vector<uint32_t>& channels) {
-  std::string text;
-  for (std::size_t i = 0; i < channels.size();) {
-    std::size_t last = i;
-    while (last + 1 < channels.size() && channels[last + 1] == channels[last] + 1) ++last;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(channels[i]);
-    if (last > i) text += "-" + std::to_string(channels[last]);
-    i = last + 1;
-  }
-  return text;
-}
-
 std::string SummaryText(const std::tm& now, const RangeCount& count) {
   std::string text = "Impedance Summary" + Format(now, "\r\n  The Impedance tool was last run %m/%d/%Y at %H:%M:%S");
   if (count.tested == 0) return text + "\r\n  No channels were tested." + NotMeasuredText(count.notMeasured);
@@ -108,6 +95,8 @@ std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why) {
   return "Impedance Summary" + Format(now, "\r\n  The Impedance tool was last run %m/%d/%Y at %H:%M:%S") +
          "\r\n  No impedances were measured: " + why + ".";
 }
+
+std::string NothingSavedText(const std::string& why) { return "\r\n  Nothing was saved: " + why + "."; }
 
 std::string LogLineText(const std::tm& now, const std::string& event) {
   return Format(now, "%m/%d/%Y\t%H:%M:%S\t") + "Ohmsweep: " + event;

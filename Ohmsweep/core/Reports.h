@@ -3,6 +3,7 @@
 // summary the main program shows, the lines of the suite's log file and the research
 // cart's archive path.
 
+#include "ChannelGrid/core/ChannelRuns.h"
 #include "Ohmsweep/core/ArrayInfo.h"
 
 #include <cstdint>
@@ -41,13 +42,16 @@ struct RangeCount {
 RangeCount CountOutOfRange(const std::vector<uint32_t>& channels, const std::vector<double>& impedances, double minimum,
                            double maximum);
 // Channel numbers in ascending order as runs: "5, 9-11, 273-512".
-std::string ChannelRuns(const std::vector<uint32_t>& channels);
+using grid::ChannelRuns;
 
 // The counts of the channels measured, and the channels that were not.
 std::string SummaryText(const std::tm& now, const RangeCount& count);
 // A run that measured nothing: the summary says why instead of reporting every
 // electrode out of range.
 std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why);
+// The sentence that follows the counts of a run whose values were kept nowhere:
+// "\r\n  Nothing was saved: " and why.
+std::string NothingSavedText(const std::string& why);
 
 enum LogKind { kLogLoadCritical = 0, kLogRanCalculation = 1 };
 // "%m/%d/%Y\t%H:%M:%S\tOhmsweep: " and the kind's event text.

@@ -138,7 +138,11 @@ RunSession::RunSession(const COvoProfile& profile, const RunWords& words, const 
   measurement_->SetConstants(settings_.calibration);
 }
 
-RunSession::~RunSession() = default;
+RunSession::~RunSession() {
+  // Ended with the channels back (a restore that failed, or the main program gone, leaves
+  // the kept settings to whoever looks next).
+  if (!changed_) kept_.Release();
+}
 
 bool RunSession::ApplyOptions(const impedance::Calibration& calibration, bool optOut) {
   settings_.calibration = calibration;
@@ -206,9 +210,36 @@ bool RunSession::AnyChannelMeasured() const {
 }
 
 bool RunSession::PrepareNextPass() {
+  if (!kept_.Keeps()) KeepSettings();  // a next pass changes channels
   if (!measurement_->PrepareNextPass()) return false;
   changed_ = true;
   return true;
+}
+
+void RunSession::NoteChannelsChanged() {
+  if (!kept_.Keeps()) KeepSettings();  // before the first change is sent
+  changed_ = true;
+}
+
+void RunSession::KeepSettings() {
+  const grid::ConfigSnapshot& user = first_.HasCopy() ? first_ : second_;
+  if (user.Copy()) kept_.Keep(*user.Copy(), switchedOff_, 0);
+}
+
+void RunSession::NoteSwitchedOff(const std::vector<uint32_t>& channels) {
+  bool added = false;
+  for (uint32_t channel : channels) {
+    const bool known = std::any_of(switchedOff_.begin(), switchedOff_.end(),
+                                   [channel](const qzSwitchedOff& off) { return off.chan == channel; });
+    if (known) continue;
+    switchedOff_.push_back({channel, true});
+    added = true;
+  }
+  if (added && kept_.Keeps()) KeepSettings();
+}
+
+void RunSession::SwitchedOffAgain() {
+  if (!changed_) kept_.Release();
 }
 
 void RunSession::BeginRun(const std::tm& now) {
@@ -217,17 +248,40 @@ void RunSession::BeginRun(const std::tm& now) {
     if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
   ClearCancelled();
   lastRunCompleted_ = false;
+  recordWritten_ = false;
+  recordFailed_ = false;
+  notSaved_.clear();
   WriteLogLine(kLogRanCalculation, now);
 }
 
 void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
+  if (outcome == RunOutcome::kCompleted) {
+    completed_ = true;
+    lastRunCompleted_ = true;
+    SendImpedancePacket(*measurement_);
+    KeepValues(now);
+  }
   WriteSummary(outcome, now);
   WriteLogLine(kLogRanCalculation, now);
-  if (outcome != RunOutcome::kCompleted) return;
-  completed_ = true;
-  lastRunCompleted_ = true;
-  SendImpedancePacket(*measurement_);
-  if (words_.background) WriteArchive(now);
+}
+
+// The places a run's values are due: the CSV record unless the operator opted out and,
+// in the background, a research cart's archive. A background run whose values none of
+// them took has saved nothing; nobody is there to be told but whoever started it.
+void RunSession::KeepValues(const std::tm& now) {
+  std::vector<std::string> failed;
+  bool kept = false;
+  if (!optOut_) {
+    recordFailed_ = !AppendImpedanceLog(now);
+    if (recordFailed_) failed.push_back("the run log");
+    else kept = true;
+  }
+  if (words_.background && IsResearchCart(store_.Global("CartType", "meridane"))) {
+    if (WriteArchive(now).empty()) failed.push_back("the archive");
+    else kept = true;
+  }
+  if (!words_.background || kept || failed.empty()) return;
+  notSaved_ = failed[0] + (failed.size() > 1 ? " and " + failed[1] : std::string()) + " could not be written";
 }
 
 bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
@@ -246,9 +300,9 @@ bool RunSession::SaveValues(const std::string& path, const std::tm& now) const {
   return impedance::WriteValuesFile(path, impedance::ValuesFileText(header, rows));
 }
 
-bool RunSession::AppendImpedanceLog(const std::tm& now) const {
+bool RunSession::AppendImpedanceLog(const std::tm& now) {
   // A run cancelled or failed measured nothing, as its summary says: it has no record.
-  if (optOut_ || !lastRunCompleted_) return true;
+  if (optOut_ || !lastRunCompleted_ || recordWritten_) return true;
   const std::string folder = MachinePath(kCsvFolder);
   platform::CreateDirectoryPath(folder, true);
   const std::string path = folder + kCsvFileName;
@@ -259,7 +313,8 @@ bool RunSession::AppendImpedanceLog(const std::tm& now) const {
   const std::string existing = FirstLine(path);
   const bool newFile = existing.empty() || CsvColumnCount(existing) != CsvColumnCount(header);
   if (newFile && !existing.empty() && !SetAside(path, now)) return false;
-  return AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
+  recordWritten_ = AppendText(path, (newFile ? header : std::string()) + CsvRecord(now, array_, texts));
+  return recordWritten_;
 }
 
 void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
@@ -267,7 +322,8 @@ void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
   std::string text;
   if (outcome == RunOutcome::kCompleted) {
     text = SummaryText(now, CountOutOfRange(FrontEndChannels(), Impedances(), settings_.calibration.minimum,
-                                            settings_.calibration.maximum));
+                                            settings_.calibration.maximum)) +
+           (notSaved_.empty() ? std::string() : NothingSavedText(notSaved_));
   } else {
     text = NotMeasuredSummaryText(now, outcome == RunOutcome::kCancelled || failReason_.empty()
                                            ? std::string("the test was cancelled")
@@ -277,7 +333,7 @@ void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
 }
 
 std::string RunSession::WriteArchive(const std::tm& now) const {
-  if (Lower(store_.Global("CartType", "meridane")) != "mindara") return {};
+  if (!IsResearchCart(store_.Global("CartType", "meridane"))) return {};
   const auto path = ArchivePath(store_.Global("PatientId", ""), store_.Global("CableSN", ""), now);
   if (!path) {
     WriteLogText("no archive: the patient identifier or cable serial number is missing or unfit for a file name\r\n",
@@ -339,10 +395,15 @@ void RunSession::StopRecording() {
 
 void RunSession::Restore(grid::ConfigSnapshot& snapshot) {
   if (!snapshot.HasCopy()) return;
-  if (snapshot.Restore())
-    changed_ = false;
-  else
+  // The restore switches the operator's switched-off channels on until they go off again:
+  // meanwhile the kept settings have them off.
+  if (!switchedOff_.empty() && !kept_.Keeps()) KeepSettings();
+  if (!snapshot.Restore()) {
     restoreFailed_ = true;
+    return;
+  }
+  changed_ = false;
+  if (switchedOff_.empty()) kept_.Release();
 }
 
 void RunSession::RestoreFirstSnapshot() { Restore(first_); }

@@ -11,6 +11,7 @@
 #include "Ohmsweep/core/RunControl.h"
 #include "Ohmsweep/core/WizardFlow.h"
 #include "instlib/app/OvoProfile.h"
+#include "instlib/qzKeptSettings.h"
 
 #include <ctime>
 #include <memory>
@@ -79,23 +80,40 @@ class RunSession : public IWizardView {
   void MarkStarted() { started_ = true; }
   bool HasFirstSnapshot() const { return first_.HasCopy(); }
   bool HasSecondSnapshot() const { return second_.HasCopy(); }
-  // The run has changed channel settings since a copy last went back.
+  // The run has changed channel settings since a copy last went back. From just before
+  // a change until the settings are back, the first copy (or the second, when there is
+  // no first) is kept beside the instance with the channels the operator switched off,
+  // so that they go back also when the program is killed (qzKeptSettings.h).
   bool ChannelsChanged() const { return changed_; }
-  void NoteChannelsChanged() { changed_ = true; }
+  void NoteChannelsChanged();
+  bool KeepsSettings() const { return kept_.Keeps(); }
+  // The operator switches these channels off (they go off again after every restore
+  // that ends the program): the kept settings have them off too. Called before they are
+  // switched off, and SwitchedOffAgain after: once the settings are back and these
+  // channels off, nothing is kept any more.
+  void NoteSwitchedOff(const std::vector<uint32_t>& channels);
+  void SwitchedOffAgain();
   // False when a packet of the restore could not be sent (the message says so).
   bool RestoreFailed() const { return restoreFailed_; }
 
   // A run: every positioned cell starts without values and the log gets its line.
   void BeginRun(const std::tm& now);
-  // The end of a run: log line and summary; a completed run sends the impedance packet
-  // and, in the background, writes the archive. A cancelled or failed run sends nothing
-  // and its summary says that no impedances were measured.
+  // The end of a run. A completed run sends the impedance packet and keeps its values at
+  // once, before the closing wizard waits for the operator: the CSV record and, in the
+  // background, the archive. Then the summary and the log line. A cancelled or failed
+  // run sends and keeps nothing, and its summary says that no impedances were measured.
   void EndRun(RunOutcome outcome, const std::tm& now);
+  // The last completed run's CSV record was due and could not be written.
+  bool RecordFailed() const { return recordFailed_; }
+  // A background run measured values that none of the places due to keep them took: its
+  // summary says that nothing was saved.
+  bool ValuesLost() const { return !notSaved_.empty(); }
 
   // Outputs. Each gives false when its file could not be written.
   bool SaveValues(const std::string& path, const std::tm& now) const;
-  // The CSV record of the last run, when it completed: the values it measured.
-  bool AppendImpedanceLog(const std::tm& now) const;
+  // The CSV record of the last run, when it completed: the values it measured, written
+  // once however often this is asked.
+  bool AppendImpedanceLog(const std::tm& now);
   void WriteSummary(RunOutcome outcome, const std::tm& now);
   // The summary written last reports a failed run.
   bool SummaryFailed() const { return summaryFailed_; }
@@ -124,7 +142,7 @@ class RunSession : public IWizardView {
   void RestoreFirstSnapshot() override;
   void RestoreSecondSnapshot() override;
   void PrepareChannels(uint32_t channel) override {
-    changed_ = true;
+    NoteChannelsChanged();
     measurement_->PrepareChannels(channel);
   }
   bool PrepareNextPass() override;
@@ -146,8 +164,10 @@ class RunSession : public IWizardView {
  private:
   std::string MachinePath(const std::string& path) const;
   std::vector<std::string> MeasuredValueTexts() const;
+  void KeepValues(const std::tm& now);
   void AppendToLog(const std::string& line) const;
   void Restore(grid::ConfigSnapshot& snapshot);
+  void KeepSettings();
 
   OhmsweepStore store_;
   RunWords words_;
@@ -162,10 +182,15 @@ class RunSession : public IWizardView {
   bool started_ = false;
   bool completed_ = false;
   bool lastRunCompleted_ = false;
+  bool recordWritten_ = false;  // the last run's CSV record
+  bool recordFailed_ = false;
+  std::string notSaved_;  // why a background run's values were kept nowhere; empty when kept
   bool summaryFailed_ = false;
   bool restoreFailed_ = false;
   bool changed_ = false;
   std::string failReason_;
+  std::vector<qzSwitchedOff> switchedOff_;
+  qzSettingsKeeper kept_;
 };
 
 // The recording-control request that stops a recording (short form, options 0).

@@ -6,7 +6,7 @@
 // it started, labels byte for byte, with no recording block and no single-copy guard
 // left. The runs the main program starts ("--background", "--special") never ask
 // anything: with a map whose entries carry names the instrument's names stay, and the log
-// says so.
+// says so. Killed, it leaves the channels to whoever finds it gone, who puts them back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -100,7 +100,9 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     auto program = utilities::testing::StartProgram("Ohmsweep", arguments, errors);
     ASSERT_TRUE(program);
     EXPECT_TRUE(grid::testing::ReachMoment(c.moment, original, measured, "Impedance")) << "the run never got there";
-    if (c.anotherRunAtOnce) ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    if (c.anotherRunAtOnce) {
+      ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    }
     if (c.ending) {
       EXPECT_TRUE(grid::testing::EndProgram(*program, *c.ending,
                                             c.patientCable ? "Ohmsweep - Patient Cable" : "Ohmsweep - Halvix Family"));
@@ -121,6 +123,44 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
     if (*c.word) grid::testing::ExpectAskedNothing("Ohmsweep", errors, logBefore, c.namedMap);
   }
   user.SetString(std::string(kGlobalSettings) + "\\Mapfile", "Path", "Standard mapping file");
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+struct KilledCase {
+  bool patientCable;  // else a headstage, whose first page waits for the operator
+  grid::testing::KilledRun run;
+};
+
+const KilledCase kKilledCases[] = {
+    {true, {"Ohmsweep", {"--background"}, Moment::kPreparing, "Impedance"}},
+    {true, {"Ohmsweep", {"--background"}, Moment::kMeasuring, "Impedance"}},
+    {true, {"Ohmsweep", {}, Moment::kMeasuring, "Impedance"}},
+    {false, {"Ohmsweep", {"--background"}, Moment::kPreparing, "Impedance"}},
+    {true, {"Ohmsweep", {"--background"}, Moment::kMeasuring, "Impedance", true}},
+};
+
+// Killed with SIGKILL while it tests, nothing of the program puts back what it changed:
+// whoever finds it gone does, to the settings the user had, and a run that starts before
+// anybody has looked takes the user's settings for its copy, not the killed run's.
+TEST(OhmsweepProgram, KilledWhileItTestsEveryChannelGoesBackAsTheUserHadIt) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  auto nexora = utilities::testing::StartMainProgram({"--chancount", "128"});
+  ASSERT_TRUE(nexora);
+  const uint32_t measured = grid::testing::MeasuredChannels();
+  ASSERT_GT(measured, 0u);
+  ASSERT_EQ(qzSetChanLabel(3, "sixteen-chars-xx", 0, nullptr, 0), 0);
+  ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  const ConfigImageCopy original;
+
+  for (const KilledCase& c : kKilledCases) {
+    SCOPED_TRACE(std::string(c.run.arguments.empty() ? "attended" : "--background") +
+                 (c.patientCable ? ", patient cable" : ", headstage") + ", killed " + grid::testing::NameOf(c.run.moment) +
+                 (c.run.anotherRunAtOnce ? ", another run at once" : ""));
+    user.SetString(kGlobalSettings, "ImpedanceType", c.patientCable ? "PatientCable" : "Halvix");
+    ASSERT_NO_FATAL_FAILURE(grid::testing::KillAndExpectPutBack(*nexora, env, c.run, original, measured));
+  }
   utilities::testing::EndMainProgram(*nexora);
 }
 

@@ -6,7 +6,9 @@
 // block lowered. A headstage run on 512 channels, more than a sample group holds, with
 // an operator who presses Next whenever a wizard offers it, measures every channel in
 // passes; a run cancelled while it measures leaves no values in the run log; a
-// background run that fails ends with a non-zero status.
+// background run that fails ends with a non-zero status; a background run keeps its
+// values before the closing page nobody may answer, or says nothing was saved and ends
+// with a non-zero status.
 
 #include "ChannelGrid/impedance/ImpedanceMeasurement.h"
 #include "ChannelGrid/testing/ProgramEnding.h"
@@ -315,5 +317,102 @@ TEST(OhmsweepProgram, ABackgroundRunWhoseMainProgramGoesFailsWithANonZeroStatus)
             std::string::npos)
       << Summary();
 }
+
+// When its measuring has ended, a background run waits on the closing wizard's page
+// "Click Next when you switch head-stage to normal mode" for an operator who may never
+// come. The values it measured are kept before that page: whether the page is never
+// answered (the main program goes, or SIGTERM ends the run) or answered late, the run log
+// holds the run's one record with every value measured. Where the run log cannot take
+// them, nothing was saved: the summary says so and the run ends with a non-zero status,
+// however it ends.
+enum class LastPage { kMainProgramGoes, kSigterm, kNextPressed };
+
+struct KeptValuesCase {
+  const char* name;
+  LastPage lastPage;
+  bool runLogWritable;
+  int status;
+};
+
+const KeptValuesCase kKeptValuesCases[] = {
+    {"NeverAnsweredTheMainProgramGoes", LastPage::kMainProgramGoes, true, 0},
+    {"NeverAnsweredSigterm", LastPage::kSigterm, true, 0},
+    {"AnsweredLate", LastPage::kNextPressed, true, 0},
+    {"RunLogUnwritableNeverAnsweredSigterm", LastPage::kSigterm, false, kRunFailed},
+    {"RunLogUnwritableAnsweredLate", LastPage::kNextPressed, false, kRunFailed},
+};
+
+void PrintTo(const KeptValuesCase& c, std::ostream* out) { *out << c.name; }
+
+class OhmsweepLastPage : public ::testing::TestWithParam<KeptValuesCase> {};
+
+TEST_P(OhmsweepLastPage, ABackgroundRunKeepsItsValuesBeforeItOrSaysNothingWasSaved) {
+  const KeptValuesCase& c = GetParam();
+  platform::testing::TestEnvironment env;
+  HeadstageWithArrayPage();
+  if (!c.runLogWritable) std::filesystem::create_directories(RunLogCsv());  // a folder where the file would be
+  MainProgram nexora({"--chancount", "32"});
+  ASSERT_TRUE(nexora);
+  const std::string errors = env.folder() + "/errors";
+  auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
+  ASSERT_TRUE(program);
+
+  // Next on the array and head-stage pages until the measuring has ended. The wizards are
+  // listed before the summary is read: a wizard listed while the run had not yet written
+  // its summary is not the closing one, which comes only after it.
+  const auto measured = [] { return Summary().find(" channels tested, ") != std::string::npos; };
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        const std::vector<platform::WindowHandle> wizards = WizardsOf(program->Pid());
+        if (measured() || !program->IsRunning()) return true;
+        for (platform::WindowHandle wizard : wizards)
+          platform::PostWindowMessage(wizard, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0);
+        return false;
+      },
+      180000));
+  ASSERT_TRUE(measured()) << Summary();
+  // The closing wizard's head-stage page waits for the operator, with the values kept.
+  ASSERT_TRUE(utilities::testing::WaitFor([&] { return !WizardsOf(program->Pid()).empty(); })) << "no closing page";
+  if (c.runLogWritable) {
+    EXPECT_EQ(Lines(grid::testing::ReadFile(RunLogCsv())).size(), 2u) << "no record yet";
+  }
+
+  switch (c.lastPage) {
+    case LastPage::kMainProgramGoes: utilities::testing::EndMainProgram(*nexora.process); break;
+    case LastPage::kSigterm: ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0); break;
+    case LastPage::kNextPressed:
+      EXPECT_TRUE(grid::testing::PollUntil(
+          [&] {
+            PressNext(program->Pid());
+            return !program->IsRunning();
+          },
+          120000));
+      break;
+  }
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(c.status)) << Summary();
+
+  const std::string summary = Summary();
+  const std::size_t of = summary.find("Of the ");
+  ASSERT_NE(of, std::string::npos) << summary;
+  const unsigned tested = unsigned(std::stoul(summary.substr(of + 7)));
+  EXPECT_GT(tested, 0u) << summary;
+  EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
+  if (!c.runLogWritable) {
+    EXPECT_NE(summary.find("\r\n  Nothing was saved: the run log could not be written."), std::string::npos)
+        << summary;
+    return;
+  }
+  EXPECT_EQ(summary.find("Nothing was saved"), std::string::npos) << summary;
+  const std::vector<std::string> csv = Lines(grid::testing::ReadFile(RunLogCsv()));
+  ASSERT_EQ(csv.size(), 2u) << "the header and the run's one record, written once";
+  const std::vector<std::string> fields = Fields(csv[1]);
+  ASSERT_EQ(fields.size(), 5u + 32u) << csv[1];
+  const auto values =
+      std::count_if(fields.begin() + 5, fields.end(), [](const std::string& f) { return !f.empty(); });
+  EXPECT_EQ(unsigned(values), tested) << csv[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, OhmsweepLastPage, ::testing::ValuesIn(kKeptValuesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -68,8 +68,8 @@ TEST_F(AnalogInBesideNexora, ChangesTheRequestQueueCannotTakeAreToldAndGoOutWith
   }
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text,
-            "4 changes could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nThey have not "
-            "taken effect. Please try again.");  // the scaling and the rejection of both channels
+            "1 change could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nIt has not "
+            "taken effect. Please try again.");  // one gain typed: the scaling and the rejection of both channels
   EXPECT_TRUE(Gains(1));
 
   Type(D::kGainId, "2");

@@ -84,8 +84,8 @@ TEST_F(AnalogInManualTest, ChangesTheRequestQueueCannotTakeAreTold) {
   Click(dialog, D::kApplyId);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text,
-            "4 changes could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nThey have not "
-            "taken effect. Please try again.");  // the scaling and the rejection of both channels
+            "1 change could not be sent to the instrument: Nexora's queue of requests stayed full.\n\nIt has not "
+            "taken effect. Please try again.");  // one gain typed: the scaling and the rejection of both channels
   EXPECT_TRUE(Requests(true).empty());
 
   Type(dialog, D::kGainId, "2");

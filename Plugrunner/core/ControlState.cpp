@@ -37,4 +37,10 @@ Enables ComputeEnables(bool connected, int64_t runLevel, const std::string& comm
   return e;
 }
 
+Enables ConnectingEnables() {
+  Enables e;
+  e.disconnect = true;
+  return e;
+}
+
 }  // namespace plugrunner

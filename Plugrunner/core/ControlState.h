@@ -23,5 +23,7 @@ struct Enables {
 };
 
 Enables ComputeEnables(bool connected, int64_t runLevel, const std::string& commandText, const std::string& fileText);
+// While Connect waits for the instrument: only Disconnect, which ends the attempt.
+Enables ConnectingEnables();
 
 }  // namespace plugrunner

@@ -21,6 +21,8 @@ constexpr char kMissingValue[] = "LAST PARAMETER DOES NOT HAVE MATCHING VALUE";
 constexpr char kMissingRgbValue[] = "MISSING RGBVALUE";
 constexpr char kMissingComment[] = "MISSING COMMENT";
 constexpr char kClosedText[] = "Interface closed successfully";
+// While Connect waits for the instrument's first answer.
+constexpr char kConnectingText[] = "Connecting...";
 constexpr char kNoTypeText[] = "Unable to determine connection type";
 constexpr char kNoVersionText[] = "Unable to determine nsp version";
 

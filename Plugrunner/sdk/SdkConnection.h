@@ -1,12 +1,14 @@
 #pragma once
 // What an open instance talks to: the UDP connection to the emulator, or a test's
 // scripted one. The instance table (SdkInstances.cpp) serialises the calls of one
-// instance; a connection's receive thread hands log records to `LogSink`.
+// instance, all but the open's wait for the instrument, which a close cuts short; a
+// connection's receive thread hands log records to `LogSink`.
 
 #include "Plugrunner/sdk/qzsdk.h"
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace qzsdk {
 
@@ -25,15 +27,17 @@ class Connection {
 };
 
 // Opens a connection for `instance`; on failure null and `result` says why. The
-// connection stops its thread when it is destroyed.
-using ConnectionFactory = std::function<std::unique_ptr<Connection>(
-    uint32_t instance, uint32_t connType, const qzSdkConnection& where, LogSink sink, qzSdkResult* result)>;
+// connection stops its thread when it is destroyed. A close of the instance while it
+// opens requests `stop`: the opening gives up whatever it waits for and returns.
+using ConnectionFactory =
+    std::function<std::unique_ptr<Connection>(uint32_t instance, uint32_t connType, const qzSdkConnection& where,
+                                              LogSink sink, std::stop_token stop, qzSdkResult* result)>;
 
 // Replaces how instances open (null: the UDP connection again). Only while no
 // instance is open.
 void SetConnectionFactory(ConnectionFactory factory);
 
 std::unique_ptr<Connection> OpenUdpConnection(uint32_t instance, uint32_t connType, const qzSdkConnection& where,
-                                              LogSink sink, qzSdkResult* result);
+                                              LogSink sink, std::stop_token stop, qzSdkResult* result);
 
 }  // namespace qzsdk

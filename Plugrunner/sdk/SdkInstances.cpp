@@ -1,16 +1,25 @@
 // The four instances: each has its own lock for its calls and one for its callback, so a
 // close (which waits for the receive thread) never waits on a lock the callback holds.
+//
+// An open waits for the instrument for seconds without the call lock: meanwhile the
+// instance's other calls answer at once as for a closed instance, a second open is busy,
+// and a close ends the wait and returns once the opening has given back its socket and
+// thread.
 
 #include "Plugrunner/sdk/SdkConnection.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
 struct Instance {
-  std::mutex calls;  // the connection pointer and every call on it
+  std::mutex calls;  // the connection pointer, the opening's state and every call on the connection
   std::unique_ptr<qzsdk::Connection> connection;
+  bool opening = false;
+  std::stop_source closeWhileOpening;  // requested by a close while opening
+  std::condition_variable openingEnded;
   std::mutex callback;  // held while the callback runs, so unregistering waits for it
   qzSdkCallback function = nullptr;
   void* user = nullptr;
@@ -57,15 +66,33 @@ qzSdkResult qzSdkOpen(uint32_t index, uint32_t connType, const qzSdkConnection* 
   if (index >= QZSDK_INSTANCES) return QZSDK_INVALID_PARAM;
   if (!where) return QZSDK_NULL_POINTER;
   Instance& instance = m_instances[index];
-  std::lock_guard lock(instance.calls);
+  std::unique_lock lock(instance.calls);
   if (instance.connection) return QZSDK_ALREADY_OPEN;
+  if (instance.opening) return QZSDK_BUSY;
+  instance.opening = true;
+  instance.closeWhileOpening = std::stop_source();
+  const std::stop_token stop = instance.closeWhileOpening.get_token();
+  lock.unlock();
+
   qzsdk::ConnectionFactory factory;
   {
     std::lock_guard factoryLock(m_factoryLock);
     factory = m_factory ? m_factory : qzsdk::ConnectionFactory(qzsdk::OpenUdpConnection);
   }
   qzSdkResult result = QZSDK_UNKNOWN_ERROR;
-  instance.connection = factory(index, connType, *where, [index](const void* record) { Deliver(index, record); }, &result);
+  std::unique_ptr<qzsdk::Connection> opened =
+      factory(index, connType, *where, [index](const void* record) { Deliver(index, record); }, stop, &result);
+  if (stop.stop_requested()) {
+    // Closed while it opened: what it opened goes before the close returns.
+    opened.reset();
+    result = QZSDK_CLOSED;
+  }
+
+  lock.lock();
+  // A close that came after the look above waits for the connection kept here and closes it.
+  if (opened) instance.connection = std::move(opened);
+  instance.opening = false;
+  instance.openingEnded.notify_all();
   return instance.connection ? QZSDK_SUCCESS : result;
 }
 
@@ -73,11 +100,17 @@ qzSdkResult qzSdkClose(uint32_t index) {
   if (index >= QZSDK_INSTANCES) return QZSDK_INVALID_PARAM;
   Instance& instance = m_instances[index];
   std::unique_ptr<qzsdk::Connection> closing;
+  bool endedAnOpening = false;
   {
-    std::lock_guard lock(instance.calls);
+    std::unique_lock lock(instance.calls);
+    if (instance.opening) {
+      endedAnOpening = true;
+      instance.closeWhileOpening.request_stop();
+      instance.openingEnded.wait(lock, [&] { return !instance.opening; });
+    }
     closing = std::move(instance.connection);
   }
-  if (!closing) return QZSDK_ALREADY_CLOSED;
+  if (!closing && !endedAnOpening) return QZSDK_ALREADY_CLOSED;
   closing.reset();  // joins the receive thread outside the call lock
   ForgetCallback(instance);
   return QZSDK_SUCCESS;

@@ -1,7 +1,7 @@
 // The UDP connection to the processor emulator. It binds the receive port, asks for the
 // whole configuration (again every quarter second) and waits for a system report as long
-// as a link may stay silent; a receive thread keeps the run level and versions and hands
-// every log report to the callback.
+// as a link may stay silent, or until the instance is closed; a receive thread keeps the
+// run level and versions and hands every log report to the callback.
 //
 // Extension commands go out as log requests, each kind with the mode the emulator's
 // extension side acts on: command 2, plug-in information 3, input 7, terminate 10.
@@ -34,6 +34,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ class UdpConnection : public Connection {
     if (m_socket >= 0) close(m_socket);
   }
 
-  qzSdkResult Open(const qzSdkConnection& where) {
+  qzSdkResult Open(const qzSdkConnection& where, std::stop_token stop) {
     uint32_t recvPort = where.recvPort ? where.recvPort : kDefaultRecvPort;
     uint32_t sendPort = where.sendPort ? where.sendPort : kDefaultSendPort;
     PortsFromEnvironment(&recvPort, &sendPort);
@@ -119,7 +120,8 @@ class UdpConnection : public Connection {
     }
     if (bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return QZSDK_NO_UDP_PORT;
     if (!m_receiver.Start([this] { Receive(); })) return QZSDK_UNKNOWN_ERROR;
-    return AwaitSystemReport() ? QZSDK_SUCCESS : QZSDK_TIMEOUT;
+    if (AwaitSystemReport(stop)) return QZSDK_SUCCESS;
+    return stop.stop_requested() ? QZSDK_CLOSED : QZSDK_TIMEOUT;
   }
 
   qzSdkResult GetType(uint32_t* connType, uint32_t* instrType) override {
@@ -204,15 +206,16 @@ class UdpConnection : public Connection {
     return Send(&log, qzLOG_BYTES);
   }
 
-  bool AwaitSystemReport() {
+  // False when the wait ran out or `stop` was requested.
+  bool AwaitSystemReport(std::stop_token stop) {
     const auto giveUp = Clock::now() + kOpenWait;
     const auto ask = Request<HeaderOnly>(qzTYPE_CONFIG_ALL_REQUEST);
     std::unique_lock lock(m_mutex);
-    while (Clock::now() < giveUp) {
+    while (Clock::now() < giveUp && !stop.stop_requested()) {
       lock.unlock();
       Send(&ask, sizeof ask);
       lock.lock();
-      if (m_changed.wait_until(lock, std::min(giveUp, Clock::now() + kAskAgain),
+      if (m_changed.wait_until(lock, stop, std::min(giveUp, Clock::now() + kAskAgain),
                                [this] { return m_reports.runLevel.has_value(); }))
         return true;
     }
@@ -288,7 +291,7 @@ class UdpConnection : public Connection {
   int m_socket = -1;
   sockaddr_in m_peer{};
   std::mutex m_mutex;  // m_reports' values
-  std::condition_variable m_changed;
+  std::condition_variable_any m_changed;  // also woken by a stop of the open's wait
   DatagramReports m_reports;
   std::atomic<Clock::time_point> m_lastHeard{Clock::now()};  // the last datagram from the processor
   platform::WorkerThread m_receiver;
@@ -297,9 +300,9 @@ class UdpConnection : public Connection {
 }  // namespace
 
 std::unique_ptr<Connection> OpenUdpConnection(uint32_t, uint32_t, const qzSdkConnection& where, LogSink sink,
-                                              qzSdkResult* result) {
+                                              std::stop_token stop, qzSdkResult* result) {
   auto connection = std::make_unique<UdpConnection>(std::move(sink));
-  *result = connection->Open(where);
+  *result = connection->Open(where, stop);
   if (*result != QZSDK_SUCCESS) return nullptr;
   return connection;
 }

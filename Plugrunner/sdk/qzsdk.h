@@ -81,9 +81,13 @@ constexpr uint32_t QZSDK_INSTR_EMULATOR = 1;
 constexpr uint32_t QZSDK_CALLBACK_LOG = 17;
 typedef void (*qzSdkCallback)(uint32_t instance, uint32_t kind, const void* data, void* user);
 
+// Returns once the instrument has answered (the UDP connection waits up to five seconds).
+// While it waits, the instance's other calls answer as for a closed instance, another open
+// of it answers QZSDK_BUSY, and a close from another thread ends the wait: the open then
+// answers QZSDK_CLOSED.
 qzSdkResult qzSdkOpen(uint32_t instance, uint32_t connType, const qzSdkConnection* connection);
 // Stops the instance's receive thread (a callback in progress finishes first) and forgets
-// its callbacks.
+// its callbacks. An open still waiting ends first, its socket and thread given back.
 qzSdkResult qzSdkClose(uint32_t instance);
 qzSdkResult qzSdkGetType(uint32_t instance, uint32_t* connType, uint32_t* instrType);
 // QZSDK_ALREADY_CLOSED while the instance is not open.

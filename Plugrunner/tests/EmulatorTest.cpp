@@ -33,6 +33,11 @@ class PlugrunnerEmulatorTest : public ::testing::Test {
   bool Shows(int id, const std::string& text) {
     return PumpUntil([&] { return Text(id) == text; });
   }
+  // Connect's open answers on a thread of its own: the attempt ends with a message.
+  void Connect() {
+    Click(IDC_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.Connecting(); }));
+  }
 
   platform::testing::TestEnvironment env;
   COvoApp app;
@@ -44,7 +49,7 @@ TEST_F(PlugrunnerEmulatorTest, ConnectsSwitchesRunLevelsAndShowsTheEchoedCommand
   ASSERT_TRUE(emulator.Started()) << emulator.Output();
   ASSERT_TRUE(dialog.Create(nullptr));
   dialog.ShowWindow(SW_SHOW);
-  Click(IDC_CONNECT);
+  Connect();
   // The emulator's own processor version between the brackets.
   EXPECT_EQ(Text(IDC_STATUS).rfind("Udp real-time interface to Tavrel (", 0), 0u) << Text(IDC_STATUS);
   EXPECT_NE(Text(IDC_STATUS).find(") successfully initialized\n"), std::string::npos);
@@ -77,7 +82,7 @@ TEST_F(PlugrunnerEmulatorTest, FromStartUpTheDialogReachesStandbyAndRunAndUpload
   ASSERT_TRUE(emulator.Started()) << emulator.Output();
   ASSERT_TRUE(dialog.Create(nullptr));
   dialog.ShowWindow(SW_SHOW);
-  Click(IDC_CONNECT);
+  Connect();
   ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Text(IDC_STATUS);
   EXPECT_FALSE(dialog.GetDlgItem(IDC_RUN)->IsWindowEnabled());
   ASSERT_TRUE(dialog.GetDlgItem(IDC_STANDBY)->IsWindowEnabled()) << "nothing leads out of start-up";
@@ -109,7 +114,7 @@ TEST_F(PlugrunnerEmulatorTest, WhenTheEmulatorEndsTheLinkShowsAsLost) {
   qzsdk::testing::EmulatorOnLoopback emulator(env);
   ASSERT_TRUE(emulator.Started()) << emulator.Output();
   ASSERT_TRUE(dialog.Create(nullptr));
-  Click(IDC_CONNECT);
+  Connect();
   ASSERT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Text(IDC_STATUS);
   const std::string connected = Text(IDC_STATUS);
   // Quiet for longer than the link may be silent: still connected.
@@ -127,7 +132,7 @@ TEST_F(PlugrunnerEmulatorTest, WhenTheEmulatorEndsTheLinkShowsAsLost) {
   for (int id : {IDC_DISCONNECT, IDC_RUN, IDC_STANDBY, IDC_COMMAND, IDC_COMMAND_LIST, IDC_UPLOAD})
     EXPECT_FALSE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id;
   // Connecting finds nobody.
-  Click(IDC_CONNECT);
+  Connect();
   EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
   EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
 }
@@ -135,7 +140,7 @@ TEST_F(PlugrunnerEmulatorTest, WhenTheEmulatorEndsTheLinkShowsAsLost) {
 TEST_F(PlugrunnerEmulatorTest, WithNobodyServingItSaysSoAndKnowsNoState) {
   qzsdk::testing::EmulatorOnLoopback nobody(env, {}, false);
   ASSERT_TRUE(dialog.Create(nullptr));
-  Click(IDC_CONNECT);
+  Connect();
   EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
   EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
   EXPECT_FALSE(dialog.GetDlgItem(IDC_DISCONNECT)->IsWindowEnabled());

@@ -1,6 +1,7 @@
-// The dialog on the offscreen platform with the scripted library: connecting, the enables,
-// the command line and upload through the controls, log messages from the library's
-// thread, the saved lists, and every instance closed on every way out.
+// The dialog on the offscreen platform with the scripted library: connecting (also while
+// the open waits), the enables, the command line and upload through the controls, log
+// messages from the library's thread, the saved lists, and every instance closed on every
+// way out.
 #include "Plugrunner/PlugrunnerDlg.h"
 #include "Plugrunner/sdk/testing/ScriptedSdk.h"
 #include "instlib/app/OvoApp.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -43,8 +46,13 @@ class PlugrunnerDlgTest : public ::testing::Test {
     }
     return entries;
   }
-  void Connect() {
+  // Connect's open answers on a thread of its own: the attempt ends with a message.
+  void ClickConnectAndWait() {
     Click(IDC_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->Connecting(); }));
+  }
+  void Connect() {
+    ClickConnectAndWait();
     ASSERT_TRUE(Enabled(IDC_DISCONNECT));
   }
 
@@ -79,8 +87,74 @@ TEST_F(PlugrunnerDlgTest, ConnectingAsksForThePlugInAndEnablesByTheRunLevel) {
   EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
   EXPECT_TRUE(Enabled(IDC_CONNECT));
   sdk.SetResult("open", QZSDK_TIMEOUT);
-  Click(IDC_CONNECT);
+  ClickConnectAndWait();
   EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
+  EXPECT_TRUE(Enabled(IDC_CONNECT));
+  EXPECT_FALSE(Enabled(IDC_DISCONNECT));
+}
+
+// While the open waits for the instrument the window is the user's: it says so, offers only
+// Disconnect, which ends the attempt, and neither the half-second timer nor Enter asks the
+// library anything. An attempt left to run connects as before.
+TEST_F(PlugrunnerDlgTest, WhileConnectWaitsOnlyDisconnectIsOfferedAndEndsTheAttempt) {
+  sdk.HoldOpens();
+  Click(IDC_CONNECT);
+  EXPECT_EQ(Text(IDC_STATUS), "Connecting...");
+  ASSERT_TRUE(PumpUntil([&] { return sdk.OpensWaiting() == 1; }));
+  Type(IDC_COMMAND_LIST, "run");
+  dialog->SendMessage(WM_TIMER, kStateTimer, 0);
+  dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_TRUE(dialog->Connecting());
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
+  EXPECT_TRUE(Enabled(IDC_DISCONNECT));
+  for (int id : {IDC_CONNECT, IDC_INSTANCE_LIST, IDC_RUN, IDC_STANDBY, IDC_REBOOT, IDC_FILE_LIST, IDC_BROWSE,
+                 IDC_UPLOAD, IDC_COMMAND_LIST, IDC_COMMAND})
+    EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_EQ(sdk.Calls(), Lines{"open 0"});
+
+  Click(IDC_DISCONNECT);
+  EXPECT_EQ(sdk.OpensWaiting(), 0);
+  EXPECT_FALSE(dialog->Connecting());
+  EXPECT_EQ(Text(IDC_STATUS), "Interface closed successfully");
+  EXPECT_TRUE(Enabled(IDC_CONNECT));
+  EXPECT_TRUE(Enabled(IDC_INSTANCE_LIST));
+  EXPECT_FALSE(Enabled(IDC_DISCONNECT));
+  // The ended attempt's answer, already posted, changes nothing.
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(Text(IDC_STATUS), "Interface closed successfully");
+  EXPECT_EQ(sdk.Calls(), Lines{"open 0"});
+
+  sdk.ClearCalls();
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return sdk.OpensWaiting() == 1; }));
+  sdk.ReleaseOpens();
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(IDC_RUN); }));
+  EXPECT_EQ(sdk.Calls(), (Lines{"open 0", "type 0", "ext 0 6 "}));
+  EXPECT_EQ(Text(IDC_STATUS), "Udp real-time interface to Tavrel (7.08.09.10) successfully initialized\n");
+  EXPECT_EQ(Text(IDC_RUNLEVEL), "Standby");
+  EXPECT_TRUE(Enabled(IDC_INSTANCE_LIST));
+}
+
+// Escape, the close box and the dialog's end each end a waiting attempt before they return:
+// no open left waiting, no thread of the dialog's left running.
+TEST_F(PlugrunnerDlgTest, EveryWayOutEndsAWaitingConnect) {
+  const std::vector<std::pair<const char*, std::function<void()>>> waysOut{
+      {"Escape", [&] { dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }},
+      {"close box", [&] { dialog->SendMessage(WM_CLOSE); }},
+      {"end of the dialog", [&] { dialog.reset(); }},
+  };
+  sdk.HoldOpens();
+  for (const auto& [way, end] : waysOut) {
+    SCOPED_TRACE(way);
+    if (!dialog) Open();
+    Click(IDC_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return sdk.OpensWaiting() == 1; }));
+    end();
+    EXPECT_EQ(sdk.OpensWaiting(), 0);
+    if (dialog) EXPECT_FALSE(dialog->Connecting());
+    dialog.reset();
+  }
+  EXPECT_EQ(sdk.Calls(), (Lines{"open 0", "open 0", "open 0"}));
 }
 
 TEST_F(PlugrunnerDlgTest, TheCommandLineAndUploadGoThroughTheControls) {
@@ -181,7 +255,7 @@ TEST_F(PlugrunnerDlgTest, EscapeClosesEveryInstanceTheDialogOpened) {
   Connect();
   auto* instances = static_cast<CComboBox*>(dialog->GetDlgItem(IDC_INSTANCE_LIST));
   instances->SetCurSel(2);
-  Click(IDC_CONNECT);
+  ClickConnectAndWait();
   EXPECT_EQ(dialog->SdkInstance(), 2u);
   dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   const Lines calls = sdk.Calls();

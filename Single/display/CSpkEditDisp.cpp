@@ -39,6 +39,8 @@ void CSpkEditDisp::SetArrowMode(BOOL arrow) {
 
 bool CSpkEditDisp::SetThresholdFromRow(int row) {
   if (channel_ <= 0) return false;
+  // Every move of one drag sends: all of them are one change of the operator's.
+  const qzRequestsOfChange ofTheDrag(thresholdDrag_);
   return qzSetAinpSpikeThreshold(uint32_t(channel_), geometry_.ClampedDataAt(row), 0) == 0;
 }
 
@@ -184,6 +186,7 @@ void CSpkEditDisp::OnLButtonDown(UINT flags, CPoint point) {
     if (NearThresholdLine(point)) {
       cursor_ = sizeNS_;
       thresholdDragging_ = 1;
+      thresholdDrag_ = {};
       SetCapture();
     }
     CSpkDisp::OnLButtonDown(flags, point);

@@ -11,6 +11,7 @@
 
 #include "Single/display/CSpkDisp.h"
 #include "Single/display/core/HoopEditing.h"
+#include "instlib/qzRings.h"
 #include "platform/ui/Cursor.h"
 
 #include <cstdlib>
@@ -76,6 +77,7 @@ class CSpkEditDisp : public CSpkDisp {
   int channel_ = -1;
   BYTE arrowMode_ = 0;
   BYTE thresholdDragging_ = 0;
+  qzChange thresholdDrag_;
 };
 
 }  // namespace display

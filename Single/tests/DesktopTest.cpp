@@ -132,8 +132,16 @@ class SingleOnTheDesktop : public ::testing::Test {
     Activate(window);
   }
   void Activate(XWindow target) { ASSERT_TRUE(desktop.ActivateUntilActive(target, 60000, Pump)); }
-  // Shows a window of this process and waits until the window manager has framed it.
+  // Shows a window of this process and waits until the window manager has framed it. The
+  // window reads what the main program publishes from then on, as the program, which
+  // attaches as it starts, does: this process may have attached before the main program
+  // published the configuration it asks for as it starts, whose noise boundary of the
+  // shown channel makes the window load its channel again, which ends an RMS estimate under
+  // way. Read late, as a loaded machine left it, it ended an estimate the test had just
+  // begun. Once every request queued so far is answered, that configuration is behind.
   void ShowHere(CDlgSingle& dialog) {
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    ASSERT_EQ(qzResyncRecBuffer(0), qzRESULT_OK);
     ASSERT_TRUE(dialog.Create());
     dialog.ShowWindow(SW_SHOW);
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(dialog.GetWidget()->winId()); }));
@@ -326,7 +334,8 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
   ASSERT_TRUE(WaitFor([&] { return desktop.Framed(progressWindow()); }))
       << "first native window " << first << ", now " << progressWindow() << ": visible "
       << progress.IsWindowVisible() << ", viewable " << desktop.Viewable(progressWindow()) << ", framed "
-      << desktop.HasExtents(progressWindow()) << ", managed windows " << desktop.ManagedWindows().size();
+      << desktop.HasExtents(progressWindow()) << ", managed windows " << desktop.ManagedWindows().size()
+      << ", collecting " << dialog.Pump().RmsCollecting();
   // Active for the window manager and for Qt alike (the native window looked up at each ask):
   // a key typed before Qt has taken the activation in could go to the window that had the
   // focus before it.
@@ -337,7 +346,8 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
                                               },
                                               60000, Pump))
       << "active " << desktop.ActiveWindow() << ", the progress window " << progressWindow() << ", Qt's active window "
-      << QApplication::activeWindow();
+      << QApplication::activeWindow() << ": visible " << progress.IsWindowVisible() << ", collecting "
+      << dialog.Pump().RmsCollecting();
   EscWatch esc(dialog);
   desktop.TypeKey("Escape");
   ASSERT_TRUE(WaitFor([&] { return esc.seen; }));

@@ -11,6 +11,7 @@
 #include "Single/display/core/HoopEditing.h"
 #include "Single/display/core/LocalSorting.h"
 #include "instlib/app/UnsentRequests.h"
+#include "instlib/client/ReceiveRingReader.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
@@ -271,6 +272,52 @@ TEST_F(SingleWindowBesideNexora, LettersInTheFactorBoxAreRefused) {
   ASSERT_TRUE(utilities::testing::RequestsAnswered());
   EXPECT_EQ(Differences(before, Channels()), "");
   EXPECT_EQ(qzGetRmsMultiplier(), multiplier);
+}
+
+// Single left alone beside the main program, whose request queue a flood holds full: the
+// window reads the main program's packets late, as a loaded machine lets it, so that it
+// asks for the channel's previews at heartbeats it reads while the queue is full. Nobody
+// changed anything, and no box comes, round after round; a threshold then typed is told
+// as the one change it is.
+TEST_F(SingleWindowBesideNexora, LeftAloneThroughAFullRequestQueueItTellsNothingAndATypedValueIsOneChange) {
+  Open(true, 1);
+  QApplication::setActiveWindow(single->GetWidget());
+  ASSERT_TRUE(PumpUntil([&] { return single->Pump().NoiseLevel() > 0; }, 60000)) << "previews requested and read";
+  const auto ringTime = [] {
+    uint64_t time = 0;
+    qzGetRecBufferTime(&time, 0);
+    return time;
+  };
+  const auto unread = [] {
+    unsigned level = 0, pending = 0;
+    return qzCheckRecBuffer(&level, &pending, 0) == qzRESULT_OK ? pending : ~0u;
+  };
+  platform::ui::testing::MessageBoxRecorder boxes;
+  constexpr uint64_t kTicks = 40;  // a heartbeat each, where a preview request is due every 26
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    // Nothing is handled here meanwhile: the heartbeats wait in the ring for the window.
+    const uint64_t from = ringTime();
+    ASSERT_TRUE(utilities::testing::WaitFor([&] { return ringTime() >= from + kTicks * 300; }));
+    utilities::testing::RequestQueueHeldFull full(*nexora);
+    ASSERT_TRUE(full.Held());
+    // One data message reads all that piled up, or a drain's worth of it, which holds more
+    // heartbeats still.
+    const unsigned piled = unread();
+    ASSERT_TRUE(PumpUntil([&] { return unread() == 0 || unread() + instlib::client::kPacketsPerDrain <= piled; }, 60000))
+        << unread() << " of " << piled << " packets not read while held";
+    PumpUntil([] { return false; }, 300);
+    ASSERT_EQ(boxes.boxes.size(), 0u) << boxes.boxes.front().text;
+    if (round < 3) continue;
+
+    auto* edit = dynamic_cast<QLineEdit*>(single->GetDlgItem(IDC_THRESHOLD)->GetWidget());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "-77");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(1));
+  }
 }
 
 // Nexora with its request queue held full, as a flood of requests leaves it: each change

@@ -318,5 +318,43 @@ TEST(BoxesOverTheirProgram, TitleBarsOfferOnlyWhatTheirWindowCanDo) {
   EXPECT_TRUE(desktop.CloseBox(box));
 }
 
+// A program started with no main program shows its attach box and waits for the user:
+// SIGTERM and SIGINT end it as the box's Cancel does, with the status of a start that was
+// refused, and so does the box's close box.
+TEST(BoxesOverTheirProgram, TheAttachBoxEndsItsProgramOnASignalAsOnItsCancel) {
+  platform::testing::TestEnvironment env;  // no main program there
+  Desktop screen;
+  ASSERT_TRUE(screen.Connected());
+  constexpr int kStartRefused = 2;  // COvoApp::kExitStartRefused
+  struct Row {
+    const char* program;
+    const char* caption;
+    int signal;  // 0: the box's close box
+  };
+  for (const Row& row : {Row{"Raster", "Tolvane Error", SIGTERM}, Row{"Single", "Tolvane Error", SIGINT},
+                         Row{"Heatgrid", "Error", 0}}) {
+    SCOPED_TRACE(row.program);
+    auto program = utilities::testing::StartProgram(row.program, std::string(row.program) == "Single"
+                                                                     ? std::vector<std::string>{"5"}
+                                                                     : std::vector<std::string>{});
+    ASSERT_TRUE(program);
+    XWindow box = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      for (const XWindow window : screen.WindowsOf(program->Pid()))
+        if (screen.Title(window) == row.caption && screen.Viewable(window)) box = window;
+      return box != 0;
+    })) << "no attach box";
+    if (row.signal)
+      ASSERT_EQ(kill(program->Pid(), row.signal), 0);
+    else
+      screen.Close(box);
+    if (!WaitFor([&] { return !program->IsRunning(); })) {
+      kill(program->Pid(), SIGKILL);
+      FAIL() << "it did not end";
+    }
+    EXPECT_EQ(program->Wait(), kStartRefused);
+  }
+}
+
 }  // namespace
 }  // namespace boxes_over_their_program_test

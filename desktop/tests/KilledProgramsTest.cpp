@@ -2,7 +2,7 @@
 // instrument), as a crash or the desktop's "force quit" ends them: what each held of the
 // instance goes with it. An electrode test killed while it measures holds recording back
 // no longer (File then records) and keeps no workspace entry, and a background run never
-// had one. Killed display programs leave the workspace the main program saves at its end;
+// had one; every channel it changed goes back as the user had it. Killed display programs leave the workspace the main program saves at its end;
 // their message sockets, single-copy guards and window records, which nothing of theirs
 // removed, are gone once the main program has started again.
 
@@ -113,10 +113,42 @@ TEST(KilledPrograms, AnElectrodeTestKilledWhileMeasuringHoldsNothingBackAndFileR
     EXPECT_EQ(RecordingBlock(), 0);
     EXPECT_THAT(WorkspaceEntriesOf(test.launcherId), ::testing::IsEmpty());
 
-    // What the killed run had changed goes back, so that the next one measures anew; a
-    // case that failed leaves the block to the next as the first found it.
-    original.PutBack();
-    while (RecordingBlock() > 0) qzLowerRecordingBlock(qzGetStatusBuffer(0));
+    // What the killed run had changed goes back by itself (a case that failed leaves the
+    // configuration and the block to the next as the first found them).
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, 0));
+  }
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+// The channel records of the image that differ from `original`.
+std::size_t ChannelsChanged(const grid::testing::ConfigImageCopy& original) {
+  std::size_t changed = 0;
+  for (const std::string& difference : original.Differences())
+    if (difference.starts_with("chaninfo[")) ++changed;
+  return changed;
+}
+
+// On an instrument with the most channels an instance shows, a test killed once it has
+// changed every channel (spike extraction off on all of them): each one goes back as the
+// user had it.
+TEST(KilledPrograms, AnElectrodeTestKilledOnceItChangedAll512ChannelsLeavesEachAsTheUserHadIt) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  user.SetString(kGlobalSettings, "ImpedanceType", "PatientCable");
+  auto nexora = utilities::testing::StartMainProgram({"--chancount", "512"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  const grid::testing::ConfigImageCopy original;
+
+  for (const char* program : {"Crosstalk", "Ohmsweep"}) {
+    SCOPED_TRACE(program);
+    auto test = utilities::testing::StartProgram(program, {"--background"}, env.folder() + "/errors");
+    ASSERT_TRUE(test);
+    EXPECT_TRUE(PollUntil([&] { return ChannelsChanged(original) >= 512; }, kDeadlineMs))
+        << "it changed " << ChannelsChanged(original) << " channels";
+    Kill(*test);
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, 0));
   }
   utilities::testing::EndMainProgram(*nexora);
 }

@@ -27,6 +27,20 @@ bool IsOperatorAction(UINT message) { return message == WM_COMMAND || message ==
 
 bool DragGoesOn() { return GetKeyState(VK_LBUTTON) < 0; }
 
+// The change of the drag that goes on, or of the one that just ended.
+qzChange g_drag;
+bool g_dragging = false;
+
+qzChange& ChangeOfMessage(qzChange& own) {
+  const bool held = DragGoesOn();
+  if (held && !g_dragging) g_drag = {};
+  // The message that comes first after the release is the drag's last: a slider sends
+  // its final position then.
+  const bool drag = held || g_dragging;
+  g_dragging = held;
+  return drag ? g_drag : own;
+}
+
 void Tell(CWnd* window, const UnsentRequestsTelling& telling) {
   if (g_telling || DragGoesOn()) return;
   const uint32_t unsent = qzTakeUnsentRequests();
@@ -46,6 +60,8 @@ void Tell(CWnd* window, const UnsentRequestsTelling& telling) {
 }
 
 }  // namespace
+
+UnsentRequestsOfMessage::UnsentRequestsOfMessage() : scope_(ChangeOfMessage(own_)) {}
 
 std::string UnsentRequestsText(uint32_t count) {
   const bool one = count == 1;

@@ -8,7 +8,8 @@
 namespace instlib::client {
 
 // True once the process is attached to `instance`; false when `retry` said no after a
-// failed attempt. `retry` is asked once after each failure.
+// failed attempt, or the process was asked to end (platform/kernel/EndRequest.h). `retry`
+// is asked once after each failure.
 bool AttachInstance(unsigned instance, const std::function<bool()>& retry);
 
 }  // namespace instlib::client

@@ -1,12 +1,15 @@
 // Packets between a creator and attached programs through every ring of a real
 // instance, and the signal wait, each side in its own process.
 #include "instlib/qzRings.h"
+#include "instlib/qzSetters.h"
 #include "instlib/testing/ChildProcess.h"
 #include "instlib/testing/TestInstance.h"
 #include "instlib/qzXmtRing.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/EndRequest.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,49 @@ TEST(Transfer, RequestsAFullRingRefusesAreCountedUntilTaken) {
   EXPECT_EQ(qzCountUnsentRequests(), 0u);
 }
 
+// Refusals counted as the operator's changes: the requests of one change count once
+// however many the ring refused, and again once the count was taken meanwhile; a scope
+// held inside another belongs to the outer change; what a program sends again by itself,
+// and requests for previews, never count; a request outside any change counts alone.
+TEST(Transfer, RefusedRequestsCountAsTheChangesTheyBelongTo) {
+  TestInstance instance;
+  instance.SetInstrumentState(1, 3);
+  uint32_t* tail = platform::WordAt(instance.views().xmtGlobal, qzXMT_TAIL);
+  platform::StoreRelease(tail, platform::LoadAcquire(platform::WordAt(instance.views().xmtGlobal, qzXMT_HEAD)) + 1);
+  Packet p = MakePacket(0x8000, qzTYPE_COMMENT_SET, 1);
+  const auto refused = [&] { return qzSendPacket(Header(p), 0) == qzRESULT_RING_FULL; };
+
+  {
+    qzChange typed;
+    const qzRequestsOfChange ofTyped(typed);
+    ASSERT_TRUE(refused());
+    ASSERT_TRUE(refused());
+    {
+      qzChange passedOn;
+      const qzRequestsOfChange ofPassedOn(passedOn);
+      ASSERT_TRUE(refused());
+    }
+    ASSERT_TRUE(refused());
+    EXPECT_EQ(qzTakeUnsentRequests(), 1u);
+    ASSERT_TRUE(refused());
+    ASSERT_TRUE(refused());
+    EXPECT_EQ(qzCountUnsentRequests(), 1u) << "refused again after it was told";
+  }
+  EXPECT_EQ(qzTakeUnsentRequests(), 1u);
+  {
+    const qzRepeatedRequests again;
+    ASSERT_TRUE(refused());
+    qzChange change;
+    const qzRequestsOfChange ofChange(change);
+    ASSERT_TRUE(refused());
+  }
+  EXPECT_EQ(qzRequestPreview(0, 0x83, 0), qzRESULT_RING_FULL);
+  EXPECT_EQ(qzCountUnsentRequests(), 0u);
+  ASSERT_TRUE(refused());
+  ASSERT_TRUE(refused());
+  EXPECT_EQ(qzTakeUnsentRequests(), 2u);
+}
+
 TEST(Transfer, SendingToAllInstrumentsReachesOnlyRunningOnes) {
   TestInstance instance;
   Packet p = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2);
@@ -205,6 +251,33 @@ TEST(Transfer, TheWaitTellsTimeOutFromAMainProgramThatClosedOrDied) {
     ASSERT_EQ(qzOpen(1, 1), 0);
     qzClose(1, 1);
   }
+}
+
+// A program waits for the main program to take what is queued (the main program held
+// still: it never will before the wait's deadline) and is asked to end: the wait gives up
+// at once, as the window thread that waits must hear the request.
+TEST(Transfer, AWaitForQueuedRequestsGivesUpWhenTheProgramIsAskedToEnd) {
+  TestInstance instance;  // nobody moves its queue or its clock
+  ChildProcess client([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = [](int) { platform::NoteEndRequested(); };  // as the window layer notes it
+    sigaction(SIGTERM, &action, nullptr);
+    Packet request = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2, {11, 12});
+    if (qzSendPacket(Header(request), 0) != 0) return 2;
+    ChildProcess::SignalReady();
+    constexpr unsigned kTenMinutes = 600000;
+    return qzWaitForQueuedRequests(kTenMinutes, 0) == qzRESULT_TIMEOUT ? 0 : 3;
+  });
+  ASSERT_TRUE(client.WaitReady());
+  client.Kill(SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (client.Running() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  if (client.Running()) {
+    client.Kill(SIGKILL);
+    FAIL() << "the wait did not hear the request to end";
+  }
+  EXPECT_EQ(client.Wait(), 0);
 }
 
 // The main program killed and a new one started for the same instance while a program

@@ -102,9 +102,9 @@ TEST(NTrodeProgram, TheProgramEndsWithTheMainProgramAndKeepsItsSettings) {
 // Nexora in its own process with its request queue held full, as a flood of requests
 // leaves it, beside an NTrode window here on n-trode 1 (channels 1 to 4): the scope marker
 // and a spike window's threshold line dragged with the mouse and the spike range slider
-// moved from the keyboard are told in one box each, and the window shows the n-trode as
-// the instrument holds it again (the four threshold lines, the marker on the first, the
-// slider); none of it reaches the instrument.
+// moved from the keyboard are told in one box each, as one change each, and the window
+// shows the n-trode as the instrument holds it again (the four threshold lines, the marker
+// on the first, the slider); none of it reaches the instrument.
 TEST(NTrodeProgram, ChangesTheFullRequestQueueRefusesAreToldAndTheInstrumentsValuesShowAgain) {
   platform::testing::TestEnvironment env;
   platform::ui::testing::TestApplication();
@@ -189,9 +189,9 @@ TEST(NTrodeProgram, ChangesTheFullRequestQueueRefusesAreToldAndTheInstrumentsVal
       ASSERT_TRUE(full.Held());
       c.change();
       ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
-      const std::string& text = boxes.boxes[0].text;
-      EXPECT_EQ(text, UnsentRequestsText(uint32_t(std::atoi(text.c_str()))));
-      EXPECT_GE(std::atoi(text.c_str()), 1);
+      // One change, however many requests it sent: a drag's moves send the four channels'
+      // thresholds, the slider their ranges.
+      EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(1));
       EXPECT_EQ(shown(), was);
       EXPECT_TRUE(markerOnFirstLine()) << "marker at " << scope.m_nMarker1Row;
       boxes.boxes.clear();

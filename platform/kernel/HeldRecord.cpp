@@ -20,7 +20,9 @@ constexpr std::string_view kHeldSuffix = ".held";
 // A record is made under this name and renamed once it is locked, so that nobody finds
 // it unlocked in between and takes it for one whose holder has ended.
 constexpr std::string_view kMakingSuffix = ".making";
+// What one write to a file puts down whole even when its process is killed (one page).
 constexpr size_t kMostRecordBytes = 4096;
+constexpr off_t kLongestText = 64 << 20;
 
 std::string RecordPath(std::string_view kind, unsigned tag, std::string_view suffix) {
   char middle[48];
@@ -35,10 +37,62 @@ unsigned RandomTag() {
   return tag;
 }
 
+// The whole text; a record longer than any this system writes counts as empty.
 std::string ReadRecordText(int fd) {
-  char buffer[kMostRecordBytes];
-  const ssize_t n = pread(fd, buffer, sizeof buffer, 0);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  struct stat file {};
+  if (fstat(fd, &file) != 0 || file.st_size <= 0 || file.st_size > kLongestText) return {};
+  std::string text(static_cast<size_t>(file.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+bool WriteWhole(int fd, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A new file of this process "<kind>.<pid>.<tag>.making", locked, holding `text`: its
+// descriptor (and its path and tag), or -1. A taker that came upon the file before it was
+// locked removes it, so the caller tries again when renaming it fails for want of it.
+int MakeLockedFile(std::string_view kind, std::string_view text, std::string* making, unsigned* tag) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    *tag = RandomTag();
+    *making = RecordPath(kind, *tag, kMakingSuffix);
+    const int fd = open(making->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (WriteWhole(fd, text)) return fd;
+      unlink(making->c_str());  // no room for it
+      close(fd);
+      return -1;
+    }
+    close(fd);
+  }
+  return -1;
+}
+
+// Renames the locked file `fd` at `making` to `path`: false (the file closed, and removed
+// unless a taker removed it) when that fails.
+bool Publish(int fd, const std::string& making, const std::string& path) {
+  if (rename(making.c_str(), path.c_str()) == 0) return true;
+  if (errno != ENOENT) unlink(making.c_str());
+  close(fd);
+  return false;
 }
 
 // Takes over the file `path` when its holder has ended: true (with its text) when this
@@ -60,10 +114,14 @@ bool TakeOverFile(const std::string& path, std::string* text) {
 
 }  // namespace
 
-HeldRecord::HeldRecord(int fd, std::string path) : fd_(fd), owner_(getpid()), path_(std::move(path)) {}
+HeldRecord::HeldRecord(int fd, std::string path, std::string kind)
+    : fd_(fd), owner_(getpid()), path_(std::move(path)), kind_(std::move(kind)) {}
 
 HeldRecord::HeldRecord(HeldRecord&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), owner_(other.owner_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      owner_(other.owner_),
+      path_(std::move(other.path_)),
+      kind_(std::move(other.kind_)) {}
 
 HeldRecord& HeldRecord::operator=(HeldRecord&& other) noexcept {
   if (this != &other) {
@@ -71,29 +129,26 @@ HeldRecord& HeldRecord::operator=(HeldRecord&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     owner_ = other.owner_;
     path_ = std::move(other.path_);
+    kind_ = std::move(other.kind_);
   }
   return *this;
 }
 
 HeldRecord::~HeldRecord() { Remove(); }
 
-HeldRecord HeldRecord::Create(std::string_view kind) {
+HeldRecord HeldRecord::Adopted(int fd, std::string path, std::string_view kind) {
+  return HeldRecord(fd, std::move(path), std::string(kind));
+}
+
+HeldRecord HeldRecord::Create(std::string_view kind, std::string_view text) {
   if (RuntimeFolder().empty()) return {};
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const unsigned tag = RandomTag();
-    const std::string making = RecordPath(kind, tag, kMakingSuffix);
-    const int fd = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
+    std::string making;
+    unsigned tag = 0;
+    const int fd = MakeLockedFile(kind, text, &making, &tag);
+    if (fd < 0) return {};
     std::string path = RecordPath(kind, tag, kHeldSuffix);
-    // A taker that came upon the file before it was locked has removed it: another try.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (rename(making.c_str(), path.c_str()) == 0) return HeldRecord(fd, path);
-      if (errno != ENOENT) unlink(making.c_str());
-    }
-    close(fd);
+    if (Publish(fd, making, path)) return HeldRecord(fd, std::move(path), std::string(kind));
   }
   return {};
 }
@@ -108,6 +163,28 @@ bool HeldRecord::Write(std::string_view text) {
 void HeldRecord::Remove() {
   if (fd_ < 0) return;
   if (owner_ == getpid()) unlink(path_.c_str());  // while still locked: nobody takes it over meanwhile
+  close(fd_);
+  fd_ = -1;
+}
+
+bool HeldRecord::Replace(std::string_view text) {
+  if (fd_ < 0 || owner_ != getpid()) return false;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string making;
+    unsigned tag = 0;
+    const int fd = MakeLockedFile(kind_, text, &making, &tag);
+    if (fd < 0) return false;
+    // The old file stays locked until the new one has taken its name: a taker that opened
+    // it meanwhile finds it unlinked once it gets the lock, and leaves it.
+    if (!Publish(fd, making, path_)) continue;
+    close(std::exchange(fd_, fd));
+    return true;
+  }
+  return false;
+}
+
+void HeldRecord::LetGo() {
+  if (fd_ < 0) return;
   close(fd_);
   fd_ = -1;
 }
@@ -128,6 +205,77 @@ int TakeOverRecordsOfEndedHolders(std::string_view kind, const std::function<voi
     }
   }
   return taken;
+}
+
+namespace {
+
+// Renames a record whose lock this process has as one of its own: its new path, or
+// empty when another taker renamed it first (whose lock this one got once it died).
+std::string RenameAsOwn(const std::string& path, std::string_view kind) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string own = RecordPath(kind, RandomTag(), kHeldSuffix);
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, own.c_str(), RENAME_NOREPLACE) == 0) return own;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+enum class Look { kAdopted, kHeld, kGone, kReplaced };
+
+// Looks at the record at `path`: adopts it when its holder has ended, hands its text to
+// `held` when somebody holds it.
+Look LookAtRecord(const std::string& path, std::string_view kind,
+                  const std::function<void(HeldRecord& record, const std::string& text)>& adopt,
+                  const std::function<void(const std::string& text)>& held) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Look::kGone;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (held) held(ReadRecordText(fd));
+    close(fd);
+    return Look::kHeld;
+  }
+  struct stat file {};
+  // Unlinked: removed by its holder or a taker, or replaced by its holder's newer text,
+  // which the path names now.
+  if (fstat(fd, &file) != 0 || file.st_nlink == 0) {
+    close(fd);
+    return Look::kReplaced;
+  }
+  std::string own = RenameAsOwn(path, kind);
+  if (own.empty()) {
+    close(fd);
+    return Look::kGone;
+  }
+  const std::string text = ReadRecordText(fd);
+  HeldRecord record = HeldRecord::Adopted(fd, std::move(own), kind);
+  if (adopt) adopt(record, text);
+  return Look::kAdopted;
+}
+
+}  // namespace
+
+int AdoptRecordsOfEndedHolders(std::string_view kind,
+                               const std::function<void(HeldRecord& record, const std::string& text)>& adopt,
+                               const std::function<void(const std::string& text)>& held) {
+  const std::string folder = RuntimeFolder();
+  if (folder.empty()) return 0;
+  const std::string start = std::string(kind) + ".";
+  // Records whose holder died while making them held nothing yet.
+  for (const std::string& name : RuntimeEntries(kMakingSuffix)) {
+    std::string ignored;
+    if (name.starts_with(start))
+      TakeOverFile(folder + "/" + ObjectNamespace() + "." + name + std::string(kMakingSuffix), &ignored);
+  }
+  int adopted = 0;
+  for (const std::string& name : RuntimeEntries(kHeldSuffix)) {
+    if (!name.starts_with(start)) continue;
+    const std::string path = folder + "/" + ObjectNamespace() + "." + name + std::string(kHeldSuffix);
+    Look look = Look::kReplaced;
+    for (int attempt = 0; attempt < 8 && look == Look::kReplaced; ++attempt)
+      look = LookAtRecord(path, kind, adopt, held);
+    if (look == Look::kAdopted) ++adopted;
+  }
+  return adopted;
 }
 
 }  // namespace platform

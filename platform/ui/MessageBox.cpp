@@ -42,6 +42,19 @@ std::vector<ButtonChoice> ButtonsOf(UINT type) {
   }
 }
 
+// The answer as its button reads.
+const char* AnswerName(int answer) {
+  switch (answer) {
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "OK";
+  }
+}
+
 // "Name (*.a;*.b)|*.a;*.b|...||" -> "Name (*.a *.b);;..."
 QString QtFilter(const std::string& filter) {
   QStringList parts = QString::fromUtf8(filter.c_str()).split('|');
@@ -128,8 +141,12 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
   }
   if (responder) return responder(request);
   if (platform::ui::detail::Headless()) {
-    platform::LogInfo(nullptr, "[message box] %s: %s", request.caption.c_str(), request.text.c_str());
-    return DefaultMessageBoxAnswer(type);
+    // Nobody can answer: the box is taken as closed unanswered. Its default button would be
+    // a choice nobody made (and Retry, asked again at once, never ends).
+    const int answer = NoChangeMessageBoxAnswer(type);
+    platform::LogInfo(nullptr, "[message box] %s: %s (not asked, no display: %s)", request.caption.c_str(),
+                      request.text.c_str(), AnswerName(answer));
+    return answer;
   }
 
   platform::ui::detail::LeavesWholeWhenModal<QMessageBox> box(OwnerWidget(owner));

@@ -1,9 +1,10 @@
 #pragma once
 // The one message box and the one file dialog of every program. Tests install a
 // responder that sees each request and answers it, so no test waits on a modal box.
-// Without a responder, on a display-less (offscreen) run a box answers with its default
-// button and a file dialog is cancelled; the request is written to standard error. While
-// the program is ending every box answers at once with the answer that changes nothing.
+// Without a responder, on a display-less (offscreen) run nobody can answer: a box answers
+// with the answer that changes nothing (as if closed unanswered) and a file dialog is
+// cancelled; the request and that answer are written to standard error. While the program
+// is ending every box answers at once in the same way.
 
 #include "platform/ui/String.h"
 #include "platform/ui/Types.h"

@@ -1,5 +1,6 @@
 #include "platform/ui/TerminationSignals.h"
 
+#include "platform/kernel/EndRequest.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowThread.h"
@@ -99,8 +100,11 @@ void WatchWhileEnding() {
   Settle();
 }
 
-// Only what is safe in a signal handler: one byte into the pipe.
+// Only what is safe in a signal handler: the request noted (so that a box asked before
+// the event loop hears the signal answers at once, and a wait that blocks the window
+// thread gives up), and one byte into the pipe.
 extern "C" void OnSignal(int) {
+  platform::NoteEndRequested();
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
 }
@@ -138,7 +142,7 @@ void CloseMainWindow() {
   if (CWnd* mainWindow = AfxGetMainWnd(); mainWindow && mainWindow->IsWindow()) mainWindow->SendMessage(WM_CLOSE);
 }
 
-bool ProgramEnding() { return ending.load(); }
+bool ProgramEnding() { return ending.load() || platform::EndRequested(); }
 
 void EndBoxesThen(std::function<void()> then) {
   ending.store(true);
@@ -152,6 +156,7 @@ namespace platform::ui::testing {
 
 void ForgetProgramEnding() {
   ending.store(false);
+  platform::testing::ForgetEndRequested();
   closeOwed = false;
   afterBoxes.clear();
   lastAsked = nullptr;

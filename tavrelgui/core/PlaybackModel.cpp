@@ -26,6 +26,8 @@ void SendPlaybackRequest(uint16_t mode, const char* name, float speed, uint64_t 
 
 // After opening a file the player's whole configuration is asked for again.
 void SendWholeConfigurationRequest() {
+  // It only asks for reports: a refused one changes nothing of the operator's.
+  const qzRepeatedRequests asksForReports;
   qzPKT_HEADER request{};
   request.chid = qzCHID_CONFIG;
   request.type = qzTYPE_CONFIG_ALL_REQUEST;
@@ -318,7 +320,12 @@ void PlaybackModel::DigestEntryReport(const qzPKT_TAVREL& report) {
   entry.length = report.fileLength;
   ShowFileTable();
   ReadState(true);
-  if (!Current().name.empty()) SendRepeat();
+  if (!Current().name.empty()) {
+    // Asserted anew at each entry report, whatever became of the last: no change of the
+    // operator's, who set the button by a command of its own.
+    const qzRepeatedRequests again;
+    SendRepeat();
+  }
   UpdateRangeFields();
   UpdateFormatText();
   if (Current().name.empty() && index <= 1) {

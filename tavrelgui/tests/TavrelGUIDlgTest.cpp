@@ -6,7 +6,10 @@
 #include "tavrelgui/TavrelGUIDlg.h"
 
 #include "instlib/app/OvoApp.h"
+#include "instlib/app/UnsentRequests.h"
+#include "instlib/qzXmtRing.h"
 #include "instlib/qzLib.h"
+#include "platform/kernel/Atomics.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/testing/UiTest.h"
@@ -286,6 +289,31 @@ TEST_F(TavrelDialogTest, StepRepeatSpeedAndPositionSendTheirRequests) {
   EXPECT_EQ(user.QueryDword(kGeneral, "Repeat"), 1u);
   EXPECT_EQ(user.QueryDword(kGeneral, "Step"), 1500u);
   EXPECT_TRUE(dialog.IsWindowVisible());  // OK keeps the dialog open
+}
+
+// The request queue full, as a flood of requests leaves it: the Rep state the dialog
+// asserts again at each list entry the player reports is refused, and nobody is told of
+// it, since nobody changed anything; Rep raised by the operator then is told as the one
+// change it is.
+TEST_F(TavrelDialogTest, WhatTheDialogAssertsAgainAtEachReportIsNeverToldButTheOperatorsChangeIs) {
+  StoreState("/data/a.nev", Seconds(100), Seconds(10), Seconds(50));
+  Open();
+  Sent();
+  uint8_t* ring = instance.views().xmtGlobal;
+  platform::StoreRelease(platform::WordAt(ring, qzXMT_TAIL), platform::LoadAcquire(platform::WordAt(ring, qzXMT_HEAD)) + 1);
+
+  for (const char* name : {"/data/a.nev", "/data/b.nev"}) {
+    Report({.mode = 3, .flags = 1, .value = 1, .name = name, .length = Seconds(100)});
+    ASSERT_TRUE(Arrives([&] { return FileList().size() == 1 && "/data/" + FileList()[0] == name; }));
+  }
+  PumpUntil([] { return false; }, 300);
+  ASSERT_EQ(boxes.boxes.size(), 0u) << boxes.boxes.front().text;
+
+  QTest::mouseClick(Control<QAbstractButton>(IDC_REPEAT), Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
+  EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(1));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 TEST_F(TavrelDialogTest, TimeFieldsShowTwoDigitsAndApplyTheRangeWhenLeft) {

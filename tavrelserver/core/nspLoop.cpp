@@ -150,11 +150,15 @@ void NotePassTime(uint64_t ticks) {
 }
 
 // A tail record sends only what travels with it: events of the range's end that the stages
-// could not take with its records.
+// could not take with its records. They carry the time of the range's last sample, which the
+// tail record holds; the clock has already gone one past it and stays there.
 void SendTailEvents(NspSampleRecord* record, uint32_t index) {
+  const uint64_t clock = nspmem->clock;
+  nspmem->clock = NspRecordTime(*record);
   TavrelSendRecordEvents(index);
   ProcessDinpData(record, nspmem->clock);
   SendSerialInputEvent(record);
+  nspmem->clock = clock;
 }
 
 bool OutputStage(uint64_t passStart) {

@@ -168,13 +168,13 @@ TEST_F(PlaybackProgram, AControllerListsOpensResumesSeeksAndStepsAndTheRecording
   EXPECT_EQ(whole.serial, (std::map<uint64_t, uint32_t>{{kSerialAt, 'A'}}));
   EXPECT_EQ(whole.comments, kPlayedComment);
 
-  // A seek to 1,000, then a step to clock 1,500: the samples after the silent pre-roll at
+  // A seek to 1,000, then a step of 500 samples: the samples after the silent pre-roll at
   // their own times, the comment at 1,200, nothing of the events before 1,000.
   Control(2, 1000);
   const auto sought = UntilReport(2, 2);
   ASSERT_FALSE(sought.empty()) << program->Output();
   EXPECT_EQ(sought.back().As<qzPKT_TAVREL>().value, 1000u);
-  Control(7, 1500);
+  Control(7, 500);
   const Played stepped(UntilReport(7, 2));
   stepped.ExpectTheRecording();
   EXPECT_EQ(stepped.First(), 1000u) << "nothing before the time sought";
@@ -419,6 +419,41 @@ TEST_F(PlaybackProgram, SetsWithoutFrontEndChannelsAndAHundredSampleRecordingPla
 
 namespace {
 
+// A step plays its whole length from where the player stands: after a seek that is the time
+// sought, not the start of the silent pre-roll before it, and the next step goes on from
+// where the last one ended. A step past the range's end goes on from its start.
+TEST_F(PlaybackProgram, AStepAfterASeekPlaysItsWholeLengthFromTheTimeSought) {
+  constexpr uint64_t kLength = 90000;
+  tavreltest::WriteSignalRecording(folder, 2, int(kLength / 30000));
+  speed = 1.0f;   // at real time a client takes every sample
+  Control(8, 0);  // looping
+  Open("signal.ns5");
+  UnfilteredGroup(1);
+  struct Case {
+    uint64_t seek;  // UINT64_MAX: none
+    uint64_t step, first, last;
+  };
+  for (const Case& c : {Case{42000, 30000, 42000, 71999}, Case{5000, 30000, 5000, 34999},
+                        Case{UINT64_MAX, 30000, 35000, 64999}, Case{80000, 20000, 80000, 10000}}) {
+    SCOPED_TRACE("seek " + std::to_string(c.seek) + ", step " + std::to_string(c.step));
+    if (c.seek != UINT64_MAX) {
+      Control(2, c.seek);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+    }
+    Control(7, c.step);
+    const auto played = UntilReport(7, 2, 60000);
+    ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+    EXPECT_EQ(played.back().header.time, c.last + 1) << "the clock where the step ended";
+    const auto values = GroupValues(played);
+    ASSERT_FALSE(values.empty()) << program->Output();
+    EXPECT_EQ(values.front().first, c.first);
+    EXPECT_EQ(values.back().first, c.last);
+    ExpectConsecutive(values, 0, kLength - 1);
+    const uint64_t count = c.last >= c.first ? c.last - c.first + 1 : kLength - c.first + c.last + 1;
+    EXPECT_EQ(values.size(), count);
+  }
+}
+
 // Play once: every sample of the range and the event on its last sample go out before the
 // playback pauses at its end.
 TEST_F(PlaybackProgram, PlayingOnceSendsTheWholeRangeWithItsLastEventThenPauses) {
@@ -589,6 +624,57 @@ TEST_F(PlaybackProgram, TenThousandEventsAtOneTimeNeitherSlowTheClockNorHoldUpLa
   EXPECT_EQ(atBurst, channels) << "one spike a channel, in their order";
   EXPECT_EQ(words, (std::map<uint64_t, uint32_t>{{0, 1}, {1003, 2}}));
   EXPECT_EQ(lastChannel, std::vector<uint64_t>{2000});
+}
+
+// A set of a second of continuous data whose event file holds five minutes of spikes, nearly
+// all of them past its data (the detector finds spikes in the samples, so the reader skips
+// those of the file), beside the same set without the event file. Played round its loop a few
+// times with a seek between, the program makes about as many read calls for the one as for the
+// other: at a start, a seek and a loop the reader reads no further than a second ahead. (Walking
+// the spikes it skips took some two read calls a sample, to the end of the file at each pass.)
+TEST_F(PlaybackProgram, AtAStartSeekOrLoopTheReaderReadsNoFurtherThanASecondPastTheData) {
+  std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<tavreltest::NevPacketSpec> spikes;
+  for (uint32_t k = 0; k < 300000; ++k) spikes.push_back({1000 + 30 * k, uint16_t(1 + k % 2), 1, 0, waveform});
+  for (const char* set : {"plain", "spiky"}) {
+    const std::string at = folder + "/" + set;
+    mkdir(at.c_str(), 0700);
+    tavreltest::WriteSignalRecording(at, 2, 1);
+  }
+  tavreltest::WriteNev(folder + "/spiky/signal.nev", {1, 2}, spikes);
+  spikes.clear();
+
+  // The read calls over three passes, a seek and three passes more, from the set's opening on.
+  Control(8, 0);  // looping
+  const auto readsOf = [&](const std::string& set) -> uint64_t {
+    Control(5, 0, set);  // the set's folder within the data folder
+    Open("signal.ns5");
+    const ProcessWork before = WorkOf(program->pid());
+    Control(1, 0);
+    const auto passes = [&](int count) {
+      uint64_t last = 0;
+      int rounds = 0;
+      return !client
+                  .CollectUntil(
+                      [&](const Packet& p) {
+                        if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return false;
+                        rounds += p.header.time < last;
+                        last = p.header.time;
+                        return rounds == count;
+                      },
+                      60000)
+                  .empty();
+    };
+    EXPECT_TRUE(passes(3)) << program->Output();
+    Control(2, 15000);
+    EXPECT_TRUE(passes(3)) << program->Output();
+    Control(1, 1);  // paused
+    const ProcessWork after = WorkOf(program->pid());
+    EXPECT_TRUE(before.known && after.known) << "the program's read calls";
+    return after.reads - before.reads;
+  };
+  const uint64_t plain = readsOf("plain"), spiky = readsOf("spiky");
+  EXPECT_LT(spiky, plain + 100) << "read calls, " << plain << " without the event file";
 }
 
 }  // namespace

@@ -136,6 +136,47 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
   writer->WriteRecordingState(kFirstTime + r.samples - 1, filewriters::kStateStopped);
 }
 
+// Where the playback puts events of the file's order: a sample record carries one digital
+// word and one serial byte, so the inputs that share a time stamp go with the records from
+// theirs on, one of a kind each, and an event behind them goes with the record of the one
+// before it.
+std::vector<Event> OverTheRecords(const std::vector<Event>& played) {
+  std::vector<Event> spread;
+  uint64_t record = 0;
+  bool word = false, byte = false;
+  for (Event e : played) {
+    if (e.time > record) {
+      record = e.time;
+      word = byte = false;
+    }
+    if (e.kind != Event::kComment) {
+      bool& taken = e.kind == Event::kDigital ? word : byte;
+      if (taken) {
+        ++record;
+        word = byte = false;
+      }
+      taken = true;
+    }
+    e.time = record;
+    spread.push_back(e);
+  }
+  return spread;
+}
+
+// The digital words and serial bytes go with their records, the comments as packets of their
+// own: within one record their order is not the file's, so the kinds are compared apart.
+std::vector<Event> ByKind(std::vector<Event> events) {
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.kind < b.kind; });
+  return events;
+}
+
+// Two passes of the same events.
+std::vector<Event> Twice(const std::vector<Event>& pass) {
+  std::vector<Event> twice = pass;
+  twice.insert(twice.end(), pass.begin(), pass.end());
+  return twice;
+}
+
 bool IsComment(const Packet& p) { return p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_COMMENT_REPORT; }
 
 std::string CommentText(const Packet& p) {
@@ -228,19 +269,148 @@ TEST_F(RecordedEvents, CommentsSentAtOnceAllGoOutAtTheirTimeOnceAndEveryTimeRoun
       const std::string name = (version == FileVersion::V23 ? "batch23_" : "batch30_") + std::to_string(count);
       SCOPED_TRACE(name);
       Record(r, version, folder + "/" + name);
-      const auto byKind = [](std::vector<Event> events) {
-        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.kind < b.kind; });
-        return events;
-      };
-      // The digital word and the serial byte go with the record of their sample, the comments
-      // as packets of their own: within one time their order is not the file's.
-      EXPECT_EQ(byKind(PlayOnce(name + ".ns5")), byKind(r.Played()));
-      std::vector<Event> twice = r.Played(), round = r.Played();
-      twice.insert(twice.end(), round.begin(), round.end());
-      EXPECT_EQ(byKind(PlayTwiceRound(name + ".ns5")), byKind(twice));
+      EXPECT_EQ(ByKind(PlayOnce(name + ".ns5")), ByKind(r.Played()));
+      EXPECT_EQ(ByKind(PlayTwiceRound(name + ".ns5")), ByKind(Twice(r.Played())));
     }
   }
   EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// The instrument stamps every input it takes in during a tick with the tick's time: eight
+// digital words and eight serial bytes at each of three ticks (words first, in turns, bytes
+// first) and a comment behind the first sixteen. Each goes with the records from its time on,
+// one word and one byte a record, in the file's order: every one plays once, and every time
+// round, from files of both kinds of time stamp.
+TEST_F(RecordedEvents, InputsThatShareATimeStampEachPlayOnceInTheFilesOrderAndEveryTimeRound) {
+  constexpr uint64_t kTicks[] = {30000, 30000 + kTick, 30000 + 2 * kTick};
+  Recording r{66000, {}, {}};
+  AddSpikeTrains(r, 50);
+  uint32_t word = 0x1000, byte = 'A';  // each word differs from the one before, also round the loop
+  const auto words = [&](uint64_t t, int n) {
+    for (int k = 0; k < n; ++k) r.events.push_back({Event::kDigital, t, word++, ""});
+  };
+  const auto bytes = [&](uint64_t t, int n) {
+    for (int k = 0; k < n; ++k) r.events.push_back({Event::kSerial, t, byte++, ""});
+  };
+  words(kTicks[0], 8);
+  bytes(kTicks[0], 8);
+  r.events.push_back({Event::kComment, kTicks[0], 0, "behind the inputs"});
+  for (int k = 0; k < 8; ++k) {
+    words(kTicks[1], 1);
+    bytes(kTicks[1], 1);
+  }
+  bytes(kTicks[2], 8);
+  words(kTicks[2], 8);
+  const std::vector<Event> pass = OverTheRecords(r.Played());
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "inputs23" : "inputs30";
+    SCOPED_TRACE(name);
+    Record(r, version, folder + "/" + name);
+    EXPECT_EQ(ByKind(PlayOnce(name + ".ns5")), ByKind(pass));
+    EXPECT_EQ(ByKind(PlayTwiceRound(name + ".ns5")), ByKind(Twice(pass)));
+  }
+}
+
+// An event file alone with a burst of comments at one time stamp, more than the stages take
+// with its record, and just after it a digital word and a serial byte at each of the eight
+// samples that follow. The inputs wait for the comments before them in the file and then go
+// one word and one byte a record: each plays once a pass, played once and looping, and
+// nothing is said to be dropped.
+TEST_F(RecordedEvents, InputsJustAfterABurstOfCommentsEachPlayOnceAPass) {
+  constexpr uint32_t kFirst = 4000, kBurst = 5000, kLast = 6000, kComments = 600;
+  speed = 0.1f;  // a client with the system's default receive buffer keeps up
+  std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "first")};
+  for (uint32_t k = 0; k < kComments; ++k) packets.push_back(tavreltest::NevComment(kBurst, "burst"));
+  for (uint16_t k = 1; k <= 8; ++k) {
+    packets.push_back({kBurst + k, 0, 1, uint16_t(0x100 + k)});
+    packets.push_back({kBurst + k, 0, 129, uint16_t('a' + k)});
+  }
+  packets.push_back(tavreltest::NevComment(kLast, "last"));
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= kSpikeChannels; ++c) channels.push_back(c);
+  tavreltest::WriteNev(folder + "/afterburst.nev", channels, packets);
+
+  // One pass from its first comment on: what differs from every input once, in order, behind
+  // the burst, one word and one byte a record, or nothing.
+  const auto passDifference = [&](const std::vector<Event>& played, size_t from) -> std::string {
+    std::vector<Event> words, bytes;
+    size_t comments = 0;
+    uint64_t burstEnd = 0;
+    for (size_t k = from; k < played.size(); ++k) {
+      const Event& e = played[k];
+      if (e.kind == Event::kComment && e.text == "first" && k > from) break;
+      if (e.kind == Event::kComment && e.text == "burst") {
+        ++comments;
+        burstEnd = std::max(burstEnd, e.time);
+      }
+      if (e.kind == Event::kDigital) words.push_back(e);
+      if (e.kind == Event::kSerial) bytes.push_back(e);
+    }
+    std::ostringstream difference;
+    if (comments != kComments) difference << comments << " comments of the burst; ";
+    if (words.size() != 8 || bytes.size() != 8) {
+      difference << words.size() << " words and " << bytes.size() << " bytes";
+      return difference.str();
+    }
+    for (uint32_t k = 0; k < 8; ++k) {
+      const uint64_t due = kBurst + 1 + k - kFirst;
+      if (words[k].value != 0x101 + k || bytes[k].value != 'b' + k) difference << "input " << k << " is another; ";
+      if (words[k].time < due || words[k].time < burstEnd || bytes[k].time != words[k].time ||
+          (k > 0 && words[k].time != words[k - 1].time + 1))
+        difference << "input " << k << " at " << words[k].time << " and " << bytes[k].time << " (the burst ended at "
+                   << burstEnd << "); ";
+    }
+    return difference.str();
+  };
+
+  const std::vector<Event> once = PlayOnce("afterburst.nev");
+  EXPECT_EQ(passDifference(once, 0), "");
+  Control(8, 0);
+  Open("afterburst.nev");
+  Control(1, 0);
+  int starts = 0;
+  const auto looped = client.CollectUntil(
+      [&](const Packet& p) { return IsComment(p) && CommentText(p) == "first" && ++starts == 3; }, 120000);
+  Control(1, 1);  // paused
+  ASSERT_FALSE(looped.empty()) << "it never went round twice\n" << program->Output();
+  const std::vector<Event> rounds = EventsOf(looped);
+  size_t second = 1;
+  while (second < rounds.size() && !(rounds[second].kind == Event::kComment && rounds[second].text == "first")) ++second;
+  EXPECT_EQ(passDifference(rounds, 0), "");
+  EXPECT_EQ(passDifference(rounds, second), "");
+  EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// A burst at the played range's last sample, more than the stages take with its record, with
+// a word and a byte behind it: what goes with the records after the range carries the time of
+// its last sample, never one past it, played once and looping, from an event file alone and
+// from a recording as the recording program writes it.
+TEST_F(RecordedEvents, EventsPushedPastTheEndOfTheRangeCarryItsLastTime) {
+  constexpr uint32_t kFirst = 4000, kLength = 6000, kComments = 300;
+  speed = 0.1f;  // a client with the system's default receive buffer keeps up
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= kSpikeChannels; ++c) channels.push_back(c);
+  // The event file keeps each comment of the recording as two records.
+  // A word at the start: the input changes at the end every time round.
+  std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "first"),
+                                                    tavreltest::NevComment(kFirst, "first"), {kFirst, 0, 1, 0x01}};
+  Recording r{kLength, {}, {{Event::kComment, 0, 0, "first"}, {Event::kDigital, 0, 0x01, ""}}};
+  for (uint32_t k = 0; k < kComments; ++k) {
+    for (int record = 0; record < 2; ++record) packets.push_back(tavreltest::NevComment(kFirst + kLength - 1, "at the end"));
+    r.events.push_back({Event::kComment, kLength - 1, 0, "at the end"});
+  }
+  packets.push_back({kFirst + kLength - 1, 0, 1, 0x5E});
+  packets.push_back({kFirst + kLength - 1, 0, 129, 'z'});
+  r.events.push_back({Event::kDigital, kLength - 1, 0x5E, ""});
+  r.events.push_back({Event::kSerial, kLength - 1, 'z', ""});
+  tavreltest::WriteNev(folder + "/endalone.nev", channels, packets);
+  Record(r, FileVersion::V23, folder + "/endrecorded");
+  const std::vector<Event> pass = r.Played();
+  for (const std::string name : {"endalone.nev", "endrecorded.ns5"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ByKind(PlayOnce(name)), ByKind(pass));
+    EXPECT_EQ(ByKind(PlayTwiceRound(name)), ByKind(Twice(pass)));
+  }
 }
 
 // An event file alone whose one time stamp holds more comments than the processing stages

@@ -287,7 +287,7 @@ TEST_F(Server, TheFrontEndCountComesFromTheFileBesideTheProgram) {
     std::ofstream(folder + "/fe", std::ios::binary).write(reinterpret_cast<const char*>(&c.value), 2);
     Start({}, copy);
     const std::vector<Packet> dump = Dump();
-    ASSERT_FALSE(dump.empty());
+    ASSERT_FALSE(dump.empty()) << program->Output();
     const qzPKT_PROCINFO proc = dump[1].As<qzPKT_PROCINFO>();
     EXPECT_EQ(std::string(proc.ident).rfind(c.ident, 0), 0u) << proc.ident;
     EXPECT_EQ(proc.chancount, c.chancount);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -285,8 +286,27 @@ class Client {
 
   // Asks for the whole configuration and collects it from its first packet (0x08) to the
   // system report that ends it (0x10). Log packets that are not its plug-in line were not
-  // asked for and are left out. Empty when it did not come whole within `ms`.
+  // asked for and are left out. A request or a datagram of the answer may be lost while this
+  // process waits for a processor: a dump that does not come whole (a channel report for
+  // each channel its processor record counts) is asked for again. Empty when none came
+  // whole within `ms`.
   std::vector<Packet> Dump(int ms = kLimitMs) {
+    constexpr int kAskAgainMs = 10000;
+    for (const Deadline deadline(ms); !deadline.Passed();) {
+      std::vector<Packet> dump = DumpOnce(kAskAgainMs);
+      if (IsWholeDump(dump)) return dump;
+    }
+    return {};
+  }
+  static bool IsWholeDump(const std::vector<Packet>& dump) {
+    if (dump.size() < 2 || dump[1].header.type != qzTYPE_PROCINFO_REPORT) return false;
+    const auto channels = std::count_if(dump.begin(), dump.end(),
+                                        [](const Packet& p) { return p.header.type == qzTYPE_CHANINFO_REPORT; });
+    return uint32_t(channels) == dump[1].As<qzPKT_PROCINFO>().chancount;
+  }
+
+  // One request, and what comes from its first packet to its end within `ms`.
+  std::vector<Packet> DumpOnce(int ms) {
     SendHeader(qzTYPE_CONFIG_ALL_REQUEST);
     std::vector<Packet> dump;
     bool begun = false;

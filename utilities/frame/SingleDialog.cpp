@@ -75,6 +75,7 @@ int CSingleDialog::AskWithDataHeld(const char* text, UINT type, const char* capt
 }
 
 LRESULT CSingleDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const UnsentRequestsOfMessage change;
   const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
   TellUnsentRequestsAfter(
       *this, message, wParam,

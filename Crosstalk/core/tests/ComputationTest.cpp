@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 namespace crosstalk {
@@ -93,6 +95,53 @@ TEST(CrosstalkFilters, PearsonOfIdenticalNegatedAndIndependentSeries) {
   const std::vector<double> flat(100, 4.0);
   EXPECT_EQ(PearsonCorrelation(flat.data(), x.data(), flat.size()), 0.0);
   EXPECT_EQ(PearsonCorrelation(x.data(), y.data(), 0), 0.0);
+}
+
+// A batch of partners side by side gives each partner the very number, to the last bit,
+// that the two-pass routine gives it: flat, offset, scaled, independent and identical
+// series, in batches of one to four, and cells of other lengths through the two-pass
+// routine itself.
+TEST(CrosstalkFilters, BatchedCorrelationsAreTheTwoPassRoutinesNumbers) {
+  const auto x = Sum(Noise(1.0, 30000, 1), Tone(750.0, 0.5, 30000));
+  std::vector<std::vector<double>> partners = {Noise(3.0, 30000, 2), std::vector<double>(30000, 4.0), x,
+                                               Sum(x, Noise(2.0, 30000, 3)), Noise(1e4, 30000, 4)};
+  for (double& v : partners[4]) v += 12345.678;
+  const SeriesMoments mx = MomentsOf(x.data(), x.size());
+  for (std::size_t count = 1; count <= kCorrelationBatch; ++count) {
+    for (std::size_t first = 0; first + count <= partners.size(); ++first) {
+      const double* ys[kCorrelationBatch];
+      SeriesMoments mys[kCorrelationBatch];
+      for (std::size_t k = 0; k < count; ++k) {
+        ys[k] = partners[first + k].data();
+        mys[k] = MomentsOf(ys[k], 30000);
+      }
+      double r[kCorrelationBatch];
+      PearsonCorrelations(x.data(), mx, ys, mys, count, r);
+      for (std::size_t k = 0; k < count; ++k)
+        EXPECT_EQ(r[k], PearsonCorrelation(x.data(), ys[k], 30000)) << count << " from " << first << " #" << k;
+    }
+  }
+
+  std::vector<std::unique_ptr<CrosstalkCell>> cells;
+  for (uint32_t channel = 1; channel <= 7; ++channel) {
+    cells.push_back(std::make_unique<CrosstalkCell>(channel));
+    const uint32_t length = channel == 4 ? 31000 : channel == 6 ? kSettlingSamples : 32000;
+    cells.back()->SetSamples(ToSamples(Sum(Noise(2000.0, length, channel), Tone(750.0, 1500.0, length))));
+    cells.back()->FilterBands();
+  }
+  const std::vector<const CrosstalkCell*> others = {cells[1].get(), cells[2].get(), cells[3].get(), cells[4].get(),
+                                                    cells[5].get(), cells[6].get()};
+  const std::vector<CrosstalkPair> pairs = CorrelateCells(*cells[0], others);
+  ASSERT_EQ(pairs.size(), 5u) << "channel 6's record is no longer than the settling time";
+  std::size_t at = 0;
+  for (const CrosstalkCell* other : others) {
+    CrosstalkPair one;
+    if (!CorrelateCells(*cells[0], *other, one)) continue;
+    EXPECT_EQ(pairs[at].partner, one.partner);
+    EXPECT_EQ(pairs[at].rA, one.rA) << one.partner;
+    EXPECT_EQ(pairs[at].rB, one.rB) << one.partner;
+    ++at;
+  }
 }
 
 TEST(CrosstalkClasses, ThresholdsAtTheirBoundaries) {

@@ -97,6 +97,41 @@ TEST(CrosstalkSummary, CountsPercentageListAndTheRunsThatDidNotFinish) {
             "\r\n  The Crosstalk tool could not run: why.");
 }
 
+// A run that could not measure every channel names those it did not, in the summary
+// (before the list of channels with crosstalk, which the main program switches off), in
+// the log line and on their lines of the report; it counts only what it measured.
+TEST(CrosstalkSummary, ChannelsNotMeasuredAreNamedAndNotCounted) {
+  RunCounts counts;
+  counts.tested = 128;
+  counts.withCrosstalk = 2;
+  counts.channels = {3, 17};
+  for (uint32_t channel = 129; channel <= 512; ++channel) counts.notMeasured.push_back(channel);
+  counts.notMeasured.insert(counts.notMeasured.begin(), 5);
+  EXPECT_EQ(SummaryText(March7(), counts),
+            "Crosstalk Summary\r\n  The Crosstalk tool was last run 03/07/2024 at 09:05:03"
+            "\r\n  Of the 128 channels tested, 2 have crosstalk which is 1.56%."
+            "\r\n  385 channels were not measured: 5, 129-512."
+            "\r\n  The following channels have crosstalk:\r\n    3 17 ");
+  EXPECT_EQ(LogLineText(March7(), kLogRun, counts),
+            "03/07/2024\t09:05:03\tCrosstalk: Crosstalk ran calculation group!\t128 channels tested\t2 have "
+            "crosstalk\t1.56% crosstalking.\t385 channels were not measured: 5, 129-512.\r\n");
+
+  RunCounts none;
+  none.notMeasured = {7};
+  EXPECT_EQ(SummaryText(March7(), none),
+            "Crosstalk Summary\r\n  The Crosstalk tool was last run 03/07/2024 at 09:05:03"
+            "\r\n  Of the 0 channels tested, 0 have crosstalk: no channels tested."
+            "\r\n  1 channel was not measured: 7.");
+  EXPECT_EQ(LogLineText(March7(), kLogRun, none),
+            "03/07/2024\t09:05:03\tCrosstalk: Crosstalk ran calculation group!\t0 channels tested\t0 have "
+            "crosstalk\tno channels tested.\t1 channel was not measured: 7.\r\n");
+
+  EXPECT_EQ(ReportText(March7(), {{"chan1", {{"chan2", kClassWeak}}, true}, {"chan2", {}, false}}),
+            kHeader +
+                "             chan1\t             chan2\t       Weak\n"
+                "             chan2\t                 -\tNot measured\n");
+}
+
 TEST(CrosstalkSummary, PathsBackgroundWordAndTestedChannels) {
   EXPECT_EQ(DiagnosticsReportPath(March7()), "C:\\Veltrane\\Diagnostics\\Crosstalk20240307-090503.txt");
   EXPECT_EQ(ArchivePath("P7", "C2", March7()),

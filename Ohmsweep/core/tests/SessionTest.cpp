@@ -44,12 +44,18 @@ class SessionTest : public ::testing::Test {
     for (uint32_t c = 1; c <= channels; ++c) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
     return session;
   }
-  // A session whose run completed with impedances of 100 + channel.
-  std::unique_ptr<RunSession> Completed(uint32_t channels) {
-    auto session = Session(channels);
-    session->BeginRun(When());
-    for (uint32_t c = 1; c <= channels; ++c) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
-    session->EndRun(RunOutcome::kCompleted, When());
+  // A run that completes with impedances of 100 + channel.
+  static void Complete(RunSession& session) {
+    session.BeginRun(When());
+    const uint32_t channels = uint32_t(session.FrontEndChannels().size());
+    for (uint32_t c = 1; c <= channels; ++c) session.Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
+    session.EndRun(RunOutcome::kCompleted, When());
+  }
+  // A session whose run for the array `array` completed.
+  std::unique_ptr<RunSession> Completed(uint32_t channels, const ArrayInfo& array = {}, RunWords words = {}) {
+    auto session = Session(channels, words);
+    session->Array() = array;
+    Complete(*session);
     return session;
   }
   std::string Summary() const {
@@ -84,6 +90,46 @@ TEST_F(SessionTest, ACompletedRunSummarisesLogsAndSendsACancelledOneSendsNothing
   EXPECT_TRUE(instance.DrainGlobal().empty());
 }
 
+// The user's settings are kept beside the instance from just before a run's first change
+// until they are back, and while channels the operator switched off are on again after a
+// restore, until they are off again; a session that ends with its changes still in the
+// instrument leaves them kept, for whoever looks next.
+TEST_F(SessionTest, TheUsersSettingsAreKeptFromTheFirstChangeUntilTheyAreBack) {
+  const auto kept = [] {
+    std::size_t records = 0;
+    for (const std::string& name : platform::RuntimeEntries(".held"))
+      if (name.starts_with("qzUserSettings.")) ++records;
+    return records;
+  };
+  auto session = Session(4);
+  session->TakeFirstSnapshot();
+  session->TakeSecondSnapshot();
+  EXPECT_EQ(kept(), 0u);  // nothing changed yet
+  session->PrepareChannels(0);
+  EXPECT_EQ(kept(), 1u);
+  session->PrepareNextPass();
+  EXPECT_EQ(kept(), 1u);
+  session->RestoreSecondSnapshot();
+  EXPECT_FALSE(session->ChannelsChanged());
+  EXPECT_EQ(kept(), 0u);
+
+  // Switched off while the settings are back: nothing to keep.
+  session->NoteSwitchedOff({2});
+  session->SwitchedOffAgain();
+  EXPECT_EQ(kept(), 0u);
+  session->PrepareChannels(0);
+  EXPECT_EQ(kept(), 1u);
+  session->RestoreFirstSnapshot();  // channel 2 is on again until it goes off
+  EXPECT_EQ(kept(), 1u);
+  session->NoteSwitchedOff({2});
+  session->SwitchedOffAgain();
+  EXPECT_EQ(kept(), 0u);
+
+  session->PrepareChannels(0);
+  session.reset();
+  EXPECT_EQ(kept(), 1u);
+}
+
 TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsTheRunsLines) {
   profile.WriteGlobalProfileString("", "Log File Name", "C:\\Veltrane\\Log\\suite.log");
   auto session = Session(4);
@@ -95,7 +141,8 @@ TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsTheRunsLines) {
 }
 
 TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
-  auto session = Completed(3);
+  const ArrayInfo array{"SN1", "1/1/2026", "EtO", "a, b"};
+  auto session = Completed(3, array);
   const std::string path = instance.environment().folder() + "/values.txt";
   ASSERT_TRUE(session->SaveValues(path, When()));
   const impedance::ValuesFileContent content = impedance::ReadValuesFile(path);
@@ -103,29 +150,88 @@ TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
   EXPECT_EQ(content.cellTexts[2], "\t 103 kOhm\n");
   EXPECT_FALSE(session->SaveValues(instance.environment().folder() + "/none/values.txt", When()));
 
-  session->Array() = {"SN1", "1/1/2026", "EtO", "a, b"};
+  // Each completed run has written its one record as it ended; asking again adds none.
   ASSERT_TRUE(session->AppendImpedanceLog(When()));
+  Complete(*session);
   ASSERT_TRUE(session->AppendImpedanceLog(When()));
   const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
   const std::string record = "12/03/2026 14:00:00,SN1,1/1/2026,EtO,\"a, b\",101 kOhm,102 kOhm,103 kOhm\n";
   EXPECT_EQ(ReadAll(csv), CsvHeader(3) + record + record);
   // Another channel count starts a new file under the right headings.
-  auto bigger = Completed(4);
-  bigger->Array() = session->Array();
-  ASSERT_TRUE(bigger->AppendImpedanceLog(When()));
+  auto bigger = Completed(4, array);
   EXPECT_EQ(ReadAll(csv).substr(0, CsvHeader(4).size()), CsvHeader(4));
   const std::string setAside = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.20261203-140000.csv";
   EXPECT_EQ(ReadAll(setAside), CsvHeader(3) + record + record);
   // A second change of the channel count keeps the first file set aside as well.
   auto smaller = Completed(2);
-  ASSERT_TRUE(smaller->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(setAside), CsvHeader(3) + record + record);
   EXPECT_EQ(ReadAll(setAside.substr(0, setAside.size() - 4) + ".1.csv").substr(0, CsvHeader(4).size()), CsvHeader(4));
   // Opted out: nothing is written.
   bigger->SetOptOut(true);
   const std::string before = ReadAll(csv);
+  Complete(*bigger);
   ASSERT_TRUE(bigger->AppendImpedanceLog(When()));
   EXPECT_EQ(ReadAll(csv), before);
+  EXPECT_FALSE(bigger->RecordFailed());
+}
+
+// A completed run keeps its values where they are due as it ends: the run log unless the
+// operator opted out, and in the background a research cart's archive. A background run
+// whose values none of those places took says in its summary, after the counts, that
+// nothing was saved; an attended run's operator is told by the program instead, and a
+// run with no place due (opted out, no research cart) has lost nothing.
+TEST_F(SessionTest, ABackgroundRunWhoseValuesNoPlaceTookSaysNothingWasSaved) {
+  struct Case {
+    const char* name;
+    bool background;
+    bool runLogWritable;
+    bool optOut;
+    bool researchCart;
+    bool identifiers;  // the patient identifier and cable serial number the archive needs
+    bool lost;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"run log written", true, true, false, false, false, false, ""},
+      {"run log unwritable", true, false, false, false, false, true, "the run log could not be written"},
+      {"run log unwritable, archive written", true, false, false, true, true, false, ""},
+      {"opted out, archive written", true, true, true, true, true, false, ""},
+      {"opted out, no archive identifiers", true, true, true, true, false, true, "the archive could not be written"},
+      {"run log unwritable, no archive identifiers", true, false, false, true, false, true,
+       "the run log and the archive could not be written"},
+      {"opted out, no research cart", true, true, true, false, false, false, ""},
+      {"attended, run log unwritable", false, false, false, false, false, false, ""},
+  };
+  const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
+  platform::RegistryTree machine(instance.environment().machineConfigFolder(), false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(csv);
+    if (!c.runLogWritable) std::filesystem::create_directories(csv);  // a folder where the file would be
+    ASSERT_TRUE(
+        machine.SetString("Software\\Veltrane\\GlobalSettings", "CartType", c.researchCart ? "Mindara" : "meridane"));
+    profile.WriteGlobalProfileString("", "PatientId", c.identifiers ? "P3" : "");
+    profile.WriteGlobalProfileString("", "CableSN", c.identifiers ? "C7" : "");
+    auto session = Session(3, {false, c.background});
+    session->SetOptOut(c.optOut);
+    Complete(*session);
+
+    EXPECT_EQ(session->ValuesLost(), c.lost);
+    EXPECT_EQ(session->RecordFailed(), !c.optOut && !c.runLogWritable);
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find("Of the 3 channels tested, "), std::string::npos) << summary;
+    if (c.lost) {
+      EXPECT_EQ(summary.substr(summary.find(" out of range.")),
+                std::string(" out of range.\r\n  Nothing was saved: ") + c.why + ".");
+    } else {
+      EXPECT_EQ(summary.find("Nothing was saved"), std::string::npos) << summary;
+    }
+    if (c.runLogWritable && !c.optOut) EXPECT_EQ(ReadAll(csv).substr(CsvHeader(3).size(), 20), "12/03/2026 14:00:00,");
+    // The next run starts with nothing lost.
+    session->BeginRun(When());
+    EXPECT_FALSE(session->ValuesLost());
+    EXPECT_FALSE(session->RecordFailed());
+  }
 }
 
 // The CSV record holds what a run measured: a run cancelled or failed has no record (its

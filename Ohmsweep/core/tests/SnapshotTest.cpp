@@ -98,7 +98,7 @@ TEST(ConfigSnapshot, AFullRingIsRetriedAndAPacketThatNeverGoesFailsTheRestore) {
   EXPECT_EQ(calls, 3);  // the others are still sent
   calls = 0;
   EXPECT_FALSE(snapshot.Restore([&](qzPKT_HEADER&) { return ++calls, 4; }, label, none));
-  EXPECT_EQ(calls, 3 * ConfigSnapshot::kSendAttempts);
+  EXPECT_EQ(calls, ConfigSnapshot::kSendAttempts);  // a ring nobody takes from: the rest are not tried
 }
 
 // On an instance: each label field goes back as the instrument holds it now, all 16

@@ -11,6 +11,11 @@
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "tavrelserver/tests/TavrelTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,6 +50,19 @@ class EmulatorOnLoopback {
     return m_program->Wait();
   }
   std::string Output() const { return m_program ? m_program->Output() : std::string(); }
+
+  // Whether the library's receive port can be bound now: no connection, opening or open,
+  // holds it.
+  bool ReceivePortFree() const {
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_recvPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return bound;
+  }
 
  private:
   static constexpr char kPorts[] = "QZSDK_UDP_PORTS";

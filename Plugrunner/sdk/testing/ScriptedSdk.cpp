@@ -3,6 +3,7 @@
 #include "instlib/qzRecords.h"
 #include "platform/kernel/WorkerThread.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace qzsdk::testing {
@@ -70,9 +71,13 @@ class ScriptedConnection : public Connection {
 };
 
 ScriptedSdk::ScriptedSdk() {
-  SetConnectionFactory([this](uint32_t instance, uint32_t, const qzSdkConnection&, LogSink sink,
+  SetConnectionFactory([this](uint32_t instance, uint32_t, const qzSdkConnection&, LogSink sink, std::stop_token stop,
                               qzSdkResult* result) -> std::unique_ptr<Connection> {
     Record("open " + std::to_string(instance));
+    if (!AwaitRelease(stop)) {
+      *result = QZSDK_CLOSED;
+      return nullptr;
+    }
     *result = Result("open");
     if (*result != QZSDK_SUCCESS) return nullptr;
     return std::make_unique<ScriptedConnection>(*this, instance, std::move(sink));
@@ -82,6 +87,30 @@ ScriptedSdk::ScriptedSdk() {
 ScriptedSdk::~ScriptedSdk() {
   for (uint32_t instance = 0; instance < QZSDK_INSTANCES; ++instance) qzSdkClose(instance);
   SetConnectionFactory(nullptr);
+}
+
+void ScriptedSdk::HoldOpens() {
+  std::lock_guard lock(m_mutex);
+  m_holdOpens = true;
+}
+
+void ScriptedSdk::ReleaseOpens() {
+  std::lock_guard lock(m_mutex);
+  m_holdOpens = false;
+  m_opensReleased.notify_all();
+}
+
+int ScriptedSdk::OpensWaiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_opensWaiting;
+}
+
+bool ScriptedSdk::AwaitRelease(std::stop_token stop) {
+  std::unique_lock lock(m_mutex);
+  ++m_opensWaiting;
+  m_opensReleased.wait_for(lock, stop, std::chrono::minutes(1), [this] { return !m_holdOpens; });
+  --m_opensWaiting;
+  return !stop.stop_requested();
 }
 
 void ScriptedSdk::SetResult(const std::string& call, qzSdkResult result) {

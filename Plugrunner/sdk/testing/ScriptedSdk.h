@@ -3,7 +3,8 @@
 // while a ScriptedSdk lives, every instance opens onto it. It records each call as a
 // line ("open 0", "ext 0 0 run", "comment 0 255 1 text", "system 0 2", "close 0"),
 // answers with the results a test set, and fires log records from a thread of the
-// connection's own, the way the real connection's receive thread does.
+// connection's own, the way the real connection's receive thread does. Opens can be held
+// waiting, as the real connection waits for an instrument that does not answer.
 //
 //   qzsdk::testing::ScriptedSdk sdk;
 //   sdk.SetResult("ext", QZSDK_TIMEOUT);
@@ -13,8 +14,10 @@
 #include "Plugrunner/sdk/SdkConnection.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,14 @@ class ScriptedSdk {
   void SetResult(const std::string& call, qzSdkResult result);
   qzSdkResult Result(const std::string& call) const;
   void SetRunLevel(uint32_t level) { m_runLevel = level; }
+
+  // From now on an open waits (after recording its call) until ReleaseOpens, a close of its
+  // instance, or a minute has passed; then it answers what SetResult("open") says, or
+  // QZSDK_CLOSED when it was closed.
+  void HoldOpens();
+  void ReleaseOpens();
+  // Opens waiting now.
+  int OpensWaiting() const;
   uint32_t RunLevel() const { return m_runLevel; }
 
   std::vector<std::string> Calls() const;
@@ -51,10 +62,16 @@ class ScriptedSdk {
   void Track(uint32_t instance, ScriptedConnection* connection);
 
  private:
+  // Waits while opens are held; false when the opening instance was closed meanwhile.
+  bool AwaitRelease(std::stop_token stop);
+
   mutable std::mutex m_mutex;
   std::map<std::string, qzSdkResult> m_results;
   std::vector<std::string> m_calls;
   std::map<uint32_t, ScriptedConnection*> m_open;
+  bool m_holdOpens = false;
+  int m_opensWaiting = 0;
+  std::condition_variable_any m_opensReleased;
   std::atomic<uint32_t> m_runLevel{30};
 };
 

@@ -1,5 +1,6 @@
-// The four instances: results for calls out of turn, and log callbacks from the
-// connection's own thread, in order, never after a close or an unregistering returned.
+// The four instances: results for calls out of turn, an open that waits (the instance's
+// other calls answer at once, a close ends it), and log callbacks from the connection's own
+// thread, in order, never after a close or an unregistering returned.
 #include "Plugrunner/sdk/testing/ScriptedSdk.h"
 
 #include "instlib/qzRecords.h"
@@ -51,6 +52,43 @@ TEST(SdkInstances, CallsOutOfTurnGetTheirResults) {
   sdk.SetResult("open", QZSDK_TIMEOUT);
   EXPECT_EQ(qzSdkOpen(1, 0, &kWhere), QZSDK_TIMEOUT);
   EXPECT_EQ(qzSdkGetVersion(1, &version), QZSDK_ALREADY_CLOSED);
+  EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
+}
+
+// While an open waits for the instrument, the instance answers every other call at once as a
+// closed one (another open: busy), and a close ends the wait: the open says it was closed
+// and nothing stays open.
+TEST(SdkInstances, WhileAnOpenWaitsTheInstanceAnswersAtOnceAndACloseEndsTheOpen) {
+  ScriptedSdk sdk;
+  sdk.HoldOpens();
+  constexpr qzSdkResult kWaiting = 1000;
+  std::atomic<qzSdkResult> opened{kWaiting};
+  std::thread opener([&] { opened = qzSdkOpen(0, 0, &kWhere); });
+  for (int waited = 0; sdk.OpensWaiting() == 0 && waited < 60000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(sdk.OpensWaiting(), 1);
+
+  qzSdkVersion version{};
+  uint32_t level = 0;
+  qzSdkExtCmd command{};
+  EXPECT_EQ(qzSdkGetVersion(0, &version), QZSDK_ALREADY_CLOSED);
+  EXPECT_EQ(qzSdkGetSystemRunLevel(0, &level, nullptr, nullptr), QZSDK_CLOSED);
+  EXPECT_EQ(qzSdkExtDoCommand(0, &command), QZSDK_CLOSED);
+  EXPECT_EQ(qzSdkRegisterCallback(0, QZSDK_CALLBACK_LOG, nullptr, nullptr), QZSDK_SUCCESS);
+  EXPECT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_BUSY);
+  EXPECT_EQ(qzSdkClose(1), QZSDK_ALREADY_CLOSED);
+  EXPECT_EQ(opened, kWaiting);
+
+  EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
+  EXPECT_EQ(sdk.OpensWaiting(), 0);
+  opener.join();
+  EXPECT_EQ(opened, QZSDK_CLOSED);
+  EXPECT_EQ(qzSdkGetVersion(0, &version), QZSDK_ALREADY_CLOSED);
+  EXPECT_EQ(qzSdkClose(0), QZSDK_ALREADY_CLOSED);
+  EXPECT_EQ(sdk.Calls(), (std::vector<std::string>{"open 0"}));  // no connection was made
+
+  sdk.ReleaseOpens();
+  EXPECT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_SUCCESS);
   EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
 }
 

@@ -1,23 +1,17 @@
 // The UDP connection with the real processor emulator on loopback: open waits for the
-// system report (also one that comes late), run levels, commands echoed back as log
-// records, comments, refusals.
+// system report (also one that comes late) and a close ends that wait, run levels, commands
+// echoed back as log records, comments, refusals.
 #include "Plugrunner/sdk/qzsdk.h"
+#include "Plugrunner/sdk/testing/EmulatorDoor.h"
 #include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
 
 #include "instlib/qzRecords.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -50,71 +44,6 @@ struct Logs {
   }
 };
 
-// Stands between the library and the emulator (it takes the library's send port in
-// QZSDK_UDP_PORTS while it lives) and lets nothing through until the library has asked
-// for the whole configuration more than `asksHeld` times; from then on everything goes on
-// to the emulator, which answers the library directly. The library asks again every
-// quarter second, so four asks held back keep the emulator from hearing the open for a
-// second of the open's own clock, however loaded the machine.
-class LateDoor {
- public:
-  explicit LateDoor(int asksHeld) : asksHeld_(asksHeld), saved_(std::getenv(kPorts) ? std::getenv(kPorts) : "") {
-    unsigned recvPort = 0, sendPort = 0;
-    std::sscanf(saved_.c_str(), "%u,%u", &recvPort, &sendPort);
-    emulator_ = Loopback(uint16_t(sendPort));
-    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in door = Loopback(0);
-    bind(socket_, reinterpret_cast<const sockaddr*>(&door), sizeof door);
-    socklen_t length = sizeof door;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&door), &length);
-    setenv(kPorts, (std::to_string(recvPort) + "," + std::to_string(ntohs(door.sin_port))).c_str(), 1);
-    passer_ = std::thread([this] { Pass(); });
-  }
-  ~LateDoor() {
-    stop_ = true;
-    passer_.join();
-    close(socket_);
-    setenv(kPorts, saved_.c_str(), 1);
-  }
-  LateDoor(const LateDoor&) = delete;
-  LateDoor& operator=(const LateDoor&) = delete;
-
-  int Asks() const { return asks_; }
-
- private:
-  static sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-  }
-  void Pass() {
-    std::vector<uint8_t> datagram(65536);
-    pollfd wait{socket_, POLLIN, 0};
-    while (!stop_) {
-      if (poll(&wait, 1, 50) <= 0) continue;
-      const ssize_t length = recv(socket_, datagram.data(), datagram.size(), 0);
-      if (length < ssize_t(sizeof(qzPKT_HEADER))) continue;
-      qzPKT_HEADER header;
-      std::memcpy(&header, datagram.data(), sizeof header);
-      if (header.chid == qzCHID_CONFIG && header.type == qzTYPE_CONFIG_ALL_REQUEST) ++asks_;
-      if (asks_ > asksHeld_)
-        sendto(socket_, datagram.data(), size_t(length), 0, reinterpret_cast<const sockaddr*>(&emulator_),
-               sizeof emulator_);
-    }
-  }
-
-  static constexpr char kPorts[] = "QZSDK_UDP_PORTS";
-  const int asksHeld_;
-  const std::string saved_;
-  sockaddr_in emulator_{};
-  int socket_ = -1;
-  std::atomic<int> asks_{0};
-  std::atomic<bool> stop_{false};
-  std::thread passer_;
-};
-
 bool WaitForRunLevel(uint32_t level) {
   for (int waited = 0; waited < tavreltest::kLimitMs; waited += 10) {
     uint32_t now = 0;
@@ -138,13 +67,48 @@ TEST(UdpConnection, OpenWaitsForAnEmulatorThatAnswersLate) {
   platform::testing::TestEnvironment env;
   qzsdk::testing::EmulatorOnLoopback emulator(env);
   ASSERT_TRUE(emulator.Started()) << emulator.Output();
-  LateDoor door(4);
+  qzsdk::testing::EmulatorDoor door(4);  // a second of the open's own clock
   ASSERT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_SUCCESS) << "the open asked " << door.Asks() << " times";
   EXPECT_GT(door.Asks(), 4);
   uint32_t level = 0;
   EXPECT_EQ(qzSdkGetSystemRunLevel(0, &level, nullptr, nullptr), QZSDK_SUCCESS);
   EXPECT_EQ(level, qzRUNLEVEL_STARTUP);
   EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
+}
+
+// A close from another thread while the open waits for an emulator that does not answer
+// ends the open: it says it was closed, and the port is free when the close returns. An
+// open that the machine let run out before the close reached it is tried again.
+TEST(UdpConnection, ACloseEndsAWaitingOpenAndFreesItsPortBeforeItReturns) {
+  platform::testing::TestEnvironment env;
+  qzsdk::testing::EmulatorOnLoopback emulator(env);
+  ASSERT_TRUE(emulator.Started()) << emulator.Output();
+  qzsdk::testing::EmulatorDoor door;  // held: the emulator never hears the open
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    constexpr qzSdkResult kWaiting = 1000;
+    std::atomic<qzSdkResult> opened{kWaiting};
+    const int asksBefore = door.Asks();
+    std::thread opener([&] { opened = qzSdkOpen(0, 0, &kWhere); });
+    for (int waited = 0; door.Asks() == asksBefore && opened == kWaiting && waited < tavreltest::kLimitMs;
+         waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const qzSdkResult closed = qzSdkClose(0);
+    const bool portFree = emulator.ReceivePortFree();
+    opener.join();
+    if (opened == QZSDK_TIMEOUT) continue;
+    EXPECT_EQ(closed, QZSDK_SUCCESS);
+    EXPECT_EQ(opened, QZSDK_CLOSED);
+    EXPECT_TRUE(portFree) << "the close returned before the open gave its socket back";
+    qzSdkVersion version{};
+    EXPECT_EQ(qzSdkGetVersion(0, &version), QZSDK_ALREADY_CLOSED);
+    EXPECT_EQ(qzSdkClose(0), QZSDK_ALREADY_CLOSED);
+    // The instance opens again, and connects once the emulator hears it.
+    door.Open();
+    EXPECT_EQ(qzSdkOpen(0, 0, &kWhere), QZSDK_SUCCESS);
+    EXPECT_EQ(qzSdkClose(0), QZSDK_SUCCESS);
+    return;
+  }
+  FAIL() << "every open ran out before the close reached it";
 }
 
 TEST(UdpConnection, DrivesTheEmulatorAndHearsItsLog) {

@@ -1,5 +1,6 @@
 // What a process killed with SIGKILL leaves behind, and how the next one finds it: a held
-// record outlives its holder and is taken over once, by one of many takers at a time; a
+// record outlives its holder and is taken over once, by one of many takers at a time, or
+// adopted until its taker has given it back, and a long text is always found whole; a
 // lock file nobody holds goes, with what belongs to it; a socket of a process that is gone
 // goes. What a running process holds is never touched.
 #include "platform/kernel/HeldRecord.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -107,6 +109,91 @@ TEST_F(EndedHolders, ARecordOutlivesItsKilledHolderAndIsTakenOverOnceAmongManyTa
 
   // A holder that gives back by itself leaves nothing for anyone.
   own.Remove();
+  EXPECT_THAT(platform::RuntimeEntries(".held"), IsEmpty());
+}
+
+// A holder killed at any moment while it replaces a long text leaves the old text or the
+// new one whole, and nothing half made.
+TEST_F(EndedHolders, ALongTextReplacedWhileItsHolderIsKilledIsFoundWholeOldOrNew) {
+  const std::string first(300000, 'a');
+  const std::string second = std::string(200000, 'b') + std::string(250000, 'c');
+  for (int round = 0; round < 12; ++round) {
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      close(pipes[0]);
+      platform::HeldRecord record = platform::HeldRecord::Create("settings", first);
+      const char ok = record ? 1 : 0;
+      (void)!write(pipes[1], &ok, 1);
+      for (int k = 0;; ++k) record.Replace(k % 2 == 0 ? second : first);
+    }
+    close(pipes[1]);
+    char ok = 0;
+    ASSERT_EQ(read(pipes[0], &ok, 1), 1);
+    close(pipes[0]);
+    ASSERT_EQ(ok, 1);
+    // Somewhere in its replacing (a replacement takes about a millisecond).
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 700 * round));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+
+    std::vector<std::string> found;
+    EXPECT_EQ(platform::AdoptRecordsOfEndedHolders("settings",
+                                                   [&](platform::HeldRecord& record, const std::string& text) {
+                                                     found.push_back(text);
+                                                     record.Remove();
+                                                   }),
+              1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0] == first || found[0] == second) << "a text of " << found[0].size() << " bytes";
+    EXPECT_THAT(platform::RuntimeEntries(".held"), IsEmpty());
+    EXPECT_THAT(platform::RuntimeEntries(".making"), IsEmpty());
+  }
+}
+
+// An adopted record is its taker's: while the taker holds it nobody else adopts it (its
+// text is there to read), and when the taker dies before it gave back, the record goes to
+// the next; one let go is adopted again, one removed is gone.
+TEST_F(EndedHolders, AnAdoptedRecordGoesToTheNextTakerWhenItsTakerDiesBeforeGivingBack) {
+  Holder holder([] {
+    static platform::HeldRecord record = platform::HeldRecord::Create("settings", "the user's\n");
+    return static_cast<bool>(record);
+  });
+  ASSERT_TRUE(holder.Ready());
+  std::vector<std::string> held;
+  const auto collect = [&held](const std::string& text) { held.push_back(text); };
+  EXPECT_EQ(platform::AdoptRecordsOfEndedHolders("settings", {}, collect), 0);
+  EXPECT_THAT(held, ElementsAre("the user's\n"));
+  holder.Kill();
+
+  Holder taker([] {
+    int adopted = platform::AdoptRecordsOfEndedHolders("settings", [](platform::HeldRecord& record, const std::string&) {
+      static platform::HeldRecord kept;
+      kept = std::move(record);  // dies with it, never giving back
+    });
+    return adopted == 1;
+  });
+  ASSERT_TRUE(taker.Ready());
+  held.clear();
+  EXPECT_EQ(platform::AdoptRecordsOfEndedHolders("settings", {}, collect), 0);
+  EXPECT_THAT(held, ElementsAre("the user's\n"));
+  ASSERT_THAT(platform::RuntimeEntries(".held"), ElementsAre(::testing::HasSubstr(std::to_string(taker.Pid()))));
+  taker.Kill();
+
+  std::vector<std::string> adopted;
+  EXPECT_EQ(platform::AdoptRecordsOfEndedHolders("settings",
+                                                 [&](platform::HeldRecord& record, const std::string& text) {
+                                                   adopted.push_back(text);
+                                                   record.LetGo();  // could not give it back: for the next look
+                                                 }),
+            1);
+  EXPECT_EQ(platform::AdoptRecordsOfEndedHolders("settings",
+                                                 [&](platform::HeldRecord&, const std::string& text) {
+                                                   adopted.push_back(text);  // left held: removed
+                                                 }),
+            1);
+  EXPECT_THAT(adopted, ElementsAre("the user's\n", "the user's\n"));
   EXPECT_THAT(platform::RuntimeEntries(".held"), IsEmpty());
 }
 

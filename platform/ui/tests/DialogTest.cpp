@@ -1,3 +1,4 @@
+#include "platform/kernel/Log.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/TextFits.h"
@@ -360,7 +361,7 @@ TEST(MessageBoxes, TheResponderSeesEveryBoxAndAnswersIt) {
     EXPECT_EQ(boxes.boxes[0].type, MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(boxes.boxes[1].caption, "Caption");
   }
-  // Without a responder, an offscreen run answers with the default button.
+  // Without a responder, an offscreen run answers as the box's close box would.
   EXPECT_EQ(AfxMessageBox("Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
 
   FileDialogRequest seen;
@@ -375,6 +376,28 @@ TEST(MessageBoxes, TheResponderSeesEveryBoxAndAnswersIt) {
   EXPECT_FALSE(seen.open);
   EXPECT_EQ(seen.fileName, "last.tcf");
   SetFileDialogResponder(previous);
+}
+
+// Nobody can answer a box on a display-less run: it is taken as closed unanswered, never
+// as its default button, which nobody chose (a Retry asked again at once would never end).
+TEST(MessageBoxes, WithNoDisplayABoxTakesTheAnswerThatChangesNothing) {
+  TestApplication();
+  struct Case {
+    UINT type;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_RETRYCANCEL | MB_ICONEXCLAMATION, IDCANCEL}, {MB_YESNO, IDNO},          {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_OKCANCEL, IDCANCEL},                         {MB_YESNOCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT},
+      {MB_OK | MB_ICONSTOP, IDOK},
+  };
+  std::vector<std::string> lines;
+  const platform::LogSink before =
+      platform::SetLogSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+  for (const Case& c : cases) EXPECT_EQ(ShowMessageBox(nullptr, "Go on?", "Caption", c.type), c.answer) << c.type;
+  platform::SetLogSink(before);
+  ASSERT_EQ(lines.size(), std::size(cases)) << "one line per box";
+  EXPECT_EQ(lines[0], "[message box] Caption: Go on? (not asked, no display: Cancel)");
 }
 
 }  // namespace

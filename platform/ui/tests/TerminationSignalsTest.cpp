@@ -5,6 +5,7 @@
 // the answer that changes nothing.
 
 #include "platform/ui/TerminationSignals.h"
+#include "platform/kernel/EndRequest.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/UiTest.h"
 
@@ -153,6 +154,22 @@ TEST_P(TerminationSignal, ASignalBeforeTheMainWindowExistsClosesItOnceItIsMade) 
   ASSERT_TRUE(CreateMainWindow());
   EXPECT_TRUE(PumpUntil([&] { return !frame_.IsWindow(); }));
   EXPECT_EQ(ends_, (std::vector<std::string>{"question", "question returned", "main window"}));
+}
+
+// A signal that comes while the window thread is busy outside the event loop (trying to
+// attach, say, with a box after each try): the next box answers at once with what changes
+// nothing, before the loop has heard the signal, and the request is there for any wait.
+TEST_P(TerminationSignal, ABoxAskedBeforeTheEventLoopHearsTheSignalAnswersAtOnce) {
+  bool closed = false;
+  CloseOnTerminationSignals([&] { closed = true; });
+  raise(GetParam());
+  MessageBoxRecorder retry({IDRETRY});
+  EXPECT_EQ(ShowMessageBox(nullptr, "Unable to attach", "Error", MB_RETRYCANCEL), IDCANCEL);
+  EXPECT_TRUE(retry.boxes.empty()) << "nobody was asked";
+  EXPECT_TRUE(platform::EndRequested());
+  // The loop hears it later and closes the program as usual.
+  ASSERT_TRUE(CreateMainWindow());
+  EXPECT_TRUE(PumpUntil([&] { return closed; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(SigtermAndSigint, TerminationSignal, ::testing::Values(SIGTERM, SIGINT),

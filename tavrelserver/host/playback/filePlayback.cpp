@@ -336,6 +336,21 @@ void WriteInputs(NspSampleRecord& record) {
   }
 }
 
+// Whether the step under way has played to its end: the clock has reached its time, after
+// going back to the range's start first when the step goes past the range's end. The clock
+// may pass several records between two samples, so reaching is reaching or passing.
+bool StepOver() {
+  PlaybackState& p = g_playback;
+  if (!p.stepping) return false;
+  const uint64_t clock = nspmem->clock;
+  if (p.stepWraps) {
+    p.stepWraps = clock >= p.stepClock;
+    p.stepClock = clock;
+    if (p.stepWraps) return false;
+  }
+  return p.stepTime <= clock;
+}
+
 void StepEnds() {
   g_playback.stepping = false;
   g_playback.paused = true;
@@ -430,7 +445,7 @@ int FileInit(const char* fileName) {
 
 void FileSample() {
   PlaybackState& p = g_playback;
-  if (p.stepping && nspmem->clock == p.stepTime) StepEnds();
+  if (StepOver()) StepEnds();
   if (p.paused) return;
   if (!NspRingCanWrite()) {
     ++g_nRingOverruns;  // never overwrite a record the stages have not released
@@ -439,7 +454,6 @@ void FileSample() {
   if (m_draining) return DrainStages();
   NspSampleRecord& record = nspmem->records[nspmem->ring.write];
   if (!p.noNsx) {
-    if (p.stepping && p.stepTime <= nspmem->clock) StepEnds();  // this sample is still played
     if (!ReadContinuous()) return;
     WriteInputs(record);
   } else if (!NevOpen() || (RangeOver(p.sampleNumber) && (!EndOfRange() || RangeOver(p.sampleNumber)))) {

@@ -64,9 +64,9 @@ struct Queue {
   void Clear() { head = tail = 0; }
 };
 
-// Events keep their place in the file (the packet's index): a digital word goes with a
-// record only after every packet before it in the file has gone with that record or an
-// earlier one.
+// Events keep their place in the file (the packet's index): a digital word or serial byte
+// goes with a record only after every packet before it in the file has gone with that record
+// or an earlier one, and a packet only after every input before it.
 struct DigitalEvent {
   uint64_t time;
   uint64_t order;
@@ -371,11 +371,13 @@ void Refill(uint64_t now) {
     const uint8_t* raw = NextPacketAt(m_nextPacket);
     if (!raw) return;
     const uint64_t time = TimeOf(raw);
+    // Read again when its time draws near, whatever its kind: a stretch of what the reader
+    // skips costs it no more than the second ahead it reads.
+    if (time > now && time - now > kReadAheadSamples) return;
     if (Played(raw)) {
       if (time < m_readTime) {
         StaleDropped();
       } else {
-        if (time > now && time - now > kReadAheadSamples) return;  // read again when its time draws near
         if (AddNevRecord(raw) == Added::kFull) return;
         m_readTime = time;
         --budget.queued;
@@ -412,35 +414,57 @@ uint64_t OrderOfHead(const Q& queue) {
   return queue.Empty() ? UINT64_MAX : queue.Front().order;
 }
 
+// What a record has taken of the inputs: the instrument's digital input holds one word a
+// sample and its serial line one character.
+struct RecordInputs {
+  bool word = false;
+  bool byte = false;
+};
+
 // The queues hold their events in time order; those due at `now` or before go with the
-// record of `now`, behind the packets before them in the file that went with it.
-void InjectDigital(NspSampleRecord* record, uint64_t now) {
+// record of `now`, behind the packets before them in the file that went with it, one word
+// and one byte a record: the first input that finds its place taken waits for the next
+// record, and every input behind it in the file with it. Returns whether one went.
+bool InjectDigital(NspSampleRecord* record, uint64_t now, RecordInputs& taken) {
   const uint64_t waiting = std::min({OrderOfHead(m_isComment), OrderOfHead(m_isSynch), OrderOfHead(m_isTrack)});
+  bool went = false;
   for (; !m_isEventData.Empty() && m_isEventData.Front().time <= now && m_isEventData.Front().order < waiting;
        m_isEventData.Pop()) {
     const DigitalEvent& event = m_isEventData.Front();
     if (event.reason == kReasonSerial) {
+      if (taken.byte) break;
+      taken.byte = true;
       record->serial = uint16_t(event.value * 256 + 1);
     } else if (event.reason & 1) {
+      if (taken.word) break;
+      taken.word = true;
       record->dinpStrobed[m_wDinpStrobedIndex] = event.value;
       m_wDinpStrobedIndex = uint16_t((m_wDinpStrobedIndex + 1) % kStrobedSlots);
       m_wDinpInstValue = event.value;
       record->dinp = event.value;
       record->dinpStrobeIndex = m_wDinpStrobedIndex;
     }
+    went = true;
   }
+  return went;
 }
 
-// The packets due at `now` go with record `index` to the output stage, as many as the stages
-// have room for; the rest stay queued for the following records.
+// The packets due at `now` go with record `index` to the output stage, behind the inputs
+// before them in the file that went with it and as many as the stages have room for; the
+// rest stay queued for the following records. Returns whether one went.
 template <typename Packet, uint32_t N>
-void ReleaseDue(Queue<Timed<Packet>, N>& queue, uint64_t now, uint32_t index) {
-  for (; !queue.Empty() && queue.Front().time <= now && !m_packetsInFlight.Full(); queue.Pop()) {
+bool ReleaseDue(Queue<Timed<Packet>, N>& queue, uint64_t now, uint32_t index) {
+  const uint64_t waiting = OrderOfHead(m_isEventData);
+  bool went = false;
+  for (; !queue.Empty() && queue.Front().time <= now && queue.Front().order < waiting && !m_packetsInFlight.Full();
+       queue.Pop()) {
     PacketInFlight& entry = m_packetsInFlight.Back();
     entry.record = index;
     memcpy(entry.packet, &queue.Front().packet, sizeof(Packet));
     m_packetsInFlight.Push();
+    went = true;
   }
+  return went;
 }
 
 // The spikes due at `now` go with record `index` to the detection stage, which takes one of
@@ -466,13 +490,17 @@ bool ReleaseSpikes(uint64_t now, uint32_t index) {
   return drained;
 }
 
-// Injects what is due at `time` into record `index`, or sends it along with it. Returns
-// whether a spike lane's queue ran empty.
-bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time) {
-  if (m_nEventFound & kFoundComment) ReleaseDue(m_isComment, time, index);
-  if (m_nEventFound & kFoundSynch) ReleaseDue(m_isSynch, time, index);
-  if (m_nEventFound & kFoundTracking) ReleaseDue(m_isTrack, time, index);
-  if (m_nEventFound & kFoundDigital) InjectDigital(record, time);
+// Injects what is due at `time` into record `index`, or sends it along with it, each event
+// behind those before it in the file: an input that goes lets the packets behind it go, and
+// they the inputs behind them. Returns whether a spike lane's queue ran empty.
+bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time, RecordInputs& taken) {
+  for (bool went = true; went;) {
+    went = false;
+    if (m_nEventFound & kFoundComment) went = ReleaseDue(m_isComment, time, index) || went;
+    if (m_nEventFound & kFoundSynch) went = ReleaseDue(m_isSynch, time, index) || went;
+    if (m_nEventFound & kFoundTracking) went = ReleaseDue(m_isTrack, time, index) || went;
+    if (m_nEventFound & kFoundDigital) went = InjectDigital(record, time, taken) || went;
+  }
   return (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
 }
 
@@ -558,7 +586,8 @@ void NevHoldDigital(NspSampleRecord* record) {
 
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile) return;
-  bool drained = InjectDue(record, index, time);
+  RecordInputs taken;
+  bool drained = InjectDue(record, index, time, taken);
   // More events due than their queues hold (the comments a program sent in one tick of the
   // instrument share its time stamp): the rest is read into the room that went out and goes
   // with this record too, within the budget and the room the stages have.
@@ -566,7 +595,7 @@ void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool re
     const uint64_t before = m_nextPacket;
     Refill(time);
     if (m_nextPacket == before) break;  // a full queue: the stages have no more room now
-    drained = InjectDue(record, index, time) || drained;
+    drained = InjectDue(record, index, time, taken) || drained;
   }
   // The reader reads on at every sample, also while nothing is queued (a stretch of the file
   // that holds only what it skips), unless the queues it would fill have no room.

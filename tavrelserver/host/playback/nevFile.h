@@ -23,7 +23,8 @@ int FileInitNev(FILE* file);
 // Positions the reader at the first packet at or after file time `time` and refills.
 void FileNevSeek(uint64_t time);
 // The events of file time `time` go with the record being written, ring index `index`:
-// digital and serial words into it, spikes and packets beside it until the detection and
+// a digital word and a serial byte into it (a record holds one of each: the others of that
+// time follow with the next records), spikes and packets beside it until the detection and
 // output stages take it. Then the reader reads ahead, unless `readAhead` is false (the last
 // sample of the range: a loop seeks anyway).
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead = true);

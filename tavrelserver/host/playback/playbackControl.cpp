@@ -182,12 +182,17 @@ void SetFolder(const qzPKT_TAVREL& request) {
   TavrelSendConfigPkt();
 }
 
+// A step plays from where the player stands: the clock, or the time a seek put it at while
+// the clock still names the start of the silent pre-roll before it. A step past the range's
+// end goes on from its start.
 void Step(uint64_t value) {
   PlaybackState& p = g_playback;
   const uint64_t range = p.endTime > p.startTime ? p.endTime - p.startTime + 1 : 1;
-  uint64_t target = nspmem->clock + value % range;
-  if (target >= p.endTime) target = target - p.endTime + p.startTime + 1;
+  uint64_t target = std::max(nspmem->clock, p.audibleFrom) + value % range;
+  p.stepWraps = target >= p.endTime;
+  if (p.stepWraps) target = target - p.endTime + p.startTime + 1;
   p.stepTime = target;
+  p.stepClock = nspmem->clock;
   p.stepping = true;
   p.paused = false;
 }

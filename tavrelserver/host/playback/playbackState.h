@@ -22,6 +22,8 @@ struct PlaybackState {
   uint64_t endTime = 0;
   bool stepping = false;      // a step is under way and ends at stepTime
   uint64_t stepTime = 0;
+  bool stepWraps = false;     // ... once the clock has gone back to the range's start
+  uint64_t stepClock = 0;     // the clock when the step was last looked at
   uint64_t sampleNumber = 0;  // position of the next record
   uint64_t audibleFrom = 0;   // records before this position only settle the filters (a seek's pre-roll)
   bool paused = true;

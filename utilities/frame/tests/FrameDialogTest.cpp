@@ -229,6 +229,67 @@ TEST_F(FrameDialogTest, NothingIsToldWhileTheMouseButtonIsHeldAndTheInstrumentsV
   EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
+// A slider's thumb in the dialog's corner as the operator drags it: a step message to the
+// dialog at each move, and the last as the button is let go.
+class SliderThumb : public QWidget {
+ public:
+  explicit SliderThumb(CWnd& dialog) : QWidget(dialog.GetWidget()), dialog_(dialog) {
+    setGeometry(0, 0, 12, 12);
+    show();
+  }
+  int steps = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {}
+  void mouseMoveEvent(QMouseEvent*) override { Step(TB_THUMBTRACK); }
+  void mouseReleaseEvent(QMouseEvent*) override { Step(TB_ENDTRACK); }
+
+ private:
+  void Step(UINT code) {
+    ++steps;
+    dialog_.SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0));
+  }
+  CWnd& dialog_;
+};
+
+// Only the operator's changes are told, each once however many requests it needs: the
+// preview requests the dialog sends as it reads its packets are no change and nothing is
+// told of them; a command whose handling sends three requests the full queue refuses is
+// one change, and so is a drag whose every step sends, up to the step sent at the release.
+TEST_F(FrameDialogTest, EachChangeIsToldOnceHoweverManyRequestsItNeedsAndPreviewRequestsNever) {
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Delivered(1));
+  instance.SetInstrumentState(1, 3);
+  HoldQueueFull(instance);
+
+  dialog.sendsOnPacket = [] { EXPECT_EQ(qzRequestPreview(0, 0x83, 0), qzRESULT_RING_FULL); };
+  ASSERT_TRUE(Delivered(2));
+  ASSERT_TRUE(Delivered(3));
+  PumpFor(300);
+  ASSERT_EQ(boxes.boxes.size(), 0u) << boxes.boxes.front().text;
+
+  dialog.sendsOnCommand = [] {
+    for (int request = 0; request < 3; ++request) EXPECT_TRUE(Refused());
+  };
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1001, BN_CLICKED));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, UnsentRequestsText(1));
+  EXPECT_EQ(dialog.storedValuesShown, 1);
+
+  SliderThumb thumb(dialog);
+  QWindow* window = dialog.GetWidget()->windowHandle();
+  ASSERT_TRUE(window);
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  for (int y = 5; y <= 7; ++y) QTest::mouseMove(window, QPoint(4, y));
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 7));
+  ASSERT_EQ(thumb.steps, 4);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.boxes.size() == 2; }));
+  EXPECT_EQ(boxes.boxes[1].text, UnsentRequestsText(1));
+  PumpFor(300);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
 // A run nobody attends (a background start) tells its log alone: no box waits for an
 // answer, after a command or a data message, and the dialog still shows the instrument's
 // values again.

@@ -1,7 +1,8 @@
 // The probe started as a program of its own against an instance this test creates: the
 // attach box repeats while there is no instance and Retry is chosen, Cancel ends the
-// program without a window, a second copy for the same instance ends at once, and the
-// end of the main program closes the dialog, which saves its place and frees its entry.
+// program without a window and with a status that says it did not start, a second copy
+// for the same instance ends at once, and the end of the main program closes the dialog,
+// which saves its place and frees its entry.
 
 #include "instlib/qzLib.h"
 #include "instlib/testing/TestInstance.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 
@@ -27,6 +29,8 @@ using utilities::testing::WorkspaceEntriesOf;
 
 constexpr uint32_t kProbeKind = 12;
 const std::string kBox = "Probe Error|Unable to open the Nexora Application!|";
+// The exit status of a program whose start was given up (COvoApp::kExitStartRefused).
+constexpr int kStartRefused = 2;
 
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream file(path);
@@ -48,9 +52,25 @@ TEST(FrameProgram, CancelInTheAttachBoxEndsTheProgramWithoutAWindow) {
   const std::string boxes = env.folder() + "/boxes";
   auto probe = StartProbe({"--boxes", boxes, "--cancel-after", "3"});
   ASSERT_TRUE(probe);
-  EXPECT_EQ(probe->Wait(), 0);
+  EXPECT_EQ(probe->Wait(), kStartRefused) << "whoever started it learns that it did not run";
   const std::string expected = kBox + std::to_string(MB_RETRYCANCEL | MB_ICONEXCLAMATION);
   EXPECT_THAT(Lines(boxes), ElementsAre(expected, expected, expected));
+}
+
+// An operator who answers Retry again and again while nothing is there: SIGTERM still
+// ends the program, between two boxes as well as in one.
+TEST(FrameProgram, SigtermEndsTheAttachThatIsTriedAgainAndAgain) {
+  platform::testing::TestEnvironment env;
+  const std::string boxes = env.folder() + "/boxes";
+  auto probe = StartProbe({"--boxes", boxes, "--cancel-after", "1000000"});  // never, here
+  ASSERT_TRUE(probe);
+  ASSERT_TRUE(WaitFor([&] { return Lines(boxes).size() >= 2; })) << "Retry asks again while nothing is there";
+  ASSERT_TRUE(probe->Terminate());
+  if (!WaitFor([&] { return !probe->IsRunning(); })) {
+    ::kill(probe->Pid(), SIGKILL);
+    FAIL() << "SIGTERM did not end the attach";
+  }
+  EXPECT_EQ(probe->Wait(), kStartRefused);
 }
 
 TEST(FrameProgram, RetryAttachesOnceTheMainProgramIsThereAndItsEndClosesTheDialog) {
@@ -90,7 +110,7 @@ TEST(FrameProgram, ClosingTheWindowFreesItsEntryAndEndsTheProgram) {
   const std::string boxes = instance.environment().folder() + "/boxes";
   auto other = StartProbe({"--instance", "1", "--boxes", boxes, "--cancel-after", "1"});
   ASSERT_TRUE(other);
-  EXPECT_EQ(other->Wait(), 0);
+  EXPECT_EQ(other->Wait(), kStartRefused);
   EXPECT_THAT(Lines(boxes), SizeIs(1));
   ASSERT_TRUE(probe->IsRunning());
 

@@ -27,5 +27,16 @@ CProbeDialog::CProbeDialog() : CSingleDialog(kProbeTemplate, kProbeProgram) {
 
 bool CProbeDialog::OnPacket(const qzPKT_HEADER& packet) {
   received.push_back(packet.chid);
+  if (sendsOnPacket) sendsOnPacket();
   return true;
+}
+
+BOOL CProbeDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == 1001 && sendsOnCommand) sendsOnCommand();
+  return CSingleDialog::OnCommand(wParam, lParam);
+}
+
+void CProbeDialog::OnVScroll(UINT code, UINT pos, CWnd* scrollBar) {
+  if (sendsOnCommand) sendsOnCommand();
+  CSingleDialog::OnVScroll(code, pos, scrollBar);
 }

@@ -5,6 +5,7 @@
 
 #include "utilities/frame/SingleDialogApp.h"
 
+#include <functional>
 #include <vector>
 
 extern const SingleDialogProgram kProbeProgram;
@@ -18,10 +19,16 @@ class CProbeDialog : public CSingleDialog, private instlib::client::IPacketSink 
   // How many times the dialog was asked to show the instrument's values again.
   int storedValuesShown = 0;
   int Ask(const char* text) { return AskWithDataHeld(text, MB_OKCANCEL); }
+  // What the dialog sends as it handles the command of control 1001 or a slider step, and
+  // as it reads a packet.
+  std::function<void()> sendsOnCommand;
+  std::function<void()> sendsOnPacket;
 
  protected:
   instlib::client::IPacketSink& PacketSink() override { return *this; }
   void ShowStoredValues() override { ++storedValuesShown; }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
 
  private:
   bool OnPacket(const qzPKT_HEADER& packet) override;

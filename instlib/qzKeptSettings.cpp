@@ -1,0 +1,191 @@
+#include "instlib/qzKeptSettings.h"
+
+#include "instlib/qzBuffers.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzRings.h"
+#include "instlib/qzSlot.h"
+#include "platform/kernel/Atomics.h"
+#include "platform/kernel/Names.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::string KeptKind(unsigned instance) { return platform::InstanceName("qzUserSettings", instance); }
+
+// "qzUserSettings 1 <generation>\n" (the creation of the instance the copy came from),
+// then the settings as they lie in memory.
+constexpr std::size_t kHeaderLength = 34;
+
+std::string HeaderText(uint64_t generation) {
+  char header[kHeaderLength + 1];
+  std::snprintf(header, sizeof header, "qzUserSettings 1 %016" PRIx64 "\n", generation);
+  return header;
+}
+
+std::string RecordText(uint64_t generation, const qzUserSettings& settings) {
+  std::string text = HeaderText(generation);
+  text.append(reinterpret_cast<const char*>(&settings), sizeof settings);
+  return text;
+}
+
+// The settings of a record of `generation`; null for another creation's or a text this
+// program did not write.
+std::unique_ptr<qzUserSettings> SettingsOf(const std::string& text, uint64_t generation) {
+  if (text.size() != kHeaderLength + sizeof(qzUserSettings) || text.compare(0, kHeaderLength, HeaderText(generation)) != 0)
+    return nullptr;
+  auto settings = std::make_unique<qzUserSettings>();
+  std::memcpy(settings.get(), text.data() + kHeaderLength, sizeof(qzUserSettings));
+  return settings;
+}
+
+// 0 sent, or the last refusal: a full ring is tried again for a while.
+int SendChecked(const qzSendRequest& send, qzPKT_HEADER& packet) {
+  int result = qzRESULT_RING_FULL;
+  for (int attempt = 0; attempt < qzSEND_BACK_ATTEMPTS; ++attempt) {
+    result = send(packet);
+    if (result != qzRESULT_RING_FULL) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return result;
+}
+
+void SwitchOff(qzUserSettings& settings, const qzSwitchedOff& off) {
+  if (off.chan < 1 || off.chan > qzMAX_CHANS) return;
+  qzPKT_CHANINFO& record = settings.chaninfo[off.chan - 1];
+  if (record.chan == 0) return;
+  record.spkopts &= ~qzSPKOPT_EXTRACT;
+  if (off.sampling) {
+    record.smpgroup = 0;
+    record.smpfilter = 0;
+  }
+}
+
+}  // namespace
+
+bool qzSendSettingsBack(const qzPKT_CHANINFO (&chaninfo)[qzMAX_CHANS],
+                        const qzPKT_ADAPTFILTINFO (&adaptinfo)[qzMAX_INSTRUMENTS], const qzSendRequest& send,
+                        const qzCurrentLabel& label, const qzInstrumentRunning& running) {
+  // A ring that stays full through all the attempts of one request is not taken from
+  // (the main program stalled or gone): the rest would wait as long each, so nothing more
+  // is tried and the caller leaves the settings for whoever looks next.
+  bool allSent = true;
+  bool stalled = false;
+  const auto sendChecked = [&](qzPKT_HEADER& packet) {
+    if (stalled) return;
+    const int result = SendChecked(send, packet);
+    stalled = result == qzRESULT_RING_FULL;
+    allSent = allSent && result == 0;
+  };
+  for (const qzPKT_CHANINFO& stored : chaninfo) {
+    if (stored.chan == 0) continue;
+    qzPKT_CHANINFO record = stored;
+    record.header.chid = qzCHID_CONFIG;
+    record.header.type = qzTYPE_CHANINFO_SET;
+    record.header.dlen = qzCHANSET_DLEN;
+    char current[sizeof record.label] = {};
+    if (label && label(uint32_t(record.header.instrument) + 1, record.chan, current))
+      std::memcpy(record.label, current, sizeof record.label);
+    sendChecked(record.header);
+  }
+  for (uint32_t instrument = 1; instrument <= qzMAX_INSTRUMENTS; ++instrument) {
+    if (!running(instrument)) continue;
+    qzPKT_ADAPTFILTINFO record = adaptinfo[instrument - 1];
+    record.header.type = uint16_t(record.header.type | 0x80);
+    sendChecked(record.header);
+  }
+  return allSent;
+}
+
+namespace {
+
+bool SendBack(const qzPKT_CHANINFO (&chaninfo)[qzMAX_CHANS], const qzPKT_ADAPTFILTINFO (&adaptinfo)[qzMAX_INSTRUMENTS],
+              unsigned instance, const qzSendRequest& send) {
+  const qzCurrentLabel label = [instance](uint32_t instrument, uint32_t localChan, char field[16]) {
+    qzPKT_CHANINFO current;
+    if (qzGetChanInfo(qzGetSystemChan(instrument, localChan), &current, instance) != 0) return false;
+    std::memcpy(field, current.label, sizeof current.label);
+    return true;
+  };
+  const qzInstrumentRunning running = [instance](uint32_t instrument) {
+    const qzSTATUSBUFF* status = qzGetStatusBuffer(instance);
+    return status && platform::LoadAcquire(&status->instrumentState[instrument - 1]) == qzINSTRUMENT_RUNNING;
+  };
+  return qzSendSettingsBack(chaninfo, adaptinfo, send, label, running);
+}
+
+// What an ended test kept goes back whole or is left for the next look: once the ring
+// refuses a request, nothing more is tried (a sweep must not wait on a stalled instrument).
+bool SendBackOrLeave(const qzUserSettings& settings, unsigned instance) {
+  bool refused = false;
+  const qzSendRequest send = [instance, &refused](qzPKT_HEADER& packet) {
+    if (refused) return int(qzRESULT_NO_MAIN_PROGRAM);
+    const int result = qzSendPacket(&packet, instance);
+    refused = result != 0;
+    return result;
+  };
+  return SendBack(settings.chaninfo, settings.adaptinfo, instance, send);
+}
+
+}  // namespace
+
+bool qzSendSettingsBack(const qzPKT_CHANINFO (&chaninfo)[qzMAX_CHANS],
+                        const qzPKT_ADAPTFILTINFO (&adaptinfo)[qzMAX_INSTRUMENTS], unsigned instance) {
+  return SendBack(chaninfo, adaptinfo, instance,
+                  [instance](qzPKT_HEADER& packet) { return qzSendPacket(&packet, instance); });
+}
+
+qzSettingsKeeper::~qzSettingsKeeper() { record_.LetGo(); }
+
+bool qzSettingsKeeper::Keep(const qzCFGBUFF& user, const std::vector<qzSwitchedOff>& switchedOff, unsigned instance) {
+  const qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return false;
+  auto settings = std::make_unique<qzUserSettings>();
+  std::memcpy(settings->chaninfo, user.chaninfo, sizeof settings->chaninfo);
+  std::memcpy(settings->adaptinfo, user.adaptinfo, sizeof settings->adaptinfo);
+  for (const qzSwitchedOff& off : switchedOff) SwitchOff(*settings, off);
+  const std::string text = RecordText(slot->generation, *settings);
+  if (record_ && record_.Replace(text)) return true;
+  record_ = platform::HeldRecord::Create(KeptKind(slot->instance), text);
+  return static_cast<bool>(record_);
+}
+
+int qzGiveBackSettingsOfEndedTests(unsigned instance, std::vector<qzUserSettings>* kept) {
+  const qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return 0;
+  const uint64_t generation = slot->generation;
+  int sentBack = 0;
+  const auto giveBack = [&](platform::HeldRecord& record, const std::string& text) {
+    const std::unique_ptr<qzUserSettings> settings = SettingsOf(text, generation);
+    if (!settings) return;  // an earlier creation's: removed unsent
+    if (kept) kept->push_back(*settings);
+    if (SendBackOrLeave(*settings, instance))
+      ++sentBack;
+    else
+      record.LetGo();  // for the next look
+  };
+  const auto keepHeld = [&](const std::string& text) {
+    if (const std::unique_ptr<qzUserSettings> settings = SettingsOf(text, generation)) kept->push_back(*settings);
+  };
+  // Only a copy about to be taken reads what running tests keep.
+  if (kept)
+    platform::AdoptRecordsOfEndedHolders(KeptKind(slot->instance), giveBack, keepHeld);
+  else
+    platform::AdoptRecordsOfEndedHolders(KeptKind(slot->instance), giveBack);
+  return sentBack;
+}
+
+void qzPutKeptSettingsInto(const std::vector<qzUserSettings>& kept, qzCFGBUFF& image) {
+  for (const qzUserSettings& settings : kept) {
+    for (std::size_t k = 0; k < qzMAX_CHANS; ++k)
+      if (settings.chaninfo[k].chan != 0) image.chaninfo[k] = settings.chaninfo[k];
+    for (std::size_t i = 0; i < qzMAX_INSTRUMENTS; ++i)
+      if (settings.adaptinfo[i].header.type != 0) image.adaptinfo[i] = settings.adaptinfo[i];
+  }
+}
