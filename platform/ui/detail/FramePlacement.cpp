@@ -146,7 +146,7 @@ class FrameKeeper : public QObject {
     const bool placedHere = (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !event->spontaneous();
     if (placedHere) NameFrameCornerAgain();
     if (!cornerNamed_) NameFrameCornerSoon();
-    if (placedHere && event->type() == QEvent::Move) placedByProgram_ = true;
+    if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
       case QEvent::Hide:
@@ -211,22 +211,47 @@ class FrameKeeper : public QObject {
     if (!window_.isVisible() || !ShownFramed(window_) || !Normal(window_.windowState()) || corner_ || outer_) return;
     const QRect frame = OuterRect(window_);
     const QRect was(frame.topLeft(), before + (frame.size() - now));
-    if (CornerWithFrameOnScreen(was) != was.topLeft() || growing_) return;
+    if (growing_) {
+      grownTo_ = now;
+      return;
+    }
+    if (CornerWithFrameOnScreen(was) != was.topLeft()) return;
     growing_ = true;
+    grownTo_ = now;
     placedByProgram_ = false;
+    grownLooks_ = 0;
+    grownSeen_.reset();
     QMetaObject::invokeMethod(
         this, [this] { KeepGrownFrameOnScreen(); }, Qt::QueuedConnection);
   }
+  // A program that grows its window in steps (a row at a time) has the window manager answer
+  // each step, and until the last answer is in, the window reads at a size and place of an
+  // earlier one: it is judged once it reads at the size the program gave last and its frame
+  // has stood still for a look.
   void KeepGrownFrameOnScreen() {
-    growing_ = false;
-    if (placedByProgram_ || !ShownFramed(window_) || !Normal(window_.windowState()) || corner_ || outer_) return;
+    if (placedByProgram_ || !ShownFramed(window_) || !Normal(window_.windowState()) || corner_ || outer_) {
+      growing_ = false;
+      return;
+    }
     const QRect frame = OuterRect(window_);
+    if ((window_.size() != grownTo_ || grownSeen_ != frame) && ++grownLooks_ < kPollLimit) {
+      grownSeen_ = frame;
+      QTimer::singleShot(kPollMs, this, [this] { KeepGrownFrameOnScreen(); });
+      return;
+    }
+    growing_ = false;
     const QPoint corner = CornerWithFrameOnScreen(frame);
     if (corner == frame.topLeft()) return;
     const QMargins frameMargins = Margins(window_);
-    MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
+    MoveItself(corner + QPoint(frameMargins.left(), frameMargins.top()));
     applied_ = Applied{frame, QRect(corner, frame.size()), frameMargins};
     StartPolling();
+  }
+  // The keeper's own move is no place the program gave.
+  void MoveItself(QPoint client) {
+    movingItself_ = true;
+    MoveClient(window_, client);
+    movingItself_ = false;
   }
 
   void NoteNormalMargins() {
@@ -367,7 +392,7 @@ class FrameKeeper : public QObject {
     corner_.reset();
     outer_.reset();
     if (client && *client != window_.size()) SizeClient(*client);
-    if (corner != frame.topLeft()) MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
+    if (corner != frame.topLeft()) MoveItself(corner + QPoint(frameMargins.left(), frameMargins.top()));
     const QRect placed(corner, outer);
     if (placed != frame) {
       applied_ = Applied{frame, placed, frameMargins};
@@ -419,7 +444,7 @@ class FrameKeeper : public QObject {
     applied_->margins = m;
     const QRect client = applied_->placed.marginsRemoved(m);
     if (client.size() != window_.size()) SizeClient(client.size());
-    MoveClient(window_, client.topLeft());
+    MoveItself(client.topLeft());
   }
 
   // A window made at a fixed size takes the size as its fixed one. A smallest size the program
@@ -472,6 +497,12 @@ class FrameKeeper : public QObject {
   // The program has placed the window since it last grew it; a look at a grown window is due.
   bool placedByProgram_ = false;
   bool growing_ = false;
+  // While a grown window is waiting to be judged: the size the program gave it last, the
+  // frame it read at the last look, and how many looks it has had.
+  QSize grownTo_;
+  std::optional<QRect> grownSeen_;
+  int grownLooks_ = 0;
+  bool movingItself_ = false;
 };
 
 }  // namespace
