@@ -422,7 +422,8 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
   placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
-  // A workspace entry of its own for each program one places: elsewhere, and smaller.
+  // A workspace entry of its own for each program one places: elsewhere, and smaller, whole on
+  // the screen (a frame reaching past it opens moved onto it).
   std::vector<ProgramRow> placedByWorkspace;
   std::map<std::string, ScreenRect> entries;
   for (const Run& run : placements.Runs()) {
@@ -430,7 +431,8 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
     placedByWorkspace.push_back(*run.row);
     const ScreenRect now = placements.Frame(run);
     const int number = int(placedByWorkspace.size());
-    entries[run.row->program] = {180 + 20 * number, 90 + 10 * number, now.width - 30, now.height - 20};
+    entries[run.row->program] =
+        OnScreen(180 + 20 * number, 90 + 10 * number, now.width - 30, now.height - 20, placements.Screen());
   }
   placements.End(false);
   if (::testing::Test::HasFatalFailure() || placedByWorkspace.empty()) return;
