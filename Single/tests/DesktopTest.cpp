@@ -121,6 +121,12 @@ struct SingleHere : SingleApp {
   CDlgSingle dialog{true, int(kChannel), 0};
 };
 
+// The cart type is the machine's: the program reads it from the machine-wide settings.
+void SetCartType(const char* cartType) {
+  platform::RegistryTree(platform::RegistryTree::LocalMachine().Folder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
+}
+
 class SingleOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +160,14 @@ class SingleOnTheDesktop : public ::testing::Test {
       return window != 0 && utilities::testing::WorkspaceEntriesOf(kSingleKind).size() == 1;
     }));
     Activate(window);
+  }
+  // Takes the focus of the program's window from its first control, the sorting method of
+  // the configuration layout, to the threshold box, as a user tabs there: past "Line Noise
+  // Cancellation", "Resort", "Extract Spikes" and the spike filter (the line-noise lists
+  // are disabled while cancellation is off, and the hidden controls take no focus).
+  void TabToTheThresholdBox() {
+    Activate(window);
+    for (int k = 0; k < 5; ++k) desktop.TypeKey("Tab");
   }
   void Activate(XWindow target) { ASSERT_TRUE(desktop.ActivateUntilActive(target, 60000, Pump)); }
   // Shows a window of this process and waits until the window manager has framed it. The
@@ -234,9 +248,14 @@ TEST_F(SingleOnTheDesktop, OpenedAndEndedItLeavesEveryThresholdAsItWas) {
 TEST_F(SingleOnTheDesktop, ATypedThresholdIsAppliedByEnterKeypadEnterAndTabAndSentOnce) {
   for (const char* cartType : {"Meridane", "Research"}) {
     SCOPED_TRACE(cartType);
-    platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
+    SetCartType(cartType);
     ThresholdReports reports(kChannel);
     StartSingle();
+    // The compact layout's first focus is the threshold box; the configuration layout's is
+    // the sorting method.
+    if (std::strcmp(cartType, "Research") == 0) {
+      ASSERT_NO_FATAL_FAILURE(TabToTheThresholdBox());
+    }
     struct Step {
       const char* typed;
       const char* key;
@@ -397,7 +416,7 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
 // is ended once its progress window shows the first of them taken.
 TEST_F(SingleOnTheDesktop, EndedDuringTheRmsEstimateItEndsAndSendsNoThreshold) {
   // The layout with the RMS estimate (the cart type is the machine's).
-  platform::RegistryTree(platform::RegistryTree::LocalMachine().Folder(), false).SetString("Software\\Veltrane\\GlobalSettings", "CartType", "Research");
+  SetCartType("Research");
   const std::vector<qzPKT_CHANINFO> before = Channels();
   // The signal lands inside a reading only at some rounds: the reading is short.
   for (int round = 0; round < 12; ++round) {
