@@ -136,6 +136,19 @@ std::string ChannelFieldsThatDiffer(const char* was, const char* is) {
   return fields;
 }
 
+// The configuration's differences from `original` once they are gone or a minute has passed,
+// each look made once the instrument has taken every request sent before it.
+std::vector<std::string> DifferencesLeft(const ConfigImageCopy& original) {
+  std::vector<std::string> differences;
+  PollUntil(
+      [&] {
+        differences = WaitUntilRequestsTaken() ? original.Differences() : std::vector<std::string>{"no answer"};
+        return differences.empty();
+      },
+      60000);
+  return differences;
+}
+
 }  // namespace
 
 bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -360,24 +373,22 @@ std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::
 
 void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
                        int32_t blockBefore, const std::string& guard) {
-  ASSERT_TRUE(WaitUntilRequestsTaken());
-  const std::vector<std::string> differences = original.Differences();
+  // A program whose requests met a ring that stayed full through all their tries (the main
+  // program held up by a busy machine) leaves what it kept to the main program's sweep,
+  // which sends it back within a second or so of the program's end.
+  const std::vector<std::string> differences = DifferencesLeft(original);
   EXPECT_THAT(differences, ::testing::IsEmpty());
   EXPECT_EQ(RecordingBlock(), blockBefore);
   EXPECT_THAT(ObjectsNamed(env, guard), ::testing::IsEmpty());
+  EXPECT_TRUE(PollUntil([&] { return ObjectsNamed(env, "qzUserSettings").empty(); }, 60000))
+      << ::testing::PrintToString(ObjectsNamed(env, "qzUserSettings"));
   if (!differences.empty()) original.PutBack();
   while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
 }
 
 void ExpectPutBackAfterItWasKilled(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
                                    int32_t blockBefore) {
-  std::vector<std::string> differences;
-  PollUntil(
-      [&] {
-        differences = WaitUntilRequestsTaken() ? original.Differences() : std::vector<std::string>{"no answer"};
-        return differences.empty();
-      },
-      60000);
+  const std::vector<std::string> differences = DifferencesLeft(original);
   EXPECT_THAT(differences, ::testing::IsEmpty()) << "the settings it had changed did not come back";
   EXPECT_TRUE(PollUntil([&] { return RecordingBlock() == blockBefore; }, 60000));
   EXPECT_TRUE(PollUntil([&] { return ObjectsNamed(env, "qzUserSettings").empty(); }, 60000))

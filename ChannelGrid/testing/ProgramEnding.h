@@ -105,8 +105,9 @@ std::optional<int> RunAgainWhileHeld(platform::ChildProcess& nexora, const std::
 
 // What every case checks once the program it ran has ended (a test failure where it does
 // not hold): once the instrument has taken every request, the configuration is as in
-// `original`, the recording blocks are as before and no single-copy guard named `guard` is
-// left. Then whatever a case that failed left is undone, so that the next case starts as
+// `original` (at once, or within a minute when the program left it to the main program's
+// sweep), the recording blocks are as before and no single-copy guard named `guard` and no
+// kept settings are left. Then whatever a case that failed left is undone, so that the next case starts as
 // the first did: the configuration put back, the recording blocks lowered.
 void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const ConfigImageCopy& original,
                        int32_t blockBefore, const std::string& guard);
