@@ -112,6 +112,9 @@ uint32_t qzSetWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n, uint32_t app, ui
   } else if (!ValidEntry(n)) {
     return 0;
   }
+  // The holder record names the entry before the entry names the program: killed at any
+  // moment after, the program leaves an entry the main program's sweep frees.
+  qzNoteWorkspaceEntry(status, n);
   qzWORKSPACEWINDOW& window = status->workspace[n - 1];
   Shared(window.entry).store(n, std::memory_order_relaxed);
   Shared(window.app).store(app, std::memory_order_relaxed);
@@ -120,7 +123,6 @@ uint32_t qzSetWorkspaceWindow(qzSTATUSBUFF* status, uint32_t n, uint32_t app, ui
   KeepUnlessMinusOne(window.top, top);
   KeepUnlessMinusOne(window.right, right);
   KeepUnlessMinusOne(window.bottom, bottom);
-  qzNoteWorkspaceEntry(status, n);
   return n;
 }
 
