@@ -406,12 +406,12 @@ class FrameKeeper : public QObject {
   // larger still), or, made at a fixed size, has its top-left corner moved onto it; one that
   // lies partly off the work areas (a place saved on a larger screen) is moved onto the
   // nearest as little as it must. A headless run's screen is nobody's, and its windows keep
-  // their place and size.
+  // their size.
   QRect OpeningFrame(const QRect& asked) {
     opened_ = true;
     placeAsOpening_ = false;
-    if (Headless()) return asked;
-    const std::optional<QRect> fitted = FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
+    const std::optional<QRect> fitted =
+        Headless() ? std::nullopt : FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
     if (fitted) return *fitted;
     return QRect(CornerWithFrameOnScreen(asked), asked.size());
   }
