@@ -1,7 +1,7 @@
-// The boxes and wizards of the suite's programs, beside the real main program under openbox:
-// each opens centred over the window it belongs to, as the user sees that window, every time
-// it opens; a window that cannot change size offers no maximise, and a box that waits for an
-// answer offers neither maximise nor minimise.
+// The boxes, file dialogs and wizards of the suite's programs, beside the real main program
+// under openbox: each opens centred over the window it belongs to, as the user sees that
+// window, every time it opens; a window that cannot change size offers no maximise, and a box
+// that waits for an answer offers neither maximise nor minimise.
 
 #include "NexoraSim/NexoraResource.h"
 #include "instlib/app/DlgAbout.h"
@@ -129,6 +129,20 @@ class ProgramsOnTheDesktop {
     });
   }
 
+  // The one box of the program over its window (transient for it), once it is shown framed
+  // and has come to rest.
+  XWindow ShownOwnedBox(const Program& program) {
+    XWindow window = 0;
+    const bool shown = WaitFor([&] {
+      for (XWindow candidate : desktop_.WindowsOf(program.pid))
+        if (candidate != program.window && desktop_.TransientFor(candidate) == program.window &&
+            desktop_.Framed(candidate))
+          window = candidate;
+      return window != 0;
+    });
+    return shown && Settled(window) ? window : 0;
+  }
+
   // Closes a box as its close box does, and waits until it is gone.
   bool CloseBox(XWindow box) {
     desktop_.Close(box);
@@ -196,6 +210,38 @@ TEST(BoxesOverTheirProgram, TheAboutBoxOpensOverItsProgramEveryTime) {
     const Program* program = desktop.Open(row.program);
     ASSERT_NE(program, nullptr) << row.program << " showed no window";
     ExpectAboutBoxOverItsProgram(desktop, *program, row.message, row.command, row.times);
+  }
+}
+
+// The file dialogs the programs open from their menus: each opens centred over its program's
+// window every time, as the other boxes do.
+TEST(BoxesOverTheirProgram, FileDialogsOpenOverTheirProgramEveryTime) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  // The programs' "Open" and "Load Mapfile" commands.
+  constexpr WPARAM kFileOpen = 57601, kLoadMapFile = 32771;
+  struct Row {
+    std::string program;
+    WPARAM command;
+    const char* dialog;
+  };
+  const Row rows[] = {
+      {"Raster", kFileOpen, "the open dialog"},
+      {"Oscilloscope", kFileOpen, "the open dialog"},
+      {"Panel", kLoadMapFile, "the map file dialog"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    const Program* program = desktop.Open(row.program);
+    ASSERT_NE(program, nullptr) << row.program << " showed no window";
+    for (int open = 1; open <= 3; ++open) {
+      const std::string what = std::string(row.dialog) + ", open " + std::to_string(open);
+      ASSERT_TRUE(PostMessage(program->handle, WM_COMMAND, row.command, 0));
+      const XWindow dialog = desktop.ShownOwnedBox(*program);
+      ASSERT_NE(dialog, 0u) << what << ": it did not show";
+      desktop.ExpectCentredOver(dialog, program->window, what);
+      ASSERT_TRUE(desktop.CloseBox(dialog)) << what << ": it did not close";
+    }
   }
 }
 

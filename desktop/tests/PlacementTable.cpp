@@ -6,6 +6,7 @@
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/Desktop.h"
+#include "tavrelgui/core/tests/PlaybackTesting.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ class Placements {
       if (!frame) continue;
       EXPECT_EQ(desktop_.OuterRect(run.window), *frame)
           << step_ << ": " << run.row->program << " opened at " << ToString(desktop_.OuterRect(run.window))
-          << ", not at " << ToString(*frame);
+          << ", not at " << ToString(*frame) << " (\"" << desktop_.Title(run.window) << "\")";
     }
   }
 
@@ -219,6 +220,49 @@ class Placements {
     return found->second;
   }
   ScreenRect Frame(const Run& run) const { return desktop_.OuterRect(run.window); }
+
+  // Another program (a pager, wmctrl) moves the window by its frame's corner to `place`,
+  // asked again until the frame rests there.
+  void MoveByAnotherProgram(const Run& run, const ScreenRect& place) {
+    ASSERT_TRUE(desktop_.MoveOuterUntilThere(run.window, place, kLimitMs))
+        << step_ << ": " << run.row->program << " was not moved to " << ToString(place) << ", it is at "
+        << ToString(desktop_.OuterRect(run.window));
+    ASSERT_TRUE(desktop_.Answers(run.window, kLimitMs)) << step_ << ": " << run.row->program << " hangs";
+  }
+
+  // The main program's window in the screen's bottom-right corner.
+  void ParkMainProgramWindow() {
+    const XWindow window = desktop_.MainWindowOf(nexora_->Pid());
+    ASSERT_NE(window, 0u) << step_ << ": the main program shows no window";
+    const ScreenRect now = desktop_.OuterRect(window);
+    const ScreenRect screen = desktop_.Screen();
+    const ScreenRect corner{screen.width - now.width, screen.height - now.height, now.width, now.height};
+    ASSERT_TRUE(desktop_.MoveOuterUntilThere(window, corner, kLimitMs))
+        << step_ << ": the main program's window stays at " << ToString(desktop_.OuterRect(window));
+  }
+
+  // The user brings the window to the front and drags it by its title bar by (dx, dy): it
+  // comes to rest exactly that far from where it was.
+  void ExpectDraggedBy(const Run& run, int dx, int dy) {
+    ASSERT_TRUE(desktop_.ActivateUntilActive(run.window, kLimitMs))
+        << step_ << ": " << run.row->program << " was not brought to the front";
+    const ScreenRect was = desktop_.OuterRect(run.window);
+    ASSERT_TRUE(desktop_.DragTitleBar(run.window, dx, dy, kLimitMs))
+        << step_ << ": " << run.row->program << " did not come with the pointer";
+    const ScreenRect dropped{was.left + dx, was.top + dy, was.width, was.height};
+    ExpectRestsAt(run, dropped, "dragged");
+    dragged_[run.row->program] = dropped;
+  }
+
+  // Maximised and restored as the title bar's button does: back exactly at the frame it had.
+  void ExpectRestoredWhereItWas(const Run& run) {
+    const ScreenRect was = desktop_.OuterRect(run.window);
+    ASSERT_TRUE(desktop_.MaximizeUntilDone(run.window, true, kLimitMs))
+        << step_ << ": " << run.row->program << " was not maximised";
+    ASSERT_TRUE(desktop_.MaximizeUntilDone(run.window, false, kLimitMs))
+        << step_ << ": " << run.row->program << " was not restored";
+    ExpectRestsAt(run, was, "restored");
+  }
   ScreenRect Screen() const { return desktop_.Screen(); }
   bool DesktopReady() const { return desktop_.WindowManagerRunning(); }
 
@@ -247,6 +291,15 @@ class Placements {
             if (!done(run)) ask(run);
         },
         platform::ui::testing::HeldFor(all, int(rest.count())), kLimitMs, {}, againMs);
+  }
+
+  // The frame comes to rest at `frame`: there, and still there a while later.
+  void ExpectRestsAt(const Run& run, const ScreenRect& frame, const char* what) const {
+    const bool rests = platform::ui::testing::WaitFor(
+        platform::ui::testing::HeldFor([&] { return desktop_.OuterRect(run.window) == frame; }, int(kSettled.count())),
+        kLimitMs);
+    EXPECT_TRUE(rests) << step_ << ": " << run.row->program << " " << what << " to "
+                       << ToString(desktop_.OuterRect(run.window)) << ", not to " << ToString(frame);
   }
 
   std::vector<XWindow> OwnedBoxes(const Run& run) const {
@@ -314,6 +367,28 @@ ScreenRect OnScreen(int left, int top, int width, int height, const ScreenRect& 
 
 }  // namespace
 
+// A player's processor record and playback state, looped back and stored by the main
+// program, as a file player announces itself.
+void AnnounceAPlayer() {
+  const qzPKT_PROCINFO stored = qzGetCfgBuffer(0)->procinfo[0];
+  qzPKT_PROCINFO processor = tavrelgui::testing::MakeProcessorRecord("Tavrel file player", &stored);
+  ASSERT_EQ(qzSendLocalPacket(&processor.header, 0), 0);
+  qzPKT_TAVREL state = tavrelgui::testing::MakeReport({.mode = 3,
+                                                       .flags = 3,
+                                                       .value = 0x0302,
+                                                       .name = "Rec01.nev",
+                                                       .length = 30000 * 600,
+                                                       .start = 0,
+                                                       .end = 30000 * 600});
+  ASSERT_EQ(qzSendLocalPacket(&state.header, 0), 0);
+  ASSERT_TRUE(platform::ui::testing::WaitFor([] {
+    uint32_t flags = 0;
+    qzGetInstrumentType(1, &flags, 0);
+    return (flags & qzINSTTYPE_PLAYER) &&
+           qzGetTavrelConfig(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) == qzRESULT_OK;
+  }));
+}
+
 void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
   platform::testing::TestEnvironment env;
   Placements placements(rows);
@@ -347,7 +422,8 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
   placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
-  // A workspace entry of its own for each program one places: elsewhere, and smaller.
+  // A workspace entry of its own for each program one places: elsewhere, and smaller, whole on
+  // the screen (a frame reaching past it opens moved onto it).
   std::vector<ProgramRow> placedByWorkspace;
   std::map<std::string, ScreenRect> entries;
   for (const Run& run : placements.Runs()) {
@@ -355,7 +431,8 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows) {
     placedByWorkspace.push_back(*run.row);
     const ScreenRect now = placements.Frame(run);
     const int number = int(placedByWorkspace.size());
-    entries[run.row->program] = {180 + 20 * number, 90 + 10 * number, now.width - 30, now.height - 20};
+    entries[run.row->program] =
+        OnScreen(180 + 20 * number, 90 + 10 * number, now.width - 30, now.height - 20, placements.Screen());
   }
   placements.End(false);
   if (::testing::Test::HasFatalFailure() || placedByWorkspace.empty()) return;
@@ -403,24 +480,72 @@ void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts) {
   }
 }
 
+void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  placements.Start("moved by another program");
+  if (::testing::Test::HasFatalFailure()) return;
+  // openbox holds a dragged window a while where one of its edges meets the opposite edge of
+  // another window: every window lies in the top-left corner, the main program's in the
+  // bottom-right one, so that no such edge lies in the way of a drag from near that corner.
+  const ScreenRect screen = placements.Screen();
+  placements.ParkMainProgramWindow();
+  for (const Run& run : placements.Runs()) {
+    const ScreenRect now = placements.Frame(run);
+    placements.MoveByAnotherProgram(run, {0, 0, now.width, now.height});
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (const Run& run : placements.Runs()) {
+    if (run.row->keeps == Keeps::Nothing) continue;
+    const ScreenRect now = placements.Frame(run);
+    placements.MoveByAnotherProgram(run, OnScreen(20, 20, now.width, now.height, screen));
+    if (::testing::Test::HasFatalFailure()) return;
+    placements.ExpectDraggedBy(run, 60, 40);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (run.row->keeps == Keeps::PlaceAndSize) placements.ExpectRestoredWhereItWas(run);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Ended now, each comes back where the user dragged it.
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.Start("started again");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
+  placements.End(false);
+}
+
 namespace {
 
 // The show commands a program saves with its frame.
 constexpr uint32_t kShownNormally = 1, kShownMaximised = 3;
 
-// Leaves in each program's settings the frame a larger screen saved for it, shown normally or
-// maximised.
-void SaveFrame(const std::vector<ProgramRow>& rows, const ScreenRect& frame, uint32_t show) {
+// Leaves in each program's settings the frame `frame` gives it (none for nothing), as a
+// larger screen saved it, shown normally or maximised.
+void SaveFrames(const std::vector<ProgramRow>& rows,
+                const std::function<std::optional<ScreenRect>(const ProgramRow&)>& frameOf, uint32_t show) {
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
   for (const ProgramRow& row : rows) {
-    if (row.keeps != Keeps::PlaceAndSize) continue;
-    const std::string section = "Software\\Veltrane\\" + row.program + "\\Window";
+    const std::optional<ScreenRect> frame = frameOf(row);
+    if (!frame) continue;
+    const std::string section =
+        "Software\\Veltrane\\" + (row.settings.empty() ? row.program : row.settings) + "\\Window";
     user.SetDword(section.c_str(), "Show", show);
-    user.SetDword(section.c_str(), "Left", uint32_t(frame.left));
-    user.SetDword(section.c_str(), "Right", uint32_t(frame.left + frame.width));
-    user.SetDword(section.c_str(), "Top", uint32_t(frame.top));
-    user.SetDword(section.c_str(), "Bottom", uint32_t(frame.top + frame.height));
+    user.SetDword(section.c_str(), "Left", uint32_t(frame->left));
+    user.SetDword(section.c_str(), "Right", uint32_t(frame->left + frame->width));
+    user.SetDword(section.c_str(), "Top", uint32_t(frame->top));
+    user.SetDword(section.c_str(), "Bottom", uint32_t(frame->top + frame->height));
   }
+}
+
+// The same frame for each program whose window the user sizes.
+void SaveFrame(const std::vector<ProgramRow>& rows, const ScreenRect& frame, uint32_t show) {
+  SaveFrames(
+      rows,
+      [&](const ProgramRow& row) {
+        return row.keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(frame) : std::nullopt;
+      },
+      show);
 }
 
 }  // namespace
@@ -438,11 +563,41 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
   placements.ExpectWholeFramesOnScreen();
+  // Each as a larger screen left it: at the size it has here, past this one's right and
+  // bottom edges.
+  std::map<std::string, ScreenRect> partlyOff;
+  for (const Run& run : placements.Runs()) {
+    if (run.row->keeps == Keeps::Nothing) continue;
+    const ScreenRect now = placements.Frame(run);
+    partlyOff[run.row->program] = {screen.width - now.width / 2, screen.height - now.height / 3, now.width, now.height};
+  }
   placements.End(false);
   if (::testing::Test::HasFatalFailure()) return;
 
-  // As a screen 300 wider and 60 higher left them.
-  const ScreenRect larger{40, 30, screen.width + 300, screen.height + 60};
+  SaveFrames(
+      rows,
+      [&](const ProgramRow& row) {
+        const auto saved = partlyOff.find(row.program);
+        return saved == partlyOff.end() ? std::nullopt : std::optional<ScreenRect>(saved->second);
+      },
+      kShownNormally);
+  placements.Start("saved partly off the screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectWholeFramesOnScreen();
+  // Moved onto the screen no further than it must.
+  placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+    const auto saved = partlyOff.find(run.row->program);
+    if (saved == partlyOff.end()) return std::nullopt;
+    const ScreenRect& frame = saved->second;
+    return OnScreen(frame.left, frame.top, frame.width, frame.height, screen);
+  });
+  placements.End(false);
+  const bool sizable =
+      std::any_of(rows.begin(), rows.end(), [](const ProgramRow& row) { return row.keeps == Keeps::PlaceAndSize; });
+  if (::testing::Test::HasFatalFailure() || !sizable) return;
+
+  // As a 1600x1000 screen left them.
+  const ScreenRect larger{40, 30, 1500, 940};
   SaveFrame(rows, larger, kShownNormally);
   placements.Start("saved on a larger screen");
   if (::testing::Test::HasFatalFailure()) return;
@@ -454,8 +609,17 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.Start("saved maximised on a larger screen");
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
+  placements.ExpectWholeFramesOnScreen();
   placements.Maximize(false);
   placements.ExpectFrames(whole);
+  // Ended maximised here, each comes back maximised whole on this screen.
+  placements.Maximize(true);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.Start("ended maximised on this screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.ExpectWholeFramesOnScreen();
   placements.End(false);
 }
 

@@ -35,9 +35,15 @@ struct ProgramRow {
   // What the program needs of the main program's instance before it starts (run with this
   // process attached to the instance); null for nothing.
   std::function<void()> prepare;
+  // The name the program's settings go under, where it is not the program file's.
+  std::string settings;
 };
 
 void ExpectPlacesKept(const std::vector<ProgramRow>& rows);
+
+// Instrument 1 of the main program the test process is attached to announces itself as a file
+// player with a file open (the only instrument TavrelGUI controls).
+void AnnounceAPlayer();
 
 // Started `restarts` times, each time dragged a little further (down by a title bar's
 // height, across by a border's width, as a window that came back at its client area would
@@ -51,11 +57,18 @@ void ExpectNoCreep(const std::vector<ProgramRow>& rows, int restarts);
 // comes back there, not maximised.
 void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows);
 
+// Each window moved by another program (a pager, wmctrl: by its frame's corner) and then
+// dragged by its title bar by the user comes to rest exactly where the pointer let it go;
+// maximised and restored then, it comes back exactly there; ended and started again, it opens
+// there.
+void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
+
 // On a screen smaller than the one the programs were made for or left their frames on: at the
-// first start each window opens whole on the screen. Each that keeps its frame, saved larger
-// than the screen, comes back fitted to it, whole; saved so maximised, it comes back
-// maximised and is restored to that fitted frame. (Each row's program file names its
-// settings.)
+// first start each window opens whole on the screen. Each that keeps its place, saved partly
+// past the screen's edges, comes back whole on it, moved no further than it must. Each that
+// keeps its frame, saved larger than the screen, comes back fitted to it, whole; saved so
+// maximised, it comes back maximised, no larger than the screen, and is restored to that
+// fitted frame; ended maximised on this screen, it comes back so again.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
 }  // namespace desktop::testing

@@ -193,6 +193,7 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
   if (request.folder) {
     platform::ui::detail::FolderChooser dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
                                                QString::fromUtf8(request.initialFolder.c_str()), request.flags);
+    platform::ui::detail::OpenOverOwner(dialog);
     platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
     return dialog.Chosen().toUtf8().toStdString();
@@ -200,6 +201,7 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
   platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
+  platform::ui::detail::OpenOverOwner(dialog);
   platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
@@ -227,6 +229,7 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
   platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
+  platform::ui::detail::OpenOverOwner(dialog);
   platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -333,7 +333,7 @@ void CWnd::Attach(QWidget* widget, bool owned) {
     m_hWnd = (HWND(ui::OwnPid()) << 32) | number;
   }
   if (widget->isWindow()) {
-    ui::KeepTitleOnScreen(*widget);
+    ui::KeepFrameOnWorkArea(*widget);
     ui::OfferOnlyUsableTitleButtons(*widget);
   }
   OnAttached();

@@ -129,7 +129,7 @@ class CWnd {
   // A top-level window's frame: MoveWindow and SetWindowPos put its outer corner (title bar
   // included) where they are asked and size its client area; SetWindowRect gives it the
   // outer rectangle GetWindowRect reads, the frame included. Both hold exactly once the
-  // window manager has framed the window. A window opens with its title bar on the screen.
+  // window manager has framed the window. A window opens whole on a work area.
   void SetWindowRect(const CRect& outer);
   // How a top-level window is shown and its normal rectangle, which a maximised window goes
   // back to (a child window: shown normally, its window rectangle).

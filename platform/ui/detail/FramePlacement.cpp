@@ -2,9 +2,12 @@
 
 #include "platform/ui/detail/Bridge.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -19,9 +22,6 @@ namespace platform::ui::detail {
 
 namespace {
 
-// Enough of a title bar across to take hold of it.
-constexpr int kTitleHold = 100;
-
 bool Titled(const QWidget& window) {
   if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) return false;
   const Qt::WindowType type = window.windowType();
@@ -34,8 +34,57 @@ bool FixedSize(const QWidget& window) { return window.minimumSize() == window.ma
 bool Enlarged(Qt::WindowStates states) { return states & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 bool Normal(Qt::WindowStates states) { return !Enlarged(states) && !(states & Qt::WindowMinimized); }
 
+std::vector<QRect> WorkAreasOr(std::vector<QRect> workAreas) {
+  if (workAreas.empty()) {
+    for (const QScreen* screen : QGuiApplication::screens()) workAreas.push_back(screen->availableGeometry());
+  }
+  return workAreas;
+}
+
+// The work area nearest to a point (null when there is none).
+const QRect* NearestArea(const std::vector<QRect>& workAreas, QPoint point) {
+  const QRect* nearest = nullptr;
+  long long nearestDistance = LLONG_MAX;
+  for (const QRect& area : workAreas) {
+    const long long dx = point.x() < area.left() ? area.left() - point.x()
+                         : point.x() > area.right() ? point.x() - area.right()
+                                                    : 0;
+    const long long dy = point.y() < area.top() ? area.top() - point.y()
+                         : point.y() > area.bottom() ? point.y() - area.bottom()
+                                                     : 0;
+    if (dx * dx + dy * dy < nearestDistance) {
+      nearestDistance = dx * dx + dy * dy;
+      nearest = &area;
+    }
+  }
+  return nearest;
+}
+
+std::optional<QRect> WorkAreaNearest(const QRect& frame) {
+  const std::vector<QRect> areas = WorkAreasOr({});
+  const QRect* nearest = NearestArea(areas, frame.center());
+  return nearest ? std::optional<QRect>(*nearest) : std::nullopt;
+}
+
+// Whether the frame lies whole on the work areas (across two side by side, say).
+bool WholeOn(const std::vector<QRect>& workAreas, const QRect& frame) {
+  QRegion areas;
+  for (const QRect& area : workAreas) areas += area;
+  return QRegion(frame).subtracted(areas).isEmpty();
+}
+
+// The frame the window manager will put round a window it has not framed yet: the one
+// another window of the program has (a manager frames a program's windows alike), else one as
+// large as the toolkit takes a frame it does not know to be (40 pixels above, 10 elsewhere).
+QMargins KnownFrameMargins(const QWidget& window) {
+  for (const QWidget* other : QApplication::topLevelWidgets())
+    if (other != &window && other->isVisible() && Titled(*other) && Normal(other->windowState()) && Framed(*other))
+      return Margins(*other);
+  return QMargins(10, 40, 10, 10);
+}
+
 // Keeps, for one top-level window, what was asked of its frame before the frame was known,
-// and looks once, when the window first shows framed, that its title bar can be reached.
+// and looks once, when the window first shows framed, that it lies whole on a work area.
 class FrameKeeper : public QObject {
  public:
   explicit FrameKeeper(QWidget& window) : QObject(&window), window_(window) {
@@ -76,6 +125,8 @@ class FrameKeeper : public QObject {
     const QRect normal = askedNormal_.value_or(NormalOuterRect(window_));
     askedNormal_ = QRect(corner.value_or(normal.topLeft()), outer.value_or(normal.size()));
   }
+  // The program gave the window a place of its own (it may be where the window was).
+  void PlacedByProgram() { placedByProgram_ = true; }
   // The frame is known: what was asked is done.
   void Done() {
     corner_.reset();
@@ -90,6 +141,13 @@ class FrameKeeper : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;
+    // The program placed or sized the window (the window system's own changes come
+    // spontaneous): the toolkit has named the client area's corner as its reference point.
+    const bool placedHere = (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !event->spontaneous();
+    if (placedHere) NameFrameCornerAgain();
+    if (!cornerNamed_) NameFrameCornerSoon();
+    if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
+    if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
       case QEvent::Hide:
         RememberHiddenFrame();
@@ -99,6 +157,7 @@ class FrameKeeper : public QObject {
         break;
       case QEvent::Show:
         hidden_.reset();
+        if (!event->spontaneous()) SmallestSizeFitsWhenMaximised();
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
@@ -124,6 +183,75 @@ class FrameKeeper : public QObject {
     if (window_.isVisible() || !Framed(window_)) return;
     hidden_ = window_.geometry().marginsAdded(Margins(window_));
     hiddenMargins_ = hidden_->size() - window_.size();
+  }
+
+  // A window the program shows maximised is maximised by the window manager as it maps it,
+  // and openbox makes it no smaller than the program's smallest size, however large the work
+  // area: that size yields to the work area before the window is mapped, less the frame round
+  // it. Nobody knows that frame yet: the one the window or another window of the program had,
+  // else one as large as the toolkit assumes of a frame it does not know.
+  void SmallestSizeFitsWhenMaximised() {
+    if (Headless() || FixedSize(window_) || !Enlarged(window_.windowState())) return;
+    const std::optional<QRect> area = WorkAreaNearest(NormalOuterRect(window_));
+    if (!area) return;
+    const QMargins frame = normalMargins_.value_or(KnownFrameMargins(window_));
+    const QSize room = area->marginsRemoved(frame).size().expandedTo(QSize(1, 1));
+    const QSize smallest = window_.minimumSize();
+    if (smallest.width() > room.width() || smallest.height() > room.height())
+      window_.setMinimumSize(smallest.boundedTo(room));
+  }
+
+  // The program sized the window, and placed it nowhere new (as a window laid out again once
+  // it knows what it shows grows at its bottom): one that lay whole on a work area and now
+  // reaches past it is moved back onto it, as little as it must. A program that placed it too
+  // keeps the place it gave.
+  void Grown(QSize before) {
+    const QSize now = window_.size();
+    if (now.width() <= before.width() && now.height() <= before.height()) return;
+    if (!window_.isVisible() || !ShownFramed(window_) || !Normal(window_.windowState()) || corner_ || outer_) return;
+    const QRect frame = OuterRect(window_);
+    const QRect was(frame.topLeft(), before + (frame.size() - now));
+    if (growing_) {
+      grownTo_ = now;
+      return;
+    }
+    if (CornerWithFrameOnScreen(was) != was.topLeft()) return;
+    growing_ = true;
+    grownTo_ = now;
+    placedByProgram_ = false;
+    grownLooks_ = 0;
+    grownSeen_.reset();
+    QMetaObject::invokeMethod(
+        this, [this] { KeepGrownFrameOnScreen(); }, Qt::QueuedConnection);
+  }
+  // A program that grows its window in steps (a row at a time) has the window manager answer
+  // each step, and until the last answer is in, the window reads at a size and place of an
+  // earlier one: it is judged once it reads at the size the program gave last and its frame
+  // has stood still for a look.
+  void KeepGrownFrameOnScreen() {
+    if (placedByProgram_ || !ShownFramed(window_) || !Normal(window_.windowState()) || corner_ || outer_) {
+      growing_ = false;
+      return;
+    }
+    const QRect frame = OuterRect(window_);
+    if ((window_.size() != grownTo_ || grownSeen_ != frame) && ++grownLooks_ < kPollLimit) {
+      grownSeen_ = frame;
+      QTimer::singleShot(kPollMs, this, [this] { KeepGrownFrameOnScreen(); });
+      return;
+    }
+    growing_ = false;
+    const QPoint corner = CornerWithFrameOnScreen(frame);
+    if (corner == frame.topLeft()) return;
+    const QMargins frameMargins = Margins(window_);
+    MoveItself(corner + QPoint(frameMargins.left(), frameMargins.top()));
+    applied_ = Applied{frame, QRect(corner, frame.size()), frameMargins};
+    StartPolling();
+  }
+  // The keeper's own move is no place the program gave.
+  void MoveItself(QPoint client) {
+    movingItself_ = true;
+    MoveClient(window_, client);
+    movingItself_ = false;
   }
 
   void NoteNormalMargins() {
@@ -170,6 +298,7 @@ class FrameKeeper : public QObject {
         if (!Waiting() || ++polls_ > (Checking() ? kCheckPolls : kPollLimit)) {
           poll_->stop();
           applied_.reset();
+          if (!cornerNamed_) NameFrameCornerSoon();
           return;
         }
         LookSoon();
@@ -177,6 +306,43 @@ class FrameKeeper : public QObject {
     }
     polls_ = 0;
     poll_->start();
+  }
+
+  // A window manager keeps each window's place by a reference point the window names (its
+  // gravity): its frame's outer corner or its client area's. The toolkit names the client
+  // area's corner from the moment the program places or sizes the client area, the frame's
+  // only while it places the frame. Moved by another program that names the other point (a
+  // pager, or wmctrl, naming the frame's corner), openbox keeps the point it was given as
+  // though it were the window's own: the user's next drag, or a restore from maximised, then
+  // puts the window off by its frame's border and title bar. A window's place here is its
+  // frame's, so every shown window names its frame's corner, asked for where the frame is.
+  //
+  // The program has just placed or sized the window (the toolkit has sent its request, and
+  // knows the frame the program asked for): named again at once, after that request.
+  void NameFrameCornerAgain() {
+    cornerNamed_ = false;
+    if (window_.isVisible() && ShownFramed(window_) && Normal(window_.windowState())) NameFrameCorner();
+  }
+  // Shown with nothing placed since (as the window manager placed it): named once the
+  // placement of its opening is done and stands, where no request of the program's own is on
+  // its way (the frame known is the one the window manager last told). Not while the window
+  // is maximised, whose place is the window manager's.
+  void NameFrameCornerSoon() {
+    if (namingCorner_ || !ShownFramed(window_)) return;
+    namingCorner_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          namingCorner_ = false;
+          if (!cornerNamed_ && ShownFramed(window_) && Normal(window_.windowState()) && !Waiting()) NameFrameCorner();
+        },
+        Qt::QueuedConnection);
+  }
+  void NameFrameCorner() {
+    if (QWindow* handle = window_.windowHandle()) {
+      handle->setFramePosition(OuterRect(window_).topLeft());
+      cornerNamed_ = true;
+    }
   }
 
   // Not inside the event itself: a paint or a move under way finishes first.
@@ -217,8 +383,7 @@ class FrameKeeper : public QObject {
     QPoint corner = corner_.value_or(frame.topLeft());
     bool sized = outer_.has_value();
     if (Opening()) {
-      const QRect opening =
-          OpeningFrame(QRect(corner, outer), corner_.has_value(), window_.geometry().top() - frame.top());
+      const QRect opening = OpeningFrame(QRect(corner, outer));
       sized = sized || opening.size() != outer;
       corner = opening.topLeft();
       outer = opening.size();
@@ -227,7 +392,7 @@ class FrameKeeper : public QObject {
     corner_.reset();
     outer_.reset();
     if (client && *client != window_.size()) SizeClient(*client);
-    if (corner != frame.topLeft()) MoveClient(window_, corner + QPoint(frameMargins.left(), frameMargins.top()));
+    if (corner != frame.topLeft()) MoveItself(corner + QPoint(frameMargins.left(), frameMargins.top()));
     const QRect placed(corner, outer);
     if (placed != frame) {
       applied_ = Applied{frame, placed, frameMargins};
@@ -235,19 +400,20 @@ class FrameKeeper : public QObject {
     }
   }
 
-  // Where and how large a window opens. One larger than its work area is made to fit it (also
-  // when the program would have it larger still), or, made at a fixed size, has its top-left
-  // corner moved onto it; a headless run's screen is nobody's, and its windows keep their
-  // size. Otherwise a place the program asked for (the user's own, saved) stays while its
-  // title bar can be reached, and a window nobody placed opens whole on a work area.
-  QRect OpeningFrame(const QRect& asked, bool cornerAsked, int titleHeight) {
+  // Where and how large a window opens, or comes back from maximised to a frame asked for
+  // before it was shown: whole on a work area. One larger than its work area (made for a
+  // larger screen, or saved on one) is made to fit it (also when the program would have it
+  // larger still), or, made at a fixed size, has its top-left corner moved onto it; one that
+  // lies partly off the work areas (a place saved on a larger screen) is moved onto the
+  // nearest as little as it must. A headless run's screen is nobody's, and its windows keep
+  // their place and size.
+  QRect OpeningFrame(const QRect& asked) {
     opened_ = true;
     placeAsOpening_ = false;
-    const std::optional<QRect> fitted =
-        Headless() ? std::nullopt : FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
+    if (Headless()) return asked;
+    const std::optional<QRect> fitted = FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
     if (fitted) return *fitted;
-    const QPoint corner = cornerAsked ? CornerWithTitleOnScreen(asked, titleHeight) : CornerWithFrameOnScreen(asked);
-    return QRect(corner, asked.size());
+    return QRect(CornerWithFrameOnScreen(asked), asked.size());
   }
 
   // The window manager may still answer a request sent before this placement with the
@@ -263,9 +429,7 @@ class FrameKeeper : public QObject {
       // with no word back: once it has settled, the placement is asked for once more.
       if (!applied_->askedAgainAt && polls_ >= kConfirmPolls) {
         applied_->askedAgainAt = polls_;
-        const QRect client = window_.geometry();
-        window_.setGeometry(client.translated(1, 0));
-        window_.setGeometry(client);
+        NameFrameCorner();
       } else if (applied_->askedAgainAt && polls_ >= *applied_->askedAgainAt + kConfirmPolls) {
         applied_.reset();
       }
@@ -280,7 +444,7 @@ class FrameKeeper : public QObject {
     applied_->margins = m;
     const QRect client = applied_->placed.marginsRemoved(m);
     if (client.size() != window_.size()) SizeClient(client.size());
-    MoveClient(window_, client.topLeft());
+    MoveItself(client.topLeft());
   }
 
   // A window made at a fixed size takes the size as its fixed one. A smallest size the program
@@ -327,6 +491,18 @@ class FrameKeeper : public QObject {
   // shown maximised): it is placed as the frame of a window that opens.
   bool placeAsOpening_ = false;
   bool looking_ = false;
+  // The window names its frame's corner as its reference point (see NameFrameCornerAgain).
+  bool cornerNamed_ = false;
+  bool namingCorner_ = false;
+  // The program has placed the window since it last grew it; a look at a grown window is due.
+  bool placedByProgram_ = false;
+  bool growing_ = false;
+  // While a grown window is waiting to be judged: the size the program gave it last, the
+  // frame it read at the last look, and how many looks it has had.
+  QSize grownTo_;
+  std::optional<QRect> grownSeen_;
+  int grownLooks_ = 0;
+  bool movingItself_ = false;
 };
 
 }  // namespace
@@ -404,6 +580,7 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
   }
   if (!Titled(window)) return;
   FrameKeeper* keeper = FrameKeeper::Of(window, true);
+  if (corner) keeper->PlacedByProgram();
   if (!window.isVisible()) keeper->PlaceHidden(corner, outer);
   if (framed && window.isVisible())
     keeper->Done();
@@ -415,39 +592,9 @@ void ForgetOuterSize(QWidget& window) {
   if (FrameKeeper* keeper = FrameKeeper::Of(window, false)) keeper->ForgetSize();
 }
 
-void KeepTitleOnScreen(QWidget& window) {
+void KeepFrameOnWorkArea(QWidget& window) {
   if (Titled(window)) FrameKeeper::Of(window, true);
 }
-
-namespace {
-
-std::vector<QRect> WorkAreasOr(std::vector<QRect> workAreas) {
-  if (workAreas.empty()) {
-    for (const QScreen* screen : QGuiApplication::screens()) workAreas.push_back(screen->availableGeometry());
-  }
-  return workAreas;
-}
-
-// The work area nearest to a point (null when there is none).
-const QRect* NearestArea(const std::vector<QRect>& workAreas, QPoint point) {
-  const QRect* nearest = nullptr;
-  long long nearestDistance = LLONG_MAX;
-  for (const QRect& area : workAreas) {
-    const long long dx = point.x() < area.left() ? area.left() - point.x()
-                         : point.x() > area.right() ? point.x() - area.right()
-                                                    : 0;
-    const long long dy = point.y() < area.top() ? area.top() - point.y()
-                         : point.y() > area.bottom() ? point.y() - area.bottom()
-                                                     : 0;
-    if (dx * dx + dy * dy < nearestDistance) {
-      nearestDistance = dx * dx + dy * dy;
-      nearest = &area;
-    }
-  }
-  return nearest;
-}
-
-}  // namespace
 
 std::optional<QRect> FrameFittedToWorkArea(const QRect& frame, QSize smallest, std::vector<QRect> workAreas) {
   workAreas = WorkAreasOr(std::move(workAreas));
@@ -457,31 +604,9 @@ std::optional<QRect> FrameFittedToWorkArea(const QRect& frame, QSize smallest, s
   return QRect(CornerWithFrameOnScreen(fitted, {*nearest}), fitted.size());
 }
 
-QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas) {
-  workAreas = WorkAreasOr(std::move(workAreas));
-  const QRect title(frame.topLeft(), QSize(frame.width(), std::max(1, titleHeight)));
-  const int hold = std::min(frame.width(), kTitleHold);
-  // A title bar lying whole in height and far enough across in a work area can be dragged.
-  for (const QRect& area : workAreas) {
-    const QRect inside = title & area;
-    if (inside.height() == title.height() && inside.width() >= hold) return frame.topLeft();
-  }
-  const QRect* nearest = NearestArea(workAreas, title.center());
-  if (!nearest) return frame.topLeft();
-  const QRect& area = *nearest;
-  // Into the nearest work area: the title bar's top no higher than the area's and its bottom
-  // no lower; across, it stays unless too little of it lies over the area.
-  const int top = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - title.height()));
-  const int overlap = std::min(title.right(), area.right()) - std::max(title.left(), area.left()) + 1;
-  const int left =
-      overlap >= hold ? frame.left() : std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-  return QPoint(left, top);
-}
-
 QPoint CornerWithFrameOnScreen(const QRect& frame, std::vector<QRect> workAreas) {
   workAreas = WorkAreasOr(std::move(workAreas));
-  for (const QRect& area : workAreas)
-    if (area.contains(frame)) return frame.topLeft();
+  if (WholeOn(workAreas, frame)) return frame.topLeft();
   const QRect* nearest = NearestArea(workAreas, frame.center());
   if (!nearest) return frame.topLeft();
   // Moved no further than it must; a frame larger than the area has its top-left corner in it.

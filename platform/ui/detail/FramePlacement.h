@@ -3,12 +3,15 @@
 // frame's outer rectangle, title bar included, as the user sees it and as GetWindowRect
 // reads it. Before the window manager has framed a window nobody knows how wide that frame
 // is, so what a program asks for then is applied as well as it can be and again, exactly,
-// once the frame is there. A window that opens is never left with its title bar off the
-// screen, where it could not be dragged, and one that opens where the program did not place
-// it opens with its whole frame on a work area. A window that opens larger than its work
-// area (a size made for a larger screen, or saved on one) is made to fit it when it can be
-// sized, and is otherwise moved with its top-left corner onto it; on the offscreen platform,
-// whose screen nobody sees, windows keep their size.
+// once the frame is there. A window opens, and comes back from maximised, with its whole
+// frame on a work area: one placed partly off the work areas (a place saved on a larger
+// screen) is moved onto the nearest, and one larger than its work area (a size made for a
+// larger screen, or saved on one) is made to fit it when it can be sized, and is otherwise
+// moved with its top-left corner onto it; one the program grows past the work area it lay
+// whole on is moved back onto it; the smallest size of one shown maximised yields to the work
+// area. On the offscreen platform, whose screen nobody sees, windows keep their size. To the
+// window manager, too, a window's place is its frame's outer corner (the reference point it
+// names), whoever placed it last.
 
 #include <QMargins>
 #include <QPoint>
@@ -59,13 +62,9 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
 // no longer holds.
 void ForgetOuterSize(QWidget& window);
 
-// Watches a titled top-level window from now on, so that it opens with its title bar on the
-// screen (and whole on a work area when the program did not place it).
-void KeepTitleOnScreen(QWidget& window);
-
-// Where a frame at `frame` goes so that its title bar (`titleHeight` high) can be reached on
-// one of the work areas (the screens' when none are given): unchanged when it can.
-QPoint CornerWithTitleOnScreen(const QRect& frame, int titleHeight, std::vector<QRect> workAreas = {});
+// Watches a titled top-level window from now on, so that it opens whole on a work area and
+// names its frame's corner as its place.
+void KeepFrameOnWorkArea(QWidget& window);
 
 // Where a frame at `frame` goes so that it lies whole on one of the work areas (the screens'
 // when none are given), the nearest: unchanged when it does.

@@ -223,6 +223,48 @@ void Desktop::MoveOuter(XWindow window, const ScreenRect& outer) {
                       outer.width - frame.left - frame.right, outer.height - frame.top - frame.bottom});
 }
 
+void Desktop::RequestMove(XWindow window, int x, int y) {
+  if (!Connected()) return;
+  XMoveWindow(state_->display, window, x, y);
+  XFlush(state_->display);
+}
+
+bool Desktop::DragTitleBar(XWindow window, int dx, int dy, int limitMs, const std::function<void()>& pump) {
+  if (!Connected()) return false;
+  Display* display = state_->display;
+  const ScreenRect frame = OuterRect(window);
+  const int title = Extents(window).top;
+  // On the title itself: clear of the icon at its left and the buttons at its right.
+  const int x = frame.left + frame.width / 3;
+  const int y = frame.top + std::max(1, title / 2);
+  const auto pointTo = [&](int px, int py) {
+    XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+    XSync(display, False);
+  };
+  pointTo(x, y);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XSync(display, False);
+  constexpr int kSteps = 20;
+  for (int step = 1; step <= kSteps; ++step) pointTo(x + dx * step / kSteps, y + dy * step / kSteps);
+  // The manager takes a drag up once the pointer has moved on from where it was pressed, and
+  // follows the pointer from then on: one that read the steps before it took the drag up has
+  // the pointer moved on again, as a hand does, until the frame has started to come with it.
+  // Where it ends is the manager's to say, after the last step and before the button is let go.
+  const bool followed = AskUntil(
+      [&] {
+        pointTo(x + dx + 1, y + dy + 1);
+        pointTo(x + dx, y + dy);
+      },
+      [&] {
+        const ScreenRect now = OuterRect(window);
+        return now.left != frame.left || now.top != frame.top;
+      },
+      limitMs, pump, 200);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  return followed;
+}
+
 void Desktop::Maximize(XWindow window, bool maximize) {
   if (!Connected()) return;
   constexpr long kRemove = 0;

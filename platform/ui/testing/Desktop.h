@@ -89,6 +89,14 @@ class Desktop {
   // Asks the manager to put the frame's outer rectangle at `outer`, as a user's drag of the
   // title bar and of an edge would.
   void MoveOuter(XWindow window, const ScreenRect& outer);
+  // Another program's move of the window, as a configure request names it (xdotool's
+  // windowmove): the manager reads (x, y) as the place of the reference point the window
+  // itself names (its gravity), the frame's outer corner or the client area's.
+  void RequestMove(XWindow window, int x, int y);
+  // Drags the window by its title bar with the pointer, as a user does: pressed on the title
+  // bar, moved by (dx, dy) in small steps, and let go there once the frame has started to come
+  // with the pointer (false when it had not after `limitMs`; it is let go all the same).
+  bool DragTitleBar(XWindow window, int dx, int dy, int limitMs = 60000, const std::function<void()>& pump = {});
   // Asks the manager to maximise the window, or to give a maximised one its normal frame
   // back, as the maximise button of its title bar does; whether it is maximised now.
   void Maximize(XWindow window, bool maximize);

@@ -2,7 +2,8 @@
 // reads it to save it: a window hidden as it closes still has the frame it was shown with
 // once the manager has let it go, and a maximised window has the normal frame it goes back
 // to, also when it was shown maximised at once with the frame it was given before. A window
-// larger than the work area opens fitted to it.
+// opens whole on the work area (fitted to it when larger), stays whole on it as its program
+// grows it, and keeps the frame's place whoever moved it.
 
 #include "platform/ui/Ui.h"
 #include "platform/ui/testing/Desktop.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace frame_placement_desktop_test {
 namespace {
@@ -231,7 +233,8 @@ TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
 // A window made or saved for a screen larger than this one: one the user can size is made to
 // fit the work area as it opens (also when its program would have it larger still, and when
 // it goes back from maximised to a normal frame given before it was shown), and one of fixed
-// size keeps its size with its top-left corner on the work area.
+// size keeps its size with its top-left corner on the work area. Shown maximised, it covers
+// the work area and no more, whatever smallest size its program gave it.
 TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
   TestApplication();
   Desktop desktop;
@@ -288,6 +291,14 @@ TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
          return window;
        },
        true, wholeArea},
+      {"made with a smallest size larger than the work area, shown maximised",
+       [&] {
+         auto window = frame("Smallest larger, maximised");
+         window->GetWidget()->setMinimumSize(larger.width, larger.height);
+         window->ShowWindow(SW_SHOWMAXIMIZED);
+         return window;
+       },
+       true, wholeArea},
       {"of fixed size",
        [&] {
          auto window = frame("Fixed larger");
@@ -304,12 +315,171 @@ TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
     const XWindow id = Id(*window);
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == c.maximised; }));
     if (c.maximised) {
+      // Maximised, it covers the work area and no more.
+      EXPECT_TRUE(ComesToRestAt(desktop, id, whole)) << "maximised at " << ToString(desktop.OuterRect(id));
       ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
     }
     const ScreenRect expected = c.expected(desktop, id);
     EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
         << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
     window->DestroyWindow();
+  }
+}
+
+// A frame saved on a larger screen, partly past this one's work area: it opens whole on the
+// work area, moved no further than it must, at the size it was given (also when it goes back
+// from maximised to that frame).
+TEST(FramePlacementDesktop, AWindowPlacedPartlyOffTheWorkAreaOpensWholeOnIt) {
+  TestApplication();
+  Desktop desktop;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto frame = [](const char* title, const ScreenRect& saved, int show) {
+    auto window = std::make_unique<CWnd>();
+    EXPECT_TRUE(window->CreateEx(0, title, WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+    window->SetWindowRect(ToCRect(saved));
+    window->ShowWindow(show);
+    return window;
+  };
+  const int right = area.left() + area.width(), bottom = area.top() + area.height();
+  struct Partly {
+    const char* name;
+    ScreenRect saved;
+    int show;
+    ScreenRect expected;
+  } cases[] = {
+      {"past the right and bottom edges", {right - 300, bottom - 200, 560, 430}, SW_SHOW,
+       {right - 560, bottom - 430, 560, 430}},
+      {"past the left and top edges", {area.left() - 150, area.top() - 90, 520, 410}, SW_SHOW,
+       {area.left(), area.top(), 520, 410}},
+      {"past the bottom edge, shown maximised", {area.left() + 200, bottom - 100, 540, 420}, SW_SHOWMAXIMIZED,
+       {area.left() + 200, bottom - 420, 540, 420}},
+  };
+  for (const Partly& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<CWnd> window = frame(c.name, c.saved, c.show);
+    const XWindow id = Id(*window);
+    const bool maximised = c.show == SW_SHOWMAXIMIZED;
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == maximised; }));
+    if (maximised) {
+      ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    }
+    EXPECT_TRUE(ComesToRestAt(desktop, id, c.expected))
+        << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(c.expected);
+    EXPECT_EQ(WindowRect(*window), c.expected);
+    window->DestroyWindow();
+  }
+}
+
+// A window shown whole that its program then makes larger without placing it (as a window
+// laid out again once its program knows what it shows grows at its bottom) is moved back
+// onto the work area as little as it must; one the program also placed keeps that place.
+TEST(FramePlacementDesktop, AWindowItsProgramGrowsPastTheWorkAreaIsMovedBackOntoIt) {
+  TestApplication();
+  Desktop desktop;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const int bottom = area.top() + area.height();
+  struct Grown {
+    const char* name;
+    std::function<void(CWnd&)> grow;
+    std::function<ScreenRect(const ScreenRect&)> expected;  // from the frame before it grew
+  } cases[] = {
+      {"grown at its bottom",
+       [](CWnd& window) {
+         QWidget* widget = window.GetWidget();
+         widget->setFixedSize(widget->width(), widget->height() + 120);
+       },
+       [&](const ScreenRect& was) { return ScreenRect{was.left, bottom - was.height - 120, was.width, was.height + 120}; }},
+      {"grown and placed by its program",
+       [](CWnd& window) {
+         CRect now;
+         window.GetWindowRect(&now);
+         window.SetWindowRect(CRect(now.left, now.top, now.right, now.bottom + 120));
+       },
+       [&](const ScreenRect& was) { return ScreenRect{was.left, was.top, was.width, was.height + 120}; }},
+  };
+  for (const Grown& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDialog dialog(kFixedTemplate);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    const XWindow id = Id(dialog);
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
+    const ScreenRect shown = desktop.OuterRect(id);
+    const ScreenRect low{area.left() + 100, bottom - shown.height - 40, shown.width, shown.height};
+    ASSERT_TRUE(desktop.MoveOuterUntilThere(id, low, kLimitMs, Pump)) << "at " << ToString(desktop.OuterRect(id));
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(dialog) == low; }));
+    c.grow(dialog);
+    const ScreenRect expected = c.expected(low);
+    EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
+        << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
+    dialog.DestroyWindow();
+  }
+}
+
+// Moved by another program, a window goes where the user drags it next and back there from
+// maximised: its place is its frame's, whoever moved it last. Its program had placed it once
+// it was shown (as programs place their windows once they know what they show), and the
+// other program names the frame's corner (as a pager, or wmctrl, does) or asks as a
+// configure request does.
+TEST(FramePlacementDesktop, AWindowMovedByAnotherProgramIsDraggedAndRestoredWhereTheUserPutsIt) {
+  TestApplication();
+  Desktop desktop;
+  struct Mover {
+    const char* name;
+    std::function<void(XWindow, const ScreenRect&)> move;
+  } movers[] = {
+      {"a request naming the frame's corner", [&](XWindow id, const ScreenRect& to) { desktop.MoveOuter(id, to); }},
+      {"a configure request", [&](XWindow id, const ScreenRect& to) { desktop.RequestMove(id, to.left, to.top); }},
+  };
+  struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<CWnd>()> make;
+    bool sizable;
+  } kinds[] = {
+      {"a frame",
+       [] {
+         auto frame = std::make_unique<CWnd>();
+         EXPECT_TRUE(frame->CreateEx(0, "Moved frame", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+         frame->ShowWindow(SW_SHOW);
+         return frame;
+       },
+       true},
+      {"a dialog of fixed size",
+       [] {
+         auto dialog = std::make_unique<CDialog>(kFixedTemplate);
+         EXPECT_TRUE(dialog->Create(nullptr));
+         return std::unique_ptr<CWnd>(std::move(dialog));
+       },
+       false},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Mover& mover : movers) {
+      SCOPED_TRACE(std::string(kind.name) + ", moved by " + mover.name);
+      const std::unique_ptr<CWnd> window = kind.make();
+      const XWindow id = Id(*window);
+      ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
+      const ScreenRect shown = desktop.OuterRect(id);
+      const ScreenRect placed{120, 110, shown.width, shown.height};
+      window->SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      ASSERT_TRUE(ComesToRestAt(desktop, id, placed)) << "placed at " << ToString(desktop.OuterRect(id));
+
+      const ScreenRect moved{310, 230, shown.width, shown.height};
+      ASSERT_TRUE(platform::ui::testing::AskUntil(
+          [&] { mover.move(id, moved); },
+          platform::ui::testing::HeldFor([&] { return desktop.OuterRect(id) == moved; }, 1000), kLimitMs, Pump))
+          << "moved to " << ToString(desktop.OuterRect(id)) << ", not to " << ToString(moved);
+      ASSERT_TRUE(WaitFor([&] { return WindowRect(*window) == moved; })) << "reads " << ToString(WindowRect(*window));
+
+      ASSERT_TRUE(desktop.DragTitleBar(id, 70, 50, kLimitMs, Pump)) << "the frame never came with the pointer";
+      const ScreenRect dropped{moved.left + 70, moved.top + 50, moved.width, moved.height};
+      EXPECT_TRUE(ComesToRestAt(desktop, id, dropped)) << "dragged to " << ToString(desktop.OuterRect(id));
+      EXPECT_TRUE(WaitFor([&] { return WindowRect(*window) == dropped; })) << "reads " << ToString(WindowRect(*window));
+      if (kind.sizable) {
+        ASSERT_TRUE(desktop.MaximizeUntilDone(id, true, kLimitMs, Pump));
+        ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+        EXPECT_TRUE(ComesToRestAt(desktop, id, dropped)) << "restored to " << ToString(desktop.OuterRect(id));
+      }
+      window->DestroyWindow();
+    }
   }
 }
 

@@ -1,0 +1,21 @@
+// The electrode-test programs on a screen smaller than the one they were made for or left
+// their frames on: beside a main program of their own, since they change the instrument's
+// channels while they measure. Each opens whole on the screen, and a frame a larger screen
+// left partly past its edges, larger than it, or maximised comes back whole on it.
+
+#include "desktop/tests/PlacementTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop::testing::Keeps;
+
+TEST(SmallScreenPlacement, EachElectrodeTestOpensAndComesBackWholeOnIt) {
+  desktop::testing::ExpectFramesFitTheScreen({
+      {"Ohmsweep", {}, Keeps::PlaceAndSize},
+      {"Crosstalk", {}, Keeps::PlaceAndSize},
+  });
+}
+
+}  // namespace

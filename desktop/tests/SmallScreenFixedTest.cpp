@@ -1,0 +1,27 @@
+// The programs whose one window has a fixed size, the main program among them, on a screen
+// smaller than the one they were made for or left their frames on (the screen this test
+// program's run gives it): each opens whole on it, and a place a larger screen left partly
+// past its edges comes back whole on it (Heatgrid, which keeps no place, opens whole).
+
+#include "desktop/tests/PlacementTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop::testing::Keeps;
+
+TEST(SmallScreenPlacement, EachWindowOfFixedSizeOpensAndComesBackWholeOnIt) {
+  desktop::testing::ExpectFramesFitTheScreen({
+      {"Nexora", {}, Keeps::Place},
+      {"File", {}, Keeps::Place},
+      {"Levelgate", {}, Keeps::Place},
+      {"Pinwriter", {}, Keeps::Place, false, {}, "Pinwritr"},
+      {"Linewarden", {}, Keeps::Place},
+      {"Pinwarden", {}, Keeps::Place},
+      {"TavrelGUI", {}, Keeps::Place, false, desktop::testing::AnnounceAPlayer},
+      {"Heatgrid", {}, Keeps::Nothing},
+  });
+}
+
+}  // namespace
