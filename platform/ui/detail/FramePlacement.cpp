@@ -144,7 +144,7 @@ class FrameKeeper : public QObject {
     // The program placed or sized the window (the window system's own changes come
     // spontaneous): the toolkit has named the client area's corner as its reference point.
     const bool placedHere = (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !event->spontaneous();
-    if (placedHere) NameFrameCornerAgain();
+    if (placedHere) NameFrameCornerAgain(event->type() == QEvent::Move);
     if (!cornerNamed_) NameFrameCornerSoon();
     if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
@@ -318,10 +318,17 @@ class FrameKeeper : public QObject {
   // frame's, so every shown window names its frame's corner, asked for where the frame is.
   //
   // The program has just placed or sized the window (the toolkit has sent its request, and
-  // knows the frame the program asked for): named again at once, after that request.
-  void NameFrameCornerAgain() {
+  // knows the frame the program asked for): named again at once, after that request. Naming
+  // the corner asks for the frame where the toolkit has it, and a name given later would ask
+  // for the frame the window manager told last, which on a loaded desktop may be its answer
+  // to an earlier request: the window would go back there. A place the program gave is
+  // therefore named as soon as the frame's margins are known, placed by the window manager
+  // yet or not; a size alone only once the window manager has placed the window, whose place
+  // until then may be one it has on the way.
+  void NameFrameCornerAgain(bool placed) {
     cornerNamed_ = false;
-    if (window_.isVisible() && ShownFramed(window_) && Normal(window_.windowState())) NameFrameCorner();
+    if (!window_.isVisible() || !Normal(window_.windowState())) return;
+    if (placed ? Framed(window_) : ShownFramed(window_)) NameFrameCorner();
   }
   // Shown with nothing placed since (as the window manager placed it): named once the
   // placement of its opening is done and stands, where no request of the program's own is on
