@@ -105,6 +105,7 @@ class Placements {
 
   // Every window opened with its title bar where the user can take hold of it.
   void ExpectTitleBarsOnScreen() const {
+    EachComesTo([&](const Run& run) { return TitleBarOnScreen(run.window); });
     for (const Run& run : runs_)
       EXPECT_TRUE(TitleBarOnScreen(run.window))
           << step_ << ": " << run.row->program << "'s title bar is off the screen, frame at "
@@ -114,20 +115,17 @@ class Placements {
   // Every window opened with its whole frame on the screen (one of fixed size where it fits
   // there).
   void ExpectWholeFramesOnScreen() const {
-    const ScreenRect screen = desktop_.Screen();
-    for (const Run& run : runs_) {
-      const ScreenRect frame = desktop_.OuterRect(run.window);
-      const bool larger = frame.width > screen.width || frame.height > screen.height;
-      if (run.row->keeps == Keeps::Place && larger) continue;
-      EXPECT_TRUE(frame.left >= screen.left && frame.top >= screen.top &&
-                  frame.left + frame.width <= screen.left + screen.width &&
-                  frame.top + frame.height <= screen.top + screen.height)
-          << step_ << ": " << run.row->program << "'s frame is not whole on the screen: " << ToString(frame);
-    }
+    EachComesTo([&](const Run& run) { return WholeOnScreen(run); });
+    for (const Run& run : runs_)
+      EXPECT_TRUE(WholeOnScreen(run)) << step_ << ": " << run.row->program << "'s frame is not whole on the screen: "
+                                      << ToString(desktop_.OuterRect(run.window));
   }
 
   // Every window that keeps its size is maximised, or not.
   void ExpectMaximised(bool maximised) const {
+    EachComesTo([&](const Run& run) {
+      return run.row->keeps != Keeps::PlaceAndSize || desktop_.Maximized(run.window) == maximised;
+    });
     for (const Run& run : runs_) {
       if (run.row->keeps != Keeps::PlaceAndSize) continue;
       EXPECT_EQ(desktop_.Maximized(run.window), maximised)
@@ -153,6 +151,10 @@ class Placements {
 
   // Every window that keeps its place has exactly the frame `expected` gives it.
   void ExpectFrames(const std::function<std::optional<ScreenRect>(const Run&)>& expected) const {
+    EachComesTo([&](const Run& run) {
+      const std::optional<ScreenRect> frame = expected(run);
+      return !frame || desktop_.OuterRect(run.window) == *frame;
+    });
     for (const Run& run : runs_) {
       const std::optional<ScreenRect> frame = expected(run);
       if (!frame) continue;
@@ -267,6 +269,25 @@ class Placements {
   bool DesktopReady() const { return desktop_.WindowManagerRunning(); }
 
  private:
+  // Waits until `holds` holds for every run's window and stays so a moment, for as long as a
+  // loaded machine may take. A window the window manager has answered last may not be where
+  // its program puts it yet: the program places it once that answer has reached it, and its
+  // request then waits on the window manager in turn.
+  void EachComesTo(const std::function<bool(const Run&)>& holds) const {
+    WaitFor(platform::ui::testing::HeldFor([&] { return std::all_of(runs_.begin(), runs_.end(), holds); },
+                                           int(kSettled.count())));
+  }
+
+  bool WholeOnScreen(const Run& run) const {
+    const ScreenRect screen = desktop_.Screen();
+    const ScreenRect frame = desktop_.OuterRect(run.window);
+    const bool larger = frame.width > screen.width || frame.height > screen.height;
+    if (run.row->keeps == Keeps::Place && larger) return true;
+    return frame.left >= screen.left && frame.top >= screen.top &&
+           frame.left + frame.width <= screen.left + screen.width &&
+           frame.top + frame.height <= screen.top + screen.height;
+  }
+
   void CloseOwnedBoxes() {
     for (Run& run : runs_) {
       ASSERT_TRUE(platform::ui::testing::AskUntil(
