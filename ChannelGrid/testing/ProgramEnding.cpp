@@ -149,6 +149,13 @@ std::vector<std::string> DifferencesLeft(const ConfigImageCopy& original) {
   return differences;
 }
 
+// The kept settings of an ended program are gone once the main program's sweep has sent
+// them back, within a minute.
+void ExpectNoKeptSettingsLeft(const platform::testing::TestEnvironment& env) {
+  EXPECT_TRUE(PollUntil([&] { return ObjectsNamed(env, "qzUserSettings").empty(); }, 60000))
+      << ::testing::PrintToString(ObjectsNamed(env, "qzUserSettings"));
+}
+
 }  // namespace
 
 bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -380,8 +387,7 @@ void ExpectLeftAsFound(const platform::testing::TestEnvironment& env, const Conf
   EXPECT_THAT(differences, ::testing::IsEmpty());
   EXPECT_EQ(RecordingBlock(), blockBefore);
   EXPECT_THAT(ObjectsNamed(env, guard), ::testing::IsEmpty());
-  EXPECT_TRUE(PollUntil([&] { return ObjectsNamed(env, "qzUserSettings").empty(); }, 60000))
-      << ::testing::PrintToString(ObjectsNamed(env, "qzUserSettings"));
+  ExpectNoKeptSettingsLeft(env);
   if (!differences.empty()) original.PutBack();
   while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
 }
@@ -391,8 +397,7 @@ void ExpectPutBackAfterItWasKilled(const platform::testing::TestEnvironment& env
   const std::vector<std::string> differences = DifferencesLeft(original);
   EXPECT_THAT(differences, ::testing::IsEmpty()) << "the settings it had changed did not come back";
   EXPECT_TRUE(PollUntil([&] { return RecordingBlock() == blockBefore; }, 60000));
-  EXPECT_TRUE(PollUntil([&] { return ObjectsNamed(env, "qzUserSettings").empty(); }, 60000))
-      << ::testing::PrintToString(ObjectsNamed(env, "qzUserSettings"));
+  ExpectNoKeptSettingsLeft(env);
   if (!differences.empty()) original.PutBack();
   while (RecordingBlock() > blockBefore) qzLowerRecordingBlock(qzGetStatusBuffer(0));
 }
