@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -134,6 +135,9 @@ void CPlugrunnerDlg::UpdateState() {
   UpdateData(TRUE);
   if (Connecting()) return ShowControls(-1, plugrunner::ConnectingEnables());
   const uint32_t instance = SdkInstance();
+  // Closed already for the user, whatever the cancelled attempt still holds for a moment.
+  if (CancelledAttemptOn(instance))
+    return ShowControls(-1, ComputeEnables(false, -1, m_strCommand.GetString(), m_strFile.GetString()));
   plugrunner::InstrumentState state = plugrunner::ReadInstrumentState(instance);
   if (state.error == QZSDK_TIMEOUT) {
     // The instrument has not been heard for seconds: the link is lost, and the dialog shows
@@ -168,8 +172,9 @@ void CPlugrunnerDlg::ShowControls(int64_t runLevel, const Enables& e) {
 }
 
 void CPlugrunnerDlg::OnTimer(UINT_PTR id) {
-  if (id == kStateTimer) UpdateState();
-  else CDialog::OnTimer(id);
+  if (id != kStateTimer) return CDialog::OnTimer(id);
+  ForgetOverAttempts();
+  UpdateState();
 }
 
 void CPlugrunnerDlg::OnEditsChanged() { UpdateState(); }
@@ -187,8 +192,8 @@ void CPlugrunnerDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::mi
 
 // ---- connection ----
 
-// The open runs on the connector thread and posts its result; the window thread does the
-// rest once it has answered.
+// The open runs as an attempt on threads of its own and posts its result; the window thread
+// does the rest once it has answered.
 void CPlugrunnerDlg::OnConnect() {
   if (Connecting()) return;
   UpdateData(TRUE);
@@ -197,40 +202,58 @@ void CPlugrunnerDlg::OnConnect() {
     m_opened[instance] = false;
     qzSdkClose(instance);
   }
-  const WPARAM attempt = ++m_connectAttempt;
+  const WPARAM number = ++m_attemptNumber;
   const HWND window = m_hWnd;
-  m_connector.Join();  // an earlier attempt's thread, long ended
-  const bool started = m_connector.Start([instance, attempt, window] {
-    const qzSdkConnection where{51002, 51001, 0x800000, "", "", 0};
-    const qzSdkResult opened = qzSdkOpen(instance, 0, &where);
-    ::PostMessage(window, WM_CONNECT_ENDED, attempt, LPARAM(opened));
+  auto attempt = std::make_unique<plugrunner::ConnectAttempt>(instance, [window, number](qzSdkResult opened) {
+    ::PostMessage(window, WM_CONNECT_ENDED, number, LPARAM(opened));
   });
-  if (!started) return ShowSdkResult(QZSDK_UNKNOWN_ERROR);
-  m_connecting = instance;
-  m_opened[instance] = true;  // so every way out closes it, which ends the open's wait
+  if (!attempt->Start()) return ShowSdkResult(QZSDK_UNKNOWN_ERROR);
+  m_attempt = std::move(attempt);
   ShowStatus(plugrunner::kConnectingText);
   UpdateState();
 }
 
-LRESULT CPlugrunnerDlg::OnConnectEnded(WPARAM attempt, LPARAM result) {
-  // The answer of an attempt ended by a close comes after its instance was closed.
-  if (!Connecting() || attempt != m_connectAttempt) return 0;
-  const uint32_t instance = *m_connecting;
-  ForgetConnectAttempt();
+LRESULT CPlugrunnerDlg::OnConnectEnded(WPARAM number, LPARAM result) {
+  ForgetOverAttempts();
+  if (!Connecting() || number != m_attemptNumber) {
+    // A cancelled attempt has ended: its instance is closed now.
+    UpdateState();
+    return 0;
+  }
+  const uint32_t instance = m_attempt->Instance();
+  m_finishingAttempts.push_back(std::move(m_attempt));  // its thread returns after the post
   const qzSdkResult opened = qzSdkResult(result);
   if (opened == QZSDK_SUCCESS) {
+    m_opened[instance] = true;
     CompleteConnect(instance);
     return 0;
   }
-  m_opened[instance] = false;
   UpdateState();
   ShowSdkResult(opened);
   return 0;
 }
 
-void CPlugrunnerDlg::ForgetConnectAttempt() {
-  m_connecting.reset();
-  m_connector.Join();  // its open has returned: only the post was left
+bool CPlugrunnerDlg::CancelConnect() {
+  if (!Connecting()) return false;
+  // Too late to cancel: the open has connected, and the answer is on its way.
+  if (!m_attempt->Cancel() && m_attempt->Result() == QZSDK_SUCCESS) qzSdkClose(m_attempt->Instance());
+  m_finishingAttempts.push_back(std::move(m_attempt));
+  return true;
+}
+
+bool CPlugrunnerDlg::CancelledAttemptOn(uint32_t instance) const {
+  return std::any_of(m_finishingAttempts.begin(), m_finishingAttempts.end(), [instance](const auto& attempt) {
+    return attempt->Instance() == instance && !attempt->Result() && !attempt->Done();
+  });
+}
+
+bool CPlugrunnerDlg::AttemptsOver() const {
+  return (!m_attempt || m_attempt->Over()) && std::all_of(m_finishingAttempts.begin(), m_finishingAttempts.end(),
+                                                          [](const auto& attempt) { return attempt->Over(); });
+}
+
+void CPlugrunnerDlg::ForgetOverAttempts() {
+  std::erase_if(m_finishingAttempts, [](const auto& attempt) { return attempt->Over(); });
 }
 
 bool CPlugrunnerDlg::ShowConnectedStatus(uint32_t instance) {
@@ -257,23 +280,26 @@ void CPlugrunnerDlg::CompleteConnect(uint32_t instance) {
   SendExtCommand(QZSDK_EXT_PLUGIN_INFO, "", true);
 }
 
+// A Connect under way is cancelled, which closes its instance without waiting for it.
 void CPlugrunnerDlg::CloseInstance() {
-  const uint32_t instance = m_connecting.value_or(SdkInstance());
+  if (CancelConnect()) return UpdateState();
+  const uint32_t instance = SdkInstance();
   m_opened[instance] = false;
   m_linkLost[instance] = false;
-  const qzSdkResult closed = qzSdkClose(instance);  // also ends an open still waiting
-  ForgetConnectAttempt();
+  const qzSdkResult closed = qzSdkClose(instance);
   UpdateState();
   if (closed != QZSDK_SUCCESS) ShowSdkResult(closed);
 }
 
+// The ways out wait for the attempts' threads, which a cancel ends soon.
 void CPlugrunnerDlg::CloseEveryOpenedInstance() {
+  CancelConnect();
+  m_finishingAttempts.clear();
   for (uint32_t instance = 0; instance < QZSDK_INSTANCES; ++instance) {
     if (m_opened[instance]) qzSdkClose(instance);
     m_opened[instance] = false;
     m_linkLost[instance] = false;
   }
-  ForgetConnectAttempt();
 }
 
 void CPlugrunnerDlg::OnDisconnect() {
@@ -364,7 +390,9 @@ void CPlugrunnerDlg::ClearOutput() {
 }
 
 void CPlugrunnerDlg::OnCommand() {
-  if (Connecting()) return;  // Enter while the command line is disabled
+  // Enter while the command line is disabled, or before a cancelled attempt has closed what
+  // it may have opened.
+  if (Connecting() || CancelledAttemptOn(SdkInstance())) return;
   UpdateData(TRUE);
   uint32_t instance = SdkInstance();
   const std::vector<std::string> history = EntriesOf(m_comboCommands);

@@ -8,21 +8,24 @@
 // on the window. Every instance this dialog opened is closed on every way out, so no
 // callback reaches a dialog that is gone.
 //
-// Connect's open waits seconds for an instrument that does not answer, so it runs on a
-// thread of its own and posts its result; the window stays live meanwhile and the library
-// is not asked about that instance. Disconnect, the close box, Escape and a termination
-// signal close the instance, which ends the wait at once.
+// Connect's open waits seconds for an instrument that does not answer, so it runs as an
+// attempt on threads of its own (core/ConnectAttempt.h) and posts its result; the window
+// stays live meanwhile and the library is not asked about that instance. Disconnect, the
+// close box, Escape and a termination signal cancel the attempt, which never waits: the
+// window shows the instance closed at once, and the attempt ends soon after, leaving it
+// closed. The ways out wait for that end, so nothing of an attempt outlives the dialog.
 //
 // A link whose instrument has gone silent is shown as lost but kept open: the library
 // goes on asking, and the dialog shows the instrument again once it answers.
 
 #include "Plugrunner/PlugrunnerResource.h"
 #include "Plugrunner/core/CommandLine.h"
+#include "Plugrunner/core/ConnectAttempt.h"
 #include "Plugrunner/core/ControlState.h"
 #include "Plugrunner/core/OutputLog.h"
-#include "platform/kernel/WorkerThread.h"
 #include "platform/ui/Ui.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,7 +45,10 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   std::string OutputText() const { return m_output.Text(); }
   size_t OutputLines() const { return m_output.LineCount(); }
   uint32_t SdkInstance() const { return uint32_t(m_nInstance); }
-  bool Connecting() const { return m_connecting.has_value(); }
+  bool Connecting() const { return m_attempt != nullptr; }
+  // No attempt of a Connect, under way or cancelled, has a thread left (the answer of one may
+  // still be on its way to the window).
+  bool AttemptsOver() const;
 
  protected:
   BOOL OnInitDialog() override;
@@ -83,7 +89,13 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   // library cannot say what it is connected to.
   bool ShowConnectedStatus(uint32_t instance);
   void CompleteConnect(uint32_t instance);
-  void ForgetConnectAttempt();
+  // Cancels the Connect under way, without waiting for it; false when there was none.
+  bool CancelConnect();
+  // Whether a cancelled attempt on the instance has not ended yet: it may still hold what its
+  // open connected, which it closes before it ends.
+  bool CancelledAttemptOn(uint32_t instance) const;
+  // Forgets the attempts whose threads have returned.
+  void ForgetOverAttempts();
   void SendExtCommand(uint32_t kind, const std::string& text, bool addToHistory);
   void CloseInstance();
   void CloseEveryOpenedInstance();
@@ -100,12 +112,13 @@ class CPlugrunnerDlg : public CDialog, private plugrunner::CommandLineView {
   int m_nInstance = 0;
   bool m_inputErrorShown = false;  // the command line being run stopped on an input error
   HICON m_hIcon = nullptr;
-  bool m_opened[4] = {};  // instances this dialog opened (or is opening) and has not closed
+  bool m_opened[4] = {};    // instances this dialog opened and has not closed
   bool m_linkLost[4] = {};  // opened instances whose instrument has gone silent
 
-  std::optional<uint32_t> m_connecting;  // the instance a Connect is opening
-  WPARAM m_connectAttempt = 0;           // tells a late answer from the current attempt's
-  platform::WorkerThread m_connector;    // runs the open
+  std::unique_ptr<plugrunner::ConnectAttempt> m_attempt;  // the Connect under way
+  WPARAM m_attemptNumber = 0;                             // tells its answer from that of a cancelled attempt
+  // Attempts cancelled or answered, kept until their threads have returned.
+  std::vector<std::unique_ptr<plugrunner::ConnectAttempt>> m_finishingAttempts;
 
   plugrunner::OutputLog m_output;
   std::mutex m_arrivedLock;

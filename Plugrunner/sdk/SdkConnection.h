@@ -37,6 +37,19 @@ using ConnectionFactory =
 // instance is open.
 void SetConnectionFactory(ConnectionFactory factory);
 
+// The steps of an open, for tests that hold an opening thread at each one to show what a
+// close from another thread does there (the connection's own wait for the instrument is
+// held by a test's connection instead).
+enum class OpenStep {
+  Called,     // the open has begun; the instance is not taken up yet: a close finds nothing to end
+  TakenUp,    // the instance is marked as opening; its connection is not asked to open yet
+  Answered,   // the connection's open has returned; the instance is not updated yet
+  Returning,  // the instance is updated (open or not); the call returns next
+};
+// Called on the opening thread at each step (null: nothing, as by default).
+using OpenStepHook = std::function<void(uint32_t instance, OpenStep step)>;
+void SetOpenStepHook(OpenStepHook hook);
+
 std::unique_ptr<Connection> OpenUdpConnection(uint32_t instance, uint32_t connType, const qzSdkConnection& where,
                                               LogSink sink, std::stop_token stop, qzSdkResult* result);
 

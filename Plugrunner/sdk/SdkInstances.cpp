@@ -28,6 +28,16 @@ struct Instance {
 Instance m_instances[QZSDK_INSTANCES];
 std::mutex m_factoryLock;
 qzsdk::ConnectionFactory m_factory;
+qzsdk::OpenStepHook m_openStepHook;  // under m_factoryLock
+
+void Reached(uint32_t index, qzsdk::OpenStep step) {
+  qzsdk::OpenStepHook hook;
+  {
+    std::lock_guard lock(m_factoryLock);
+    hook = m_openStepHook;
+  }
+  if (hook) hook(index, step);
+}
 
 void Deliver(uint32_t index, const void* record) {
   Instance& instance = m_instances[index];
@@ -60,12 +70,18 @@ void SetConnectionFactory(ConnectionFactory factory) {
   m_factory = std::move(factory);
 }
 
+void SetOpenStepHook(OpenStepHook hook) {
+  std::lock_guard lock(m_factoryLock);
+  m_openStepHook = std::move(hook);
+}
+
 }  // namespace qzsdk
 
 qzSdkResult qzSdkOpen(uint32_t index, uint32_t connType, const qzSdkConnection* where) {
   if (index >= QZSDK_INSTANCES) return QZSDK_INVALID_PARAM;
   if (!where) return QZSDK_NULL_POINTER;
   Instance& instance = m_instances[index];
+  Reached(index, qzsdk::OpenStep::Called);
   std::unique_lock lock(instance.calls);
   if (instance.connection) return QZSDK_ALREADY_OPEN;
   if (instance.opening) return QZSDK_BUSY;
@@ -73,6 +89,7 @@ qzSdkResult qzSdkOpen(uint32_t index, uint32_t connType, const qzSdkConnection* 
   instance.closeWhileOpening = std::stop_source();
   const std::stop_token stop = instance.closeWhileOpening.get_token();
   lock.unlock();
+  Reached(index, qzsdk::OpenStep::TakenUp);
 
   qzsdk::ConnectionFactory factory;
   {
@@ -82,6 +99,7 @@ qzSdkResult qzSdkOpen(uint32_t index, uint32_t connType, const qzSdkConnection* 
   qzSdkResult result = QZSDK_UNKNOWN_ERROR;
   std::unique_ptr<qzsdk::Connection> opened =
       factory(index, connType, *where, [index](const void* record) { Deliver(index, record); }, stop, &result);
+  Reached(index, qzsdk::OpenStep::Answered);
   if (stop.stop_requested()) {
     // Closed while it opened: what it opened goes before the close returns.
     opened.reset();
@@ -93,7 +111,10 @@ qzSdkResult qzSdkOpen(uint32_t index, uint32_t connType, const qzSdkConnection* 
   if (opened) instance.connection = std::move(opened);
   instance.opening = false;
   instance.openingEnded.notify_all();
-  return instance.connection ? QZSDK_SUCCESS : result;
+  if (instance.connection) result = QZSDK_SUCCESS;
+  lock.unlock();
+  Reached(index, qzsdk::OpenStep::Returning);
+  return result;
 }
 
 qzSdkResult qzSdkClose(uint32_t index) {

@@ -1,8 +1,9 @@
 // Plugrunner as the desktop runs it, under a window manager, while Connect waits for a
 // processor that has not answered yet: the window answers the window manager, is moved and
 // takes clicks meanwhile, and then connects to the real emulator as ever; Disconnect ends
-// the attempt; the close box, Escape and a termination signal end the program at once,
-// with nothing left running or held.
+// the attempt, also when it comes right after Connect, many times over; the close box,
+// Escape and a termination signal end the program at once, with nothing left running or
+// held.
 //
 // The emulator sits behind a door (sdk/testing/EmulatorDoor.h) that holds the open's asks
 // back. Where a test must show that the program took something in while the open still
@@ -169,6 +170,50 @@ TEST_F(PlugrunnerConnecting, EndingTheProgramWhileConnectWaitsEndsItAtOnce) {
       if (!endedWhileWaiting) Again(attempt, "the open connected before the program took its end in");
     }
     EXPECT_TRUE(endedWhileWaiting) << "it ended only once the open had connected, " << kAttempts << " times";
+  }
+}
+
+// Connect and Disconnect clicked one right after the other, many times, as a user's quick
+// second click comes while the open's thread has barely started, with nobody behind the door
+// and then with the emulator: after each pair the program answers the window manager, the
+// open has asked for the processor only a few times (Disconnect was taken in before it had
+// waited three seconds) and the attempt gives its port back. The close box and a termination
+// signal, each right after a Connect, then end the program at once with nothing held.
+TEST_F(PlugrunnerConnecting, QuickConnectDisconnectPairsAreEachTakenInAtOnce) {
+  constexpr int kPairs = 100;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const bool serving : {false, true}) {
+    SCOPED_TRACE(serving ? "the emulator behind the door" : "nobody behind the door");
+    if (serving)
+      door.Open();
+    else
+      door.Shut();
+    for (int pair = 0; pair < kPairs; ++pair) {
+      SCOPED_TRACE("pair " + std::to_string(pair + 1));
+      const int asked = door.Asks();
+      ClickButton(IDC_CONNECT);
+      ClickButton(IDC_DISCONNECT);
+      desktop.Sync();
+      ASSERT_TRUE(desktop.Answers(window, kLimitMs)) << "the window is frozen";
+      ASSERT_TRUE(WaitFor([&] { return emulator.ReceivePortFree(); })) << "the attempt keeps its port";
+      ASSERT_TRUE(door.CatchUp());
+      ASSERT_LT(door.Asks() - asked, kAsksHeldWhileItMustAnswer)
+          << "Disconnect was taken in only once the open had waited";
+    }
+  }
+  const std::vector<WayOut> waysOut{
+      {"close box", [](Desktop& desktop, platform::ChildProcess&, XWindow w) { desktop.Close(w); }},
+      {"SIGTERM", [](Desktop&, platform::ChildProcess& p, XWindow) { p.Terminate(); }},
+  };
+  for (const WayOut& way : waysOut) {
+    SCOPED_TRACE(way.name);
+    if (!program->IsRunning()) ASSERT_NO_FATAL_FAILURE(Start());
+    ClickButton(IDC_CONNECT);
+    desktop.Sync();
+    way.end(desktop, *program, window);
+    ASSERT_TRUE(WaitFor([&] { return !program->IsRunning(); }, kLimitMs)) << "it does not end";
+    EXPECT_EQ(program->ExitCode(), 0);
+    EXPECT_TRUE(emulator.ReceivePortFree());
   }
 }
 

@@ -1,11 +1,13 @@
 // Plugrunner on a real X display with the processor emulator on loopback, through the
 // library's UDP connection: the run level, standby and run, a command echoed into the
 // output window (screenshot written to the tests folder for a look); a link silent for
-// seconds shown as lost and back once the emulator answers again; and with nobody serving,
-// the connection error and "Unknown State".
+// seconds shown as lost and back once the emulator answers again; with nobody serving, the
+// connection error and "Unknown State"; and Connect and Disconnect clicked one right after the
+// other many times, with nobody serving and with the emulator.
 #include "Plugrunner/PlugrunnerDlg.h"
 #include "Plugrunner/core/PlugrunnerTexts.h"
 #include "Plugrunner/sdk/qzsdk.h"
+#include "Plugrunner/sdk/testing/EmulatorDoor.h"
 #include "Plugrunner/sdk/testing/EmulatorOnLoopback.h"
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/testing/UiTest.h"
@@ -197,6 +199,48 @@ TEST_F(PlugrunnerEmulatorTest, WithNobodyServingItSaysSoAndKnowsNoState) {
   EXPECT_EQ(Text(IDC_STATUS), "Conection timeout error");
   EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
   EXPECT_FALSE(dialog.GetDlgItem(IDC_DISCONNECT)->IsWindowEnabled());
+}
+
+// Connect and Disconnect clicked one right after the other, as a user's quick second click
+// comes while the open's thread has barely started: each Disconnect is taken in at once (the
+// open has asked for the processor only a few times of the twenty its wait would take) and
+// leaves the instance closed, as the status and buttons say; the attempt gives its port back
+// soon after, connected to nobody. With nobody serving and with the emulator, which the
+// instance then still connects to.
+TEST_F(PlugrunnerEmulatorTest, QuickConnectDisconnectPairsEndEachAttemptAtOnce) {
+  constexpr int kPairs = 40;
+  constexpr int kAsksInThreeSeconds = 12;  // the open asks every quarter second of its own clock
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  for (const bool serving : {false, true}) {
+    SCOPED_TRACE(serving ? "the emulator serving" : "nobody serving");
+    qzsdk::testing::EmulatorOnLoopback emulator(env, {}, serving);
+    ASSERT_TRUE(!serving || emulator.Started()) << emulator.Output();
+    qzsdk::testing::EmulatorDoor door;  // counts the asks; nobody behind it until opened
+    if (serving) door.Open();
+    for (int pair = 0; pair < kPairs; ++pair) {
+      SCOPED_TRACE("pair " + std::to_string(pair + 1));
+      const int asked = door.Asks();
+      Click(IDC_CONNECT);
+      Click(IDC_DISCONNECT);
+      ASSERT_EQ(Text(IDC_STATUS), plugrunner::kClosedText);
+      ASSERT_FALSE(dialog.Connecting());
+      ASSERT_TRUE(Enabled(IDC_CONNECT));
+      ASSERT_FALSE(Enabled(IDC_DISCONNECT));
+      ASSERT_TRUE(PumpUntil([&] { return dialog.AttemptsOver() && emulator.ReceivePortFree(); }))
+          << "the attempt keeps its port";
+      ASSERT_TRUE(door.CatchUp());
+      ASSERT_LT(door.Asks() - asked, kAsksInThreeSeconds) << "Disconnect was taken in only once the open had waited";
+      ASSERT_EQ(Text(IDC_STATUS), plugrunner::kClosedText);
+      ASSERT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
+      ASSERT_TRUE(Enabled(IDC_CONNECT));
+    }
+    EXPECT_EQ(door.PluginInfoRequests(), 0) << "a cancelled attempt connected";
+    if (!serving) continue;
+    Connect();
+    EXPECT_TRUE(Shows(IDC_RUNLEVEL, "Startup")) << Shown();
+    Click(IDC_DISCONNECT);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -113,13 +115,13 @@ TEST_F(PlugrunnerDlgTest, WhileConnectWaitsOnlyDisconnectIsOfferedAndEndsTheAtte
   EXPECT_EQ(sdk.Calls(), Lines{"open 0"});
 
   Click(IDC_DISCONNECT);
-  EXPECT_EQ(sdk.OpensWaiting(), 0);
   EXPECT_FALSE(dialog->Connecting());
   EXPECT_EQ(Text(IDC_STATUS), "Interface closed successfully");
   EXPECT_TRUE(Enabled(IDC_CONNECT));
   EXPECT_TRUE(Enabled(IDC_INSTANCE_LIST));
   EXPECT_FALSE(Enabled(IDC_DISCONNECT));
-  // The ended attempt's answer, already posted, changes nothing.
+  // The attempt ends soon after, without the window waiting for it; its answer changes nothing.
+  EXPECT_TRUE(PumpUntil([&] { return sdk.OpensWaiting() == 0 && dialog->AttemptsOver(); }));
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(Text(IDC_STATUS), "Interface closed successfully");
   EXPECT_EQ(sdk.Calls(), Lines{"open 0"});
@@ -133,6 +135,111 @@ TEST_F(PlugrunnerDlgTest, WhileConnectWaitsOnlyDisconnectIsOfferedAndEndsTheAtte
   EXPECT_EQ(Text(IDC_STATUS), "Udp real-time interface to Tavrel (7.08.09.10) successfully initialized\n");
   EXPECT_EQ(Text(IDC_RUNLEVEL), "Standby");
   EXPECT_TRUE(Enabled(IDC_INSTANCE_LIST));
+}
+
+// Where a Connect's thread is held, and how the test knows it is held there and lets it go.
+struct HeldConnect {
+  const char* where;
+  std::function<void(qzsdk::testing::ScriptedSdk&)> hold;
+  std::function<bool(const qzsdk::testing::ScriptedSdk&)> held;  // null: the thread has ended
+  std::function<void(qzsdk::testing::ScriptedSdk&)> letGo;
+  bool endedByAClose = false;  // the hold is a wait that a close of the instance ends
+};
+
+// A thread held at one of the library's own steps hears nothing, as one the machine gives no
+// time; it goes on by itself after `limit`, so a window that waits for it is not stuck for
+// good (the test then fails).
+HeldConnect HeldAtStep(const char* where, qzsdk::OpenStep step,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return {where, [step, limit](auto& sdk) { sdk.HoldNextOpenAt(step, limit); },
+          [](const auto& sdk) { return sdk.OpenHeld(); }, [](auto& sdk) { sdk.LetOpenGo(); }};
+}
+
+// The connection waiting for an instrument that does not answer: a close ends the wait.
+const HeldConnect kWaitingForTheInstrument{
+    "the connection waits for the instrument", [](auto& sdk) { sdk.HoldOpens(); },
+    [](const auto& sdk) { return sdk.OpensWaiting() == 1; }, [](auto& sdk) { sdk.ReleaseOpens(); }, true};
+
+// Disconnect pressed while a Connect's thread is held at each point of its start, or once it
+// has ended with its answer posted but not taken in by the window: the window answers at once
+// (the thread is still held when the click returns), shows the instance closed with Connect
+// offered, and the attempt ends once the thread goes on, leaving nothing open and changing
+// nothing on the screen; the next Connect connects as ever.
+TEST_F(PlugrunnerDlgTest, DisconnectAtEachPointOfAConnectsStartAnswersAtOnceAndEndsIt) {
+  const std::vector<HeldConnect> points{
+      HeldAtStep("the open is called, the instance not taken up yet", qzsdk::OpenStep::Called),
+      HeldAtStep("the instance is taken up, its connection not asked yet", qzsdk::OpenStep::TakenUp),
+      kWaitingForTheInstrument,
+      HeldAtStep("the instrument has answered, the instance not updated yet", qzsdk::OpenStep::Answered),
+      HeldAtStep("the instance is open, the open not returned yet", qzsdk::OpenStep::Returning),
+      {"the attempt has answered, the window not taken the answer in yet", [](auto&) {}, nullptr, [](auto&) {}},
+  };
+  const auto expectClosed = [&] {
+    EXPECT_FALSE(dialog->Connecting());
+    EXPECT_EQ(Text(IDC_STATUS), "Interface closed successfully");
+    EXPECT_EQ(Text(IDC_RUNLEVEL), "Unknown State");
+    EXPECT_TRUE(Enabled(IDC_CONNECT));
+    EXPECT_TRUE(Enabled(IDC_INSTANCE_LIST));
+    for (int id : {IDC_DISCONNECT, IDC_RUN, IDC_STANDBY, IDC_COMMAND_LIST, IDC_UPLOAD}) EXPECT_FALSE(Enabled(id)) << id;
+  };
+  for (const HeldConnect& point : points) {
+    SCOPED_TRACE(point.where);
+    sdk.ClearCalls();
+    point.hold(sdk);
+    Click(IDC_CONNECT);
+    if (point.held) {
+      ASSERT_TRUE(PumpUntil([&] { return point.held(sdk); }));
+    } else {
+      // Not pumping: the answer stays posted.
+      for (int waited = 0; !dialog->AttemptsOver() && waited < 60000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(dialog->AttemptsOver() && dialog->Connecting());
+    }
+    Click(IDC_DISCONNECT);
+    if (point.held && !point.endedByAClose) {
+      EXPECT_TRUE(point.held(sdk)) << "Disconnect waited for the Connect's thread";
+    }
+    expectClosed();
+
+    point.letGo(sdk);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->AttemptsOver() && sdk.OpensWaiting() == 0; }))
+        << "the attempt does not end";
+    EXPECT_EQ(sdk.Connections(), 0) << "the attempt left its instance open";
+    PumpUntil([] { return false; }, 200);  // the attempt's own answer, had it posted one
+    expectClosed();
+    for (const std::string& call : sdk.Calls()) EXPECT_TRUE(call == "open 0" || call == "close 0") << call;
+
+    sdk.ClearCalls();
+    Connect();
+    EXPECT_EQ(sdk.Calls(), (Lines{"open 0", "type 0", "ext 0 6 "}));
+    Click(IDC_DISCONNECT);
+  }
+}
+
+// Connect pressed again while a cancelled attempt still holds the instance: the new attempt
+// waits for it to end and never meets its close; cancelled before that, it opens nothing.
+TEST_F(PlugrunnerDlgTest, AConnectAfterACancelledOneWaitsForItsEnd) {
+  sdk.HoldNextOpenAt(qzsdk::OpenStep::TakenUp, std::chrono::seconds(20));
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(PumpUntil([&] { return sdk.OpenHeld(); }));
+  Click(IDC_DISCONNECT);
+  Click(IDC_CONNECT);  // cancelled before it could begin
+  EXPECT_EQ(Text(IDC_STATUS), "Connecting...");
+  Click(IDC_DISCONNECT);
+  EXPECT_EQ(Text(IDC_STATUS), "Interface closed successfully");
+  Click(IDC_CONNECT);  // the one to connect
+  EXPECT_TRUE(dialog->Connecting());
+  EXPECT_TRUE(sdk.OpenHeld());
+  sdk.LetOpenGo();
+  ASSERT_TRUE(PumpUntil([&] { return !dialog->Connecting(); }));
+  EXPECT_EQ(Text(IDC_STATUS), "Udp real-time interface to Tavrel (7.08.09.10) successfully initialized\n");
+  EXPECT_TRUE(Enabled(IDC_DISCONNECT));
+  // The first open, ended by its close or closed once it had connected; none of the second;
+  // the third, which connected.
+  Lines calls = sdk.Calls();
+  if (calls.size() > 1 && calls[1] == "close 0") calls.erase(calls.begin() + 1);
+  EXPECT_EQ(calls, (Lines{"open 0", "open 0", "type 0", "ext 0 6 "})) << ::testing::PrintToString(sdk.Calls());
+  EXPECT_EQ(sdk.Connections(), 1);
 }
 
 // The library answers a time-out once the instrument has been silent for seconds: the
@@ -175,28 +282,41 @@ TEST_F(PlugrunnerDlgTest, ALostLinkIsKeptAndShownAgainWhenTheInstrumentAnswers) 
   EXPECT_EQ(Text(IDC_STATUS), connected);
 }
 
-// Escape, the close box and the dialog's end each end a waiting attempt before they return:
-// no open left waiting, no thread of the dialog's left running.
-TEST_F(PlugrunnerDlgTest, EveryWayOutEndsAWaitingConnect) {
+// Escape, the close box and the dialog's end each end a Connect's attempt before they
+// return, while its connection waits for the instrument and while its thread has called the
+// open but is given no time before the open takes the instance up (it goes on after a
+// while): no open left waiting, nothing open, no thread of the dialog's left running.
+TEST_F(PlugrunnerDlgTest, EveryWayOutEndsAConnectsAttempt) {
   const std::vector<std::pair<const char*, std::function<void()>>> waysOut{
       {"Escape", [&] { dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }},
       {"close box", [&] { dialog->SendMessage(WM_CLOSE); }},
       {"end of the dialog", [&] { dialog.reset(); }},
   };
-  sdk.HoldOpens();
-  for (const auto& [way, end] : waysOut) {
-    SCOPED_TRACE(way);
-    if (!dialog) Open();
-    Click(IDC_CONNECT);
-    ASSERT_TRUE(PumpUntil([&] { return sdk.OpensWaiting() == 1; }));
-    end();
-    EXPECT_EQ(sdk.OpensWaiting(), 0);
-    if (dialog) {
-      EXPECT_FALSE(dialog->Connecting());
+  const std::vector<HeldConnect> points{
+      kWaitingForTheInstrument,
+      HeldAtStep("the open is called, the instance not taken up yet", qzsdk::OpenStep::Called,
+                 std::chrono::milliseconds(300)),
+  };
+  sdk.HoldOpens();  // an open that gets as far waits for the instrument
+  for (const HeldConnect& point : points) {
+    for (const auto& [way, end] : waysOut) {
+      SCOPED_TRACE(std::string(way) + ", " + point.where);
+      if (!dialog) Open();
+      point.hold(sdk);
+      Click(IDC_CONNECT);
+      ASSERT_TRUE(PumpUntil([&] { return point.held(sdk); }));
+      end();
+      EXPECT_EQ(sdk.OpensWaiting(), 0);
+      EXPECT_EQ(sdk.Connections(), 0);
+      if (dialog) {
+        EXPECT_FALSE(dialog->Connecting());
+        EXPECT_TRUE(dialog->AttemptsOver());
+      }
+      dialog.reset();
+      EXPECT_EQ(qzSdkClose(0), QZSDK_ALREADY_CLOSED) << "an open is left under way";
     }
-    dialog.reset();
   }
-  EXPECT_EQ(sdk.Calls(), (Lines{"open 0", "open 0", "open 0"}));
+  EXPECT_EQ(sdk.Calls(), Lines(6, "open 0"));
 }
 
 TEST_F(PlugrunnerDlgTest, TheCommandLineAndUploadGoThroughTheControls) {

@@ -82,11 +82,55 @@ ScriptedSdk::ScriptedSdk() {
     if (*result != QZSDK_SUCCESS) return nullptr;
     return std::make_unique<ScriptedConnection>(*this, instance, std::move(sink));
   });
+  SetOpenStepHook([this](uint32_t, OpenStep step) { Reach(step); });
 }
 
 ScriptedSdk::~ScriptedSdk() {
+  {
+    std::unique_lock lock(m_mutex);
+    m_holdAt.reset();
+    m_letGo = m_held;
+    m_stepChanged.notify_all();
+    m_stepChanged.wait(lock, [this] { return !m_held; });
+  }
   for (uint32_t instance = 0; instance < QZSDK_INSTANCES; ++instance) qzSdkClose(instance);
+  SetOpenStepHook(nullptr);
   SetConnectionFactory(nullptr);
+}
+
+void ScriptedSdk::HoldNextOpenAt(OpenStep step, std::chrono::milliseconds limit) {
+  std::lock_guard lock(m_mutex);
+  m_holdAt = step;
+  m_holdLimit = limit;
+}
+
+bool ScriptedSdk::OpenHeld() const {
+  std::lock_guard lock(m_mutex);
+  return m_held;
+}
+
+void ScriptedSdk::LetOpenGo() {
+  std::lock_guard lock(m_mutex);
+  if (m_held)
+    m_letGo = true;
+  else
+    m_holdAt.reset();
+  m_stepChanged.notify_all();
+}
+
+int ScriptedSdk::Connections() const {
+  std::lock_guard lock(m_mutex);
+  return int(m_open.size());
+}
+
+void ScriptedSdk::Reach(OpenStep step) {
+  std::unique_lock lock(m_mutex);
+  if (m_held || m_holdAt != step) return;
+  m_holdAt.reset();
+  m_held = true;
+  m_stepChanged.wait_for(lock, m_holdLimit, [this] { return m_letGo; });
+  m_held = m_letGo = false;
+  m_stepChanged.notify_all();
 }
 
 void ScriptedSdk::HoldOpens() {

@@ -4,7 +4,9 @@
 // line ("open 0", "ext 0 0 run", "comment 0 255 1 text", "system 0 2", "close 0"),
 // answers with the results a test set, and fires log records from a thread of the
 // connection's own, the way the real connection's receive thread does. Opens can be held
-// waiting, as the real connection waits for an instrument that does not answer.
+// waiting, as the real connection waits for an instrument that does not answer, and an
+// open can be stopped at any step of the library's own (OpenStep), as a thread the machine
+// gives no time stops anywhere.
 //
 //   qzsdk::testing::ScriptedSdk sdk;
 //   sdk.SetResult("ext", QZSDK_TIMEOUT);
@@ -14,9 +16,11 @@
 #include "Plugrunner/sdk/SdkConnection.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -46,6 +50,15 @@ class ScriptedSdk {
   void ReleaseOpens();
   // Opens waiting now.
   int OpensWaiting() const;
+  // The next open to reach `step` stops there, hearing nothing (a close included), until
+  // LetOpenGo or until `limit` has passed.
+  void HoldNextOpenAt(OpenStep step, std::chrono::milliseconds limit = std::chrono::minutes(1));
+  // Whether an open is stopped at the step now.
+  bool OpenHeld() const;
+  // Lets the stopped open go on (or the next one pass, when none has stopped yet).
+  void LetOpenGo();
+  // Connections made and not closed yet.
+  int Connections() const;
   uint32_t RunLevel() const { return m_runLevel; }
 
   std::vector<std::string> Calls() const;
@@ -64,6 +77,8 @@ class ScriptedSdk {
  private:
   // Waits while opens are held; false when the opening instance was closed meanwhile.
   bool AwaitRelease(std::stop_token stop);
+  // An open at `step`: stops there while it is to be held.
+  void Reach(OpenStep step);
 
   mutable std::mutex m_mutex;
   std::map<std::string, qzSdkResult> m_results;
@@ -72,6 +87,10 @@ class ScriptedSdk {
   bool m_holdOpens = false;
   int m_opensWaiting = 0;
   std::condition_variable_any m_opensReleased;
+  std::optional<OpenStep> m_holdAt;
+  std::chrono::milliseconds m_holdLimit{0};
+  bool m_held = false, m_letGo = false;
+  std::condition_variable m_stepChanged;
   std::atomic<uint32_t> m_runLevel{30};
 };
 
