@@ -220,10 +220,15 @@ class RecordedEvents : public tavreltest::PlaybackSession {
     EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
     return EventsOf(played);
   }
-  // Plays the set looping, from its start until it has gone round twice.
-  std::vector<Event> PlayTwiceRound(const std::string& name) {
+  // Plays the set looping, from its start (or the range's from `from`) until it has gone
+  // round twice.
+  std::vector<Event> PlayTwiceRound(const std::string& name, uint64_t from = 0) {
     Control(8, 0);
     Open(name);
+    if (from != 0) {
+      SetRange(from, 0);
+      EXPECT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    }
     Control(1, 0);
     uint64_t last = 0;
     int rounds = 0;
@@ -660,23 +665,39 @@ TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
     const auto played = UntilReport(1, 2, 60000);
     ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
     EXPECT_EQ(wordsOf(EventsOf(played)), wordsFrom(c.seek, c.strobe));
+    if (!c.strobe) continue;
+    // The first strobed word tells its changed bits against the word the file held there.
+    const auto first = std::find_if(played.begin(), played.end(), [](const Packet& p) {
+      return p.header.chid == kPlayedDigitalChid && p.header.type == 0;
+    });
+    ASSERT_NE(first, played.end());
+    EXPECT_EQ(first->As<qzPKT_DINP_EVENT>().changedBits, 0x0A0Au ^ 0x0505u);
   }
 }
 
-// Every pass of a loop starts the digital input as the first did: a word at the first sample
-// equal to the one at the last is a change every time round.
+// Every pass of a loop starts the digital input as the first did: a word at the first sample,
+// or the first word of the pass, equal to the one at the last sample is a change every time
+// round; with a range set, the pass starts from the word the file holds at the range's start.
 TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
-  constexpr uint32_t kSamples = 66000;
-  Recording r{kSamples, {}, {}};
+  constexpr uint64_t kLast = 65999;
+  Recording r{uint32_t(kLast + 1), {}, {}};
   AddSpikeTrains(r, 50);
-  for (const uint64_t first : {0, 1000}) {
-    SCOPED_TRACE("first word at " + std::to_string(first));
-    r.events = {{Event::kDigital, first, 0x21, ""},
-                {Event::kDigital, 30000, 0x22, ""},
-                {Event::kDigital, kSamples - 1, 0x21, ""}};
-    const std::string name = "pass" + std::to_string(first);
+  struct Case {
+    uint64_t from;  // the range's start
+    std::vector<std::pair<uint64_t, uint32_t>> words;
+  };
+  for (const Case& c :
+       {Case{0, {{0, 0x21}, {30000, 0x22}, {kLast, 0x21}}}, Case{0, {{1000, 0x21}, {30000, 0x22}, {kLast, 0x21}}},
+        Case{20000, {{1000, 0x21}, {30000, 0x23}, {40000, 0x22}, {kLast, 0x23}}}}) {
+    SCOPED_TRACE("first word at " + std::to_string(c.words.front().first) + ", from " + std::to_string(c.from));
+    r.events.clear();
+    for (const auto& [time, word] : c.words) r.events.push_back({Event::kDigital, time, word, ""});
+    const std::string name = "pass" + std::to_string(c.words.front().first) + "_" + std::to_string(c.from);
     Record(r, FileVersion::V23, folder + "/" + name);
-    EXPECT_EQ(PlayTwiceRound(name + ".ns5"), Twice(r.Played()));
+    std::vector<Event> pass;
+    for (const Event& e : r.Played())
+      if (e.time >= c.from) pass.push_back(e);
+    EXPECT_EQ(PlayTwiceRound(name + ".ns5", c.from), Twice(pass));
   }
 }
 
