@@ -495,8 +495,8 @@ class Steps : public PlaybackProgram {
 
 // Looping, a step plays exactly its length: the samples up to the range's end, then on from
 // its start, as many times round as its length takes; the step's report carries the clock one
-// past its last sample. At real time a client takes every sample; as fast as the player goes
-// the report's clock tells the length.
+// past its last sample. At real time a client takes every sample; faster, and as fast as the
+// player goes, the report's clock tells the length.
 TEST_F(Steps, LoopingAStepPlaysExactlyItsLengthGoingRoundOrNot) {
   constexpr uint64_t kLength = 150000;
   tavreltest::WriteSignalRecording(folder, 2, int(kLength / 30000));
@@ -511,7 +511,8 @@ TEST_F(Steps, LoopingAStepPlaysExactlyItsLengthGoingRoundOrNot) {
   UnfilteredGroup(1);
   for (const Case& c : {Case{1, 0, 140000, 30000, 140000, 19999}, Case{1, 100000, 95000, 10000, 95000, 4998},
                         Case{1, 9999, 5000, 25000, 5000, 9999}, Case{1, 0, 40000, 30000, 40000, 69999},
-                        Case{0, 0, 140000, 30000, 140000, 19999}, Case{0, 100000, 95000, 10000, 95000, 4998}}) {
+                        Case{0, 0, 140000, 30000, 140000, 19999}, Case{0, 100000, 95000, 10000, 95000, 4998},
+                        Case{3, 9999, 5000, 25000, 5000, 9999}}) {
     SCOPED_TRACE("speed " + std::to_string(c.speed) + ", range to " + std::to_string(c.end) + ", seek " +
                  std::to_string(c.seek) + ", step " + std::to_string(c.step));
     if (c.speed != speed) {

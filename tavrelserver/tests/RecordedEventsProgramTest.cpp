@@ -645,13 +645,24 @@ TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
     bool afresh;  // opened, not played, before the seek
     uint64_t seek;
     bool strobe;
+    bool playing = false;  // the seek comes while it plays, just past the word of 21,000
   };
   for (const Case& c : {Case{"toggle.ns5", false, 40500, false}, Case{"toggle.ns5", false, 40000, false},
                         Case{"toggle.ns5", true, 60500, false}, Case{"alone.nev", true, 60500, false},
-                        Case{"toggle.ns5", false, 40500, true}}) {
+                        Case{"toggle.ns5", true, 40500, false, true}, Case{"toggle.ns5", false, 40500, true}}) {
     SCOPED_TRACE(std::string(c.name) + (c.afresh ? " opened afresh" : "") + ", seek " + std::to_string(c.seek) +
-                 (c.strobe ? ", word strobe" : ""));
+                 (c.playing ? " while playing" : "") + (c.strobe ? ", word strobe" : ""));
+    speed = c.playing ? 1.0f : 0.0f;  // at real time the seek comes soon after the word it waits for
     if (c.afresh) Open(c.name);
+    if (c.playing) {
+      Control(1, 0);
+      ASSERT_FALSE(client
+                       .CollectUntil([](const Packet& p) {
+                         return p.header.chid == kPlayedDigitalChid && p.header.type == 0 && p.header.time >= 21000;
+                       })
+                       .empty())
+          << program->Output();
+    }
     if (c.strobe) {
       qzPKT_CHANINFO info{};
       info.chan = kPlayedDigitalChid;
@@ -660,8 +671,8 @@ TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
       ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_CHANINFO_DINP_REPORT)) << program->Output();
     }
     Control(2, c.seek);
-    ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
-    Control(1, 0);
+    ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
+    if (!c.playing) Control(1, 0);
     const auto played = UntilReport(1, 2, 60000);
     ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
     EXPECT_EQ(wordsOf(EventsOf(played)), wordsFrom(c.seek, c.strobe));
