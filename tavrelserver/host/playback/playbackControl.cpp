@@ -204,9 +204,7 @@ void FileProcTavrelPkt(const qzPKT_TAVREL& request, bool force) {
     case kList: TavrelSendConfigPkt(); break;
     case kOpen: OpenFile(request); break;
     case kFolder: SetFolder(request); break;
-    case kStep:
-      TavrelStep(request.value);
-      break;
+    case kStep: TavrelStep(request.value); break;
     case kSingle: SetSingle(request.value); break;
     case kRestart:
       g_playback.startTime = 0;

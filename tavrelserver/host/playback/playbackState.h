@@ -20,7 +20,7 @@ struct PlaybackState {
   uint64_t numOfSamples = 0;  // length of the recording
   uint64_t startTime = 0;     // the played range
   uint64_t endTime = 0;
-  bool stepping = false;  // a step is under way: it ends when stepLeft samples more have gone out
+  bool stepping = false;      // a step is under way: it ends when stepLeft more samples have gone out
   uint64_t stepLeft = 0;
   uint32_t stepOutput = 0;    // the output stage's ring index when the step was last looked at
   uint64_t sampleNumber = 0;  // position of the next record
