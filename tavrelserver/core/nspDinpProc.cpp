@@ -111,7 +111,10 @@ void ProcessDinpData(NspSampleRecord* record, uint64_t) {
   StrobedWords(*record, mode);
 }
 
-void SetDinpPreviousWord(uint16_t word) { g_uDinpLastValue = word; }
+void SetDinpPreviousWord(uint16_t word) {
+  g_uDinpLastValue = word;
+  g_uDinpLastStrobeValue = word;
+}
 
 void ClearDinpSynchState() {
   g_uDinpLastIndex = 0;

@@ -10,6 +10,7 @@ uint32_t SetDinpProcOptions(uint32_t options);
 void ProcessDinpData(NspSampleRecord* record, uint64_t clock);
 // Back to the start of the clock handshake and the strobe read position (hard reset).
 void ClearDinpSynchState();
-// The input word a new source starts from (a played set holds its idle word): only a change
-// from it is an event.
+// The input word a new source, or a played set at a new position, starts from (a played set
+// holds its idle word, then the word its file says at the position): only a change from it
+// is an event, and the next strobed word's changed bits are told against it.
 void SetDinpPreviousWord(uint16_t word);

@@ -158,6 +158,7 @@ void SendTailEvents(NspSampleRecord* record, uint32_t index) {
   TavrelSendRecordEvents(index);
   ProcessDinpData(record, nspmem->clock);
   SendSerialInputEvent(record);
+  TavrelSendRecordEventsBehindInputs(index);
   nspmem->clock = clock;
 }
 
@@ -191,6 +192,7 @@ bool OutputStage(uint64_t passStart) {
     proc_previewpkts();
     ProcessDinpData(record, clock);
     ProcessSerialInputData(record, clock);
+    TavrelSendRecordEventsBehindInputs(ring.output);
     ProcessDigitalOutputs(record);
     ProcessAnalogOut(record, nspmem->aoutSource);
   }

@@ -60,8 +60,11 @@ int TavrelHasNsx();
 // from the record of its time stamp on, `start`, its unit `unit`.
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start);
 // Sends the packets of the played event file that belong to record `index` (comments, video
-// synchronisation and tracking) as the output stage sends the record.
+// synchronisation and tracking) and lie ahead of its digital and serial inputs in the file,
+// as the output stage sends the record, before it reads the inputs.
 void TavrelSendRecordEvents(uint32_t index);
+// Sends the rest of them, those behind the record's inputs, after the inputs' events.
+void TavrelSendRecordEventsBehindInputs(uint32_t index);
 // Non-zero when the output stage classifies spikes.
 int TavrelSortEnabled();
 

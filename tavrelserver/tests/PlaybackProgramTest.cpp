@@ -421,7 +421,8 @@ namespace {
 
 // A step plays its whole length from where the player stands: after a seek that is the time
 // sought, not the start of the silent pre-roll before it, and the next step goes on from
-// where the last one ended. A step past the range's end goes on from its start.
+// where the last one ended. A step past the range's end goes on from its start, its length
+// all told.
 TEST_F(PlaybackProgram, AStepAfterASeekPlaysItsWholeLengthFromTheTimeSought) {
   constexpr uint64_t kLength = 90000;
   tavreltest::WriteSignalRecording(folder, 2, int(kLength / 30000));
@@ -434,7 +435,7 @@ TEST_F(PlaybackProgram, AStepAfterASeekPlaysItsWholeLengthFromTheTimeSought) {
     uint64_t step, first, last;
   };
   for (const Case& c : {Case{42000, 30000, 42000, 71999}, Case{5000, 30000, 5000, 34999},
-                        Case{UINT64_MAX, 30000, 35000, 64999}, Case{80000, 20000, 80000, 10000}}) {
+                        Case{UINT64_MAX, 30000, 35000, 64999}, Case{80000, 20000, 80000, 9999}}) {
     SCOPED_TRACE("seek " + std::to_string(c.seek) + ", step " + std::to_string(c.step));
     if (c.seek != UINT64_MAX) {
       Control(2, c.seek);
@@ -451,6 +452,167 @@ TEST_F(PlaybackProgram, AStepAfterASeekPlaysItsWholeLengthFromTheTimeSought) {
     ExpectConsecutive(values, 0, kLength - 1);
     const uint64_t count = c.last >= c.first ? c.last - c.first + 1 : kLength - c.first + c.last + 1;
     EXPECT_EQ(values.size(), count);
+  }
+}
+
+class Steps : public PlaybackProgram {
+ protected:
+  // Seeks to `time` and waits for its report (a range that moved the player reports a seek too).
+  void SeekTo(uint64_t time) {
+    Control(2, time);
+    const auto reported = client.CollectUntil([&](const Packet& p) {
+      return p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == 2 &&
+             p.As<qzPKT_TAVREL>().value == time;
+    });
+    ASSERT_FALSE(reported.empty()) << program->Output();
+  }
+  // Plays the range `start` .. `end` (0: to the recording's end), when it is another.
+  void Range(uint64_t start, uint64_t end) {
+    if (start == rangeStart && end == rangeEnd) return;
+    SetRange(start, end);
+    ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    rangeStart = start, rangeEnd = end;
+  }
+  // Reports of that mode among the packets.
+  static size_t ReportsOf(const std::vector<Packet>& packets, uint16_t mode) {
+    return size_t(std::count_if(packets.begin(), packets.end(), [&](const Packet& p) {
+      return p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == mode &&
+             p.As<qzPKT_TAVREL>().flags == 2;
+    }));
+  }
+  // Plays on from where the player stands until the group has sent sample `until`: the packets.
+  std::vector<Packet> PlayUntil(uint64_t until) {
+    Control(1, 0);
+    auto played = client.CollectUntil(
+        [&](const Packet& p) { return p.header.chid == qzCHID_GROUP && p.header.type == 5 && p.header.time >= until; },
+        60000);
+    Control(1, 1);  // paused
+    return played;
+  }
+
+  uint64_t rangeStart = 0, rangeEnd = 0;
+};
+
+// Looping, a step plays exactly its length: the samples up to the range's end, then on from
+// its start, as many times round as its length takes; the step's report carries the clock one
+// past its last sample. At real time a client takes every sample; faster, and as fast as the
+// player goes, the report's clock tells the length.
+TEST_F(Steps, LoopingAStepPlaysExactlyItsLengthGoingRoundOrNot) {
+  constexpr uint64_t kLength = 150000;
+  tavreltest::WriteSignalRecording(folder, 2, int(kLength / 30000));
+  struct Case {
+    float speed;
+    uint64_t end;  // of the range, 0: the recording's
+    uint64_t seek, step, first, last;
+  };
+  speed = 1.0f;
+  Control(8, 0);  // looping
+  Open("signal.ns5");
+  UnfilteredGroup(1);
+  for (const Case& c : {Case{1, 0, 140000, 30000, 140000, 19999}, Case{1, 100000, 95000, 10000, 95000, 4998},
+                        Case{1, 9999, 5000, 25000, 5000, 9999}, Case{1, 0, 40000, 30000, 40000, 69999},
+                        Case{0, 0, 140000, 30000, 140000, 19999}, Case{0, 100000, 95000, 10000, 95000, 4998},
+                        Case{3, 9999, 5000, 25000, 5000, 9999}}) {
+    SCOPED_TRACE("speed " + std::to_string(c.speed) + ", range to " + std::to_string(c.end) + ", seek " +
+                 std::to_string(c.seek) + ", step " + std::to_string(c.step));
+    if (c.speed != speed) {
+      speed = c.speed;
+      rangeEnd = UINT64_MAX;  // the next range request carries the speed
+    }
+    Range(0, c.end);
+    SeekTo(c.seek);
+    Control(7, c.step);
+    const auto played = UntilReport(7, 2, 60000);
+    ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+    EXPECT_EQ(played.back().header.time, c.last + 1) << "the clock where the step ended";
+    if (c.speed != 1) continue;
+    const auto values = GroupValues(played);
+    ASSERT_FALSE(values.empty()) << program->Output();
+    EXPECT_EQ(values.front().first, c.first);
+    EXPECT_EQ(values.back().first, c.last);
+    ExpectConsecutive(values, 0, c.end ? c.end : kLength - 1);
+    EXPECT_EQ(values.size(), c.step);
+  }
+}
+
+// Played once, a step that reaches the range's end ends there as a step, with its report, and
+// nothing of it is left: a seek back and a play afterwards play on past where the step would
+// have ended had it gone round.
+TEST_F(Steps, PlayingOnceAStepEndsAtTheRangesEndAndLeavesNothingBehind) {
+  std::vector<std::vector<int16_t>> points;
+  for (uint32_t k = 0; k < 60000; ++k) points.push_back({int16_t(k % 30000)});
+  tavreltest::WriteNsx(folder + "/short.ns5", false, 1, {{1}}, {{0, 60000, points}});
+  tavreltest::WriteSignalRecording(folder, 2, 5);  // 150,000 samples
+  struct Case {
+    const char* name;
+    uint64_t end;      // of the range, 0: the recording's
+    bool playedFirst;  // played to its end before
+    uint64_t seek, step, last;
+  };
+  speed = 1.0f;
+  Control(8, 1);  // play once
+  for (const Case& c :
+       {Case{"short.ns5", 0, true, 40000, 25000, 59999}, Case{"signal.ns5", 0, false, 140000, 30000, 149999},
+        Case{"signal.ns5", 50000, false, 45000, 10000, 50000}}) {
+    SCOPED_TRACE(std::string(c.name) + ", range to " + std::to_string(c.end) + ", seek " + std::to_string(c.seek) +
+                 ", step " + std::to_string(c.step));
+    Open(c.name);
+    UnfilteredGroup(1);
+    rangeStart = rangeEnd = 0;
+    Range(0, c.end);
+    if (c.playedFirst) {
+      Control(1, 0);
+      ASSERT_FALSE(UntilReport(1, 2, 60000).empty()) << "it never played to its end\n" << program->Output();
+    }
+    SeekTo(c.seek);
+    Control(7, c.step);
+    const auto played = UntilReport(7, 2, 60000);
+    ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+    const auto values = GroupValues(played);
+    ASSERT_FALSE(values.empty()) << program->Output();
+    EXPECT_EQ(values.front().first, c.seek);
+    EXPECT_EQ(values.back().first, c.last) << "the range's last sample";
+    EXPECT_EQ(values.size(), c.last - c.seek + 1);
+    ExpectConsecutive(values, 0, c.last);
+
+    // Back to the start and on: past where the step would have ended had it gone round.
+    SeekTo(0);
+    const auto on = PlayUntil(c.step);
+    ASSERT_FALSE(on.empty()) << "it stopped before " << c.step << "\n" << program->Output();
+    EXPECT_EQ(ReportsOf(on, 7), 0u) << "a step report of the step that ended";
+    EXPECT_EQ(GroupValues(on).front().first, 0u);
+    ExpectConsecutive(GroupValues(on), 0, c.last);
+  }
+}
+
+// A pause ends a step under way, and a play after it plays on past where the step would have
+// ended, the pause in single play and looping alike.
+TEST_F(Steps, APauseEndsAStepAndAPlayAfterItPlaysOn) {
+  tavreltest::WriteSignalRecording(folder, 2, 5);  // 150,000 samples
+  speed = 1.0f;
+  for (const uint64_t once : {0, 1}) {
+    SCOPED_TRACE(once ? "played once" : "looping");
+    Control(8, once);
+    Open("signal.ns5");
+    UnfilteredGroup(1);
+    SeekTo(30000);
+    Control(7, 60000);
+    const auto stepped = client.CollectUntil(
+        [&](const Packet& p) { return p.header.chid == qzCHID_GROUP && p.header.type == 5 && p.header.time >= 34894; },
+        60000);
+    ASSERT_FALSE(stepped.empty()) << program->Output();
+    Control(1, 1);  // paused half way, and its echo back
+    ASSERT_FALSE(client
+                     .CollectUntil([](const Packet& p) {
+                       return p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == 1 &&
+                              p.As<qzPKT_TAVREL>().value == 1;
+                     })
+                     .empty())
+        << program->Output();
+    const auto on = PlayUntil(95000);
+    ASSERT_FALSE(on.empty()) << "it stopped before 95,000\n" << program->Output();
+    EXPECT_EQ(ReportsOf(on, 7), 0u) << "a step report of the step the pause ended";
+    ExpectConsecutive(GroupValues(on), 0, 149999);
   }
 }
 

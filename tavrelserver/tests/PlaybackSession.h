@@ -49,6 +49,15 @@ class PlaybackSession : public ::testing::Test {
     snprintf(request.filename, sizeof request.filename, "%s", name.c_str());
     client.Send(request, qzTYPE_TAVREL_SET);
   }
+  // Plays the range `start` to `end` (0: to the recording's end) at the speed the requests name.
+  void SetRange(uint64_t start, uint64_t end) {
+    qzPKT_TAVREL request{};
+    request.mode = 0;
+    request.startTime = start;
+    request.endTime = end;
+    request.speed = speed;
+    client.Send(request, qzTYPE_TAVREL_SET);
+  }
   // The packets up to the next playback report of that mode and kind (empty when none came).
   std::vector<Packet> UntilReport(uint16_t mode, uint16_t kind, int ms = 20000) {
     return client.CollectUntil(

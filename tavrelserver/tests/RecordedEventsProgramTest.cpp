@@ -35,13 +35,14 @@ constexpr uint16_t kPlayedDigitalChid = kSpikeChannels + 16 + 6 + 1, kPlayedSeri
 // An event as the playback sends it: its kind, its processor time (the file's time less the
 // recording's first time stamp) and what it carries.
 struct Event {
-  enum Kind { kDigital, kSerial, kComment } kind;
+  enum Kind { kDigital, kSerial, kComment, kSynch, kTracking } kind;
   uint64_t time;
-  uint32_t value;    // the word or the byte
+  uint32_t value;    // the word, the byte, the synchronisation's frame or the tracking's node
   std::string text;  // the comment
   bool operator==(const Event&) const = default;
+  bool IsInput() const { return kind == kDigital || kind == kSerial; }
   friend std::ostream& operator<<(std::ostream& out, const Event& e) {
-    static const char* const kNames[] = {"digital", "serial", "comment"};
+    static const char* const kNames[] = {"digital", "serial", "comment", "synch", "tracking"};
     out << "{" << kNames[e.kind] << " at " << e.time << ": ";
     return (e.kind == kComment ? out << e.text : out << e.value) << "}";
   }
@@ -126,6 +127,14 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
         TestPacket serial(time, kSerialChan, 0, 4);
         serial.Put<uint32_t>(0, event->value);
         writer->WriteSerial(time, serial);
+      } else if (event->kind == Event::kSynch) {
+        TestPacket synch(time, 0x8000, qzTYPE_VIDEO_SYNCH_REPORT, sizeof(qzPKT_VIDEO_SYNCH) - sizeof(qzPKT_HEADER));
+        synch.Put<uint16_t>(0, 1).Put<uint32_t>(2, event->value).Put<uint32_t>(6, 33).Put<uint16_t>(10, 1);
+        writer->WriteVideoSync(synch);
+      } else if (event->kind == Event::kTracking) {
+        TestPacket track(time, 0x8000, qzTYPE_TRACKING_REPORT, sizeof(qzPKT_TRACKING) - sizeof(qzPKT_HEADER));
+        track.Put<uint16_t>(0, 1).Put<uint16_t>(2, uint16_t(event->value)).Put<uint16_t>(4, 1).Put<uint16_t>(6, 2);
+        writer->WriteTracking(track);
       } else {
         TestPacket comment(time, 0x8000, qzTYPE_COMMENT_REPORT, sizeof(qzPKT_COMMENT) - sizeof(qzPKT_HEADER));
         comment.Put<uint64_t>(4, time - kTick).Put<uint32_t>(12, 0xFF00FF00).PutText(16, event->text);
@@ -136,38 +145,34 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
   writer->WriteRecordingState(kFirstTime + r.samples - 1, filewriters::kStateStopped);
 }
 
-// Where the playback puts events of the file's order: a sample record carries one digital
-// word and one serial byte, so the inputs that share a time stamp go with the records from
-// theirs on, one of a kind each, and an event behind them goes with the record of the one
-// before it.
-std::vector<Event> OverTheRecords(const std::vector<Event>& played) {
+// Where the playback puts events of the file's order: a sample record sends the packets ahead
+// of its inputs, its digital word, its serial byte (one of each), then the packets behind its
+// inputs. An input that cannot follow the events before it in its record goes with the next
+// record, and every event behind it with it; what goes past the range's last sample carries
+// its time.
+std::vector<Event> OverTheRecords(const std::vector<Event>& played, uint64_t last = UINT64_MAX) {
+  enum Slot { kNone, kAhead, kWord, kByte, kBehind };
   std::vector<Event> spread;
   uint64_t record = 0;
-  bool word = false, byte = false;
+  Slot taken = kNone;
   for (Event e : played) {
     if (e.time > record) {
       record = e.time;
-      word = byte = false;
+      taken = kNone;
     }
-    if (e.kind != Event::kComment) {
-      bool& taken = e.kind == Event::kDigital ? word : byte;
-      if (taken) {
-        ++record;
-        word = byte = false;
-      }
-      taken = true;
+    Slot slot = e.kind == Event::kDigital  ? kWord
+                : e.kind == Event::kSerial ? kByte
+                : taken >= kWord           ? kBehind
+                                           : kAhead;
+    if (e.IsInput() && slot <= taken) {
+      ++record;
+      taken = kNone;
     }
-    e.time = record;
+    taken = std::max(taken, slot);
+    e.time = std::min(record, last);
     spread.push_back(e);
   }
   return spread;
-}
-
-// The digital words and serial bytes go with their records, the comments as packets of their
-// own: within one record their order is not the file's, so the kinds are compared apart.
-std::vector<Event> ByKind(std::vector<Event> events) {
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.kind < b.kind; });
-  return events;
 }
 
 // Two passes of the same events.
@@ -195,6 +200,10 @@ std::vector<Event> EventsOf(const std::vector<Packet>& packets) {
       if (const uint32_t word = p.As<qzPKT_DINP_EVENT>().value) events.push_back({Event::kDigital, t, word, ""});
     } else if (p.header.chid == kPlayedSerialChid && p.header.type == 0) {
       events.push_back({Event::kSerial, t, p.As<qzPKT_SERIAL_EVENT>().value, ""});
+    } else if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_VIDEO_SYNCH_REPORT) {
+      events.push_back({Event::kSynch, t, p.As<qzPKT_VIDEO_SYNCH>().frame, ""});
+    } else if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_TRACKING_REPORT) {
+      events.push_back({Event::kTracking, t, p.As<qzPKT_TRACKING>().nodeID, ""});
     }
   }
   return events;
@@ -211,10 +220,15 @@ class RecordedEvents : public tavreltest::PlaybackSession {
     EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
     return EventsOf(played);
   }
-  // Plays the set looping, from its start until it has gone round twice.
-  std::vector<Event> PlayTwiceRound(const std::string& name) {
+  // Plays the set looping, from its start (or the range's from `from`) until it has gone
+  // round twice.
+  std::vector<Event> PlayTwiceRound(const std::string& name, uint64_t from = 0) {
     Control(8, 0);
     Open(name);
+    if (from != 0) {
+      SetRange(from, 0);
+      EXPECT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    }
     Control(1, 0);
     uint64_t last = 0;
     int rounds = 0;
@@ -269,8 +283,8 @@ TEST_F(RecordedEvents, CommentsSentAtOnceAllGoOutAtTheirTimeOnceAndEveryTimeRoun
       const std::string name = (version == FileVersion::V23 ? "batch23_" : "batch30_") + std::to_string(count);
       SCOPED_TRACE(name);
       Record(r, version, folder + "/" + name);
-      EXPECT_EQ(ByKind(PlayOnce(name + ".ns5")), ByKind(r.Played()));
-      EXPECT_EQ(ByKind(PlayTwiceRound(name + ".ns5")), ByKind(Twice(r.Played())));
+      EXPECT_EQ(PlayOnce(name + ".ns5"), r.Played());
+      EXPECT_EQ(PlayTwiceRound(name + ".ns5"), Twice(r.Played()));
     }
   }
   EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
@@ -306,8 +320,8 @@ TEST_F(RecordedEvents, InputsThatShareATimeStampEachPlayOnceInTheFilesOrderAndEv
     const std::string name = version == FileVersion::V23 ? "inputs23" : "inputs30";
     SCOPED_TRACE(name);
     Record(r, version, folder + "/" + name);
-    EXPECT_EQ(ByKind(PlayOnce(name + ".ns5")), ByKind(pass));
-    EXPECT_EQ(ByKind(PlayTwiceRound(name + ".ns5")), ByKind(Twice(pass)));
+    EXPECT_EQ(PlayOnce(name + ".ns5"), pass);
+    EXPECT_EQ(PlayTwiceRound(name + ".ns5"), Twice(pass));
   }
 }
 
@@ -408,8 +422,8 @@ TEST_F(RecordedEvents, EventsPushedPastTheEndOfTheRangeCarryItsLastTime) {
   const std::vector<Event> pass = r.Played();
   for (const std::string name : {"endalone.nev", "endrecorded.ns5"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(ByKind(PlayOnce(name)), ByKind(pass));
-    EXPECT_EQ(ByKind(PlayTwiceRound(name)), ByKind(Twice(pass)));
+    EXPECT_EQ(PlayOnce(name), pass);
+    EXPECT_EQ(PlayTwiceRound(name), Twice(pass));
   }
 }
 
@@ -526,6 +540,175 @@ TEST_F(RecordedEvents, ARecordingAtRealRatesPlaysEveryEventOnceAndEveryTimeRound
     std::vector<Event> twice = r.Played(), round = r.Played();
     twice.insert(twice.end(), round.begin(), round.end());
     EXPECT_EQ(PlayTwiceRound(name + ".ns5"), twice);
+  }
+}
+
+// Every kind of event the file holds, alone, mixed at one time stamp, in bursts at
+// consecutive time stamps, and at the first and the last sample: two words and a video
+// synchronisation at one stamp with a comment and a tracking packet at the next; every kind
+// at one stamp; a burst of four stamps each with two words. What cannot go with the record
+// of its time goes with the following records, and everything goes out in the file's order
+// across kinds, played once and every time round.
+TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
+  constexpr uint64_t kSamples = 66000, kLast = kSamples - 1;
+  Recording r{uint32_t(kSamples), {}, {}};
+  AddSpikeTrains(r, 50);
+  uint32_t word = 0x0100, byte = 'a', frame = 1, node = 1, comment = 1;
+  const auto add = [&](uint64_t t, const std::string& kinds) {
+    for (const char kind : kinds) {
+      switch (kind) {
+        case 'w':
+          r.events.push_back({Event::kDigital, t, word++, ""});
+          break;
+        case 'b':
+          r.events.push_back({Event::kSerial, t, byte++, ""});
+          break;
+        case 's':
+          r.events.push_back({Event::kSynch, t, frame++, ""});
+          break;
+        case 't':
+          r.events.push_back({Event::kTracking, t, node++, ""});
+          break;
+        default:
+          r.events.push_back({Event::kComment, t, 0, "comment " + std::to_string(comment++)});
+          break;
+      }
+    }
+  };
+  add(0, "swctbw");  // the first sample
+  add(1000, "w");
+  add(2000, "s");
+  add(3000, "t");
+  add(4000, "c");
+  add(5000, "b");
+  add(30000, "wws");  // the second word and the synchronisation go with the next record,
+  add(30001, "ct");   // ahead of what is due there
+  add(40000, "cswtbcwsbtc");
+  for (uint64_t t = 50000; t < 50004; ++t) add(t, "wsctbw");
+  add(kLast, "swcwtb");  // the last sample: what follows it carries its time
+  const std::vector<Event> pass = OverTheRecords(r.Played(), kLast);
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "kinds23" : "kinds30";
+    SCOPED_TRACE(name);
+    Record(r, version, folder + "/" + name);
+    EXPECT_EQ(PlayOnce(name + ".ns5"), pass);
+    EXPECT_EQ(PlayTwiceRound(name + ".ns5"), Twice(pass));
+  }
+}
+
+// The digital input reports its changes (its default mode): after a seek it holds the word the
+// file last set before the time sought, whatever was played before, so the first word after
+// it is a change or not as the file says. A word that toggles every 1,000 samples but stays
+// from 60,000 to 62,000: played to the end, then a seek to 40,500 (the word of 41,000 is the
+// one played last) and to 40,000 (its own word plays); opened afresh, a seek to 60,500, beyond
+// what the player has read of the file, from a set with continuous data and from its event
+// file alone (the word of 61,000 is no change); and in the word-strobe mode, where every word
+// is an event.
+TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
+  constexpr uint32_t kSamples = 90000, kFirst = 4000;
+  Recording r{kSamples, {}, {}};
+  AddSpikeTrains(r, 50);
+  for (uint32_t k = 1; k < kSamples / 1000; ++k)
+    r.events.push_back({Event::kDigital, 1000ull * k, k % 2 && k != 61 ? 0x0A0Au : 0x0505u, ""});
+  Record(r, FileVersion::V30, folder + "/toggle");
+  std::vector<tavreltest::NevPacketSpec> alone = {tavreltest::NevComment(kFirst, "start")};
+  auto spike = r.spikes.begin();
+  for (const Event& e : r.events) {
+    for (; spike != r.spikes.end() && spike->time < e.time; ++spike)
+      alone.push_back({uint32_t(kFirst + spike->time), spike->channel, 1, 0, std::vector<int16_t>(48, -100)});
+    alone.push_back({uint32_t(kFirst + e.time), 0, 1, uint16_t(e.value)});
+  }
+  alone.push_back(tavreltest::NevComment(kFirst + kSamples - 1, "end"));
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= kSpikeChannels; ++c) channels.push_back(c);
+  tavreltest::WriteNev(folder + "/alone.nev", channels, alone);
+
+  // The words from `seek` on that change the input from what the file holds there.
+  const auto wordsFrom = [&](uint64_t seek, bool strobe) {
+    uint32_t held = 0;
+    std::vector<Event> words;
+    for (const Event& e : r.events) {
+      if (e.time >= seek && (strobe || e.value != held)) words.push_back(e);
+      held = e.value;
+    }
+    return words;
+  };
+  const auto wordsOf = [](const std::vector<Event>& events) {
+    std::vector<Event> words;
+    for (const Event& e : events)
+      if (e.kind == Event::kDigital) words.push_back(e);
+    return words;
+  };
+  EXPECT_EQ(wordsOf(PlayOnce("toggle.ns5")), wordsFrom(0, false));
+  struct Case {
+    const char* name;
+    bool afresh;  // opened, not played, before the seek
+    uint64_t seek;
+    bool strobe;
+    bool playing = false;  // the seek comes while it plays, just past the word of 21,000
+  };
+  for (const Case& c : {Case{"toggle.ns5", false, 40500, false}, Case{"toggle.ns5", false, 40000, false},
+                        Case{"toggle.ns5", true, 60500, false}, Case{"alone.nev", true, 60500, false},
+                        Case{"toggle.ns5", true, 40500, false, true}, Case{"toggle.ns5", false, 40500, true}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.afresh ? " opened afresh" : "") + ", seek " + std::to_string(c.seek) +
+                 (c.playing ? " while playing" : "") + (c.strobe ? ", word strobe" : ""));
+    speed = c.playing ? 1.0f : 0.0f;  // at real time the seek comes soon after the word it waits for
+    if (c.afresh) Open(c.name);
+    if (c.playing) {
+      Control(1, 0);
+      ASSERT_FALSE(client
+                       .CollectUntil([](const Packet& p) {
+                         return p.header.chid == kPlayedDigitalChid && p.header.type == 0 && p.header.time >= 21000;
+                       })
+                       .empty())
+          << program->Output();
+    }
+    if (c.strobe) {
+      qzPKT_CHANINFO info{};
+      info.chan = kPlayedDigitalChid;
+      info.dinpopts = 0x2000;
+      client.Send(info, qzTYPE_CHANINFO_DINP_SET);
+      ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_CHANINFO_DINP_REPORT)) << program->Output();
+    }
+    Control(2, c.seek);
+    ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
+    if (!c.playing) Control(1, 0);
+    const auto played = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+    EXPECT_EQ(wordsOf(EventsOf(played)), wordsFrom(c.seek, c.strobe));
+    if (!c.strobe) continue;
+    // The first strobed word tells its changed bits against the word the file held there.
+    const auto first = std::find_if(played.begin(), played.end(), [](const Packet& p) {
+      return p.header.chid == kPlayedDigitalChid && p.header.type == 0;
+    });
+    ASSERT_NE(first, played.end());
+    EXPECT_EQ(first->As<qzPKT_DINP_EVENT>().changedBits, 0x0A0Au ^ 0x0505u);
+  }
+}
+
+// Every pass of a loop starts the digital input as the first did: a word at the first sample,
+// or the first word of the pass, equal to the one at the last sample is a change every time
+// round; with a range set, the pass starts from the word the file holds at the range's start.
+TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
+  constexpr uint64_t kLast = 65999;
+  Recording r{uint32_t(kLast + 1), {}, {}};
+  AddSpikeTrains(r, 50);
+  struct Case {
+    uint64_t from;  // the range's start
+    std::vector<std::pair<uint64_t, uint32_t>> words;
+  };
+  for (const Case& c :
+       {Case{0, {{0, 0x21}, {30000, 0x22}, {kLast, 0x21}}}, Case{0, {{1000, 0x21}, {30000, 0x22}, {kLast, 0x21}}},
+        Case{20000, {{1000, 0x21}, {30000, 0x23}, {40000, 0x22}, {kLast, 0x23}}}}) {
+    SCOPED_TRACE("first word at " + std::to_string(c.words.front().first) + ", from " + std::to_string(c.from));
+    r.events.clear();
+    for (const auto& [time, word] : c.words) r.events.push_back({Event::kDigital, time, word, ""});
+    const std::string name = "pass" + std::to_string(c.words.front().first) + "_" + std::to_string(c.from);
+    Record(r, FileVersion::V23, folder + "/" + name);
+    std::vector<Event> pass;
+    for (const Event& e : r.Played())
+      if (e.time >= c.from) pass.push_back(e);
+    EXPECT_EQ(PlayTwiceRound(name + ".ns5", c.from), Twice(pass));
   }
 }
 

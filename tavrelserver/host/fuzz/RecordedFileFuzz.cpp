@@ -39,6 +39,7 @@ void Events(const uint8_t* data, size_t size) {
   if (!FileInitNev(file)) return;
   for (uint64_t t : {uint64_t(0), uint64_t(1000), g_playback.timestampSubtract, UINT64_MAX}) {
     FileNevSeek(t);
+    NevKnowInputNow();  // the scan for the input's word at the time sought
     for (int s = 0; s < 64; ++s) {
       g_PktQueueLen = 0;
       InjectEvent(&nspmem->records[s], uint32_t(s), t + uint64_t(s));
@@ -46,6 +47,7 @@ void Events(const uint8_t* data, size_t size) {
       uint32_t start = 0;
       TavrelNevFindSpikes(s % NSP_LANES, uint32_t(s), &unit, &start);
       TavrelSendRecordEvents(uint32_t(s));
+      TavrelSendRecordEventsBehindInputs(uint32_t(s));
     }
   }
   NevClose();

@@ -228,6 +228,7 @@ void Scatter(const NsxFileInfo& info) {
 
 void SeekTo(uint64_t time, bool loop);
 void DrainStages();
+void StepEnds();
 
 // A record behind the last one written: the last inputs and the last time, and nothing of
 // its own is sent. The caller publishes it.
@@ -278,8 +279,12 @@ void DrainStages() {
   const uint32_t write = nspmem->ring.write;
   if (NspRingDistance(NspLoadOutputIndex(), write) <= NspRingDistance(m_drainEnd, write)) {
     m_draining = false;
-    g_playback.paused = true;
-    TavrelSendPausePkt();
+    if (g_playback.stepping) {
+      StepEnds();  // a step that reached the range's end ends there, as a step
+    } else {
+      g_playback.paused = true;
+      TavrelSendPausePkt();
+    }
     FlushTesPktQueue();
     return;
   }
@@ -336,19 +341,23 @@ void WriteInputs(NspSampleRecord& record) {
   }
 }
 
-// Whether the step under way has played to its end: the clock has reached its time, after
-// going back to the range's start first when the step goes past the range's end. The clock
-// may pass several records between two samples, so reaching is reaching or passing.
+// Whether a record went out as a sample of the range: not one of a seek's silent pre-roll,
+// nor one a seek dropped, nor a tail record.
+bool SentAsSample(const NspSampleRecord& record) {
+  constexpr uint32_t kKinds = NSP_RECORD_TIMED | NSP_RECORD_SILENT | NSP_RECORD_DROPPED | NSP_RECORD_TAIL;
+  return (record.sourceFlags & kKinds) == NSP_RECORD_TIMED;
+}
+
+// Whether the step under way has played its length: it counts the samples the output stage
+// has sent since it last looked, at the range's end going on from its start as they do.
 bool StepOver() {
   PlaybackState& p = g_playback;
   if (!p.stepping) return false;
-  const uint64_t clock = nspmem->clock;
-  if (p.stepWraps) {
-    p.stepWraps = clock >= p.stepClock;
-    p.stepClock = clock;
-    if (p.stepWraps) return false;
-  }
-  return p.stepTime <= clock;
+  const uint32_t output = NspLoadOutputIndex();
+  for (uint32_t k = p.stepOutput; k != output && p.stepLeft > 0; k = (k + 1) & NSP_RING_MASK)
+    if (SentAsSample(nspmem->records[k])) --p.stepLeft;
+  p.stepOutput = output;
+  return p.stepLeft == 0;
 }
 
 void StepEnds() {
@@ -452,6 +461,11 @@ void FileSample() {
     return;
   }
   if (m_draining) return DrainStages();
+  // After a seek beyond what the event reader has read, the input's word there comes from a
+  // scan of the file, a slice a sample: the pre-roll plays meanwhile, the first sample after
+  // it waits for it.
+  NevMarkAhead();
+  if (p.sampleNumber >= p.audibleFrom && !NevInputKnown()) return;
   NspSampleRecord& record = nspmem->records[nspmem->ring.write];
   if (!p.noNsx) {
     if (!ReadContinuous()) return;
@@ -463,6 +477,7 @@ void FileSample() {
   // record is sent, and the events of that time travel with it.
   const bool silent = p.sampleNumber < p.audibleFrom;
   NspStampRecord(record, p.sampleNumber, NSP_RECORD_TIMED | (silent ? NSP_RECORD_SILENT : 0));
+  if (!silent) NevKnowInputNow();  // a loop back to a start it plays without a pre-roll
   NevHoldDigital(&record);
   if (!silent)
     InjectEvent(&record, nspmem->ring.write, p.timestampSubtract + p.sampleNumber, !RangeOver(p.sampleNumber + 1));
@@ -472,7 +487,16 @@ void FileSample() {
 
 void TavrelSeek(uint64_t time) {
   if (NspIsLinkDevice(g_params.deviceType)) return;
+  g_playback.stepping = false;
   SeekTo(time, false);
+}
+
+void TavrelStep(uint64_t samples) {
+  PlaybackState& p = g_playback;
+  p.stepLeft = samples;
+  p.stepOutput = NspLoadOutputIndex();
+  p.stepping = true;
+  p.paused = false;
 }
 
 void FileReset() {

@@ -2,6 +2,7 @@
 
 #include "tavrelserver/host/playback/nevFile.h"
 
+#include "tavrelserver/core/nspDinpProc.h"
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/core/nspTransport.h"
@@ -132,12 +133,37 @@ struct SpikeInFlight {
 };
 struct PacketInFlight {
   uint32_t record;
+  bool behindInputs;  // behind the record's digital word or serial byte in the file
   alignas(8) uint8_t packet[sizeof(qzPKT_TRACKING)];
+};
+// The input's word a position starts from (a seek's or a pass's): from the record it was
+// tagged to on, the digital input's previous word is that one, so the first word of the new
+// position is a change or not as the file says, whatever was played before.
+struct InputRestart {
+  uint32_t record;
+  uint16_t word;
 };
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
+Queue<InputRestart, NSP_RING_RECORDS> m_restartsInFlight;  // one record each at most
 uint32_t m_spikesLost = 0;
+
+// The digital input as the file has it: the word of the last digital event before a packet.
+// A mark every kMarkSpan packets holds the word before that packet, for the packets
+// [0, m_markedTo) read so far in one run from the start: by the reader as it goes, or by a
+// scan a seek beyond them makes, a slice a sample, so no seek reads the whole file at once.
+constexpr uint64_t kMarkSpan = 1024;
+constexpr uint32_t kMarkScanBytes = 1 << 16;  // read by a scan for one sample
+std::vector<uint16_t> m_wordMarks;
+uint64_t m_markedTo = 0;
+uint16_t m_markWord = 0;  // the word before packet m_markedTo
+bool m_marksEnd = false;  // the file could not be read further: no more marks
+std::vector<uint8_t> m_scanBuffer;
+// The input's word at the reader's last seek: known, or still being scanned for.
+bool m_seekWordKnown = false;
+uint16_t m_seekWord = 0;
+bool m_restartDue = false;  // the next record played starts from m_seekWord
 
 void SpikeLost() {
   if (m_spikesLost++ == 0)
@@ -238,6 +264,75 @@ const uint8_t* NextPacketAt(uint64_t index) {
 }
 
 uint64_t TimeOf(const uint8_t* packet) { return Little(packet, m_layout.timeBytes); }
+
+// The word a packet sets the digital input to: a digital event of an odd insertion reason
+// other than the serial line's.
+bool InputWordOf(const uint8_t* raw, uint16_t* word) {
+  if (Little(raw + m_layout.timeBytes, 2) != kIdDigital) return false;
+  const uint8_t reason = raw[m_layout.Field(6)];
+  if (reason == kReasonSerial || !(reason & 1)) return false;
+  *word = uint16_t(Little(raw + m_layout.Field(8), 2));
+  return true;
+}
+
+// Takes packet m_markedTo into the marks.
+void MarkPacket(const uint8_t* raw) {
+  if (m_markedTo % kMarkSpan == 0) m_wordMarks.push_back(m_markWord);
+  InputWordOf(raw, &m_markWord);
+  ++m_markedTo;
+}
+
+// Reads `count` packets from packet `first` into the scan buffer: null when they cannot be read.
+const uint8_t* ScanRead(uint64_t first, uint64_t count) {
+  m_scanBuffer.resize(size_t(count) * m_nBytesPerPacket);
+  if (count == 0 ||
+      !ReadAt(m_pNevFile, m_dataStart + first * m_nBytesPerPacket, m_scanBuffer.data(), m_scanBuffer.size()))
+    return nullptr;
+  return m_scanBuffer.data();
+}
+
+// Marks one slice of the packets from m_markedTo up to `target`: false when the file cannot
+// be read there (nothing more can be marked).
+bool MarkSlice(uint64_t target) {
+  target = std::min(target, m_packets);
+  if (m_markedTo >= target) return true;
+  const uint64_t count =
+      std::min<uint64_t>(target - m_markedTo, std::max<uint32_t>(1, kMarkScanBytes / m_nBytesPerPacket));
+  const uint8_t* raw = ScanRead(m_markedTo, count);
+  if (!raw) return false;
+  for (uint64_t k = 0; k < count; ++k) MarkPacket(raw + k * m_nBytesPerPacket);
+  return true;
+}
+
+// The input's word before packet `index`, which lies within the marks: the nearest mark
+// before it and the packets after that mark (fewer than kMarkSpan, in one read).
+uint16_t MarkedWordBefore(uint64_t index) {
+  if (index >= m_markedTo) return m_markWord;
+  const uint64_t mark = index / kMarkSpan;
+  uint16_t word = m_wordMarks[size_t(mark)];
+  const uint64_t from = mark * kMarkSpan;
+  if (const uint8_t* raw = ScanRead(from, index - from))
+    for (uint64_t k = 0; k < index - from; ++k) InputWordOf(raw + k * m_nBytesPerPacket, &word);
+  return word;
+}
+
+// The input's word at the reader's seek is known: the records from there on hold it, and the
+// first one played starts the input from it.
+void KnowSeekWord(uint16_t word) {
+  m_seekWordKnown = true;
+  m_seekWord = word;
+  m_wDinpInstValue = word;
+  m_restartDue = true;
+}
+
+// Resolves the seek's word once the marks reach its packet, or as far as the file could be
+// read; whether it is known.
+bool ResolveSeekWord(bool readable) {
+  if (m_seekWordKnown) return true;
+  if (m_markedTo < m_seekPacket && readable) return false;
+  KnowSeekWord(MarkedWordBefore(m_seekPacket));
+  return true;
+}
 
 // Copies at most `field` bytes of a packet from `offset`; the rest of `into` is zeros.
 void CopyField(void* into, size_t field, const uint8_t* packet, uint32_t offset) {
@@ -383,6 +478,7 @@ void Refill(uint64_t now) {
         --budget.queued;
       }
     }
+    if (m_nextPacket == m_markedTo) MarkPacket(raw);
     ++m_nextPacket;
   }
 }
@@ -414,57 +510,70 @@ uint64_t OrderOfHead(const Q& queue) {
   return queue.Empty() ? UINT64_MAX : queue.Front().order;
 }
 
-// What a record has taken of the inputs: the instrument's digital input holds one word a
-// sample and its serial line one character.
-struct RecordInputs {
-  bool word = false;
-  bool byte = false;
-};
+// Where an event goes in the record of its time, in the order the output stage sends a
+// record's events: the packets ahead of its inputs, its digital word, its serial byte, the
+// packets behind its inputs. The instrument's digital input holds one word a sample and its
+// serial line one character.
+enum class RecordSlot { kNone, kAheadOfInputs, kWord, kByte, kBehindInputs };
 
-// The queues hold their events in time order; those due at `now` or before go with the
-// record of `now`, behind the packets before them in the file that went with it, one word
-// and one byte a record: the first input that finds its place taken waits for the next
-// record, and every input behind it in the file with it. Returns whether one went.
-bool InjectDigital(NspSampleRecord* record, uint64_t now, RecordInputs& taken) {
-  const uint64_t waiting = std::min({OrderOfHead(m_isComment), OrderOfHead(m_isSynch), OrderOfHead(m_isTrack)});
-  bool went = false;
-  for (; !m_isEventData.Empty() && m_isEventData.Front().time <= now && m_isEventData.Front().order < waiting;
-       m_isEventData.Pop()) {
-    const DigitalEvent& event = m_isEventData.Front();
-    if (event.reason == kReasonSerial) {
-      if (taken.byte) break;
-      taken.byte = true;
-      record->serial = uint16_t(event.value * 256 + 1);
-    } else if (event.reason & 1) {
-      if (taken.word) break;
-      taken.word = true;
-      record->dinpStrobed[m_wDinpStrobedIndex] = event.value;
-      m_wDinpStrobedIndex = uint16_t((m_wDinpStrobedIndex + 1) % kStrobedSlots);
-      m_wDinpInstValue = event.value;
-      record->dinp = event.value;
-      record->dinpStrobeIndex = m_wDinpStrobedIndex;
-    }
-    went = true;
-  }
-  return went;
+// The packet of a queue head to the output stage with record `index`: false when the stages
+// have no room for it.
+template <typename Packet, uint32_t N>
+bool ReleasePacket(Queue<Timed<Packet>, N>& queue, uint32_t index, RecordSlot& taken) {
+  if (m_packetsInFlight.Full()) return false;
+  PacketInFlight& entry = m_packetsInFlight.Back();
+  entry.record = index;
+  entry.behindInputs = taken >= RecordSlot::kWord;
+  memcpy(entry.packet, &queue.Front().packet, sizeof(Packet));
+  m_packetsInFlight.Push();
+  queue.Pop();
+  taken = entry.behindInputs ? RecordSlot::kBehindInputs : RecordSlot::kAheadOfInputs;
+  return true;
 }
 
-// The packets due at `now` go with record `index` to the output stage, behind the inputs
-// before them in the file that went with it and as many as the stages have room for; the
-// rest stay queued for the following records. Returns whether one went.
-template <typename Packet, uint32_t N>
-bool ReleaseDue(Queue<Timed<Packet>, N>& queue, uint64_t now, uint32_t index) {
-  const uint64_t waiting = OrderOfHead(m_isEventData);
-  bool went = false;
-  for (; !queue.Empty() && queue.Front().time <= now && queue.Front().order < waiting && !m_packetsInFlight.Full();
-       queue.Pop()) {
-    PacketInFlight& entry = m_packetsInFlight.Back();
-    entry.record = index;
-    memcpy(entry.packet, &queue.Front().packet, sizeof(Packet));
-    m_packetsInFlight.Push();
-    went = true;
+// The digital event at the queue's head into the record: false when the record cannot take
+// it behind what it has taken (its word or byte, or an input or packet that follows it).
+bool InjectInput(NspSampleRecord* record, RecordSlot& taken) {
+  const DigitalEvent& event = m_isEventData.Front();
+  if (event.reason == kReasonSerial) {
+    if (taken >= RecordSlot::kByte) return false;
+    taken = RecordSlot::kByte;
+    record->serial = uint16_t(event.value * 256 + 1);
+  } else if (event.reason & 1) {
+    if (taken >= RecordSlot::kWord) return false;
+    taken = RecordSlot::kWord;
+    record->dinpStrobed[m_wDinpStrobedIndex] = event.value;
+    m_wDinpStrobedIndex = uint16_t((m_wDinpStrobedIndex + 1) % kStrobedSlots);
+    m_wDinpInstValue = event.value;
+    record->dinp = event.value;
+    record->dinpStrobeIndex = m_wDinpStrobedIndex;
+  }  // an even reason sets nothing
+  m_isEventData.Pop();
+  return true;
+}
+
+// The events due at `now` go with record `index` in the file's order across their kinds: the
+// queues hold theirs in time order, the head first in the file goes next. The first that
+// cannot go (the record's input taken, the stages full) waits for the following records, and
+// every event behind it in the file with it.
+void ReleaseInOrder(NspSampleRecord* record, uint32_t index, uint64_t now, RecordSlot& taken) {
+  for (;;) {
+    const uint64_t comment = OrderOfHead(m_isComment), synch = OrderOfHead(m_isSynch);
+    const uint64_t track = OrderOfHead(m_isTrack), input = OrderOfHead(m_isEventData);
+    const uint64_t first = std::min({comment, synch, track, input});
+    if (first == UINT64_MAX) return;
+    bool went = false;
+    if (first == input) {
+      went = m_isEventData.Front().time <= now && InjectInput(record, taken);
+    } else if (first == comment) {
+      went = m_isComment.Front().time <= now && ReleasePacket(m_isComment, index, taken);
+    } else if (first == synch) {
+      went = m_isSynch.Front().time <= now && ReleasePacket(m_isSynch, index, taken);
+    } else {
+      went = m_isTrack.Front().time <= now && ReleasePacket(m_isTrack, index, taken);
+    }
+    if (!went) return;
   }
-  return went;
 }
 
 // The spikes due at `now` go with record `index` to the detection stage, which takes one of
@@ -491,16 +600,9 @@ bool ReleaseSpikes(uint64_t now, uint32_t index) {
 }
 
 // Injects what is due at `time` into record `index`, or sends it along with it, each event
-// behind those before it in the file: an input that goes lets the packets behind it go, and
-// they the inputs behind them. Returns whether a spike lane's queue ran empty.
-bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time, RecordInputs& taken) {
-  for (bool went = true; went;) {
-    went = false;
-    if (m_nEventFound & kFoundComment) went = ReleaseDue(m_isComment, time, index) || went;
-    if (m_nEventFound & kFoundSynch) went = ReleaseDue(m_isSynch, time, index) || went;
-    if (m_nEventFound & kFoundTracking) went = ReleaseDue(m_isTrack, time, index) || went;
-    if (m_nEventFound & kFoundDigital) went = InjectDigital(record, time, taken) || went;
-  }
+// behind those before it in the file. Returns whether a spike lane's queue ran empty.
+bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time, RecordSlot& taken) {
+  ReleaseInOrder(record, index, time, taken);
   return (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
 }
 
@@ -518,7 +620,11 @@ bool HeadDueBy(const Q& queue, uint64_t time) {
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
   m_packetsInFlight.Clear();
+  m_restartsInFlight.Clear();
 }
+
+// Whether ring index `record` is `index` or one the output stage has passed.
+bool AtOrBefore(uint32_t record, uint32_t index) { return NspRingDistance(record, index) < NSP_RING_RECORDS / 2; }
 
 }  // namespace
 
@@ -570,7 +676,14 @@ void FileNevSeek(uint64_t time) {
     m_seekKnown = true;
     m_seekTime = time;
     m_seekPacket = FirstPacketFrom(time);
+    m_seekWordKnown = false;
   }
+  // The input holds the word the file last set before the time sought: known at once within
+  // the marks, else once they reach it (NevInputKnown).
+  if (m_seekWordKnown)
+    KnowSeekWord(m_seekWord);
+  else
+    ResolveSeekWord(true);
   m_nextPacket = m_seekPacket;
   m_readTime = time;
   m_budget = Budget{};  // that of the sample it positions for
@@ -586,7 +699,12 @@ void NevHoldDigital(NspSampleRecord* record) {
 
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile) return;
-  RecordInputs taken;
+  if (m_restartDue && !m_restartsInFlight.Full()) {  // the first record played after a seek or loop
+    m_restartsInFlight.Back() = {index, m_seekWord};
+    m_restartsInFlight.Push();
+    m_restartDue = false;
+  }
+  RecordSlot taken = RecordSlot::kNone;
   bool drained = InjectDue(record, index, time, taken);
   // More events due than their queues hold (the comments a program sent in one tick of the
   // instrument share its time stamp): the rest is read into the room that went out and goes
@@ -638,11 +756,36 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
   return 1;
 }
 
+bool NevInputKnown() { return !m_pNevFile || m_seekWordKnown; }
+
+void NevMarkAhead() {
+  if (!m_pNevFile) return;
+  const uint64_t target = m_seekWordKnown ? m_nextPacket : m_seekPacket;
+  if (!m_marksEnd && m_markedTo < target && !MarkSlice(target)) m_marksEnd = true;
+  ResolveSeekWord(!m_marksEnd);
+}
+
+void NevKnowInputNow() {
+  if (!m_pNevFile) return;
+  while (!ResolveSeekWord(!m_marksEnd))
+    if (!MarkSlice(m_seekPacket)) m_marksEnd = true;
+}
+
 void TavrelSendRecordEvents(uint32_t index) {
+  for (auto& restarts = m_restartsInFlight; !restarts.Empty() && AtOrBefore(restarts.Front().record, index);
+       restarts.Pop())
+    SetDinpPreviousWord(restarts.Front().word);
   auto& flight = m_packetsInFlight;
-  for (; !flight.Empty() && NspRingDistance(flight.Front().record, index) < NSP_RING_RECORDS / 2; flight.Pop()) {
+  for (; !flight.Empty() && AtOrBefore(flight.Front().record, index) &&
+         !(flight.Front().record == index && flight.Front().behindInputs);
+       flight.Pop())
     QueueTesPkt(reinterpret_cast<const qzPKT_HEADER*>(flight.Front().packet));
-  }
+}
+
+void TavrelSendRecordEventsBehindInputs(uint32_t index) {
+  auto& flight = m_packetsInFlight;
+  for (; !flight.Empty() && AtOrBefore(flight.Front().record, index); flight.Pop())
+    QueueTesPkt(reinterpret_cast<const qzPKT_HEADER*>(flight.Front().packet));
 }
 
 uint64_t NevSampleCount(FILE* file) {
@@ -670,6 +813,14 @@ void NevClose() {
   m_spikesLost = 0;
   m_readTime = 0;
   m_budget = Budget{};
+  m_wordMarks.clear();
+  m_markedTo = 0;
+  m_markWord = 0;
+  m_marksEnd = false;
+  m_scanBuffer.clear();
+  m_seekWordKnown = false;
+  m_seekWord = 0;
+  m_restartDue = false;
   ClearQueues();
   ClearInFlight();
 }

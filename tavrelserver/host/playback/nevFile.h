@@ -20,13 +20,23 @@ constexpr uint32_t NEV_MAX_PACKET_BYTES = 1024;
 uint32_t FindFirstNevChan(const char* path);
 // Takes the opened file of the set: 1 when it is a valid event file, else 0 (file closed).
 int FileInitNev(FILE* file);
-// Positions the reader at the first packet at or after file time `time` and refills.
+// Positions the reader at the first packet at or after file time `time` and refills. The
+// digital input takes the word the file last set before that time, and the first record
+// played from there starts the input from it (also at a loop: every pass starts alike).
 void FileNevSeek(uint64_t time);
-// The events of file time `time` go with the record being written, ring index `index`:
-// a digital word and a serial byte into it (a record holds one of each: the others of that
-// time follow with the next records), spikes and packets beside it until the detection and
-// output stages take it. Then the reader reads ahead, unless `readAhead` is false (the last
-// sample of the range: a loop seeks anyway).
+// Whether the input's word at the last seek is known: a seek beyond what the reader has read
+// of the file learns it from a scan that NevMarkAhead makes a slice a sample.
+bool NevInputKnown();
+// One slice of that scan, or, the word known, of the packets up to where the reader stands.
+void NevMarkAhead();
+// The rest of that scan at once (a loop whose first record is played without a pre-roll).
+void NevKnowInputNow();
+// The events of file time `time` go with the record being written, ring index `index`, in
+// the file's order across their kinds: a digital word and a serial byte into it (a record
+// holds one of each, the word first: the others of that time follow with the next records),
+// spikes and packets beside it until the detection and output stages take it, the packets
+// behind the record's inputs sent after them. Then the reader reads ahead, unless
+// `readAhead` is false (the last sample of the range: a loop seeks anyway).
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead = true);
 // Whether events of file time `time` or before are still to go out (a burst at the range's
 // end that the stages could not take with its records): read and waiting for room, or not

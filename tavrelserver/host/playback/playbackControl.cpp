@@ -182,21 +182,6 @@ void SetFolder(const qzPKT_TAVREL& request) {
   TavrelSendConfigPkt();
 }
 
-// A step plays from where the player stands: the clock, or the time a seek put it at while
-// the clock still names the start of the silent pre-roll before it. A step past the range's
-// end goes on from its start.
-void Step(uint64_t value) {
-  PlaybackState& p = g_playback;
-  const uint64_t range = p.endTime > p.startTime ? p.endTime - p.startTime + 1 : 1;
-  uint64_t target = std::max(nspmem->clock, p.audibleFrom) + value % range;
-  p.stepWraps = target >= p.endTime;
-  if (p.stepWraps) target = target - p.endTime + p.startTime + 1;
-  p.stepTime = target;
-  p.stepClock = nspmem->clock;
-  p.stepping = true;
-  p.paused = false;
-}
-
 void SetSingle(uint64_t value) {
   const bool single = value != 0;
   const bool changed = single != g_playback.single;
@@ -211,12 +196,15 @@ void SetSingle(uint64_t value) {
 void FileProcTavrelPkt(const qzPKT_TAVREL& request, bool force) {
   switch (request.mode) {
     case kSettings: TavrelSetSettings(uint32_t(request.startTime), uint32_t(request.endTime), force); break;
-    case kPause: g_playback.paused = request.value != 0; break;
+    case kPause:  // ends a step under way: playing on plays on, pausing stays paused
+      g_playback.paused = request.value != 0;
+      g_playback.stepping = false;
+      break;
     case kSeek: TavrelSeek(request.value); break;
     case kList: TavrelSendConfigPkt(); break;
     case kOpen: OpenFile(request); break;
     case kFolder: SetFolder(request); break;
-    case kStep: Step(request.value); break;
+    case kStep: TavrelStep(request.value); break;
     case kSingle: SetSingle(request.value); break;
     case kRestart:
       g_playback.startTime = 0;

@@ -20,10 +20,9 @@ struct PlaybackState {
   uint64_t numOfSamples = 0;  // length of the recording
   uint64_t startTime = 0;     // the played range
   uint64_t endTime = 0;
-  bool stepping = false;      // a step is under way and ends at stepTime
-  uint64_t stepTime = 0;
-  bool stepWraps = false;     // ... once the clock has gone back to the range's start
-  uint64_t stepClock = 0;     // the clock when the step was last looked at
+  bool stepping = false;      // a step is under way: it ends when stepLeft more samples have gone out
+  uint64_t stepLeft = 0;
+  uint32_t stepOutput = 0;    // the output stage's ring index when the step was last looked at
   uint64_t sampleNumber = 0;  // position of the next record
   uint64_t audibleFrom = 0;   // records before this position only settle the filters (a seek's pre-roll)
   bool paused = true;
@@ -45,8 +44,12 @@ void TavrelSendPausePkt();
 void TavrelSendSeekPkt(uint64_t time);
 void TavrelSendSteppedPkt();
 
-// Moves the played set to `time` (after a short silent pre-roll with continuous data).
+// Moves the played set to `time` (after a short silent pre-roll with continuous data); a step
+// under way is forgotten.
 void TavrelSeek(uint64_t time);
+// Starts a step of `samples` samples from where the player stands (the time a seek put it at
+// while its pre-roll plays); a step under way is forgotten.
+void TavrelStep(uint64_t samples);
 // The set's data folder ("data/" below the suite's root folder unless an option names one).
 std::string& PlaybackDataFolder();
 // One list-entry report per recorded file of the data folder: the folder is listed off the

@@ -94,14 +94,21 @@ TEST_F(Control, SpeedsThatAreNotFiniteOrNegativeAreRefused) {
   }
 }
 
-TEST_F(Control, AStepLongerThanWhatIsLeftWrapsToTheStartOfTheRange) {
+// A step counts the samples it plays, whether it goes round the range's end or not, and
+// however long it is; a new step, a pause, a play or a seek forgets the one under way.
+TEST_F(Control, AStepPlaysItsLengthUntilAnotherMoveForgetsIt) {
   nspmem->clock = 990;
   Send(Request(7, 30));
   EXPECT_TRUE(g_playback.stepping);
-  EXPECT_EQ(g_playback.stepTime, 990u + 30 - 1000 + 0 + 1);
+  EXPECT_EQ(g_playback.stepLeft, 30u);
   EXPECT_FALSE(g_playback.paused);
-  Send(Request(7, 5000));  // longer than the range: the value modulo the range
-  EXPECT_LT(g_playback.stepTime, 1000u);
+  Send(Request(7, 5000));  // longer than the range: round it five times
+  EXPECT_EQ(g_playback.stepLeft, 5000u);
+  for (const qzPKT_TAVREL& move : {Request(1, 1), Request(1, 0), Request(2, 100)}) {
+    Send(Request(7, 30));
+    Send(move);
+    EXPECT_FALSE(g_playback.stepping) << "mode " << move.mode << ", value " << move.value;
+  }
 }
 
 TEST_F(Control, TheListHoldsTheRecordedFilesInNameOrderNumberedFromOne) {

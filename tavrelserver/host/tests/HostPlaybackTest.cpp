@@ -52,7 +52,10 @@ class Playback : public hosttest::Host {
     if (nspmem->ring.write == write) return nullptr;
     const NspSampleRecord& record = nspmem->records[write];
     if (record.sourceFlags & NSP_RECORD_TIMED) nspmem->clock = NspRecordTime(record);
-    if (!(record.sourceFlags & NSP_RECORD_SILENT)) TavrelSendRecordEvents(write);
+    if (!(record.sourceFlags & NSP_RECORD_SILENT)) {
+      TavrelSendRecordEvents(write);
+      TavrelSendRecordEventsBehindInputs(write);
+    }
     return &record;
   }
   static int16_t FrontEnd(const NspSampleRecord* record, int lane) {
