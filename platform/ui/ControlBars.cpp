@@ -98,11 +98,10 @@ int BelowMenuBar(const QWidget* window) {
   return top;
 }
 
-}  // namespace
-
-void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
+// Lays the bars out when `place` is set; the rest of the window either way.
+CRect LayBars(CWnd* window, UINT firstId, UINT lastId, bool place) {
   QWidget* widget = window ? window->GetWidget() : nullptr;
-  if (!widget) return;
+  if (!widget) return CRect();
   const int width = widget->width();
   int top = BelowMenuBar(widget);
   int bottom = widget->height();
@@ -110,14 +109,23 @@ void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
   // yet still places the bars it will show.
   const std::vector<CControlBar*> bars = BarsOf(widget, firstId, lastId);
   for (const BarRow& row : RowsOf(bars, false, width)) {
-    PlaceRow(row, top, width);
+    if (place) PlaceRow(row, top, width);
     top += row.height;
   }
   for (const BarRow& row : RowsOf(bars, true, width)) {
     bottom -= row.height;
-    PlaceRow(row, bottom, width);
+    if (place) PlaceRow(row, bottom, width);
   }
-  if (leftOverId == 0) return;
-  CWnd* rest = window->GetDlgItem(int(leftOverId));
-  if (rest && rest->GetParent() == window) rest->MoveWindow(0, top, width, std::max(0, bottom - top));
+  return CRect(0, top, width, std::max(top, bottom));
 }
+
+}  // namespace
+
+void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
+  const CRect rest = LayBars(window, firstId, lastId, true);
+  if (leftOverId == 0 || !window) return;
+  CWnd* child = window->GetDlgItem(int(leftOverId));
+  if (child && child->GetParent() == window) child->MoveWindow(0, rest.top, rest.Width(), rest.Height());
+}
+
+CRect RoomLeftByBars(CWnd* window, UINT firstId, UINT lastId) { return LayBars(window, firstId, lastId, false); }

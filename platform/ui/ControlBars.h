@@ -73,3 +73,6 @@ void DockBarNextTo(CControlBar* bar, CControlBar* neighbour);
 // a row at their own widths, its last bar to the window's edge) and gives the child
 // `leftOverId` (0: none) the rest of the window.
 void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId);
+// What RepositionBars leaves of the window's client area below the menu bar and between the
+// bars' rows, as it would lay the bars out now.
+CRect RoomLeftByBars(CWnd* window, UINT firstId, UINT lastId);
