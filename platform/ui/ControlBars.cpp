@@ -129,3 +129,46 @@ void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
 }
 
 CRect RoomLeftByBars(CWnd* window, UINT firstId, UINT lastId) { return LayBars(window, firstId, lastId, false); }
+
+namespace {
+
+// The least a window can be used at: the smallest size its own widget takes, or a widget
+// filling it from its corner (a view's list: its scroll bars and a row).
+QSize LeastUsable(const QWidget* widget) {
+  QSize least = widget->minimumSizeHint().expandedTo(QSize(0, 0));
+  for (const QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!child->isHidden() && !child->isWindow() && child->pos() == QPoint(0, 0))
+      least = least.expandedTo(LeastUsable(child));
+  return least;
+}
+
+// The smallest client size KeepBarsWhole keeps.
+QSize SmallestSizeForBars(CWnd* window, QWidget* widget, UINT firstId, UINT lastId, UINT leftOverId) {
+  int width = 0, height = 0;
+  for (const QMenuBar* bar : widget->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (bar->isHidden()) continue;
+    width = std::max(width, bar->minimumSizeHint().width());
+    height += bar->sizeHint().height();
+  }
+  for (CControlBar* bar : BarsOf(widget, firstId, lastId)) {
+    if (bar->GetWidget()->isHidden()) continue;
+    width = std::max(width, bar->GetBarWidth());
+    height += bar->GetBarHeight();
+  }
+  CWnd* rest = leftOverId != 0 ? window->GetDlgItem(int(leftOverId)) : nullptr;
+  if (rest && rest->GetParent() == window) {
+    const QSize least = LeastUsable(rest->GetWidget());
+    width = std::max(width, least.width());
+    height += least.height();
+  }
+  return QSize(width, height);
+}
+
+}  // namespace
+
+void KeepBarsWhole(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
+  QWidget* widget = window ? window->GetWidget() : nullptr;
+  if (!widget) return;
+  widget->setMinimumSize(
+      widget->minimumSize().expandedTo(SmallestSizeForBars(window, widget, firstId, lastId, leftOverId)));
+}
