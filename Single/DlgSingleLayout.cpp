@@ -282,12 +282,15 @@ void CDlgSingle::ShowClassification() {
 
 void CDlgSingle::ApplyPartSize() {
   if (!GetWidget()) return;
-  GetWidget()->setMinimumSize(std::max(0, m_minTrack.first), std::max(0, m_minTrack.second));
+  // The window grows to what the layout needs as far as the screen holds it; the controls
+  // scroll in the rest.
+  const CSize smallest = m_scroller.Smallest(CSize(m_minTrack.first, m_minTrack.second));
+  GetWidget()->setMinimumSize(std::max(0, int(smallest.cx)), std::max(0, int(smallest.cy)));
   CRect client;
   GetClientRect(&client);
   if (!IsZoomed()) {
-    const int width = std::max(int(client.Width()), m_minTrack.first);
-    const int height = std::max(int(client.Height()), m_minTrack.second);
+    const int width = std::max(int(client.Width()), int(smallest.cx));
+    const int height = std::max(int(client.Height()), int(smallest.cy));
     if (width != client.Width() || height != client.Height()) GetWidget()->resize(width, height);
   }
   Layout();

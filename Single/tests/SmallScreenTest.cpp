@@ -5,6 +5,7 @@
 // the window or by scrolling. The windows are kept in build/tests/screenshots/single-800x600-*.
 
 #include "platform/kernel/Registry.h"
+#include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/Desktop.h"
 #include "platform/ui/testing/ProgramLayouts.h"
@@ -28,6 +29,9 @@ using platform::ui::testing::ScreenRect;
 using platform::ui::testing::XWindow;
 
 constexpr int kLimitMs = 120000;
+constexpr const char* kTitle = "Single Neural Channel Configuration";
+// A window's command (WM_COMMAND).
+constexpr uint32_t kCommandMessage = 0x0111;
 // A frame that stood still this long, its program having answered since, has done what it does.
 constexpr auto kSettled = std::chrono::milliseconds(600);
 
@@ -140,6 +144,28 @@ class SingleOnASmallScreen : public ::testing::Test {
     FAIL() << "the window never came to rest at its smallest";
   }
 
+  // The View menu's command, as its item and its tool bar button send it to the window.
+  void ViewCommand(uint32_t command) {
+    std::optional<platform::WindowHandle> handle;
+    for (const platform::TopLevelWindow& shown : platform::ListTopLevelWindows())
+      if (platform::ProcessOfWindow(shown.handle) == single->Pid() && shown.title == kTitle) handle = shown.handle;
+    ASSERT_TRUE(handle) << "Single's window is not in the table of windows";
+    ASSERT_TRUE(platform::PostWindowMessage(*handle, kCommandMessage, command, 0));
+  }
+
+  // Waits until the program's window shows the group (by its control number) or not.
+  void UntilShown(int group, bool shown) {
+    const std::string named = "#" + std::to_string(group) + " ";
+    const bool came = platform::ui::testing::WaitFor(
+        [&] {
+          const std::optional<std::vector<LaidOutWindow>> windows = layouts.Ask(single->Pid());
+          return windows && !windows->empty() && WidgetsNamed(windows->front(), named).empty() != shown;
+        },
+        kLimitMs);
+    ASSERT_TRUE(came) << "group " << group << (shown ? " never showed" : " never went");
+    ASSERT_NO_FATAL_FAILURE(Settle());
+  }
+
   platform::testing::TestEnvironment env;
   platform::ui::testing::ProgramLayouts layouts;
   Desktop desktop;
@@ -162,6 +188,33 @@ TEST_F(SingleOnASmallScreen, NoControlIsOverAnotherAndEveryOneIsInReach) {
       ASSERT_NO_FATAL_FAILURE(ExpectControlsClear(name + "-smallest"));
       End();
     }
+  }
+}
+
+// The parts shown and hidden from the View menu while the program runs: the window grows
+// where it must and every control stays in reach, scrolled where the screen is too small.
+TEST_F(SingleOnASmallScreen, ThePartsShownAndHiddenWhileItRunsLeaveEveryControlInReach) {
+  constexpr uint32_t kViewContinuous = 32777, kViewClassification = 32778;
+  constexpr int kContinuousGroup = 1018, kClassificationGroup = 1027;
+  for (const Layout& layout : {Layout{"Meridane", "compact"}, Layout{"Research", "configuration"}}) {
+    SCOPED_TRACE(layout.name);
+    ASSERT_NO_FATAL_FAILURE(Start(layout, false));
+    struct Step {
+      uint32_t command;
+      int group;
+      bool shown;
+      const char* name;
+    };
+    for (const Step& step : {Step{kViewClassification, kClassificationGroup, true, "classification-shown"},
+                             Step{kViewContinuous, kContinuousGroup, false, "continuous-hidden"},
+                             Step{kViewClassification, kClassificationGroup, false, "classification-hidden"},
+                             Step{kViewContinuous, kContinuousGroup, true, "continuous-shown"}}) {
+      SCOPED_TRACE(step.name);
+      ASSERT_NO_FATAL_FAILURE(ViewCommand(step.command));
+      ASSERT_NO_FATAL_FAILURE(UntilShown(step.group, step.shown));
+      ASSERT_NO_FATAL_FAILURE(ExpectControlsClear(std::string(layout.name) + "-" + step.name));
+    }
+    End();
   }
 }
 

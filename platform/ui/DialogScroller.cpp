@@ -2,6 +2,8 @@
 
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/DialogItems.h"
+#include "platform/ui/Monitors.h"
+#include "platform/ui/detail/Bridge.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -79,6 +81,20 @@ CSize CDialogScroller::Fit(const CSize& minimum, const CRect& room, int top) {
   content_->resize(laid.width() - origin.x() - (client.width() - room.right),
                    laid.height() - origin.y() - (client.height() - room.bottom));
   return CSize(laid.width(), laid.height());
+}
+
+CSize CDialogScroller::Smallest(const CSize& minimum) const {
+  const QWidget* dialog = dialog_.GetWidget();
+  if (!dialog || platform::ui::detail::Headless()) return minimum;
+  CRect outer;
+  dialog_.GetWindowRect(&outer);
+  const std::optional<MonitorInfo> monitor =
+      MonitorFromPoint(CPoint((outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2));
+  if (!monitor) return minimum;
+  // The frame round the client area takes its part of the work area.
+  const int width = monitor->rcWork.Width() - (outer.Width() - dialog->width());
+  const int height = monitor->rcWork.Height() - (outer.Height() - dialog->height());
+  return CSize(std::max(0, std::min(int(minimum.cx), width)), std::max(0, std::min(int(minimum.cy), height)));
 }
 
 void CDialogScroller::Take(const QPoint& origin) {

@@ -31,6 +31,10 @@ class CDialogScroller {
   // `top` is where the layout's first row starts, which may lie above the room (a group
   // box's blank margin under a bar): scrolled, the controls show from there.
   CSize Fit(const CSize& minimum, const CRect& room, int top);
+  // The smallest client size to keep the window at for a layout that needs `minimum`: that
+  // size, yielded to what the work area the window lies on holds (the controls scroll in the
+  // rest). On a screen nobody sees (offscreen), the layout's.
+  CSize Smallest(const CSize& minimum) const;
   // The controls are the dialog's own children again, where the layout put them.
   void Release();
   bool Scrolls() const { return area_ != nullptr; }
