@@ -1,7 +1,8 @@
 // The programs whose window shows the instrument's data and is sized by the user, on the
-// screen this test program's run gives it, Single in its configuration layout (a research
-// cart's): as each window opens, maximised and at the smallest size it can take, no control
-// lies over another and every control is in reach, inside the window or by scrolling.
+// screen this test program's run gives it, on a research cart: Single in its configuration
+// layout, and File, in its layout of plain files, beside them. As each window opens, maximised
+// and at the smallest size it can take, no control lies over another and every control is in
+// reach, inside the window or by scrolling.
 
 #include "desktop/tests/PlacementTable.h"
 
@@ -19,6 +20,7 @@ TEST(Layouts, NoControlOfAViewIsOverAnotherAtAnySize) {
       {"Oscilloscope", {}, Keeps::PlaceAndSize},
       {"Raster", {}, Keeps::PlaceAndSize},
       {"Panel", {}, Keeps::PlaceAndSize},
+      {"File", {}, Keeps::Place},
   });
 }
 

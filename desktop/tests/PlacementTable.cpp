@@ -311,8 +311,9 @@ class Placements {
         for (const std::string& fault : platform::ui::testing::LayoutFaults(window, screen)) faults += "\n  " + fault;
         EXPECT_TRUE(faults.empty()) << run.row->program << " " << state << ", \"" << window.title << "\" at "
                                     << ToString(desktop_.OuterRect(run.window)) << ":" << faults;
-        const std::string picture =
-            "layouts-" + size + "-" + run.row->program + "-" + state + (k ? "-" + std::to_string(k) : "") + ".png";
+        // A program may run in two tables (in another layout there): the table names the picture too.
+        const std::string picture = "layouts-" + size + "-" + Table() + "-" + run.row->program + "-" + state +
+                                    (k ? "-" + std::to_string(k) : "") + ".png";
         EXPECT_TRUE(layouts.KeepPicture(run.process->Pid(), k, VELTRANE_TEST_DIR "/screenshots/" + picture));
       }
     }
@@ -327,6 +328,9 @@ class Placements {
     WaitFor(platform::ui::testing::HeldFor([&] { return std::all_of(runs_.begin(), runs_.end(), holds); },
                                            int(kSettled.count())));
   }
+
+  // The running table's test.
+  static std::string Table() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
   // A window the user can size: the window manager offers to maximise it.
   bool Sizable(const Run& run) const { return desktop_.Allows(run.window, "_NET_WM_ACTION_MAXIMIZE_HORZ"); }
