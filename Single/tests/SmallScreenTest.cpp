@@ -4,6 +4,7 @@
 // smallest size it can take has no control over another and every control in reach, inside
 // the window or by scrolling. The windows are kept in build/tests/screenshots/single-800x600-*.
 
+#include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -16,6 +17,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@
 namespace {
 
 using platform::ui::testing::Desktop;
+using platform::ui::testing::LaidOutWidget;
 using platform::ui::testing::LaidOutWindow;
 using platform::ui::testing::ScreenRect;
 using platform::ui::testing::XWindow;
@@ -155,15 +158,79 @@ class SingleOnASmallScreen : public ::testing::Test {
 
   // Waits until the program's window shows the group (by its control number) or not.
   void UntilShown(int group, bool shown) {
-    const std::string named = "#" + std::to_string(group) + " ";
     const bool came = platform::ui::testing::WaitFor(
         [&] {
           const std::optional<std::vector<LaidOutWindow>> windows = layouts.Ask(single->Pid());
-          return windows && !windows->empty() && WidgetsNamed(windows->front(), named).empty() != shown;
+          if (!windows || windows->empty()) return false;
+          const std::vector<LaidOutWidget>& widgets = windows->front().widgets;
+          return std::any_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& w) { return w.id == group; }) ==
+                 shown;
         },
         kLimitMs);
     ASSERT_TRUE(came) << "group " << group << (shown ? " never showed" : " never went");
     ASSERT_NO_FATAL_FAILURE(Settle());
+  }
+
+  // The program's window as it is now.
+  bool Look() {
+    now_ = layouts.Ask(single->Pid());
+    return now_ && !now_->empty();
+  }
+  // The control of this number in the program's window as it is now, when shown.
+  const LaidOutWidget* Shown(int id) {
+    if (!Look()) return nullptr;
+    for (const LaidOutWidget& widget : now_->front().widgets)
+      if (widget.id == id) return &widget;
+    return nullptr;
+  }
+  // The scroll area's view and its scroll bar down, as last asked.
+  ScreenRect Viewport() const {
+    if (!now_ || now_->empty()) return {};
+    for (const LaidOutWidget& widget : now_->front().widgets)
+      if (widget.kind == LaidOutWidget::Kind::Viewport) return widget.rect;
+    return {};
+  }
+  ScreenRect ScrollBarDown() {
+    if (!Look()) return {};
+    const std::vector<LaidOutWidget>& widgets = now_->front().widgets;
+    for (const LaidOutWidget& widget : widgets)
+      if (widget.kind == LaidOutWidget::Kind::Viewport)
+        for (const LaidOutWidget& bar : widgets)
+          if (bar.name.rfind("QScrollBar", 0) == 0 && bar.rect.height > bar.rect.width &&
+              widgets[size_t(bar.parent)].parent == widget.parent)
+            return bar.rect;
+    return {};
+  }
+
+  // The feature space's part the scroll area shows is its picture (its dark background), and
+  // the tool bar's row above the scroll area is the bar's, however far it scrolled.
+  void ExpectPictureBetweenTheBars(const std::string& what) {
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    constexpr int kFeatureSpace = 1045;
+    const auto dark = [](const std::vector<uint32_t>& pixels) {
+      const size_t count = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+        return (p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+      }));
+      return !pixels.empty() && count * 10 >= pixels.size() * 9;
+    };
+    ScreenRect seen, bar;
+    const bool drawn = platform::ui::testing::WaitFor(
+        [&] {
+          const LaidOutWidget* space = Shown(kFeatureSpace);
+          if (!space) return false;
+          const ScreenRect view = Viewport();
+          const int top = std::max(space->rect.top, view.top);
+          const int bottom = std::min(space->rect.top + space->rect.height, view.top + view.height);
+          const int right = std::min(space->rect.left + space->rect.width, view.left + view.width);
+          seen = {space->rect.left, top, right - space->rect.left, bottom - top};
+          bar = {space->rect.left, view.top - 8, right - space->rect.left, 6};
+          return dark(desktop.Pixels(seen));
+        },
+        kLimitMs);
+    EXPECT_TRUE(drawn) << what << ": the feature space's picture does not show in " << ToString(seen);
+    EXPECT_FALSE(dark(desktop.Pixels(bar)))
+        << what << ": the feature space shows over the tool bar at " << ToString(bar);
+    ExpectControlsClear("configuration-feature-space-" + what);
   }
 
   platform::testing::TestEnvironment env;
@@ -172,6 +239,7 @@ class SingleOnASmallScreen : public ::testing::Test {
   std::unique_ptr<platform::ChildProcess> nexora;
   std::unique_ptr<platform::ChildProcess> single;
   XWindow window = 0;
+  std::optional<std::vector<LaidOutWindow>> now_;
 };
 
 TEST_F(SingleOnASmallScreen, NoControlIsOverAnotherAndEveryOneIsInReach) {
@@ -216,6 +284,45 @@ TEST_F(SingleOnASmallScreen, ThePartsShownAndHiddenWhileItRunsLeaveEveryControlI
     }
     End();
   }
+}
+
+// The feature space, an OpenGL window of its own, shown while the controls scroll shows its
+// picture on the screen, clipped by the scroll area: scrolled part way under the tool bar, none
+// of it shows over the bar.
+TEST_F(SingleOnASmallScreen, TheFeatureSpaceShownWhileTheControlsScrollShowsItsPictureBetweenTheBars) {
+  // A sorting method that has a feature space (the "Feature" tab).
+  uint32_t options = 0, filter = 0;
+  ASSERT_EQ(qzGetAinpSpikeOptions(1, &options, &filter), qzRESULT_OK);
+  const uint32_t kmeans = (options & ~qzSPKOPT_SORT_MASK) | qzSPKOPT_SORT_KMEANS;
+  ASSERT_EQ(qzSetAinpSpikeOptions(1, kmeans, filter), qzRESULT_OK);
+  ASSERT_TRUE(platform::ui::testing::WaitFor(
+      [&] { return qzGetAinpSpikeOptions(1, &options, &filter) == qzRESULT_OK && options == kmeans; }));
+  ASSERT_NO_FATAL_FAILURE(Start(Layout{"Research", "configuration"}, true));
+  constexpr int kSpikeTabs = 1179, kFeatureSpace = 1045;
+  // The user clicks "Feature", the tab row's second tab, until the feature space shows.
+  const bool shown = platform::ui::testing::AskUntil(
+      [&] {
+        if (const LaidOutWidget* tabs = Shown(kSpikeTabs); tabs && tabs->caption.width > 0)
+          desktop.Click(tabs->caption.left + tabs->caption.width * 3 / 4, tabs->caption.top + tabs->caption.height / 2);
+      },
+      [&] { return Shown(kFeatureSpace) != nullptr; }, kLimitMs);
+  ASSERT_TRUE(shown) << "the feature space never showed";
+  ASSERT_NO_FATAL_FAILURE(ExpectPictureBetweenTheBars("shown"));
+  // Scrolled down, as a click below the scroll bar's slider does, until the feature space
+  // reaches above the scroll area's top.
+  const bool under = platform::ui::testing::AskUntil(
+      [&] {
+        const ScreenRect bar = ScrollBarDown();
+        desktop.Click(bar.left + bar.width / 2, bar.top + bar.height - bar.width * 2);
+      },
+      [&] {
+        const LaidOutWidget* space = Shown(kFeatureSpace);
+        return space && space->rect.top < Viewport().top;
+      },
+      kLimitMs);
+  ASSERT_TRUE(under) << "the controls never scrolled";
+  ASSERT_NO_FATAL_FAILURE(ExpectPictureBetweenTheBars("scrolled"));
+  End();
 }
 
 }  // namespace
