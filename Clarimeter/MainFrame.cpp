@@ -40,6 +40,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->CreateView(this)) return -1;
   if (!m_bBackground) RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
+  KeepBarsWhole(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
   // A background run is the diagnostics chain's, not a window of the operator's workspace.
   if (!m_bBackground) RegisterWorkspace(kLauncherClarimeter);
   Relayout();

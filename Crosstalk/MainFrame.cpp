@@ -43,6 +43,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->Create(this, client, kViewId)) return -1;
   if (!m_bBackground) RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
+  KeepBarsWhole(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, kViewId);
   // A background test is the diagnostics chain's, not a window of the operator's workspace.
   if (!m_bBackground) {
     CRect place;

@@ -50,7 +50,7 @@ std::vector<ControlTemplate> FilesControls() {
   std::vector<ControlTemplate> controls = {
       {IDC_STATIC, ControlKind::GroupBox, "File Name", 7, 4, 316, 44},
       {IDC_FILE_NAME, ControlKind::Edit, "", 14, 15, 238, 12, WS_TABSTOP},
-      {IDC_BROWSE, ControlKind::PushButton, "Browse ...", 258, 14, 58, 14},
+      {IDC_BROWSE, ControlKind::PushButton, "Browse ...", 258, 15, 58, 14},
       {IDC_PATH_DISPLAY, ControlKind::Static, "", 14, 32, 302, 10},
       {IDC_TRACKER_INFO, ControlKind::PushButton, "s", 308, 52, 15, 12, 0, true},
       {IDC_AUTO_INCREMENT, ControlKind::CheckBox, "Auto-Increment", 14, 54, 70, 10},
@@ -69,7 +69,7 @@ std::vector<ControlTemplate> SessionsControls() {
   std::vector<ControlTemplate> controls = {
       {IDC_STATIC, ControlKind::GroupBox, "Storage Folder", 7, 4, 316, 44},
       {IDC_FILE_NAME, ControlKind::Edit, "", 14, 15, 238, 12, WS_TABSTOP},
-      {IDC_BROWSE, ControlKind::PushButton, "Browse ...", 258, 14, 58, 14},
+      {IDC_BROWSE, ControlKind::PushButton, "Browse ...", 258, 15, 58, 14},
       {IDC_PATH_DISPLAY, ControlKind::Static, "", 14, 32, 302, 10},
       {IDC_STATIC, ControlKind::GroupBox, "Patient Information", 7, 52, 316, 44},
       {IDC_STATIC, ControlKind::Static, "Id", 14, 65, 14, 10},
@@ -87,7 +87,7 @@ std::vector<ControlTemplate> SessionsControls() {
       {IDC_TRACKER_INFO, ControlKind::PushButton, "s", 308, 78, 15, 12, 0, true},
       {IDC_STATIC, ControlKind::GroupBox, "Institution Information", 7, 98, 316, 26},
       {IDC_STATIC, ControlKind::Static, "Name", 14, 109, 24, 10},
-      {IDC_INSTITUTION, ControlKind::Edit, "", 40, 107, 276, 12, WS_TABSTOP},
+      {IDC_INSTITUTION, ControlKind::Edit, "", 40, 109, 276, 12, WS_TABSTOP},
   };
   const std::vector<ControlTemplate> lower = LowerRows(128, true);
   controls.insert(controls.end(), lower.begin(), lower.end());

@@ -6,6 +6,8 @@
 #include "instlib/qzRings.h"
 #include "instlib/qzSetters.h"
 
+#include <QEvent>
+
 namespace {
 
 constexpr int kProgramSingle = 3;
@@ -142,6 +144,15 @@ void CUnitListFormView::OnTimer(UINT_PTR id) {
   if (!m_keys.OnTick(GetKeyState(VK_SHIFT) < 0)) return;
   KillTimer(listener::kKeyTimerId);
   SendSelectionOfCaret();
+}
+
+bool CUnitListFormView::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    CRect client;
+    GetClientRect(&client);
+    SendMessage(WM_SIZE, SIZE_RESTORED, MAKELONG(WORD(client.Width()), WORD(client.Height())));
+  }
+  return CListenerFormView::OnWidgetEvent(event);
 }
 
 void CUnitListFormView::OnSize(UINT type, int cx, int cy) {

@@ -65,6 +65,8 @@ class CUnitListFormView : public CListenerFormView {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR id) override;
   void OnSize(UINT type, int cx, int cy) override;
+  // A size the view took while its frame was still hidden is laid out once it shows.
+  bool OnWidgetEvent(QEvent* event) override;
   // A notification of the list: the view's answer.
   virtual LRESULT OnListNotify(NMHDR* header);
   // The column whose cells the view draws itself with DrawCell (-1: none); the list

@@ -38,6 +38,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   if (!m_pView->CreateView(this)) return -1;
   RestoreWindowPlacement(this);
   if (!CreateBars()) return -1;
+  KeepBarsWhole(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
   RegisterWorkspace(kLauncherModulation);
   Relayout();
   m_pView->OnInitialUpdate();

@@ -41,6 +41,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_pView = std::make_unique<CViewOhmsweep>(profile_, words_, grid::ReadGridChannels(0));
   if (!m_pView->Create(this, CRect(0, 0, 0, 0), AFX_IDW_PANE_FIRST)) return -1;
   if (!CreateBars()) return -1;
+  KeepBarsWhole(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
   m_pView->onLoadLevel = [this](unsigned level) { ShowLoadLevel(level); };
   LoadSettings();
   if (!words_.Unattended()) RestoreWindowPlacement(this);

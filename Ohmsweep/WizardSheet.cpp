@@ -1,5 +1,9 @@
 #include "Ohmsweep/WizardSheet.h"
 
+#include "platform/ui/DialogItems.h"
+
+#include <algorithm>
+
 namespace {
 
 constexpr UINT WM_WIZARD_PRESS = WM_USER + 120;
@@ -135,6 +139,10 @@ void CWizardSheet::OnStopRecording() {
 
 void CWizardSheet::ShowArrayFields() {
   for (int id : kArrayControls) GetDlgItem(id)->ShowWindow(SW_SHOW);
+  // The page's one-line message keeps to the room above the fields.
+  const CRect message = ItemRect(*this, IDC_PAGE_MESSAGE);
+  MoveItem(*this, IDC_PAGE_MESSAGE, message.left, message.top, message.Width(),
+           std::max(0, int(ItemRect(*this, IDC_PAGE_SERIAL_LABEL).top - message.top)));
   static_cast<CButton*>(GetDlgItem(IDC_PAGE_OPT_OUT))->SetCheck(session_.OptOut() ? BST_CHECKED : BST_UNCHECKED);
   FillArrayLists();
   if (!session_.LoadArrayRecord(session_.Array().serialNumber)) TellNoRecord();

@@ -44,8 +44,13 @@ BOOL CStatusToolbar::CreateEx(CWnd* parent, DWORD ctrlStyle, DWORD style, CRect 
   m_font.CreatePointFont(85, "Toolbar Font");
   SetFont(&m_font);
   LoadIcons();
+  // The icon button takes the place of the bar's one button: the bar keeps that place for it
+  // as a slot of the button's size, so no button of the bar's own lies under it.
+  const int index = CommandToIndex(ID_LEVEL_OF_CRITICALITY);
   CRect rect;
-  GetItemRect(CommandToIndex(ID_LEVEL_OF_CRITICALITY), &rect);
+  GetItemRect(index, &rect);
+  SetButtonInfo(index, ID_LEVEL_OF_CRITICALITY, TBBS_SEPARATOR, rect.Width());
+  GetItemRect(index, &rect);
   m_btnStatus.Create("", WS_CHILD | WS_VISIBLE | BS_ICON, rect, this, ID_LEVEL_OF_CRITICALITY);
   m_btnStatus.SetIcon(m_hIcons[qzLOC_LOW]);
   m_strToolTip = LibraryString(ID_LEVEL_OF_CRITICALITY);

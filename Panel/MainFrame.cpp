@@ -44,6 +44,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   GetClientRect(&client);
   if (!m_pView->Create(this, client, ID_PANEL_VIEW)) return -1;
   if (!CreateBars() || !CreateToolbarControls()) return -1;
+  KeepBarsWhole(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, ID_PANEL_VIEW);
   LoadSettings();
   RestoreFramePlacement(this, m_arguments);
   RegisterWorkspace();

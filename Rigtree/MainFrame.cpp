@@ -36,6 +36,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_menu.LoadMenu(kMainMenu);
   SetMenu(&m_menu);
   if (!CreateBars() || !CreatePanes()) return -1;
+  KeepBarsWhole(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST_ID);
   CRect client;
   GetClientRect(&client);
   OnSize(SIZE_RESTORED, client.Width(), client.Height());

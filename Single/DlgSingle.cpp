@@ -512,8 +512,8 @@ void CDlgSingle::SaveSettings() {
 // ---- small helpers ----
 
 void CDlgSingle::Show(int id, bool show) { ShowItem(*this, id, show); }
-CRect CDlgSingle::RectOf(int id) const { return ItemRect(*this, id); }
-void CDlgSingle::MoveTo(int id, int x, int y, int width, int height) { MoveItem(*this, id, x, y, width, height); }
+CRect CDlgSingle::RectOf(int id) const { return m_scroller.ItemRect(id); }
+void CDlgSingle::MoveTo(int id, int x, int y, int width, int height) { m_scroller.MoveItem(id, x, y, width, height); }
 int CDlgSingle::SelectedData(int id, int fallback) const { return ComboSelectedData(*this, id, fallback); }
 void CDlgSingle::SelectByData(int id, uint32_t data) { ComboSelectData(*this, id, data, true); }
 

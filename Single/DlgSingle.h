@@ -29,6 +29,7 @@
 #include "instlib/client/ReceiveRingReader.h"
 #include "instlib/client/WorkspaceEntry.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogScroller.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/TabCtrl.h"
 
@@ -311,6 +312,8 @@ class CDlgSingle : public CDialogTools,
   int m_m = 0, m_T = 0, m_W = 0, m_H = 0;
   std::pair<int, int> m_minTrack{0, 0};
   bool m_bFirstHide = true;
+  // The controls scroll while the window is smaller than the layout needs.
+  CDialogScroller m_scroller{*this};
 
   // Last, so it is stopped first.
   CWindowDataThread m_dataThread;

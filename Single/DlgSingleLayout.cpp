@@ -35,6 +35,8 @@ void CDlgSingle::OnSize(UINT type, int cx, int cy) {
 void CDlgSingle::Layout() {
   const int m = m_m, T = m_T, W = m_W, H = m_H;
   if (m_wndFeatureSpace.IsFullScreen()) {
+    // The feature space covers the whole window, bars and all: nothing scrolls under it.
+    m_scroller.Release();
     for (CWnd* window : std::initializer_list<CWnd*>{&m_wndPreview, &m_wndDistribution, &m_wndStrip})
       window->ShowWindow(SW_HIDE);
     for (int unit = 1; unit <= 5; ++unit) {
@@ -52,14 +54,16 @@ void CDlgSingle::Layout() {
     Histogram(unit).ShowWindow(m_bShowClassification ? SW_SHOW : SW_HIDE);
   }
 
-  CRect client;
-  GetClientRect(&client);
+  // Laid out at the client's size, or at the size the layout needs where the window is
+  // smaller: the controls then scroll between the bars.
+  const CSize client = m_scroller.Fit(CSize(m_minTrack.first, m_minTrack.second),
+                                      RoomLeftByBars(this, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST), T);
   CRect status;
   if (m_wndStatusBar.GetWidget() && m_bShowStatusBar) m_wndStatusBar.GetWindowRect(&status);
   // The window's right edge as the arithmetic counts it lies a frame's width past the
   // client area: half the margin, so the classification group ends that far inside it.
-  const int R = client.right + m / 2;
-  const int B = client.bottom - status.Height() + 2 * m;
+  const int R = client.cx + m / 2;
+  const int B = client.cy - status.Height() + 2 * m;
   // The flags, not the windows' visibility: before the window is first shown no child
   // reads as visible, and the layout of that first show must already leave room.
   const bool continuous = m_bShowContinuous != 0;
@@ -278,12 +282,15 @@ void CDlgSingle::ShowClassification() {
 
 void CDlgSingle::ApplyPartSize() {
   if (!GetWidget()) return;
-  GetWidget()->setMinimumSize(std::max(0, m_minTrack.first), std::max(0, m_minTrack.second));
+  // The window grows to what the layout needs as far as the screen holds it; the controls
+  // scroll in the rest.
+  const CSize smallest = m_scroller.Smallest(CSize(m_minTrack.first, m_minTrack.second));
+  GetWidget()->setMinimumSize(std::max(0, int(smallest.cx)), std::max(0, int(smallest.cy)));
   CRect client;
   GetClientRect(&client);
   if (!IsZoomed()) {
-    const int width = std::max(int(client.Width()), m_minTrack.first);
-    const int height = std::max(int(client.Height()), m_minTrack.second);
+    const int width = std::max(int(client.Width()), int(smallest.cx));
+    const int height = std::max(int(client.Height()), int(smallest.cy));
     if (width != client.Width() || height != client.Height()) GetWidget()->resize(width, height);
   }
   Layout();

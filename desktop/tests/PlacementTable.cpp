@@ -6,6 +6,7 @@
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/testing/Desktop.h"
+#include "platform/ui/testing/ProgramLayouts.h"
 #include "tavrelgui/core/tests/PlaybackTesting.h"
 #include "utilities/testing/MainProgram.h"
 
@@ -268,6 +269,56 @@ class Placements {
   ScreenRect Screen() const { return desktop_.Screen(); }
   bool DesktopReady() const { return desktop_.WindowManagerRunning(); }
 
+  // Maximises every window that can change its size, or restores it, and waits until each
+  // has come to rest so.
+  void MaximizeSizable(bool maximise) {
+    const auto done = [&](const Run& run) { return !Sizable(run) || desktop_.Maximized(run.window) == maximise; };
+    AskEachUntil([&](const Run& run) { desktop_.Maximize(run.window, maximise); }, done);
+    for (Run& run : runs_) {
+      ASSERT_TRUE(done(run)) << step_ << ": " << run.row->program
+                             << (maximise ? " was not maximised" : " was not restored");
+      ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest";
+    }
+  }
+
+  // Drags every window that can change its size as small as the window manager lets it go,
+  // asked again until a request changes nothing (one may go by unseen on a loaded desktop).
+  void ShrinkSizable() {
+    for (Run& run : runs_) {
+      if (!Sizable(run)) continue;
+      bool smallest = false;
+      for (int asked = 0; asked < 10 && !smallest; ++asked) {
+        const ScreenRect was = desktop_.OuterRect(run.window);
+        desktop_.MoveOuter(run.window, {was.left, was.top, 1, 1});
+        ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest";
+        smallest = asked > 0 && desktop_.OuterRect(run.window) == was;
+      }
+      ASSERT_TRUE(smallest) << step_ << ": " << run.row->program << " never came to rest at its smallest";
+    }
+  }
+
+  // Every shown window of every program: no control over another, each in reach. The
+  // windows are kept as pictures named for the program and `state`.
+  void ExpectControlsClear(platform::ui::testing::ProgramLayouts& layouts, const std::string& state) const {
+    const ScreenRect screen = desktop_.Screen();
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    for (const Run& run : runs_) {
+      const auto windows = layouts.Ask(run.process->Pid());
+      ASSERT_TRUE(windows) << step_ << ": " << run.row->program << " did not tell its layout";
+      for (size_t k = 0; k < windows->size(); ++k) {
+        const platform::ui::testing::LaidOutWindow& window = (*windows)[k];
+        std::string faults;
+        for (const std::string& fault : platform::ui::testing::LayoutFaults(window, screen)) faults += "\n  " + fault;
+        EXPECT_TRUE(faults.empty()) << run.row->program << " " << state << ", \"" << window.title << "\" at "
+                                    << ToString(desktop_.OuterRect(run.window)) << ":" << faults;
+        // A program may run in two tables (in another layout there): the table names the picture too.
+        const std::string picture = "layouts-" + size + "-" + Table() + "-" + run.row->program + "-" + state +
+                                    (k ? "-" + std::to_string(k) : "") + ".png";
+        EXPECT_TRUE(layouts.KeepPicture(run.process->Pid(), k, VELTRANE_TEST_DIR "/screenshots/" + picture));
+      }
+    }
+  }
+
  private:
   // Waits until `holds` holds for every run's window and stays so a moment, for as long as a
   // loaded machine may take. A window the window manager has answered last may not be where
@@ -277,6 +328,12 @@ class Placements {
     WaitFor(platform::ui::testing::HeldFor([&] { return std::all_of(runs_.begin(), runs_.end(), holds); },
                                            int(kSettled.count())));
   }
+
+  // The running table's test.
+  static std::string Table() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+  // A window the user can size: the window manager offers to maximise it.
+  bool Sizable(const Run& run) const { return desktop_.Allows(run.window, "_NET_WM_ACTION_MAXIMIZE_HORZ"); }
 
   bool WholeOnScreen(const Run& run) const {
     const ScreenRect screen = desktop_.Screen();
@@ -678,6 +735,31 @@ void ExpectMaximisedComeBack(const std::vector<ProgramRow>& rows) {
   placements.ExpectMaximised(false);
   placements.ExpectFrames([&](const Run& run) { return placements.Dragged(run); });
   placements.End(false);
+}
+
+void ExpectControlsClear(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  // Before the programs start: they load the probe that tells their layouts.
+  platform::ui::testing::ProgramLayouts layouts;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  placements.Start("first start");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectControlsClear(layouts, "opened");
+  placements.MaximizeSizable(true);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectControlsClear(layouts, "maximised");
+  placements.MaximizeSizable(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ShrinkSizable();
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectControlsClear(layouts, "smallest");
+  placements.End(false);
+}
+
+void SetCartType(const char* cartType) {
+  platform::RegistryTree(platform::RegistryTree::LocalMachine().Folder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
 }
 
 }  // namespace desktop::testing

@@ -71,4 +71,13 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // fitted frame; ended maximised on this screen, it comes back so again.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
+// On this screen, each window as it opens, maximised and at the smallest size the window
+// manager lets the user give it (the sizes a window can take): no control lies over another,
+// and every control is in reach, inside the window or by scrolling (LayoutCheck.h). Every
+// window the programs show is kept in build/tests/screenshots/layouts-<screen>-<test>-<program>-*.png.
+void ExpectControlsClear(const std::vector<ProgramRow>& rows);
+
+// The cart type is the machine's: the programs read it from the machine-wide settings.
+void SetCartType(const char* cartType);
+
 }  // namespace desktop::testing

@@ -39,6 +39,11 @@ int CWinApp::Main(int argc, char** argv) {
     // windows of their own), so top-level windows need no OpenGL surface, and a program
     // without such a control never loads the OpenGL driver.
     QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    // An OpenGL control in a dialog whose controls scroll (DialogScroller.h) has the widgets
+    // round it made native windows, so that the scroll area clips it: its siblings stay
+    // drawn in their parent's window, as everywhere else, instead of each becoming a window
+    // of its own that the window system stacks over the control (a group box framing it).
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qtArgc = argc;
     qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
   }

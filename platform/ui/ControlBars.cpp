@@ -98,11 +98,10 @@ int BelowMenuBar(const QWidget* window) {
   return top;
 }
 
-}  // namespace
-
-void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
+// Lays the bars out when `place` is set; the rest of the window either way.
+CRect LayBars(CWnd* window, UINT firstId, UINT lastId, bool place) {
   QWidget* widget = window ? window->GetWidget() : nullptr;
-  if (!widget) return;
+  if (!widget) return CRect();
   const int width = widget->width();
   int top = BelowMenuBar(widget);
   int bottom = widget->height();
@@ -110,14 +109,66 @@ void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
   // yet still places the bars it will show.
   const std::vector<CControlBar*> bars = BarsOf(widget, firstId, lastId);
   for (const BarRow& row : RowsOf(bars, false, width)) {
-    PlaceRow(row, top, width);
+    if (place) PlaceRow(row, top, width);
     top += row.height;
   }
   for (const BarRow& row : RowsOf(bars, true, width)) {
     bottom -= row.height;
-    PlaceRow(row, bottom, width);
+    if (place) PlaceRow(row, bottom, width);
   }
-  if (leftOverId == 0) return;
-  CWnd* rest = window->GetDlgItem(int(leftOverId));
-  if (rest && rest->GetParent() == window) rest->MoveWindow(0, top, width, std::max(0, bottom - top));
+  return CRect(0, top, width, std::max(top, bottom));
+}
+
+}  // namespace
+
+void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
+  const CRect rest = LayBars(window, firstId, lastId, true);
+  if (leftOverId == 0 || !window) return;
+  CWnd* child = window->GetDlgItem(int(leftOverId));
+  if (child && child->GetParent() == window) child->MoveWindow(0, rest.top, rest.Width(), rest.Height());
+}
+
+CRect RoomLeftByBars(CWnd* window, UINT firstId, UINT lastId) { return LayBars(window, firstId, lastId, false); }
+
+namespace {
+
+// The least a window can be used at: the smallest size its own widget takes, or a widget
+// filling it from its corner (a view's list: its scroll bars and a row).
+QSize LeastUsable(const QWidget* widget) {
+  QSize least = widget->minimumSizeHint().expandedTo(QSize(0, 0));
+  for (const QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!child->isHidden() && !child->isWindow() && child->pos() == QPoint(0, 0))
+      least = least.expandedTo(LeastUsable(child));
+  return least;
+}
+
+// The smallest client size KeepBarsWhole keeps.
+QSize SmallestSizeForBars(CWnd* window, QWidget* widget, UINT firstId, UINT lastId, UINT leftOverId) {
+  int width = 0, height = 0;
+  for (const QMenuBar* bar : widget->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (bar->isHidden()) continue;
+    width = std::max(width, bar->minimumSizeHint().width());
+    height += bar->sizeHint().height();
+  }
+  for (CControlBar* bar : BarsOf(widget, firstId, lastId)) {
+    if (bar->GetWidget()->isHidden()) continue;
+    width = std::max(width, bar->GetBarWidth());
+    height += bar->GetBarHeight();
+  }
+  CWnd* rest = leftOverId != 0 ? window->GetDlgItem(int(leftOverId)) : nullptr;
+  if (rest && rest->GetParent() == window) {
+    const QSize least = LeastUsable(rest->GetWidget());
+    width = std::max(width, least.width());
+    height += least.height();
+  }
+  return QSize(width, height);
+}
+
+}  // namespace
+
+void KeepBarsWhole(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId) {
+  QWidget* widget = window ? window->GetWidget() : nullptr;
+  if (!widget) return;
+  widget->setMinimumSize(
+      widget->minimumSize().expandedTo(SmallestSizeForBars(window, widget, firstId, lastId, leftOverId)));
 }

@@ -73,3 +73,12 @@ void DockBarNextTo(CControlBar* bar, CControlBar* neighbour);
 // a row at their own widths, its last bar to the window's edge) and gives the child
 // `leftOverId` (0: none) the rest of the window.
 void RepositionBars(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId);
+// What RepositionBars leaves of the window's client area below the menu bar and between the
+// bars' rows, as it would lay the bars out now.
+CRect RoomLeftByBars(CWnd* window, UINT firstId, UINT lastId);
+// Keeps the window from being sized smaller than it shows its menu bar and each of its shown
+// bars whole (a bar docked next to another on a row of its own) and leaves the child
+// `leftOverId` (0: none) the least it can be used at: the smallest size its own widget, or
+// one filling it from its corner, takes (a list its scroll bars and a row). A larger smallest
+// size the window has already stays.
+void KeepBarsWhole(CWnd* window, UINT firstId, UINT lastId, UINT leftOverId);

@@ -399,6 +399,22 @@ void Desktop::Sync() const {
   if (Connected()) XSync(state_->display, False);
 }
 
+std::vector<uint32_t> Desktop::Pixels(const ScreenRect& rect) const {
+  std::vector<uint32_t> pixels;
+  const ScreenRect screen = Screen();
+  if (!Connected() || rect.width <= 0 || rect.height <= 0 || rect.left < screen.left || rect.top < screen.top ||
+      rect.left + rect.width > screen.left + screen.width || rect.top + rect.height > screen.top + screen.height)
+    return pixels;
+  XImage* image = XGetImage(state_->display, state_->root, rect.left, rect.top, unsigned(rect.width),
+                            unsigned(rect.height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  pixels.reserve(size_t(rect.width) * size_t(rect.height));
+  for (int y = 0; y < rect.height; ++y)
+    for (int x = 0; x < rect.width; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return pixels;
+}
+
 bool Desktop::Answers(XWindow window, int limitMs) const {
   if (!Connected()) return false;
   Display* display = state_->display;

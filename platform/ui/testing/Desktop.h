@@ -14,6 +14,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -143,6 +145,10 @@ class Desktop {
   // Whether the program that owns the window answers the window manager's ping within the
   // limit: it has then taken in every event the window had before the ping.
   bool Answers(XWindow window, int limitMs) const;
+
+  // What the screen shows in the rectangle, as a user sees it (the windows of every program
+  // and what OpenGL drew into them): 0xRRGGBB, row after row; empty when it cannot be read.
+  std::vector<uint32_t> Pixels(const ScreenRect& rect) const;
 
  private:
   struct State;

@@ -240,6 +240,49 @@ TEST_F(ControlBarsTest, BarsStackAlongTheirEdgesBelowTheMenuAndTheRestGoesToOneC
   EXPECT_EQ(topPlace.width(), width);
   EXPECT_EQ(bottomPlace.bottom(), host.GetWidget()->height() - 1);
   EXPECT_EQ(rest, QRect(0, topPlace.bottom() + 1, width, bottomPlace.top() - topPlace.bottom() - 1));
+  const CRect room = RoomLeftByBars(&host, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST);
+  EXPECT_EQ(QRect(room.left, room.top, room.Width(), room.Height()), rest) << "the room is what the rest gets";
+}
+
+// A frame cannot be sized smaller than its menu and its bars show whole, each bar on a row of
+// its own, with room for its view's list (its scroll bars and a row); a larger smallest size
+// the frame has already stays.
+TEST_F(ControlBarsTest, AFrameIsKeptLargeEnoughForItsBarsWholeAndItsViewsList) {
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, "Frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 500), nullptr, 0));
+  CMenu menu;
+  menu.LoadMenu({{0, "&File", {{ID_FIRST, "E&xit", {}}}}});
+  frame.SetMenu(&menu);
+  CToolBar bar, beside;
+  for (CToolBar* each : {&bar, &beside}) {
+    ASSERT_TRUE(each->CreateEx(&frame));
+    ASSERT_TRUE(each->LoadToolBar(kBar));
+  }
+  bar.SetButtonInfo(1, ID_SLOT, TBBS_SEPARATOR, 150);  // a slot for a control: the widest bar
+  DockBarNextTo(&beside, &bar);
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(&frame));
+  CListBox list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &frame, IDC_REST));
+  KeepBarsWhole(&frame, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, IDC_REST);
+
+  QWidget* window = frame.GetWidget();
+  window->resize(1, 1);
+  RepositionBars(&frame, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, IDC_REST);
+  const QSize listLeast = list.GetWidget()->minimumSizeHint();
+  EXPECT_EQ(window->width(), std::max(bar.GetBarWidth(), listLeast.width()));
+  EXPECT_GE(bar.GetWidget()->width(), bar.GetBarWidth());
+  EXPECT_GE(beside.GetWidget()->width(), beside.GetBarWidth());
+  const QRect view = list.GetWidget()->geometry();
+  EXPECT_EQ(view.top(), beside.GetWidget()->geometry().bottom() + 1) << "each bar on a row of its own";
+  EXPECT_EQ(view.height(), listLeast.height());
+  EXPECT_EQ(view.bottom() + 1, status.GetWidget()->geometry().top());
+  EXPECT_EQ(status.GetWidget()->geometry().bottom(), window->height() - 1);
+
+  window->setMinimumSize(900, 700);
+  KeepBarsWhole(&frame, AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, IDC_REST);
+  EXPECT_EQ(window->minimumSize(), QSize(900, 700));
+  frame.DestroyWindow();
 }
 
 // Bars docked beside each other share a row while the window is wide enough; a bar too
