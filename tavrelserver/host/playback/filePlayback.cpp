@@ -349,11 +349,11 @@ bool SentAsSample(const NspSampleRecord& record) {
 }
 
 // Whether the step under way has played its length: it counts the samples the output stage
-// has sent since it last looked, at the range's end going on from its start as they do.
-bool StepOver() {
+// has sent since it last looked, up to ring index `output`, at the range's end going on from
+// its start as they do.
+bool StepOver(uint32_t output = NspLoadOutputIndex()) {
   PlaybackState& p = g_playback;
   if (!p.stepping) return false;
-  const uint32_t output = NspLoadOutputIndex();
   for (uint32_t k = p.stepOutput; k != output && p.stepLeft > 0; k = (k + 1) & NSP_RING_MASK)
     if (SentAsSample(nspmem->records[k])) --p.stepLeft;
   p.stepOutput = output;
@@ -489,6 +489,11 @@ void TavrelSeek(uint64_t time) {
   if (NspIsLinkDevice(g_params.deviceType)) return;
   g_playback.stepping = false;
   SeekTo(time, false);
+}
+
+bool TavrelHoldsRecord(uint32_t index) {
+  if (g_params.deviceType != NSP_DEVICE_PLAYER || !SentAsSample(nspmem->records[index])) return false;
+  return g_playback.paused || StepOver(index);
 }
 
 void TavrelStep(uint64_t samples) {
