@@ -209,22 +209,98 @@ std::vector<Event> EventsOf(const std::vector<Packet>& packets) {
   return events;
 }
 
+// The digital input's modes (the input channel's options).
+constexpr uint32_t kInputChanges = 0x1000, kInputWordStrobe = 0x2000, kInputRising = 0x20000, kInputFalling = 0x40000,
+                   kInput8Changes = 0x80000, kInput8Rising = 0x100000, kInput8Falling = 0x200000;
+constexpr uint32_t kInputModes[] = {kInputChanges,  kInputWordStrobe, kInputRising,  kInputFalling,
+                                    kInput8Changes, kInput8Rising,    kInput8Falling};
+
+std::string Hex(uint32_t value) {
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
+}
+
+// An event of the digital input as the program sends it: a word event (kind 1) with its value
+// and changed bits, or a strobed word (kind 2).
+struct InputEvent {
+  uint64_t time;
+  uint32_t value, changed, kind;
+  bool operator==(const InputEvent&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const InputEvent& e) {
+    return out << "{" << (e.kind == 2 ? "strobed" : "word") << " at " << e.time << ": 0x" << Hex(e.value)
+               << ", changed 0x" << Hex(e.changed) << "}";
+  }
+};
+
+std::vector<InputEvent> InputEventsOf(const std::vector<Packet>& packets) {
+  std::vector<InputEvent> events;
+  for (const Packet& p : packets)
+    if (p.header.chid == kPlayedDigitalChid && p.header.type == 0) {
+      const auto event = p.As<qzPKT_DINP_EVENT>();
+      events.push_back({p.header.time, event.value, event.changedBits, event.kind});
+    }
+  return events;
+}
+
+// What the digital input in `mode` sends for the recording's words from `from` on, starting
+// from the word the file holds there: the word events of its changes or edges (the high byte
+// only in the 8-bit modes, whose word stays while only its low byte changes), and in the
+// strobe modes every word strobed (the low byte in the 8-bit modes), its changed bits told
+// against the word strobed before.
+std::vector<InputEvent> InputEventsFor(const std::vector<Event>& recorded, uint64_t from, uint32_t mode) {
+  const bool eightBit = mode == kInput8Changes || mode == kInput8Rising || mode == kInput8Falling;
+  const uint32_t mask = eightBit ? 0xFF00 : 0xFFFF, strobeMask = eightBit ? 0xFF : 0xFFFF;
+  uint32_t held = 0;
+  for (const Event& e : recorded)
+    if (e.kind == Event::kDigital && e.time < from) held = e.value;
+  uint32_t strobed = held;
+  std::vector<InputEvent> events;
+  for (const Event& e : recorded) {
+    if (e.kind != Event::kDigital || e.time < from) continue;
+    const uint32_t changed = held ^ e.value;
+    if (changed & mask) {
+      const uint32_t rising = changed & e.value & mask, falling = changed & held & mask;
+      held = e.value;
+      if (mode == kInputChanges || mode == kInput8Changes)
+        events.push_back({e.time, e.value & mask, changed & mask, 1});
+      if ((mode == kInputRising || mode == kInput8Rising) && rising) events.push_back({e.time, rising, rising, 1});
+      if ((mode == kInputFalling || mode == kInput8Falling) && falling) events.push_back({e.time, falling, falling, 1});
+    }
+    if (mode == kInputWordStrobe || eightBit) {
+      events.push_back({e.time, e.value & strobeMask, (strobed ^ e.value) & strobeMask, 2});
+      strobed = e.value;
+    }
+  }
+  return events;
+}
+
 class RecordedEvents : public tavreltest::PlaybackSession {
  protected:
-  // Plays the set once, from its start to the report of its end.
-  std::vector<Event> PlayOnce(const std::string& name) {
+  // The input mode of the played digital input (a set opened anew has the changes mode).
+  void SetInputMode(uint32_t mode) {
+    qzPKT_CHANINFO info{};
+    info.chan = kPlayedDigitalChid;
+    info.dinpopts = mode;
+    client.Send(info, qzTYPE_CHANINFO_DINP_SET);
+    ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_CHANINFO_DINP_REPORT)) << program->Output();
+  }
+  // Plays the set once, from its start to the report of its end: the packets.
+  std::vector<Packet> PlayOnceSent(const std::string& name) {
     Control(8, 1);
     Open(name);
     Control(1, 0);
     const auto played = UntilReport(1, 2, 60000);
     EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
-    return EventsOf(played);
+    return played;
   }
+  std::vector<Event> PlayOnce(const std::string& name) { return EventsOf(PlayOnceSent(name)); }
   // Plays the set looping, from its start (or the range's from `from`) until it has gone
-  // round twice.
-  std::vector<Event> PlayTwiceRound(const std::string& name, uint64_t from = 0) {
+  // round twice, its digital input in `mode`: the packets.
+  std::vector<Packet> PlayTwiceRoundSent(const std::string& name, uint64_t from = 0, uint32_t mode = kInputChanges) {
     Control(8, 0);
     Open(name);
+    if (mode != kInputChanges) SetInputMode(mode);
     if (from != 0) {
       SetRange(from, 0);
       EXPECT_FALSE(UntilReport(3, 3).empty()) << program->Output();
@@ -242,7 +318,10 @@ class RecordedEvents : public tavreltest::PlaybackSession {
         120000);
     EXPECT_FALSE(played.empty()) << "it never went round twice\n" << program->Output();
     Control(1, 1);  // paused
-    return EventsOf(played);
+    return played;
+  }
+  std::vector<Event> PlayTwiceRound(const std::string& name, uint64_t from = 0) {
+    return EventsOf(PlayTwiceRoundSent(name, from));
   }
 };
 
@@ -598,18 +677,25 @@ TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
 
 // The digital input reports its changes (its default mode): after a seek it holds the word the
 // file last set before the time sought, whatever was played before, so the first word after
-// it is a change or not as the file says. A word that toggles every 1,000 samples but stays
-// from 60,000 to 62,000: played to the end, then a seek to 40,500 (the word of 41,000 is the
-// one played last) and to 40,000 (its own word plays); opened afresh, a seek to 60,500, beyond
-// what the player has read of the file, from a set with continuous data and from its event
-// file alone (the word of 61,000 is no change); and in the word-strobe mode, where every word
-// is an event.
+// it is a change or not as the file says, and so is its first edge in the edge modes and the
+// changed bits of its first strobed word. A word that toggles every 1,000 samples between two
+// that share some bits but stays from 60,000 to 62,000: played to the end, then a seek to
+// 40,500 (the word of 41,000 is the one played last) and to 40,000 (its own word plays) in
+// every input mode; opened afresh, a seek to 60,500, beyond what the player has read of the
+// file, from a set with continuous data and from its event file alone (the word of 61,000 is
+// no change); a seek while it plays; and a seek after a pause that left a word in the
+// processing stages, which the seek drops.
 TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
   constexpr uint32_t kSamples = 90000, kFirst = 4000;
+  constexpr uint16_t kOdd = 0x0A0F, kEven = 0x0503;
   Recording r{kSamples, {}, {}};
   AddSpikeTrains(r, 50);
+  // Two words early on, 50 samples apart: a pause just after the first leaves the second in
+  // the processing stages.
+  r.events.push_back({Event::kDigital, 300, kEven, ""});
+  r.events.push_back({Event::kDigital, 350, kOdd, ""});
   for (uint32_t k = 1; k < kSamples / 1000; ++k)
-    r.events.push_back({Event::kDigital, 1000ull * k, k % 2 && k != 61 ? 0x0A0Au : 0x0505u, ""});
+    r.events.push_back({Event::kDigital, 1000ull * k, k % 2 && k != 61 ? kOdd : kEven, ""});
   Record(r, FileVersion::V30, folder + "/toggle");
   std::vector<tavreltest::NevPacketSpec> alone = {tavreltest::NevComment(kFirst, "start")};
   auto spike = r.spikes.begin();
@@ -623,72 +709,63 @@ TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
   for (uint16_t c = 1; c <= kSpikeChannels; ++c) channels.push_back(c);
   tavreltest::WriteNev(folder + "/alone.nev", channels, alone);
 
-  // The words from `seek` on that change the input from what the file holds there.
-  const auto wordsFrom = [&](uint64_t seek, bool strobe) {
-    uint32_t held = 0;
-    std::vector<Event> words;
-    for (const Event& e : r.events) {
-      if (e.time >= seek && (strobe || e.value != held)) words.push_back(e);
-      held = e.value;
-    }
-    return words;
-  };
-  const auto wordsOf = [](const std::vector<Event>& events) {
-    std::vector<Event> words;
-    for (const Event& e : events)
-      if (e.kind == Event::kDigital) words.push_back(e);
-    return words;
-  };
-  EXPECT_EQ(wordsOf(PlayOnce("toggle.ns5")), wordsFrom(0, false));
+  EXPECT_EQ(InputEventsOf(PlayOnceSent("toggle.ns5")), InputEventsFor(r.events, 0, kInputChanges));
   struct Case {
     const char* name;
     bool afresh;  // opened, not played, before the seek
     uint64_t seek;
-    bool strobe;
-    bool playing = false;  // the seek comes while it plays, just past the word of 21,000
+    uint32_t mode = kInputChanges;
+    enum Before { kPaused, kPlaying, kPausedWithAWordInFlight } before = kPaused;
   };
-  for (const Case& c : {Case{"toggle.ns5", false, 40500, false}, Case{"toggle.ns5", false, 40000, false},
-                        Case{"toggle.ns5", true, 60500, false}, Case{"alone.nev", true, 60500, false},
-                        Case{"toggle.ns5", true, 40500, false, true}, Case{"toggle.ns5", false, 40500, true}}) {
+  std::vector<Case> cases;
+  for (const uint32_t mode : kInputModes)
+    for (const uint64_t seek : {40500, 40000}) cases.push_back({"toggle.ns5", false, seek, mode});
+  for (const uint32_t mode : {kInputChanges, kInputRising, kInputFalling}) {
+    cases.push_back({"toggle.ns5", true, 60500, mode});
+    cases.push_back({"alone.nev", true, 60500, mode});
+  }
+  for (const uint32_t mode : {kInputChanges, kInputWordStrobe, kInput8Rising}) {
+    cases.push_back({"toggle.ns5", true, 40500, mode, Case::kPlaying});
+    cases.push_back({"toggle.ns5", true, 40500, mode, Case::kPausedWithAWordInFlight});
+  }
+  for (const Case& c : cases) {
+    static const char* const kBefore[] = {"", " while playing", " after a pause with a word in flight"};
     SCOPED_TRACE(std::string(c.name) + (c.afresh ? " opened afresh" : "") + ", seek " + std::to_string(c.seek) +
-                 (c.playing ? " while playing" : "") + (c.strobe ? ", word strobe" : ""));
-    speed = c.playing ? 1.0f : 0.0f;  // at real time the seek comes soon after the word it waits for
+                 kBefore[c.before] + ", input mode 0x" + Hex(c.mode));
+    // At real time the seek comes soon after the word it waits for; at a hundredth of it the
+    // pause comes before the word 50 samples after the one it waits for goes out.
+    speed = c.before == Case::kPlaying ? 1.0f : c.before == Case::kPausedWithAWordInFlight ? 0.01f : 0.0f;
     if (c.afresh) Open(c.name);
-    if (c.playing) {
+    SetInputMode(c.mode);
+    if (c.before != Case::kPaused) {
+      const uint64_t after = c.before == Case::kPlaying ? 21000 : 300;
       Control(1, 0);
       ASSERT_FALSE(client
-                       .CollectUntil([](const Packet& p) {
-                         return p.header.chid == kPlayedDigitalChid && p.header.type == 0 && p.header.time >= 21000;
+                       .CollectUntil([&](const Packet& p) {
+                         return p.header.chid == kPlayedDigitalChid && p.header.type == 0 && p.header.time >= after;
                        })
                        .empty())
           << program->Output();
-    }
-    if (c.strobe) {
-      qzPKT_CHANINFO info{};
-      info.chan = kPlayedDigitalChid;
-      info.dinpopts = 0x2000;
-      client.Send(info, qzTYPE_CHANINFO_DINP_SET);
-      ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_CHANINFO_DINP_REPORT)) << program->Output();
+      if (c.before == Case::kPausedWithAWordInFlight) Control(1, 1);
     }
     Control(2, c.seek);
     ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
-    if (!c.playing) Control(1, 0);
+    if (speed != 1.0f && speed != 0.0f) {
+      speed = 0;  // the rest as fast as it goes
+      SetRange(0, 0);
+    }
+    if (c.before != Case::kPlaying) Control(1, 0);
     const auto played = UntilReport(1, 2, 60000);
     ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
-    EXPECT_EQ(wordsOf(EventsOf(played)), wordsFrom(c.seek, c.strobe));
-    if (!c.strobe) continue;
-    // The first strobed word tells its changed bits against the word the file held there.
-    const auto first = std::find_if(played.begin(), played.end(), [](const Packet& p) {
-      return p.header.chid == kPlayedDigitalChid && p.header.type == 0;
-    });
-    ASSERT_NE(first, played.end());
-    EXPECT_EQ(first->As<qzPKT_DINP_EVENT>().changedBits, 0x0A0Au ^ 0x0505u);
+    EXPECT_EQ(InputEventsOf(played), InputEventsFor(r.events, c.seek, c.mode));
   }
 }
 
 // Every pass of a loop starts the digital input as the first did: a word at the first sample,
 // or the first word of the pass, equal to the one at the last sample is a change every time
 // round; with a range set, the pass starts from the word the file holds at the range's start.
+// So does every input mode: the first edge of a pass, and the changed bits of its first
+// strobed word, are told against that word.
 TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
   constexpr uint64_t kLast = 65999;
   Recording r{uint32_t(kLast + 1), {}, {}};
@@ -696,19 +773,30 @@ TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
   struct Case {
     uint64_t from;  // the range's start
     std::vector<std::pair<uint64_t, uint32_t>> words;
+    uint32_t mode = kInputChanges;
   };
+  const std::vector<std::pair<uint64_t, uint32_t>> atFirst = {{0, 0x21}, {30000, 0x22}, {kLast, 0x21}},
+                                                   later = {{1000, 0x21}, {30000, 0x22}, {kLast, 0x21}},
+                                                   ranged = {{1000, 0x21}, {30000, 0x23}, {40000, 0x22}, {kLast, 0x23}},
+                                                   bytes = {{1000, 0x1121},
+                                                            {30000, 0x2323},
+                                                            {40000, 0x2222},
+                                                            {kLast, 0x1123}};
   for (const Case& c :
-       {Case{0, {{0, 0x21}, {30000, 0x22}, {kLast, 0x21}}}, Case{0, {{1000, 0x21}, {30000, 0x22}, {kLast, 0x21}}},
-        Case{20000, {{1000, 0x21}, {30000, 0x23}, {40000, 0x22}, {kLast, 0x23}}}}) {
-    SCOPED_TRACE("first word at " + std::to_string(c.words.front().first) + ", from " + std::to_string(c.from));
+       {Case{0, atFirst}, Case{0, later}, Case{20000, ranged}, Case{0, atFirst, kInputRising},
+        Case{0, later, kInputFalling}, Case{20000, ranged, kInputWordStrobe}, Case{20000, ranged, kInputRising},
+        Case{20000, bytes, kInput8Changes}, Case{20000, bytes, kInput8Rising}, Case{0, bytes, kInput8Falling}}) {
+    SCOPED_TRACE("first word at " + std::to_string(c.words.front().first) + ", from " + std::to_string(c.from) +
+                 ", input mode 0x" + Hex(c.mode));
     r.events.clear();
     for (const auto& [time, word] : c.words) r.events.push_back({Event::kDigital, time, word, ""});
-    const std::string name = "pass" + std::to_string(c.words.front().first) + "_" + std::to_string(c.from);
+    const std::string name = "pass" + std::to_string(c.words.front().first) + "_" + std::to_string(c.from) + "_" +
+                             Hex(c.words.front().second);
     Record(r, FileVersion::V23, folder + "/" + name);
-    std::vector<Event> pass;
-    for (const Event& e : r.Played())
-      if (e.time >= c.from) pass.push_back(e);
-    EXPECT_EQ(PlayTwiceRound(name + ".ns5", c.from), Twice(pass));
+    const std::vector<InputEvent> pass = InputEventsFor(r.events, c.from, c.mode);
+    std::vector<InputEvent> twice = pass;
+    twice.insert(twice.end(), pass.begin(), pass.end());
+    EXPECT_EQ(InputEventsOf(PlayTwiceRoundSent(name + ".ns5", c.from, c.mode)), twice);
   }
 }
 

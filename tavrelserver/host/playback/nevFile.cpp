@@ -142,6 +142,7 @@ struct PacketInFlight {
 struct InputRestart {
   uint32_t record;
   uint16_t word;
+  uint16_t strobeIndex;  // the strobed words of the new position are read from this slot on
 };
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
@@ -700,7 +701,7 @@ void NevHoldDigital(NspSampleRecord* record) {
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile) return;
   if (m_restartDue && !m_restartsInFlight.Full()) {  // the first record played after a seek or loop
-    m_restartsInFlight.Back() = {index, m_seekWord};
+    m_restartsInFlight.Back() = {index, m_seekWord, m_wDinpStrobedIndex};
     m_restartsInFlight.Push();
     m_restartDue = false;
   }
@@ -773,8 +774,10 @@ void NevKnowInputNow() {
 
 void TavrelSendRecordEvents(uint32_t index) {
   for (auto& restarts = m_restartsInFlight; !restarts.Empty() && AtOrBefore(restarts.Front().record, index);
-       restarts.Pop())
+       restarts.Pop()) {
     SetDinpPreviousWord(restarts.Front().word);
+    SetDinpStrobeReadIndex(restarts.Front().strobeIndex);
+  }
   auto& flight = m_packetsInFlight;
   for (; !flight.Empty() && AtOrBefore(flight.Front().record, index) &&
          !(flight.Front().record == index && flight.Front().behindInputs);
