@@ -56,8 +56,9 @@ void TavrelSendMainConfigPkt();
 // Non-zero when continuous samples reach the analog-input chain.
 int TavrelHasNsx();
 // 1 when the played event file has a spike of the lane in record `index` or the 5 records
-// before it (the detection tick's records): its waveform then fills the lane's spike values
-// from the record of its time stamp on, `start`, its unit `unit`.
+// before it (the detection tick's records), or one of another time the tick before left
+// there (one a lane a tick): its waveform then fills the lane's spike values from the record
+// of its time stamp on, `start`, its unit `unit`.
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start);
 // Whether the output stage holds record `index` back for now: a sample of the played set
 // while the playback is paused, or one beyond the length of the step under way. The stages

@@ -7,6 +7,7 @@
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspLoop.h"
 #include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspSpikeProc.h"
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/deviceLayer.h"
 #include "tavrelserver/host/nspHost.h"
@@ -400,6 +401,7 @@ void SeekTo(uint64_t time, bool loop) {
   m_draining = false;
   if (!loop) {
     DropInFlight();
+    InitSpikeProc();  // the spikes sent before were of the position left
     nspmem->clock = r;
     nspmem->sysinfo.header.time = r;
   }

@@ -146,6 +146,7 @@ struct InputRestart {
 };
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
+uint64_t m_spikeTakenTime[NSP_LANES];  // the file time of each lane's spike the detection took last
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
 Queue<InputRestart, NSP_RING_RECORDS> m_restartsInFlight;  // one record each at most
 uint32_t m_spikesLost = 0;
@@ -620,6 +621,7 @@ bool HeadDueBy(const Q& queue, uint64_t time) {
 
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
+  std::fill(std::begin(m_spikeTakenTime), std::end(m_spikeTakenTime), UINT64_MAX);
   m_packetsInFlight.Clear();
   m_restartsInFlight.Clear();
 }
@@ -741,11 +743,22 @@ void NevDropInFlight() { ClearInFlight(); }
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
   if (lane < 0 || lane >= NSP_LANES) return 0;
   auto& flight = m_spikesInFlight[lane];
-  // A spike of a record before the tick's six was never taken (its lane was off): gone.
-  while (!flight.Empty() && NspRingDistance(flight.Front().record, index) >= kSpikeWindow &&
-         NspRingDistance(flight.Front().record, index) < NSP_RING_RECORDS / 2)
-    flight.Pop();
-  if (flight.Empty() || NspRingDistance(flight.Front().record, index) >= kSpikeWindow) return 0;
+  // A tick takes one spike of a lane from its six records. Another of them of another time
+  // (once the loop goes round, the range's first spikes follow its last ones at once) is
+  // taken by the next tick, from its own record on, while the output stage has not sent that
+  // record; the others are beyond what the detection takes at a time.
+  const uint32_t output = NspLoadOutputIndex();
+  for (; !flight.Empty(); flight.Pop()) {
+    const SpikeInFlight& front = flight.Front();
+    const uint32_t behind = NspRingDistance(front.record, index);
+    if (behind >= NSP_RING_RECORDS / 2) return 0;  // of a record after the tick's
+    if (behind < kSpikeWindow) break;
+    if (behind < 2 * kSpikeWindow && front.spike.time != m_spikeTakenTime[lane] &&
+        NspRingDistance(output, front.record) <= NspRingDistance(output, index))
+      break;
+    SpikeLost();
+  }
+  if (flight.Empty()) return 0;
   const uint32_t first = flight.Front().record;
   const SpikeSlot& spike = flight.Front().spike;
   const uint32_t n = std::min<uint32_t>(nspmem->sysinfo.spikelen, m_nevSpikeLength);
@@ -753,6 +766,7 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
     nspmem->records[(first + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
   *unit = spike.unit;
   *start = first;
+  m_spikeTakenTime[lane] = spike.time;
   flight.Pop();
   return 1;
 }
