@@ -30,21 +30,34 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A folder of the run's recordings under /tmp ("<name>.XXXXXX"), removed with all it holds
+// when the run ends: some of them are hundreds of megabytes.
+std::string RunFolder(const char* name) {
+  struct Folders {
+    std::vector<std::string> made;
+    ~Folders() {
+      for (const std::string& folder : made) std::filesystem::remove_all(folder);
+    }
+  };
+  static Folders folders;
+  std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  folders.made.push_back(pattern);
+  return pattern;
+}
+
 constexpr int kChannels = 96;
 constexpr int kSeconds = 4;
 
 const std::string& Recording() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/playback_bench.XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return tavreltest::WriteSignalRecording(folder, kChannels, kSeconds);
-  }();
+  static const std::string path = tavreltest::WriteSignalRecording(RunFolder("playback_bench"), kChannels, kSeconds);
   return path;
 }
 
@@ -64,11 +77,7 @@ void BM_Playback(benchmark::State& state) {
 
 // An event file of 200 channels whose only time stamp holds `events` spikes.
 std::string BurstRecording(int events) {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/playback_burst_bench.XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
+  static const std::string folder = RunFolder("playback_burst_bench");
   std::vector<uint16_t> channels;
   for (uint16_t c = 1; c <= 200; ++c) channels.push_back(c);
   const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
@@ -104,9 +113,7 @@ void PlaySamples(int samples) {
 // Two channels for a second, and with `spikes` an event file of ten minutes of spikes beside.
 std::string SpikySet(bool spikes) {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/playback_spiky_bench.XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string made = pattern;
+    const std::string made = RunFolder("playback_spiky_bench");
     mkdir((made + "/plain").c_str(), 0700);
     mkdir((made + "/spiky").c_str(), 0700);
     tavreltest::WriteSignalRecording(made + "/plain", 2, 1);
@@ -169,9 +176,7 @@ void BM_LoopRound(benchmark::State& state) {
 // An hour of spikes as an event file alone, written a chunk at a time.
 const std::string& HourOfSpikes() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/playback_hour_bench.XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string made = std::string(pattern) + "/hour.nev";
+    const std::string made = RunFolder("playback_hour_bench") + "/hour.nev";
     std::vector<uint16_t> channels;
     for (uint16_t c = 1; c <= 16; ++c) channels.push_back(c);
     std::ofstream file(made, std::ios::binary);
