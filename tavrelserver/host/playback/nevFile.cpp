@@ -313,8 +313,9 @@ bool ScanTaken() {
 // whether it runs.
 bool ScanOnThread(uint64_t target) {
   target = std::min(target, m_packets);
-  if (target <= m_marks.markedTo || target - m_marks.markedTo <= SlicePackets()) return false;
-  return NevWordScanStart({fileno(m_pNevFile), m_dataStart, m_nBytesPerPacket, m_layout.timeBytes}, m_marks, target);
+  const int fd = fileno(m_pNevFile);
+  if (fd < 0 || target <= m_marks.markedTo || target - m_marks.markedTo <= SlicePackets()) return false;
+  return NevWordScanStart({fd, m_dataStart, m_nBytesPerPacket, m_layout.timeBytes}, m_marks, target);
 }
 
 // The input's word at the reader's seek is known: the records from there on hold it, and the
