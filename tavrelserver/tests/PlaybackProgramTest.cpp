@@ -555,9 +555,18 @@ TEST_F(Steps, LoopingAStepPlaysExactlyItsLengthGoingRoundOrNot) {
       const auto meanwhile = setSpikeLength(c.spikeLength);
       played.insert(played.end(), meanwhile.begin(), meanwhile.end());
     }
-    const auto rest = UntilReport(7, 2, 60000);
-    ASSERT_FALSE(rest.empty()) << "the step never ended\n" << program->Output();
-    played.insert(played.end(), rest.begin(), rest.end());
+    // The step's report, unless it came before that of the spike length (a loaded machine
+    // kept the program from the second request that long).
+    const auto stepReport = std::find_if(played.begin(), played.end(), [](const Packet& p) {
+      return p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == 7 && p.As<qzPKT_TAVREL>().flags == 2;
+    });
+    if (stepReport != played.end()) {
+      played.erase(stepReport + 1, played.end());
+    } else {
+      const auto rest = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(rest.empty()) << "the step never ended\n" << program->Output();
+      played.insert(played.end(), rest.begin(), rest.end());
+    }
     EXPECT_EQ(played.back().header.time, c.last + 1) << "the clock where the step ended";
     if (c.spikeLength != kSpikeLength) {
       // Paused: the distances of the spike length the processor started with, and a state
