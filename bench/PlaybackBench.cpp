@@ -10,6 +10,11 @@
 // them), beside the same set without an event file; likewise a thousand samples after a seek,
 // and a thousand-sample range played round its loop: at a start, a seek and a loop the
 // reader reads no further ahead than a second, whatever the file holds beyond.
+// An event file alone of an hour of spikes (16 channels at 50 a second, no digital word, some
+// 300 MB): a first seek to its last minute, which learns the digital input's word there from
+// a scan of the file, up to the first sample written after it with the sample clock at real
+// time, beside the same seek once the reader knows the file; the counter is the sample-clock
+// events the first sample waited.
 
 #include "tavrelserver/core/nspDefaults.h"
 #include "tavrelserver/core/nspImage.h"
@@ -22,22 +27,37 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A folder of the run's recordings under /tmp ("<name>.XXXXXX"), removed with all it holds
+// when the run ends: some of them are hundreds of megabytes.
+std::string RunFolder(const char* name) {
+  struct Folders {
+    std::vector<std::string> made;
+    ~Folders() {
+      for (const std::string& folder : made) std::filesystem::remove_all(folder);
+    }
+  };
+  static Folders folders;
+  std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  folders.made.push_back(pattern);
+  return pattern;
+}
+
 constexpr int kChannels = 96;
 constexpr int kSeconds = 4;
 
 const std::string& Recording() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/playback_bench.XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return tavreltest::WriteSignalRecording(folder, kChannels, kSeconds);
-  }();
+  static const std::string path = tavreltest::WriteSignalRecording(RunFolder("playback_bench"), kChannels, kSeconds);
   return path;
 }
 
@@ -57,11 +77,7 @@ void BM_Playback(benchmark::State& state) {
 
 // An event file of 200 channels whose only time stamp holds `events` spikes.
 std::string BurstRecording(int events) {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/playback_burst_bench.XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
+  static const std::string folder = RunFolder("playback_burst_bench");
   std::vector<uint16_t> channels;
   for (uint16_t c = 1; c <= 200; ++c) channels.push_back(c);
   const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
@@ -97,9 +113,7 @@ void PlaySamples(int samples) {
 // Two channels for a second, and with `spikes` an event file of ten minutes of spikes beside.
 std::string SpikySet(bool spikes) {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/playback_spiky_bench.XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string made = pattern;
+    const std::string made = RunFolder("playback_spiky_bench");
     mkdir((made + "/plain").c_str(), 0700);
     mkdir((made + "/spiky").c_str(), 0700);
     tavreltest::WriteSignalRecording(made + "/plain", 2, 1);
@@ -159,6 +173,77 @@ void BM_LoopRound(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
 }
 
+// An hour of spikes as an event file alone, written a chunk at a time.
+const std::string& HourOfSpikes() {
+  static const std::string path = [] {
+    const std::string made = RunFolder("playback_hour_bench") + "/hour.nev";
+    std::vector<uint16_t> channels;
+    for (uint16_t c = 1; c <= 16; ++c) channels.push_back(c);
+    std::ofstream file(made, std::ios::binary);
+    const auto save = [&](tavreltest::Bytes& bytes) {
+      file.write(reinterpret_cast<const char*>(bytes.Data().data()), std::streamsize(bytes.Size()));
+      bytes.Data().clear();
+    };
+    tavreltest::Bytes bytes = tavreltest::NevHeaders(channels);
+    save(bytes);
+    const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+    constexpr uint32_t kHour = 3600 * 30000, kApart = 37;  // 16 x 50 spikes a second
+    std::vector<tavreltest::NevPacketSpec> chunk;
+    for (uint32_t t = 0, k = 0; t < kHour; t += kApart, ++k) {
+      chunk.push_back({t, uint16_t(1 + k % 16), 1, 0, waveform});
+      if (chunk.size() < 100000 && t + kApart < kHour) continue;
+      tavreltest::NevPackets(bytes, chunk);
+      save(bytes);
+      chunk.clear();
+    }
+    return made;
+  }();
+  return path;
+}
+
+// Sample-clock events at real time, 30,000 a second, from a seek until the first sample
+// after it is written.
+uint64_t EventsUntilFirstSample(uint64_t time) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::nanoseconds kEvent(33333);
+  TavrelSeek(time);
+  const uint32_t write = nspmem->ring.write;
+  uint64_t events = 0;
+  for (Clock::time_point due = Clock::now(); nspmem->ring.write == write; ++events, due += kEvent) {
+    while (Clock::now() < due) {
+    }
+    nspmem->clock = g_playback.sampleNumber;
+    FileSample();
+  }
+  NspStoreOutputIndex(nspmem->ring.write);
+  return events;
+}
+
+void BM_FirstSeekIntoAnHour(benchmark::State& state) {
+  if (!nspmem && init_nspmem() != 0) std::abort();
+  g_params.deviceType = NSP_DEVICE_PLAYER;
+  const bool known = state.range(0) != 0;  // the reader has been through the file once
+  const std::string& path = HourOfSpikes();
+  constexpr uint64_t kLastMinute = 59 * 60 * 30000;
+  uint64_t events = 0, seeks = 0;
+  if (known) {
+    if (FileInit(path.c_str()) != 1) std::abort();
+    g_playback.paused = false;
+    EventsUntilFirstSample(kLastMinute);
+  }
+  for (auto _ : state) {
+    if (!known) {
+      state.PauseTiming();
+      if (FileInit(path.c_str()) != 1) std::abort();
+      g_playback.paused = false;
+      state.ResumeTiming();
+    }
+    events += EventsUntilFirstSample(kLastMinute + (++seeks % 2) * 30000);
+  }
+  FileShutdown();
+  state.counters["events_waited"] = benchmark::Counter(double(events), benchmark::Counter::kAvgIterations);
+}
+
 void BM_PlainReads(benchmark::State& state) {
   FILE* file = fopen(Recording().c_str(), "rb");
   std::vector<char> block(size_t(1000) * 2 * kChannels);  // 1,000 samples per read
@@ -184,5 +269,13 @@ BENCHMARK(BM_SeekThenSamples)->Name("Playback/seek_baseline_no_event_file")->Arg
 BENCHMARK(BM_SeekThenSamples)->Name("Playback/seek_ten_minutes_of_spikes_beside")->Arg(1);
 BENCHMARK(BM_LoopRound)->Name("Playback/loop_baseline_no_event_file")->Arg(0);
 BENCHMARK(BM_LoopRound)->Name("Playback/loop_ten_minutes_of_spikes_beside")->Arg(1);
+BENCHMARK(BM_FirstSeekIntoAnHour)
+    ->Name("Playback/seek_baseline_event_file_known")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSeekIntoAnHour)
+    ->Name("Playback/first_seek_into_an_hour_of_spikes")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -116,6 +116,8 @@ void SetDinpPreviousWord(uint16_t word) {
   g_uDinpLastStrobeValue = word;
 }
 
+void SetDinpStrobeReadIndex(uint16_t index) { g_uDinpLastIndex = uint16_t(index % kStrobeSlots); }
+
 void ClearDinpSynchState() {
   g_uDinpLastIndex = 0;
   ClearSerialSynchState();

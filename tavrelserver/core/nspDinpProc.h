@@ -14,3 +14,7 @@ void ClearDinpSynchState();
 // holds its idle word, then the word its file says at the position): only a change from it
 // is an event, and the next strobed word's changed bits are told against it.
 void SetDinpPreviousWord(uint16_t word);
+// The strobe write index a played set's new position starts from, before its first record's
+// own word: the strobed words are read from there on, so those of records the stages dropped
+// (a seek leaves the records of the position it left unsent) are never read.
+void SetDinpStrobeReadIndex(uint16_t index);

@@ -165,6 +165,7 @@ void SendTailEvents(NspSampleRecord* record, uint32_t index) {
 bool OutputStage(uint64_t passStart) {
   NspRingHeader& ring = nspmem->ring;
   if (NspRingDistance(ring.output, ring.detect) <= NspOutputLag(nspmem->sysinfo.spikelen)) return false;
+  if (TavrelHoldsRecord(ring.output)) return false;  // paused, or at the end of a step
   NspSampleRecord* record = &nspmem->records[ring.output];
   if (record->sourceFlags & (NSP_RECORD_DROPPED | NSP_RECORD_TAIL)) {
     if (record->sourceFlags & NSP_RECORD_TAIL) SendTailEvents(record, ring.output);

@@ -37,7 +37,9 @@ extern NspSpikeState g_spikes;
 // A lane without a spike yet: no refractory time holds its first one, whatever its clock.
 constexpr uint64_t NSP_NO_SPIKE_YET = UINT64_MAX;
 
-// Start-up: no last spikes, no holds (the detection records are cleared by the chain).
+// Start-up, and a played set at another position (a seek, after which nothing of the
+// position left is sent): no last spikes, no holds (the detection records are cleared by the
+// chain), so no refractory time or hold of what was played before keeps a spike out.
 void InitSpikeProc();
 
 void FindSpikes(uint32_t detectIndex);

@@ -56,9 +56,14 @@ void TavrelSendMainConfigPkt();
 // Non-zero when continuous samples reach the analog-input chain.
 int TavrelHasNsx();
 // 1 when the played event file has a spike of the lane in record `index` or the 5 records
-// before it (the detection tick's records): its waveform then fills the lane's spike values
-// from the record of its time stamp on, `start`, its unit `unit`.
+// before it (the detection tick's records), or one of another time the tick before left
+// there (one a lane a tick): its waveform then fills the lane's spike values from the record
+// of its time stamp on, `start`, its unit `unit`.
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start);
+// Whether the output stage holds record `index` back for now: a sample of the played set
+// while the playback is paused, or one beyond the length of the step under way. The stages
+// may catch up several records at once (their distances changed): none of those plays then.
+bool TavrelHoldsRecord(uint32_t index);
 // Sends the packets of the played event file that belong to record `index` (comments, video
 // synchronisation and tracking) and lie ahead of its digital and serial inputs in the file,
 // as the output stage sends the record, before it reads the inputs.

@@ -495,37 +495,90 @@ class Steps : public PlaybackProgram {
 
 // Looping, a step plays exactly its length: the samples up to the range's end, then on from
 // its start, as many times round as its length takes; the step's report carries the clock one
-// past its last sample. At real time a client takes every sample; faster, and as fast as the
-// player goes, the report's clock tells the length.
+// past its last sample. At real time or slower a client takes every sample; faster, and as
+// fast as the player goes, the report's clock tells the length. A spike length set during the
+// step changes the distances between the processing stages, which then catch up several
+// records at once (more than a short step's length) or wait: the step still plays its length,
+// and once it has ended, paused, the stages send nothing more whatever their distances become.
 TEST_F(Steps, LoopingAStepPlaysExactlyItsLengthGoingRoundOrNot) {
   constexpr uint64_t kLength = 150000;
+  constexpr uint32_t kSpikeLength = 48;  // the processor's own
   tavreltest::WriteSignalRecording(folder, 2, int(kLength / 30000));
   struct Case {
     float speed;
-    uint64_t end;  // of the range, 0: the recording's
-    uint64_t seek, step, first, last;
+    uint64_t end;   // of the range, 0: the recording's
+    uint64_t seek;  // UINT64_MAX: none, the step goes on from where the last one ended
+    uint64_t step, first, last;
+    uint32_t spikeLength = kSpikeLength;  // set during the step, back to 48 after it
+    uint64_t setAfter = 0;                // samples of the step seen before it is set
   };
   speed = 1.0f;
   Control(8, 0);  // looping
   Open("signal.ns5");
   UnfilteredGroup(1);
-  for (const Case& c : {Case{1, 0, 140000, 30000, 140000, 19999}, Case{1, 100000, 95000, 10000, 95000, 4998},
-                        Case{1, 9999, 5000, 25000, 5000, 9999}, Case{1, 0, 40000, 30000, 40000, 69999},
-                        Case{0, 0, 140000, 30000, 140000, 19999}, Case{0, 100000, 95000, 10000, 95000, 4998},
-                        Case{3, 9999, 5000, 25000, 5000, 9999}}) {
+  // Sets the spike length: the packets up to its report.
+  const auto setSpikeLength = [&](uint32_t length) {
+    client.SendSystem(qzTYPE_SYSINFO_SPKLEN_SET, 0, length, length > 10 ? 10 : 0);
+    const auto packets = client.CollectUntil([](const Packet& p) {
+      return p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_SYSINFO_SPKLEN_REPORT;
+    });
+    EXPECT_FALSE(packets.empty()) << program->Output();
+    if (!packets.empty()) {
+      EXPECT_EQ(packets.back().As<qzPKT_SYSINFO>().spikelen, length);
+    }
+    return packets;
+  };
+  const auto isSample = [](const Packet& p) { return p.header.chid == qzCHID_GROUP && p.header.type == 5; };
+  for (const Case& c :
+       {Case{1, 0, 140000, 30000, 140000, 19999}, Case{1, 100000, 95000, 10000, 95000, 4998},
+        Case{1, 9999, 5000, 25000, 5000, 9999}, Case{1, 0, 40000, 30000, 40000, 69999},
+        Case{1, 0, 40000, 30000, 40000, 69999, 2, 15000}, Case{1, 0, 40000, 30000, 40000, 69999, 118, 15000},
+        Case{0.01f, 0, UINT64_MAX, 40, 70000, 70039, 2}, Case{0, 0, 140000, 30000, 140000, 19999},
+        Case{0, 100000, 95000, 10000, 95000, 4998}, Case{3, 9999, 5000, 25000, 5000, 9999}}) {
     SCOPED_TRACE("speed " + std::to_string(c.speed) + ", range to " + std::to_string(c.end) + ", seek " +
-                 std::to_string(c.seek) + ", step " + std::to_string(c.step));
+                 std::to_string(c.seek) + ", step " + std::to_string(c.step) + ", spike length " +
+                 std::to_string(c.spikeLength) + " after " + std::to_string(c.setAfter));
     if (c.speed != speed) {
       speed = c.speed;
       rangeEnd = UINT64_MAX;  // the next range request carries the speed
     }
     Range(0, c.end);
-    SeekTo(c.seek);
+    if (c.seek != UINT64_MAX) SeekTo(c.seek);
     Control(7, c.step);
-    const auto played = UntilReport(7, 2, 60000);
-    ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+    std::vector<Packet> played;
+    if (c.spikeLength != kSpikeLength) {
+      size_t seen = 0;
+      if (c.setAfter) {
+        played = client.CollectUntil([&](const Packet& p) { return isSample(p) && ++seen == c.setAfter; }, 60000);
+        ASSERT_FALSE(played.empty()) << "the step never got that far\n" << program->Output();
+      }
+      const auto meanwhile = setSpikeLength(c.spikeLength);
+      played.insert(played.end(), meanwhile.begin(), meanwhile.end());
+    }
+    // The step's report, unless it came before that of the spike length (a loaded machine
+    // kept the program from the second request that long).
+    const auto stepReport = std::find_if(played.begin(), played.end(), [](const Packet& p) {
+      return p.header.type == qzTYPE_TAVREL_REPORT && p.As<qzPKT_TAVREL>().mode == 7 && p.As<qzPKT_TAVREL>().flags == 2;
+    });
+    if (stepReport != played.end()) {
+      played.erase(stepReport + 1, played.end());
+    } else {
+      const auto rest = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(rest.empty()) << "the step never ended\n" << program->Output();
+      played.insert(played.end(), rest.begin(), rest.end());
+    }
     EXPECT_EQ(played.back().header.time, c.last + 1) << "the clock where the step ended";
-    if (c.speed != 1) continue;
+    if (c.spikeLength != kSpikeLength) {
+      // Paused: the distances of the spike length the processor started with, and a state
+      // report through; whatever the stages hold stays there.
+      auto paused = setSpikeLength(kSpikeLength);
+      Control(6);
+      const auto reported = UntilReport(3, 3);
+      ASSERT_FALSE(reported.empty()) << program->Output();
+      paused.insert(paused.end(), reported.begin(), reported.end());
+      EXPECT_EQ(std::count_if(paused.begin(), paused.end(), isSample), 0) << "samples sent while paused";
+    }
+    if (c.speed > 1 || c.speed == 0) continue;
     const auto values = GroupValues(played);
     ASSERT_FALSE(values.empty()) << program->Output();
     EXPECT_EQ(values.front().first, c.first);

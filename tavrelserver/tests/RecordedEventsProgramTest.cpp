@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <ostream>
 #include <random>
@@ -33,16 +35,19 @@ constexpr uint32_t kTick = 300;         // the instrument sends its packets 10 m
 constexpr uint16_t kPlayedDigitalChid = kSpikeChannels + 16 + 6 + 1, kPlayedSerialChid = kPlayedDigitalChid + 1;
 
 // An event as the playback sends it: its kind, its processor time (the file's time less the
-// recording's first time stamp) and what it carries.
+// recording's first time stamp) and what it carries. A recording also holds spikes among its
+// events, and packets the playback skips: the button triggers and log entries.
 struct Event {
-  enum Kind { kDigital, kSerial, kComment, kSynch, kTracking } kind;
+  enum Kind { kDigital, kSerial, kComment, kSynch, kTracking, kSpike, kButton, kLog } kind;
   uint64_t time;
-  uint32_t value;    // the word, the byte, the synchronisation's frame or the tracking's node
+  uint32_t value;    // the word, the byte, the synchronisation's frame, the tracking's node, the spike's channel
   std::string text;  // the comment
   bool operator==(const Event&) const = default;
   bool IsInput() const { return kind == kDigital || kind == kSerial; }
+  // Whether it goes out as an event packet of its own (spikes go out as the detection finds them).
+  bool IsPacketEvent() const { return kind <= kTracking; }
   friend std::ostream& operator<<(std::ostream& out, const Event& e) {
-    static const char* const kNames[] = {"digital", "serial", "comment", "synch", "tracking"};
+    static const char* const kNames[] = {"digital", "serial", "comment", "synch", "tracking", "spike", "button", "log"};
     out << "{" << kNames[e.kind] << " at " << e.time << ": ";
     return (e.kind == kComment ? out << e.text : out << e.value) << "}";
   }
@@ -64,6 +69,7 @@ struct Recording {
   std::vector<Event> Played() const {
     std::vector<Event> played;
     for (const Event& e : events) {
+      if (!e.IsPacketEvent()) continue;
       played.push_back(e);
       if (e.kind == Event::kComment) played.push_back(e);
     }
@@ -99,6 +105,11 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
   auto writer = MakeWriter(version, recorder, config);
   ASSERT_TRUE(writer->Open(base));
   writer->WriteRecordingState(kFirstTime, filewriters::kStateStarted);
+  const auto writeSpike = [&](uint64_t time, uint16_t channel) {
+    TestPacket packet(time, channel, 1, sizeof(qzPKT_SPIKE) - sizeof(qzPKT_HEADER));
+    for (uint32_t k = 0; k < 48; ++k) packet.Put<int16_t>(16 + 2 * k, tavreltest::TemplateSpikeSample(k, -100));
+    writer->WriteSpike(packet);
+  };
   auto spike = r.spikes.begin();
   auto event = r.events.begin();
   for (uint32_t tick = 0; tick < r.samples; tick += kTick) {
@@ -112,11 +123,7 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
     for (; spike != r.spikes.end() && spike->time < end; ++spike) spikes.push_back(*spike);
     std::stable_sort(spikes.begin(), spikes.end(),
                      [](const Spike& a, const Spike& b) { return a.channel < b.channel; });
-    for (const Spike& s : spikes) {
-      TestPacket packet(kFirstTime + s.time, s.channel, 1, sizeof(qzPKT_SPIKE) - sizeof(qzPKT_HEADER));
-      for (uint32_t k = 0; k < 48; ++k) packet.Put<int16_t>(16 + 2 * k, tavreltest::TemplateSpikeSample(k, -100));
-      writer->WriteSpike(packet);
-    }
+    for (const Spike& s : spikes) writeSpike(kFirstTime + s.time, s.channel);
     for (; event != r.events.end() && event->time < end; ++event) {
       const uint64_t time = kFirstTime + event->time;
       if (event->kind == Event::kDigital) {
@@ -135,6 +142,16 @@ void Record(const Recording& r, FileVersion version, const std::string& base) {
         TestPacket track(time, 0x8000, qzTYPE_TRACKING_REPORT, sizeof(qzPKT_TRACKING) - sizeof(qzPKT_HEADER));
         track.Put<uint16_t>(0, 1).Put<uint16_t>(2, uint16_t(event->value)).Put<uint16_t>(4, 1).Put<uint16_t>(6, 2);
         writer->WriteTracking(track);
+      } else if (event->kind == Event::kSpike) {
+        writeSpike(time, uint16_t(event->value));
+      } else if (event->kind == Event::kButton) {
+        TestPacket button(time, 0x8000, 0, 4);
+        button.Put<uint16_t>(0, uint16_t(event->value));
+        writer->WriteButtonTrigger(button);
+      } else if (event->kind == Event::kLog) {
+        TestPacket log(time, 0x8000, qzTYPE_LOG_REPORT, sizeof(qzPKT_LOG) - sizeof(qzPKT_HEADER));
+        log.Put<uint16_t>(0, 1).PutText(2, "recorder").PutText(18, "log " + std::to_string(event->value));
+        writer->WriteLog(log);
       } else {
         TestPacket comment(time, 0x8000, qzTYPE_COMMENT_REPORT, sizeof(qzPKT_COMMENT) - sizeof(qzPKT_HEADER));
         comment.Put<uint64_t>(4, time - kTick).Put<uint32_t>(12, 0xFF00FF00).PutText(16, event->text);
@@ -209,22 +226,98 @@ std::vector<Event> EventsOf(const std::vector<Packet>& packets) {
   return events;
 }
 
+// The digital input's modes (the input channel's options).
+constexpr uint32_t kInputChanges = 0x1000, kInputWordStrobe = 0x2000, kInputRising = 0x20000, kInputFalling = 0x40000,
+                   kInput8Changes = 0x80000, kInput8Rising = 0x100000, kInput8Falling = 0x200000;
+constexpr uint32_t kInputModes[] = {kInputChanges,  kInputWordStrobe, kInputRising,  kInputFalling,
+                                    kInput8Changes, kInput8Rising,    kInput8Falling};
+
+std::string Hex(uint32_t value) {
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
+}
+
+// An event of the digital input as the program sends it: a word event (kind 1) with its value
+// and changed bits, or a strobed word (kind 2).
+struct InputEvent {
+  uint64_t time;
+  uint32_t value, changed, kind;
+  bool operator==(const InputEvent&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const InputEvent& e) {
+    return out << "{" << (e.kind == 2 ? "strobed" : "word") << " at " << e.time << ": 0x" << Hex(e.value)
+               << ", changed 0x" << Hex(e.changed) << "}";
+  }
+};
+
+std::vector<InputEvent> InputEventsOf(const std::vector<Packet>& packets) {
+  std::vector<InputEvent> events;
+  for (const Packet& p : packets)
+    if (p.header.chid == kPlayedDigitalChid && p.header.type == 0) {
+      const auto event = p.As<qzPKT_DINP_EVENT>();
+      events.push_back({p.header.time, event.value, event.changedBits, event.kind});
+    }
+  return events;
+}
+
+// What the digital input in `mode` sends for the recording's words from `from` on, starting
+// from the word the file holds there: the word events of its changes or edges (the high byte
+// only in the 8-bit modes, whose word stays while only its low byte changes), and in the
+// strobe modes every word strobed (the low byte in the 8-bit modes), its changed bits told
+// against the word strobed before.
+std::vector<InputEvent> InputEventsFor(const std::vector<Event>& recorded, uint64_t from, uint32_t mode) {
+  const bool eightBit = mode == kInput8Changes || mode == kInput8Rising || mode == kInput8Falling;
+  const uint32_t mask = eightBit ? 0xFF00 : 0xFFFF, strobeMask = eightBit ? 0xFF : 0xFFFF;
+  uint32_t held = 0;
+  for (const Event& e : recorded)
+    if (e.kind == Event::kDigital && e.time < from) held = e.value;
+  uint32_t strobed = held;
+  std::vector<InputEvent> events;
+  for (const Event& e : recorded) {
+    if (e.kind != Event::kDigital || e.time < from) continue;
+    const uint32_t changed = held ^ e.value;
+    if (changed & mask) {
+      const uint32_t rising = changed & e.value & mask, falling = changed & held & mask;
+      held = e.value;
+      if (mode == kInputChanges || mode == kInput8Changes)
+        events.push_back({e.time, e.value & mask, changed & mask, 1});
+      if ((mode == kInputRising || mode == kInput8Rising) && rising) events.push_back({e.time, rising, rising, 1});
+      if ((mode == kInputFalling || mode == kInput8Falling) && falling) events.push_back({e.time, falling, falling, 1});
+    }
+    if (mode == kInputWordStrobe || eightBit) {
+      events.push_back({e.time, e.value & strobeMask, (strobed ^ e.value) & strobeMask, 2});
+      strobed = e.value;
+    }
+  }
+  return events;
+}
+
 class RecordedEvents : public tavreltest::PlaybackSession {
  protected:
-  // Plays the set once, from its start to the report of its end.
-  std::vector<Event> PlayOnce(const std::string& name) {
+  // The input mode of the played digital input (a set opened anew has the changes mode).
+  void SetInputMode(uint32_t mode) {
+    qzPKT_CHANINFO info{};
+    info.chan = kPlayedDigitalChid;
+    info.dinpopts = mode;
+    client.Send(info, qzTYPE_CHANINFO_DINP_SET);
+    ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_CHANINFO_DINP_REPORT)) << program->Output();
+  }
+  // Plays the set once, from its start to the report of its end: the packets.
+  std::vector<Packet> PlayOnceSent(const std::string& name) {
     Control(8, 1);
     Open(name);
     Control(1, 0);
     const auto played = UntilReport(1, 2, 60000);
     EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
-    return EventsOf(played);
+    return played;
   }
+  std::vector<Event> PlayOnce(const std::string& name) { return EventsOf(PlayOnceSent(name)); }
   // Plays the set looping, from its start (or the range's from `from`) until it has gone
-  // round twice.
-  std::vector<Event> PlayTwiceRound(const std::string& name, uint64_t from = 0) {
+  // round twice, its digital input in `mode`: the packets.
+  std::vector<Packet> PlayTwiceRoundSent(const std::string& name, uint64_t from = 0, uint32_t mode = kInputChanges) {
     Control(8, 0);
     Open(name);
+    if (mode != kInputChanges) SetInputMode(mode);
     if (from != 0) {
       SetRange(from, 0);
       EXPECT_FALSE(UntilReport(3, 3).empty()) << program->Output();
@@ -242,7 +335,10 @@ class RecordedEvents : public tavreltest::PlaybackSession {
         120000);
     EXPECT_FALSE(played.empty()) << "it never went round twice\n" << program->Output();
     Control(1, 1);  // paused
-    return EventsOf(played);
+    return played;
+  }
+  std::vector<Event> PlayTwiceRound(const std::string& name, uint64_t from = 0) {
+    return EventsOf(PlayTwiceRoundSent(name, from));
   }
 };
 
@@ -543,17 +639,17 @@ TEST_F(RecordedEvents, ARecordingAtRealRatesPlaysEveryEventOnceAndEveryTimeRound
   }
 }
 
-// Every kind of event the file holds, alone, mixed at one time stamp, in bursts at
-// consecutive time stamps, and at the first and the last sample: two words and a video
-// synchronisation at one stamp with a comment and a tracking packet at the next; every kind
-// at one stamp; a burst of four stamps each with two words. What cannot go with the record
-// of its time goes with the following records, and everything goes out in the file's order
-// across kinds, played once and every time round.
-TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
-  constexpr uint64_t kSamples = 66000, kLast = kSamples - 1;
-  Recording r{uint32_t(kSamples), {}, {}};
+// A recording of every kind of event the file holds, alone, mixed at one time stamp, in bursts
+// at consecutive time stamps, and at the first and the last sample, among spike trains on
+// every channel: two words and a video synchronisation at one stamp with a comment and a
+// tracking packet at the next; every kind at one stamp, with spikes of every channel and the
+// packets the playback skips (button triggers, log entries); a burst of four stamps each with
+// two words and the spikes of four channels.
+Recording EveryKindRecording(uint64_t samples) {
+  Recording r{uint32_t(samples), {}, {}};
   AddSpikeTrains(r, 50);
-  uint32_t word = 0x0100, byte = 'a', frame = 1, node = 1, comment = 1;
+  uint32_t word = 0x0100, byte = 'a', frame = 1, node = 1, comment = 1, button = 1, log = 1;
+  uint16_t quarter = 0;
   const auto add = [&](uint64_t t, const std::string& kinds) {
     for (const char kind : kinds) {
       switch (kind) {
@@ -569,23 +665,81 @@ TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
         case 't':
           r.events.push_back({Event::kTracking, t, node++, ""});
           break;
+        case 'x':
+          r.events.push_back({Event::kButton, t, button++, ""});
+          break;
+        case 'l':
+          r.events.push_back({Event::kLog, t, log++, ""});
+          break;
+        case 'k':  // spikes of every channel
+          for (uint16_t chan = 1; chan <= kSpikeChannels; ++chan) r.events.push_back({Event::kSpike, t, chan, ""});
+          break;
+        case 'q':  // spikes of the next four channels
+          for (uint16_t k = 0; k < 4; ++k, quarter = uint16_t((quarter + 1) % kSpikeChannels))
+            r.events.push_back({Event::kSpike, t, uint16_t(quarter + 1), ""});
+          break;
         default:
           r.events.push_back({Event::kComment, t, 0, "comment " + std::to_string(comment++)});
           break;
       }
     }
   };
-  add(0, "swctbw");  // the first sample
+  const uint64_t last = samples - 1;
+  add(0, "skwctxbwl");  // the first sample
   add(1000, "w");
   add(2000, "s");
   add(3000, "t");
   add(4000, "c");
   add(5000, "b");
+  add(6000, "k");
+  add(7000, "x");
+  add(8000, "l");
   add(30000, "wws");  // the second word and the synchronisation go with the next record,
   add(30001, "ct");   // ahead of what is due there
-  add(40000, "cswtbcwsbtc");
-  for (uint64_t t = 50000; t < 50004; ++t) add(t, "wsctbw");
-  add(kLast, "swcwtb");  // the last sample: what follows it carries its time
+  add(40000, "cswtbkcwsxbtlc");
+  for (uint64_t t = 50000; t < 50004; ++t) add(t, "wsqctxbwl");
+  add(last, "swkcwxtbl");  // the last sample: what follows it carries its time
+  // A spike of a channel within a detection's reach of one of the same channel is not played
+  // apart from it: the trains keep clear of the events' spikes.
+  std::erase_if(r.spikes, [&](const Spike& spike) {
+    return std::any_of(r.events.begin(), r.events.end(), [&](const Event& e) {
+      return e.kind == Event::kSpike && e.value == spike.channel && spike.time + 64 > e.time &&
+             e.time + 64 > spike.time;
+    });
+  });
+  return r;
+}
+
+// The spikes of channels 1 to 16 that went out, by time and channel.
+std::vector<std::pair<uint64_t, uint32_t>> SpikesOf(const std::vector<Packet>& packets) {
+  std::vector<std::pair<uint64_t, uint32_t>> spikes;
+  for (const Packet& p : packets)
+    if (p.header.chid >= 1 && p.header.chid <= kSpikeChannels) spikes.emplace_back(p.header.time, p.header.chid);
+  std::sort(spikes.begin(), spikes.end());
+  return spikes;
+}
+
+// The spikes of a recording, each `passes` times.
+std::vector<std::pair<uint64_t, uint32_t>> SpikesOf(const Recording& r, int passes) {
+  std::vector<std::pair<uint64_t, uint32_t>> spikes;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const Spike& s : r.spikes) spikes.emplace_back(s.time, s.channel);
+    for (const Event& e : r.events)
+      if (e.kind == Event::kSpike) spikes.emplace_back(e.time, e.value);
+  }
+  std::sort(spikes.begin(), spikes.end());
+  return spikes;
+}
+
+// Every kind of event goes out, the skipped kinds and the spikes among them in the file
+// neither holding up nor displacing any: what cannot go with the record of its time goes with
+// the following records, and everything goes out in the file's order across kinds, played
+// once and every time round, from files of both kinds of time stamp, with continuous data
+// (the detector finds the spikes in the samples) and from the event file alone (its spikes
+// each go out once a pass at their time stamps).
+TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
+  constexpr uint64_t kSamples = 66000, kLast = kSamples - 1;
+  const Recording r = EveryKindRecording(kSamples);
   const std::vector<Event> pass = OverTheRecords(r.Played(), kLast);
   for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
     const std::string name = version == FileVersion::V23 ? "kinds23" : "kinds30";
@@ -593,23 +747,127 @@ TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
     Record(r, version, folder + "/" + name);
     EXPECT_EQ(PlayOnce(name + ".ns5"), pass);
     EXPECT_EQ(PlayTwiceRound(name + ".ns5"), Twice(pass));
+    SCOPED_TRACE("the event file alone");
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto once = PlayOnceSent(name + ".nev");
+    EXPECT_EQ(EventsOf(once), pass);
+    EXPECT_EQ(SpikesOf(once), SpikesOf(r, 1));
+    const auto twice = PlayTwiceRoundSent(name + ".nev");
+    EXPECT_EQ(EventsOf(twice), Twice(pass));
+    EXPECT_EQ(SpikesOf(twice), SpikesOf(r, 2));
   }
+  EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// A seek before, at, inside and just after a burst of events (the records after its time still
+// taking what did not fit its own), paused, and while the burst's records are in the
+// processing stages: from the seek's report on, what goes out is the recording from the time
+// sought, whatever was played before: none of the events before it, every one at or after it
+// in the file's order across kinds, and each spike of an event file alone once. A seek back to
+// where a step began plays the same step again, its spikes too: the detected ones of a set
+// with continuous data and the recorded ones of an event file alone.
+TEST_F(RecordedEvents, ASeekBeforeInsideOrJustAfterABurstPlaysTheFileFromTheTimeSought) {
+  constexpr uint64_t kSamples = 66000, kLast = kSamples - 1;
+  const Recording r = EveryKindRecording(kSamples);
+  Record(r, FileVersion::V30, folder + "/sought");
+  Record(r, FileVersion::V30, folder + "/soughtalone");
+  ASSERT_EQ(unlink((folder + "/soughtalone.ns5").c_str()), 0);
+  // The recording from `time` on.
+  const auto from = [&](uint64_t time) {
+    Recording rest{r.samples, {}, {}};
+    std::copy_if(r.spikes.begin(), r.spikes.end(), std::back_inserter(rest.spikes),
+                 [&](const Spike& s) { return s.time >= time; });
+    std::copy_if(r.events.begin(), r.events.end(), std::back_inserter(rest.events),
+                 [&](const Event& e) { return e.time >= time; });
+    return rest;
+  };
+  struct Case {
+    const char* name;
+    uint64_t seek;
+    bool playing = false;  // sought as the first comment of the burst at 40,000 goes out
+  };
+  Control(8, 1);  // play once
+  for (const Case& c :
+       {Case{"sought.ns5", 39000}, Case{"sought.ns5", 40000}, Case{"sought.ns5", 40001}, Case{"sought.ns5", 50002},
+        Case{"sought.ns5", 50004}, Case{"soughtalone.nev", 40000}, Case{"soughtalone.nev", 40001},
+        Case{"soughtalone.nev", 50002}, Case{"soughtalone.nev", 50004}, Case{"sought.ns5", 40001, true},
+        Case{"sought.ns5", 50002, true}, Case{"soughtalone.nev", 40000, true}, Case{"soughtalone.nev", 40001, true},
+        Case{"soughtalone.nev", 50004, true}}) {
+    const bool alone = std::string(c.name) == "soughtalone.nev";
+    SCOPED_TRACE(std::string(c.name) + ", seek " + std::to_string(c.seek) + (c.playing ? " while playing" : ""));
+    // Playing, at real time or at a twentieth of it the seek comes while the records of the
+    // burst are in the stages; before the burst the event file alone needs no pre-roll.
+    speed = !c.playing ? 0.0f : alone ? 0.05f : 1.0f;
+    Open(c.name);
+    if (c.playing) {
+      Control(2, alone ? 39950 : 39000);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(1, 0);
+      ASSERT_FALSE(client.CollectUntil([](const Packet& p) { return IsComment(p) && p.header.time >= 40000; }).empty())
+          << program->Output();
+    }
+    Control(2, c.seek);
+    ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
+    if (c.playing) {
+      speed = 0;  // the rest as fast as it goes
+      SetRange(0, 0);
+    } else {
+      Control(1, 0);
+    }
+    const auto played = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+    const Recording rest = from(c.seek);
+    EXPECT_EQ(EventsOf(played), OverTheRecords(rest.Played(), kLast));
+    if (alone) {
+      EXPECT_EQ(SpikesOf(played), SpikesOf(rest, 1));
+    }
+  }
+  for (const char* name : {"sought.ns5", "soughtalone.nev"}) {
+    SCOPED_TRACE(std::string(name) + ": a step, and the same step again");
+    speed = 0;
+    Open(name);
+    std::vector<std::pair<uint64_t, uint32_t>> spikes[2];
+    for (auto& stepped : spikes) {
+      Control(2, 5990);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(7, 50);
+      const auto played = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+      stepped = SpikesOf(played);
+    }
+    EXPECT_FALSE(spikes[0].empty()) << "spikes of the step";
+    EXPECT_EQ(spikes[1], spikes[0]);
+    if (std::string(name) == "soughtalone.nev") {
+      std::vector<std::pair<uint64_t, uint32_t>> recorded;
+      for (const auto& spike : SpikesOf(from(5990), 1))
+        if (spike.first < 6040) recorded.push_back(spike);
+      EXPECT_EQ(spikes[0], recorded);
+    }
+  }
+  EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
 }
 
 // The digital input reports its changes (its default mode): after a seek it holds the word the
 // file last set before the time sought, whatever was played before, so the first word after
-// it is a change or not as the file says. A word that toggles every 1,000 samples but stays
-// from 60,000 to 62,000: played to the end, then a seek to 40,500 (the word of 41,000 is the
-// one played last) and to 40,000 (its own word plays); opened afresh, a seek to 60,500, beyond
-// what the player has read of the file, from a set with continuous data and from its event
-// file alone (the word of 61,000 is no change); and in the word-strobe mode, where every word
-// is an event.
+// it is a change or not as the file says, and so is its first edge in the edge modes and the
+// changed bits of its first strobed word. A word that toggles every 1,000 samples between two
+// that share some bits but stays from 60,000 to 62,000: played to the end, then a seek to
+// 40,500 (the word of 41,000 is the one played last) and to 40,000 (its own word plays) in
+// every input mode; opened afresh, a seek to 60,500, beyond what the player has read of the
+// file, from a set with continuous data and from its event file alone (the word of 61,000 is
+// no change); a seek while it plays; and a seek after a pause that left a word in the
+// processing stages, which the seek drops.
 TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
   constexpr uint32_t kSamples = 90000, kFirst = 4000;
+  constexpr uint16_t kOdd = 0x0A0F, kEven = 0x0503;
   Recording r{kSamples, {}, {}};
   AddSpikeTrains(r, 50);
+  // Two words early on, 50 samples apart: a pause just after the first leaves the second in
+  // the processing stages.
+  r.events.push_back({Event::kDigital, 300, kEven, ""});
+  r.events.push_back({Event::kDigital, 350, kOdd, ""});
   for (uint32_t k = 1; k < kSamples / 1000; ++k)
-    r.events.push_back({Event::kDigital, 1000ull * k, k % 2 && k != 61 ? 0x0A0Au : 0x0505u, ""});
+    r.events.push_back({Event::kDigital, 1000ull * k, k % 2 && k != 61 ? kOdd : kEven, ""});
   Record(r, FileVersion::V30, folder + "/toggle");
   std::vector<tavreltest::NevPacketSpec> alone = {tavreltest::NevComment(kFirst, "start")};
   auto spike = r.spikes.begin();
@@ -623,72 +881,63 @@ TEST_F(RecordedEvents, AfterASeekTheDigitalInputHoldsWhatTheFileSaysThere) {
   for (uint16_t c = 1; c <= kSpikeChannels; ++c) channels.push_back(c);
   tavreltest::WriteNev(folder + "/alone.nev", channels, alone);
 
-  // The words from `seek` on that change the input from what the file holds there.
-  const auto wordsFrom = [&](uint64_t seek, bool strobe) {
-    uint32_t held = 0;
-    std::vector<Event> words;
-    for (const Event& e : r.events) {
-      if (e.time >= seek && (strobe || e.value != held)) words.push_back(e);
-      held = e.value;
-    }
-    return words;
-  };
-  const auto wordsOf = [](const std::vector<Event>& events) {
-    std::vector<Event> words;
-    for (const Event& e : events)
-      if (e.kind == Event::kDigital) words.push_back(e);
-    return words;
-  };
-  EXPECT_EQ(wordsOf(PlayOnce("toggle.ns5")), wordsFrom(0, false));
+  EXPECT_EQ(InputEventsOf(PlayOnceSent("toggle.ns5")), InputEventsFor(r.events, 0, kInputChanges));
   struct Case {
     const char* name;
     bool afresh;  // opened, not played, before the seek
     uint64_t seek;
-    bool strobe;
-    bool playing = false;  // the seek comes while it plays, just past the word of 21,000
+    uint32_t mode = kInputChanges;
+    enum Before { kPaused, kPlaying, kPausedWithAWordInFlight } before = kPaused;
   };
-  for (const Case& c : {Case{"toggle.ns5", false, 40500, false}, Case{"toggle.ns5", false, 40000, false},
-                        Case{"toggle.ns5", true, 60500, false}, Case{"alone.nev", true, 60500, false},
-                        Case{"toggle.ns5", true, 40500, false, true}, Case{"toggle.ns5", false, 40500, true}}) {
+  std::vector<Case> cases;
+  for (const uint32_t mode : kInputModes)
+    for (const uint64_t seek : {40500, 40000}) cases.push_back({"toggle.ns5", false, seek, mode});
+  for (const uint32_t mode : {kInputChanges, kInputRising, kInputFalling}) {
+    cases.push_back({"toggle.ns5", true, 60500, mode});
+    cases.push_back({"alone.nev", true, 60500, mode});
+  }
+  for (const uint32_t mode : {kInputChanges, kInputWordStrobe, kInput8Rising}) {
+    cases.push_back({"toggle.ns5", true, 40500, mode, Case::kPlaying});
+    cases.push_back({"toggle.ns5", true, 40500, mode, Case::kPausedWithAWordInFlight});
+  }
+  for (const Case& c : cases) {
+    static const char* const kBefore[] = {"", " while playing", " after a pause with a word in flight"};
     SCOPED_TRACE(std::string(c.name) + (c.afresh ? " opened afresh" : "") + ", seek " + std::to_string(c.seek) +
-                 (c.playing ? " while playing" : "") + (c.strobe ? ", word strobe" : ""));
-    speed = c.playing ? 1.0f : 0.0f;  // at real time the seek comes soon after the word it waits for
+                 kBefore[c.before] + ", input mode 0x" + Hex(c.mode));
+    // At real time the seek comes soon after the word it waits for; at a hundredth of it the
+    // pause comes before the word 50 samples after the one it waits for goes out.
+    speed = c.before == Case::kPlaying ? 1.0f : c.before == Case::kPausedWithAWordInFlight ? 0.01f : 0.0f;
     if (c.afresh) Open(c.name);
-    if (c.playing) {
+    SetInputMode(c.mode);
+    if (c.before != Case::kPaused) {
+      const uint64_t after = c.before == Case::kPlaying ? 21000 : 300;
       Control(1, 0);
       ASSERT_FALSE(client
-                       .CollectUntil([](const Packet& p) {
-                         return p.header.chid == kPlayedDigitalChid && p.header.type == 0 && p.header.time >= 21000;
+                       .CollectUntil([&](const Packet& p) {
+                         return p.header.chid == kPlayedDigitalChid && p.header.type == 0 && p.header.time >= after;
                        })
                        .empty())
           << program->Output();
-    }
-    if (c.strobe) {
-      qzPKT_CHANINFO info{};
-      info.chan = kPlayedDigitalChid;
-      info.dinpopts = 0x2000;
-      client.Send(info, qzTYPE_CHANINFO_DINP_SET);
-      ASSERT_TRUE(client.WaitFor(qzCHID_CONFIG, qzTYPE_CHANINFO_DINP_REPORT)) << program->Output();
+      if (c.before == Case::kPausedWithAWordInFlight) Control(1, 1);
     }
     Control(2, c.seek);
     ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
-    if (!c.playing) Control(1, 0);
+    if (speed != 1.0f && speed != 0.0f) {
+      speed = 0;  // the rest as fast as it goes
+      SetRange(0, 0);
+    }
+    if (c.before != Case::kPlaying) Control(1, 0);
     const auto played = UntilReport(1, 2, 60000);
     ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
-    EXPECT_EQ(wordsOf(EventsOf(played)), wordsFrom(c.seek, c.strobe));
-    if (!c.strobe) continue;
-    // The first strobed word tells its changed bits against the word the file held there.
-    const auto first = std::find_if(played.begin(), played.end(), [](const Packet& p) {
-      return p.header.chid == kPlayedDigitalChid && p.header.type == 0;
-    });
-    ASSERT_NE(first, played.end());
-    EXPECT_EQ(first->As<qzPKT_DINP_EVENT>().changedBits, 0x0A0Au ^ 0x0505u);
+    EXPECT_EQ(InputEventsOf(played), InputEventsFor(r.events, c.seek, c.mode));
   }
 }
 
 // Every pass of a loop starts the digital input as the first did: a word at the first sample,
 // or the first word of the pass, equal to the one at the last sample is a change every time
 // round; with a range set, the pass starts from the word the file holds at the range's start.
+// So does every input mode: the first edge of a pass, and the changed bits of its first
+// strobed word, are told against that word.
 TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
   constexpr uint64_t kLast = 65999;
   Recording r{uint32_t(kLast + 1), {}, {}};
@@ -696,19 +945,30 @@ TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
   struct Case {
     uint64_t from;  // the range's start
     std::vector<std::pair<uint64_t, uint32_t>> words;
+    uint32_t mode = kInputChanges;
   };
+  const std::vector<std::pair<uint64_t, uint32_t>> atFirst = {{0, 0x21}, {30000, 0x22}, {kLast, 0x21}},
+                                                   later = {{1000, 0x21}, {30000, 0x22}, {kLast, 0x21}},
+                                                   ranged = {{1000, 0x21}, {30000, 0x23}, {40000, 0x22}, {kLast, 0x23}},
+                                                   bytes = {{1000, 0x1121},
+                                                            {30000, 0x2323},
+                                                            {40000, 0x2222},
+                                                            {kLast, 0x1123}};
   for (const Case& c :
-       {Case{0, {{0, 0x21}, {30000, 0x22}, {kLast, 0x21}}}, Case{0, {{1000, 0x21}, {30000, 0x22}, {kLast, 0x21}}},
-        Case{20000, {{1000, 0x21}, {30000, 0x23}, {40000, 0x22}, {kLast, 0x23}}}}) {
-    SCOPED_TRACE("first word at " + std::to_string(c.words.front().first) + ", from " + std::to_string(c.from));
+       {Case{0, atFirst}, Case{0, later}, Case{20000, ranged}, Case{0, atFirst, kInputRising},
+        Case{0, later, kInputFalling}, Case{20000, ranged, kInputWordStrobe}, Case{20000, ranged, kInputRising},
+        Case{20000, bytes, kInput8Changes}, Case{20000, bytes, kInput8Rising}, Case{0, bytes, kInput8Falling}}) {
+    SCOPED_TRACE("first word at " + std::to_string(c.words.front().first) + ", from " + std::to_string(c.from) +
+                 ", input mode 0x" + Hex(c.mode));
     r.events.clear();
     for (const auto& [time, word] : c.words) r.events.push_back({Event::kDigital, time, word, ""});
-    const std::string name = "pass" + std::to_string(c.words.front().first) + "_" + std::to_string(c.from);
+    const std::string name = "pass" + std::to_string(c.words.front().first) + "_" + std::to_string(c.from) + "_" +
+                             Hex(c.words.front().second);
     Record(r, FileVersion::V23, folder + "/" + name);
-    std::vector<Event> pass;
-    for (const Event& e : r.Played())
-      if (e.time >= c.from) pass.push_back(e);
-    EXPECT_EQ(PlayTwiceRound(name + ".ns5", c.from), Twice(pass));
+    const std::vector<InputEvent> pass = InputEventsFor(r.events, c.from, c.mode);
+    std::vector<InputEvent> twice = pass;
+    twice.insert(twice.end(), pass.begin(), pass.end());
+    EXPECT_EQ(InputEventsOf(PlayTwiceRoundSent(name + ".ns5", c.from, c.mode)), twice);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "tavrelserver/core/nspImage.h"
 #include "tavrelserver/core/nspLoop.h"
 #include "tavrelserver/core/nspParams.h"
+#include "tavrelserver/core/nspSpikeProc.h"
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/deviceLayer.h"
 #include "tavrelserver/host/nspHost.h"
@@ -349,11 +350,11 @@ bool SentAsSample(const NspSampleRecord& record) {
 }
 
 // Whether the step under way has played its length: it counts the samples the output stage
-// has sent since it last looked, at the range's end going on from its start as they do.
-bool StepOver() {
+// has sent since it last looked, up to ring index `output`, at the range's end going on from
+// its start as they do.
+bool StepOver(uint32_t output = NspLoadOutputIndex()) {
   PlaybackState& p = g_playback;
   if (!p.stepping) return false;
-  const uint32_t output = NspLoadOutputIndex();
   for (uint32_t k = p.stepOutput; k != output && p.stepLeft > 0; k = (k + 1) & NSP_RING_MASK)
     if (SentAsSample(nspmem->records[k])) --p.stepLeft;
   p.stepOutput = output;
@@ -400,6 +401,7 @@ void SeekTo(uint64_t time, bool loop) {
   m_draining = false;
   if (!loop) {
     DropInFlight();
+    InitSpikeProc();  // the spikes sent before were of the position left
     nspmem->clock = r;
     nspmem->sysinfo.header.time = r;
   }
@@ -489,6 +491,11 @@ void TavrelSeek(uint64_t time) {
   if (NspIsLinkDevice(g_params.deviceType)) return;
   g_playback.stepping = false;
   SeekTo(time, false);
+}
+
+bool TavrelHoldsRecord(uint32_t index) {
+  if (g_params.deviceType != NSP_DEVICE_PLAYER || !SentAsSample(nspmem->records[index])) return false;
+  return g_playback.paused || StepOver(index);
 }
 
 void TavrelStep(uint64_t samples) {

@@ -7,6 +7,7 @@
 #include "tavrelserver/core/nspParams.h"
 #include "tavrelserver/core/nspTransport.h"
 #include "tavrelserver/host/nspHost.h"
+#include "tavrelserver/host/playback/inputWordScan.h"
 #include "tavrelserver/host/playback/playbackState.h"
 
 #include <sys/types.h>
@@ -142,22 +143,20 @@ struct PacketInFlight {
 struct InputRestart {
   uint32_t record;
   uint16_t word;
+  uint16_t strobeIndex;  // the strobed words of the new position are read from this slot on
 };
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
+uint64_t m_spikeTakenTime[NSP_LANES];  // the file time of each lane's spike the detection took last
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
 Queue<InputRestart, NSP_RING_RECORDS> m_restartsInFlight;  // one record each at most
 uint32_t m_spikesLost = 0;
 
-// The digital input as the file has it: the word of the last digital event before a packet.
-// A mark every kMarkSpan packets holds the word before that packet, for the packets
-// [0, m_markedTo) read so far in one run from the start: by the reader as it goes, or by a
-// scan a seek beyond them makes, a slice a sample, so no seek reads the whole file at once.
-constexpr uint64_t kMarkSpan = 1024;
-constexpr uint32_t kMarkScanBytes = 1 << 16;  // read by a scan for one sample
-std::vector<uint16_t> m_wordMarks;
-uint64_t m_markedTo = 0;
-uint16_t m_markWord = 0;  // the word before packet m_markedTo
+// The digital input as the file has it, marked for the packets read so far in one run from
+// the start: by the reader as it goes, or by a scan a seek beyond them makes, on the scan
+// thread (or, without one, a slice a sample), so no seek reads the whole file at once.
+constexpr uint32_t kMarkScanBytes = 1 << 16;  // read for one sample
+NevWordMarks m_marks;
 bool m_marksEnd = false;  // the file could not be read further: no more marks
 std::vector<uint8_t> m_scanBuffer;
 // The input's word at the reader's last seek: known, or still being scanned for.
@@ -265,23 +264,6 @@ const uint8_t* NextPacketAt(uint64_t index) {
 
 uint64_t TimeOf(const uint8_t* packet) { return Little(packet, m_layout.timeBytes); }
 
-// The word a packet sets the digital input to: a digital event of an odd insertion reason
-// other than the serial line's.
-bool InputWordOf(const uint8_t* raw, uint16_t* word) {
-  if (Little(raw + m_layout.timeBytes, 2) != kIdDigital) return false;
-  const uint8_t reason = raw[m_layout.Field(6)];
-  if (reason == kReasonSerial || !(reason & 1)) return false;
-  *word = uint16_t(Little(raw + m_layout.Field(8), 2));
-  return true;
-}
-
-// Takes packet m_markedTo into the marks.
-void MarkPacket(const uint8_t* raw) {
-  if (m_markedTo % kMarkSpan == 0) m_wordMarks.push_back(m_markWord);
-  InputWordOf(raw, &m_markWord);
-  ++m_markedTo;
-}
-
 // Reads `count` packets from packet `first` into the scan buffer: null when they cannot be read.
 const uint8_t* ScanRead(uint64_t first, uint64_t count) {
   m_scanBuffer.resize(size_t(count) * m_nBytesPerPacket);
@@ -291,29 +273,49 @@ const uint8_t* ScanRead(uint64_t first, uint64_t count) {
   return m_scanBuffer.data();
 }
 
-// Marks one slice of the packets from m_markedTo up to `target`: false when the file cannot
-// be read there (nothing more can be marked).
+// Packets of a slice of the marking done here, read for one sample.
+uint64_t SlicePackets() { return std::max<uint32_t>(1, kMarkScanBytes / m_nBytesPerPacket); }
+
+// Marks one slice of the packets from the marks' end up to `target`: false when the file
+// cannot be read there (nothing more can be marked).
 bool MarkSlice(uint64_t target) {
   target = std::min(target, m_packets);
-  if (m_markedTo >= target) return true;
-  const uint64_t count =
-      std::min<uint64_t>(target - m_markedTo, std::max<uint32_t>(1, kMarkScanBytes / m_nBytesPerPacket));
-  const uint8_t* raw = ScanRead(m_markedTo, count);
+  if (m_marks.markedTo >= target) return true;
+  const uint64_t count = std::min<uint64_t>(target - m_marks.markedTo, SlicePackets());
+  const uint8_t* raw = ScanRead(m_marks.markedTo, count);
   if (!raw) return false;
-  for (uint64_t k = 0; k < count; ++k) MarkPacket(raw + k * m_nBytesPerPacket);
+  for (uint64_t k = 0; k < count; ++k) m_marks.Take(raw + k * m_nBytesPerPacket, m_layout.timeBytes);
   return true;
 }
 
 // The input's word before packet `index`, which lies within the marks: the nearest mark
-// before it and the packets after that mark (fewer than kMarkSpan, in one read).
+// before it and the packets after that mark (fewer than a span, in one read).
 uint16_t MarkedWordBefore(uint64_t index) {
-  if (index >= m_markedTo) return m_markWord;
-  const uint64_t mark = index / kMarkSpan;
-  uint16_t word = m_wordMarks[size_t(mark)];
-  const uint64_t from = mark * kMarkSpan;
+  if (index >= m_marks.markedTo) return m_marks.word;
+  const uint64_t mark = index / NEV_WORD_MARK_SPAN;
+  uint16_t word = m_marks.marks[size_t(mark)];
+  const uint64_t from = mark * NEV_WORD_MARK_SPAN;
   if (const uint8_t* raw = ScanRead(from, index - from))
-    for (uint64_t k = 0; k < index - from; ++k) InputWordOf(raw + k * m_nBytesPerPacket, &word);
+    for (uint64_t k = 0; k < index - from; ++k) NevInputWordOf(raw + k * m_nBytesPerPacket, m_layout.timeBytes, &word);
   return word;
+}
+
+// Takes the marks of the scan thread once it has ended: whether none runs any more.
+bool ScanTaken() {
+  if (!NevWordScanRunning()) return true;
+  bool unreadable = false;
+  if (!NevWordScanTake(&m_marks, &unreadable)) return false;
+  m_marksEnd = m_marksEnd || unreadable;
+  return true;
+}
+
+// Marks the packets up to `target` on the scan thread when they are more than a slice:
+// whether it runs.
+bool ScanOnThread(uint64_t target) {
+  target = std::min(target, m_packets);
+  const int fd = fileno(m_pNevFile);
+  if (fd < 0 || target <= m_marks.markedTo || target - m_marks.markedTo <= SlicePackets()) return false;
+  return NevWordScanStart({fd, m_dataStart, m_nBytesPerPacket, m_layout.timeBytes}, m_marks, target);
 }
 
 // The input's word at the reader's seek is known: the records from there on hold it, and the
@@ -329,7 +331,7 @@ void KnowSeekWord(uint16_t word) {
 // read; whether it is known.
 bool ResolveSeekWord(bool readable) {
   if (m_seekWordKnown) return true;
-  if (m_markedTo < m_seekPacket && readable) return false;
+  if (m_marks.markedTo < m_seekPacket && readable) return false;
   KnowSeekWord(MarkedWordBefore(m_seekPacket));
   return true;
 }
@@ -478,7 +480,7 @@ void Refill(uint64_t now) {
         --budget.queued;
       }
     }
-    if (m_nextPacket == m_markedTo) MarkPacket(raw);
+    if (m_nextPacket == m_marks.markedTo && !NevWordScanRunning()) m_marks.Take(raw, m_layout.timeBytes);
     ++m_nextPacket;
   }
 }
@@ -619,6 +621,7 @@ bool HeadDueBy(const Q& queue, uint64_t time) {
 
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
+  std::fill(std::begin(m_spikeTakenTime), std::end(m_spikeTakenTime), UINT64_MAX);
   m_packetsInFlight.Clear();
   m_restartsInFlight.Clear();
 }
@@ -700,7 +703,7 @@ void NevHoldDigital(NspSampleRecord* record) {
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead) {
   if (!m_pNevFile) return;
   if (m_restartDue && !m_restartsInFlight.Full()) {  // the first record played after a seek or loop
-    m_restartsInFlight.Back() = {index, m_seekWord};
+    m_restartsInFlight.Back() = {index, m_seekWord, m_wDinpStrobedIndex};
     m_restartsInFlight.Push();
     m_restartDue = false;
   }
@@ -740,11 +743,22 @@ void NevDropInFlight() { ClearInFlight(); }
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
   if (lane < 0 || lane >= NSP_LANES) return 0;
   auto& flight = m_spikesInFlight[lane];
-  // A spike of a record before the tick's six was never taken (its lane was off): gone.
-  while (!flight.Empty() && NspRingDistance(flight.Front().record, index) >= kSpikeWindow &&
-         NspRingDistance(flight.Front().record, index) < NSP_RING_RECORDS / 2)
-    flight.Pop();
-  if (flight.Empty() || NspRingDistance(flight.Front().record, index) >= kSpikeWindow) return 0;
+  // A tick takes one spike of a lane from its six records. Another of them of another time
+  // (once the loop goes round, the range's first spikes follow its last ones at once) is
+  // taken by the next tick, from its own record on, while the output stage has not sent that
+  // record; the others are beyond what the detection takes at a time.
+  const uint32_t output = NspLoadOutputIndex();
+  for (; !flight.Empty(); flight.Pop()) {
+    const SpikeInFlight& front = flight.Front();
+    const uint32_t behind = NspRingDistance(front.record, index);
+    if (behind >= NSP_RING_RECORDS / 2) return 0;  // of a record after the tick's
+    if (behind < kSpikeWindow) break;
+    if (behind < 2 * kSpikeWindow && front.spike.time != m_spikeTakenTime[lane] &&
+        NspRingDistance(output, front.record) <= NspRingDistance(output, index))
+      break;
+    SpikeLost();
+  }
+  if (flight.Empty()) return 0;
   const uint32_t first = flight.Front().record;
   const SpikeSlot& spike = flight.Front().spike;
   const uint32_t n = std::min<uint32_t>(nspmem->sysinfo.spikelen, m_nevSpikeLength);
@@ -752,6 +766,7 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
     nspmem->records[(first + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
   *unit = spike.unit;
   *start = first;
+  m_spikeTakenTime[lane] = spike.time;
   flight.Pop();
   return 1;
 }
@@ -759,22 +774,30 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
 bool NevInputKnown() { return !m_pNevFile || m_seekWordKnown; }
 
 void NevMarkAhead() {
-  if (!m_pNevFile) return;
+  if (!m_pNevFile || !ScanTaken()) return;
   const uint64_t target = m_seekWordKnown ? m_nextPacket : m_seekPacket;
-  if (!m_marksEnd && m_markedTo < target && !MarkSlice(target)) m_marksEnd = true;
+  if (!m_marksEnd && m_marks.markedTo < target) {
+    // The seek's word is looked for on the scan thread; what the reader left unmarked behind
+    // it (it marks as it reads) is marked here, a slice a sample.
+    const bool onThread = !m_seekWordKnown && ScanOnThread(target);
+    if (!onThread && !MarkSlice(target)) m_marksEnd = true;
+  }
   ResolveSeekWord(!m_marksEnd);
 }
 
 void NevKnowInputNow() {
   if (!m_pNevFile) return;
+  NevWordScanStop(&m_marks);  // goes on from what the thread marked
   while (!ResolveSeekWord(!m_marksEnd))
     if (!MarkSlice(m_seekPacket)) m_marksEnd = true;
 }
 
 void TavrelSendRecordEvents(uint32_t index) {
   for (auto& restarts = m_restartsInFlight; !restarts.Empty() && AtOrBefore(restarts.Front().record, index);
-       restarts.Pop())
+       restarts.Pop()) {
     SetDinpPreviousWord(restarts.Front().word);
+    SetDinpStrobeReadIndex(restarts.Front().strobeIndex);
+  }
   auto& flight = m_packetsInFlight;
   for (; !flight.Empty() && AtOrBefore(flight.Front().record, index) &&
          !(flight.Front().record == index && flight.Front().behindInputs);
@@ -800,6 +823,8 @@ uint64_t NevSampleCount(FILE* file) {
 }
 
 void NevClose() {
+  NevWordMarks ended;
+  NevWordScanStop(&ended);  // before the file it reads closes
   if (m_pNevFile) fclose(m_pNevFile);
   m_pNevFile = nullptr;
   m_packets = 0;
@@ -813,9 +838,7 @@ void NevClose() {
   m_spikesLost = 0;
   m_readTime = 0;
   m_budget = Budget{};
-  m_wordMarks.clear();
-  m_markedTo = 0;
-  m_markWord = 0;
+  m_marks = NevWordMarks{};
   m_marksEnd = false;
   m_scanBuffer.clear();
   m_seekWordKnown = false;

@@ -25,11 +25,13 @@ int FileInitNev(FILE* file);
 // played from there starts the input from it (also at a loop: every pass starts alike).
 void FileNevSeek(uint64_t time);
 // Whether the input's word at the last seek is known: a seek beyond what the reader has read
-// of the file learns it from a scan that NevMarkAhead makes a slice a sample.
+// of the file learns it from a scan of the file, which NevMarkAhead has made on a thread of
+// its own (a slice a sample without one).
 bool NevInputKnown();
-// One slice of that scan, or, the word known, of the packets up to where the reader stands.
+// Starts that scan, or takes what it found once it has ended; the word known, marks a slice
+// of the packets up to where the reader stands.
 void NevMarkAhead();
-// The rest of that scan at once (a loop whose first record is played without a pre-roll).
+// The rest of that scan at once, here (a loop whose first record is played without a pre-roll).
 void NevKnowInputNow();
 // The events of file time `time` go with the record being written, ring index `index`, in
 // the file's order across their kinds: a digital word and a serial byte into it (a record
