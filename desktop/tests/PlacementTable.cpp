@@ -584,35 +584,57 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
   placements.ExpectWholeFramesOnScreen();
-  // Each as a larger screen left it: at the size it has here, past this one's right and
-  // bottom edges.
-  std::map<std::string, ScreenRect> partlyOff;
-  for (const Run& run : placements.Runs()) {
-    if (run.row->keeps == Keeps::Nothing) continue;
-    const ScreenRect now = placements.Frame(run);
-    partlyOff[run.row->program] = {screen.width - now.width / 2, screen.height - now.height / 3, now.width, now.height};
+  // Each at the size it has here, as a larger screen or another monitor left it: past this
+  // screen's right and bottom edges, past its left edge, past its top edge, wholly below it.
+  std::map<std::string, ScreenRect> sizes;
+  for (const Run& run : placements.Runs())
+    if (run.row->keeps != Keeps::Nothing) sizes[run.row->program] = placements.Frame(run);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  struct Off {
+    const char* step;
+    std::function<ScreenRect(const ScreenRect& size)> frame;
+  };
+  const Off offs[] = {
+      {"saved partly off the screen",
+       [&](const ScreenRect& size) {
+         return ScreenRect{screen.width - size.width / 2, screen.height - size.height / 3, size.width, size.height};
+       }},
+      {"saved past the left edge",
+       [&](const ScreenRect& size) {
+         return ScreenRect{-200, 30, size.width, size.height};
+       }},
+      {"saved past the top edge",
+       [&](const ScreenRect& size) {
+         return ScreenRect{30, -150, size.width, size.height};
+       }},
+      {"saved wholly below the screen",
+       [&](const ScreenRect& size) {
+         return ScreenRect{30, screen.height + 40, size.width, size.height};
+       }},
+  };
+  for (const Off& off : offs) {
+    std::map<std::string, ScreenRect> saved;
+    for (const auto& [program, size] : sizes) saved[program] = off.frame(size);
+    SaveFrames(
+        rows,
+        [&](const ProgramRow& row) {
+          const auto frame = saved.find(row.program);
+          return frame == saved.end() ? std::nullopt : std::optional<ScreenRect>(frame->second);
+        },
+        kShownNormally);
+    placements.Start(off.step);
+    if (::testing::Test::HasFatalFailure()) return;
+    placements.ExpectWholeFramesOnScreen();
+    // Moved onto the screen no further than it must.
+    placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+      const auto frame = saved.find(run.row->program);
+      if (frame == saved.end()) return std::nullopt;
+      return OnScreen(frame->second.left, frame->second.top, frame->second.width, frame->second.height, screen);
+    });
+    placements.End(false);
+    if (::testing::Test::HasFatalFailure()) return;
   }
-  placements.End(false);
-  if (::testing::Test::HasFatalFailure()) return;
-
-  SaveFrames(
-      rows,
-      [&](const ProgramRow& row) {
-        const auto saved = partlyOff.find(row.program);
-        return saved == partlyOff.end() ? std::nullopt : std::optional<ScreenRect>(saved->second);
-      },
-      kShownNormally);
-  placements.Start("saved partly off the screen");
-  if (::testing::Test::HasFatalFailure()) return;
-  placements.ExpectWholeFramesOnScreen();
-  // Moved onto the screen no further than it must.
-  placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
-    const auto saved = partlyOff.find(run.row->program);
-    if (saved == partlyOff.end()) return std::nullopt;
-    const ScreenRect& frame = saved->second;
-    return OnScreen(frame.left, frame.top, frame.width, frame.height, screen);
-  });
-  placements.End(false);
   const bool sizable =
       std::any_of(rows.begin(), rows.end(), [](const ProgramRow& row) { return row.keeps == Keeps::PlaceAndSize; });
   if (::testing::Test::HasFatalFailure() || !sizable) return;

@@ -65,7 +65,8 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 
 // On a screen smaller than the one the programs were made for or left their frames on: at the
 // first start each window opens whole on the screen. Each that keeps its place, saved partly
-// past the screen's edges, comes back whole on it, moved no further than it must. Each that
+// past any of the screen's edges (as a larger screen or another monitor left it) or wholly
+// below it, comes back whole on it, moved no further than it must. Each that
 // keeps its frame, saved larger than the screen, comes back fitted to it, whole; saved so
 // maximised, it comes back maximised, no larger than the screen, and is restored to that
 // fitted frame; ended maximised on this screen, it comes back so again.
