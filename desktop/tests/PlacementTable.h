@@ -72,4 +72,11 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // fitted frame; ended maximised on this screen, it comes back so again.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
+// On a screen made smaller while the programs run (a monitor unplugged, a projector taking
+// over), from the size the test's display started with to 1024x768 and then 800x600: each
+// window left partly outside it comes whole onto it, moved no further than it must and,
+// larger than it, fitted to it; each of `maximised` (started maximised) covers it, and
+// restored then lies whole on it. Made large again, the screen moves no window.
+void ExpectFramesFollowTheScreen(const std::vector<ProgramRow>& rows, const std::vector<std::string>& maximised);
+
 }  // namespace desktop::testing

@@ -55,7 +55,13 @@ class Desktop {
   bool Connected() const;
   // Whether a window manager (one that names its check window on the root) runs.
   bool WindowManagerRunning() const;
+  // The screen as it is now (its size may change while the test runs).
   ScreenRect Screen() const;
+  // Makes the screen `width` x `height` while the windows stay, as when a monitor is
+  // unplugged or a projector takes over: the X server's size and its output's mode, through
+  // RandR. The server keeps a mode added so until it ends. A virtual server takes no size
+  // larger than the one it started with; false when the server did not take it.
+  bool SetScreenSize(int width, int height);
 
   // The top-level windows the manager manages, in the order they were mapped; those of one
   // process (by _NET_WM_PID); the one with a title (exact).
