@@ -149,6 +149,26 @@ class Placements {
     }
   }
 
+  // Gives every maximised window that keeps its size its normal frame back in two steps,
+  // across and then down, as the maximise button's other mouse buttons do: the program hears
+  // that its window is no longer maximised with its frame as wide as it was and as high as
+  // the screen, places it, and then meets the height the window manager gives back.
+  void RestoreAcrossThenDown() {
+    using Direction = Desktop::Direction;
+    for (const Direction direction : {Direction::Across, Direction::Down}) {
+      const auto done = [&](const Run& run) {
+        return run.row->keeps != Keeps::PlaceAndSize || !desktop_.Maximized(run.window, direction);
+      };
+      AskEachUntil([&](const Run& run) { desktop_.Maximize(run.window, false, direction); }, done);
+      for (Run& run : runs_) {
+        if (run.row->keeps != Keeps::PlaceAndSize) continue;
+        ASSERT_TRUE(done(run)) << step_ << ": " << run.row->program << " was not restored";
+        ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest, its frame at "
+                                  << ToString(desktop_.OuterRect(run.window));
+      }
+    }
+  }
+
   // Every window that keeps its place has exactly the frame `expected` gives it.
   void ExpectFrames(const std::function<std::optional<ScreenRect>(const Run&)>& expected) const {
     EachComesTo([&](const Run& run) {
@@ -698,6 +718,17 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(false);
   placements.ExpectFrames(whole);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // Restored in two steps, whatever the program hears first.
+  SaveFrame(rows, larger, kShownMaximised);
+  placements.Start("saved maximised on a larger screen, restored across and then down");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.RestoreAcrossThenDown();
+  placements.ExpectFrames(whole);
+  placements.ExpectWholeFramesOnScreen();
   // Ended maximised here, each comes back maximised whole on this screen.
   placements.Maximize(true);
   placements.End(false);

@@ -69,7 +69,8 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // below it, comes back whole on it, moved no further than it must. Each that
 // keeps its frame, saved larger than the screen, comes back fitted to it, whole; saved so
 // maximised, it comes back maximised, no larger than the screen, and is restored to that
-// fitted frame; ended maximised on this screen, it comes back so again.
+// fitted frame (also when restored across first and then down), which it saves as it ends and
+// comes back to; ended maximised on this screen, it comes back so again.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
 // On a screen made smaller while the programs run (a monitor unplugged, a projector taking

@@ -154,13 +154,7 @@ class FrameKeeper : public QObject {
       if (!askedNormal_) askedNormal_ = NormalOuterRect(window_);
       return;
     }
-    changedLooks_ = 0;
-    refitPolls_ = 0;
-    changedSeen_.reset();
-    if (!refitting_) {
-      refitting_ = true;
-      QTimer::singleShot(kPollMs, this, [this] { RefitAfterWorkAreaChange(); });
-    }
+    RefitSoon();
   }
 
  protected:
@@ -173,6 +167,8 @@ class FrameKeeper : public QObject {
     if (!cornerNamed_) NameFrameCornerSoon();
     if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
+    if (event->type() == QEvent::Resize && event->spontaneous())
+      GrownByWindowManager(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
       case QEvent::Hide:
         RememberHiddenFrame();
@@ -275,6 +271,32 @@ class FrameKeeper : public QObject {
     applied_ = Applied{frame, QRect(corner, frame.size()), frameMargins};
     StartPolling();
   }
+  // The window manager made the frame larger across or down than its work area (nobody
+  // drags a frame so large): a frame it gives back from before the window was maximised in
+  // that direction, or one it made for a larger screen. It is fitted as a window that opens.
+  void GrownByWindowManager(QSize before) {
+    if (Headless() || FixedSize(window_) || !window_.isVisible() || !ShownFramed(window_) ||
+        !Normal(window_.windowState()) || corner_ || outer_)
+      return;
+    const QRect frame = OuterRect(window_);
+    const std::optional<QRect> area = WorkAreaNearest(frame);
+    if (!area) return;
+    const QSize was = before + (frame.size() - window_.size());
+    if ((frame.width() > area->width() && was.width() <= area->width()) ||
+        (frame.height() > area->height() && was.height() <= area->height()))
+      RefitSoon();
+  }
+
+  void RefitSoon() {
+    changedLooks_ = 0;
+    refitPolls_ = 0;
+    changedSeen_.reset();
+    if (!refitting_) {
+      refitting_ = true;
+      QTimer::singleShot(kPollMs, this, [this] { RefitAfterWorkAreaChange(); });
+    }
+  }
+
   // Judged once its frame has stood still for a few looks (the window manager may move it
   // meanwhile): a frame no longer whole on the work areas is placed as one that opens there,
   // moved onto the nearest no further than it must and, larger than it, fitted to it.

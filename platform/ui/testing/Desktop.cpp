@@ -319,23 +319,36 @@ bool Desktop::DragTitleBar(XWindow window, int dx, int dy, int limitMs, const st
   return followed;
 }
 
+namespace {
+constexpr long kRemove = 0;
+constexpr long kAdd = 1;
+constexpr long kFromPager = 2;
+const char* StateName(Desktop::Direction direction) {
+  return direction == Desktop::Direction::Across ? "_NET_WM_STATE_MAXIMIZED_HORZ" : "_NET_WM_STATE_MAXIMIZED_VERT";
+}
+}  // namespace
+
 void Desktop::Maximize(XWindow window, bool maximize) {
   if (!Connected()) return;
-  constexpr long kRemove = 0;
-  constexpr long kAdd = 1;
-  constexpr long kFromPager = 2;
   state_->SendToRoot(window, "_NET_WM_STATE",
                      {maximize ? kAdd : kRemove, long(state_->Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
                       long(state_->Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), kFromPager});
 }
 
+void Desktop::Maximize(XWindow window, bool maximize, Direction direction) {
+  if (!Connected()) return;
+  state_->SendToRoot(window, "_NET_WM_STATE",
+                     {maximize ? kAdd : kRemove, long(state_->Intern(StateName(direction))), 0, kFromPager});
+}
+
 bool Desktop::Maximized(XWindow window) const {
+  return Maximized(window, Direction::Across) && Maximized(window, Direction::Down);
+}
+
+bool Desktop::Maximized(XWindow window, Direction direction) const {
   if (!Connected()) return false;
   const auto states = state_->Longs(window, "_NET_WM_STATE", XA_ATOM);
-  auto has = [&](const char* name) {
-    return std::find(states.begin(), states.end(), state_->Intern(name)) != states.end();
-  };
-  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  return std::find(states.begin(), states.end(), state_->Intern(StateName(direction))) != states.end();
 }
 
 std::vector<std::string> Desktop::AllowedActions(XWindow window) const {

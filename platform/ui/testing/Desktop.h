@@ -107,6 +107,11 @@ class Desktop {
   // back, as the maximise button of its title bar does; whether it is maximised now.
   void Maximize(XWindow window, bool maximize);
   bool Maximized(XWindow window) const;
+  // The same in one direction only, as the maximise button's other mouse buttons do in
+  // openbox: across (horizontally) or down (vertically); whether it is maximised so.
+  enum class Direction { Across, Down };
+  void Maximize(XWindow window, bool maximize, Direction direction);
+  bool Maximized(XWindow window, Direction direction) const;
   // The actions the manager allows on the window, by name ("_NET_WM_ACTION_MAXIMIZE_HORZ",
   // "_NET_WM_ACTION_MINIMIZE", ...), as its title bar's buttons and menu offer them.
   std::vector<std::string> AllowedActions(XWindow window) const;
