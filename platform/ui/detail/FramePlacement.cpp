@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
@@ -616,7 +617,8 @@ class FrameKeeper : public QObject {
 class WorkAreaWatch : public QObject {
  public:
   static void Start() {
-    static WorkAreaWatch* watch = nullptr;
+    // One for each application object (tests make several, one after another).
+    static QPointer<WorkAreaWatch> watch;
     if (watch || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     watch = new WorkAreaWatch(QCoreApplication::instance());
   }
