@@ -137,6 +137,9 @@ void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vec
     window->GetWindowRect(&now);
     frame = CRect(saved.left, saved.top, saved.left + now.Width(), saved.top + now.Height());
   }
+  // A headless run's screen is nobody's: its windows keep the place they were given, unless
+  // their corner lies off it.
+  if (!MonitorsSeen()) frame = CRect(frame.left, frame.top, frame.left + 1, frame.top + 1);
   const std::optional<CPoint> corner = RestoredWindowCorner(frame, monitors);
   if (!corner) {
     AfxMessageBox("GetMonitorInfo failed", MB_OK);
@@ -146,7 +149,7 @@ void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vec
     WINDOWPLACEMENT placement;
     const COvoApp* app = GetOvoApp();
     placement.showCmd = UINT(app ? app->m_nCmdShow : SW_SHOWNORMAL);
-    placement.rcNormalPosition = CRect(corner->x, corner->y, corner->x + frame.Width(), corner->y + frame.Height());
+    placement.rcNormalPosition = CRect(corner->x, corner->y, corner->x + saved.Width(), corner->y + saved.Height());
     window->SetWindowPlacement(&placement);
   } else
     window->SetWindowPos(nullptr, corner->x, corner->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);

@@ -1,5 +1,6 @@
 #include "platform/ui/Monitors.h"
 
+#include "platform/ui/detail/Bridge.h"
 #include "platform/ui/detail/FramePlacement.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,8 @@ std::optional<MonitorInfo> MonitorFromPoint(CPoint point, const std::vector<Moni
   if (!best) return std::nullopt;
   return *best;
 }
+
+bool MonitorsSeen() { return !platform::ui::detail::Headless(); }
 
 CPoint CornerOnWorkAreas(const CRect& frame, const std::vector<MonitorInfo>& monitors) {
   if (monitors.empty()) return frame.TopLeft();
