@@ -490,7 +490,7 @@ void CDlgSingle::RestorePlacement() {
     const COvoProfile profile("Single", int(m_nInstance));
     if (const auto rect = single::ReadWorkspaceRect(profile, *m_workspaceNumber)) {
       const CRect outer(rect->left, rect->top, rect->right, rect->bottom);
-      const CPoint corner = RestoredWindowCorner(outer.TopLeft(), EnumMonitors()).value_or(outer.TopLeft());
+      const CPoint corner = RestoredWindowCorner(outer, EnumMonitors()).value_or(outer.TopLeft());
       SetWindowRect(CRect(corner.x, corner.y, corner.x + outer.Width(), corner.y + outer.Height()));
     }
   }

@@ -11,7 +11,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   portaudio19-dev libboost-dev libftdi1-dev
   clang libclang-rt-14-dev lld
-  xvfb xauth x11-utils openbox libxtst-dev
+  xvfb xauth x11-utils openbox libxtst-dev libxrandr-dev
 )
 
 missing=()

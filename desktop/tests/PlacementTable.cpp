@@ -150,6 +150,26 @@ class Placements {
     }
   }
 
+  // Gives every maximised window that keeps its size its normal frame back in two steps,
+  // across and then down, as the maximise button's other mouse buttons do: the program hears
+  // that its window is no longer maximised with its frame as wide as it was and as high as
+  // the screen, places it, and then meets the height the window manager gives back.
+  void RestoreAcrossThenDown() {
+    using Direction = Desktop::Direction;
+    for (const Direction direction : {Direction::Across, Direction::Down}) {
+      const auto done = [&](const Run& run) {
+        return run.row->keeps != Keeps::PlaceAndSize || !desktop_.Maximized(run.window, direction);
+      };
+      AskEachUntil([&](const Run& run) { desktop_.Maximize(run.window, false, direction); }, done);
+      for (Run& run : runs_) {
+        if (run.row->keeps != Keeps::PlaceAndSize) continue;
+        ASSERT_TRUE(done(run)) << step_ << ": " << run.row->program << " was not restored";
+        ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest, its frame at "
+                                  << ToString(desktop_.OuterRect(run.window));
+      }
+    }
+  }
+
   // Every window that keeps its place has exactly the frame `expected` gives it.
   void ExpectFrames(const std::function<std::optional<ScreenRect>(const Run&)>& expected) const {
     EachComesTo([&](const Run& run) {
@@ -268,6 +288,20 @@ class Placements {
   }
   ScreenRect Screen() const { return desktop_.Screen(); }
   bool DesktopReady() const { return desktop_.WindowManagerRunning(); }
+  // The screen made `width` x `height` while the programs run.
+  void ChangeScreen(int width, int height) {
+    step_ = "the screen made " + std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_TRUE(desktop_.SetScreenSize(width, height)) << step_ << ": the X server did not take the size";
+  }
+  // Gives every window that is maximised its normal frame back, as its title bar's button does.
+  void RestoreMaximised() {
+    for (const Run& run : runs_) {
+      if (!desktop_.Maximized(run.window)) continue;
+      ASSERT_TRUE(desktop_.MaximizeUntilDone(run.window, false, kLimitMs))
+          << step_ << ": " << run.row->program << " was not restored";
+    }
+    step_ += ", maximised windows restored";
+  }
 
   // Maximises every window that can change its size, or restores it, and waits until each
   // has come to rest so.
@@ -598,6 +632,11 @@ namespace {
 // The show commands a program saves with its frame.
 constexpr uint32_t kShownNormally = 1, kShownMaximised = 3;
 
+// Where a program keeps its window's place.
+std::string WindowSection(const ProgramRow& row) {
+  return "Software\\Veltrane\\" + (row.settings.empty() ? row.program : row.settings) + "\\Window";
+}
+
 // Leaves in each program's settings the frame `frame` gives it (none for nothing), as a
 // larger screen saved it, shown normally or maximised.
 void SaveFrames(const std::vector<ProgramRow>& rows,
@@ -606,14 +645,24 @@ void SaveFrames(const std::vector<ProgramRow>& rows,
   for (const ProgramRow& row : rows) {
     const std::optional<ScreenRect> frame = frameOf(row);
     if (!frame) continue;
-    const std::string section =
-        "Software\\Veltrane\\" + (row.settings.empty() ? row.program : row.settings) + "\\Window";
+    const std::string section = WindowSection(row);
     user.SetDword(section.c_str(), "Show", show);
     user.SetDword(section.c_str(), "Left", uint32_t(frame->left));
     user.SetDword(section.c_str(), "Right", uint32_t(frame->left + frame->width));
     user.SetDword(section.c_str(), "Top", uint32_t(frame->top));
     user.SetDword(section.c_str(), "Bottom", uint32_t(frame->top + frame->height));
   }
+}
+
+// The frame a program saved as it ended (nothing when it saved none), and its show command.
+std::optional<ScreenRect> SavedFrame(const ProgramRow& row, uint32_t* show = nullptr) {
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  const std::string section = WindowSection(row);
+  const auto value = [&](const char* name) { return user.QueryDword(section, name); };
+  const auto left = value("Left"), top = value("Top"), right = value("Right"), bottom = value("Bottom");
+  if (!left || !top || !right || !bottom) return std::nullopt;
+  if (show) *show = value("Show").value_or(0);
+  return ScreenRect{int(*left), int(*top), int(*right - *left), int(*bottom - *top)};
 }
 
 // The same frame for each program whose window the user sizes.
@@ -641,41 +690,63 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectTitleBarsOnScreen();
   placements.ExpectWholeFramesOnScreen();
-  // Each as a larger screen left it: at the size it has here, past this one's right and
-  // bottom edges.
-  std::map<std::string, ScreenRect> partlyOff;
-  for (const Run& run : placements.Runs()) {
-    if (run.row->keeps == Keeps::Nothing) continue;
-    const ScreenRect now = placements.Frame(run);
-    partlyOff[run.row->program] = {screen.width - now.width / 2, screen.height - now.height / 3, now.width, now.height};
+  // Each at the size it has here, as a larger screen or another monitor left it: past this
+  // screen's right and bottom edges, past its left edge, past its top edge, wholly below it.
+  std::map<std::string, ScreenRect> sizes;
+  for (const Run& run : placements.Runs())
+    if (run.row->keeps != Keeps::Nothing) sizes[run.row->program] = placements.Frame(run);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  struct Off {
+    const char* step;
+    std::function<ScreenRect(const ScreenRect& size)> frame;
+  };
+  const Off offs[] = {
+      {"saved partly off the screen",
+       [&](const ScreenRect& size) {
+         return ScreenRect{screen.width - size.width / 2, screen.height - size.height / 3, size.width, size.height};
+       }},
+      {"saved past the left edge",
+       [&](const ScreenRect& size) {
+         return ScreenRect{-200, 30, size.width, size.height};
+       }},
+      {"saved past the top edge",
+       [&](const ScreenRect& size) {
+         return ScreenRect{30, -150, size.width, size.height};
+       }},
+      {"saved wholly below the screen",
+       [&](const ScreenRect& size) {
+         return ScreenRect{30, screen.height + 40, size.width, size.height};
+       }},
+  };
+  for (const Off& off : offs) {
+    std::map<std::string, ScreenRect> saved;
+    for (const auto& [program, size] : sizes) saved[program] = off.frame(size);
+    SaveFrames(
+        rows,
+        [&](const ProgramRow& row) {
+          const auto frame = saved.find(row.program);
+          return frame == saved.end() ? std::nullopt : std::optional<ScreenRect>(frame->second);
+        },
+        kShownNormally);
+    placements.Start(off.step);
+    if (::testing::Test::HasFatalFailure()) return;
+    placements.ExpectWholeFramesOnScreen();
+    // Moved onto the screen no further than it must.
+    placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+      const auto frame = saved.find(run.row->program);
+      if (frame == saved.end()) return std::nullopt;
+      return OnScreen(frame->second.left, frame->second.top, frame->second.width, frame->second.height, screen);
+    });
+    placements.End(false);
+    if (::testing::Test::HasFatalFailure()) return;
   }
-  placements.End(false);
-  if (::testing::Test::HasFatalFailure()) return;
-
-  SaveFrames(
-      rows,
-      [&](const ProgramRow& row) {
-        const auto saved = partlyOff.find(row.program);
-        return saved == partlyOff.end() ? std::nullopt : std::optional<ScreenRect>(saved->second);
-      },
-      kShownNormally);
-  placements.Start("saved partly off the screen");
-  if (::testing::Test::HasFatalFailure()) return;
-  placements.ExpectWholeFramesOnScreen();
-  // Moved onto the screen no further than it must.
-  placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
-    const auto saved = partlyOff.find(run.row->program);
-    if (saved == partlyOff.end()) return std::nullopt;
-    const ScreenRect& frame = saved->second;
-    return OnScreen(frame.left, frame.top, frame.width, frame.height, screen);
-  });
-  placements.End(false);
   const bool sizable =
       std::any_of(rows.begin(), rows.end(), [](const ProgramRow& row) { return row.keeps == Keeps::PlaceAndSize; });
   if (::testing::Test::HasFatalFailure() || !sizable) return;
 
   // As a 1600x1000 screen left them.
-  const ScreenRect larger{40, 30, 1500, 940};
+  const ScreenRect larger{60, 40, 1480, 900};
   SaveFrame(rows, larger, kShownNormally);
   placements.Start("saved on a larger screen");
   if (::testing::Test::HasFatalFailure()) return;
@@ -690,6 +761,31 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.ExpectWholeFramesOnScreen();
   placements.Maximize(false);
   placements.ExpectFrames(whole);
+  placements.ExpectWholeFramesOnScreen();
+  // Ended now, each saves the frame the user saw last, shown normally, and comes back there.
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const ProgramRow& row : rows) {
+    if (row.keeps != Keeps::PlaceAndSize) continue;
+    uint32_t show = 0;
+    EXPECT_EQ(SavedFrame(row, &show), std::optional<ScreenRect>(screen)) << "restored, then ended: " << row.program;
+    EXPECT_EQ(show, kShownNormally) << "restored, then ended: " << row.program;
+  }
+  placements.Start("restored on this screen, then ended");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(false);
+  placements.ExpectFrames(whole);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // Restored in two steps, whatever the program hears first.
+  SaveFrame(rows, larger, kShownMaximised);
+  placements.Start("saved maximised on a larger screen, restored across and then down");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.RestoreAcrossThenDown();
+  placements.ExpectFrames(whole);
+  placements.ExpectWholeFramesOnScreen();
   // Ended maximised here, each comes back maximised whole on this screen.
   placements.Maximize(true);
   placements.End(false);
@@ -698,6 +794,97 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
   placements.ExpectWholeFramesOnScreen();
+  placements.End(false);
+}
+
+namespace {
+
+// A frame `frame` is on `screen` as near as it can be: no larger than the screen where it can
+// be sized, and moved no further than it must.
+ScreenRect FittedOnScreen(const ScreenRect& frame, Keeps keeps, const ScreenRect& screen) {
+  const bool sizable = keeps == Keeps::PlaceAndSize;
+  const int width = sizable ? std::min(frame.width, screen.width) : frame.width;
+  const int height = sizable ? std::min(frame.height, screen.height) : frame.height;
+  return OnScreen(frame.left, frame.top, width, height, screen);
+}
+
+}  // namespace
+
+void ExpectFramesFollowTheScreen(const std::vector<ProgramRow>& rows, const std::vector<std::string>& maximised) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  const ScreenRect large = placements.Screen();
+  const auto isMaximised = [&](const ProgramRow& row) {
+    return std::find(maximised.begin(), maximised.end(), row.program) != maximised.end();
+  };
+
+  // The frames its sizes left at a first start, each then saved in the screen's lower right,
+  // partly outside every smaller screen; those of `maximised` saved maximised.
+  placements.Start("first start");
+  if (::testing::Test::HasFatalFailure()) return;
+  std::map<std::string, ScreenRect> saved;
+  for (const Run& run : placements.Runs()) {
+    if (run.row->keeps == Keeps::Nothing) continue;
+    const ScreenRect now = placements.Frame(run);
+    const int grow = run.row->keeps == Keeps::PlaceAndSize ? 1 : 0;
+    const int width = std::max(now.width, grow * 900), height = std::max(now.height, grow * 640);
+    saved[run.row->program] = {large.width - width - 40, large.height - height - 30, width, height};
+  }
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const bool asMaximised : {false, true}) {
+    SaveFrames(
+        rows,
+        [&](const ProgramRow& row) -> std::optional<ScreenRect> {
+          const auto frame = saved.find(row.program);
+          if (frame == saved.end() || isMaximised(row) != asMaximised) return std::nullopt;
+          return frame->second;
+        },
+        asMaximised ? kShownMaximised : kShownNormally);
+  }
+  placements.Start("started on the large screen");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+    if (isMaximised(*run.row)) return large;
+    const auto frame = saved.find(run.row->program);
+    return frame == saved.end() ? std::nullopt : std::optional<ScreenRect>(frame->second);
+  });
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // Made smaller twice: each frame lies whole on the screen, moved no further than it must
+  // from where it was and, larger than the screen, fitted to it; a maximised one covers the
+  // screen. Restored then, a maximised window's frame lies whole on the screen too.
+  std::map<std::string, ScreenRect> before = saved;
+  for (const ScreenRect smaller : {ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 800, 600}}) {
+    placements.ChangeScreen(smaller.width, smaller.height);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto expected = [&](const Run& run) -> std::optional<ScreenRect> {
+      if (isMaximised(*run.row)) return smaller;
+      const auto frame = before.find(run.row->program);
+      if (frame == before.end()) return std::nullopt;
+      return FittedOnScreen(frame->second, run.row->keeps, smaller);
+    };
+    placements.ExpectWholeFramesOnScreen();
+    placements.ExpectFrames(expected);
+    for (const Run& run : placements.Runs())
+      if (const std::optional<ScreenRect> frame = expected(run); frame && !isMaximised(*run.row))
+        before[run.row->program] = *frame;
+  }
+  placements.RestoreMaximised();
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectWholeFramesOnScreen();
+
+  // Made larger again: every frame stays where it is.
+  std::map<std::string, ScreenRect> small;
+  for (const Run& run : placements.Runs())
+    if (run.row->keeps != Keeps::Nothing) small[run.row->program] = placements.Frame(run);
+  placements.ChangeScreen(large.width, large.height);
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+    const auto frame = small.find(run.row->program);
+    return frame == small.end() ? std::nullopt : std::optional<ScreenRect>(frame->second);
+  });
   placements.End(false);
 }
 

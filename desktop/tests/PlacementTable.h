@@ -65,10 +65,12 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 
 // On a screen smaller than the one the programs were made for or left their frames on: at the
 // first start each window opens whole on the screen. Each that keeps its place, saved partly
-// past the screen's edges, comes back whole on it, moved no further than it must. Each that
+// past any of the screen's edges (as a larger screen or another monitor left it) or wholly
+// below it, comes back whole on it, moved no further than it must. Each that
 // keeps its frame, saved larger than the screen, comes back fitted to it, whole; saved so
 // maximised, it comes back maximised, no larger than the screen, and is restored to that
-// fitted frame; ended maximised on this screen, it comes back so again.
+// fitted frame (also when restored across first and then down), which it saves as it ends and
+// comes back to; ended maximised on this screen, it comes back so again.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
 // On this screen, each window as it opens, maximised and at the smallest size the window
@@ -79,5 +81,12 @@ void ExpectControlsClear(const std::vector<ProgramRow>& rows);
 
 // The cart type is the machine's: the programs read it from the machine-wide settings.
 void SetCartType(const char* cartType);
+
+// On a screen made smaller while the programs run (a monitor unplugged, a projector taking
+// over), from the size the test's display started with to 1024x768 and then 800x600: each
+// window left partly outside it comes whole onto it, moved no further than it must and,
+// larger than it, fitted to it; each of `maximised` (started maximised) covers it, and
+// restored then lies whole on it. Made large again, the screen moves no window.
+void ExpectFramesFollowTheScreen(const std::vector<ProgramRow>& rows, const std::vector<std::string>& maximised);
 
 }  // namespace desktop::testing

@@ -81,12 +81,12 @@ void COvoApp::RefuseStart(const std::string& text) {
 
 int COvoApp::ExitInstance() { return m_nExitCode; }
 
-std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<MonitorInfo>& monitors) {
-  const std::optional<MonitorInfo> monitor = MonitorFromPoint(saved, monitors);
+std::optional<CPoint> RestoredWindowCorner(const CRect& saved, const std::vector<MonitorInfo>& monitors) {
+  const std::optional<MonitorInfo> monitor = MonitorFromPoint(saved.TopLeft(), monitors);
   if (!monitor) return std::nullopt;
-  const CPoint place(saved.x + (monitor->rcWork.left - monitor->rcMonitor.left),
-                     saved.y + (monitor->rcWork.top - monitor->rcMonitor.top));
-  return monitor->rcWork.PtInRect(place) ? place : monitor->rcWork.TopLeft();
+  CRect frame = saved;
+  frame.OffsetRect(monitor->rcWork.left - monitor->rcMonitor.left, monitor->rcWork.top - monitor->rcMonitor.top);
+  return CornerOnWorkAreas(frame, monitors);
 }
 
 namespace {
@@ -125,16 +125,27 @@ std::optional<CRect> SavedWindowRectangle(COvoApp& app, int showWhenNotSaved) {
 // command with it, so that one saved maximised is shown so and goes back to that rectangle.
 // With no monitor to place it on, says so and leaves it where it is.
 void PlaceOnMonitor(CWnd* window, const CRect& saved, UINT flags, const std::vector<MonitorInfo>& monitors) {
-  const std::optional<CPoint> corner = RestoredWindowCorner(saved.TopLeft(), monitors);
-  if (!corner) {
-    AfxMessageBox("GetMonitorInfo failed", MB_OK);
-    return;
-  }
   // A window made at a fixed size keeps it: the user could never have sized it, and a
   // size saved before its template changed would cut it.
   const QWidget* widget = window->GetWidget();
   const bool fixed = widget && widget->minimumSize() == widget->maximumSize();
-  if (!(flags & SWP_NOSIZE) && !fixed) {
+  const bool sized = !(flags & SWP_NOSIZE) && !fixed;
+  // The frame that comes back: the saved one, or the window's own size at the saved corner.
+  CRect frame = saved;
+  if (!sized) {
+    CRect now;
+    window->GetWindowRect(&now);
+    frame = CRect(saved.left, saved.top, saved.left + now.Width(), saved.top + now.Height());
+  }
+  // A headless run's screen is nobody's: its windows keep the place they were given, unless
+  // their corner lies off it.
+  if (!MonitorsSeen()) frame = CRect(frame.left, frame.top, frame.left + 1, frame.top + 1);
+  const std::optional<CPoint> corner = RestoredWindowCorner(frame, monitors);
+  if (!corner) {
+    AfxMessageBox("GetMonitorInfo failed", MB_OK);
+    return;
+  }
+  if (sized) {
     WINDOWPLACEMENT placement;
     const COvoApp* app = GetOvoApp();
     placement.showCmd = UINT(app ? app->m_nCmdShow : SW_SHOWNORMAL);

@@ -53,10 +53,11 @@ InstanceArgument ReadInstanceArgument(const std::vector<std::string>& argv);
 // The instance number when one is given and nothing is refused; nothing otherwise.
 std::optional<int> ParseInstanceArgument(const std::vector<std::string>& argv);
 
-// Where a saved top-left corner (in work-area coordinates of its monitor) goes now: the
-// same place on the nearest monitor, or that monitor's work-area corner when the place is
-// outside its work area. Nothing when there is no monitor.
-std::optional<CPoint> RestoredWindowCorner(CPoint saved, const std::vector<MonitorInfo>& monitors);
+// Where a saved frame's top-left corner (in work-area coordinates of the monitor nearest to
+// it) goes now: the same place on that monitor, moved onto the work areas no further than
+// the frame must be to lie whole on them, past any of their edges alike (a frame larger than
+// its work area has its top-left corner in it). Nothing when there is no monitor.
+std::optional<CPoint> RestoredWindowCorner(const CRect& saved, const std::vector<MonitorInfo>& monitors);
 
 // Puts the main window back where the user left it (section "Window" of the profile,
 // per instance) and sets the application's show command (a saved SW_HIDE shows the

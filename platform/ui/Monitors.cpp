@@ -1,5 +1,8 @@
 #include "platform/ui/Monitors.h"
 
+#include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/FramePlacement.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -43,4 +46,18 @@ std::optional<MonitorInfo> MonitorFromPoint(CPoint point, const std::vector<Moni
   }
   if (!best) return std::nullopt;
   return *best;
+}
+
+bool MonitorsSeen() { return !platform::ui::detail::Headless(); }
+
+CPoint CornerOnWorkAreas(const CRect& frame, const std::vector<MonitorInfo>& monitors) {
+  if (monitors.empty()) return frame.TopLeft();
+  std::vector<QRect> workAreas;
+  for (const MonitorInfo& monitor : monitors)
+    workAreas.emplace_back(monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.Width(), monitor.rcWork.Height());
+  // A frame of no size yet is a point, which lies on a work area or not as well.
+  const QSize size(std::max(1, int(frame.Width())), std::max(1, int(frame.Height())));
+  const QPoint corner =
+      platform::ui::detail::CornerWithFrameOnScreen(QRect(QPoint(frame.left, frame.top), size), workAreas);
+  return CPoint(corner.x(), corner.y());
 }

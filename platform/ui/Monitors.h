@@ -19,3 +19,13 @@ std::vector<MonitorInfo> EnumMonitors();
 // no monitor.
 std::optional<MonitorInfo> MonitorFromPoint(CPoint point, const std::vector<MonitorInfo>& monitors);
 inline std::optional<MonitorInfo> MonitorFromPoint(CPoint point) { return MonitorFromPoint(point, EnumMonitors()); }
+
+// Whether a user sees the monitors: not on a headless run (Qt's offscreen platform), whose
+// screen is nobody's.
+bool MonitorsSeen();
+
+// Where a frame goes so that it lies whole on the monitors' work areas: unchanged when it
+// does, else moved onto the work area nearest to it no further than it must, across or down
+// alike (one larger than that area has its top-left corner in it). Unchanged when there is
+// no monitor.
+CPoint CornerOnWorkAreas(const CRect& frame, const std::vector<MonitorInfo>& monitors);

@@ -167,7 +167,10 @@ struct PlacedWindow {
   bool created = false;
 };
 
-TEST(OvoApp, ASavedCornerOnAVanishedMonitorGoesToTheNearestWorkArea) {
+// A saved frame comes back whole on today's work areas, moved no further than it must, past
+// whichever edge it lay: a frame's corner outside the work area is no reason to move it to the
+// area's corner.
+TEST(OvoApp, ASavedFrameComesBackWholeOnTheWorkAreasMovedNoFurtherThanItMust) {
   const std::vector<MonitorInfo> monitors = {
       {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},
       {CRect(1920, 0, 3200, 1024), CRect(1920, 30, 3200, 1024), false},
@@ -176,15 +179,25 @@ TEST(OvoApp, ASavedCornerOnAVanishedMonitorGoesToTheNearestWorkArea) {
     CPoint saved;
     CPoint expected;
   };
-  for (const Case& c : {Case{{100, 200}, {100, 200}},       // still there
-                        Case{{2000, 100}, {2000, 130}},     // work area below a top panel
-                        Case{{5000, 300}, {1920, 30}},      // right monitor gone: its nearest
-                        Case{{-1500, 400}, {0, 0}},         // left monitor gone
-                        Case{{1910, 1035}, {1910, 1035}},
-                        Case{{1919, 1050}, {0, 0}}}) {      // below the work area
-    EXPECT_EQ(RestoredWindowCorner(c.saved, monitors), c.expected) << c.saved.x << "," << c.saved.y;
+  // A frame 200 x 100.
+  for (const Case& c : {Case{{100, 200}, {100, 200}},     // still there
+                        Case{{2000, 100}, {2000, 130}},   // work area below a top panel
+                        Case{{5000, 300}, {3000, 330}},   // right monitor gone: onto its nearest
+                        Case{{-1500, 400}, {0, 400}},     // left monitor gone
+                        Case{{-200, 30}, {0, 30}},        // past the left edge
+                        Case{{30, -150}, {30, 0}},        // past the top edge
+                        Case{{1800, 1000}, {1720, 940}},  // past the right and bottom edges
+                        Case{{300, 1500}, {300, 940}},    // wholly below the work area
+                        Case{{1800, 500}, {1800, 500}},   // across both monitors, whole
+                        Case{{1910, 1035}, {1920, 924}},  // below both: onto the nearer
+                        Case{{1919, 1050}, {1920, 924}}}) {
+    EXPECT_EQ(RestoredWindowCorner(CRect(c.saved.x, c.saved.y, c.saved.x + 200, c.saved.y + 100), monitors), c.expected)
+        << c.saved.x << "," << c.saved.y;
   }
-  EXPECT_FALSE(RestoredWindowCorner({0, 0}, {}));
+  // Larger than the work area: its top-left corner in it, as near as it was.
+  EXPECT_EQ(RestoredWindowCorner(CRect(-100, 200, 2900, 1400), monitors), CPoint(0, 0));
+  EXPECT_EQ(RestoredWindowCorner(CRect(300, -50, 500, 1950), monitors), CPoint(300, 0));
+  EXPECT_FALSE(RestoredWindowCorner(CRect(0, 0, 10, 10), {}));
 }
 
 TEST(OvoApp, TheMainWindowIsRestoredWhereItWasSaved) {

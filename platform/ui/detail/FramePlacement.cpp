@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
@@ -83,6 +84,8 @@ QMargins KnownFrameMargins(const QWidget& window) {
   return QMargins(10, 40, 10, 10);
 }
 
+void StartWorkAreaWatch();
+
 // Keeps, for one top-level window, what was asked of its frame before the frame was known,
 // and looks once, when the window first shows framed, that it lies whole on a work area.
 class FrameKeeper : public QObject {
@@ -90,6 +93,7 @@ class FrameKeeper : public QObject {
   explicit FrameKeeper(QWidget& window) : QObject(&window), window_(window) {
     setObjectName(kName);
     window.installEventFilter(this);
+    StartWorkAreaWatch();
   }
 
   static FrameKeeper* Of(QWidget& window, bool make) {
@@ -138,6 +142,22 @@ class FrameKeeper : public QObject {
     if (hidden_) hidden_->setSize(window_.size() + hiddenMargins_);
   }
 
+  // The screens or their work areas have changed (a monitor unplugged, a projector taking
+  // over): the window is kept whole on them by the rules it opened by, once the window
+  // manager has done with it what it does then (openbox leaves a window partly on the screen,
+  // and maximises one again as large as its smallest size lets it).
+  void WorkAreaChanged() {
+    if (Headless() || !window_.isVisible()) return;
+    if (Enlarged(window_.windowState())) {
+      SmallestSizeFitsWhenMaximised();
+      // The frame it goes back to may lie off the screens now: it is placed as a window's
+      // that opens, as one asked before the window was shown.
+      if (!askedNormal_) askedNormal_ = NormalOuterRect(window_);
+      return;
+    }
+    RefitSoon();
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;
@@ -148,6 +168,8 @@ class FrameKeeper : public QObject {
     if (!cornerNamed_) NameFrameCornerSoon();
     if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
+    if (event->type() == QEvent::Resize && event->spontaneous())
+      GrownByWindowManager(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
       case QEvent::Hide:
         RememberHiddenFrame();
@@ -192,7 +214,10 @@ class FrameKeeper : public QObject {
   // else one as large as the toolkit assumes of a frame it does not know.
   void SmallestSizeFitsWhenMaximised() {
     if (Headless() || FixedSize(window_) || !Enlarged(window_.windowState())) return;
-    const std::optional<QRect> area = WorkAreaNearest(NormalOuterRect(window_));
+    // Shown, it is maximised on the work area it lies on; not yet, on the one nearest to the
+    // frame it goes back to.
+    const std::optional<QRect> area =
+        WorkAreaNearest(window_.isVisible() && Framed(window_) ? OuterRect(window_) : NormalOuterRect(window_));
     if (!area) return;
     const QMargins frame = normalMargins_.value_or(KnownFrameMargins(window_));
     const QSize room = area->marginsRemoved(frame).size().expandedTo(QSize(1, 1));
@@ -247,6 +272,68 @@ class FrameKeeper : public QObject {
     applied_ = Applied{frame, QRect(corner, frame.size()), frameMargins};
     StartPolling();
   }
+  // The window manager made the frame larger across or down than its work area (nobody
+  // drags a frame so large): a frame it gives back from before the window was maximised in
+  // that direction, or one it made for a larger screen. It is fitted as a window that opens.
+  void GrownByWindowManager(QSize before) {
+    if (Headless() || FixedSize(window_) || !window_.isVisible() || !ShownFramed(window_) ||
+        !Normal(window_.windowState()) || corner_ || outer_)
+      return;
+    const QRect frame = OuterRect(window_);
+    const std::optional<QRect> area = WorkAreaNearest(frame);
+    if (!area) return;
+    const QSize was = before + (frame.size() - window_.size());
+    if ((frame.width() > area->width() && was.width() <= area->width()) ||
+        (frame.height() > area->height() && was.height() <= area->height()))
+      RefitSoon();
+  }
+
+  void RefitSoon() {
+    changedLooks_ = 0;
+    refitPolls_ = 0;
+    changedSeen_.reset();
+    if (!refitting_) {
+      refitting_ = true;
+      QTimer::singleShot(kPollMs, this, [this] { RefitAfterWorkAreaChange(); });
+    }
+  }
+
+  // Judged once its frame has stood still for a few looks (the window manager may move it
+  // meanwhile): a frame no longer whole on the work areas is placed as one that opens there,
+  // moved onto the nearest no further than it must and, larger than it, fitted to it.
+  void RefitAfterWorkAreaChange() {
+    if (!window_.isVisible() || !Normal(window_.windowState())) {
+      refitting_ = false;
+      return;
+    }
+    const QRect frame = OuterRect(window_);
+    const bool still = ShownFramed(window_) && changedSeen_ == frame;
+    changedSeen_ = frame;
+    if (!still || ++changedLooks_ < kStillLooks) {
+      changedLooks_ = still ? changedLooks_ : 0;
+      if (++refitPolls_ < kPollLimit) {
+        QTimer::singleShot(kPollMs, this, [this] { RefitAfterWorkAreaChange(); });
+        return;
+      }
+    }
+    refitting_ = false;
+    refitPolls_ = 0;
+    if (WholeOn(WorkAreasOr({}), frame) || corner_ || outer_) return;
+    corner_ = frame.topLeft();
+    outer_ = frame.size();
+    placeAsOpening_ = true;
+    applied_.reset();
+    StartPolling();
+    LookSoon();
+  }
+
+  // The frame is the one a maximised window has: its work area, whole.
+  bool CoversItsWorkArea() const {
+    const QRect frame = OuterRect(window_);
+    const std::optional<QRect> area = WorkAreaNearest(frame);
+    return area && frame.contains(*area);
+  }
+
   // The keeper's own move is no place the program gave.
   void MoveItself(QPoint client) {
     movingItself_ = true;
@@ -368,8 +455,10 @@ class FrameKeeper : public QObject {
       return;
     }
     if (enlargedClient_) {
-      // Back from maximised: the window manager's own move comes first.
-      if (window_.geometry() == *enlargedClient_) return;
+      // Back from maximised: the window manager's own move comes first, unless it came before
+      // the news that the window is no longer maximised (the frame no longer covers its work
+      // area): a window waiting for it then would wait for ever.
+      if (window_.geometry() == *enlargedClient_ && CoversItsWorkArea()) return;
       enlargedClient_.reset();
     }
     const Qt::WindowStates state = window_.windowState();
@@ -389,11 +478,12 @@ class FrameKeeper : public QObject {
     outer = outer.expandedTo(smallest).boundedTo(window_.maximumSize() + margins);
     QPoint corner = corner_.value_or(frame.topLeft());
     bool sized = outer_.has_value();
+    const bool opening = Opening() && !Headless();
     if (Opening()) {
-      const QRect opening = OpeningFrame(QRect(corner, outer));
-      sized = sized || opening.size() != outer;
-      corner = opening.topLeft();
-      outer = opening.size();
+      const QRect frameOpening = OpeningFrame(QRect(corner, outer));
+      sized = sized || frameOpening.size() != outer;
+      corner = frameOpening.topLeft();
+      outer = frameOpening.size();
     }
     const std::optional<QSize> client = sized ? std::optional<QSize>(outer - margins) : std::nullopt;
     corner_.reset();
@@ -402,7 +492,7 @@ class FrameKeeper : public QObject {
     if (corner != frame.topLeft()) MoveItself(corner + QPoint(frameMargins.left(), frameMargins.top()));
     const QRect placed(corner, outer);
     if (placed != frame) {
-      applied_ = Applied{frame, placed, frameMargins};
+      applied_ = Applied{frame, placed, frameMargins, opening};
       StartPolling();
     }
   }
@@ -444,7 +534,11 @@ class FrameKeeper : public QObject {
     }
     const QMargins m = Margins(window_);
     const bool marginsChanged = m != applied_->margins;
-    if ((now != applied_->before && !marginsChanged) || ++applied_->again > kAgainLimit) {
+    // A window that opens (or comes back from maximised, or meets a smaller screen) whole on a
+    // work area and is then reported off it has met the window manager's late answer to an
+    // earlier request (its own restore, say): no user drags it off the screen so soon.
+    const bool undone = now == applied_->before || (applied_->opening && !WholeOn(WorkAreasOr({}), now));
+    if ((!undone && !marginsChanged) || ++applied_->again > kAgainLimit) {
       applied_.reset();
       return;
     }
@@ -476,6 +570,7 @@ class FrameKeeper : public QObject {
     QRect before;
     QRect placed;
     QMargins margins;  // the frame's margins the placement was made with
+    bool opening = false;  // placed whole on a work area as a window that opens
     int again = 0;
     std::optional<int> askedAgainAt;  // the poll the placement was asked for once more
   };
@@ -510,7 +605,44 @@ class FrameKeeper : public QObject {
   std::optional<QRect> grownSeen_;
   int grownLooks_ = 0;
   bool movingItself_ = false;
+  // After the work areas changed: a look at the frame is due, and how long it has stood still.
+  bool refitting_ = false;
+  std::optional<QRect> changedSeen_;
+  int changedLooks_ = 0;
+  int refitPolls_ = 0;
+  static constexpr int kStillLooks = 3;
 };
+
+// Tells every window's keeper when the screens or their work areas change.
+class WorkAreaWatch : public QObject {
+ public:
+  static void Start() {
+    // One for each application object (tests make several, one after another).
+    static QPointer<WorkAreaWatch> watch;
+    if (watch || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    watch = new WorkAreaWatch(QCoreApplication::instance());
+  }
+
+ private:
+  explicit WorkAreaWatch(QObject* parent) : QObject(parent) {
+    for (QScreen* screen : QGuiApplication::screens()) Watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+      Watch(screen);
+      Changed();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { Changed(); });
+  }
+  void Watch(QScreen* screen) {
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { Changed(); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { Changed(); });
+  }
+  static void Changed() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (FrameKeeper* keeper = FrameKeeper::Find(*window)) keeper->WorkAreaChanged();
+  }
+};
+
+void StartWorkAreaWatch() { WorkAreaWatch::Start(); }
 
 }  // namespace
 

@@ -9,7 +9,10 @@
 // larger screen, or saved on one) is made to fit it when it can be sized, and is otherwise
 // moved with its top-left corner onto it; one the program grows past the work area it lay
 // whole on is moved back onto it; the smallest size of one shown maximised yields to the work
-// area. On the offscreen platform, whose screen nobody sees, windows keep their size. To the
+// area. So does every window when the screens or their work areas change while it is shown (a
+// monitor unplugged), and one the window manager gives a frame larger than its work area (an
+// old one, as it comes back from maximised). On the offscreen platform, whose screen nobody
+// sees, windows keep their size. To the
 // window manager, too, a window's place is its frame's outer corner (the reference point it
 // names), whoever placed it last.
 

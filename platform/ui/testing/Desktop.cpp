@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -111,8 +112,61 @@ bool Desktop::WindowManagerRunning() const {
 
 ScreenRect Desktop::Screen() const {
   if (!Connected()) return {};
-  const int screen = DefaultScreen(state_->display);
-  return {0, 0, DisplayWidth(state_->display, screen), DisplayHeight(state_->display, screen)};
+  // Asked of the server: the connection's own record is of the size the screen had when it
+  // connected.
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(state_->display, state_->root, &root, &x, &y, &width, &height, &border, &depth)) return {};
+  return {0, 0, int(width), int(height)};
+}
+
+bool Desktop::SetScreenSize(int width, int height) {
+  // A connection of its own whose resources outlive it: a mode a client adds goes with the
+  // client, and the output would fall back to the size it had.
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XSetCloseDownMode(display, RetainPermanent);
+  const Window root = DefaultRootWindow(display);
+  XRRScreenResources* resources = XRRGetScreenResources(display, root);
+  bool done = false;
+  if (resources && resources->noutput > 0 && resources->ncrtc > 0) {
+    const RROutput output = resources->outputs[0];
+    const RRCrtc crtc = resources->crtcs[0];
+    RRMode mode = 0;
+    for (int i = 0; i < resources->nmode; ++i)
+      if (int(resources->modes[i].width) == width && int(resources->modes[i].height) == height)
+        mode = resources->modes[i].id;
+    if (!mode) {
+      std::string name = std::to_string(width) + "x" + std::to_string(height);
+      XRRModeInfo info{};
+      info.width = unsigned(width);
+      info.height = unsigned(height);
+      info.name = name.data();
+      info.nameLength = unsigned(name.size());
+      mode = XRRCreateMode(display, root, &info);
+      XRRAddOutputMode(display, output, mode);
+    }
+    // The output's mode lies within the screen at every step: a screen that grows grows
+    // first, one that shrinks shrinks last.
+    const ScreenRect before = Screen();
+    const bool grows = width > before.width || height > before.height;
+    // Millimetres at 96 dots per inch.
+    const auto grow = [&] { XRRSetScreenSize(display, root, width, height, width * 254 / 960, height * 254 / 960); };
+    if (grows) grow();
+    XRRCrtcInfo* crtcInfo = XRRGetCrtcInfo(display, resources, crtc);
+    RROutput outputs[] = {output};
+    if (crtcInfo)
+      done = XRRSetCrtcConfig(display, resources, crtc, CurrentTime, 0, 0, mode, crtcInfo->rotation, outputs, 1) ==
+             RRSetConfigSuccess;
+    if (crtcInfo) XRRFreeCrtcInfo(crtcInfo);
+    if (!grows) grow();
+    XSync(display, False);
+  }
+  if (resources) XRRFreeScreenResources(resources);
+  XCloseDisplay(display);
+  const ScreenRect now = Screen();
+  return done && now.width == width && now.height == height;
 }
 
 std::vector<XWindow> Desktop::ManagedWindows() const {
@@ -265,23 +319,36 @@ bool Desktop::DragTitleBar(XWindow window, int dx, int dy, int limitMs, const st
   return followed;
 }
 
+namespace {
+constexpr long kRemove = 0;
+constexpr long kAdd = 1;
+constexpr long kFromPager = 2;
+const char* StateName(Desktop::Direction direction) {
+  return direction == Desktop::Direction::Across ? "_NET_WM_STATE_MAXIMIZED_HORZ" : "_NET_WM_STATE_MAXIMIZED_VERT";
+}
+}  // namespace
+
 void Desktop::Maximize(XWindow window, bool maximize) {
   if (!Connected()) return;
-  constexpr long kRemove = 0;
-  constexpr long kAdd = 1;
-  constexpr long kFromPager = 2;
   state_->SendToRoot(window, "_NET_WM_STATE",
                      {maximize ? kAdd : kRemove, long(state_->Intern("_NET_WM_STATE_MAXIMIZED_VERT")),
                       long(state_->Intern("_NET_WM_STATE_MAXIMIZED_HORZ")), kFromPager});
 }
 
+void Desktop::Maximize(XWindow window, bool maximize, Direction direction) {
+  if (!Connected()) return;
+  state_->SendToRoot(window, "_NET_WM_STATE",
+                     {maximize ? kAdd : kRemove, long(state_->Intern(StateName(direction))), 0, kFromPager});
+}
+
 bool Desktop::Maximized(XWindow window) const {
+  return Maximized(window, Direction::Across) && Maximized(window, Direction::Down);
+}
+
+bool Desktop::Maximized(XWindow window, Direction direction) const {
   if (!Connected()) return false;
   const auto states = state_->Longs(window, "_NET_WM_STATE", XA_ATOM);
-  auto has = [&](const char* name) {
-    return std::find(states.begin(), states.end(), state_->Intern(name)) != states.end();
-  };
-  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  return std::find(states.begin(), states.end(), state_->Intern(StateName(direction))) != states.end();
 }
 
 std::vector<std::string> Desktop::AllowedActions(XWindow window) const {

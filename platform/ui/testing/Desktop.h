@@ -57,7 +57,13 @@ class Desktop {
   bool Connected() const;
   // Whether a window manager (one that names its check window on the root) runs.
   bool WindowManagerRunning() const;
+  // The screen as it is now (its size may change while the test runs).
   ScreenRect Screen() const;
+  // Makes the screen `width` x `height` while the windows stay, as when a monitor is
+  // unplugged or a projector takes over: the X server's size and its output's mode, through
+  // RandR. The server keeps a mode added so until it ends. A virtual server takes no size
+  // larger than the one it started with; false when the server did not take it.
+  bool SetScreenSize(int width, int height);
 
   // The top-level windows the manager manages, in the order they were mapped; those of one
   // process (by _NET_WM_PID); the one with a title (exact).
@@ -103,6 +109,11 @@ class Desktop {
   // back, as the maximise button of its title bar does; whether it is maximised now.
   void Maximize(XWindow window, bool maximize);
   bool Maximized(XWindow window) const;
+  // The same in one direction only, as the maximise button's other mouse buttons do in
+  // openbox: across (horizontally) or down (vertically); whether it is maximised so.
+  enum class Direction { Across, Down };
+  void Maximize(XWindow window, bool maximize, Direction direction);
+  bool Maximized(XWindow window, Direction direction) const;
   // The actions the manager allows on the window, by name ("_NET_WM_ACTION_MAXIMIZE_HORZ",
   // "_NET_WM_ACTION_MINIMIZE", ...), as its title bar's buttons and menu offer them.
   std::vector<std::string> AllowedActions(XWindow window) const;
