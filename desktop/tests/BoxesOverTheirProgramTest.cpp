@@ -315,59 +315,43 @@ TEST(BoxesOverTheirProgram, EveryKindOfBoxOpensOverItsProgramActiveAndEscapeClos
     kCancelOptions,  // the sorting phase cancelled: the main program asks what to do instead
     kProgramEnds,    // the wizard's Cancel ends the test, and the program with it
   };
-  constexpr UINT kNoCommand = 0;
-  constexpr int kThresholdRms = 1173;  // Single's "Threshhold RMS x"
+  constexpr WPARAM kThresholdRms = 1173;  // Single's "Threshhold RMS x"
+  constexpr WPARAM kFileOpen = 57601;
+  // How the user opens the box, the program's window active (none: it opens as the program
+  // starts).
+  using Open = std::function<void(const Program&)>;
+  const auto command = [](WPARAM id) {
+    return Open([id](const Program& program) { ASSERT_TRUE(PostMessage(program.handle, WM_COMMAND, id, 0)); });
+  };
+  const Open typed = [&](const Program&) { screen.TypeKey("c"); };
   struct Kind {
     const char* kind;
     const char* program;
     std::vector<std::string> arguments;
     bool recording;  // the instrument records meanwhile
-    UINT message;    // how the program is asked to open the box (none: it opens as it starts)
-    WPARAM command;
+    Open open;
     const char* title;  // the box's title, or its start
     bool titleStart;
     After after;
   };
+  // clang-format off
   const Kind kinds[] = {
-      {"a modal dialog (the about box)",
-       "Nexora",
-       {},
-       false,
-       WM_COMMAND,
-       nexora::ID_ABOUT_NEXORA,
-       "About Nexora Suite",
-       false,
-       After::kProgramGoesOn},
-      {"a message box",
-       "Nexora",
-       {},
-       true,
-       WM_COMMAND,
-       nexora::ID_REBUILD_SORTING_MODEL,
-       "Restart Spike Sorting",
-       false,
-       After::kProgramGoesOn},
-      {"a progress window (the sorting phase)",
-       "Nexora",
-       {},
-       false,
-       WM_COMMAND,
-       nexora::ID_REBUILD_SORTING_MODEL,
-       "Spike Sorting Progress...",
-       true,
-       After::kCancelOptions},
-      {"a file dialog", "Raster", {}, false, WM_COMMAND, 57601, "Open", false, After::kProgramGoesOn},
-      {"a progress window (the RMS estimate)",
-       "Single",
-       {"7"},
-       false,
-       WM_COMMAND,
-       kThresholdRms,
-       "Thresholding Current Channel",
-       true,
-       After::kProgramGoesOn},
-      {"a wizard page", "Ohmsweep", {}, true, kNoCommand, 0, "Ohmsweep", false, After::kProgramEnds},
+      {"a modal dialog (the about box)", "Nexora", {}, false, command(nexora::ID_ABOUT_NEXORA),
+       "About Nexora Suite", false, After::kProgramGoesOn},
+      {"a dialog that keeps its owner waiting (a comment typed)", "Nexora", {}, false, typed,
+       "Comment", false, After::kProgramGoesOn},
+      {"a message box", "Nexora", {}, true, command(nexora::ID_REBUILD_SORTING_MODEL),
+       "Restart Spike Sorting", false, After::kProgramGoesOn},
+      {"a progress window (the sorting phase)", "Nexora", {}, false, command(nexora::ID_REBUILD_SORTING_MODEL),
+       "Spike Sorting Progress...", true, After::kCancelOptions},
+      {"a file dialog", "Raster", {}, false, command(kFileOpen),
+       "Open", false, After::kProgramGoesOn},
+      {"a progress window (the RMS estimate)", "Single", {"7"}, false, command(kThresholdRms),
+       "Thresholding Current Channel", true, After::kProgramGoesOn},
+      {"a wizard page", "Ohmsweep", {}, true, nullptr,
+       "Ohmsweep", false, After::kProgramEnds},
   };
+  // clang-format on
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.kind);
     std::optional<RecordingAnnounced> recording;
@@ -377,9 +361,9 @@ TEST(BoxesOverTheirProgram, EveryKindOfBoxOpensOverItsProgramActiveAndEscapeClos
     }
     const Program* program = desktop.Open(kind.program, kind.arguments);
     ASSERT_NE(program, nullptr) << kind.program << " showed no window";
-    if (kind.message != kNoCommand) {
+    if (kind.open) {
       ASSERT_TRUE(screen.ActivateUntilActive(program->window, kLimitMs));
-      ASSERT_TRUE(PostMessage(program->handle, kind.message, kind.command, 0));
+      ASSERT_NO_FATAL_FAILURE(kind.open(*program));
     }
     const XWindow box = desktop.ShownBox(*program, kind.title, kind.titleStart);
     ASSERT_NE(box, 0u) << "it did not show";
