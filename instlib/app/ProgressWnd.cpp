@@ -2,6 +2,7 @@
 
 #include "instlib/app/OvoApp.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/WindowThread.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -98,12 +99,16 @@ BOOL CProgressWnd::Create(CWnd* parent, const char* title, BOOL smooth) {
   m_wndBar.SetRange32(m_nRangeLower, m_nRangeUpper);
   LayoutControls(m_nTextLines, 390);
   // A place saved while the owner stood elsewhere may be far from it.
-  if (Owner())
+  if (Owner()) {
     OpenOverOwnerEveryTime(*this);
-  else if (m_bRememberPos)
+  } else if (m_bRememberPos) {
     RestorePosition();
-  else CenterWindow();
-  Show();
+  } else {
+    CenterWindow();
+  }
+  // Made while the window it belongs to is still being built (before that window shows), it
+  // waits hidden: shown over nothing, it flashed up on the screen before the program's window.
+  if (const QWidget* owner = Owner(); !owner || owner->isVisible()) Show();
   return TRUE;
 }
 
@@ -201,11 +206,16 @@ QWidget* CProgressWnd::Owner() const {
   return window ? window->parentWidget() : nullptr;
 }
 
+// Made active once the message that showed it is handled, and only if it is still shown: a
+// window shown and hidden again at once (as a program makes it hidden) would take the focus
+// from the window the user is in, and the window manager give it back to another.
 void CProgressWnd::Show() {
   if (!IsWindow() || IsWindowVisible()) return;
-  ShowWindow(SW_SHOW);
-  SetForegroundWindow();
+  ShowWindow(SW_SHOWNA);
   ownerEscape_->Arm(Owner());
+  RunOnWindowThread(*this, [this] {
+    if (IsWindowVisible()) SetForegroundWindow();
+  });
 }
 
 void CProgressWnd::Hide() {
