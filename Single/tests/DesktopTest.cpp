@@ -440,20 +440,20 @@ TEST_F(SingleOnTheDesktop, TheRmsProgressWindowOpensOverSingleActiveAndEscapeCan
     Escape escape;
   };
   const int right = screen.width - frame.width - 10, bottom = screen.height - frame.height - 10;
+  // clang-format off
   const Round rounds[] = {
-      // First, while the progress window's caption has shown no percentage: it shows one once
-      // the window is shown.
+      // First, while the progress window has never shown: its caption gives a percentage once
+      // it is shown.
       {"Escape before the window manager has taken it in, Single at the top right",
-       {right, 10, frame.width, frame.height},
-       Escape::kBeforeTheWindowManager},
+       {right, 10, frame.width, frame.height}, Escape::kBeforeTheWindowManager},
       {"Escape once it is active, Single at the bottom left",
-       {10, bottom, frame.width, frame.height},
-       Escape::kOnceActive},
+       {10, bottom, frame.width, frame.height}, Escape::kOnceActive},
       {"Escape as it shows, Single at the bottom right",
-       {right, bottom, frame.width, frame.height},
-       Escape::kAsItShows},
-      {"Escape once it is active, Single at the top left", {10, 10, frame.width, frame.height}, Escape::kOnceActive},
+       {right, bottom, frame.width, frame.height}, Escape::kAsItShows},
+      {"Escape once it is active, Single at the top left",
+       {10, 10, frame.width, frame.height}, Escape::kOnceActive},
   };
+  // clang-format on
   // Shown, the progress window's caption gives a percentage (hidden again, it keeps it).
   const auto progressShown = [&] {
     XWindow found = 0;
