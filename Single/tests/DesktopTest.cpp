@@ -30,7 +30,12 @@
 
 namespace {
 
+using platform::ui::testing::CentredOver;
 using platform::ui::testing::Desktop;
+using platform::ui::testing::HeldFor;
+using platform::ui::testing::Inside;
+using platform::ui::testing::ScreenRect;
+using platform::ui::testing::ToString;
 using platform::ui::testing::XWindow;
 
 constexpr uint32_t kChannel = 7;
@@ -141,6 +146,7 @@ class SingleOnTheDesktop : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(other->winId()); }));
   }
   void TearDown() override {
+    if (heldWindowManager) kill(heldWindowManager, SIGCONT);
     if (stopped) kill(nexora->Pid(), SIGCONT);
     if (heldSingle && single) kill(single->Pid(), SIGCONT);
     if (single && single->IsRunning()) {
@@ -198,6 +204,7 @@ class SingleOnTheDesktop : public ::testing::Test {
   std::unique_ptr<QWidget> other;  // a window of another program
   bool stopped = false;            // the main program is held (SIGSTOP)
   bool heldSingle = false;         // Single is held (SIGSTOP)
+  pid_t heldWindowManager = 0;     // the window manager, held (SIGSTOP)
 };
 
 // The threshold box of channel 7 shows -127 digital units as -31 µV: Single opened and
@@ -406,6 +413,115 @@ TEST_F(SingleOnTheDesktop, EscOnTheActiveProgressWindowCancelsTheRmsEstimate) {
   ASSERT_TRUE(utilities::testing::RequestsAnswered());
   EXPECT_EQ(Differences(before, Channels()), "") << "no threshold sent";
   dialog.DestroyWindow();
+}
+
+// The real Single with the RMS estimate (the configuration layout), its window moved each time
+// to another place, its "Threshhold RMS x" pressed: the progress window opens centred over
+// Single, whole on the screen, and becomes the active window with the focus, so that the keys
+// typed go to it. Escape cancels the estimate and nothing else, typed once the window is
+// active, as it shows, or before the window manager has taken it in (the manager is held still
+// meanwhile, and the key goes to Single): Single stays, and no threshold is sent. The main
+// program is held until the key is typed, so that the estimate takes at most a reading left
+// in the ring, and the cancel waits for the next one. The window opened in the screen's
+// corner and never active, and an Escape then ended Single.
+TEST_F(SingleOnTheDesktop, TheRmsProgressWindowOpensOverSingleActiveAndEscapeCancelsOnlyTheEstimate) {
+  SetCartType("Research");
+  StartSingle();
+  const auto handle = platform::FindTopLevelWindow(kTitle);
+  ASSERT_TRUE(handle);
+  const pid_t windowManager = desktop.WindowManagerPid();
+  ASSERT_NE(windowManager, 0);
+  const ScreenRect screen = desktop.Screen();
+  const ScreenRect frame = desktop.OuterRect(window);
+  enum class Escape { kOnceActive, kAsItShows, kBeforeTheWindowManager };
+  struct Round {
+    const char* what;
+    ScreenRect place;  // Single's frame
+    Escape escape;
+  };
+  const int right = screen.width - frame.width - 10, bottom = screen.height - frame.height - 10;
+  // clang-format off
+  const Round rounds[] = {
+      // First, while the progress window has never shown: its caption gives a percentage once
+      // it is shown.
+      {"Escape before the window manager has taken it in, Single at the top right",
+       {right, 10, frame.width, frame.height}, Escape::kBeforeTheWindowManager},
+      {"Escape once it is active, Single at the bottom left",
+       {10, bottom, frame.width, frame.height}, Escape::kOnceActive},
+      {"Escape as it shows, Single at the bottom right",
+       {right, bottom, frame.width, frame.height}, Escape::kAsItShows},
+      {"Escape once it is active, Single at the top left",
+       {10, 10, frame.width, frame.height}, Escape::kOnceActive},
+  };
+  // clang-format on
+  // Shown, the progress window's caption gives a percentage (hidden again, it keeps it).
+  const auto progressShown = [&] {
+    XWindow found = 0;
+    std::vector<XWindow> windows = desktop.WindowsOf(single->Pid());
+    for (const XWindow w : desktop.UnmanagedWindowsOf(single->Pid())) windows.push_back(w);
+    for (const XWindow w : windows)
+      if (desktop.Title(w).rfind("Thresholding Current Channel [", 0) == 0) found = w;
+    return found;
+  };
+  const auto allWindows = [&] {
+    std::string all;
+    for (const XWindow w : desktop.WindowsOf(single->Pid()))
+      all += "'" + desktop.Title(w) + (desktop.Viewable(w) ? "' (viewable); " : "'; ");
+    for (const XWindow w : desktop.UnmanagedWindowsOf(single->Pid())) all += "unmanaged '" + desktop.Title(w) + "'; ";
+    return all;
+  };
+  const std::vector<qzPKT_CHANINFO> before = Channels();
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.what);
+    ASSERT_TRUE(desktop.MoveOuterUntilThere(window, round.place, 60000, Pump)) << ToString(desktop.OuterRect(window));
+    Activate(window);
+    ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+    stopped = true;
+    XWindow progress = 0;
+    if (round.escape == Escape::kBeforeTheWindowManager) {
+      ASSERT_EQ(progressShown(), 0u) << "the progress window was shown before";
+      ASSERT_TRUE(utilities::testing::HoldStill(windowManager));
+      heldWindowManager = windowManager;
+      ASSERT_TRUE(platform::PostWindowMessage(*handle, WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0));
+      ASSERT_TRUE(WaitFor([&] { return (progress = progressShown()) != 0; })) << allWindows();
+      desktop.TypeKey("Escape");
+      desktop.Sync();
+      ASSERT_EQ(kill(windowManager, SIGCONT), 0);
+      heldWindowManager = 0;
+    } else {
+      ASSERT_TRUE(platform::PostWindowMessage(*handle, WM_COMMAND, MAKEWPARAM(IDC_RMS_ESTIMATE, BN_CLICKED), 0));
+      ASSERT_TRUE(WaitFor([&] { return (progress = progressShown()) != 0 && desktop.Viewable(progress); }))
+          << "no progress window: " << allWindows();
+    }
+    if (round.escape == Escape::kAsItShows) desktop.TypeKey("Escape");
+
+    if (round.escape == Escape::kOnceActive) {
+      const ScreenRect over = desktop.OuterRect(window);
+      const auto centred = [&] {
+        const ScreenRect box = desktop.OuterRect(progress);
+        const ScreenRect expected = CentredOver(over, box.width, box.height, screen);
+        return desktop.Framed(progress) && std::abs(box.left - expected.left) <= 2 &&
+               std::abs(box.top - expected.top) <= 2;
+      };
+      EXPECT_TRUE(WaitFor(HeldFor(centred, 600)))
+          << "the progress window at " << ToString(desktop.OuterRect(progress)) << ", Single at " << ToString(over);
+      EXPECT_TRUE(Inside(desktop.OuterRect(progress), screen)) << ToString(desktop.OuterRect(progress));
+      EXPECT_TRUE(WaitFor([&] { return desktop.ActiveWindow() == progress && desktop.FocusWindow() == progress; }))
+          << "active " << desktop.ActiveWindow() << ", focus " << desktop.FocusWindow() << ", the progress window "
+          << progress << ", Single " << window;
+      desktop.TypeKey("Escape");
+    }
+
+    ASSERT_EQ(kill(nexora->Pid(), SIGCONT), 0);
+    stopped = false;
+    ASSERT_TRUE(WaitFor([&] { return !desktop.Viewable(progress) || !single->IsRunning(); }));
+    ASSERT_TRUE(single->IsRunning()) << "Escape ended Single";
+    EXPECT_TRUE(desktop.Viewable(window));
+    ASSERT_TRUE(utilities::testing::RequestsAnswered());
+    EXPECT_EQ(Differences(before, Channels()), "") << "a threshold was sent";
+  }
+  kill(single->Pid(), SIGTERM);
+  EndedCleanly();
 }
 
 // Single's RMS estimate, its progress window up, and the program ended (SIGINT, SIGTERM)

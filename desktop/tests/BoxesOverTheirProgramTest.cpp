@@ -1,7 +1,8 @@
-// The boxes, file dialogs and wizards of the suite's programs, beside the real main program
-// under openbox: each opens centred over the window it belongs to, as the user sees that
-// window, every time it opens; a window that cannot change size offers no maximise, and a box
-// that waits for an answer offers neither maximise nor minimise.
+// The boxes, file dialogs, wizards and progress windows of the suite's programs, beside the
+// real main program under openbox: each opens centred over the window it belongs to, as the
+// user sees that window, every time it opens, whole on the screen and active with the focus,
+// and Escape closes it and nothing else; a window that cannot change size offers no maximise,
+// and a box that waits for an answer offers neither maximise nor minimise.
 
 #include "NexoraSim/NexoraResource.h"
 #include "instlib/app/DlgAbout.h"
@@ -9,6 +10,7 @@
 #include "instlib/qzMessageRecords.h"
 #include "instlib/testing/Requests.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/Registry.h"
 #include "platform/kernel/WindowMessages.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "platform/ui/Ui.h"
@@ -34,7 +36,9 @@
 namespace boxes_over_their_program_test {
 namespace {
 
+using platform::ui::testing::CentredOver;
 using platform::ui::testing::Desktop;
+using platform::ui::testing::Inside;
 using platform::ui::testing::ScreenRect;
 using platform::ui::testing::ToString;
 using platform::ui::testing::XWindow;
@@ -100,17 +104,26 @@ class ProgramsOnTheDesktop {
     return &programs_.back();
   }
 
-  // A box of the program titled `title` over its window, once it is shown framed and has
+  // A box of the program titled `title` (or, with `titleStart`, whose title starts so: a
+  // progress window's gives its percentage) over its window, once it is shown framed and has
   // come to rest.
-  XWindow ShownBox(const Program& program, const std::string& title) {
+  XWindow ShownBox(const Program& program, const std::string& title, bool titleStart = false) {
     XWindow window = 0;
     const bool shown = WaitFor([&] {
-      for (XWindow candidate : desktop_.WindowsOf(program.pid))
-        if (candidate != program.window && desktop_.Title(candidate) == title && desktop_.Framed(candidate))
+      for (XWindow candidate : desktop_.WindowsOf(program.pid)) {
+        const std::string named = desktop_.Title(candidate);
+        if (candidate != program.window && (titleStart ? named.rfind(title, 0) == 0 : named == title) &&
+            desktop_.Framed(candidate))
           window = candidate;
+      }
       return window != 0;
     });
     return shown && Settled(window) ? window : 0;
+  }
+
+  // Whether the program still runs.
+  bool Runs(const Program& program) const {
+    return program.owned ? program.owned->IsRunning() : nexora_ && nexora_->IsRunning();
   }
 
   // The frame stays as it is for a while, and the program has taken in everything before.
@@ -157,16 +170,10 @@ class ProgramsOnTheDesktop {
   void ExpectCentredOver(XWindow box, XWindow owner, const std::string& what) const {
     const ScreenRect frame = desktop_.OuterRect(box);
     const ScreenRect over = desktop_.OuterRect(owner);
-    const ScreenRect screen = desktop_.Screen();
-    auto centred = [](int start, int length, int size, int screenStart, int screenLength) {
-      const int corner = start + (length - size) / 2;
-      return std::max(screenStart, std::min(corner, screenStart + screenLength - size));
-    };
-    const int left = centred(over.left, over.width, frame.width, screen.left, screen.width);
-    const int top = centred(over.top, over.height, frame.height, screen.top, screen.height);
-    EXPECT_LE(std::abs(frame.left - left), kCentreSlack)
+    const ScreenRect centred = CentredOver(over, frame.width, frame.height, desktop_.Screen());
+    EXPECT_LE(std::abs(frame.left - centred.left), kCentreSlack)
         << what << " at " << ToString(frame) << ", its program's window at " << ToString(over);
-    EXPECT_LE(std::abs(frame.top - top), kCentreSlack)
+    EXPECT_LE(std::abs(frame.top - centred.top), kCentreSlack)
         << what << " at " << ToString(frame) << ", its program's window at " << ToString(over);
   }
 
@@ -282,6 +289,112 @@ TEST(BoxesOverTheirProgram, TheWizardsOpenOverTheirProgram) {
     const XWindow wizard = desktop.ShownBox(*program, name);
     ASSERT_NE(wizard, 0u) << name << "'s wizard did not show";
     desktop.ExpectCentredOver(wizard, program->window, std::string(name) + "'s wizard");
+  }
+}
+
+// The cart type is the machine's: the programs read it from the machine-wide settings.
+void SetCartType(const char* cartType) {
+  platform::RegistryTree(platform::RegistryTree::LocalMachine().Folder(), false)
+      .SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
+}
+
+// Every kind of box a program raises over its window, as a user meets it: the program's window
+// active, the box opened by the program's command (or as it starts). Each opens centred over
+// the window, whole on the screen, and becomes the active window with the focus, so that the
+// keys typed go to it; Escape closes it, and the program goes on as the box's Cancel leaves it.
+// Single's progress window opened in the screen's corner, never active, and an Escape then
+// ended Single.
+TEST(BoxesOverTheirProgram, EveryKindOfBoxOpensOverItsProgramActiveAndEscapeClosesOnlyIt) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  Desktop& screen = desktop.desktop();
+  SetCartType("Research");  // Single's layout with the RMS estimate
+  // What Escape leaves besides the box closed.
+  enum class After {
+    kProgramGoesOn,
+    kCancelOptions,  // the sorting phase cancelled: the main program asks what to do instead
+    kProgramEnds,    // the wizard's Cancel ends the test, and the program with it
+  };
+  constexpr WPARAM kThresholdRms = 1173;  // Single's "Threshhold RMS x"
+  constexpr WPARAM kFileOpen = 57601;
+  // How the user opens the box, the program's window active (none: it opens as the program
+  // starts).
+  using Open = std::function<void(const Program&)>;
+  const auto command = [](WPARAM id) {
+    return Open([id](const Program& program) { ASSERT_TRUE(PostMessage(program.handle, WM_COMMAND, id, 0)); });
+  };
+  const Open typed = [&](const Program&) { screen.TypeKey("c"); };
+  struct Kind {
+    const char* kind;
+    const char* program;
+    std::vector<std::string> arguments;
+    bool recording;  // the instrument records meanwhile
+    Open open;
+    const char* title;  // the box's title, or its start
+    bool titleStart;
+    After after;
+  };
+  // clang-format off
+  const Kind kinds[] = {
+      {"a modal dialog (the about box)", "Nexora", {}, false, command(nexora::ID_ABOUT_NEXORA),
+       "About Nexora Suite", false, After::kProgramGoesOn},
+      {"a dialog that keeps its owner waiting (a comment typed)", "Nexora", {}, false, typed,
+       "Comment", false, After::kProgramGoesOn},
+      {"a message box", "Nexora", {}, true, command(nexora::ID_REBUILD_SORTING_MODEL),
+       "Restart Spike Sorting", false, After::kProgramGoesOn},
+      {"a progress window (the sorting phase)", "Nexora", {}, false, command(nexora::ID_REBUILD_SORTING_MODEL),
+       "Spike Sorting Progress...", true, After::kCancelOptions},
+      {"a file dialog", "Raster", {}, false, command(kFileOpen),
+       "Open", false, After::kProgramGoesOn},
+      {"a progress window (the RMS estimate)", "Single", {"7"}, false, command(kThresholdRms),
+       "Thresholding Current Channel", true, After::kProgramGoesOn},
+      {"a wizard page", "Ohmsweep", {}, true, nullptr,
+       "Ohmsweep", false, After::kProgramEnds},
+  };
+  // clang-format on
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    std::optional<RecordingAnnounced> recording;
+    if (kind.recording) {
+      recording.emplace();
+      ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "the main program never took the recording";
+    }
+    const Program* program = desktop.Open(kind.program, kind.arguments);
+    ASSERT_NE(program, nullptr) << kind.program << " showed no window";
+    if (kind.open) {
+      ASSERT_TRUE(screen.ActivateUntilActive(program->window, kLimitMs));
+      ASSERT_NO_FATAL_FAILURE(kind.open(*program));
+    }
+    const XWindow box = desktop.ShownBox(*program, kind.title, kind.titleStart);
+    ASSERT_NE(box, 0u) << "it did not show";
+    desktop.ExpectCentredOver(box, program->window, kind.kind);
+    EXPECT_TRUE(Inside(screen.OuterRect(box), screen.Screen())) << ToString(screen.OuterRect(box));
+    EXPECT_TRUE(WaitFor([&] { return screen.ActiveWindow() == box && screen.FocusWindow() == box; }))
+        << "active " << screen.ActiveWindow() << ", focus " << screen.FocusWindow() << ", the box " << box
+        << ", its program's window " << program->window;
+
+    screen.TypeKey("Escape");
+    ASSERT_TRUE(WaitFor([&] { return !screen.Viewable(box); })) << "Escape left it open";
+    switch (kind.after) {
+      case After::kProgramGoesOn:
+        EXPECT_TRUE(desktop.Settled(program->window)) << "Escape closed the program's window";
+        EXPECT_TRUE(desktop.Runs(*program)) << "Escape ended the program";
+        break;
+      case After::kCancelOptions: {
+        const XWindow options = desktop.ShownBox(*program, "Dialog");
+        ASSERT_NE(options, 0u) << "no choice of what to do instead";
+        desktop.ExpectCentredOver(options, program->window, "the choice after the cancel");
+        EXPECT_TRUE(WaitFor([&] { return screen.ActiveWindow() == options; }));
+        screen.TypeKey("Escape");
+        EXPECT_TRUE(WaitFor([&] { return !screen.Viewable(options); })) << "Escape left the choice open";
+        EXPECT_TRUE(desktop.Settled(program->window)) << "Escape closed the program's window";
+        EXPECT_TRUE(desktop.Runs(*program)) << "Escape ended the program";
+        break;
+      }
+      case After::kProgramEnds:
+        EXPECT_TRUE(WaitFor([&] { return !desktop.Runs(*program); })) << "the test went on after its Cancel";
+        break;
+    }
   }
 }
 

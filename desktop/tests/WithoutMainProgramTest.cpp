@@ -1,5 +1,6 @@
 // Every program that attaches to the main program's instance, started with no main
-// program running and no display, as a script or a user on a remote shell may start it.
+// program running and no display, on the offscreen platform, as a script or a user on a
+// remote shell may start it.
 // Nobody can answer its "Unable to open the Nexora Application!" box: the box takes
 // Cancel, the program says so once on standard error and ends by itself with the status of
 // a start that was refused. Taking Retry, it tried again at once, without end, writing the
@@ -63,6 +64,8 @@ TEST(ProgramsWithoutTheMainProgram, EachSaysOnceThatItCouldNotAttachAndEndsByIts
   platform::testing::TestEnvironment env;
   // All at once, as a script starts them; each has its own single-copy guard.
   std::vector<Started> started;
+  const platform::testing::VariablesChanged noDisplay(
+      {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
   for (const Program& program : kPrograms) {
     const std::string errors = env.folder() + "/" + program.name + ".errors";
     started.push_back({program, errors, utilities::testing::StartProgram(program.name, program.arguments, errors)});

@@ -29,7 +29,6 @@ class COvoApp : public CWinApp, public COvoProfile {
   void RefuseStart(const std::string& text);
   // The same for a refusal the program has already told the user about.
   void MarkStartRefused() { m_nExitCode = kExitStartRefused; }
-  static constexpr int kExitStartRefused = 2;
   // The exit status: 0, or kExitStartRefused after RefuseStart.
   int ExitInstance() override;
 

@@ -1,10 +1,13 @@
 #include "instlib/app/ProgressWnd.h"
 
 #include "instlib/app/OvoApp.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/WindowThread.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -16,13 +19,48 @@ int ProgressPercent(int pos, int lower, int upper) {
   return static_cast<int>((static_cast<long long>(pos) - lower) * 100 / (static_cast<long long>(upper) - lower));
 }
 
+// The window manager hands the keyboard to a window a moment after it shows it: an Escape the
+// user types meanwhile reaches the window the progress window is shown over, whose own Escape
+// may close it (a dialog program's window ends the program). Until the progress window has
+// been active, an Escape typed into its owner is the progress window's.
+class CProgressWnd::OwnerEscape : public QObject {
+ public:
+  explicit OwnerEscape(CProgressWnd& progress) : progress_(progress) {}
+  ~OwnerEscape() override { Disarm(); }
+
+  void Arm(QWidget* owner) {
+    owner_ = owner;
+    if (!owner || armed_) return;
+    QCoreApplication::instance()->installEventFilter(this);
+    armed_ = true;
+  }
+  void Disarm() {
+    if (armed_) QCoreApplication::instance()->removeEventFilter(this);
+    armed_ = false;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !owner_ || widget->window() != owner_ || !progress_.IsWindowVisible()) return false;
+    return progress_.OnWidgetEvent(event);
+  }
+
+ private:
+  CProgressWnd& progress_;
+  QPointer<QWidget> owner_;
+  bool armed_ = false;
+};
+
 BEGIN_MESSAGE_MAP(CProgressWnd, CWnd)
   ON_BN_CLICKED(CProgressWnd::kCancelId, &CProgressWnd::OnCancel)
 END_MESSAGE_MAP()
 
-CProgressWnd::CProgressWnd() { InitDefaults(); }
+CProgressWnd::CProgressWnd() : ownerEscape_(std::make_unique<OwnerEscape>(*this)) { InitDefaults(); }
 
-CProgressWnd::CProgressWnd(CWnd* parent, const char* title, BOOL smooth) {
+CProgressWnd::CProgressWnd(CWnd* parent, const char* title, BOOL smooth)
+    : ownerEscape_(std::make_unique<OwnerEscape>(*this)) {
   InitDefaults();
   m_strCaption = title;
   Create(parent, title, smooth);
@@ -60,9 +98,17 @@ BOOL CProgressWnd::Create(CWnd* parent, const char* title, BOOL smooth) {
     return FALSE;
   m_wndBar.SetRange32(m_nRangeLower, m_nRangeUpper);
   LayoutControls(m_nTextLines, 390);
-  if (m_bRememberPos) RestorePosition();
-  else CenterWindow();
-  Show();
+  // A place saved while the owner stood elsewhere may be far from it.
+  if (Owner()) {
+    OpenOverOwnerEveryTime(*this);
+  } else if (m_bRememberPos) {
+    RestorePosition();
+  } else {
+    CenterWindow();
+  }
+  // Made while the window it belongs to is still being built (before that window shows), it
+  // waits hidden: shown over nothing, it flashed up on the screen before the program's window.
+  if (const QWidget* owner = Owner(); !owner || owner->isVisible()) Show();
   return TRUE;
 }
 
@@ -155,12 +201,25 @@ void CProgressWnd::Clear() {
   if (IsWindow()) GetWidget()->repaint();
 }
 
+QWidget* CProgressWnd::Owner() const {
+  const QWidget* window = GetWidget();
+  return window ? window->parentWidget() : nullptr;
+}
+
+// Made active once the message that showed it is handled, and only if it is still shown: a
+// window shown and hidden again at once (as a program makes it hidden) would take the focus
+// from the window the user is in, and the window manager give it back to another.
 void CProgressWnd::Show() {
   if (!IsWindow() || IsWindowVisible()) return;
   ShowWindow(SW_SHOWNA);
+  ownerEscape_->Arm(Owner());
+  RunOnWindowThread(*this, [this] {
+    if (IsWindowVisible()) SetForegroundWindow();
+  });
 }
 
 void CProgressWnd::Hide() {
+  ownerEscape_->Disarm();
   if (IsWindow() && IsWindowVisible()) ShowWindow(SW_HIDE);
 }
 
@@ -176,6 +235,7 @@ void CProgressWnd::OnClose() { DestroyWindow(); }
 // Esc waits for the caller's next pump, as a key waits in the queue until it is read: the
 // desktop hands it over whenever the event loop runs, mostly between two pumps.
 bool CProgressWnd::OnWidgetEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) ownerEscape_->Disarm();
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     if (pumping_) {
       if (escapeCancels_) OnCancel();
@@ -203,6 +263,7 @@ void CProgressWnd::PumpMessages(BOOL cancelOnEscape) {
 }
 
 BOOL CProgressWnd::DestroyWindow() {
+  ownerEscape_->Disarm();
   if (!IsWindow()) return FALSE;
   if (m_bRememberPos) SavePosition();
   if (m_bRunsModal) {

@@ -1,10 +1,15 @@
 #pragma once
 // CProgressWnd: a small top-most window with a caption "title [n%]", a few lines of
 // text, a progress bar and a Cancel button. Used modelessly (the caller pumps it now and
-// then) or pseudo-modally (the main window is disabled while it is up). Its position is
-// remembered per program and instance ("Settings"/"X", "Y" of the profile).
+// then) or pseudo-modally (the main window is disabled while it is up). It is a box of the
+// window it belongs to (its parent, else the main window): every time it shows it opens
+// centred over that window, whole on the screen, and becomes the active window, so that an
+// Escape typed then cancels it. Its position is saved per program and instance
+// ("Settings"/"X", "Y" of the profile), and a window that belongs to none opens there again.
 
 #include "platform/ui/Controls.h"
+
+#include <memory>
 
 class CProgressWnd : public CWnd {
  public:
@@ -23,6 +28,7 @@ class CProgressWnd : public CWnd {
   void SetText(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void SetCancelText(const CString& text);
   void Clear();
+  // Shows it over its owner, active (nothing when it shows already).
   void Show();
   void Hide();
   // Lets waiting messages through; Escape cancels when asked to.
@@ -45,7 +51,11 @@ class CProgressWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
+  class OwnerEscape;
+
   void InitDefaults();
+  // The window it is shown over: its parent's window, or none.
+  QWidget* Owner() const;
   void LayoutControls(int lines, int width);
   void UpdateCaption();
 
@@ -66,6 +76,7 @@ class CProgressWnd : public CWnd {
   bool pumping_ = false;
   bool escapeCancels_ = false;
   bool escapePending_ = false;  // Esc pressed on the shown window since the last pump
+  std::unique_ptr<OwnerEscape> ownerEscape_;
 };
 
 // The percentage a progress window shows: (pos - lower) x 100 / (upper - lower), 0 when

@@ -1,7 +1,9 @@
 #include "platform/ui/App.h"
 
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
+#include "platform/ui/detail/DisplayReach.h"
 #include "platform/ui/detail/ToolkitNotices.h"
 
 #include <QApplication>
@@ -35,6 +37,14 @@ int CWinApp::Main(int argc, char** argv) {
   }
   platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
   if (!QApplication::instance()) {
+    // Without a display the toolkit would abort with a core and advice that fits no such case.
+    namespace ui = platform::ui::detail;
+    const std::string program = m_pszExeName.IsEmpty() ? std::string("the program") : std::string(m_pszExeName);
+    if (const std::optional<std::string> line =
+            ui::UnreachableDisplay(program, ui::DisplaySetting::OfThisProcess(argc, argv), ui::DisplayProbe::Real())) {
+      platform::LogError(nullptr, "%s", line->c_str());
+      return kExitStartRefused;
+    }
     // No window of the suite draws widgets through OpenGL (its OpenGL controls are native
     // windows of their own), so top-level windows need no OpenGL surface, and a program
     // without such a control never loads the OpenGL driver.

@@ -4,7 +4,8 @@
 //
 //   int main(int argc, char** argv) { CNexoraApp app; return app.Main(argc, argv); }
 //
-// Main makes the Qt application, runs InitInstance, and when InitInstance returns TRUE
+// Main makes the Qt application (a program that can reach no display says so and ends with
+// kExitStartRefused), runs InitInstance, and when InitInstance returns TRUE
 // runs the event loop until the main window is gone or PostQuitMessage; ExitInstance's
 // result is the exit code. The profile functions keep the program's settings in the
 // registry store under Software\<registry key>\<profile name>\<section>.
@@ -30,6 +31,9 @@ class CWinApp {
   virtual int ExitInstance();
   // The event loop: -> the exit code.
   virtual int Run();
+  // The exit status of a program that could not start: no display to show its window on, or
+  // a start the program refused.
+  static constexpr int kExitStartRefused = 2;
 
   // The command line: the program's path followed by its arguments, one element each.
   const std::vector<std::string>& Arguments() const { return arguments_; }

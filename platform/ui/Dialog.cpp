@@ -131,6 +131,10 @@ CRect MapDialogRect(const CRect& units) {
                units.bottom * base.cy / 8);
 }
 
+void OpenOverOwnerEveryTime(CWnd& box) {
+  if (QWidget* window = box.GetWidget()) ui::OpenOverOwnerEveryTime(*window);
+}
+
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent) : template_(dialogTemplate), parent_(parent) {}
 
 CDialog::~CDialog() {

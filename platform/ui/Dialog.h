@@ -40,6 +40,12 @@ struct DialogTemplate {
 CRect MapDialogRect(const CRect& dialogUnits);
 CSize DialogBaseUnits();
 
+// A window of the program's own that it shows as a box over the window it belongs to (the
+// window of its parent), hiding it and showing it again (a progress window): every time it
+// shows it opens centred over that window, as near as the work area holds it whole, as a
+// dialog does, wherever the program or the user put it before.
+void OpenOverOwnerEveryTime(CWnd& box);
+
 class CDataExchange;
 
 class CDialog : public CWnd {

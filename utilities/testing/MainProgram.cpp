@@ -86,8 +86,10 @@ bool EveryThreadStopped(pid_t pid) {
 }
 }  // namespace
 
-bool HoldStill(const platform::ChildProcess& program) {
-  return kill(program.Pid(), SIGSTOP) == 0 && WaitFor([&] { return EveryThreadStopped(program.Pid()); });
+bool HoldStill(const platform::ChildProcess& program) { return HoldStill(program.Pid()); }
+
+bool HoldStill(pid_t pid) {
+  return pid > 0 && kill(pid, SIGSTOP) == 0 && WaitFor([&] { return EveryThreadStopped(pid); });
 }
 
 RequestQueueHeldFull::RequestQueueHeldFull(const platform::ChildProcess& nexora) : nexora_(nexora) {

@@ -39,6 +39,7 @@ struct MainProgramEnds {
 // Holds a program still (SIGSTOP) and returns once every thread of it has stopped: a
 // stop signal only asks, and a thread may still run a while after it is sent.
 bool HoldStill(const platform::ChildProcess& program);
+bool HoldStill(pid_t pid);
 
 // The main program held still with its request queue full, as a flood of requests
 // leaves it: the queue's consumer one word ahead of its writers, so every request sent

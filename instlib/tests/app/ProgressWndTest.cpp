@@ -97,4 +97,69 @@ TEST_F(ProgressWindowTest, ThePositionIsRememberedAndAPlaceOffTheScreenIsCentred
   EXPECT_NEAR(rect.left + rect.Width() / 2, screen.center().x(), 2);
 }
 
+// A progress window that belongs to a window opens centred over it every time it shows, also
+// after the window has moved, and a place saved while the window stood elsewhere is not taken.
+TEST_F(ProgressWindowTest, OneThatBelongsToAWindowOpensOverItEveryTime) {
+  app.WriteProfileInt("Settings", "X", 5);
+  app.WriteProfileInt("Settings", "Y", 5);
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(100, 80, 700, 580), nullptr, 0));
+  CProgressWnd progress(&owner, "Thresholding");
+  const auto centreOf = [](const CWnd& window) {
+    CRect rect;
+    window.GetWindowRect(&rect);
+    return QPoint(rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);
+  };
+  // Places the progress window can be centred over whole on the offscreen platform's 800 x 600.
+  for (const CRect place : {CRect(50, 40, 450, 340), CRect(350, 250, 750, 550), CRect(10, 10, 410, 310)}) {
+    SCOPED_TRACE(place.left);
+    owner.MoveWindow(place);
+    progress.Hide();
+    progress.Show();
+    const QPoint over = centreOf(owner), centre = centreOf(progress);
+    EXPECT_NEAR(centre.x(), over.x(), 2);
+    EXPECT_NEAR(centre.y(), over.y(), 2);
+  }
+}
+
+// The window manager hands the keyboard to the progress window a moment after it shows: an
+// Escape typed into its owner before then cancels the progress, and one typed there after the
+// progress window has been active is the owner's.
+TEST_F(ProgressWindowTest, AnEscapeIntoItsOwnerBeforeItWasActiveCancelsIt) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(100, 80, 700, 580), nullptr, 0));
+  QWidget* inOwner = new QWidget(owner.GetWidget());
+  CProgressWnd progress(&owner, "Thresholding");
+  struct OwnersEscapes : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ++seen;
+      return false;
+    }
+  } owners;
+  inOwner->installEventFilter(&owners);
+  const auto escapeIntoOwner = [&] {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(inOwner, &escape);
+  };
+
+  escapeIntoOwner();
+  EXPECT_EQ(owners.seen, 0) << "the owner took it";
+  progress.PumpMessages(TRUE);
+  EXPECT_TRUE(progress.Cancelled());
+
+  progress.Clear();
+  progress.Show();
+  QEvent activated(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(progress.GetWidget(), &activated);
+  escapeIntoOwner();
+  EXPECT_EQ(owners.seen, 1);
+  progress.PumpMessages(TRUE);
+  EXPECT_FALSE(progress.Cancelled());
+
+  progress.Hide();
+  escapeIntoOwner();
+  EXPECT_EQ(owners.seen, 2) << "a hidden progress window takes no key";
+}
+
 }  // namespace

@@ -101,4 +101,24 @@ uint64_t TestEnvironment::CommittedBytes() const {
   return bytes;
 }
 
+VariablesChanged::VariablesChanged(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  for (const auto& [name, value] : changes) {
+    const char* old = std::getenv(name.c_str());
+    before_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}
+
+VariablesChanged::~VariablesChanged() {
+  for (auto it = before_.rbegin(); it != before_.rend(); ++it) {
+    if (it->second)
+      setenv(it->first.c_str(), it->second->c_str(), 1);
+    else
+      unsetenv(it->first.c_str());
+  }
+}
+
 }  // namespace platform::testing

@@ -10,7 +10,9 @@
 // the folder.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::testing {
@@ -48,6 +50,19 @@ class TestEnvironment {
   std::string folder_;
   std::string namespace_;
   std::vector<Saved> saved_;
+};
+
+// Environment variables set (a value) or removed (nothing) while it lives, as the programs a
+// test starts meanwhile inherit them; each is put back as it was when it goes.
+class VariablesChanged {
+ public:
+  explicit VariablesChanged(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes);
+  ~VariablesChanged();
+  VariablesChanged(const VariablesChanged&) = delete;
+  VariablesChanged& operator=(const VariablesChanged&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> before_;
 };
 
 }  // namespace platform::testing

@@ -41,10 +41,11 @@ bool ShownUnframed(const QWidget& window) {
 
 // Centres a dialog over its owner as it shows, and again while the owner is still being
 // placed and until the dialog is seen there, for as long as a loaded machine may take. Once it
-// was seen there, a place the user gives it stays.
+// was seen there, a place the user gives it stays until it is hidden; one shown again each
+// time opens over its owner again.
 class OverOwner : public QObject {
  public:
-  explicit OverOwner(QWidget& dialog) : QObject(&dialog), dialog_(dialog) {
+  OverOwner(QWidget& dialog, bool everyShow) : QObject(&dialog), dialog_(dialog), everyShow_(everyShow) {
     setObjectName(kName);
     dialog.installEventFilter(this);
   }
@@ -56,7 +57,7 @@ class OverOwner : public QObject {
  protected:
   // Before the dialog's own show: a dialog placed here is not placed again by the toolkit.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &dialog_ && event->type() == QEvent::Show && !started_) Start();
+    if (watched == &dialog_ && event->type() == QEvent::Show && (!started_ || everyShow_)) Start();
     return false;
   }
 
@@ -71,17 +72,26 @@ class OverOwner : public QObject {
 
   void Start() {
     started_ = true;
+    if (follow_) follow_->stop();
+    placed_.reset();
+    seenThere_ = false;
+    looks_ = placings_ = steady_ = 0;
     owner_ = OwnerOf(dialog_);
-    // A place of the program's own (a saved one) stays; a dialog nobody sees needs none.
-    if (!owner_ || dialog_.testAttribute(Qt::WA_Moved) || dialog_.testAttribute(Qt::WA_DontShowOnScreen)) return;
+    // A place of the program's own (a saved one) stays, unless the window opens over its owner
+    // each time; a dialog nobody sees needs none.
+    if (!owner_ || (dialog_.testAttribute(Qt::WA_Moved) && !everyShow_) ||
+        dialog_.testAttribute(Qt::WA_DontShowOnScreen))
+      return;
     Centre();
     if (!WindowsAreFramed()) return;
-    auto* follow = new QTimer(this);
-    follow->setInterval(kFollowMs);
-    connect(follow, &QTimer::timeout, this, [this, follow] {
-      if (!Follow()) follow->stop();
-    });
-    follow->start();
+    if (!follow_) {
+      follow_ = new QTimer(this);
+      follow_->setInterval(kFollowMs);
+      connect(follow_, &QTimer::timeout, this, [this] {
+        if (!Follow()) follow_->stop();
+      });
+    }
+    follow_->start();
   }
 
   // Whether to look again.
@@ -123,6 +133,8 @@ class OverOwner : public QObject {
   }
 
   QWidget& dialog_;
+  const bool everyShow_;
+  QTimer* follow_ = nullptr;
   QPointer<QWidget> owner_;
   std::optional<QPoint> placed_;
   bool seenThere_ = false;
@@ -135,7 +147,11 @@ class OverOwner : public QObject {
 }  // namespace
 
 void OpenOverOwner(QWidget& dialog) {
-  if (!OverOwner::Watches(dialog)) new OverOwner(dialog);
+  if (!OverOwner::Watches(dialog)) new OverOwner(dialog, false);
+}
+
+void OpenOverOwnerEveryTime(QWidget& window) {
+  if (!OverOwner::Watches(window)) new OverOwner(window, true);
 }
 
 }  // namespace platform::ui::detail

@@ -13,5 +13,8 @@ namespace platform::ui::detail {
 // itself, it opens over the window it belongs to (the window it is the child or transient
 // of); a dialog that belongs to none opens where it would.
 void OpenOverOwner(QWidget& dialog);
+// The same for a window the program hides and shows again (a progress window): every time it
+// shows it opens over the window it belongs to, wherever it was before.
+void OpenOverOwnerEveryTime(QWidget& window);
 
 }  // namespace platform::ui::detail

@@ -36,6 +36,14 @@ std::string ToString(const ScreenRect& rect) {
 
 void PrintTo(const ScreenRect& rect, std::ostream* out) { *out << ToString(rect); }
 
+ScreenRect CentredOver(const ScreenRect& owner, int width, int height, const ScreenRect& screen) {
+  const auto centred = [](int start, int length, int size, int screenStart, int screenLength) {
+    return std::max(screenStart, std::min(start + (length - size) / 2, screenStart + screenLength - size));
+  };
+  return {centred(owner.left, owner.width, width, screen.left, screen.width),
+          centred(owner.top, owner.height, height, screen.top, screen.height), width, height};
+}
+
 struct Desktop::State {
   Display* display = nullptr;
   Window root = 0;
@@ -110,6 +118,12 @@ bool Desktop::WindowManagerRunning() const {
   return Connected() && !state_->Longs(state_->root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
+pid_t Desktop::WindowManagerPid() const {
+  if (!Connected()) return 0;
+  const std::vector<unsigned long> pid = state_->Longs(state_->root, "_OPENBOX_PID", XA_CARDINAL);
+  return pid.empty() ? 0 : pid_t(pid.front());
+}
+
 ScreenRect Desktop::Screen() const {
   if (!Connected()) return {};
   // Asked of the server: the connection's own record is of the size the screen had when it
@@ -180,6 +194,21 @@ std::vector<XWindow> Desktop::WindowsOf(pid_t pid) const {
     const auto owner = state_->Longs(window, "_NET_WM_PID", XA_CARDINAL);
     if (!owner.empty() && static_cast<pid_t>(owner.front()) == pid) windows.push_back(window);
   }
+  return windows;
+}
+
+std::vector<XWindow> Desktop::UnmanagedWindowsOf(pid_t pid) const {
+  std::vector<XWindow> windows;
+  if (!Connected()) return windows;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(state_->display, state_->root, &root, &parent, &children, &count)) return windows;
+  for (unsigned i = 0; i < count; ++i) {
+    const auto owner = state_->Longs(children[i], "_NET_WM_PID", XA_CARDINAL);
+    if (!owner.empty() && static_cast<pid_t>(owner.front()) == pid) windows.push_back(children[i]);
+  }
+  if (children) XFree(children);
   return windows;
 }
 

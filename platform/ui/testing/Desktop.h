@@ -36,6 +36,15 @@ std::string ToString(const ScreenRect& rect);
 // As a failed comparison shows it.
 void PrintTo(const ScreenRect& rect, std::ostream* out);
 
+// Where a box of `width` x `height` (its frame) opens over the frame `owner`: centred over it,
+// as near as `screen` holds it whole.
+ScreenRect CentredOver(const ScreenRect& owner, int width, int height, const ScreenRect& screen);
+// Whether `inner` lies whole inside `outer`.
+inline bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height;
+}
+
 // What the window manager's frame adds round a client window on each side.
 struct FrameExtents {
   int left = 0;
@@ -57,6 +66,9 @@ class Desktop {
   bool Connected() const;
   // Whether a window manager (one that names its check window on the root) runs.
   bool WindowManagerRunning() const;
+  // The window manager's process as it names itself (openbox does), 0 when it does not: a
+  // test holds it still to see what a program does before the manager has answered.
+  pid_t WindowManagerPid() const;
   // The screen as it is now (its size may change while the test runs).
   ScreenRect Screen() const;
   // Makes the screen `width` x `height` while the windows stay, as when a monitor is
@@ -69,6 +81,9 @@ class Desktop {
   // process (by _NET_WM_PID); the one with a title (exact).
   std::vector<XWindow> ManagedWindows() const;
   std::vector<XWindow> WindowsOf(pid_t pid) const;
+  // The top-level windows of a process that the manager has not taken in: hidden ones, and one
+  // the program asked to show while the manager has not answered yet.
+  std::vector<XWindow> UnmanagedWindowsOf(pid_t pid) const;
   XWindow WindowTitled(const std::string& title) const;
   std::string Title(XWindow window) const;
   // The window this one is transient for (its owner), or 0.

@@ -18,11 +18,6 @@ ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.left + inner.width <= outer.left + outer.width &&
-         inner.top + inner.height <= outer.top + outer.height;
-}
-
 bool Meet(const ScreenRect& a, const ScreenRect& b) { return !Empty(Intersect(a, b)); }
 
 char KindLetter(LaidOutWidget::Kind kind) {

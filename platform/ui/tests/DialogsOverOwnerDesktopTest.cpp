@@ -79,13 +79,8 @@ bool ComesToRest(const Desktop& desktop, XWindow window) {
 void ExpectCentredOver(const Desktop& desktop, XWindow box, XWindow owner, const std::string& what) {
   const ScreenRect frame = desktop.OuterRect(box);
   const ScreenRect over = desktop.OuterRect(owner);
-  const ScreenRect screen = desktop.Screen();
-  auto centred = [](int start, int length, int size, int screenStart, int screenLength) {
-    return std::max(screenStart, std::min(start + (length - size) / 2, screenStart + screenLength - size));
-  };
-  const int left = centred(over.left, over.width, frame.width, screen.left, screen.width);
-  const int top = centred(over.top, over.height, frame.height, screen.top, screen.height);
-  EXPECT_TRUE(std::abs(frame.left - left) <= kCentreSlack && std::abs(frame.top - top) <= kCentreSlack)
+  const ScreenRect centred = platform::ui::testing::CentredOver(over, frame.width, frame.height, desktop.Screen());
+  EXPECT_TRUE(std::abs(frame.left - centred.left) <= kCentreSlack && std::abs(frame.top - centred.top) <= kCentreSlack)
       << what << " at " << ToString(frame) << ", the window it belongs to at " << ToString(over);
 }
 

@@ -1,0 +1,141 @@
+#include "platform/ui/detail/DisplayReach.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::ui::detail {
+
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool Given(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// The toolkit's own options take one dash or two.
+bool IsOption(const std::string& argument, const char* name) {
+  const std::string bare = argument.rfind("--", 0) == 0 ? argument.substr(1) : argument;
+  return bare == name;
+}
+
+// The value of a toolkit option of the command line ("-platform offscreen"), the last one given.
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, const char* name) {
+  std::optional<std::string> value;
+  for (size_t i = 1; i + 1 < arguments.size(); ++i)
+    if (IsOption(arguments[i], name)) value = arguments[++i];
+  return value;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The X display the X platform opens: the command line's "-display", else DISPLAY.
+std::optional<std::string> X11DisplayName(const DisplaySetting& setting) {
+  if (std::optional<std::string> named = OptionValue(setting.arguments, "-display")) return named;
+  return Given(setting.x11Display) ? setting.x11Display : std::nullopt;
+}
+
+std::string WaylandDisplayName(const DisplaySetting& setting) {
+  return Given(setting.waylandDisplay) ? *setting.waylandDisplay : "wayland-0";
+}
+
+// Where the Wayland platform looks for its server: a name is a socket of the runtime folder.
+std::optional<std::string> WaylandSocketPath(const DisplaySetting& setting) {
+  const std::string name = WaylandDisplayName(setting);
+  if (name.front() == '/') return name;
+  if (!Given(setting.runtimeFolder)) return std::nullopt;
+  return *setting.runtimeFolder + "/" + name;
+}
+
+bool X11Answers(const std::string& name) {
+  xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
+  const bool answers = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return answers;
+}
+
+bool WaylandAnswers(const std::string& socketPath) {
+  sockaddr_un address{};
+  if (socketPath.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return false;
+  const bool answers = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(socket);
+  return answers;
+}
+
+}  // namespace
+
+DisplaySetting DisplaySetting::OfThisProcess(int argc, char** argv) {
+  DisplaySetting setting;
+  setting.arguments.assign(argv, argv + argc);
+  setting.platform = Environment("QT_QPA_PLATFORM");
+  setting.sessionType = Environment("XDG_SESSION_TYPE");
+  setting.desktops =
+      Environment("XDG_CURRENT_DESKTOP").value_or("") + ":" + Environment("XDG_SESSION_DESKTOP").value_or("");
+  setting.x11Display = Environment("DISPLAY");
+  setting.waylandDisplay = Environment("WAYLAND_DISPLAY");
+  setting.runtimeFolder = Environment("XDG_RUNTIME_DIR");
+  return setting;
+}
+
+DisplayProbe DisplayProbe::Real() { return {&X11Answers, &WaylandAnswers}; }
+
+std::vector<std::string> PlatformsToTry(const DisplaySetting& setting) {
+  // As the toolkit chooses: the X platform unless the session is Wayland's (which the toolkit
+  // ignores on a GNOME desktop), then the environment, then the command line.
+  std::string platforms = "xcb";
+  if (setting.sessionType == "wayland" && Lower(setting.desktops).find("gnome") == std::string::npos)
+    platforms = "wayland;xcb";
+  if (Given(setting.platform)) platforms = *setting.platform;
+  if (std::optional<std::string> asked = OptionValue(setting.arguments, "-platform")) platforms = *asked;
+  std::vector<std::string> names;
+  for (const std::string& entry : Split(platforms, ';')) names.push_back(Split(entry, ':').front());
+  return names;
+}
+
+std::optional<std::string> UnreachableDisplay(const std::string& program, const DisplaySetting& setting,
+                                              const DisplayProbe& probe) {
+  std::vector<std::string> tried;
+  for (const std::string& platform : PlatformsToTry(setting)) {
+    if (platform == "xcb") {
+      const std::optional<std::string> name = X11DisplayName(setting);
+      if (name && probe.x11(*name)) return std::nullopt;
+      tried.push_back(name ? "the display \"" + *name + "\"" : "a display (DISPLAY is not set)");
+    } else if (platform == "wayland") {
+      const std::optional<std::string> socket = WaylandSocketPath(setting);
+      if (socket && probe.wayland(*socket)) return std::nullopt;
+      tried.push_back("the Wayland display \"" + WaylandDisplayName(setting) + "\"");
+    } else {
+      // Needs no display server (offscreen, minimal, a frame buffer), or is the toolkit's to judge.
+      return std::nullopt;
+    }
+  }
+  std::string line = program + ": could not open ";
+  for (size_t i = 0; i < tried.size(); ++i) line += (i == 0 ? "" : " nor ") + tried[i];
+  return line + "; QT_QPA_PLATFORM=offscreen runs it without one";
+}
+
+}  // namespace platform::ui::detail
