@@ -22,6 +22,7 @@ using impedance::testing::GroupPacket;
 using impedance::testing::StoredInstruments;
 using instlib::testing::Packet;
 using instlib::testing::TestInstance;
+using testing::PacketClock;
 using testing::RecordingWindow;
 
 std::vector<int16_t> Samples(uint32_t count, int16_t first) {
@@ -41,6 +42,7 @@ struct OneInstrument {
   TestInstance instance;
   StoredInstruments instruments{instance};
   RecordingWindow window;
+  PacketClock clock;
   std::unique_ptr<CrosstalkMeasurement> m;
 
   OneInstrument(uint32_t frontEnd, uint32_t first, uint32_t last, bool simulator = false) {
@@ -51,11 +53,15 @@ struct OneInstrument {
   void Place(uint32_t first, uint32_t last) {
     m->SetPositions(PlaceOnly(m->Count(), first, last));
     m->PrepareChannels();
-    instruments.SetGroup5(1, m->MeasuredList(1));
+    SetGroup5(m->MeasuredList(1));
   }
-  void Handle(const std::vector<uint8_t>& packet, int times = 1) {
-    for (int k = 0; k < times; ++k) m->HandlePacket(packet.data(), packet.size());
+  // The instrument takes the list and reports it.
+  void SetGroup5(const std::vector<uint16_t>& list) {
+    instruments.SetGroup5(1, list);
+    const auto report = instruments.Group5Report(1);
+    m->HandlePacket(report.data(), report.size());
   }
+  void Handle(const std::vector<uint8_t>& packet, int times = 1) { clock.Send(*m, packet, times); }
   size_t SamplesOf(uint32_t channel) const { return m->CellAt(channel - 1)->Samples().size(); }
 };
 
@@ -97,21 +103,26 @@ TEST(CrosstalkCollection, StorageStartsOnTheTenthEqualPacketAndDropsTheOddListsS
 
   // A list the instrument no longer reports never starts a storage.
   OneInstrument other(8, 1, 4);
-  other.instruments.SetGroup5(1, {2, 3, 4, 5});
+  other.SetGroup5({2, 3, 4, 5});
   other.m->StartCollection();
   other.Handle(GroupPacket(1, Samples(4, 1)), 40);
   EXPECT_EQ(other.SamplesOf(2), 0u);
 }
 
-TEST(CrosstalkCollection, TheSimulatorCompletes32000SamplesIn160PacketsAndTheBandsAreFiltered) {
+// The simulated instrument sends the same samples in every packet of a 10 ms tick: a
+// record begins with a tick's first packet, never inside a tick.
+TEST(CrosstalkCollection, TheSimulatorCompletes32000SamplesIn160PacketsOfOneTickAndTheBandsAreFiltered) {
   OneInstrument one(4, 1, 4, true);
-  const auto packet = GroupPacket(1, Samples(4, 1));
-  one.Handle(packet);  // the packets flowed before
+  const auto tick = GroupPacket(1, Samples(4, 1));
+  const auto packet = GroupPacket(1, Samples(4, 11));  // the next tick's
+  one.Handle(tick);                                    // the packets flowed before
   one.m->StartCollection();
-  one.Handle(packet, 9);
+  one.Handle(tick, 30);
+  EXPECT_EQ(one.SamplesOf(1), 0u) << "a record begun inside a tick";
   one.Handle(packet, 159);
   EXPECT_FALSE(one.m->CollectionFinished());
   EXPECT_EQ(one.SamplesOf(1), 159u * 200);
+  EXPECT_EQ(one.m->CellAt(0)->Samples().front(), 11);
   EXPECT_TRUE(one.m->CellAt(0)->SeriesA().empty());
   one.Handle(packet);
   EXPECT_TRUE(one.m->CollectionFinished());
@@ -154,9 +165,11 @@ TEST(CrosstalkCollection, ASecondRunOnAPartialMapClearsItsCellsAndCollectsExactl
 TEST(CrosstalkCollection, ACellThatAlreadyHeldSamplesStillEndsTheCollection) {
   OneInstrument one(4, 1, 4, true);
   const auto packet = GroupPacket(1, Samples(4, 1));
-  one.Handle(packet);
+  const auto before = GroupPacket(1, Samples(4, 0));  // the tick before
+  one.Handle(before);
   one.m->StartCollection();
-  one.Handle(packet, 10);
+  one.Handle(before, 10);
+  one.Handle(packet);                 // the record begins with the tick
   one.m->CellAt(0)->AddSample(0, 5);  // off the packets' rhythm of 200
   one.Handle(packet, 158);
   EXPECT_FALSE(one.m->CollectionFinished());
