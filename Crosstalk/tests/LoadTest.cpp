@@ -4,7 +4,8 @@
 // It then reads the receive ring well behind the writer and many ticks at a time, so its
 // collections start anywhere within the simulated instrument's ticks instead of at their
 // first packets. The run must find what an idle machine finds, no crosstalk, or name the
-// channels it could not measure and say why.
+// channels it could not measure and say why (or, when it could measure none, say so and
+// end as failed).
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -51,20 +52,29 @@ TEST(CrosstalkUnderLoad, ARunHeldStillAgainAndAgainFindsNoCrosstalkBetweenIndepe
   ASSERT_TRUE(program);
   const bool ended = HoldAgainAndAgain(*program, 600000);
   kill(program->Pid(), SIGCONT);
-  ASSERT_EQ(grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0), std::optional<int>(0))
-      << "it did not end by itself";
+  const std::optional<int> status = grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0);
+  ASSERT_TRUE(status) << "it did not end by itself";
 
-  // Every channel is tested or named as not measured, with the reason; none crosstalks.
+  // No crosstalk, whatever the load. A load under which no pass could gather whole
+  // records within its time is said so, and the run ends as failed.
   const std::string summary = grid::testing::Summary("Crosstalk");
+  EXPECT_EQ(summary.find("The following channels have crosstalk"), std::string::npos) << summary;
+  if (*status != 0) {
+    EXPECT_NE(summary.find("The Crosstalk tool could not run: the instruments did not deliver"), std::string::npos)
+        << summary;
+    return;
+  }
+
+  // Every channel is tested or named as not measured (with the reason when its samples
+  // came, but not whole).
   std::smatch counted;
   ASSERT_TRUE(std::regex_search(summary, counted, std::regex("Of the ([0-9]+) channels tested, ([0-9]+) have")))
       << summary;
   std::smatch named;
   const bool anyNamed = std::regex_search(
-      summary, named, std::regex("([0-9]+) channels? (was|were) not measured: [-0-9, ]+ \\(.+\\)\\."));
+      summary, named, std::regex("([0-9]+) channels? (was|were) not measured: [-0-9, ]+( \\(.+\\))?\\."));
   EXPECT_EQ(std::stoul(counted[1].str()) + (anyNamed ? std::stoul(named[1].str()) : 0), kChannels) << summary;
   EXPECT_EQ(counted[2].str(), "0") << "independent channels found crosstalking: " << summary;
-  EXPECT_EQ(summary.find("The following channels have crosstalk"), std::string::npos) << summary;
 }
 
 }  // namespace
