@@ -37,7 +37,8 @@ using GroupInstruments = std::array<GroupInstrument, grid::kInstruments>;
 
 // Counts one packet of a collecting instrument (of group `group`'s list). True when
 // this packet is the tenth equal one and the list still matches: the collection starts
-// here. A list that no longer matches starts the count again.
+// here. A list that no longer matches starts the count again, and while a report is
+// awaited (AwaitGroupReports) no packet counts.
 bool CountStablePacket(GroupInstrument& instrument, const qzPKT_HEADER& header, uint32_t group);
 // Why the packets of a record are not whole (bits).
 enum RecordBreak : uint32_t {

@@ -111,8 +111,6 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   // is taken only from whole data: a record that breaks is started again, so a pass ends
   // with whole records or not at all.
   uint32_t PassBreaks() const { return passBreaks_; }
-  // The breaks of the passes the run gave up.
-  uint32_t RunBreaks() const { return runBreaks_; }
 
   // Every placed cell back to "not measured", without pairs.
   void ClearResults();
@@ -169,7 +167,7 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   uint32_t groupChannelCount_ = 0;
   bool finished_ = true;
   uint32_t passBreaks_ = 0;
-  uint32_t runBreaks_ = 0;
+  uint32_t runBreaks_ = 0;  // of the passes the run gave up
   // With the simulator: per instrument, the samples of its last group packet.
   std::array<std::vector<int16_t>, grid::kInstruments> simulatedLast_;
   instlib::client::ReceiveRingReader reader_;

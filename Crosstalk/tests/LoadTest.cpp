@@ -61,7 +61,7 @@ TEST(CrosstalkUnderLoad, ARunHeldStillAgainAndAgainFindsNoCrosstalkBetweenIndepe
   EXPECT_EQ(summary.find("The following channels have crosstalk"), std::string::npos) << summary;
   if (*status != 0) {
     EXPECT_NE(summary.find("The Crosstalk tool could not run: the instruments did not deliver"), std::string::npos)
-        << summary;
+        << "status " << *status << ": " << summary << grid::testing::ReadFile(errors);
     return;
   }
 
