@@ -45,7 +45,7 @@ enum RecordBreak : uint32_t {
   kRecordWhole = 0,
   kSamplesLost = 1,      // a packet is missing between two (or the reader skipped)
   kSamplesRepeated = 2,  // a packet does not move time on
-  kSamplesLate = 4,      // sampled before the settings asked for reached the data
+  kSamplesLate = 4,      // sampled with other settings than those asked for
 };
 
 // The sample clock ticks per packet of a group of 30 kS/s.

@@ -63,7 +63,7 @@ std::string NotWholeText(uint32_t breaks) {
   };
   add(impedance::kSamplesLost, "samples were lost");
   add(impedance::kSamplesRepeated, "samples were repeated");
-  add(impedance::kSamplesLate, "samples came from before the settings reached them");
+  add(impedance::kSamplesLate, "samples came with other settings than those asked for");
   return text;
 }
 

@@ -340,7 +340,7 @@ TEST(CrosstalkWholeData, APassGivenUpOnBrokenRecordsNamesItsChannelsAndWhy) {
   EXPECT_EQ(summary.find("The following channels have crosstalk"), std::string::npos) << summary;
   EXPECT_NE(LogLineText(std::tm{}, kLogRun, counts).find("(samples were lost)"), std::string::npos);
   EXPECT_EQ(NotWholeText(impedance::kSamplesLost | impedance::kSamplesRepeated | impedance::kSamplesLate),
-            "samples were lost, samples were repeated, samples came from before the settings reached them");
+            "samples were lost, samples were repeated, samples came with other settings than those asked for");
 }
 
 }  // namespace
