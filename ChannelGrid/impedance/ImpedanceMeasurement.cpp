@@ -65,9 +65,6 @@ bool ImpedanceMeasurement::Scaling(uint32_t channel, qzSCALING& scaling) const {
 void ImpedanceMeasurement::PrepareChannels(uint32_t channel) {
   for (uint32_t instrument = 1; instrument <= grid::kInstruments; ++instrument)
     if (channels_.instruments[instrument - 1].running) PrepareInstrument(instrument, channel);
-  // Packets read from here on may still have been sampled before the instruments took
-  // the settings just asked for: they count only after the instruments' reports.
-  AwaitGroupReports(instruments_);
 }
 
 bool ImpedanceMeasurement::CanSample(uint32_t channel) {
@@ -118,7 +115,6 @@ bool ImpedanceMeasurement::PrepareNextPass() {
     TakeNextGroup(instrument);
   }
   ResetStability(instruments_);
-  AwaitGroupReports(instruments_);
   return true;
 }
 
@@ -185,9 +181,6 @@ void ImpedanceMeasurement::OnWait(int code) {
 
 bool ImpedanceMeasurement::OnDrainBegins(const instlib::client::DrainResult& plan) {
   highestLevel_ = std::max(highestLevel_, plan.level);
-  // The reader skipped packets it could not keep up with: a collection starts its
-  // records again.
-  if (plan.resynced) ResetStability(instruments_);
   return true;
 }
 
@@ -226,9 +219,6 @@ void ImpedanceMeasurement::OnConfigPacket(const qzPKT_HEADER& header, const void
     case qzTYPE_MAPFILE_REPORT:
     case qzTYPE_MAPFILE:
       if (std::optional<std::string> path = grid::MapPacketName(packet, size)) window_.MapAnnounced(*path);
-      break;
-    case qzTYPE_GROUPINFO_REPORT:
-      NoteGroupReport(instruments_, header, packet, size, kSampleGroup);
       break;
     default:
       break;
@@ -281,12 +271,6 @@ void ImpedanceMeasurement::OnGroupPacket(const qzPKT_HEADER& header, const int16
     instrument.consistency = 0;
     instrument.lastLength = header.dlen;
     return;
-  }
-  // A record holds only packets that follow each other sample by sample: where one does
-  // not, the count of stable packets starts again with it.
-  if (header.type == kSampleGroup && FollowRecord(instrument, header.time) != kRecordWhole) {
-    instrument.consistency = 0;
-    instrument.lastLength = header.dlen;
   }
   if (CheckGroupStable(header)) DistributeSamples(header, samples, count);
 }

@@ -357,11 +357,7 @@ bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measur
     case Moment::kPreparing:
       return PollUntil([&] { return !original.Differences().empty(); }, 60000);
     case Moment::kMeasuring:
-      // A patient-cable run measures its two reference channels first, each prepared by
-      // some 400 requests, and takes each one's samples only once the instrument has
-      // reported the channel in its group: on a machine so busy that the main program's
-      // pump stalls for seconds, that alone can take a minute.
-      return PollUntil([&] { return GroupLength(5) == measured; }, 180000);
+      return PollUntil([&] { return GroupLength(5) == measured; }, 60000);
     case Moment::kRestoring:
       return PollUntil([&] { return !Summary(summaryEntry).empty(); }, 120000);
     case Moment::kItsEnd:

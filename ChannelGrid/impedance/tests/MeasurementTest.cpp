@@ -39,29 +39,8 @@ std::vector<int16_t> Samples(uint32_t count, int16_t first) {
   return samples;
 }
 
-// Hands packets over as the instruments send them: a sample-group packet of an
-// instrument one sample period after its last (the times only ever grow, so no test
-// depends on another's); other packets as they are.
-void Handle(ImpedanceMeasurement& measurement, std::vector<uint8_t> packet, int times = 1) {
-  static uint64_t next[3] = {1000, 1000, 1000};
-  qzPKT_HEADER header{};
-  const bool group = packet.size() >= sizeof header &&
-                     (std::memcpy(&header, packet.data(), sizeof header), header.chid == qzCHID_GROUP);
-  for (int k = 0; k < times; ++k) {
-    if (group) {
-      header.time = next[header.instrument % 3]++;
-      std::memcpy(packet.data(), &header, sizeof header);
-    }
-    measurement.HandlePacket(packet.data(), packet.size());
-  }
-}
-
-// The instrument takes the list into sample group 5 and reports it in the stream.
-void TakeGroup5(ImpedanceMeasurement& measurement, StoredInstruments& instruments, uint32_t proc,
-                const std::vector<uint16_t>& list) {
-  instruments.SetGroup5(proc, list);
-  const std::vector<uint8_t> report = instruments.Group5Report(proc);
-  measurement.HandlePacket(report.data(), report.size());
+void Handle(ImpedanceMeasurement& measurement, const std::vector<uint8_t>& packet, int times = 1) {
+  for (int k = 0; k < times; ++k) measurement.HandlePacket(packet.data(), packet.size());
 }
 
 struct SentRequest {
@@ -128,7 +107,7 @@ struct OneInstrument {
     instruments.Add(1, frontEnd, 0);
     measurement = std::make_unique<ImpedanceMeasurement>(grid::ReadGridChannels(), setup, window);
     measurement->PrepareChannels(0);
-    TakeGroup5(*measurement, instruments, 1, measurement->MeasuredList(1));
+    instruments.SetGroup5(1, measurement->MeasuredList(1));
   }
   size_t SamplesOf(uint32_t channel) const { return measurement->Cell(channel)->Samples().size(); }
 };
@@ -138,7 +117,7 @@ TEST(ImpedanceMeasurement, TenEqualPacketsBuildTheMapOnceAndAChangeStartsTheCoun
   {
     // A group list that no longer matches the measured list never builds a map.
     OneInstrument other;
-    TakeGroup5(*other.measurement, other.instruments, 1, Range(2, 9));
+    other.instruments.SetGroup5(1, Range(2, 9));
     other.measurement->SetState(kCollecting);
     Handle(*other.measurement, packet, 30);
     EXPECT_EQ(other.measurement->MappedCount(), 0u);
@@ -162,40 +141,6 @@ TEST(ImpedanceMeasurement, TenEqualPacketsBuildTheMapOnceAndAChangeStartsTheCoun
   EXPECT_EQ(m.Cell(8)->Samples().back(), 8);
 }
 
-// Under load the program reads packets sampled before the instrument took the settings
-// just asked for, while the configuration image already shows them: only packets after
-// the instrument's report of the group count. And a record that loses packets, or the
-// reader's skip over what it could not keep up with, starts again whole.
-TEST(ImpedanceMeasurement, StalePacketsNeverCountAndABrokenRecordStartsAgain) {
-  OneInstrument one;
-  ImpedanceMeasurement& m = *one.measurement;
-  const auto packet = GroupPacket(1, Samples(8, 1));
-  m.PrepareChannels(0);  // asked again: the image lists the channels already
-  m.SetState(kCollecting);
-  Handle(m, packet, 40);
-  EXPECT_EQ(m.MappedCount(), 0u);
-  TakeGroup5(m, one.instruments, 1, m.MeasuredList(1));  // the report comes in the stream
-  Handle(m, packet, 10);
-  EXPECT_EQ(one.SamplesOf(1), 1u);
-  Handle(m, packet, 4);
-  ASSERT_EQ(one.SamplesOf(1), 5u);
-
-  const auto late = GroupPacket(1, Samples(8, 1), 5, 1u << 30);  // the packets between were lost
-  m.HandlePacket(late.data(), late.size());
-  Handle(m, packet, 9);  // the count starts again
-  EXPECT_EQ(one.SamplesOf(1), 5u);
-  Handle(m, packet);
-  EXPECT_EQ(one.SamplesOf(1), 1u) << "the record starts again";
-
-  instlib::client::DrainResult skipped;
-  skipped.resynced = true;
-  m.OnDrainBegins(skipped);
-  Handle(m, packet, 9);
-  EXPECT_EQ(one.SamplesOf(1), 1u);
-  Handle(m, packet);
-  EXPECT_EQ(one.SamplesOf(1), 1u) << "the record starts again";
-}
-
 TEST(ImpedanceMeasurement, TheSecondInstrumentsSamplesStartAtItsBlock) {
   TestInstance instance;
   StoredInstruments instruments(instance);
@@ -205,8 +150,8 @@ TEST(ImpedanceMeasurement, TheSecondInstrumentsSamplesStartAtItsBlock) {
   ImpedanceMeasurement m(grid::ReadGridChannels(), MeasurementSetup{.patientCable = true}, window);
   m.PrepareChannels(0);
   ASSERT_EQ(m.MeasuredList(2), Range(1, 128));
-  TakeGroup5(m, instruments, 1, Range(1, 128));
-  TakeGroup5(m, instruments, 2, Range(1, 128));
+  instruments.SetGroup5(1, Range(1, 128));
+  instruments.SetGroup5(2, Range(1, 128));
   for (int k = 0; k < 11; ++k) {
     if (k == 1) m.SetState(kCollecting);  // the packets flowed before
     Handle(m, GroupPacket(1, Samples(128, 1)));
@@ -280,8 +225,8 @@ TEST(ImpedanceMeasurement, ChannelsBeyondOneSampleGroupAreMeasuredInAFurtherPass
   EXPECT_EQ(m.MeasuredList(2), Range(1, 100));
   instance.DrainGlobal();
 
-  TakeGroup5(m, instruments, 1, Range(1, 272));
-  TakeGroup5(m, instruments, 2, Range(1, 100));
+  instruments.SetGroup5(1, Range(1, 272));
+  instruments.SetGroup5(2, Range(1, 100));
   m.SetState(kCollecting);
   for (int k = 0; k < 170 && m.State() == kCollecting; ++k) {
     Handle(m, GroupPacket(1, Samples(272, 1)));
@@ -310,8 +255,8 @@ TEST(ImpedanceMeasurement, ChannelsBeyondOneSampleGroupAreMeasuredInAFurtherPass
   m.SetState(kCollecting);
   Handle(m, GroupPacket(1, Samples(272, 1)), 20);
   EXPECT_EQ(m.Cell(1)->Samples().size(), firstPassSamples);
-  TakeGroup5(m, instruments, 1, Range(273, 300));
-  TakeGroup5(m, instruments, 2, {});
+  instruments.SetGroup5(1, Range(273, 300));
+  instruments.SetGroup5(2, {});
   Handle(m, GroupPacket(1, Samples(28, 1)), 170);
   EXPECT_EQ(m.State(), kIdle);
   EXPECT_EQ(m.SampleMap()[0], 272);
@@ -350,7 +295,7 @@ TEST(ImpedanceMeasurement, TheSwitchCheckCollectsTheReferenceChannel) {
   // check waits, and sends nothing that would undo that request.
   one.instruments.Chan(125).smpfilter = 3;
   one.instruments.Chan(125).smpgroup = 5;
-  TakeGroup5(m, one.instruments, 1, {3, 125});
+  one.instruments.SetGroup5(1, {3, 125});
   m.SetState(kCollecting);
   one.instance.DrainGlobal();
   Handle(m, packet, 20);
@@ -372,7 +317,7 @@ TEST(ImpedanceMeasurement, TheSwitchCheckCollectsTheReferenceChannel) {
   EXPECT_EQ(m.State(), kIdle);
 
   // A packet with fewer samples than the list's reference position feeds nothing.
-  TakeGroup5(m, one.instruments, 1, {3, 5, 125});
+  one.instruments.SetGroup5(1, {3, 5, 125});
   m.SetState(kCollecting);
   Handle(m, GroupPacket(1, {7, 8}), 30);
   EXPECT_EQ(one.SamplesOf(125), 0u);  // prepared anew at the tenth packet
@@ -472,8 +417,7 @@ TEST(ImpedanceMeasurement, PacketsShorterThanTheyClaimAreNeverReadPast) {
   reinterpret_cast<qzPKT_HEADER*>(group.data())->dlen = 100;
   for (MeasurementSetup setup : {MeasurementSetup{.patientCable = true}, MeasurementSetup{.patientCable = true, .special = true}}) {
     OneInstrument one(setup, 128);
-    TakeGroup5(*one.measurement, one.instruments, 1,
-               {125, 125, 125, 125, 125});  // positions beyond the packet's samples
+    one.instruments.SetGroup5(1, {125, 125, 125, 125, 125});  // positions beyond the packet's samples
     one.instruments.Chan(125).smpgroup = 5;
     one.instruments.Chan(125).smpfilter = 0;
     one.measurement->SetState(kCollecting);
