@@ -318,8 +318,11 @@ std::string CViewCrosstalk::ReportText() const {
 }
 
 std::string CViewCrosstalk::NotDeliveredText() const {
-  return "the instruments did not deliver the samples within " + std::to_string((passTimeLimitMs + 999) / 1000) +
-         " seconds";
+  // A record is taken only from whole samples: say when that is what the time ran out on.
+  const std::string why = NotWholeText(measurement_->PassBreaks());
+  return std::string("the instruments did not deliver ") + (why.empty() ? "the samples" : "whole samples") +
+         " within " + std::to_string((passTimeLimitMs + 999) / 1000) + " seconds" +
+         (why.empty() ? "" : " (" + why + ")");
 }
 
 void CViewCrosstalk::PassTimedOut(uint32_t pass) {

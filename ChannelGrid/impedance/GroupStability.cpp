@@ -2,15 +2,17 @@
 
 #include "instlib/qzGetters.h"
 #include "instlib/qzLimits.h"
+#include "instlib/qzSystemRecords.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace impedance {
 
 bool CountStablePacket(GroupInstrument& instrument, const qzPKT_HEADER& header, uint32_t group) {
   const std::vector<uint16_t>& measured = instrument.measured;
   const uint32_t length = uint32_t(measured.size());
-  if (header.dlen != instrument.lastLength || header.dlen != (length + 1) / 2) {
+  if (!instrument.listReported || header.dlen != instrument.lastLength || header.dlen != (length + 1) / 2) {
     instrument.consistency = 0;
     instrument.lastLength = header.dlen;
   } else if (instrument.consistency < UINT32_MAX) {
@@ -38,7 +40,35 @@ void ResetStability(GroupInstruments& instruments) {
   for (GroupInstrument& instrument : instruments) {
     instrument.consistency = 0;
     instrument.lastLength = 0;
+    instrument.lastTime = 0;
   }
+}
+
+RecordBreak FollowRecord(GroupInstrument& instrument, uint64_t time) {
+  const uint64_t last = instrument.lastTime;
+  instrument.lastTime = time;
+  if (last == 0 || time == last + kSamplePeriod) return kRecordWhole;
+  return time <= last ? kSamplesRepeated : kSamplesLost;
+}
+
+void AwaitGroupReports(GroupInstruments& instruments) {
+  for (GroupInstrument& instrument : instruments) instrument.listReported = false;
+}
+
+bool NoteGroupReport(GroupInstruments& instruments, const qzPKT_HEADER& header, const void* packet, std::size_t size,
+                     uint32_t group) {
+  if (header.instrument >= instruments.size() || size < offsetof(qzPKT_GROUPINFO, list)) return false;
+  qzPKT_GROUPINFO report{};
+  std::memcpy(&report, packet, std::min(size, sizeof report));
+  if (report.group != group) return false;
+  GroupInstrument& instrument = instruments[header.instrument];
+  const std::vector<uint16_t>& measured = instrument.measured;
+  const std::size_t present = (std::min(size, sizeof report) - offsetof(qzPKT_GROUPINFO, list)) / sizeof(uint16_t);
+  const bool lists = report.length >= measured.size() && report.length <= qzMAX_GROUP_CHANS &&
+                     measured.size() <= present && std::equal(measured.begin(), measured.end(), report.list);
+  const bool takenAway = instrument.listReported && !lists;
+  instrument.listReported = lists;
+  return takenAway;
 }
 
 }  // namespace impedance

@@ -67,6 +67,7 @@ void CrosstalkMeasurement::PrepareChannels() {
     if (channels_.instruments[instrument - 1].running) perInstrument.push_back(QuietAndListInstrument(instrument));
   }
   plan_ = PassPlan(perInstrument, groupChannels_);
+  runBreaks_ = 0;
   SetUpPass(0);
   collectedPass_ = 0;
 }
@@ -105,6 +106,11 @@ void CrosstalkMeasurement::SetUpPass(uint32_t pass) {
       if (index >= lo && index < hi) measured.push_back(uint16_t(index + 1 - lo));
   }
   impedance::ResetStability(instruments_);
+  // Packets read from here on may still have been sampled before the instruments took
+  // the settings just asked for: they count only after the instruments' reports.
+  impedance::AwaitGroupReports(instruments_);
+  passBreaks_ = 0;
+  for (auto& last : simulatedLast_) last.clear();
 }
 
 bool CrosstalkMeasurement::PrepareNextPass() {
@@ -173,6 +179,7 @@ void CrosstalkMeasurement::ConcludeChannel(CrosstalkCell& cell, uint32_t index) 
 
 RunCounts CrosstalkMeasurement::Counts(uint32_t tested) const {
   RunCounts counts;
+  counts.notWhole = runBreaks_;
   for (uint32_t index = 0; index < tested && index < cells_.size(); ++index) {
     const CrosstalkCell* cell = cells_[index].get();
     if (!cell) continue;
@@ -218,6 +225,13 @@ void CrosstalkMeasurement::OnWait(int code) {
 
 bool CrosstalkMeasurement::OnDrainBegins(const instlib::client::DrainResult& plan) {
   highestLevel_ = std::max(highestLevel_, plan.level);
+  // The reader skipped packets it could not keep up with: a record being stored lost
+  // samples, and every record starts again.
+  if (plan.resynced && !finished_) {
+    for (const impedance::GroupInstrument& instrument : instruments_)
+      if (impedance::IsStoring(instrument)) passBreaks_ |= impedance::kSamplesLost;
+    impedance::ResetStability(instruments_);
+  }
   return true;
 }
 
@@ -253,6 +267,9 @@ void CrosstalkMeasurement::OnConfigPacket(const qzPKT_HEADER& header, const void
     case qzTYPE_MAPFILE:
       if (std::optional<std::string> path = grid::MapPacketName(packet, size)) window_.MapAnnounced(*path);
       break;
+    case qzTYPE_GROUPINFO_REPORT:
+      OnGroupReport(header, packet, size);
+      break;
     default:
       break;
   }
@@ -282,17 +299,65 @@ void CrosstalkMeasurement::OnChannelRecord(const qzPKT_HEADER& header, const voi
 void CrosstalkMeasurement::OnGroupPacket(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count) {
   if (header.instrument >= grid::kInstruments) return;
   impedance::GroupInstrument& instrument = instruments_[header.instrument];
+  const bool group5 = header.type == kSampleGroup;
+  const bool tickBegins = !simulator_ || !group5 || SimulatedSamplesChanged(header.instrument, samples, count);
   if (finished_) {
     instrument.consistency = 0;
     instrument.lastLength = header.dlen;
     return;
   }
-  if (CheckGroupStable(header)) DistributeSamples(header, samples, count);
+  if (group5) BreakRecordWhereNotWhole(header);
+  if (CheckGroupStable(header, tickBegins)) DistributeSamples(header, samples, count);
 }
 
-bool CrosstalkMeasurement::CheckGroupStable(const qzPKT_HEADER& header) {
+// A record holds only packets that follow each other sample by sample: where one does
+// not, the count of stable packets starts again with it, and the next record is taken
+// whole.
+void CrosstalkMeasurement::BreakRecordWhereNotWhole(const qzPKT_HEADER& header) {
   impedance::GroupInstrument& instrument = instruments_[header.instrument];
-  if (impedance::CountStablePacket(instrument, header, kSampleGroup)) PrepareCollection();
+  const impedance::RecordBreak why = impedance::FollowRecord(instrument, header.time);
+  if (impedance::IsStoring(instrument)) passBreaks_ |= why;
+  if (why != impedance::kRecordWhole) {
+    instrument.consistency = 0;
+    instrument.lastLength = header.dlen;
+  }
+}
+
+bool CrosstalkMeasurement::SimulatedSamplesChanged(uint32_t instrument, const int16_t* samples, uint32_t count) {
+  std::vector<int16_t>& last = simulatedLast_[instrument];
+  const uint32_t used = std::min<uint32_t>(count, uint32_t(instruments_[instrument].measured.size()));
+  const std::size_t bytes = used * sizeof(int16_t);
+  const bool changed = !last.empty() && (last.size() != used || std::memcmp(last.data(), samples, bytes) != 0);
+  last.resize(used);
+  if (bytes > 0) std::memcpy(last.data(), samples, bytes);
+  return changed;
+}
+
+// The instruments report their groups after every change of a channel's sampling: the
+// report in the stream tells from which packet on the group carries the channels asked
+// for. A group that stops carrying them while a record is stored breaks the record.
+void CrosstalkMeasurement::OnGroupReport(const qzPKT_HEADER& header, const void* packet, std::size_t size) {
+  if (header.instrument >= grid::kInstruments) return;
+  const bool storing = impedance::IsStoring(instruments_[header.instrument]);
+  if (impedance::NoteGroupReport(instruments_, header, packet, size, kSampleGroup) && storing && !finished_)
+    passBreaks_ |= impedance::kSamplesLate;
+}
+
+// The simulated instrument sends one set of samples per 10 ms tick, the same in each of
+// the tick's 300 packets, and changes every channel at the same moment. A record that
+// held that moment would find every pair correlated by it alone; so with the simulator a
+// record begins with a tick's first packet (the count waits at nine until one comes),
+// and its 160 packets stay within the tick, wherever the program's reading of the ring
+// stands (an idle machine reads each tick as it comes and begins there anyway).
+bool CrosstalkMeasurement::CheckGroupStable(const qzPKT_HEADER& header, bool tickBegins) {
+  impedance::GroupInstrument& instrument = instruments_[header.instrument];
+  if (impedance::CountStablePacket(instrument, header, kSampleGroup)) {
+    if (!tickBegins) {
+      --instrument.consistency;
+      return false;
+    }
+    PrepareCollection();
+  }
   return !instrument.measured.empty() && impedance::AllInstrumentsStable(instruments_, channels_);
 }
 
@@ -341,6 +406,7 @@ void CrosstalkMeasurement::FinishCollection() {
 }
 
 void CrosstalkMeasurement::AbandonCollection() {
+  if (!finished_) runBreaks_ |= passBreaks_;
   finished_ = true;
   impedance::ResetStability(instruments_);
 }

@@ -56,6 +56,7 @@ struct RunCounts {
   uint32_t withCrosstalk = 0;         // of those, cells with crosstalk
   std::vector<uint32_t> channels;     // the channels with crosstalk, ascending
   std::vector<uint32_t> notMeasured;  // placed channels the run did not measure, ascending
+  uint32_t notWhole = 0;              // impedance::RecordBreak bits: why passes were given up
   bool cancelled = false;             // the run was cancelled before it finished
 };
 
@@ -103,8 +104,13 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
 
   bool CollectionFinished() const { return finished_; }
   void StartCollection() { finished_ = false; }
-  // Gives up a collection that never completed (a time-out or a cancel).
+  // Gives up a collection that never completed (a time-out or a cancel): its channels
+  // stay "not measured", and what broke its records counts as the run's reason.
   void AbandonCollection();
+  // What broke a record of the pass set up last (impedance::RecordBreak bits). A record
+  // is taken only from whole data: a record that breaks is started again, so a pass ends
+  // with whole records or not at all.
+  uint32_t PassBreaks() const { return passBreaks_; }
 
   // Every placed cell back to "not measured", without pairs.
   void ClearResults();
@@ -136,7 +142,10 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   void SetUpPass(uint32_t pass);
   void ConcludeChannel(CrosstalkCell& cell, uint32_t index);
   void OnGroupPacket(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count);
-  bool CheckGroupStable(const qzPKT_HEADER& header);
+  void BreakRecordWhereNotWhole(const qzPKT_HEADER& header);
+  bool SimulatedSamplesChanged(uint32_t instrument, const int16_t* samples, uint32_t count);
+  void OnGroupReport(const qzPKT_HEADER& header, const void* packet, std::size_t size);
+  bool CheckGroupStable(const qzPKT_HEADER& header, bool tickBegins);
   void PrepareCollection();
   void DistributeSamples(const qzPKT_HEADER& header, const int16_t* samples, uint32_t count);
   void FinishCollection();
@@ -157,6 +166,10 @@ class CrosstalkMeasurement : public instlib::client::IPacketSink {
   uint32_t collectedPass_ = 0;
   uint32_t groupChannelCount_ = 0;
   bool finished_ = true;
+  uint32_t passBreaks_ = 0;
+  uint32_t runBreaks_ = 0;  // of the passes the run gave up
+  // With the simulator: per instrument, the samples of its last group packet.
+  std::array<std::vector<int16_t>, grid::kInstruments> simulatedLast_;
   instlib::client::ReceiveRingReader reader_;
   uint32_t heartbeatCountdown_;
   unsigned highestLevel_ = 0;

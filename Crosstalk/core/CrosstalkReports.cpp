@@ -42,15 +42,30 @@ std::string Percentage(const RunCounts& counts, const char* format) {
   return Format(format, double(counts.withCrosstalk) / double(counts.tested) * 100.0);
 }
 
-// "240 channels were not measured: 273-512."; empty when every channel was.
+// "240 channels were not measured: 273-512."; empty when every channel was. When their
+// samples did not arrive whole, the sentence says so: "... 273-512 (samples were lost)."
 std::string NotMeasuredSentence(const RunCounts& counts) {
   const std::size_t n = counts.notMeasured.size();
   if (n == 0) return {};
+  const std::string why = NotWholeText(counts.notWhole);
   return std::to_string(n) + (n == 1 ? " channel was" : " channels were") +
-         " not measured: " + grid::ChannelRuns(counts.notMeasured) + ".";
+         " not measured: " + grid::ChannelRuns(counts.notMeasured) + (why.empty() ? "" : " (" + why + ")") + ".";
 }
 
 }  // namespace
+
+std::string NotWholeText(uint32_t breaks) {
+  std::string text;
+  const auto add = [&](uint32_t bit, const char* words) {
+    if (!(breaks & bit)) return;
+    if (!text.empty()) text += ", ";
+    text += words;
+  };
+  add(impedance::kSamplesLost, "samples were lost");
+  add(impedance::kSamplesRepeated, "samples were repeated");
+  add(impedance::kSamplesLate, "samples came with other settings than those asked for");
+  return text;
+}
 
 std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& channels) {
   const int month = std::clamp(now.tm_mon, 0, 11);

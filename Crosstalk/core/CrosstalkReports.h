@@ -24,6 +24,9 @@ std::string ReportText(const std::tm& now, const std::vector<ReportChannel>& cha
 // "Crosstalk Summary" with the run's counts, the channels it did not measure and, when
 // any, the channels with crosstalk.
 std::string SummaryText(const std::tm& now, const RunCounts& counts);
+// Why records were not whole (impedance::RecordBreak bits), e.g. "samples were lost";
+// empty for none.
+std::string NotWholeText(uint32_t breaks);
 // The summary of a run that could not measure, and why.
 std::string NotRunSummaryText(const std::tm& now, const std::string& why);
 // The log file's line of `kind` (a run's line names the channels it did not measure);

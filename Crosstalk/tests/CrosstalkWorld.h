@@ -54,15 +54,17 @@ struct CrosstalkWorld {
     ASSERT_TRUE(PumpUntil([&] { return !m.CollectionFinished(); }, 60000));
     const std::vector<uint16_t> list = m.MeasuredList(1);
     instruments.SetGroup5(1, list);
+    const auto report = instruments.Group5Report(1);  // the instrument's answer in the stream
+    m.HandlePacket(report.data(), report.size());
     const auto common = Sum(Tone(750.0, 2000.0, 32010), Sum(Tone(2000.0, 2000.0, 32010), Noise(500.0, 32010, 5)));
     std::vector<std::vector<double>> own;
     for (size_t k = 0; k < list.size(); ++k) own.push_back(Noise(2000.0, 32010, unsigned(100 + k)));
     std::vector<int16_t> samples(list.size());
+    crosstalk::testing::PacketClock clock;
     for (uint32_t j = 0; j < 32010 && !m.CollectionFinished(); ++j) {
       for (size_t k = 0; k < list.size(); ++k)
         samples[k] = int16_t(std::lround(list[k] == 1 || list[k] == 5 ? common[j] : own[k][j]));
-      const auto packet = impedance::testing::GroupPacket(1, samples);
-      m.HandlePacket(packet.data(), packet.size());
+      clock.Send(m, impedance::testing::GroupPacket(1, samples));
     }
     ASSERT_TRUE(m.CollectionFinished());
   }

@@ -117,12 +117,14 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   // back a while after the first.
   ASSERT_TRUE(PumpUntil([&] { return Extraction() == extracting; }, 60000));
 
-  // The channels the summary names are as many as it counts. (How many there are depends on
-  // timing: the simulated instrument repeats one sample of each channel for a whole 10 ms
-  // tick, and a collection that spans two ticks sees one step common to every channel.)
+  // The channels the summary names are as many as it counts: none, as the simulated
+  // channels are independent. (The simulated instrument repeats one sample of each channel
+  // for a whole 10 ms tick; a record takes the samples of one tick, never the moment at
+  // which every channel changes at once.)
   std::smatch counted;
   ASSERT_TRUE(std::regex_search(summary, counted, std::regex("channels tested, ([0-9]+) have crosstalk"))) << summary;
   EXPECT_EQ(nexora::ParseCrosstalkChannels(summary).size(), std::stoul(counted[1].str())) << summary;
+  EXPECT_EQ(counted[1].str(), "0") << summary;
 
   // "Disable Crosstalking Channels" on the summary this program leaves after a run with
   // crosstalk: the channels it names lose their spike extraction, selected by one

@@ -61,6 +61,12 @@ void StoredInstruments::SetGroup5(uint32_t proc, const std::vector<uint16_t>& li
   std::copy(list.begin(), list.end(), group.list);
 }
 
+std::vector<uint8_t> StoredInstruments::Group5Report(uint32_t proc) const {
+  const qzPKT_GROUPINFO& group = cfg_->groupinfo[proc - 1][4];
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&group);
+  return std::vector<uint8_t>(bytes, bytes + sizeof group);
+}
+
 std::vector<uint8_t> GroupPacket(uint32_t proc, const std::vector<int16_t>& samples, uint16_t group, uint64_t time) {
   const uint16_t dlen = uint16_t((samples.size() + 1) / 2);
   std::vector<uint8_t> bytes(qzPKT_HEADER_SIZE + 4u * dlen, 0);

@@ -21,6 +21,8 @@ class StoredInstruments {
   void Add(uint32_t proc, uint32_t frontEnd, uint32_t analog);
   // The instrument's sample group 5 list (local channel numbers) as it reports it.
   void SetGroup5(uint32_t proc, const std::vector<uint16_t>& list);
+  // The instrument's report of its sample group 5 as it comes in the stream of packets.
+  std::vector<uint8_t> Group5Report(uint32_t proc) const;
   qzPKT_CHANINFO& Chan(uint32_t system) { return cfg_->chaninfo[system - 1]; }
   qzCFGBUFF& Cfg() { return *cfg_; }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -28,6 +29,19 @@ class RecordingWindow : public ICrosstalkWindow {
   void ApplySelection(const void*, std::size_t size) override { selections.push_back(size); }
   void MapAnnounced(const std::string& path) override { maps.push_back(path); }
   void MainProgramGone() override { gone = true; }
+};
+
+// Hands packets to a measurement as the instrument sends them: one sample period after
+// another.
+struct PacketClock {
+  uint64_t next = 1000;
+  void Send(CrosstalkMeasurement& m, std::vector<uint8_t> packet, int times = 1) {
+    for (int k = 0; k < times; ++k) {
+      std::memcpy(packet.data(), &next, sizeof next);
+      ++next;
+      m.HandlePacket(packet.data(), packet.size());
+    }
+  }
 };
 
 inline constexpr double kRate = 30000.0;

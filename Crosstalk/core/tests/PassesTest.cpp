@@ -154,21 +154,28 @@ std::vector<std::pair<uint32_t, uint32_t>> SamplingRequests(TestInstance& instan
   return requests;
 }
 
+// Instrument 1 takes the list into sample group 5 and reports it in the stream.
+void TakeGroup5(CrosstalkMeasurement& m, StoredInstruments& instruments, const std::vector<uint16_t>& list) {
+  instruments.SetGroup5(1, list);
+  const auto report = instruments.Group5Report(1);
+  m.HandlePacket(report.data(), report.size());
+}
+
 // Feeds instrument 1's pass until its records are complete: packet after packet of the
 // listed channels' records, sample j of every record once storage has taken sample j - 1.
 void CollectPass(CrosstalkMeasurement& m, StoredInstruments& instruments,
                  const std::vector<std::vector<int16_t>>& records) {
   const std::vector<uint16_t> list = m.MeasuredList(1);
   ASSERT_FALSE(list.empty());
-  instruments.SetGroup5(1, list);
+  TakeGroup5(m, instruments, list);
   m.StartCollection();
   const CrosstalkCell& first = *m.CellAt(list.front() - 1u);
   std::vector<int16_t> samples(list.size());
   uint32_t j = 0;
+  testing::PacketClock clock;
   for (uint32_t k = 0; k < 2 * kCollectionSamples && !m.CollectionFinished(); ++k) {
     for (size_t i = 0; i < list.size(); ++i) samples[i] = records[list[i] - 1u][j];
-    const auto packet = GroupPacket(1, samples);
-    m.HandlePacket(packet.data(), packet.size());
+    clock.Send(m, GroupPacket(1, samples));
     if (first.Samples().size() == j + 1) ++j;
   }
   ASSERT_TRUE(m.CollectionFinished());
@@ -217,10 +224,12 @@ TEST(CrosstalkInPasses, AnInstrumentOf512ChannelsIsSampledPassByPass) {
     SCOPED_TRACE("pass " + std::to_string(pass + 1));
     const std::vector<uint16_t> list = m.MeasuredList(1);
     EXPECT_EQ(std::vector<uint32_t>(inGroup.begin(), inGroup.end()), std::vector<uint32_t>(list.begin(), list.end()));
-    instruments.SetGroup5(1, list);
+    TakeGroup5(m, instruments, list);
     m.StartCollection();
     const auto packet = GroupPacket(1, std::vector<int16_t>(list.size(), int16_t(pass)));
-    for (int k = 0; k < 200 && !m.CollectionFinished(); ++k) m.HandlePacket(packet.data(), packet.size());
+    testing::PacketClock clock;
+    clock.Send(m, GroupPacket(1, std::vector<int16_t>(list.size(), -1)), 10);  // a simulated tick before
+    for (int k = 0; k < 200 && !m.CollectionFinished(); ++k) clock.Send(m, packet);
     ASSERT_TRUE(m.CollectionFinished());
     const std::vector<uint32_t> collected = m.CollectedChannels();
     ASSERT_EQ(collected.size(), 256u);
