@@ -40,15 +40,8 @@ constexpr auto kSettled = std::chrono::milliseconds(600);
 
 // The main program on the offscreen platform: no window of its own on this desktop.
 std::unique_ptr<platform::ChildProcess> StartHeadlessMainProgram() {
-  const char* platform = getenv("QT_QPA_PLATFORM");
-  const std::optional<std::string> was = platform ? std::optional<std::string>(platform) : std::nullopt;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  auto nexora = utilities::testing::StartMainProgram();
-  if (was)
-    setenv("QT_QPA_PLATFORM", was->c_str(), 1);
-  else
-    unsetenv("QT_QPA_PLATFORM");
-  return nexora;
+  platform::testing::VariablesChanged headless({{"QT_QPA_PLATFORM", std::string("offscreen")}});
+  return utilities::testing::StartMainProgram();
 }
 
 struct Layout {

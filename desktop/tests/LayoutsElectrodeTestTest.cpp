@@ -9,13 +9,8 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(Layouts, NoControlOfAnElectrodeTestIsOverAnotherAtAnySize) {
-  desktop::testing::ExpectControlsClear({
-      {"Ohmsweep", {}, Keeps::PlaceAndSize},
-      {"Crosstalk", {}, Keeps::PlaceAndSize},
-  });
+  desktop::testing::ExpectControlsClear(desktop::testing::ElectrodeTestPrograms());
 }
 
 }  // namespace

@@ -8,19 +8,8 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(Layouts, NoControlOfAWindowOfFixedSizeIsOverAnother) {
-  desktop::testing::ExpectControlsClear({
-      {"Nexora", {}, Keeps::Place},
-      {"File", {}, Keeps::Place},
-      {"Levelgate", {}, Keeps::Place},
-      {"Pinwriter", {}, Keeps::Place, false, {}, "Pinwritr"},
-      {"Linewarden", {}, Keeps::Place},
-      {"Pinwarden", {}, Keeps::Place},
-      {"TavrelGUI", {}, Keeps::Place, false, desktop::testing::AnnounceAPlayer},
-      {"Heatgrid", {}, Keeps::Nothing},
-  });
+  desktop::testing::ExpectControlsClear(desktop::testing::FixedSizePrograms());
 }
 
 }  // namespace

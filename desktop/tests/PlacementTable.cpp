@@ -949,4 +949,25 @@ void SetCartType(const char* cartType) {
       .SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
 }
 
+std::vector<ProgramRow> FixedSizePrograms() {
+  return {
+      {"Nexora", {}, Keeps::Place},
+      {"File", {}, Keeps::Place},
+      {"Levelgate", {}, Keeps::Place},
+      {"Pinwriter", {}, Keeps::Place, false, {}, "Pinwritr"},
+      {"Linewarden", {}, Keeps::Place},
+      {"Pinwarden", {}, Keeps::Place},
+      {"TavrelGUI", {}, Keeps::Place, false, AnnounceAPlayer},
+      {"Heatgrid", {}, Keeps::Nothing},
+  };
+}
+
+std::vector<ProgramRow> ElectrodeTestPrograms() {
+  return {
+      {"Ohmsweep", {}, Keeps::PlaceAndSize},
+      {"Crosstalk", {}, Keeps::PlaceAndSize},
+  };
+}
+
+
 }  // namespace desktop::testing

@@ -45,6 +45,12 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows);
 // player with a file open (the only instrument TavrelGUI controls).
 void AnnounceAPlayer();
 
+// The programs whose one window has a fixed size, the main program among them.
+std::vector<ProgramRow> FixedSizePrograms();
+// The electrode-test programs (each wants a main program of its own: they change the
+// instrument's channels while they measure).
+std::vector<ProgramRow> ElectrodeTestPrograms();
+
 // Started `restarts` times, each time dragged a little further (down by a title bar's
 // height, across by a border's width, as a window that came back at its client area would
 // creep) and ended by SIGTERM or, every third time, by the close boxes: each window that

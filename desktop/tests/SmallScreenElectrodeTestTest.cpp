@@ -9,13 +9,8 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(SmallScreenPlacement, EachElectrodeTestOpensAndComesBackWholeOnIt) {
-  desktop::testing::ExpectFramesFitTheScreen({
-      {"Ohmsweep", {}, Keeps::PlaceAndSize},
-      {"Crosstalk", {}, Keeps::PlaceAndSize},
-  });
+  desktop::testing::ExpectFramesFitTheScreen(desktop::testing::ElectrodeTestPrograms());
 }
 
 }  // namespace

@@ -9,19 +9,8 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(SmallScreenPlacement, EachWindowOfFixedSizeOpensAndComesBackWholeOnIt) {
-  desktop::testing::ExpectFramesFitTheScreen({
-      {"Nexora", {}, Keeps::Place},
-      {"File", {}, Keeps::Place},
-      {"Levelgate", {}, Keeps::Place},
-      {"Pinwriter", {}, Keeps::Place, false, {}, "Pinwritr"},
-      {"Linewarden", {}, Keeps::Place},
-      {"Pinwarden", {}, Keeps::Place},
-      {"TavrelGUI", {}, Keeps::Place, false, desktop::testing::AnnounceAPlayer},
-      {"Heatgrid", {}, Keeps::Nothing},
-  });
+  desktop::testing::ExpectFramesFitTheScreen(desktop::testing::FixedSizePrograms());
 }
 
 }  // namespace
