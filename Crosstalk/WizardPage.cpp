@@ -88,6 +88,8 @@ void CWizardPage::OnTimer(UINT_PTR id) {
     case kTimerRecording:
       if (qzIsRecording()) {
         SetTimer(kTimerRecording, kRecordingCheckMs);
+      } else if (!view_.TakeTurn()) {
+        OnCancel();  // another test measures: this one changes nothing and ends
       } else {
         view_.StartSnapshot().Take();
         FinishWizard();
