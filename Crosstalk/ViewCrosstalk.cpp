@@ -295,6 +295,7 @@ bool CViewCrosstalk::TakeTurn() {
   std::string holder;
   if (turn_.Take("Crosstalk", 0, &holder)) return true;
   refusedBy_ = holder;
+  StopBeforeMeasuring(qzTestRunningText(holder));
   if (!background_) {
     const std::string text =
         qzTestRunningText(holder) + ".  Crosstalk cannot test beside it: start it again once " + holder + " has ended.";
@@ -304,7 +305,7 @@ bool CViewCrosstalk::TakeTurn() {
 }
 
 std::string CViewCrosstalk::EndReason() const {
-  if (!refusedBy_.empty()) return qzTestRunningText(refusedBy_);
+  if (!stopReason_.empty()) return stopReason_;
   if (mainProgramGone_) return "the main program has gone";
   if (endedFromOutside_) return "the program was ended";
   if (cancelled_) return "the run was cancelled";

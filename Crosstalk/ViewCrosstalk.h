@@ -64,6 +64,11 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   CWizardPage* Wizard() { return wizard_.get(); }
   // A pass's collection gives up when its records are not complete after this long.
   uint32_t passTimeLimitMs = 60000;
+  // A background run waits this long for a recording to stop (an operator's time, as an
+  // unattended impedance run gives its pages), then gives up.
+  uint32_t recordingWaitMs = 600000;
+  // The run stops before it measures, for this reason (the summary and the log say it).
+  void StopBeforeMeasuring(const std::string& why) { stopReason_ = why; }
   // A pass's collection gave up: a run that measured nothing has failed; otherwise the
   // log says which pass, and the channels it left are named as not measured.
   void PassTimedOut(uint32_t pass);
@@ -176,6 +181,7 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   std::string notDone_;            // what the last run left undone (FinishBackgroundRun)
   qzTestTurn turn_;
   std::string refusedBy_;          // the test that had the turn
+  std::string stopReason_;         // why the run stopped before it measured
   bool closeRequested_ = false;    // the close box while a page ran: the program closes after it
   bool channelsChanged_ = false;   // by the collection, since the last copy went back
   bool reapplyDisabling_ = false;  // the start copy went back: switched-off channels go off again

@@ -82,6 +82,25 @@ void ExpectOneLineSaying(const std::string& errors, const std::string& program, 
   EXPECT_NE(line.find(part), std::string::npos) << line;
 }
 
+// A program held still (SIGSTOP) while this lives, let go however the test ends.
+class HeldStill {
+ public:
+  explicit HeldStill(const platform::ChildProcess& program)
+      : program_(program), held_(utilities::testing::HoldStill(program)) {}
+  ~HeldStill() { LetGo(); }
+  HeldStill(const HeldStill&) = delete;
+  HeldStill& operator=(const HeldStill&) = delete;
+  bool Held() const { return held_; }
+  void LetGo() {
+    if (held_) ::kill(program_.Pid(), SIGCONT);
+    held_ = false;
+  }
+
+ private:
+  const platform::ChildProcess& program_;
+  bool held_;
+};
+
 // The settings, registry and main program every case starts from: a patient cable
 // (Ohmsweep measures without a question; channel 125 is its reference) on 128 channels,
 // with settings of the user's own that the tests change.
@@ -122,36 +141,59 @@ class Beside : public ::testing::Test {
   uint32_t measured = 0;
 };
 
-// The main program killed while a background run measures: the run cannot measure any
-// more. It ends by itself with status 1, its summary and its one log line say that it
-// could not run because the main program has gone (no "ran calculation group" line), and
-// standard error says so in one line.
-class MainProgramKilled : public Beside, public ::testing::WithParamInterface<ElectrodeTest> {};
+// The main program killed while a background run has begun to change the channels: the
+// run cannot measure any more. It ends by itself with status 1, its summary and its one
+// log line say that it could not run because the main program has gone (no "ran
+// calculation group" line), and standard error says so in one line. Ended instead, the
+// main program takes a while and the instrument delivers what it was asked for
+// meanwhile: the run may measure from that, and its status then says it did its work.
+// (The run is held still while the main program goes.)
+class MainProgramGone : public Beside, public ::testing::WithParamInterface<std::pair<ElectrodeTest, int>> {};
 
-TEST_P(MainProgramKilled, TheRunEndsNonZeroAndSaysWhyInOneLine) {
-  const ElectrodeTest& test = GetParam();
+TEST_P(MainProgramGone, TheRunEndsNonZeroAndSaysWhyInOneLine) {
+  const ElectrodeTest& test = GetParam().first;
+  const int signal = GetParam().second;
   const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
   const std::string errors = env.folder() + "/errors";
   auto program = Start(test, errors);
   ASSERT_TRUE(program);
-  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, test.summaryEntry))
-      << "it never measured";
+  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kPreparing, *original, measured, test.summaryEntry))
+      << "it never began";
 
-  ASSERT_EQ(::kill(nexora->Pid(), SIGKILL), 0);
+  HeldStill held(*program);
+  ASSERT_TRUE(held.Held());
+  ASSERT_EQ(::kill(nexora->Pid(), signal), 0);
   nexora->Wait();
   qzClose(0, 0);
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, kDeadlineMs), std::optional<int>(kRunFailed));
-  ExpectOneLineSaying(errors, test.program, "the main program has gone");
+  held.LetGo();
+  const std::optional<int> status = grid::testing::WaitForEndOrKill(*program, kDeadlineMs);
   const std::string summary = grid::testing::Summary(test.summaryEntry);
-  EXPECT_NE(summary.find("the main program has gone."), std::string::npos) << summary;
   const std::string log = LogSince(logBefore);
+  const bool measuredWhole = summary.find("Of the ") != std::string::npos &&
+                             summary.find("(run cancelled") == std::string::npos &&
+                             summary.find("not measured") == std::string::npos;
+  const bool measuredPart = summary.find("(run cancelled") != std::string::npos;
+  if (signal == SIGTERM && (measuredWhole || measuredPart)) {
+    EXPECT_EQ(status, std::optional<int>(measuredWhole ? 0 : kRunFailed)) << summary;
+    EXPECT_EQ(grid::testing::CountOf(log, "ran calculation group"), 1u) << log;
+    if (measuredPart) ExpectOneLineSaying(errors, test.program, "incomplete: the main program has gone.");
+    return;
+  }
+  EXPECT_EQ(status, std::optional<int>(kRunFailed)) << summary;
+  ExpectOneLineSaying(errors, test.program, "the main program has gone");
+  EXPECT_NE(summary.find("the main program has gone."), std::string::npos) << summary;
   EXPECT_EQ(log.find("ran calculation group"), std::string::npos) << "no run was made:\n" << log;
   EXPECT_EQ(grid::testing::CountOf(log, std::string(test.program) + ": "), 1u) << log;
   EXPECT_NE(log.find("the main program has gone"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Background, MainProgramKilled, ::testing::Values(kCrosstalk, kOhmsweep),
-                         [](const auto& info) { return std::string(info.param.program); });
+INSTANTIATE_TEST_SUITE_P(Background, MainProgramGone,
+                         ::testing::Values(std::pair{kCrosstalk, SIGKILL}, std::pair{kOhmsweep, SIGKILL},
+                                           std::pair{kCrosstalk, SIGTERM}, std::pair{kOhmsweep, SIGTERM}),
+                         [](const auto& info) {
+                           return std::string(info.param.first.program) +
+                                  (info.param.second == SIGKILL ? "Killed" : "Ended");
+                         });
 
 // A second copy of a running test, as a second start of the main program's test makes one:
 // it ends at once with status 2 and says so in one line; the first measures on and ends
@@ -167,10 +209,14 @@ TEST_P(SecondCopy, EndsAtOnceNonZeroAndTheFirstMeasuresOn) {
   ASSERT_TRUE(running);
   ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, first.summaryEntry));
 
+  // Held still meanwhile, so that it cannot have ended before the copy starts.
+  HeldStill held(*running);
+  ASSERT_TRUE(held.Held());
   const std::string errors = env.folder() + "/second";
   auto copy = Start(second, errors);
   ASSERT_TRUE(copy);
   EXPECT_EQ(grid::testing::WaitForEndOrKill(*copy, kDeadlineMs), std::optional<int>(kStartRefused));
+  held.LetGo();
   ExpectOneLineSaying(errors, second.program, "another copy of it is running");
 
   EXPECT_EQ(grid::testing::WaitForEndOrKill(*running, kDeadlineMs), std::optional<int>(0))
@@ -193,17 +239,17 @@ INSTANTIATE_TEST_SUITE_P(Background, SecondCopy,
                          });
 
 // Two electrode tests at once. A second test (background, special or attended) started
-// while another runs does not start: it names the running one in one line (attended, in
-// its box) and ends with status 2, changing nothing. The first measures every channel as
-// if alone and ends by itself; killed instead, its settings go back to the user's, and the
-// second, started again, then runs whole. A "special" check of a head-stage changes no
-// channel and runs beside.
+// while another measures does not start: it names the one that measures in one line
+// (attended, in its box) and ends with status 2, changing nothing. The first measures
+// every channel as if alone and ends by itself; killed or ended instead, its settings go
+// back to the user's, and the second, started again, then runs whole. A "special" check
+// of a head-stage changes no channel and runs beside.
 struct TogetherCase {
   const char* name;
   ElectrodeTest first;
   ElectrodeTest second;
   bool secondRefused = true;
-  bool firstKilled = false;  // after the second was refused; the second then starts again
+  int firstEnded = 0;  // the signal that ends it after the second was refused; the second then starts again
 };
 
 const TogetherCase kTogether[] = {
@@ -212,8 +258,10 @@ const TogetherCase kTogether[] = {
     {"CrosstalkThenOhmsweepAttended", kCrosstalk, kOhmsweepAttended},
     {"CrosstalkThenOhmsweepCheckingACable", kCrosstalk, kOhmsweepSpecialCable},
     {"CrosstalkThenOhmsweepCheckingAHeadstage", kCrosstalk, kOhmsweepSpecialHeadstage, false},
-    {"OhmsweepKilledThenCrosstalk", kOhmsweep, kCrosstalk, true, true},
-    {"CrosstalkKilledThenOhmsweep", kCrosstalk, kOhmsweep, true, true},
+    {"OhmsweepKilledThenCrosstalk", kOhmsweep, kCrosstalk, true, SIGKILL},
+    {"CrosstalkKilledThenOhmsweep", kCrosstalk, kOhmsweep, true, SIGKILL},
+    {"OhmsweepEndedThenCrosstalk", kOhmsweep, kCrosstalk, true, SIGTERM},
+    {"CrosstalkEndedThenOhmsweep", kCrosstalk, kOhmsweep, true, SIGTERM},
 };
 
 void PrintTo(const TogetherCase& c, std::ostream* out) { *out << c.name; }
@@ -236,10 +284,14 @@ TEST_P(TwoTests, NeverMeasureAtOnceAndTheUsersSettingsComeBack) {
   ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, c.first.summaryEntry))
       << "the first never measured";
 
+  // Held still meanwhile, so that it cannot have ended before the second starts.
+  HeldStill held(*first);
+  ASSERT_TRUE(held.Held());
   const std::string errors = env.folder() + "/second";
   auto second = Start(c.second, errors);
   ASSERT_TRUE(second);
   const std::optional<int> secondStatus = grid::testing::WaitForEndOrKill(*second, kDeadlineMs);
+  held.LetGo();
   if (c.secondRefused) {
     EXPECT_EQ(secondStatus, std::optional<int>(kStartRefused));
     ExpectOneLineSaying(errors, c.second.program,
@@ -248,8 +300,8 @@ TEST_P(TwoTests, NeverMeasureAtOnceAndTheUsersSettingsComeBack) {
     EXPECT_EQ(secondStatus, std::optional<int>(0)) << ReadFile(errors);
   }
 
-  if (c.firstKilled) {
-    ASSERT_EQ(::kill(first->Pid(), SIGKILL), 0);
+  if (c.firstEnded != 0) {
+    ASSERT_EQ(::kill(first->Pid(), c.firstEnded), 0);
     first->Wait();
     ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, *original, 0));
     auto again = Start(c.second, errors);
@@ -261,7 +313,7 @@ TEST_P(TwoTests, NeverMeasureAtOnceAndTheUsersSettingsComeBack) {
         << ReadFile(env.folder() + "/first");
     ExpectEveryChannelMeasured(c.first);
   }
-  ExpectLeftAsFound(c.firstKilled);
+  ExpectLeftAsFound(c.firstEnded == SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(BesideTheMainProgram, TwoTests, ::testing::ValuesIn(kTogether),

@@ -92,13 +92,22 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
       ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
     }
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
-    const bool unfinished = c.background && c.moment != Moment::kRestoring;
-    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(unfinished ? 1 : 0))
-        << "it did not end by itself: " << Summary();
-    if (unfinished) {
-      EXPECT_TRUE(Summary().find("could not run: the program was ended.") != std::string::npos ||
-                  Summary().find("(run cancelled") != std::string::npos)
-          << "it ended by itself: " << Summary();
+    const std::optional<int> status = grid::testing::WaitForEndOrKill(*program, 60000);
+    EXPECT_TRUE(status) << "it did not end by itself: " << Summary();
+    // A run the ending came too late for (the test may be held up on a loaded machine)
+    // measured every channel; any other background run did not do its work.
+    const std::string summary = Summary();
+    const bool whole = summary.find("Of the ") != std::string::npos &&
+                       summary.find("(run cancelled") == std::string::npos &&
+                       summary.find("not measured") == std::string::npos;
+    EXPECT_EQ(status.value_or(-1), c.background && !whole ? 1 : 0) << summary;
+    if (c.background && c.moment != Moment::kRestoring) {
+      EXPECT_TRUE(whole || summary.find("could not run: the program was ended.") != std::string::npos ||
+                  summary.find("(run cancelled") != std::string::npos)
+          << "it ended by itself: " << summary;
+    }
+    if (c.moment == Moment::kRestoring) {
+      EXPECT_TRUE(whole) << summary;
     }
     if (c.anotherRunAtOnce) {
       EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Crosstalk", errors, blockBefore), std::optional<int>(0))

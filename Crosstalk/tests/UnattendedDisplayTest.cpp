@@ -50,12 +50,12 @@ TEST(CrosstalkOnADisplay, ARunWithANamedMapAsksOnlyWhenAttendedAndSigtermEndsItE
   EXPECT_TRUE(grid::testing::EndProgram(*background, Ending::kSigterm, "Crosstalk"));
   // Ended before it measured every channel, the run did not do its work: status 1.
   const std::optional<int> status = grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen);
-  ASSERT_TRUE(status) << "SIGTERM did not end it";
+  EXPECT_TRUE(status) << "SIGTERM did not end it";
   const std::string summary = grid::testing::Summary("Crosstalk");
-  const bool whole = summary.find(" channels tested") != std::string::npos &&
+  const bool whole = summary.find("Of the ") != std::string::npos &&
                      summary.find("(run cancelled") == std::string::npos &&
                      summary.find("not measured") == std::string::npos;
-  EXPECT_EQ(*status, whole ? 0 : 1) << summary;
+  EXPECT_EQ(status.value_or(-1), whole ? 0 : 1) << summary;
   const std::string log = grid::testing::ReadFile(grid::testing::LogFile());
   EXPECT_NE(log.find(grid::testing::RenameAnsweredNo("Crosstalk")), std::string::npos) << log;
 
