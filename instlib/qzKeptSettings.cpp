@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -221,9 +222,9 @@ std::string qzTestTurnHolder(unsigned instance) {
   if (!slot) return {};
   const std::string name = TurnName(slot->instance);
   if (!platform::IsLockHeld(name)) return {};
+  // A holder that has not named itself yet has only just taken it: its change comes later.
   const std::string content = platform::ReadLockContent(name);
-  if (content == kGivingBack) return {};
-  return content.empty() ? "another electrode test" : content;
+  return content == kGivingBack ? std::string() : content;
 }
 
 std::string qzTestRunningText(const std::string& holder) {
@@ -234,16 +235,20 @@ int qzGiveBackSettingsOfEndedTests(unsigned instance, std::vector<qzUserSettings
   const qzSlot* slot = qzSlotOf(instance);
   if (!slot) return 0;
   const uint64_t generation = slot->generation;
-  // Never under a test that measures: what ended tests kept waits for the turn.
+  // Never under a test that measures: what ended tests kept waits for the turn, which is
+  // taken only when there is something to send back.
   platform::ProcessLock momentary;
-  const bool mayGiveBack = TurnForGivingBack(slot->instance, momentary);
-  if (!mayGiveBack && !kept) return 0;
+  std::optional<bool> turn;
+  const auto mayGiveBack = [&] {
+    if (!turn) turn = TurnForGivingBack(slot->instance, momentary);
+    return *turn;
+  };
   int sentBack = 0;
   const auto giveBack = [&](platform::HeldRecord& record, const std::string& text) {
     const std::unique_ptr<qzUserSettings> settings = SettingsOf(text, generation);
     if (!settings) return;  // an earlier creation's: removed unsent
     if (kept) kept->push_back(*settings);
-    if (mayGiveBack && SendBackOrLeave(*settings, instance))
+    if (mayGiveBack() && SendBackOrLeave(*settings, instance))
       ++sentBack;
     else
       record.LetGo();  // for the next look

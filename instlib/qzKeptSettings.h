@@ -121,7 +121,8 @@ class qzTestTurn {
 };
 
 // The test that has the turn of the instance open here as `instance` now; empty when
-// nobody has it (or it only sends back what ended tests kept).
+// nobody has it (or it only sends back what ended tests kept, or has only just taken it
+// and not named itself yet).
 std::string qzTestTurnHolder(unsigned instance);
 // "Crosstalk is testing the electrodes of this instance": why another test changes nothing.
 std::string qzTestRunningText(const std::string& holder);
