@@ -4,10 +4,13 @@
 #include "Crosstalk/MainFrame.h"
 #include "Crosstalk/core/CrosstalkOutputs.h"
 #include "Crosstalk/core/CrosstalkReports.h"
+#include "instlib/app/AttachBox.h"
 #include "instlib/app/UnsentRequests.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/kernel/Log.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <QPainter>
@@ -46,11 +49,12 @@ std::tm LocalNow() {
 CAppCrosstalk::CAppCrosstalk() = default;
 CAppCrosstalk::~CAppCrosstalk() = default;
 
-void CAppCrosstalk::NotRun(const char* why) const {
-  const std::tm now = LocalNow();
-  CrosstalkOutputs outputs(*this);
-  outputs.WriteSummary(NotRunSummaryText(now, why));
-  outputs.WriteLogLine(NotRunLogLineText(now, why));
+void CAppCrosstalk::NotRun(const std::string& why, const char* before) {
+  CrosstalkOutputs(*this).WriteNotRun(LocalNow(), why);
+  std::string line = before ? before : "";
+  if (!line.empty()) line += ' ';
+  line += NotRunSentence(why);
+  RefuseUnattendedStart(line);
 }
 
 void CAppCrosstalk::EndOnSignal() {
@@ -75,7 +79,12 @@ BOOL CAppCrosstalk::InitInstance() {
   }
   // Unattended, nobody answers a Retry box: one attempt.
   if (!Attach(m_bBackground)) {
-    if (m_bBackground) NotRun("the main program's instance could not be opened");
+    if (m_bBackground) NotRun("the main program's instance could not be opened", kAttachFailedText);
+    return FALSE;
+  }
+  // Unattended, a run that could not measure beside the test that measures ends at once.
+  if (const std::string holder = qzTestTurnHolder(unsigned(GetInstance())); m_bBackground && !holder.empty()) {
+    NotRun(qzTestRunningText(holder));
     return FALSE;
   }
   if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
@@ -85,6 +94,8 @@ BOOL CAppCrosstalk::InitInstance() {
   auto frame = std::make_unique<CMainFrame>(m_bBackground);
   if (!frame->CreateFrame()) {
     if (m_bBackground) NotRun("its window could not be made");
+    else
+      MarkStartRefused();
     return FALSE;
   }
   KeepFrame(std::move(frame), m_bBackground);
@@ -92,15 +103,20 @@ BOOL CAppCrosstalk::InitInstance() {
 }
 
 int CAppCrosstalk::ExitInstance() {
-  const auto* frame = static_cast<CMainFrame*>(MainFrame());
-  const bool runFailed = m_bBackground && frame && frame->GetView() && frame->GetView()->Failed();
+  CViewCrosstalk* view = MainFrame() ? static_cast<CMainFrame*>(MainFrame())->GetView() : nullptr;
+  // What a background run left undone, once nothing more can happen to it.
+  const std::string notDone = m_bBackground && view ? view->FinishBackgroundRun() : std::string();
+  // Another test measured: this one changed nothing, as a start that was refused.
+  if (view && view->Refused()) MarkStartRefused();
   DestroyFrame();
   if (m_bBlockRaised) {
     if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) qzLowerRecordingBlock(status);
     m_bBlockRaised = false;
   }
   const int status = CFrameProgramApp::ExitInstance();
-  return status == 0 && runFailed ? kExitRunFailed : status;
+  if (notDone.empty()) return status;
+  platform::LogError("Crosstalk", "%s", notDone.c_str());
+  return status != 0 ? status : kExitRunFailed;
 }
 
 }  // namespace crosstalk

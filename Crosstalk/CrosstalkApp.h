@@ -1,10 +1,15 @@
 #pragma once
 // The crosstalk program's application: one copy per instance, attended or (with
 // "background" anywhere on its command line) a hidden, unattended run that measures
-// once, leaves its reports and ends by itself; one that measured nothing ends with
-// kExitRunFailed. While it runs no recording can start.
+// once, leaves its reports and ends by itself. A background run that did not do its work
+// says why in one line on standard error: one that could not start (or found another
+// electrode test measuring, and changed nothing) ends with kExitStartRefused, one that
+// measured nothing or not every channel with kExitRunFailed. While it runs no recording
+// can start.
 
 #include "instlib/app/FrameProgramApp.h"
+
+#include <string>
 
 namespace crosstalk {
 
@@ -21,8 +26,9 @@ class CAppCrosstalk : public CFrameProgramApp {
   bool IsBackground() const { return m_bBackground; }
 
  private:
-  // A background start that cannot measure says so in the summary the main program reads.
-  void NotRun(const char* why) const;
+  // A background start that cannot measure says so in the summary the main program reads,
+  // the log file and on standard error (the summary's sentence, after `before`).
+  void NotRun(const std::string& why, const char* before = nullptr);
   // SIGTERM or SIGINT: the main window closes without questions, putting the channels
   // back. The window layer runs it once the boxes open have gone and the main window exists.
   void EndOnSignal();

@@ -70,6 +70,9 @@ int CViewCrosstalk::OnCreate(CREATESTRUCT* cs) {
     const int level = int(app->GetProfileInt(InstanceSection(profile_, "General").c_str(), "FontSize", 0));
     for (int k = 0; k < level && k < kLargestLabelFont; ++k) ChangeTitleSize(+1);
   }
+  // Until a run has ended, the main program must not take an earlier run's summary for
+  // this one's, however this run ends (killed too).
+  if (background_) outputs_.WriteSummary(NotRunSummaryText(LocalTimeNow(), "the test did not finish"));
   dataThread_.Start(m_hWnd);
   SetTimer(kTimerStart, 1);
   return 0;
@@ -134,6 +137,7 @@ void CViewCrosstalk::MapAnnounced(const std::string& path) { OnMapFilePacket(pat
 void CViewCrosstalk::MainProgramGone() {
   dataThread_.Stop();
   terminating_ = true;
+  mainProgramGone_ = true;
   frame_.EndNow();
 }
 
@@ -276,10 +280,45 @@ void CViewCrosstalk::OnTimer(UINT_PTR id) {
   KillTimer(kTimerStart);
   RunWizard(PageKind::Recording, [this](bool cancelled) {
     if (cancelled || closeRequested_ || terminating_)
-      frame_.CloseProgram();
+      CloseItself();
     else
       RunMeasurementWizard();
   });
+}
+
+void CViewCrosstalk::CloseItself() {
+  closingItself_ = true;
+  frame_.CloseProgram();
+}
+
+bool CViewCrosstalk::TakeTurn() {
+  std::string holder;
+  if (turn_.Take("Crosstalk", 0, &holder)) return true;
+  refusedBy_ = holder;
+  StopBeforeMeasuring(qzTestRunningText(holder));
+  if (!background_) {
+    const std::string text =
+        qzTestRunningText(holder) + ".  Crosstalk cannot test beside it: start it again once " + holder + " has ended.";
+    MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  }
+  return false;
+}
+
+std::string CViewCrosstalk::EndReason() const {
+  if (!stopReason_.empty()) return stopReason_;
+  if (mainProgramGone_) return "the main program has gone";
+  if (endedFromOutside_) return "the program was ended";
+  if (cancelled_) return "the run was cancelled";
+  return "the test did not finish";
+}
+
+std::string CViewCrosstalk::FinishBackgroundRun() {
+  if (!runEnded_) {
+    runEnded_ = true;
+    outputs_.WriteNotRun(LocalTimeNow(), EndReason());
+    notDone_ = NotRunSentence(EndReason());
+  }
+  return notDone_;
 }
 
 void CViewCrosstalk::RunWizard(PageKind kind, std::function<void(bool cancelled)> then) {
@@ -309,7 +348,7 @@ void CViewCrosstalk::RunMeasurementWizard() {
   measurement_->ClearResults();
   RunWizard(PageKind::Collect, [this](bool cancelled) {
     WriteRunOutputs();
-    if (background_ || cancelled || closeRequested_ || terminating_) frame_.CloseProgram();
+    if (background_ || cancelled || closeRequested_ || terminating_) CloseItself();
   });
 }
 
@@ -336,13 +375,19 @@ void CViewCrosstalk::PassTimedOut(uint32_t pass) {
 }
 
 void CViewCrosstalk::WriteRunOutputs() {
+  runEnded_ = true;
   const std::tm now = LocalTimeNow();
-  if (failed_) {
-    const std::string why = NotDeliveredText();
-    outputs_.WriteSummary(NotRunSummaryText(now, why));
-    outputs_.WriteLogLine(NotRunLogLineText(now, why));
+  RunCounts counts = measurement_->Counts(testedCount_);
+  if (failed_ || counts.tested == 0) {
+    // A run that measured nothing was no run: the summary and the log line say why.
+    const std::string why = failed_ ? NotDeliveredText() : EndReason();
+    outputs_.WriteNotRun(now, why);
+    notDone_ = NotRunSentence(why);
     return;
   }
+  notDone_ = cancelled_ || !counts.notMeasured.empty()
+                 ? IncompleteSentence(cancelled_ ? EndReason() : std::string(), counts)
+                 : std::string();
   if (background_) {
     const std::string report = ReportText();
     outputs_.WriteDiagnosticsReport(now, report);
@@ -409,6 +454,7 @@ void CViewCrosstalk::RestoreRunSnapshot() {
 }
 
 bool CViewCrosstalk::QueryClose() {
+  if (!closingItself_) endedFromOutside_ = true;
   if (terminating_) {
     KillTimer(kTimerStart);
     EndWizardNow();
@@ -437,7 +483,7 @@ bool CViewCrosstalk::QueryClose() {
     ReapplyDisabling();
     reapplyDisabling_ = false;
     restored_ = true;
-    frame_.CloseProgram();
+    CloseItself();
   });
   return false;
 }

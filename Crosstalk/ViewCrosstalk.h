@@ -48,12 +48,27 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   void SetCancelled(bool cancelled) { cancelled_ = cancelled; }
   bool Failed() const { return failed_; }
   void SetFailed(bool failed) { failed_ = failed; }
+  // A background run ends: when no run ended, the summary and the log say why it could
+  // not run. What the run left undone, in one sentence; empty when it measured every
+  // channel it was to measure.
+  std::string FinishBackgroundRun();
+  // Takes the instance's turn to change the channels, before the first copy of the
+  // configuration (held until the program ends). False when another test has it: the run
+  // changes nothing, and attended, a box names that test.
+  bool TakeTurn();
+  // Another test had the turn: this program changed nothing.
+  bool Refused() const { return !refusedBy_.empty(); }
   grid::ConfigSnapshot& StartSnapshot() { return startSnapshot_; }
   grid::ConfigSnapshot& RunSnapshot() { return runSnapshot_; }
   const std::vector<uint32_t>& DisabledChannels() const { return disabledChannels_; }
   CWizardPage* Wizard() { return wizard_.get(); }
   // A pass's collection gives up when its records are not complete after this long.
   uint32_t passTimeLimitMs = 60000;
+  // A background run waits this long for a recording to stop (an operator's time, as an
+  // unattended impedance run gives its pages), then gives up.
+  uint32_t recordingWaitMs = 600000;
+  // The run stops before it measures, for this reason (the summary and the log say it).
+  void StopBeforeMeasuring(const std::string& why) { stopReason_ = why; }
   // A pass's collection gave up: a run that measured nothing has failed; otherwise the
   // log says which pass, and the channels it left are named as not measured.
   void PassTimedOut(uint32_t pass);
@@ -66,7 +81,10 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   // SIGTERM, SIGINT, the main program gone: the next close asks nothing and waits for
   // nothing: the open page ends (a run as cancelled), every channel the program changed
   // goes back, and the program ends.
-  void Terminate() { terminating_ = true; }
+  void Terminate() {
+    terminating_ = true;
+    endedFromOutside_ = true;
+  }
   bool Terminating() const { return terminating_; }
 
   // The channels' settings. The collection changes them once the run's copy is taken;
@@ -123,6 +141,11 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   // The open page ends now (as cancelled unless it had ended already) and what follows
   // it runs at once.
   void EndWizardNow();
+  // The program closes itself (WM_CLOSE): nobody ended it from outside.
+  void CloseItself();
+  // Why a run stopped before its end: the main program gone, the program ended from
+  // outside, or cancelled.
+  std::string EndReason() const;
   void DisableChannel(uint32_t index, bool record);
   // The operator switched channels off: the kept settings have them off too.
   void NoteSwitchedOff(uint32_t channel, bool sampling);
@@ -151,6 +174,14 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   bool disableCorrelated_ = false;
   bool restored_ = false;  // the restore before closing has run
   bool terminating_ = false;
+  bool mainProgramGone_ = false;
+  bool closingItself_ = false;     // the program asked its own window to close
+  bool endedFromOutside_ = false;  // a signal or the close box ended it
+  bool runEnded_ = false;          // a run wrote its outputs
+  std::string notDone_;            // what the last run left undone (FinishBackgroundRun)
+  qzTestTurn turn_;
+  std::string refusedBy_;          // the test that had the turn
+  std::string stopReason_;         // why the run stopped before it measured
   bool closeRequested_ = false;    // the close box while a page ran: the program closes after it
   bool channelsChanged_ = false;   // by the collection, since the last copy went back
   bool reapplyDisabling_ = false;  // the start copy went back: switched-off channels go off again

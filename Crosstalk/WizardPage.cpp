@@ -62,6 +62,7 @@ void CWizardPage::OnSetActive() {
           "The system is currently recording.  Stop recording to continue the Crosstalk test or cancel to exit.");
       m_button.SetWindowText("Stop Recording");
       m_button.ShowWindow(SW_SHOW);
+      recordingCheckStart_ = std::chrono::steady_clock::now();
       SetTimer(kTimerRecording, 1);
       break;
     case PageKind::Restore:
@@ -87,7 +88,16 @@ void CWizardPage::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerRecording:
       if (qzIsRecording()) {
-        SetTimer(kTimerRecording, kRecordingCheckMs);
+        // Unattended, nobody stops it: the wait has an end, counted by the clock.
+        if (view_.Background() && std::chrono::steady_clock::now() - recordingCheckStart_ >=
+                                      std::chrono::milliseconds(view_.recordingWaitMs)) {
+          view_.StopBeforeMeasuring("the recording did not stop");
+          OnCancel();
+        } else {
+          SetTimer(kTimerRecording, kRecordingCheckMs);
+        }
+      } else if (!view_.TakeTurn()) {
+        OnCancel();  // another test measures: this one changes nothing and ends
       } else {
         view_.StartSnapshot().Take();
         FinishWizard();

@@ -53,6 +53,7 @@ class CWizardPage : public CDialog {
   CStatic m_message;
   uint32_t ticks_ = 0;
   std::chrono::steady_clock::time_point passStart_{};
+  std::chrono::steady_clock::time_point recordingCheckStart_{};
   std::vector<uint32_t> passChannels_;  // the channel indices of the pass being calculated
   bool morePasses_ = false;             // the next pass is set up
   uint32_t calculationIndex_ = 0;       // into passChannels_

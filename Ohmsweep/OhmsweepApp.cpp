@@ -7,7 +7,9 @@
 #include "instlib/client/Attach.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzInstance.h"
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/kernel/Log.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <ctime>
@@ -24,11 +26,30 @@ std::unique_ptr<CInstanceChecker> g_checker;
 CAppOhmsweep::CAppOhmsweep() = default;
 CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
 
-void CAppOhmsweep::NotRun(const char* why) {
-  if (!words_.background) return;
-  runFailed_ = true;
-  const std::string text = ohmsweep::NotMeasuredSummaryText(ohmsweep::LocalNow(), why);
-  WriteGlobalProfileString("Summary", "Impedance", text.c_str());
+void CAppOhmsweep::NotRun(const std::string& why, const char* before) {
+  if (!words_.Unattended()) return;
+  std::string line = before ? before : "";
+  if (!line.empty()) line += ' ';
+  if (words_.background) {
+    const std::tm now = ohmsweep::LocalNow();
+    WriteGlobalProfileString("Summary", "Impedance", ohmsweep::NotMeasuredSummaryText(now, why).c_str());
+    ohmsweep::AppendToSuiteLog(ohmsweep::OhmsweepStore(*this),
+                               ohmsweep::LogLineText(now, ohmsweep::NotMeasuredSentence(why) + "\r\n"));
+    line += ohmsweep::NotMeasuredSentence(why);
+  } else {
+    line += ohmsweep::SwitchCheckNotRunSentence(why);
+  }
+  RefuseUnattendedStart(line);
+}
+
+bool CAppOhmsweep::AnotherTestMeasures() {
+  CString type;
+  GetGlobalProfileString(type, "", "ImpedanceType", "Halvix");
+  if (!words_.Unattended() || (words_.special && std::string(type) != "PatientCable")) return false;
+  const std::string holder = qzTestTurnHolder(unsigned(GetInstance()));
+  if (holder.empty()) return false;
+  NotRun(qzTestRunningText(holder));
+  return true;
 }
 
 bool CAppOhmsweep::Attach() {
@@ -54,7 +75,10 @@ BOOL CAppOhmsweep::InitInstance() {
   GetAppMutexName(mutexName);
   if (words_.special) {
     g_previous = std::make_unique<CInstanceChecker>((mutexName + "prev").c_str());
-    if (g_previous->IsAnotherInstanceRunning()) return FALSE;
+    if (g_previous->IsAnotherInstanceRunning()) {
+      NotRun("another copy of it is running");
+      return FALSE;
+    }
   }
   g_checker = std::make_unique<CInstanceChecker>(mutexName.c_str());
   if (g_checker->IsAnotherInstanceRunning()) {
@@ -62,10 +86,11 @@ BOOL CAppOhmsweep::InitInstance() {
     return FALSE;
   }
   if (!Attach()) {
-    NotRun("the main program's instance could not be opened");
+    NotRun("the main program's instance could not be opened", kAttachFailedText);
     return FALSE;
   }
   attached_ = true;
+  if (AnotherTestMeasures()) return FALSE;
   if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) {
     qzRaiseRecordingBlock(status);
     blockRaised_ = true;
@@ -73,6 +98,7 @@ BOOL CAppOhmsweep::InitInstance() {
   auto frame = std::make_unique<CMainFrame>(*this, words_);
   if (!frame->CreateFrame()) {
     NotRun("its window could not be made (see the log file)");
+    MarkStartRefused();
     return FALSE;
   }
   m_pFrame = frame.release();  // the event loop ends when the window is gone
@@ -93,8 +119,13 @@ void CAppOhmsweep::LowerRecordingBlock() {
 
 int CAppOhmsweep::ExitInstance() {
   CloseOnTerminationSignals({});
+  std::string notDone;  // what an unattended run did not do, once nothing more can happen to it
   if (m_pFrame) {
-    if (m_pFrame->GetView() && m_pFrame->GetView()->RunFailed()) runFailed_ = true;
+    if (m_pFrame->GetView()) {
+      notDone = m_pFrame->GetView()->NotDoneSentence();
+      // Another test measured: this one changed nothing, as a start that was refused.
+      if (m_pFrame->GetView()->Session().Refused()) MarkStartRefused();
+    }
     if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
     delete m_pFrame;
     m_pFrame = nullptr;
@@ -106,5 +137,7 @@ int CAppOhmsweep::ExitInstance() {
   g_checker.reset();
   g_previous.reset();
   const int status = COvoApp::ExitInstance();
-  return status == 0 && runFailed_ ? kExitRunFailed : status;
+  if (notDone.empty()) return status;
+  platform::LogError("Ohmsweep", "%s", notDone.c_str());
+  return status != 0 ? status : kExitRunFailed;
 }

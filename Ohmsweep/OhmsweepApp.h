@@ -2,10 +2,15 @@
 // The impedance program's application: one copy per instance (a "special" check also
 // keeps out a later normal copy), attached to the main program's instance, holding the
 // instance's recording block while it runs. "special" and "background" run unattended:
-// hidden, asking nothing; one that fails by itself ends with kExitRunFailed.
+// hidden, asking nothing. One that did not do its work says why in one line on standard
+// error: one that could not start (or found another electrode test measuring, and
+// changed nothing) ends with kExitStartRefused, one that did not measure (or, a "special"
+// check, did not check) with kExitRunFailed.
 
 #include "Ohmsweep/core/RunSession.h"
 #include "instlib/app/OvoApp.h"
+
+#include <string>
 
 class CMainFrame;
 
@@ -21,8 +26,13 @@ class CAppOhmsweep : public COvoApp {
  private:
   bool Attach();
   void LowerRecordingBlock();
-  // A background start that cannot measure says so in the summary the main program reads.
-  void NotRun(const char* why);
+  // An unattended start that cannot run says so: a background run in the summary the
+  // main program reads and the log file, and every one on standard error (the sentence,
+  // after `before`).
+  void NotRun(const std::string& why, const char* before = nullptr);
+  // Unattended, a run that would change the channels while another test measures does
+  // not start (a "special" check of a head-stage changes none).
+  bool AnotherTestMeasures();
   // SIGTERM or SIGINT: the view ends its run without questions and the program closes.
   // The window layer runs it once the boxes open have gone and the main window exists.
   void EndOnSignal();
@@ -30,6 +40,5 @@ class CAppOhmsweep : public COvoApp {
   ohmsweep::RunWords words_;
   bool attached_ = false;
   bool blockRaised_ = false;
-  bool runFailed_ = false;
   CMainFrame* m_pFrame = nullptr;
 };

@@ -75,12 +75,16 @@ void CViewOhmsweep::CloseProgram() {
   if (CWnd* frame = GetParent()) frame->PostMessage(WM_CLOSE);
 }
 
-bool CViewOhmsweep::RunFailed() const {
-  if (!words_.Unattended()) return false;
-  // Values measured and kept nowhere are lost, however the run then ended.
-  if (words_.background && session_->ValuesLost()) return true;
-  if (endedFromOutside_) return false;
-  return switchCheckFailed_ || (words_.background && session_->SummaryFailed());
+bool CViewOhmsweep::RunFailed() const { return !NotDoneSentence().empty(); }
+
+std::string CViewOhmsweep::NotDoneSentence() const {
+  if (words_.special) {
+    if (switchChecked_) return {};
+    return ohmsweep::SwitchCheckNotRunSentence(!switchCheckWhy_.empty() ? switchCheckWhy_
+                                               : endedFromOutside_      ? "the program was ended"
+                                                                        : "the check did not finish");
+  }
+  return words_.background ? session_->NotDoneSentence() : std::string();
 }
 
 LRESULT CViewOhmsweep::OnDataThread(WPARAM code, LPARAM) {
@@ -103,8 +107,12 @@ void CViewOhmsweep::OnTimer(UINT_PTR id) {
     KillTimer(kTimerStart);
     StartUp();
   } else if (id == kTimerSwitchCheck) {
-    if (qzIsRecording()) CloseProgram();
-    else CheckSwitchMode(false);
+    if (!qzIsRecording()) {
+      CheckSwitchMode(false);
+      return;
+    }
+    switchCheckWhy_ = "a recording began";
+    CloseProgram();
   } else {
     CloseProgram();
   }
@@ -112,8 +120,12 @@ void CViewOhmsweep::OnTimer(UINT_PTR id) {
 
 void CViewOhmsweep::StartUp() {
   if (words_.special) {
-    if (qzIsRecording()) CloseProgram();
-    else CheckSwitchMode(true);
+    if (!qzIsRecording()) {
+      CheckSwitchMode(true);
+      return;
+    }
+    switchCheckWhy_ = "a recording runs";
+    CloseProgram();
     return;
   }
   if (RunWizard({ohmsweep::kPageRecording}) == WizardEnd::kCancelled) {
@@ -153,13 +165,16 @@ CViewOhmsweep::WizardEnd CViewOhmsweep::RunWizard(std::vector<uint32_t> pages) {
 }
 
 void CViewOhmsweep::RunMeasurementWizard() {
-  session_->BeginRun(ohmsweep::LocalNow());
+  session_->BeginRun();
   for (uint32_t index = 0; Cell(index); ++index) Cell(index)->Invalidate();
   const std::vector<uint32_t> pages =
       session_->Choice().patientCable
           ? std::vector<uint32_t>{ohmsweep::kPageImpedanceSwitch, ohmsweep::kPageReference, ohmsweep::kPageCollect}
           : std::vector<uint32_t>{ohmsweep::kPageHeadstageToImpedance, ohmsweep::kPageHeadstageCollect};
   const WizardEnd end = RunWizard(pages);
+  if (session_->Refused() && !words_.Unattended())
+    Tell(qzTestRunningText(session_->RefusedBy()) + ".  Ohmsweep cannot test beside it: start it again once " +
+         session_->RefusedBy() + " has ended.");
   const ohmsweep::RunOutcome outcome = end == WizardEnd::kFinished ? ohmsweep::RunOutcome::kCompleted
                                        : session_->FailReason().empty() ? ohmsweep::RunOutcome::kCancelled
                                                                         : ohmsweep::RunOutcome::kFailed;
@@ -174,6 +189,9 @@ void CViewOhmsweep::RunMeasurementWizard() {
 // taken is put back also when no closing wizard runs (the first, taken before a run
 // changed anything; else the switch check's).
 void CViewOhmsweep::RestoreDirectly() {
+  // The instrument went with the main program: nothing can go back, and the settings are
+  // the new instance's (its creator removes what this one kept).
+  if (dataThread_.MainProgramGone()) return;
   if (session_->HasFirstSnapshot()) {
     session_->RestoreFirstSnapshot();
     if (disableBad_) DisableSelected();  // the restore switched the bad channels on again
@@ -208,6 +226,12 @@ bool CViewOhmsweep::QueryClose() {
     return true;
   }
   if (!session_->HasFirstSnapshot()) return true;
+  // Nobody answered the run's question: nobody is there to answer the closing one, nor
+  // has anybody switched the head-stage (the measuring never began).
+  if (words_.Unattended() && session_->OperatorAbsent()) {
+    RestoreDirectly();
+    return true;
+  }
   std::vector<uint32_t> pages;
   if (!session_->Choice().patientCable) {
     hold = true;
@@ -276,6 +300,12 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
   impedance::ImpedanceMeasurement& measurement = session_->Measurement();
   if (start) {
     if (session_->Choice().patientCable) {
+      // The reference channel changes for the check: not under another test's measurement.
+      if (const std::string refused = session_->TakeTestTurn(); !refused.empty()) {
+        switchCheckWhy_ = refused;
+        CloseProgram();
+        return;
+      }
       session_->TakeSecondSnapshot();
       session_->NoteChannelsChanged();
       qzSetAinpSamplingPreset(measurement.ReferenceChannel(), impedance::kReferencePreset);
@@ -296,11 +326,12 @@ void CViewOhmsweep::CheckSwitchMode(bool start) {
     KillTimer(kTimerSwitchCheck);
     session_->RestoreSecondSnapshot();
     session_->WriteLogText("the switch check got no data and ended without a result\r\n", ohmsweep::LocalNow());
-    switchCheckFailed_ = true;
+    switchCheckWhy_ = "it got no data";
     CloseProgram();
     return;
   }
   KillTimer(kTimerSwitchCheck);
+  switchChecked_ = true;
   if (session_->Choice().patientCable) {
     const double rms = measurement.MeasureChannelRms(measurement.ReferenceChannel());
     session_->RestoreSecondSnapshot();
@@ -381,6 +412,7 @@ void CViewOhmsweep::MapAnnounced(const std::string& path) { OnMapFilePacket(path
 void CViewOhmsweep::MainProgramGone() {
   dataThread_.Stop();
   terminating_ = true;  // nobody is asked anything more: the program ends
+  if (switchCheckWhy_.empty()) switchCheckWhy_ = kMainProgramGoneText;
   if (wizard_)
     wizard_->EndFailed(kMainProgramGoneText);
   else

@@ -42,10 +42,13 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   // questions, putting the configuration back.
   void Terminate();
   bool Terminating() const { return terminating_; }
-  // An unattended run failed by itself: not measured, or the switch check got no data.
-  // A run ended from outside (a signal, the close box) did what it was asked, unless
-  // the values it had measured were kept nowhere: then it has failed however it ended.
+  // An unattended run did not do its work, however it ended (by itself, a signal, the
+  // close box, the main program gone): a background run measured nothing or kept its
+  // values nowhere; a "special" check never got to say whether a switch is left in
+  // impedance mode. An attended run never fails: its operator saw how it went.
   bool RunFailed() const;
+  // Why, in one sentence (empty when the run did its work).
+  std::string NotDoneSentence() const;
   void OnOptions();
   void OnSaveValues();
   bool OnViewCommand(UINT id);
@@ -96,7 +99,8 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   bool terminating_ = false;
   bool closingItself_ = false;     // the program asked its own window to close
   bool endedFromOutside_ = false;  // a signal or the close box ended it
-  bool switchCheckFailed_ = false;
+  bool switchChecked_ = false;     // the "special" check said whether a switch is left in impedance mode
+  std::string switchCheckWhy_;     // why it did not
   bool disableBad_ = false;  // the bad channels are switched off again after a restore
   CGridValueLook valueLook_;
   DECLARE_MESSAGE_MAP()

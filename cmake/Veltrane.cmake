@@ -5,16 +5,21 @@ set(VELTRANE_INCLUDE_ROOT ${CMAKE_SOURCE_DIR})
 
 include(GoogleTest)
 
-# veltrane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK <name>])
-# A GoogleTest program in build/tests, registered with CTest test by test, run on
-# Qt's offscreen platform. Each test gives itself a private shared-memory namespace
-# and settings folder (platform/kernel/testing/TestEnvironment.h), so tests run in parallel;
-# tests that need something of the machine that cannot be made private (a fixed port) name
-# it as their RESOURCE_LOCK, and CTest runs them one at a time.
+# veltrane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK <name>]
+# [TIMEOUT <seconds>]) A GoogleTest program in build/tests, registered with CTest test by
+# test, run on Qt's offscreen platform. Each test gives itself a private shared-memory
+# namespace and settings folder (platform/kernel/testing/TestEnvironment.h), so tests run
+# in parallel; tests that need something of the machine that cannot be made private (a
+# fixed port) name it as their RESOURCE_LOCK, and CTest runs them one at a time. A test
+# may take 300 seconds, or the TIMEOUT of a program whose tests wait out a program's own
+# longer limit.
 function(veltrane_add_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   _veltrane_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
-  set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
   # End-to-end tests run whole programs beside the main program for tens of seconds: CTest
   # starts them first, so that none of them is left to run alone at the end.
   if(name MATCHES "_program_tests$")

@@ -6,18 +6,43 @@
 #include "instlib/qzRings.h"
 #include "instlib/qzSlot.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Names.h"
 
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
 
 std::string KeptKind(unsigned instance) { return platform::InstanceName("qzUserSettings", instance); }
+
+std::string TurnName(unsigned instance) { return platform::InstanceName("qzElectrodeTestAppMutex", instance); }
+
+// What the turn's file says while whoever looks sends back what ended tests kept.
+constexpr std::string_view kGivingBack = "(settings of ended tests going back)";
+// How long a test waits for such a look to end before it takes the turn.
+constexpr auto kGivingBackWait = std::chrono::seconds(10);
+
+// The turns this process has, by instance.
+std::atomic<int> gTurnsTaken[qzMAX_INSTANCES];
+
+// The turn for a look at what ended tests kept: held by this process already, or had for
+// the look (not held when somebody else has it).
+bool TurnForGivingBack(unsigned instance, platform::ProcessLock& momentary) {
+  if (instance < qzMAX_INSTANCES && gTurnsTaken[instance] > 0) return true;
+  const std::string name = TurnName(instance);
+  if (platform::IsLockHeld(name)) return false;
+  momentary = platform::ProcessLock::Acquire(name);
+  if (!momentary.held()) return false;
+  momentary.WriteContent(kGivingBack);
+  return true;
+}
 
 // "qzUserSettings 1 <generation>\n" (the creation of the instance the copy came from),
 // then the settings as they lie in memory.
@@ -156,16 +181,74 @@ bool qzSettingsKeeper::Keep(const qzCFGBUFF& user, const std::vector<qzSwitchedO
   return static_cast<bool>(record_);
 }
 
+qzTestTurn::~qzTestTurn() {
+  if (lock_.held() && slotInstance_ < qzMAX_INSTANCES) --gTurnsTaken[slotInstance_];
+}
+
+bool qzTestTurn::Take(const std::string& program, unsigned instance, std::string* holder) {
+  if (taken_) return true;
+  const qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return false;
+  const std::string name = TurnName(slot->instance);
+  const auto deadline = std::chrono::steady_clock::now() + kGivingBackWait;
+  std::string content;
+  for (;;) {
+    platform::LockResult result = platform::LockResult::Failed;
+    lock_ = platform::ProcessLock::Acquire(name, &result);
+    if (lock_.held()) {
+      lock_.WriteContent(program);
+      slotInstance_ = slot->instance;
+      if (slotInstance_ < qzMAX_INSTANCES) ++gTurnsTaken[slotInstance_];
+      taken_ = true;
+      return true;
+    }
+    if (result != platform::LockResult::HeldElsewhere) {
+      platform::LogWarning(program.c_str(), "the test turn %s is unavailable: the test runs unguarded", name.c_str());
+      taken_ = true;
+      return true;
+    }
+    // Just taken (its holder has not named itself yet), or a look sending back what ended
+    // tests kept: it ends soon.
+    content = platform::ReadLockContent(name);
+    if ((!content.empty() && content != kGivingBack) || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (holder) *holder = content.empty() || content == kGivingBack ? "another electrode test" : content;
+  return false;
+}
+
+std::string qzTestTurnHolder(unsigned instance) {
+  const qzSlot* slot = qzSlotOf(instance);
+  if (!slot) return {};
+  const std::string name = TurnName(slot->instance);
+  if (!platform::IsLockHeld(name)) return {};
+  // A holder that has not named itself yet has only just taken it: its change comes later.
+  const std::string content = platform::ReadLockContent(name);
+  return content == kGivingBack ? std::string() : content;
+}
+
+std::string qzTestRunningText(const std::string& holder) {
+  return holder + " is testing the electrodes of this instance";
+}
+
 int qzGiveBackSettingsOfEndedTests(unsigned instance, std::vector<qzUserSettings>* kept) {
   const qzSlot* slot = qzSlotOf(instance);
   if (!slot) return 0;
   const uint64_t generation = slot->generation;
+  // Never under a test that measures: what ended tests kept waits for the turn, which is
+  // taken only when there is something to send back.
+  platform::ProcessLock momentary;
+  std::optional<bool> turn;
+  const auto mayGiveBack = [&] {
+    if (!turn) turn = TurnForGivingBack(slot->instance, momentary);
+    return *turn;
+  };
   int sentBack = 0;
   const auto giveBack = [&](platform::HeldRecord& record, const std::string& text) {
     const std::unique_ptr<qzUserSettings> settings = SettingsOf(text, generation);
     if (!settings) return;  // an earlier creation's: removed unsent
     if (kept) kept->push_back(*settings);
-    if (SendBackOrLeave(*settings, instance))
+    if (mayGiveBack() && SendBackOrLeave(*settings, instance))
       ++sentBack;
     else
       record.LetGo();  // for the next look

@@ -19,12 +19,23 @@
 // earlier creation (the main program ended or was killed since) is removed unsent: the
 // instrument of that creation is gone with it, and the settings the new one started
 // with (its defaults, or a configuration the main program loaded) are the user's now.
+//
+// One test at a time changes the channels of an instance: a second one beside it would
+// measure with the first one's settings, and one's settings sent back would undo the
+// other's measurement under it. A test takes the instance's turn (qzTestTurn) before it
+// copies the configuration for its first change and holds it until it ends; one that
+// finds the turn taken changes nothing and names the test that has it. What ended tests
+// kept goes back only with the turn too: by the test that has it, or by whoever looks
+// while nobody has it.
 
 #include "instlib/qzConfigImage.h"
 #include "platform/kernel/HeldRecord.h"
 
+#include "platform/kernel/ProcessLock.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The settings a test sends back: the channel records and adaptive filters of a copy of
@@ -84,8 +95,41 @@ class qzSettingsKeeper {
   platform::HeldRecord record_;
 };
 
+// The turn of the instance open here as `instance` to change its channels for a test: a
+// lock held from Take until the object goes (the kernel drops it however its holder
+// ends), "qzElectrodeTestAppMutex" with the instance number for instances 1 to 3, whose
+// file names its holder.
+class qzTestTurn {
+ public:
+  qzTestTurn() = default;
+  ~qzTestTurn();
+  qzTestTurn(const qzTestTurn&) = delete;
+  qzTestTurn& operator=(const qzTestTurn&) = delete;
+
+  // Takes the turn for `program`: true when this process has it (now or before). False
+  // when another test has it, whose name (or "another electrode test") is then in
+  // `holder`. What ended tests kept going back at this moment is waited for, a few
+  // seconds at most. A turn that cannot be had for another reason (no runtime folder)
+  // lets the test run unguarded.
+  bool Take(const std::string& program, unsigned instance, std::string* holder = nullptr);
+  bool Taken() const { return taken_; }
+
+ private:
+  platform::ProcessLock lock_;
+  bool taken_ = false;
+  unsigned slotInstance_ = 0;
+};
+
+// The test that has the turn of the instance open here as `instance` now; empty when
+// nobody has it (or it only sends back what ended tests kept, or has only just taken it
+// and not named itself yet).
+std::string qzTestTurnHolder(unsigned instance);
+// "Crosstalk is testing the electrodes of this instance": why another test changes nothing.
+std::string qzTestRunningText(const std::string& holder);
+
 // Sends back the settings kept by tests of the instance open here as `instance` that have
-// ended, and removes the records of earlier creations unsent. A record whose requests the
+// ended, and removes the records of earlier creations unsent. Nothing goes back while a
+// test of another process has the turn (the records stay for the next look). A record whose requests the
 // transmit ring refuses stays, and the next look sends it again (nothing more of it is
 // tried after a refusal, so a look never waits long on a stalled instrument). When `kept` is given,
 // it receives the settings of every record of this creation seen (of ended tests and of

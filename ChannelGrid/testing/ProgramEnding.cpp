@@ -359,7 +359,12 @@ bool ReachMoment(Moment moment, const ConfigImageCopy& original, uint32_t measur
     case Moment::kMeasuring:
       return PollUntil([&] { return GroupLength(5) == measured; }, 60000);
     case Moment::kRestoring:
-      return PollUntil([&] { return !Summary(summaryEntry).empty(); }, 120000);
+      return PollUntil(
+          [&] {
+            const std::string summary = Summary(summaryEntry);
+            return !summary.empty() && summary.find("the test did not finish") == std::string::npos;
+          },
+          120000);
     case Moment::kItsEnd:
       return true;
   }

@@ -90,7 +90,8 @@ std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeout
 // The moments of a measuring run at which a test ends it: once it holds recording back,
 // once the instrument has taken the first of the measurement's settings, once the channels
 // measured are in sample group 5, once the run has stored its summary under
-// `summaryEntry` (the settings go back then), or never (it is left to its end).
+// `summaryEntry` (the settings go back then; a background run stores one that says the
+// test did not finish as it starts), or never (it is left to its end).
 enum class Moment { kStartUp, kPreparing, kMeasuring, kRestoring, kItsEnd };
 // "while starting", ..., "left to its end".
 const char* NameOf(Moment moment);

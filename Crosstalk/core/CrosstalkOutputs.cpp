@@ -41,6 +41,11 @@ void CrosstalkOutputs::WriteSummary(const std::string& text) const {
   profile_.WriteGlobalProfileString("Summary", "Crosstalk", text.c_str());
 }
 
+void CrosstalkOutputs::WriteNotRun(const std::tm& now, const std::string& why) const {
+  WriteSummary(NotRunSummaryText(now, why));
+  WriteLogLine(NotRunLogLineText(now, why));
+}
+
 bool CrosstalkOutputs::WriteDiagnosticsReport(const std::tm& now, const std::string& report) const {
   const std::string path = DiagnosticsReportPath(now);
   if (WriteReport(path, report)) return true;

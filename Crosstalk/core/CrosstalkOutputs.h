@@ -23,6 +23,8 @@ class CrosstalkOutputs {
   bool WriteReport(const std::string& path, const std::string& text) const;
   void WriteLogLine(const std::string& line) const;
   void WriteSummary(const std::string& text) const;
+  // A run that could not measure: the summary and the log line say why.
+  void WriteNotRun(const std::tm& now, const std::string& why) const;
   // The diagnostics report of a background run; a failure is written to the log file.
   bool WriteDiagnosticsReport(const std::tm& now, const std::string& report) const;
   // On "mindara" carts (any case) only: the report at the patient's archive path. An

@@ -112,8 +112,17 @@ std::string SummaryText(const std::tm& now, const RunCounts& counts) {
 }
 
 std::string NotRunSummaryText(const std::tm& now, const std::string& why) {
-  return "Crosstalk Summary" + Time(now, "\r\n  The Crosstalk tool was last run %m/%d/%Y at %H:%M:%S") +
-         "\r\n  The Crosstalk tool could not run: " + why + ".";
+  return "Crosstalk Summary" + Time(now, "\r\n  The Crosstalk tool was last run %m/%d/%Y at %H:%M:%S") + "\r\n  " +
+         NotRunSentence(why);
+}
+
+std::string NotRunSentence(const std::string& why) { return "The Crosstalk tool could not run: " + why + "."; }
+
+std::string IncompleteSentence(const std::string& why, const RunCounts& counts) {
+  std::string text = "The Crosstalk run is incomplete:";
+  if (!why.empty()) text += " " + why + ".";
+  if (const std::string notMeasured = NotMeasuredSentence(counts); !notMeasured.empty()) text += " " + notMeasured;
+  return text;
 }
 
 std::string LogLineText(const std::tm& now, int kind, const RunCounts& counts) {

@@ -29,6 +29,13 @@ std::string SummaryText(const std::tm& now, const RunCounts& counts);
 std::string NotWholeText(uint32_t breaks);
 // The summary of a run that could not measure, and why.
 std::string NotRunSummaryText(const std::tm& now, const std::string& why);
+// "The Crosstalk tool could not run: <why>.": the summary's last sentence, and what a
+// background run that measured nothing says on standard error.
+std::string NotRunSentence(const std::string& why);
+// "The Crosstalk run is incomplete: <why>. 240 channels were not measured: 273-512.":
+// what a background run that measured only part of its channels says on standard error
+// (`why` may be empty).
+std::string IncompleteSentence(const std::string& why, const RunCounts& counts);
 // The log file's line of `kind` (a run's line names the channels it did not measure);
 // any other kind gives the time and the program only.
 std::string LogLineText(const std::tm& now, int kind, const RunCounts& counts);

@@ -2,12 +2,13 @@
 // its simulated instrument (a process of its own, as on the desktop): whatever the moment
 // (starting, while the instrument takes the measurement's settings, while it measures,
 // while the settings go back) and whatever the ending (SIGTERM, SIGINT, the close box),
-// the program ends by itself with status 0 and leaves every record of the instance's
-// configuration as it was before it started, labels byte for byte, with no recording
-// block and no single-copy guard left. A background run never asks anything (a map whose
-// entries carry names keeps the instrument's names, and the log says so), and one that
-// starts while the instrument is still taking what the last run sent back leaves that in
-// place. Killed, it leaves the channels to whoever finds it gone, who puts them back.
+// the program ends by itself and leaves every record of the instance's configuration as
+// it was before it started, labels byte for byte, with no recording block and no
+// single-copy guard left. Its status is 0, but for a background run that had not measured
+// every channel yet: that one did not do its work, says so and ends with status 1. A background run never asks anything
+// (a map whose entries carry names keeps the instrument's names, and the log says so), and one that starts while the
+// instrument is still taking what the last run sent back leaves that in place. Killed, it leaves the channels to
+// whoever finds it gone, who puts them back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -91,9 +92,22 @@ TEST(CrosstalkProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
       ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
     }
     EXPECT_TRUE(grid::testing::EndProgram(*program, c.ending, "Crosstalk"));
-    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(0)) << "it did not end by itself";
+    const std::optional<int> status = grid::testing::WaitForEndOrKill(*program, 60000);
+    EXPECT_TRUE(status) << "it did not end by itself: " << Summary();
+    // A run the ending came too late for (the test may be held up on a loaded machine)
+    // measured every channel; any other background run did not do its work.
+    const std::string summary = Summary();
+    const bool whole = summary.find("Of the ") != std::string::npos &&
+                       summary.find("(run cancelled") == std::string::npos &&
+                       summary.find("not measured") == std::string::npos;
+    EXPECT_EQ(status.value_or(-1), c.background && !whole ? 1 : 0) << summary;
     if (c.background && c.moment != Moment::kRestoring) {
-      EXPECT_NE(Summary().find("(run cancelled"), std::string::npos) << "it ended by itself: " << Summary();
+      EXPECT_TRUE(whole || summary.find("could not run: the program was ended.") != std::string::npos ||
+                  summary.find("(run cancelled") != std::string::npos)
+          << "it ended by itself: " << summary;
+    }
+    if (c.moment == Moment::kRestoring) {
+      EXPECT_TRUE(whole) << summary;
     }
     if (c.anotherRunAtOnce) {
       EXPECT_EQ(grid::testing::RunAgainWhileHeld(*nexora, "Crosstalk", errors, blockBefore), std::optional<int>(0))

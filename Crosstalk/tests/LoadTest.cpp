@@ -4,8 +4,8 @@
 // It then reads the receive ring well behind the writer and many ticks at a time, so its
 // collections start anywhere within the simulated instrument's ticks instead of at their
 // first packets. The run must find what an idle machine finds, no crosstalk, or name the
-// channels it could not measure and say why (or, when it could measure none, say so and
-// end as failed).
+// channels it could not measure and say why, and end as failed (when it could measure none,
+// it says so).
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -59,22 +59,22 @@ TEST(CrosstalkUnderLoad, ARunHeldStillAgainAndAgainFindsNoCrosstalkBetweenIndepe
   // records within its time is said so, and the run ends as failed.
   const std::string summary = grid::testing::Summary("Crosstalk");
   EXPECT_EQ(summary.find("The following channels have crosstalk"), std::string::npos) << summary;
-  if (*status != 0) {
-    EXPECT_NE(summary.find("The Crosstalk tool could not run: the instruments did not deliver"), std::string::npos)
-        << "status " << *status << ": " << summary << grid::testing::ReadFile(errors);
+  if (summary.find("The Crosstalk tool could not run: the instruments did not deliver") != std::string::npos) {
+    EXPECT_NE(*status, 0) << summary;
     return;
   }
 
   // Every channel is tested or named as not measured (with the reason when its samples
-  // came, but not whole).
+  // came, but not whole); a run that left channels unmeasured has not done its work.
   std::smatch counted;
   ASSERT_TRUE(std::regex_search(summary, counted, std::regex("Of the ([0-9]+) channels tested, ([0-9]+) have")))
-      << summary;
+      << "status " << *status << ": " << summary << grid::testing::ReadFile(errors);
   std::smatch named;
   const bool anyNamed = std::regex_search(
       summary, named, std::regex("([0-9]+) channels? (was|were) not measured: [-0-9, ]+( \\(.+\\))?\\."));
   EXPECT_EQ(std::stoul(counted[1].str()) + (anyNamed ? std::stoul(named[1].str()) : 0), kChannels) << summary;
   EXPECT_EQ(counted[2].str(), "0") << "independent channels found crosstalking: " << summary;
+  EXPECT_EQ(*status, anyNamed ? 1 : 0) << summary << grid::testing::ReadFile(errors);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "instlib/client/ReceiveRingReader.h"
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzMessageRecords.h"
 #include "platform/kernel/Names.h"
@@ -24,6 +25,8 @@
 #include "utilities/testing/MainProgram.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -160,6 +163,44 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
   window->DestroyWindow();
 }
 
+// The main program's crosstalk test while an impedance test runs: the crosstalk run does
+// not start beside it and ends with a non-zero status. The main program takes the test as
+// ended all the same (it looks only at whether the process runs) and shows the summary
+// that says why it could not run.
+TEST(CrosstalkProgram, TheMainProgramShowsWhyItsCrosstalkRunCouldNotRunBesideAnotherTest) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  user.SetString("Software\\Veltrane\\GlobalSettings", "ImpedanceType", "Halvix");
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  auto& window = main.window;
+  // A head-stage run waits for its operator on its first page, with the channels set up
+  // for its measurement: it has the instance's turn to change them.
+  auto impedance = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/ohmsweep");
+  ASSERT_TRUE(impedance);
+  ASSERT_TRUE(PumpUntil([] { return qzTestTurnHolder(0) == "Ohmsweep"; }, 60000));
+
+  window->SetCrosstalkPending(true);
+  window->StartCrosstalkTest();
+  ASSERT_TRUE(window->Diagnostics().State() & nexora::kDiagCrosstalkRunning);
+  ASSERT_TRUE(PumpUntil([&] { return window->Diagnostics().State() & nexora::kDiagCrosstalkDone; }, 60000));
+  const std::string summary = Summary();
+  EXPECT_NE(summary.find("The Crosstalk tool could not run: Ohmsweep is testing the electrodes of this instance."),
+            std::string::npos)
+      << summary;
+  window->Diagnostics().SetSummaryDismissed(false);
+  window->UpdateSystemSummary();
+  ASSERT_TRUE(window->SummaryDialog());
+  EXPECT_NE(window->SummaryDialog()->GetDlgItem(nexora::IDC_SUMMARY_TEXT)->GetWindowText().find(summary),
+            std::string::npos);
+
+  ASSERT_EQ(::kill(impedance->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !impedance->IsRunning(); }, 60000));
+  impedance->Wait();
+  window->DestroyWindow();
+}
+
 // The report's channel lines: every line but the header's and a further partner's.
 std::vector<std::string> ChannelLines(const std::string& report) {
   std::vector<std::string> lines;
@@ -255,12 +296,17 @@ TEST(CrosstalkProgram, TheMainProgramReadsOnlyTheCrosstalkingChannelsOfASummaryT
             (std::vector<uint32_t>{3, 17}));
 }
 
+// A run that could not start: its status says so to whoever started it, as every
+// program's that cannot attach.
 TEST(CrosstalkProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
-  auto program = utilities::testing::StartProgram("Crosstalk", {"--background"});
+  auto program = utilities::testing::StartProgram("Crosstalk", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
-  EXPECT_EQ(program->Wait(), 0);
+  EXPECT_EQ(program->Wait(), 2);
   EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
+  EXPECT_EQ(grid::testing::ReadFile(env.folder() + "/errors"),
+            "Crosstalk: Unable to open the Nexora Application! The Crosstalk tool could not run: the main program's "
+            "instance could not be opened.\n");
 }
 
 }  // namespace

@@ -48,8 +48,14 @@ TEST(CrosstalkOnADisplay, ARunWithANamedMapAsksOnlyWhenAttendedAndSigtermEndsItE
   ASSERT_TRUE(background);
   EXPECT_TRUE(utilities::testing::WaitFor([&] { return !original.Differences().empty(); })) << "the run never began";
   EXPECT_TRUE(grid::testing::EndProgram(*background, Ending::kSigterm, "Crosstalk"));
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen), std::optional<int>(0))
-      << "SIGTERM did not end it";
+  // Ended before it measured every channel, the run did not do its work: status 1.
+  const std::optional<int> status = grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen);
+  EXPECT_TRUE(status) << "SIGTERM did not end it";
+  const std::string summary = grid::testing::Summary("Crosstalk");
+  const bool whole = summary.find("Of the ") != std::string::npos &&
+                     summary.find("(run cancelled") == std::string::npos &&
+                     summary.find("not measured") == std::string::npos;
+  EXPECT_EQ(status.value_or(-1), whole ? 0 : 1) << summary;
   const std::string log = grid::testing::ReadFile(grid::testing::LogFile());
   EXPECT_NE(log.find(grid::testing::RenameAnsweredNo("Crosstalk")), std::string::npos) << log;
 

@@ -271,6 +271,25 @@ TEST(CrosstalkWindow, ABackgroundCollectionThatNeverCompletesEndsAsFailed) {
             std::string::npos)
       << world.Summary();
   EXPECT_TRUE(world.View().Failed()) << "the program ends with the status of a failed run";
+  EXPECT_EQ(world.View().FinishBackgroundRun(),
+            "The Crosstalk tool could not run: the instruments did not deliver the samples within 2 seconds.");
+}
+
+// Unattended, nobody stops a recording that runs: the run waits for it an operator's time,
+// then ends by itself without changing anything, says why and ends as a run that did not
+// do its work.
+TEST(CrosstalkWindow, ABackgroundRunWaitsForARecordingToStopOnlySoLong) {
+  CrosstalkWorld world;
+  world.SetRecording(true);
+  world.Open(true);
+  ASSERT_TRUE(PumpUntil([&] { return world.PageIs(PageKind::Recording); }));
+  world.View().recordingWaitMs = 1500;
+  world.instance.DrainGlobal();
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 30000)) << "it waited on";
+  EXPECT_TRUE(world.instance.DrainGlobal().empty()) << "it changed nothing";
+  // As the program ends: the summary and the log say why, and so does its one line.
+  EXPECT_EQ(world.View().FinishBackgroundRun(), "The Crosstalk tool could not run: the recording did not stop.");
+  EXPECT_NE(world.Summary().find("could not run: the recording did not stop."), std::string::npos) << world.Summary();
 }
 
 // 280 channels, more than a sample group lists: three blocks (1-94, 95-187, 188-280)
@@ -290,6 +309,9 @@ TEST(CrosstalkWindow, ABackgroundRunWhoseLastPassNeverCompletesNamesTheChannelsI
   world.View().passTimeLimitMs = 2000;
   ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 120000)) << "ends by itself, after the restore";
   EXPECT_FALSE(world.View().Failed());
+  // It did not do all its work: the program ends non-zero and says so in one line.
+  EXPECT_EQ(world.View().FinishBackgroundRun(),
+            "The Crosstalk run is incomplete: 186 channels were not measured: 95-280.");
 
   const std::string summary = world.Summary();
   EXPECT_NE(summary.find("\r\n  Of the 94 channels tested, 2 have crosstalk which is 2.13%."

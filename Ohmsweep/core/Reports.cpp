@@ -92,11 +92,17 @@ std::string SummaryText(const std::tm& now, const RangeCount& count) {
 }
 
 std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why) {
-  return "Impedance Summary" + Format(now, "\r\n  The Impedance tool was last run %m/%d/%Y at %H:%M:%S") +
-         "\r\n  No impedances were measured: " + why + ".";
+  return "Impedance Summary" + Format(now, "\r\n  The Impedance tool was last run %m/%d/%Y at %H:%M:%S") + "\r\n  " +
+         NotMeasuredSentence(why);
 }
 
-std::string NothingSavedText(const std::string& why) { return "\r\n  Nothing was saved: " + why + "."; }
+std::string NotMeasuredSentence(const std::string& why) { return "No impedances were measured: " + why + "."; }
+
+std::string SwitchCheckNotRunSentence(const std::string& why) { return "The switch check did not run: " + why + "."; }
+
+std::string NothingSavedText(const std::string& why) { return "\r\n  " + NothingSavedSentence(why); }
+
+std::string NothingSavedSentence(const std::string& why) { return "Nothing was saved: " + why + "."; }
 
 std::string LogLineText(const std::tm& now, const std::string& event) {
   return Format(now, "%m/%d/%Y\t%H:%M:%S\t") + "Ohmsweep: " + event;

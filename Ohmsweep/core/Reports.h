@@ -49,9 +49,17 @@ std::string SummaryText(const std::tm& now, const RangeCount& count);
 // A run that measured nothing: the summary says why instead of reporting every
 // electrode out of range.
 std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why);
+// "No impedances were measured: <why>.": the last sentence of that summary, and the line
+// that says so in the log file and, unattended, on standard error.
+std::string NotMeasuredSentence(const std::string& why);
+// "The switch check did not run: <why>.": what a "special" check that could not say
+// whether a switch is left in impedance mode says on standard error.
+std::string SwitchCheckNotRunSentence(const std::string& why);
 // The sentence that follows the counts of a run whose values were kept nowhere:
-// "\r\n  Nothing was saved: " and why.
+// "\r\n  " and NothingSavedSentence.
 std::string NothingSavedText(const std::string& why);
+// "Nothing was saved: <why>.".
+std::string NothingSavedSentence(const std::string& why);
 
 enum LogKind { kLogLoadCritical = 0, kLogRanCalculation = 1 };
 // "%m/%d/%Y\t%H:%M:%S\tOhmsweep: " and the kind's event text.

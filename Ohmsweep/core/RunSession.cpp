@@ -210,6 +210,7 @@ bool RunSession::AnyChannelMeasured() const {
 }
 
 bool RunSession::PrepareNextPass() {
+  if (!TakeTestTurn().empty()) return false;
   if (!kept_.Keeps()) KeepSettings();  // a next pass changes channels
   if (!measurement_->PrepareNextPass()) return false;
   changed_ = true;
@@ -242,7 +243,7 @@ void RunSession::SwitchedOffAgain() {
   if (!changed_) kept_.Release();
 }
 
-void RunSession::BeginRun(const std::tm& now) {
+void RunSession::BeginRun() {
   const grid::GridChannels& channels = measurement_->Channels();
   for (uint32_t chan = 1; chan <= channels.total; ++chan)
     if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
@@ -251,7 +252,6 @@ void RunSession::BeginRun(const std::tm& now) {
   recordWritten_ = false;
   recordFailed_ = false;
   notSaved_.clear();
-  WriteLogLine(kLogRanCalculation, now);
 }
 
 void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
@@ -262,7 +262,17 @@ void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
     KeepValues(now);
   }
   WriteSummary(outcome, now);
-  WriteLogLine(kLogRanCalculation, now);
+  // The log says a run was made only for a run that measured.
+  if (outcome == RunOutcome::kCompleted)
+    WriteLogLine(kLogRanCalculation, now);
+  else
+    WriteLogText(NotMeasuredSentence(notMeasuredWhy_) + "\r\n", now);
+}
+
+std::string RunSession::NotDoneSentence() const {
+  if (!completed_) return NotMeasuredSentence(notMeasuredWhy_);
+  if (!notSaved_.empty()) return NothingSavedSentence(notSaved_);
+  return {};
 }
 
 // The places a run's values are due: the CSV record unless the operator opted out and,
@@ -325,9 +335,9 @@ void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
                                             settings_.calibration.maximum)) +
            (notSaved_.empty() ? std::string() : NothingSavedText(notSaved_));
   } else {
-    text = NotMeasuredSummaryText(now, outcome == RunOutcome::kCancelled || failReason_.empty()
-                                           ? std::string("the test was cancelled")
-                                           : "the test failed, " + failReason_);
+    notMeasuredWhy_ = outcome == RunOutcome::kCancelled || failReason_.empty() ? std::string("the test was cancelled")
+                                                                               : "the test failed, " + failReason_;
+    text = NotMeasuredSummaryText(now, notMeasuredWhy_);
   }
   store_.Profile().WriteGlobalProfileString("Summary", "Impedance", text.c_str());
 }
@@ -374,11 +384,13 @@ bool RunSession::LoadArrayRecord(const std::string& serial) {
   return true;
 }
 
-void RunSession::AppendToLog(const std::string& line) const {
-  const std::string file = MachinePath(store_.Global("Log File Name", "C:\\Veltrane\\Log\\"));
+void AppendToSuiteLog(const OhmsweepStore& store, const std::string& line) {
+  const std::string file = platform::MapFixedFolder(store.Global("Log File Name", "C:\\Veltrane\\Log\\"));
   platform::CreateDirectoryPath(file);
   AppendText(file, line);  // a log that cannot be written is not reported
 }
+
+void RunSession::AppendToLog(const std::string& line) const { AppendToSuiteLog(store_, line); }
 
 void RunSession::WriteLogLine(int kind, const std::tm& now) const { AppendToLog(LogLineText(now, kind)); }
 
@@ -393,8 +405,17 @@ void RunSession::StopRecording() {
   qzSendPacketToAllInstruments(&packet.header, 0);
 }
 
+std::string RunSession::TakeTestTurn() {
+  std::string holder;
+  if (turn_.Take("Ohmsweep", 0, &holder)) return {};
+  refusedBy_ = holder;
+  return qzTestRunningText(holder);
+}
+
 void RunSession::Restore(grid::ConfigSnapshot& snapshot) {
-  if (!snapshot.HasCopy()) return;
+  // A copy is sent back only by a test that took the turn: one that did not has changed
+  // nothing, and its copy would undo the settings of the test that has the turn.
+  if (!snapshot.HasCopy() || !turn_.Taken()) return;
   // The restore switches the operator's switched-off channels on until they go off again:
   // meanwhile the kept settings have them off.
   if (!switchedOff_.empty() && !kept_.Keeps()) KeepSettings();

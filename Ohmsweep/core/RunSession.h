@@ -49,6 +49,10 @@ class OhmsweepStore {
   const COvoProfile& profile_;
 };
 
+// Appends `line` to the suite's log file named by the shared setting "Log File Name" (its
+// folders made first); a log that cannot be written is not reported.
+void AppendToSuiteLog(const OhmsweepStore& store, const std::string& line);
+
 enum class RunOutcome { kCompleted, kCancelled, kFailed };
 
 class RunSession : public IWizardView {
@@ -96,12 +100,13 @@ class RunSession : public IWizardView {
   // False when a packet of the restore could not be sent (the message says so).
   bool RestoreFailed() const { return restoreFailed_; }
 
-  // A run: every positioned cell starts without values and the log gets its line.
-  void BeginRun(const std::tm& now);
+  // A run: every positioned cell starts without values.
+  void BeginRun();
   // The end of a run. A completed run sends the impedance packet and keeps its values at
   // once, before the closing wizard waits for the operator: the CSV record and, in the
-  // background, the archive. Then the summary and the log line. A cancelled or failed
-  // run sends and keeps nothing, and its summary says that no impedances were measured.
+  // background, the archive. Then the summary and the log line that says the run was
+  // made. A cancelled or failed run sends and keeps nothing, and its summary and its log
+  // line say that no impedances were measured, and why.
   void EndRun(RunOutcome outcome, const std::tm& now);
   // The last completed run's CSV record was due and could not be written.
   bool RecordFailed() const { return recordFailed_; }
@@ -117,6 +122,16 @@ class RunSession : public IWizardView {
   void WriteSummary(RunOutcome outcome, const std::tm& now);
   // The summary written last reports a failed run.
   bool SummaryFailed() const { return summaryFailed_; }
+  // What a background run that did not do its work says in one line: that no impedances
+  // were measured and why (as its summary says), or that nothing was saved. Empty when a
+  // run completed and its values were kept.
+  std::string NotDoneSentence() const;
+  // An unattended page that waited for the operator timed out: nobody is there, and the
+  // closing wizard asks nothing either.
+  bool OperatorAbsent() const { return operatorAbsent_; }
+  // Another test had the instance's turn to change the channels: this one changed nothing.
+  bool Refused() const { return !refusedBy_.empty(); }
+  const std::string& RefusedBy() const { return refusedBy_; }
   // The archive path written, or empty when none was (not a research cart, identifiers
   // missing or unfit for a file name, the file not writable).
   std::string WriteArchive(const std::tm& now) const;
@@ -141,7 +156,9 @@ class RunSession : public IWizardView {
   void TakeSecondSnapshot() override { second_.Take(); }
   void RestoreFirstSnapshot() override;
   void RestoreSecondSnapshot() override;
+  // Nothing changes without the turn (a page that changes the channels takes it first).
   void PrepareChannels(uint32_t channel) override {
+    if (!TakeTestTurn().empty()) return;
     NoteChannelsChanged();
     measurement_->PrepareChannels(channel);
   }
@@ -153,6 +170,10 @@ class RunSession : public IWizardView {
   bool PassMeasured() const override { return measurement_->PassMeasured(); }
   bool AnyChannelMeasured() const override;
   void SetCancelled() override { cancelled_ = true; }
+  void OperatorDidNotAnswer() override { operatorAbsent_ = true; }
+  // The turn is taken before the first copy of the configuration and held until the
+  // program ends: only a test that took it changed the channels and sends settings back.
+  std::string TakeTestTurn() override;
   uint32_t ReferenceChannel() const override { return measurement_->ReferenceChannel(); }
   uint32_t SecondReferenceChannel() const override { return measurement_->SecondReferenceChannel(); }
   double MeasuredReferenceRms() const override { return measurement_->MeasuredReferenceRms(); }
@@ -186,6 +207,10 @@ class RunSession : public IWizardView {
   bool recordFailed_ = false;
   std::string notSaved_;  // why a background run's values were kept nowhere; empty when kept
   bool summaryFailed_ = false;
+  std::string notMeasuredWhy_ = "the test did not finish";  // why the summary written last says nothing was measured
+  bool operatorAbsent_ = false;
+  qzTestTurn turn_;
+  std::string refusedBy_;
   bool restoreFailed_ = false;
   bool changed_ = false;
   std::string failReason_;

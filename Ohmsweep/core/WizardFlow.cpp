@@ -27,10 +27,21 @@ const char* PageText(uint32_t kind) {
 WizardPage::WizardPage(uint32_t kind, IWizardSheet& sheet, IWizardView& view, const PageLimits& limits)
     : kind_(kind), sheet_(sheet), view_(view), limits_(limits) {}
 
+bool WizardPage::ChangesChannels() const {
+  return kind_ == kPageImpedanceSwitch || kind_ == kPageRecordingSwitch || kind_ == kPageReference ||
+         kind_ == kPageCollect || kind_ == kPageHeadstageToImpedance;
+}
+
 void WizardPage::OnSetActive() {
   ticks_ = 0;
   sheet_.SetText(PageText(kind_));
   if (kind_ != kPageHeadstageCollect) sheet_.SetButtons(kButtonsNone);
+  if (ChangesChannels()) {
+    if (const std::string refused = view_.TakeTestTurn(); !refused.empty()) {
+      Fail(refused);
+      return;
+    }
+  }
   StartWatchdog();
   switch (kind_) {
     case kPageRecording:
@@ -79,11 +90,14 @@ void WizardPage::OnSetActive() {
   }
 }
 
+bool WizardPage::WaitsForOperator() const {
+  return kind_ == kPageRecording || kind_ == kPageHeadstageToImpedance || kind_ == kPageHeadstageToNormal ||
+         kind_ == kPageArrayInfo;
+}
+
 void WizardPage::StartWatchdog() {
   if (!limits_.unattended || kind_ == kPageRestore || kind_ == kPageHeadstageCollect) return;
-  const bool waitsForOperator = kind_ == kPageRecording || kind_ == kPageHeadstageToImpedance ||
-                                kind_ == kPageHeadstageToNormal || kind_ == kPageArrayInfo;
-  sheet_.SetTimer(kTimerWatchdog, waitsForOperator ? limits_.operatorTimeoutMs : limits_.checkTimeoutMs);
+  sheet_.SetTimer(kTimerWatchdog, WaitsForOperator() ? limits_.operatorTimeoutMs : limits_.checkTimeoutMs);
 }
 
 void WizardPage::OnTimer(uint32_t id) {
@@ -117,10 +131,14 @@ void WizardPage::OnTimer(uint32_t id) {
     case kTimerCollectLimit:
       EndHeadstagePass();
       break;
-    case kTimerWatchdog:
+    case kTimerWatchdog: {
+      // A page waiting for a recording to stop waits for its operator too.
+      if (WaitsForOperator()) view_.OperatorDidNotAnswer();
+      const std::string text = PageText(kind_);
       Fail(kind_ == kPageRecording ? "the recording did not stop"
-                                   : "the page \"" + std::string(PageText(kind_)) + "\" timed out");
+                                   : "the page \"" + text.substr(0, text.find('\n')) + "\" timed out");
       break;
+    }
     default: break;
   }
 }

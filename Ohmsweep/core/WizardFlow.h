@@ -94,6 +94,11 @@ class IWizardView {
   // Some channel has an impedance from this run.
   virtual bool AnyChannelMeasured() const = 0;
   virtual void SetCancelled() = 0;
+  // An unattended page waited for the operator until its time was up: nobody is there.
+  virtual void OperatorDidNotAnswer() {}
+  // Takes the instance's turn to change the channels (qzKeptSettings.h): empty once this
+  // test has it; else why not (another test measures), and the page changes nothing.
+  virtual std::string TakeTestTurn() { return {}; }
   virtual uint32_t ReferenceChannel() const = 0;
   virtual uint32_t SecondReferenceChannel() const = 0;
   // The reference RMS the last measurement of the reference channel gave.
@@ -132,6 +137,9 @@ class WizardPage {
   void Finish();
   void MeasureAgain();
   void StartWatchdog();
+  bool WaitsForOperator() const;
+  // The page's entry changes the channels (a copy of the configuration first).
+  bool ChangesChannels() const;
   void StartHeadstagePass();
   void EndHeadstagePass();
   // The last pass is done: unattended, a run that measured nothing has failed.

@@ -2,11 +2,13 @@
 // its simulated instrument (a process of its own, as on the desktop): whatever the moment
 // (starting, while the instrument takes the measurement's settings, while it measures)
 // and whatever the ending (SIGTERM, SIGINT, the close box), the program ends by itself
-// with status 0 and leaves every record of the instance's configuration as it was before
-// it started, labels byte for byte, with no recording block and no single-copy guard
-// left. The runs the main program starts ("--background", "--special") never ask
-// anything: with a map whose entries carry names the instrument's names stay, and the log
-// says so. Killed, it leaves the channels to whoever finds it gone, who puts them back.
+// and leaves every record of the instance's configuration as it was before it started,
+// labels byte for byte, with no recording block and no single-copy guard left. Its status
+// is 0, but for a background run ended before it measured: that one did not do its work,
+// says so and ends with status 1. The runs the main program starts ("--background",
+// "--special") never ask anything: with a map whose entries carry names the instrument's
+// names stay, and the log says so. Killed, it leaves the channels to whoever finds it
+// gone, who puts them back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -107,9 +109,13 @@ TEST(OhmsweepProgram, EndedAtAnyMomentItEndsAndLeavesEveryChannelAsItFoundIt) {
       EXPECT_TRUE(grid::testing::EndProgram(*program, *c.ending,
                                             c.patientCable ? "Ohmsweep - Patient Cable" : "Ohmsweep - Halvix Family"));
     }
-    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, c.ending ? 60000 : 120000), std::optional<int>(0))
-        << "it did not end by itself";
-    if (std::string(c.word) == "--background" && c.moment != Moment::kStartUp) {
+    const bool background = std::string(c.word) == "--background";
+    // A background run that measured (the ending came too late, the test held up on a
+    // loaded machine) did its work; any other did not.
+    const std::optional<int> status = grid::testing::WaitForEndOrKill(*program, c.ending ? 60000 : 120000);
+    EXPECT_EQ(status.value_or(-1), background && Summary().find("Of the ") == std::string::npos ? 1 : 0)
+        << "it did not end by itself, or not with its status: " << Summary();
+    if (background && c.moment != Moment::kStartUp) {
       EXPECT_NE(Summary().find(kNotMeasured), std::string::npos) << "it ended by itself: " << Summary();
     }
     if (c.anotherRunAtOnce) {

@@ -301,17 +301,19 @@ TEST_F(OhmsweepFrameTest, AProgramEndedBeforeItsStartOpensNoWizardAndCloses) {
   EXPECT_TRUE(PumpUntil([&] { return !frame->IsWindow(); }, 30000));
 }
 
-// Unattended, a page that times out fails the run: the program's status will say so. A
-// run ended from outside (a termination signal) did what it was asked and has not failed;
-// nor has an attended run that an operator could have answered.
-TEST_F(OhmsweepFrameTest, AnUnattendedRunThatTimesOutHasFailedOneEndedFromOutsideHasNot) {
+// Unattended, a run that measured nothing has failed however it ended: its page timed
+// out, or a termination signal ended it; the program's status will say so. An attended
+// run, whose operator saw how it went, has not. Once the head-stage page has timed out,
+// nobody is there: the close puts the channels back and asks nothing more (its closing
+// page would have waited as long again for nobody).
+TEST_F(OhmsweepFrameTest, AnUnattendedRunThatMeasuredNothingHasFailedHoweverItEnded) {
   struct Case {
     const char* name;
     bool background;
     bool endedFromOutside;
     bool failed;
   };
-  for (const Case& c : {Case{"timed out", true, false, true}, Case{"ended by a signal", true, true, false},
+  for (const Case& c : {Case{"timed out", true, false, true}, Case{"ended by a signal", true, true, true},
                         Case{"attended", false, false, false}}) {
     SCOPED_TRACE(c.name);
     ohmsweep::RunWords words;
@@ -327,6 +329,20 @@ TEST_F(OhmsweepFrameTest, AnUnattendedRunThatTimesOutHasFailedOneEndedFromOutsid
     if (c.endedFromOutside) signal.start(50);
     View().RunMeasurementWizard();
     EXPECT_EQ(View().RunFailed(), c.failed);
+    if (c.background && !c.endedFromOutside) {
+      // The run closes its program: no closing page opens.
+      bool wizardOpened = false;
+      QTimer guard;  // ends a wizard that opened, so the test reports it instead of waiting
+      QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+          wizardOpened = true;
+          modal->close();
+        }
+      });
+      guard.start(100);
+      EXPECT_TRUE(PumpUntil([&] { return !frame->IsWindow(); }, 30000));
+      EXPECT_FALSE(wizardOpened) << "the closing page asked nobody";
+    }
     Close();
   }
 }

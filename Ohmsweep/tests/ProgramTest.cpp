@@ -42,7 +42,8 @@ namespace {
 using platform::ui::testing::PumpUntil;
 
 constexpr uint32_t kLauncherOhmsweep = 10;
-constexpr int kRunFailed = 1;  // the status of an unattended run that failed
+constexpr int kRunFailed = 1;     // the status of an unattended run that failed
+constexpr int kStartRefused = 2;  // the status of one that could not start
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,10 +92,11 @@ TEST(OhmsweepProgram, TheMainProgramsImpedanceRunMeasuresWritesItsSummaryAndEnds
   // The channels' sampling is back as it was before the test changed it.
   EXPECT_TRUE(PumpUntil([&] { return image->chaninfo[0].smpgroup == groupBefore; }, 30000));
 
+  // The log says once that the run was made.
   CString logName;
   main.app.GetGlobalProfileString(logName, "", "Log File Name", "");
   const std::string log = Read(platform::MapFixedFolder(std::string(logName)));
-  EXPECT_NE(log.find("Ohmsweep: Ohmsweep ran calculation group!\r\n"), std::string::npos) << log;
+  EXPECT_EQ(grid::testing::CountOf(log, "Ohmsweep: Ohmsweep ran calculation group!\r\n"), 1u) << log;
 }
 
 TEST(OhmsweepProgram, ASpecialCheckEndsByItselfAndATerminatedRunLowersItsBlock) {
@@ -117,27 +119,36 @@ TEST(OhmsweepProgram, ASpecialCheckEndsByItselfAndATerminatedRunLowersItsBlock) 
   EXPECT_NE(Read(platform::MapFixedFolder(*logName)).find("Ohmsweep: WARNING!! Patient Cable Switch is in Impedance Mode"),
             std::string::npos);
 
-  // A headstage run in the background waits for the operator on its first page.
+  // A headstage run in the background waits for the operator on its first page. Ended
+  // there, it measured nothing: it says so in one line and ends with a non-zero status.
   platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings", "ImpedanceType", "Halvix");
-  auto waiting = utilities::testing::StartProgram("Ohmsweep", {"--background"});
+  const std::string errors = env.folder() + "/errors";
+  auto waiting = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(utilities::testing::WaitFor([] { return RecordingBlock() == 1; }));
   ASSERT_TRUE(utilities::testing::WaitFor([] { return platform::IsLockHeld("qzOhmsweepAppMutex"); }));
   EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherOhmsweep).empty());
   ASSERT_EQ(::kill(waiting->Pid(), SIGTERM), 0);
-  EXPECT_EQ(waiting->Wait(), 0);
+  EXPECT_EQ(waiting->Wait(), kRunFailed);
   EXPECT_EQ(RecordingBlock(), 0);
   EXPECT_NE(Summary().find("No impedances were measured: the test failed, the program was ended."), std::string::npos)
       << Summary();
+  EXPECT_EQ(grid::testing::ReadFile(errors),
+            "Ohmsweep: No impedances were measured: the test failed, the program was ended.\n");
   utilities::testing::EndMainProgram(*nexora);
 }
 
+// A run that could not start: its status says so to whoever started it, as every
+// program's that cannot attach.
 TEST(OhmsweepProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
-  auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"});
+  auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
-  EXPECT_EQ(program->Wait(), kRunFailed) << "the run failed";
+  EXPECT_EQ(program->Wait(), kStartRefused) << "the run could not start";
   EXPECT_NE(Summary().find("could not be opened"), std::string::npos) << Summary();
+  EXPECT_EQ(grid::testing::ReadFile(env.folder() + "/errors"),
+            "Ohmsweep: Unable to open the Nexora Application! No impedances were measured: the main program's "
+            "instance could not be opened.\n");
 }
 
 // The main program, ended however the test ends: a check that fails leaves nothing
@@ -268,17 +279,14 @@ class SamplesHeldBack {
   bool held_;
 };
 
-// The run has begun its measurement wizard: it logs that it runs the calculation.
-bool MeasurementWizardBegun() {
-  return grid::testing::ReadFile(grid::testing::LogFile()).find("Ohmsweep: Ohmsweep ran calculation group!") !=
-         std::string::npos;
-}
-
 // An operator cancels the run while it measures: the summary says nothing was measured,
 // so the run log gets no record of values, neither measured nor empty. The run shows
 // nothing of its measuring to another process, so the test holds the main program still
-// before Next starts the measuring: no samples reach it, and it cannot end before the
-// cancel, however late the cancel comes.
+// before the measurement begins: no samples reach it, and it cannot end before the
+// cancel, however late the cancel comes. The operator presses Next on every page until
+// the head-stage page has set the channels up (the settings it keeps for the user stand
+// beside the instance), then Next and Cancel: a press that reached the head-stage page
+// earlier only began the collecting that the cancel ends.
 TEST(OhmsweepProgram, AnAttendedRunCancelledWhileMeasuringWritesNoValuesToTheRunLog) {
   platform::testing::TestEnvironment env;
   HeadstageWithArrayPage();
@@ -289,30 +297,24 @@ TEST(OhmsweepProgram, AnAttendedRunCancelledWhileMeasuringWritesNoValuesToTheRun
   const int32_t blockBefore = RecordingBlock();
   auto program = utilities::testing::StartProgram("Ohmsweep");
   ASSERT_TRUE(program);
-
-  // Next on the array page, and on no page after it: the wizards are listed before the log
-  // is read, so a wizard pressed was open before the measurement wizard began, and no press
-  // reaches the head-stage page before the test holds the samples back.
-  ASSERT_TRUE(grid::testing::PollUntil(
-      [&] {
-        const std::vector<platform::WindowHandle> wizards = WizardsOf(program->Pid());
-        if (MeasurementWizardBegun() || !program->IsRunning()) return true;
-        for (platform::WindowHandle wizard : wizards)
-          platform::PostWindowMessage(wizard, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0);
-        return false;
-      },
-      120000));
-  // The head-stage page sets the channels up and offers Next, which leads to the measuring.
-  ASSERT_TRUE(grid::testing::PollUntil(
-      [&] { return grid::testing::GroupLength(impedance::kSampleGroup) == 32 || !program->IsRunning(); }, 120000));
-  ASSERT_TRUE(program->IsRunning());
-  const std::vector<platform::WindowHandle> measuring = WizardsOf(program->Pid());
-  ASSERT_EQ(measuring.size(), 1u);
+  ASSERT_TRUE(utilities::testing::WaitFor([&] { return RecordingBlock() > blockBefore || !program->IsRunning(); }));
 
   SamplesHeldBack held(*nexora.process);
   ASSERT_TRUE(held.Held());
+  const auto keeps = [&] { return !grid::testing::ObjectsNamed(env, "qzUserSettings").empty(); };
+  // Its copy of the configuration waits for the held main program a while first.
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        if (keeps() || !program->IsRunning()) return true;
+        PressNext(program->Pid());
+        return false;
+      },
+      120000));
+  ASSERT_TRUE(program->IsRunning());
+  const std::vector<platform::WindowHandle> measuring = WizardsOf(program->Pid());
+  ASSERT_EQ(measuring.size(), 1u);
   // A program takes the messages of one sender in the order they were posted: Next starts
-  // the measuring, and the cancel comes while it collects.
+  // the measuring (unless an earlier press did), and the cancel comes while it collects.
   ASSERT_TRUE(platform::PostWindowMessage(measuring[0], WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0));
   ASSERT_TRUE(grid::testing::PollUntil(
       [&] {
@@ -433,7 +435,9 @@ TEST_P(OhmsweepLastPage, ABackgroundRunKeepsItsValuesBeforeItOrSaysNothingWasSav
   ASSERT_NE(of, std::string::npos) << summary;
   const unsigned tested = unsigned(std::stoul(summary.substr(of + 7)));
   EXPECT_GT(tested, 0u) << summary;
-  EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
+  // Nothing asked; a run whose values were kept nowhere says so in one line.
+  EXPECT_EQ(grid::testing::ReadFile(errors),
+            c.runLogWritable ? "" : "Ohmsweep: Nothing was saved: the run log could not be written.\n");
   if (!c.runLogWritable) {
     EXPECT_NE(summary.find("\r\n  Nothing was saved: the run log could not be written."), std::string::npos)
         << summary;

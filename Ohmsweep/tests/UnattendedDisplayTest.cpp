@@ -1,8 +1,9 @@
 // On a real X display, where a question box waits until somebody answers it, beside the
 // real main program: the runs the main program starts, with a stored map whose entries
 // carry names, ask nothing. The periodic "--special" check ends by itself, and a
-// "--background" run waiting for its operator ends within seconds of SIGTERM, with
-// status 0, the channels as they were and no single-copy guard left. An attended start
+// "--background" run waiting for its operator ends within seconds of SIGTERM, with the
+// channels as they were and no single-copy guard left, and with status 1: it measured
+// nothing. An attended start
 // asks, and SIGTERM while the question is open ends it all the same. Attended runs with
 // the pointer on their wizards make no X error. The screen of a run that did not end is
 // kept in build/tests/screenshots/ohmsweep_unattended.png.
@@ -64,7 +65,7 @@ TEST(OhmsweepOnADisplay, TheMainProgramsRunsWithANamedMapNeverWaitForAnAnswer) {
   // Its first page has switched the channels for the measurement and waits for the operator.
   EXPECT_TRUE(utilities::testing::WaitFor([&] { return !original.Differences().empty(); })) << "the run never began";
   EXPECT_TRUE(grid::testing::EndProgram(*background, Ending::kSigterm, "Ohmsweep"));
-  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen), std::optional<int>(0))
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*background, 60000, KeepScreen), std::optional<int>(1))
       << "SIGTERM did not end it";
 
   // Attended, the question is asked; SIGTERM while it is open ends the program (the
@@ -131,9 +132,9 @@ TEST(OhmsweepOnADisplay, WizardsAndMeasurementsMakeNoXError) {
   auto run = utilities::testing::StartProgram("Ohmsweep", {}, errors);
   ASSERT_TRUE(run);
   WizardPointer pointer(run->Pid());
-  // Each measurement writes two calculation lines to the log (reference and collection).
+  // Each measurement writes its one line to the log.
   const auto measured = [] {
-    return grid::testing::CountOf(grid::testing::ReadFile(grid::testing::LogFile()), "ran calculation group") / 2;
+    return grid::testing::CountOf(grid::testing::ReadFile(grid::testing::LogFile()), "ran calculation group");
   };
   constexpr std::size_t kMeasurements = 4;
   for (std::size_t done = 1; done <= kMeasurements; ++done) {

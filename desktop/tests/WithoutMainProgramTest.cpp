@@ -4,7 +4,9 @@
 // Nobody can answer its "Unable to open the Nexora Application!" box: the box takes
 // Cancel, the program says so once on standard error and ends by itself with the status of
 // a start that was refused. Taking Retry, it tried again at once, without end, writing the
-// line a quarter of a million times a second and hearing no SIGTERM.
+// line a quarter of a million times a second and hearing no SIGTERM. The electrode tests
+// the main program starts unattended ("--background", "--special") ask nothing: they say
+// the same once on standard error, without a box, and end with the same status.
 
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "utilities/testing/MainProgram.h"
@@ -99,6 +101,29 @@ TEST(ProgramsWithoutTheMainProgram, EachSaysOnceThatItCouldNotAttachAndEndsByIts
     ASSERT_EQ(lines.size(), 1u) << "said:\n" << said;
     EXPECT_EQ(lines[0].rfind("[message box] ", 0), 0u) << lines[0];
     EXPECT_TRUE(lines[0].ends_with(kAttachLineEnd)) << lines[0];
+  }
+}
+
+// One after the other: the runs of one program share its single-copy guard.
+TEST(ProgramsWithoutTheMainProgram, UnattendedElectrodeTestsSayOnceThatTheyCouldNotAttachAndEndNonZero) {
+  platform::testing::TestEnvironment env;
+  const Program unattended[] = {
+      {"Crosstalk", {"--background"}}, {"Ohmsweep", {"--background"}}, {"Ohmsweep", {"--special"}}};
+  for (const Program& program : unattended) {
+    const std::string name = std::string(program.name) + " " + program.arguments[0];
+    SCOPED_TRACE(name);
+    const std::string errors = env.folder() + "/" + program.name + program.arguments[0] + ".errors";
+    auto process = utilities::testing::StartProgram(program.name, program.arguments, errors);
+    ASSERT_TRUE(process);
+    if (!utilities::testing::WaitFor([&] { return !process->IsRunning(); })) {
+      ::kill(process->Pid(), SIGKILL);
+      ADD_FAILURE() << "still runs after a minute";
+    }
+    EXPECT_EQ(process->Wait(), kStartRefused);
+    const std::vector<std::string> lines = FirstLines(errors);
+    ASSERT_EQ(lines.size(), 1u) << name << " said " << lines.size() << " lines";
+    EXPECT_EQ(lines[0].rfind(std::string(program.name) + ": Unable to open the Nexora Application! ", 0), 0u)
+        << lines[0];
   }
 }
 

@@ -79,6 +79,11 @@ void COvoApp::RefuseStart(const std::string& text) {
   AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
 }
 
+void COvoApp::RefuseUnattendedStart(const std::string& text) {
+  MarkStartRefused();
+  platform::LogError(m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(), "%s", text.c_str());
+}
+
 int COvoApp::ExitInstance() { return m_nExitCode; }
 
 std::optional<CPoint> RestoredWindowCorner(const CRect& saved, const std::vector<MonitorInfo>& monitors) {

@@ -29,6 +29,9 @@ class COvoApp : public CWinApp, public COvoProfile {
   void RefuseStart(const std::string& text);
   // The same for a refusal the program has already told the user about.
   void MarkStartRefused() { m_nExitCode = kExitStartRefused; }
+  // The same for a run nobody attends, which asks nothing: why, in one line on standard
+  // error, and no box.
+  void RefuseUnattendedStart(const std::string& text);
   // The exit status: 0, or kExitStartRefused after RefuseStart.
   int ExitInstance() override;
 

@@ -4,7 +4,8 @@
 // now, the channels the operator switched off off again, the running instruments' adaptive
 // filters), once; what a running test keeps is sent by nobody but stands in another
 // test's copy for what the test set; what a test kept of an earlier creation of the
-// instance goes unsent.
+// instance goes unsent. One test at a time has the instance's turn to change the
+// channels; what ended tests kept waits while another test has it.
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzHoldings.h"
@@ -171,6 +172,55 @@ TEST_F(KeptSettings, WhatATestKeptOfAnEarlierCreationGoesUnsent) {
   test->Wait();
   EXPECT_EQ(qzReleaseHoldingsOfEndedPrograms(0), 0);
   EXPECT_TRUE(SentPackets().empty());
+  EXPECT_THAT(KeptRecords(), ::testing::IsEmpty());
+}
+
+// A test that takes the instance's turn as `program` and then runs until it is killed.
+std::unique_ptr<ChildProcess> StartTestWithTheTurn(const char* program) {
+  auto child = std::make_unique<ChildProcess>([program] {
+    if (qzOpen(0, 0) != 0) return 1;
+    static qzTestTurn turn;
+    if (!turn.Take(program, 0)) return 2;
+    ChildProcess::SignalReady();
+    for (;;) pause();
+  });
+  return child->WaitReady() ? std::move(child) : nullptr;
+}
+
+TEST_F(KeptSettings, OneTestAtATimeHasTheTurnAndWhatEndedTestsKeptWaitsForIt) {
+  auto ended = StartTest();
+  ASSERT_TRUE(ended);
+  ended->Kill(SIGKILL);
+  ended->Wait();
+  auto measuring = StartTestWithTheTurn("Ohmsweep");
+  ASSERT_TRUE(measuring);
+  EXPECT_EQ(qzTestTurnHolder(0), "Ohmsweep");
+
+  // Nothing goes back under the test that has the turn; a copy still takes what it kept.
+  EXPECT_EQ(qzReleaseHoldingsOfEndedPrograms(0), 0);
+  std::vector<qzUserSettings> kept;
+  EXPECT_EQ(qzGiveBackSettingsOfEndedTests(0, &kept), 0);
+  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(SentPackets().empty());
+  EXPECT_EQ(KeptRecords().size(), 1u);
+  {
+    qzTestTurn second;
+    std::string holder;
+    EXPECT_FALSE(second.Take("Crosstalk", 0, &holder));
+    EXPECT_EQ(holder, "Ohmsweep");
+    EXPECT_EQ(qzTestRunningText(holder), "Ohmsweep is testing the electrodes of this instance");
+  }
+
+  // Its end gives the turn back, however it ends; the next test has it, and sends back
+  // what ended tests kept itself.
+  measuring->Kill(SIGKILL);
+  measuring->Wait();
+  EXPECT_EQ(qzTestTurnHolder(0), "");
+  qzTestTurn next;
+  ASSERT_TRUE(next.Take("Crosstalk", 0));
+  EXPECT_EQ(qzTestTurnHolder(0), "Crosstalk");
+  EXPECT_EQ(qzGiveBackSettingsOfEndedTests(0), 1);
+  EXPECT_EQ(SentPackets().size(), 4u);
   EXPECT_THAT(KeptRecords(), ::testing::IsEmpty());
 }
 

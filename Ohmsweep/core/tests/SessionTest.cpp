@@ -46,7 +46,7 @@ class SessionTest : public ::testing::Test {
   }
   // A run that completes with impedances of 100 + channel.
   static void Complete(RunSession& session) {
-    session.BeginRun(When());
+    session.BeginRun();
     const uint32_t channels = uint32_t(session.FrontEndChannels().size());
     for (uint32_t c = 1; c <= channels; ++c) session.Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
     session.EndRun(RunOutcome::kCompleted, When());
@@ -70,7 +70,7 @@ class SessionTest : public ::testing::Test {
 
 TEST_F(SessionTest, ACompletedRunSummarisesLogsAndSendsACancelledOneSendsNothing) {
   auto session = Session(96);
-  session->BeginRun(When());
+  session->BeginRun();
   for (uint32_t c = 1; c <= 96; ++c) {
     double z = -1;
     session->Measurement().Cell(c)->GetValues(nullptr, &z);
@@ -83,7 +83,7 @@ TEST_F(SessionTest, ACompletedRunSummarisesLogsAndSendsACancelledOneSendsNothing
             std::string::npos);
   EXPECT_EQ(instance.DrainGlobal().size(), 1u);
 
-  session->BeginRun(When());
+  session->BeginRun();
   session->SetCancelled();
   session->EndRun(RunOutcome::kCancelled, When());
   EXPECT_NE(Summary().find("No impedances were measured: the test was cancelled."), std::string::npos);
@@ -130,14 +130,23 @@ TEST_F(SessionTest, TheUsersSettingsAreKeptFromTheFirstChangeUntilTheyAreBack) {
   EXPECT_EQ(kept(), 1u);
 }
 
-TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsTheRunsLines) {
+// One line a run: a run made once it measured, and a run that measured nothing says why.
+TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsOneLineARun) {
   profile.WriteGlobalProfileString("", "Log File Name", "C:\\Veltrane\\Log\\suite.log");
   auto session = Session(4);
-  session->BeginRun(When());
+  session->BeginRun();
   session->EndRun(RunOutcome::kCompleted, When());
+  session->BeginRun();
+  session->EndRun(RunOutcome::kCancelled, When());
+  session->BeginRun();
+  session->Fail("the page \"Click Next\" timed out");
+  session->EndRun(RunOutcome::kFailed, When());
   const std::string log = ReadAll(platform::MapFixedFolder("C:\\Veltrane\\Log\\suite.log"));
-  EXPECT_EQ(log, "12/03/2026\t14:00:00\tOhmsweep: Ohmsweep ran calculation group!\r\n"
-                 "12/03/2026\t14:00:00\tOhmsweep: Ohmsweep ran calculation group!\r\n");
+  EXPECT_EQ(log,
+            "12/03/2026\t14:00:00\tOhmsweep: Ohmsweep ran calculation group!\r\n"
+            "12/03/2026\t14:00:00\tOhmsweep: No impedances were measured: the test was cancelled.\r\n"
+            "12/03/2026\t14:00:00\tOhmsweep: No impedances were measured: the test failed, the page \"Click Next\" "
+            "timed out.\r\n");
 }
 
 TEST_F(SessionTest, ValuesFileAndCsvRunLog) {
@@ -228,7 +237,7 @@ TEST_F(SessionTest, ABackgroundRunWhoseValuesNoPlaceTookSaysNothingWasSaved) {
     }
     if (c.runLogWritable && !c.optOut) EXPECT_EQ(ReadAll(csv).substr(CsvHeader(3).size(), 20), "12/03/2026 14:00:00,");
     // The next run starts with nothing lost.
-    session->BeginRun(When());
+    session->BeginRun();
     EXPECT_FALSE(session->ValuesLost());
     EXPECT_FALSE(session->RecordFailed());
   }
@@ -241,14 +250,14 @@ TEST_F(SessionTest, ABackgroundRunWhoseValuesNoPlaceTookSaysNothingWasSaved) {
 TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
   const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
   auto session = Session(4);
-  session->BeginRun(When());
+  session->BeginRun();
   session->Measurement().Cell(1)->SetValues(0.0, 250.0);
   session->SetCancelled();
   session->EndRun(RunOutcome::kCancelled, When());
   ASSERT_TRUE(session->AppendImpedanceLog(When()));
   EXPECT_FALSE(std::filesystem::exists(csv)) << ReadAll(csv);
 
-  session->BeginRun(When());
+  session->BeginRun();
   session->Measurement().Cell(1)->SetValues(0.0, 250.0);
   session->Fail("the page \"Collecting impedance data.\" timed out");
   session->EndRun(RunOutcome::kFailed, When());
@@ -256,7 +265,7 @@ TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
   ASSERT_TRUE(session->AppendImpedanceLog(When()));
   EXPECT_FALSE(std::filesystem::exists(csv)) << ReadAll(csv);
 
-  session->BeginRun(When());
+  session->BeginRun();
   for (uint32_t c : {1u, 2u, 4u}) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
   session->EndRun(RunOutcome::kCompleted, When());
   EXPECT_FALSE(session->SummaryFailed());

@@ -74,8 +74,10 @@ class ScriptedView : public IWizardView {
   int passesLeft = 0;  // further passes there are channels for
   int passesPrepared = 0;
   bool cancelled = false;
+  int operatorAbsent = 0;
 
   bool IsRecording() override { return recording; }
+  void OperatorDidNotAnswer() override { ++operatorAbsent; }
   void StopRecording() override { ++stops; }
   void TakeFirstSnapshot() override { ++firstTaken; }
   void TakeSecondSnapshot() override { ++secondTaken; }
@@ -324,6 +326,7 @@ TEST(OhmsweepWizard, UnattendedChecksTimeOutAndFailTheRun) {
   EXPECT_FALSE(sheet.failed.empty());
   EXPECT_EQ(sheet.now, 5000u);
   EXPECT_TRUE(view.cancelled);
+  EXPECT_EQ(view.operatorAbsent, 0) << "a check waits for the instrument, not for its operator";
 
   FakeSheet attended;
   ScriptedView patient;
@@ -333,6 +336,29 @@ TEST(OhmsweepWizard, UnattendedChecksTimeOutAndFailTheRun) {
   attended.Run(forever, 60000);
   EXPECT_TRUE(attended.failed.empty());  // an operator is there to cancel
   EXPECT_FALSE(attended.ended);
+}
+
+// A page unattended that waits for its operator ends by itself once its time is up: the
+// run fails, naming the page by its first line (the reason stands in one line of the
+// summary and the log), and the view learns that nobody is there.
+TEST(OhmsweepWizard, UnattendedPromptsTimeOutAndTellThatNobodyAnswered) {
+  for (uint32_t kind : {kPageHeadstageToImpedance, kPageHeadstageToNormal, kPageArrayInfo}) {
+    SCOPED_TRACE(kind);
+    FakeSheet sheet;
+    ScriptedView view;
+    PageLimits limits;
+    limits.unattended = true;
+    limits.operatorTimeoutMs = 7000;
+    WizardPage page(kind, sheet, view, limits);
+    page.OnSetActive();
+    sheet.Run(page, 60000);
+    EXPECT_EQ(sheet.now, 7000u);
+    EXPECT_EQ(view.operatorAbsent, 1);
+    EXPECT_TRUE(view.cancelled);
+    const std::string text = PageText(kind);
+    EXPECT_EQ(sheet.failed, "the page \"" + text.substr(0, text.find('\n')) + "\" timed out");
+    EXPECT_EQ(sheet.failed.find('\n'), std::string::npos) << sheet.failed;
+  }
 }
 
 TEST(OhmsweepWizard, PromptPagesOfferNextOrFinish) {
