@@ -22,7 +22,11 @@ function(veltrane_add_test name)
   set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
   # End-to-end tests run whole programs beside the main program for tens of seconds: CTest
   # starts them first, so that none of them is left to run alone at the end.
-  if(name MATCHES "_program_tests$")
+  if(T_TIMEOUT GREATER 300)
+    # A program that waits out a limit of minutes starts before everything else, or the run
+    # would end waiting for it alone.
+    list(APPEND _props COST ${T_TIMEOUT})
+  elseif(name MATCHES "_program_tests$")
     list(APPEND _props COST 30)
   endif()
   if(T_LABELS)
