@@ -29,6 +29,9 @@ TEST(OhmsweepUnansweredPage, ABackgroundRunWhoseHeadstagePageNobodyAnswersEndsBy
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
   user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
   user.SetString(grid::testing::kGlobalSettings, "ImpedanceType", "Halvix");
+  // On its default cart the main program starts a switch check of its own every five
+  // minutes; within these ten minutes one would meet the run or follow it at once.
+  user.SetString(grid::testing::kGlobalSettings, "CartType", "Research");
   auto nexora = utilities::testing::StartMainProgram({"--chancount", "32"});
   ASSERT_TRUE(nexora);
   utilities::testing::MainProgramEnds ends{*nexora};
