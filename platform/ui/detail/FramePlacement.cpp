@@ -630,11 +630,11 @@ class WorkAreaWatch : public QObject {
       Watch(screen);
       Changed();
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { Changed(); });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [] { Changed(); });
   }
   void Watch(QScreen* screen) {
-    connect(screen, &QScreen::availableGeometryChanged, this, [this] { Changed(); });
-    connect(screen, &QScreen::geometryChanged, this, [this] { Changed(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [] { Changed(); });
+    connect(screen, &QScreen::geometryChanged, this, [] { Changed(); });
   }
   static void Changed() {
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -105,7 +105,7 @@ class DialogScrollerTest : public ::testing::Test {
     QWidget* start = Control(IDC_INSIDE);
     QWidget* each = start;
     do {
-      const int id = each->property("veltraneCtrlId").toInt();
+      const UINT id = each->property("veltraneCtrlId").toUInt();
       if (id >= IDC_GROUP && id <= IDC_FAR) order.push_back(id);
       each = each->nextInFocusChain();
     } while (each != start);
