@@ -31,6 +31,22 @@ using platform::ui::testing::PumpUntil;
 
 constexpr const char* kGeneral = "Software\\Veltrane\\Ohmsweep\\General";
 
+// Closes a wizard page that opens while it lives, so that a test reports the page
+// instead of waiting on it.
+struct WizardGuard {
+  WizardGuard() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        opened = true;
+        modal->close();
+      }
+    });
+    timer.start(100);
+  }
+  bool opened = false;
+  QTimer timer;
+};
+
 class OhmsweepFrameTest : public ::testing::Test {
  protected:
   OhmsweepFrameTest() {
@@ -286,18 +302,10 @@ TEST_F(OhmsweepFrameTest, AProgramEndedBeforeItsStartOpensNoWizardAndCloses) {
   background.background = true;
   frame = std::make_unique<CMainFrame>(app, background);
   ASSERT_TRUE(frame->CreateFrame());
-  bool wizardOpened = false;
-  QTimer guard;  // ends a wizard that opened, so the test reports it instead of waiting
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      wizardOpened = true;
-      modal->close();
-    }
-  });
-  guard.start(200);
+  WizardGuard guard;
   View().Terminate();
   View().SendMessage(WM_TIMER, kTimerStart);  // the start-up timer comes first
-  EXPECT_FALSE(wizardOpened);
+  EXPECT_FALSE(guard.opened);
   EXPECT_TRUE(PumpUntil([&] { return !frame->IsWindow(); }, 30000));
 }
 
@@ -331,17 +339,9 @@ TEST_F(OhmsweepFrameTest, AnUnattendedRunThatMeasuredNothingHasFailedHoweverItEn
     EXPECT_EQ(View().RunFailed(), c.failed);
     if (c.background && !c.endedFromOutside) {
       // The run closes its program: no closing page opens.
-      bool wizardOpened = false;
-      QTimer guard;  // ends a wizard that opened, so the test reports it instead of waiting
-      QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-          wizardOpened = true;
-          modal->close();
-        }
-      });
-      guard.start(100);
+      WizardGuard guard;
       EXPECT_TRUE(PumpUntil([&] { return !frame->IsWindow(); }, 30000));
-      EXPECT_FALSE(wizardOpened) << "the closing page asked nobody";
+      EXPECT_FALSE(guard.opened) << "the closing page asked nobody";
     }
     Close();
   }
