@@ -133,6 +133,9 @@ struct CutCase {
   const char* name;
   Cut cut;
   const char* why;  // what its summary, log line and standard error say; "" for a run killed
+  // Or this: a main program held still is most often still there to its clients, and only
+  // its instrument falls silent; on a loaded machine its clients have also found it gone.
+  const char* orWhy = nullptr;
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -140,7 +143,8 @@ void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
 const CutCase kCuts[] = {
     {"MainProgramKilled", Cut::kMainKilled, "the main program has gone"},
     {"MainProgramEnded", Cut::kMainEnded, "the main program has gone"},
-    {"MainProgramHeldStill", Cut::kMainHeldStill, "the main program has gone"},
+    {"MainProgramHeldStill", Cut::kMainHeldStill, "no data came from the instrument for 60 seconds",
+     "the main program has gone"},
     {"ItWasEnded", Cut::kItEnded, "the program was ended"},
     {"ItWasKilled", Cut::kItKilled, ""},
 };
@@ -224,9 +228,11 @@ TEST_P(BackgroundRunCutShort, SaysWhyAndEndsNonZero) {
     return;
   }
   EXPECT_EQ(status, std::optional<int>(1)) << summary;
-  EXPECT_EQ(Read(errors), std::string("Clarimeter: The Signal to Noise tool could not run: ") + c.why + ".\n");
-  EXPECT_NE(summary.find(c.why), std::string::npos) << summary;
-  EXPECT_NE(log.find(std::string("SNR: SNR could not run: ") + c.why + "\r\n"), std::string::npos) << log;
+  const std::string said = Read(errors);
+  const std::string why = c.orWhy && said.find(c.orWhy) != std::string::npos ? c.orWhy : c.why;
+  EXPECT_EQ(said, "Clarimeter: The Signal to Noise tool could not run: " + why + ".\n");
+  EXPECT_NE(summary.find(why), std::string::npos) << summary;
+  EXPECT_NE(log.find("SNR: SNR could not run: " + why + "\r\n"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(BesideTheMainProgram, BackgroundRunCutShort, ::testing::ValuesIn(kCuts),
