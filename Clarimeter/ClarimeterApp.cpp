@@ -3,6 +3,7 @@
 #include "Clarimeter/ClarimeterResource.h"
 #include "Clarimeter/MainFrame.h"
 #include "Clarimeter/core/SnrOutputs.h"
+#include "instlib/app/AttachBox.h"
 #include "instlib/app/UnsentRequests.h"
 
 #include <QPainter>
@@ -34,8 +35,9 @@ std::tm LocalNow() {
 CAppClarimeter::CAppClarimeter() = default;
 CAppClarimeter::~CAppClarimeter() = default;
 
-void CAppClarimeter::NotRun(const char* why) const {
-  clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), why));
+void CAppClarimeter::NotRun(const std::string& why, const char* before) {
+  clarimeter::SnrOutputs(*this).WriteNotRun(LocalNow(), why);
+  RefuseUnattendedStart(before, clarimeter::NotRunSentence(why));
 }
 
 BOOL CAppClarimeter::InitInstance() {
@@ -53,11 +55,28 @@ BOOL CAppClarimeter::InitInstance() {
   }
   // Unattended, nobody answers a Retry box: one attempt.
   if (!Attach(m_bBackground)) {
-    if (m_bBackground) NotRun("the main program's instance could not be opened");
+    if (m_bBackground) NotRun("the main program's instance could not be opened", kAttachFailedText);
     return FALSE;
   }
+  // Until the run has ended, the main program must not take an earlier run's summary for
+  // this one's, however this run ends (killed too).
+  if (m_bBackground)
+    clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), clarimeter::kRunNotFinished));
   auto frame = std::make_unique<CMainFrame>(m_bBackground);
-  if (!frame->CreateFrame()) return FALSE;
+  if (!frame->CreateFrame()) {
+    if (m_bBackground)
+      NotRun("its window could not be made");
+    else
+      MarkStartRefused();
+    return FALSE;
+  }
   KeepFrame(std::move(frame), m_bBackground);
   return TRUE;
+}
+
+int CAppClarimeter::ExitInstance() {
+  const auto* frame = static_cast<CMainFrame*>(MainFrame());
+  // What a background run left undone, once nothing more can happen to it.
+  const std::string notDone = m_bBackground && frame && frame->GetView() ? frame->GetView()->EndUnfinishedRun() : "";
+  return UnattendedRunStatus(CListenerApp::ExitInstance(), notDone);
 }

@@ -26,6 +26,8 @@ constexpr UINT ID_APP_EXIT = 57665;
 
 constexpr UINT kTimerValues = 1;  // 500 ms after a channel report: refresh the list
 constexpr UINT kValuesDelayMs = 500;
+constexpr UINT kTimerQuiet = 2;  // a background run looks once a second whether data still comes
+constexpr UINT kQuietCheckMs = 1000;
 constexpr uint32_t kLauncherClarimeter = 9;
 
 constexpr const char kTitle[] = "Signal to Noise Ratio";

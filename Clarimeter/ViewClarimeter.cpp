@@ -101,6 +101,8 @@ void CViewClarimeter::OnInitialUpdate() {
     m_bAutoPause = true;  // for this run only: the registry keeps the user's choice
     m_nPauseSeconds = 60;
     SetState(listener::kStateRunning);
+    m_lastHeartbeat = std::chrono::steady_clock::now();
+    SetTimer(kTimerQuiet, kQuietCheckMs);
   }
   ShowStoredSelection();
 }
@@ -206,6 +208,11 @@ void CViewClarimeter::PSRunning::ProcessPktHeartbeat(const qzPKT_HEADER* packet)
 
 void CViewClarimeter::PSRunning::ProcessPktSpike(const qzPKT_HEADER* packet) { m_pView->AddSpike(packet); }
 
+void CViewClarimeter::ProcessPktHeartbeat(const qzPKT_HEADER* packet) {
+  m_lastHeartbeat = std::chrono::steady_clock::now();
+  m_states.Current().ProcessPktHeartbeat(packet);
+}
+
 void CViewClarimeter::OnHeartbeat(const qzPKT_HEADER* packet) {
   if (m_bFinished) return;
   const clarimeter::ClockStep step = m_clock.OnHeartbeat(packet->instrument, m_bAutoPause, m_nPauseSeconds);
@@ -252,21 +259,57 @@ void CViewClarimeter::ProcessPktSysInfo(const qzPKT_HEADER* packet) {
 }
 
 void CViewClarimeter::OnTimer(UINT_PTR id) {
+  if (id == kTimerQuiet) return CheckQuiet();
   if (id != kTimerValues) return CUnitListFormView::OnTimer(id);
   KillTimer(kTimerValues);
   UpdateValues();
 }
 
+// Unattended, nobody would ever end a run whose heartbeats stopped while the main program
+// runs on (its instrument stopped, its link failed): the wait has an end, counted by the
+// clock.
+void CViewClarimeter::CheckQuiet() {
+  if (!m_bFinished && std::chrono::steady_clock::now() - m_lastHeartbeat < std::chrono::milliseconds(quietLimitMs))
+    return;
+  KillTimer(kTimerQuiet);
+  if (m_bFinished) return;
+  EndRunUnfinished("no data came from the instrument for " + std::to_string((quietLimitMs + 999) / 1000) + " seconds");
+  if (m_pFrame) m_pFrame->CloseProgram();
+}
+
 // ---- the end of a background run ----
+
+namespace {
+
+// The program's profile, or that of instance 0 where no application is made (tests).
+template <typename Use>
+void WithOutputs(Use use) {
+  const COvoApp* app = GetOvoApp();
+  const COvoProfile fallback("Clarimeter", 0);
+  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
+  use(outputs);
+}
+
+}  // namespace
 
 void CViewClarimeter::FinishBackgroundRun() {
   if (m_bFinished) return;
   m_bFinished = true;
-  const COvoApp* app = GetOvoApp();
-  COvoProfile fallback("Clarimeter", 0);
-  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
-  outputs.WriteBackgroundEnd(Now(), ComputeStatistics(), ReportRows());
+  WithOutputs(
+      [&](clarimeter::SnrOutputs& outputs) { outputs.WriteBackgroundEnd(Now(), ComputeStatistics(), ReportRows()); });
   if (m_pFrame) m_pFrame->CloseProgram();
+}
+
+std::string CViewClarimeter::EndUnfinishedRun() {
+  EndRunUnfinished(m_monitor.MainProgramGone() ? "the main program has gone" : "the program was ended");
+  return m_notDone;
+}
+
+void CViewClarimeter::EndRunUnfinished(const std::string& why) {
+  if (!m_bBackground || m_bFinished) return;
+  m_bFinished = true;
+  WithOutputs([&](clarimeter::SnrOutputs& outputs) { outputs.WriteNotRun(Now(), why); });
+  m_notDone = clarimeter::NotRunSentence(why);
 }
 
 // ---- list interaction ----

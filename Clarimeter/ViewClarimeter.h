@@ -5,7 +5,9 @@
 // The run is a packet state machine: paused, waiting (rebuilds the units and the list,
 // then runs), running (counts time in heartbeats, adds spikes, pauses itself after the
 // pause seconds with auto-pause). A background run pauses after 60 seconds, leaves its
-// reports and summary, and closes the program.
+// reports and summary, and closes the program; one whose instrument sends nothing for a
+// while closes the program too, and one the program ends before it has finished leaves a
+// summary and a log line that say why.
 
 #include "Clarimeter/ClarimeterFrameText.h"
 #include "Clarimeter/core/RunClock.h"
@@ -17,7 +19,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CViewClarimeter : public CUnitListFormView {
@@ -44,8 +48,15 @@ class CViewClarimeter : public CUnitListFormView {
   void EditOptions();
   // The end of a background run: reports, archive copy and summary, then the close.
   void FinishBackgroundRun();
+  // A background run the program ends before it has finished (the main program gone, the
+  // program ended from outside) or that stopped itself (the instrument silent): its
+  // summary and log line say why, and the result is the sentence that says it on standard
+  // error. Empty for a run that finished and for an attended run.
+  std::string EndUnfinishedRun();
+  // How long a background run waits for the instrument's heartbeats when none come.
+  uint32_t quietLimitMs = 60000;
 
-  void ProcessPktHeartbeat(const qzPKT_HEADER* packet) override { m_states.Current().ProcessPktHeartbeat(packet); }
+  void ProcessPktHeartbeat(const qzPKT_HEADER* packet) override;
   void ProcessPktSpike(const qzPKT_HEADER* packet) override { m_states.Current().ProcessPktSpike(packet); }
   void ProcessPktChanInfo(const qzPKT_HEADER* packet) override;
   void ProcessPktSysInfo(const qzPKT_HEADER* packet) override;
@@ -87,10 +98,16 @@ class CViewClarimeter : public CUnitListFormView {
   void ShowCounterStep(const clarimeter::ClockStep& step);
   clarimeter::UnitValues ValuesOf(const clarimeter::CUnitWave& wave) const;
   static std::optional<uint32_t> LibrarySpikeLength();
+  // A background run with nothing coming in stops (see quietLimitMs).
+  void CheckQuiet();
+  // The end of a background run that did not finish, once: its outputs say why.
+  void EndRunUnfinished(const std::string& why);
 
   IClarimeterFrame* m_pFrame = nullptr;
   bool m_bBackground;
   bool m_bFinished = false;
+  std::chrono::steady_clock::time_point m_lastHeartbeat;
+  std::string m_notDone;  // the sentence of a background run that did not finish
   std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
   std::vector<bool> m_listed;                                     // the same entries: a row shows it
   uint32_t m_nSpikeLength = 48;

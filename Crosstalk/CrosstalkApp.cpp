@@ -10,7 +10,6 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzKeptSettings.h"
 #include "instlib/qzStatusBuffer.h"
-#include "platform/kernel/Log.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <QPainter>
@@ -51,10 +50,7 @@ CAppCrosstalk::~CAppCrosstalk() = default;
 
 void CAppCrosstalk::NotRun(const std::string& why, const char* before) {
   CrosstalkOutputs(*this).WriteNotRun(LocalNow(), why);
-  std::string line = before ? before : "";
-  if (!line.empty()) line += ' ';
-  line += NotRunSentence(why);
-  RefuseUnattendedStart(line);
+  RefuseUnattendedStart(before, NotRunSentence(why));
 }
 
 void CAppCrosstalk::EndOnSignal() {
@@ -113,10 +109,7 @@ int CAppCrosstalk::ExitInstance() {
     if (qzSTATUSBUFF* status = qzGetStatusBuffer(unsigned(GetInstance()))) qzLowerRecordingBlock(status);
     m_bBlockRaised = false;
   }
-  const int status = CFrameProgramApp::ExitInstance();
-  if (notDone.empty()) return status;
-  platform::LogError("Crosstalk", "%s", notDone.c_str());
-  return status != 0 ? status : kExitRunFailed;
+  return UnattendedRunStatus(CFrameProgramApp::ExitInstance(), notDone);
 }
 
 }  // namespace crosstalk

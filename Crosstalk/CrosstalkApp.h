@@ -21,7 +21,6 @@ class CAppCrosstalk : public CFrameProgramApp {
   ~CAppCrosstalk() override;
   BOOL InitInstance() override;
   int ExitInstance() override;
-  static constexpr int kExitRunFailed = 1;
 
   bool IsBackground() const { return m_bBackground; }
 

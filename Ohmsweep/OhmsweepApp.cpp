@@ -9,7 +9,6 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzKeptSettings.h"
 #include "instlib/qzStatusBuffer.h"
-#include "platform/kernel/Log.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <ctime>
@@ -28,18 +27,12 @@ CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
 
 void CAppOhmsweep::NotRun(const std::string& why, const char* before) {
   if (!words_.Unattended()) return;
-  std::string line = before ? before : "";
-  if (!line.empty()) line += ' ';
-  if (words_.background) {
-    const std::tm now = ohmsweep::LocalNow();
-    WriteGlobalProfileString("Summary", "Impedance", ohmsweep::NotMeasuredSummaryText(now, why).c_str());
-    ohmsweep::AppendToSuiteLog(ohmsweep::OhmsweepStore(*this),
-                               ohmsweep::LogLineText(now, ohmsweep::NotMeasuredSentence(why) + "\r\n"));
-    line += ohmsweep::NotMeasuredSentence(why);
-  } else {
-    line += ohmsweep::SwitchCheckNotRunSentence(why);
-  }
-  RefuseUnattendedStart(line);
+  if (!words_.background) return RefuseUnattendedStart(before, ohmsweep::SwitchCheckNotRunSentence(why));
+  const std::tm now = ohmsweep::LocalNow();
+  WriteGlobalProfileString("Summary", "Impedance", ohmsweep::NotMeasuredSummaryText(now, why).c_str());
+  ohmsweep::AppendToSuiteLog(ohmsweep::OhmsweepStore(*this),
+                             ohmsweep::LogLineText(now, ohmsweep::NotMeasuredSentence(why) + "\r\n"));
+  RefuseUnattendedStart(before, ohmsweep::NotMeasuredSentence(why));
 }
 
 bool CAppOhmsweep::AnotherTestMeasures() {
@@ -136,8 +129,5 @@ int CAppOhmsweep::ExitInstance() {
   attached_ = false;
   g_checker.reset();
   g_previous.reset();
-  const int status = COvoApp::ExitInstance();
-  if (notDone.empty()) return status;
-  platform::LogError("Ohmsweep", "%s", notDone.c_str());
-  return status != 0 ? status : kExitRunFailed;
+  return UnattendedRunStatus(COvoApp::ExitInstance(), notDone);
 }

@@ -21,8 +21,6 @@ class CAppOhmsweep : public COvoApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
-  static constexpr int kExitRunFailed = 1;
-
  private:
   bool Attach();
   void LowerRecordingBlock();

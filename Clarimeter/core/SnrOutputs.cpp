@@ -39,6 +39,11 @@ void SnrOutputs::WriteSummary(const std::string& text) const {
   profile_.WriteGlobalProfileString("Summary", "Signal To Noise", text.c_str());
 }
 
+void SnrOutputs::WriteNotRun(const std::tm& now, const std::string& why) const {
+  WriteSummary(NotRunSummaryText(now, why));
+  WriteLogLine(NotRunLogLineText(now, why));
+}
+
 bool SnrOutputs::WriteArchiveCopy(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows) {
   std::string cart = GlobalString("CartType", "meridane");
   std::transform(cart.begin(), cart.end(), cart.begin(), [](unsigned char c) { return char(std::tolower(c)); });

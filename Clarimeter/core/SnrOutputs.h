@@ -30,6 +30,8 @@ class SnrOutputs {
   // On "mindara" carts (any case) only: the diagnostics report again at the archive
   // path, without a second log line. True when written.
   bool WriteArchiveCopy(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows);
+  // A background run that measured nothing: the summary and the log line say why.
+  void WriteNotRun(const std::tm& now, const std::string& why) const;
   // The end of a background run: diagnostics report (with the log line), archive copy,
   // summary.
   void WriteBackgroundEnd(const std::tm& now, const SnrStatistics& stats, const std::vector<ReportRow>& rows);

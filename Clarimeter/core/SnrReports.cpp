@@ -98,6 +98,12 @@ std::string NotRunSummaryText(const std::tm& now, const std::string& why) {
          why + " \r\n";
 }
 
+std::string NotRunSentence(const std::string& why) { return "The Signal to Noise tool could not run: " + why + "."; }
+
+std::string NotRunLogLineText(const std::tm& now, const std::string& why) {
+  return Time("%m/%d/%Y\t%H:%M:%S\t", now) + "SNR: SNR could not run: " + why + "\r\n";
+}
+
 std::string DiagnosticsReportPath(const std::tm& now) {
   return "C:\\Veltrane\\Diagnostics\\" + Time("SNR%Y%m%d-%H%M%S.txt", now);
 }

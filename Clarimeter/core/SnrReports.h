@@ -38,6 +38,14 @@ std::string SummaryText(const std::tm& now, const SnrStatistics& stats, bool eno
 // The summary of a background start that could not measure, and why ("another copy of
 // it is running").
 std::string NotRunSummaryText(const std::tm& now, const std::string& why);
+// Why a background run measured nothing, as its one line on standard error says it:
+// "The Signal to Noise tool could not run: <why>."
+std::string NotRunSentence(const std::string& why);
+// Its line in the suite's log file in place of the "ran a calculation group" line.
+std::string NotRunLogLineText(const std::tm& now, const std::string& why);
+// What a background run's summary says from its start until the run has ended, so that
+// the main program never takes an earlier run's summary for this one's (killed too).
+constexpr const char* kRunNotFinished = "the test did not finish";
 
 // "C:\Veltrane\Diagnostics\SNR%Y%m%d-%H%M%S.txt" as the user sees it.
 std::string DiagnosticsReportPath(const std::tm& now);

@@ -2,7 +2,10 @@
 // window in this test process, offscreen), its signal-to-noise launch starting the real
 // Clarimeter program with "--background" on live spikes of units sorted by hoops; the
 // program measures for 60 seconds, leaves its report, log line and summary and ends by
-// itself, and the summary text reaches the main program's system summary.
+// itself, and the summary text reaches the main program's system summary. A background
+// run that cannot finish its minute (the main program gone or held still, the program
+// itself ended or killed) says why in its summary, its log line and one line on standard
+// error, and ends with a non-zero status.
 
 #include "NexoraSim/DlgSystemSummary.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
@@ -17,9 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -46,6 +54,8 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
+constexpr const char* kGlobalSettings = "Software\\Veltrane\\GlobalSettings";
+
 std::string Summary() {
   const auto text =
       platform::RegistryTree::CurrentUser().QueryString("Software\\Veltrane\\GlobalSettings\\Summary", "Signal To Noise");
@@ -71,9 +81,12 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
   // once, saying so. A background run is no window of the operator's workspace.
   ASSERT_TRUE(PumpUntil([] { return platform::IsLockHeld("qzClarimeterAppMutex"); }, 60000));
   EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherClarimeter).empty());
-  auto second = utilities::testing::StartProgram("Clarimeter", {"--background"});
+  auto second = utilities::testing::StartProgram("Clarimeter", {"--background"}, env.folder() + "/second");
   ASSERT_TRUE(second);
   ASSERT_TRUE(PumpUntil([&] { return !second->IsRunning(); }, 60000));
+  EXPECT_EQ(second->Wait(), 2) << "it could not start";
+  EXPECT_EQ(Read(env.folder() + "/second"),
+            "Clarimeter: The Signal to Noise tool could not run: another copy of it is running.\n");
   EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
 
   // One minute of the instrument's heartbeats, then the program ends by itself.
@@ -104,10 +117,125 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
 
 TEST(ClarimeterProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
-  auto program = utilities::testing::StartProgram("Clarimeter", {"--background"});
+  auto program = utilities::testing::StartProgram("Clarimeter", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
-  EXPECT_EQ(program->Wait(), 0);
+  EXPECT_EQ(program->Wait(), 2) << "the run could not start";
   EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
+  EXPECT_EQ(Read(env.folder() + "/errors"),
+            "Clarimeter: Unable to open the Nexora Application! The Signal to Noise tool could not run: the main "
+            "program's instance could not be opened.\n");
 }
+
+// The ways a background run is cut short, and what it then says.
+enum class Cut { kMainKilled, kMainEnded, kMainHeldStill, kItEnded, kItKilled };
+
+struct CutCase {
+  const char* name;
+  Cut cut;
+  const char* why;  // what its summary, log line and standard error say; "" for a run killed
+  // Or this: a main program held still is most often still there to its clients, and only
+  // its instrument falls silent; on a loaded machine its clients have also found it gone.
+  const char* orWhy = nullptr;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+const CutCase kCuts[] = {
+    {"MainProgramKilled", Cut::kMainKilled, "the main program has gone"},
+    {"MainProgramEnded", Cut::kMainEnded, "the main program has gone"},
+    {"MainProgramHeldStill", Cut::kMainHeldStill, "no data came from the instrument for 60 seconds",
+     "the main program has gone"},
+    {"ItWasEnded", Cut::kItEnded, "the program was ended"},
+    {"ItWasKilled", Cut::kItKilled, ""},
+};
+
+// The program's end, or nothing when it still runs at the deadline (it is killed then).
+std::optional<int> EndOf(platform::ChildProcess& program, std::chrono::seconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (program.IsRunning()) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(program.Pid(), SIGKILL);
+      program.Wait();
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return program.Wait();
+}
+
+class BackgroundRunCutShort : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(BackgroundRunCutShort, SaysWhyAndEndsNonZero) {
+  const CutCase& c = GetParam();
+  platform::testing::TestEnvironment env;
+  auto nexora = utilities::testing::StartMainProgram();
+  ASSERT_TRUE(nexora);
+  struct MainProgramGoes {  // however the case ends
+    platform::ChildProcess& nexora;
+    ~MainProgramGoes() {
+      if (!nexora.IsRunning()) return;
+      ::kill(nexora.Pid(), SIGCONT);
+      utilities::testing::EndMainProgram(nexora);
+    }
+  } goes{*nexora};
+  for (uint32_t channel = 1; channel <= kSortedChannels; ++channel) SortIntoUnitOne(channel);
+  ASSERT_TRUE(utilities::testing::WaitFor([] {
+    for (uint32_t channel = 1; channel <= kSortedChannels; ++channel)
+      if (!qzIsUnitDefined(channel, 1)) return false;
+    return true;
+  })) << "the simulated instrument reports the units back";
+  const std::string logFile = platform::MapFixedFolder(
+      platform::RegistryTree::CurrentUser().QueryString(kGlobalSettings, "Log File Name").value_or(""));
+  const std::size_t logBefore = Read(logFile).size();
+
+  const std::string errors = env.folder() + "/errors";
+  auto program = utilities::testing::StartProgram("Clarimeter", {"--background"}, errors);
+  ASSERT_TRUE(program);
+  // Attached and measuring: until its run has ended its summary says it did not finish.
+  ASSERT_TRUE(utilities::testing::WaitFor([] {
+    return Summary().find("the test did not finish") != std::string::npos;
+  })) << "it never began: "
+      << Summary();
+
+  switch (c.cut) {
+    case Cut::kMainKilled:
+      ::kill(nexora->Pid(), SIGKILL);
+      nexora->Wait();
+      qzClose(0, 0);
+      break;
+    case Cut::kMainEnded:
+      utilities::testing::EndMainProgram(*nexora);
+      break;
+    case Cut::kMainHeldStill:
+      ASSERT_TRUE(utilities::testing::HoldStill(*nexora));
+      break;
+    case Cut::kItEnded:
+      ::kill(program->Pid(), SIGTERM);
+      break;
+    case Cut::kItKilled:
+      ::kill(program->Pid(), SIGKILL);
+      break;
+  }
+  const std::optional<int> status = EndOf(*program, std::chrono::seconds(120));
+  if (c.cut == Cut::kMainHeldStill) ::kill(nexora->Pid(), SIGCONT);
+  const std::string summary = Summary();
+  const std::string log = Read(logFile).substr(std::min(logBefore, Read(logFile).size()));
+  EXPECT_EQ(summary.rfind("Signal to Noise Summary\r\n  Signal to Noise tool could not run on  ", 0), 0u) << summary;
+  EXPECT_EQ(log.find("SNR ran a calculation group"), std::string::npos) << "no run was made:\n" << log;
+  if (c.cut == Cut::kItKilled) {
+    EXPECT_EQ(status, std::optional<int>(128 + SIGKILL));
+    EXPECT_NE(summary.find("the test did not finish"), std::string::npos) << summary;
+    return;
+  }
+  EXPECT_EQ(status, std::optional<int>(1)) << summary;
+  const std::string said = Read(errors);
+  const std::string why = c.orWhy && said.find(c.orWhy) != std::string::npos ? c.orWhy : c.why;
+  EXPECT_EQ(said, "Clarimeter: The Signal to Noise tool could not run: " + why + ".\n");
+  EXPECT_NE(summary.find(why), std::string::npos) << summary;
+  EXPECT_NE(log.find("SNR: SNR could not run: " + why + "\r\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideTheMainProgram, BackgroundRunCutShort, ::testing::ValuesIn(kCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -320,6 +320,22 @@ TEST(ClarimeterWindow, ABackgroundRunEndsAfterSixtySecondsWithItsOutputs) {
   EXPECT_EQ(std::distance(begin(reports), end(reports)), 1);
 }
 
+// Heartbeats that stop while the main program runs on (its instrument stopped) would hold
+// the run for ever: it ends once none has come for its limit, and says why.
+TEST(ClarimeterWindow, ABackgroundRunWhoseHeartbeatsStopEndsAndSaysWhy) {
+  ClarimeterWorld world(6, 5, true);
+  MessageBoxRecorder boxes;
+  ASSERT_TRUE(world.Open());
+  world.View().quietLimitMs = 1500;
+  world.Feed({Spike(1, 1, 0, 4), Spike(2, 1, 0, 4)});
+  world.Heartbeats(100);
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); })) << "the program closes itself";
+  EXPECT_TRUE(boxes.boxes.empty());
+  const std::string summary = Global("Summary", "Signal To Noise");
+  EXPECT_EQ(summary.rfind("Signal to Noise Summary\r\n  Signal to Noise tool could not run on  ", 0), 0u) << summary;
+  EXPECT_NE(summary.find("no data came from the instrument for 2 seconds"), std::string::npos) << summary;
+}
+
 TEST(ClarimeterWindow, ABackgroundRunWithoutUnitsEndsAtOnceWithTheInsufficientSummary) {
   ClarimeterWorld world(3, 0, true);
   MessageBoxRecorder boxes;

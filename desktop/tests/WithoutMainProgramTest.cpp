@@ -4,9 +4,10 @@
 // Nobody can answer its "Unable to open the Nexora Application!" box: the box takes
 // Cancel, the program says so once on standard error and ends by itself with the status of
 // a start that was refused. Taking Retry, it tried again at once, without end, writing the
-// line a quarter of a million times a second and hearing no SIGTERM. The electrode tests
-// the main program starts unattended ("--background", "--special") ask nothing: they say
-// the same once on standard error, without a box, and end with the same status.
+// line a quarter of a million times a second and hearing no SIGTERM. The tests the main
+// program starts unattended ("--background", "--special": its signal-to-noise, crosstalk
+// and impedance tests) ask nothing: they say the same once on standard error, without a
+// box, and end with the same status.
 
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "utilities/testing/MainProgram.h"
@@ -105,10 +106,12 @@ TEST(ProgramsWithoutTheMainProgram, EachSaysOnceThatItCouldNotAttachAndEndsByIts
 }
 
 // One after the other: the runs of one program share its single-copy guard.
-TEST(ProgramsWithoutTheMainProgram, UnattendedElectrodeTestsSayOnceThatTheyCouldNotAttachAndEndNonZero) {
+TEST(ProgramsWithoutTheMainProgram, UnattendedTestsSayOnceThatTheyCouldNotAttachAndEndNonZero) {
   platform::testing::TestEnvironment env;
-  const Program unattended[] = {
-      {"Crosstalk", {"--background"}}, {"Ohmsweep", {"--background"}}, {"Ohmsweep", {"--special"}}};
+  const Program unattended[] = {{"Clarimeter", {"--background"}},
+                                {"Crosstalk", {"--background"}},
+                                {"Ohmsweep", {"--background"}},
+                                {"Ohmsweep", {"--special"}}};
   for (const Program& program : unattended) {
     const std::string name = std::string(program.name) + " " + program.arguments[0];
     SCOPED_TRACE(name);

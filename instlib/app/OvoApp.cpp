@@ -73,15 +73,27 @@ BOOL COvoApp::ParseInstanceArg() {
   return TRUE;
 }
 
+const char* COvoApp::LogName() const { return m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(); }
+
 void COvoApp::RefuseStart(const std::string& text) {
   MarkStartRefused();
-  platform::LogError(m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(), "%s", text.c_str());
+  platform::LogError(LogName(), "%s", text.c_str());
   AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void COvoApp::RefuseUnattendedStart(const std::string& text) {
   MarkStartRefused();
-  platform::LogError(m_strAppName.IsEmpty() ? "Ovo" : m_strAppName.c_str(), "%s", text.c_str());
+  platform::LogError(LogName(), "%s", text.c_str());
+}
+
+void COvoApp::RefuseUnattendedStart(const char* before, const std::string& sentence) {
+  RefuseUnattendedStart(before && *before ? std::string(before) + ' ' + sentence : sentence);
+}
+
+int COvoApp::UnattendedRunStatus(int status, const std::string& notDone) const {
+  if (notDone.empty()) return status;
+  platform::LogError(LogName(), "%s", notDone.c_str());
+  return status != 0 ? status : kExitRunFailed;
 }
 
 int COvoApp::ExitInstance() { return m_nExitCode; }

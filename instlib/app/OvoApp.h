@@ -32,10 +32,21 @@ class COvoApp : public CWinApp, public COvoProfile {
   // The same for a run nobody attends, which asks nothing: why, in one line on standard
   // error, and no box.
   void RefuseUnattendedStart(const std::string& text);
+  // The same with `before` (what an attended start would show in its box, or null) ahead
+  // of `sentence` on the line.
+  void RefuseUnattendedStart(const char* before, const std::string& sentence);
+  // The exit status of an unattended run that started, from ExitInstance's `status`: a
+  // run that left something undone (`notDone`, its sentence; empty for a run that did its
+  // work) says it in one line on standard error and ends with kExitRunFailed, unless the
+  // status already says more.
+  int UnattendedRunStatus(int status, const std::string& notDone) const;
+  static constexpr int kExitRunFailed = 1;
   // The exit status: 0, or kExitStartRefused after RefuseStart.
   int ExitInstance() override;
 
  private:
+  // The program's name that starts its lines on standard error.
+  const char* LogName() const;
   int m_nExitCode = 0;
 };
 
