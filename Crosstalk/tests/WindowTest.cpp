@@ -256,8 +256,11 @@ TEST(CrosstalkWindow, ClosingRestoresTheSettingsFirstAndACancelledRestoreStaysOp
   world.Page()->OnCancel();
   ASSERT_TRUE(PumpUntil([&] { return !world.Page(); }));
   EXPECT_TRUE(world.frame->IsWindow());
+  // The second close shows the restore page again: ten ticks of 200 ms, each armed once the
+  // last is handled, so on a busy machine every tick's lateness adds to the two seconds
+  // (14 s was seen with the test starved of its core). The wait is as generous as the others.
   world.frame->SendMessage(WM_CLOSE);
-  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }));
 }
 
 TEST(CrosstalkWindow, ABackgroundCollectionThatNeverCompletesEndsAsFailed) {
