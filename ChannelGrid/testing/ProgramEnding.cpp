@@ -318,22 +318,6 @@ bool EndProgram(platform::ChildProcess& program, Ending ending, const std::strin
   return main && platform::PostWindowMessage(*main, WM_CLOSE, 0, 0);
 }
 
-std::optional<int> WaitForEnd(platform::ChildProcess& program, int timeoutMs) {
-  if (!PollUntil([&] { return !program.IsRunning(); }, timeoutMs)) return std::nullopt;
-  return program.ExitCode();
-}
-
-std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeoutMs,
-                                    const std::function<void()>& beforeKill) {
-  const std::optional<int> status = WaitForEnd(program, timeoutMs);
-  if (!status) {
-    if (beforeKill) beforeKill();
-    ::kill(program.Pid(), SIGKILL);
-    program.Wait();
-  }
-  return status;
-}
-
 const char* NameOf(Moment moment) {
   switch (moment) {
     case Moment::kStartUp:

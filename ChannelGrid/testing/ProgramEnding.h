@@ -8,6 +8,7 @@
 #include "instlib/qzConfigImage.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
+#include "utilities/testing/MainProgram.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,12 +81,8 @@ const char* NameOf(Ending ending);
 // first top-level window of the process with that title).
 bool EndProgram(platform::ChildProcess& program, Ending ending, const std::string& mainTitle);
 
-// Waits for the program to end: its exit code, or nothing when it still runs at the deadline.
-std::optional<int> WaitForEnd(platform::ChildProcess& program, int timeoutMs);
-// The same, and a program still running at the deadline is killed (after `beforeKill`,
-// which may keep the screen it left) and waited for, so that the next case starts alone.
-std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeoutMs,
-                                    const std::function<void()>& beforeKill = {});
+using utilities::testing::WaitForEnd;
+using utilities::testing::WaitForEndOrKill;
 
 // The moments of a measuring run at which a test ends it: once it holds recording back,
 // once the instrument has taken the first of the measurement's settings, once the channels

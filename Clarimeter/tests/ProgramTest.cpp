@@ -22,12 +22,10 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -149,20 +147,6 @@ const CutCase kCuts[] = {
     {"ItWasKilled", Cut::kItKilled, ""},
 };
 
-// The program's end, or nothing when it still runs at the deadline (it is killed then).
-std::optional<int> EndOf(platform::ChildProcess& program, std::chrono::seconds deadline) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (program.IsRunning()) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(program.Pid(), SIGKILL);
-      program.Wait();
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return program.Wait();
-}
-
 class BackgroundRunCutShort : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(BackgroundRunCutShort, SaysWhyAndEndsNonZero) {
@@ -216,7 +200,7 @@ TEST_P(BackgroundRunCutShort, SaysWhyAndEndsNonZero) {
       ::kill(program->Pid(), SIGKILL);
       break;
   }
-  const std::optional<int> status = EndOf(*program, std::chrono::seconds(120));
+  const std::optional<int> status = utilities::testing::WaitForEndOrKill(*program, 120000);
   if (c.cut == Cut::kMainHeldStill) ::kill(nexora->Pid(), SIGCONT);
   const std::string summary = Summary();
   const std::string log = Read(logFile).substr(std::min(logBefore, Read(logFile).size()));

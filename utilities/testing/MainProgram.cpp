@@ -29,6 +29,26 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
+std::optional<int> WaitForEnd(platform::ChildProcess& program, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (program.IsRunning()) {
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return program.ExitCode();
+}
+
+std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeoutMs,
+                                    const std::function<void()>& beforeKill) {
+  const std::optional<int> status = WaitForEnd(program, timeoutMs);
+  if (!status) {
+    if (beforeKill) beforeKill();
+    ::kill(program.Pid(), SIGKILL);
+    program.Wait();
+  }
+  return status;
+}
+
 std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments,
                                                      const std::string& errorFile) {

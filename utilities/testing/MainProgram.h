@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ bool WaitFor(const std::function<bool()>& condition);
 std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
                                                      const std::vector<std::string>& arguments = {},
                                                      const std::string& errorFile = "");
+
+// Waits for the program to end: its exit code, or nothing when it still runs at the deadline.
+std::optional<int> WaitForEnd(platform::ChildProcess& program, int timeoutMs);
+// The same, and a program still running at the deadline is killed (after `beforeKill`,
+// which may keep the screen it left) and waited for, so that the next case starts alone.
+std::optional<int> WaitForEndOrKill(platform::ChildProcess& program, int timeoutMs,
+                                    const std::function<void()>& beforeKill = {});
 
 // Nexora on instance 0 (with its command-line arguments), its simulated instrument
 // running and its configuration stored in the image; this process is attached to it.
