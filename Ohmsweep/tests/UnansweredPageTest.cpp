@@ -31,7 +31,8 @@ TEST(OhmsweepUnansweredPage, ABackgroundRunWhoseHeadstagePageNobodyAnswersEndsBy
   user.SetString(grid::testing::kGlobalSettings, "ImpedanceType", "Halvix");
   // On its default cart the main program starts a switch check of its own every five
   // minutes; within these ten minutes one would meet the run or follow it at once.
-  user.SetString(grid::testing::kGlobalSettings, "CartType", "Research");
+  platform::RegistryTree(env.machineConfigFolder(), false)
+      .SetString(grid::testing::kGlobalSettings, "CartType", "research");
   auto nexora = utilities::testing::StartMainProgram({"--chancount", "32"});
   ASSERT_TRUE(nexora);
   utilities::testing::MainProgramEnds ends{*nexora};
