@@ -273,7 +273,7 @@ void CViewClarimeter::CheckQuiet() {
     return;
   KillTimer(kTimerQuiet);
   if (m_bFinished) return;
-  EndRunUnfinished("no data came from the instrument for " + std::to_string((quietLimitMs + 999) / 1000) + " seconds");
+  GiveUpRun("no data came from the instrument for " + std::to_string((quietLimitMs + 999) / 1000) + " seconds");
   if (m_pFrame) m_pFrame->CloseProgram();
 }
 
@@ -301,11 +301,11 @@ void CViewClarimeter::FinishBackgroundRun() {
 }
 
 std::string CViewClarimeter::EndUnfinishedRun() {
-  EndRunUnfinished(m_monitor.MainProgramGone() ? "the main program has gone" : "the program was ended");
+  GiveUpRun(m_monitor.MainProgramGone() ? "the main program has gone" : "the program was ended");
   return m_notDone;
 }
 
-void CViewClarimeter::EndRunUnfinished(const std::string& why) {
+void CViewClarimeter::GiveUpRun(const std::string& why) {
   if (!m_bBackground || m_bFinished) return;
   m_bFinished = true;
   WithOutputs([&](clarimeter::SnrOutputs& outputs) { outputs.WriteNotRun(Now(), why); });

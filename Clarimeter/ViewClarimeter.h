@@ -101,7 +101,7 @@ class CViewClarimeter : public CUnitListFormView {
   // A background run with nothing coming in stops (see quietLimitMs).
   void CheckQuiet();
   // The end of a background run that did not finish, once: its outputs say why.
-  void EndRunUnfinished(const std::string& why);
+  void GiveUpRun(const std::string& why);
 
   IClarimeterFrame* m_pFrame = nullptr;
   bool m_bBackground;

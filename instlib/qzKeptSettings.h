@@ -129,9 +129,10 @@ std::string qzTestRunningText(const std::string& holder);
 
 // Sends back the settings kept by tests of the instance open here as `instance` that have
 // ended, and removes the records of earlier creations unsent. Nothing goes back while a
-// test of another process has the turn (the records stay for the next look). A record whose requests the
-// transmit ring refuses stays, and the next look sends it again (nothing more of it is
-// tried after a refusal, so a look never waits long on a stalled instrument). When `kept` is given,
+// test of another process has the turn (the records stay for the next look). A record
+// whose requests the transmit ring refuses stays, and the next look sends it again
+// (nothing more of it is tried after a refusal, so a look never waits long on a stalled
+// instrument). When `kept` is given,
 // it receives the settings of every record of this creation seen (of ended tests and of
 // running ones). Returns the number of records sent back.
 int qzGiveBackSettingsOfEndedTests(unsigned instance, std::vector<qzUserSettings>* kept = nullptr);
