@@ -18,11 +18,14 @@ namespace scope::testing {
 
 inline QRgb Rgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
-// The display's picture once the render thread has taken every queued command, at `size`:
-// the X server tells the window its size some time after it was made, and the frames
-// before that have the size the window began with.
+// The display's picture once the render thread has taken every command the windows asked
+// for, at `size`. Some are queued only when a posted message arrives (the paused history is
+// drawn when the history slider reports its place): the queues are empty before these come,
+// so the posted messages are delivered first. The X server tells the window its size some
+// time after it was made, and the frames before that have the size the window began with.
 inline QImage SettledFrame(COscilloscopeDisp& display, QSize size) {
   platform::ui::testing::PumpUntil([&] { return display.HasContext(); }, 60000);
+  platform::ui::testing::DeliverPostedMessages();
   platform::ui::testing::PumpUntil(
       [&] { return display.Queues().ControlSize() == 0 && display.Queues().DrawSize() == 0; }, 60000);
   QImage frame;
