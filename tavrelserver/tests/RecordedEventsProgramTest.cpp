@@ -315,6 +315,11 @@ class RecordedEvents : public tavreltest::PlaybackSession {
   // Plays the set looping, from its start (or the range's from `from`) until it has gone
   // round twice, its digital input in `mode`: the packets.
   std::vector<Packet> PlayTwiceRoundSent(const std::string& name, uint64_t from = 0, uint32_t mode = kInputChanges) {
+    return PlayRoundsSent(name, 2, from, mode);
+  }
+  // The same until it has gone round `rounds` times.
+  std::vector<Packet> PlayRoundsSent(const std::string& name, int rounds, uint64_t from = 0,
+                                     uint32_t mode = kInputChanges) {
     Control(8, 0);
     Open(name);
     if (mode != kInputChanges) SetInputMode(mode);
@@ -324,16 +329,16 @@ class RecordedEvents : public tavreltest::PlaybackSession {
     }
     Control(1, 0);
     uint64_t last = 0;
-    int rounds = 0;
+    int round = 0;
     const auto played = client.CollectUntil(
         [&](const Packet& p) {
           if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return false;
-          rounds += p.header.time < last;
+          round += p.header.time < last;
           last = p.header.time;
-          return rounds == 2;
+          return round == rounds;
         },
         120000);
-    EXPECT_FALSE(played.empty()) << "it never went round twice\n" << program->Output();
+    EXPECT_FALSE(played.empty()) << "it never went round " << rounds << " times\n" << program->Output();
     Control(1, 1);  // paused
     return played;
   }
@@ -757,6 +762,47 @@ TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
     EXPECT_EQ(SpikesOf(twice), SpikesOf(r, 2));
   }
   EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// A range looped that holds one spike of a channel, of each of two: the spike goes out every
+// time round at the same time (the clock comes round to the time of the channel's last spike,
+// which ends its refractory time as a clock gone back does), recorded in the event file alone
+// and detected in the continuous data of the recording (once the detection has settled, a
+// second into the playback: the last passes of twelve). The range starts and ends where the
+// recorded signal meets itself, so the loop makes no spike of its own.
+TEST_F(RecordedEvents, EveryPassOfALoopPlaysTheOneSpikeAChannelHasInTheRange) {
+  constexpr uint64_t kFrom = 61500;
+  constexpr int kRounds = 12;
+  Recording r{66000, {{63000, 1}, {63023, 2}}, {{Event::kComment, 0, 0, "start"}, {Event::kComment, 65999, 0, "end"}}};
+  Record(r, FileVersion::V23, folder + "/onespike");
+  Record(r, FileVersion::V23, folder + "/onespikealone");
+  ASSERT_EQ(unlink((folder + "/onespikealone.ns5").c_str()), 0);
+  for (const std::string name : {"onespikealone.nev", "onespike.ns5"}) {
+    SCOPED_TRACE(name);
+    // The spikes of each pass, a pass beginning where the heartbeats' time goes back.
+    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> passes(1);
+    uint64_t last = 0;
+    for (const Packet& p : PlayRoundsSent(name, kRounds, kFrom)) {
+      if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_HEARTBEAT) {
+        if (p.header.time < last) passes.emplace_back();
+        last = p.header.time;
+      }
+      if (p.header.chid >= 1 && p.header.chid <= kSpikeChannels)
+        passes.back().emplace_back(p.header.time, p.header.chid);
+    }
+    ASSERT_EQ(passes.size(), size_t(kRounds + 1));
+    const bool alone = name == "onespikealone.nev";
+    for (int pass = alone ? 0 : kRounds - 3; pass < kRounds; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass + 1));
+      const auto& spikes = passes[size_t(pass)];
+      EXPECT_EQ(spikes.size(), 2u);
+      if (spikes.size() != 2) continue;
+      EXPECT_EQ(spikes[0].second, 1u);
+      EXPECT_EQ(spikes[1].second, 2u);
+      if (alone) EXPECT_EQ(spikes, (std::vector<std::pair<uint64_t, uint32_t>>{{63000, 1}, {63023, 2}}));
+      if (pass > 0) EXPECT_EQ(spikes, passes[size_t(pass - 1)]);
+    }
+  }
 }
 
 // A seek before, at, inside and just after a burst of events (the records after its time still
