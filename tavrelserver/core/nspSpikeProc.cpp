@@ -284,7 +284,7 @@ void FinishPacket(qzPKT_SPIKE* spike, int lane, int unit, const NspDetection& d)
   spike->fPattern[0] = d.x;
   spike->fPattern[1] = d.y;
   spike->fPattern[2] = d.z;
-  QueueTesPkt(&spike->header);
+  if (!TavrelHoldSpike(&spike->header)) QueueTesPkt(&spike->header);
   PluginProcessSpike(&spike->header);
 }
 
