@@ -35,8 +35,9 @@ std::tm LocalNow() {
 CAppClarimeter::CAppClarimeter() = default;
 CAppClarimeter::~CAppClarimeter() = default;
 
+// A start that is refused writes nothing: the summary and the log stay those of the last
+// run that ran (a copy of it may be running still).
 void CAppClarimeter::NotRun(const std::string& why, const char* before) {
-  clarimeter::SnrOutputs(*this).WriteNotRun(LocalNow(), why);
   RefuseUnattendedStart(before, clarimeter::NotRunSentence(why));
 }
 
@@ -48,8 +49,6 @@ BOOL CAppClarimeter::InitInstance() {
   m_bBackground = clarimeter::IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
   if (m_bBackground) TellUnsentRequestsInLogOnly();
   if (!TakeInstanceGuard()) {
-    // The main program reads the summary once this process ends: it must not take the
-    // running copy's earlier result for this run's.
     if (m_bBackground) NotRun("another copy of it is running");
     return FALSE;
   }
@@ -58,10 +57,6 @@ BOOL CAppClarimeter::InitInstance() {
     if (m_bBackground) NotRun("the main program's instance could not be opened", kAttachFailedText);
     return FALSE;
   }
-  // Until the run has ended, the main program must not take an earlier run's summary for
-  // this one's, however this run ends (killed too).
-  if (m_bBackground)
-    clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), clarimeter::kRunNotFinished));
   auto frame = std::make_unique<CMainFrame>(m_bBackground);
   if (!frame->CreateFrame()) {
     if (m_bBackground)
@@ -70,6 +65,10 @@ BOOL CAppClarimeter::InitInstance() {
       MarkStartRefused();
     return FALSE;
   }
+  // Until the run has ended, the main program must not take an earlier run's summary for
+  // this one's, however this run ends (killed too).
+  if (m_bBackground)
+    clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), clarimeter::kRunNotFinished));
   KeepFrame(std::move(frame), m_bBackground);
   return TRUE;
 }

@@ -139,13 +139,15 @@ TEST(OhmsweepProgram, ASpecialCheckEndsByItselfAndATerminatedRunLowersItsBlock) 
 }
 
 // A run that could not start: its status says so to whoever started it, as every
-// program's that cannot attach.
+// program's that cannot attach. It writes nothing: the summary is the last run's that ran.
 TEST(OhmsweepProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
+  const std::string earlier = "Impedance Summary\r\n  of the run before";
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Impedance", earlier);
   auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
   EXPECT_EQ(program->Wait(), kStartRefused) << "the run could not start";
-  EXPECT_NE(Summary().find("could not be opened"), std::string::npos) << Summary();
+  EXPECT_EQ(Summary(), earlier);
   EXPECT_EQ(grid::testing::ReadFile(env.folder() + "/errors"),
             "Ohmsweep: Unable to open the Nexora Application! No impedances were measured: the main program's "
             "instance could not be opened.\n");
