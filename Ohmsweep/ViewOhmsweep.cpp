@@ -87,6 +87,11 @@ std::string CViewOhmsweep::NotDoneSentence() const {
   return words_.background ? session_->NotDoneSentence() : std::string();
 }
 
+std::string CViewOhmsweep::FinishRun() {
+  if (words_.background) session_->FinishBackgroundRun();
+  return NotDoneSentence();
+}
+
 LRESULT CViewOhmsweep::OnDataThread(WPARAM code, LPARAM) {
   session_->Measurement().OnWait(int(code));
   dataThread_.ClearPending();
