@@ -100,11 +100,37 @@ void CViewClarimeter::OnInitialUpdate() {
   if (m_bBackground && !m_bFinished) {
     m_bAutoPause = true;  // for this run only: the registry keeps the user's choice
     m_nPauseSeconds = 60;
-    SetState(listener::kStateRunning);
     m_lastHeartbeat = std::chrono::steady_clock::now();
     SetTimer(kTimerQuiet, kQuietCheckMs);
+    MeasureWithTheTurn();
   }
   ShowStoredSelection();
+}
+
+void CViewClarimeter::MeasureWithTheTurn() {
+  if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
+    SetState(listener::kStateRunning);
+    return;
+  }
+  SetState(listener::kStatePaused);
+  m_turnWaitStart = std::chrono::steady_clock::now();
+  SetTimer(kTimerTurn, kTurnCheckMs);
+}
+
+void CViewClarimeter::CheckTurn() {
+  if (m_bFinished) {
+    KillTimer(kTimerTurn);
+    return;
+  }
+  if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
+    KillTimer(kTimerTurn);
+    Restart();  // the units and the list as the channels are now, counted from zero
+    return;
+  }
+  if (std::chrono::steady_clock::now() - m_turnWaitStart < std::chrono::milliseconds(turnWaitMs)) return;
+  KillTimer(kTimerTurn);
+  GiveUpRun(qzTestRunningText(m_turnHolder) + " (waited " + std::to_string((turnWaitMs + 59999) / 60000) + " minutes)");
+  if (m_pFrame) m_pFrame->CloseProgram();
 }
 
 void CViewClarimeter::Restart() {
@@ -260,6 +286,7 @@ void CViewClarimeter::ProcessPktSysInfo(const qzPKT_HEADER* packet) {
 
 void CViewClarimeter::OnTimer(UINT_PTR id) {
   if (id == kTimerQuiet) return CheckQuiet();
+  if (id == kTimerTurn) return CheckTurn();
   if (id != kTimerValues) return CUnitListFormView::OnTimer(id);
   KillTimer(kTimerValues);
   UpdateValues();
