@@ -88,7 +88,13 @@ BOOL CAppOhmsweep::InitInstance() {
   }
   auto frame = std::make_unique<CMainFrame>(*this, words_);
   if (!frame->CreateFrame()) {
-    NotRun("its window could not be made (see the log file)");
+    // The impedance setting does not fit this system (an attended start has said so).
+    const CViewOhmsweep* view = frame->GetView();
+    const ohmsweep::ModeChoice* choice = view ? &view->Session().Choice() : nullptr;
+    if (choice && choice->refused)
+      NotRun("the impedance setting does not fit this system", choice->message.c_str());
+    else
+      NotRun("its window could not be made (see the log file)");
     MarkStartRefused();
     return FALSE;
   }

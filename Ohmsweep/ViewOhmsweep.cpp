@@ -49,7 +49,8 @@ void CViewOhmsweep::Tell(const std::string& text, UINT icon) {
 
 int CViewOhmsweep::OnCreate(CREATESTRUCT* cs) {
   const ohmsweep::ModeChoice& choice = session_->Choice();
-  if (!choice.message.empty()) Tell(choice.message);
+  // Unattended, a refused start says it on standard error alone (the program's start).
+  if (!choice.message.empty() && !(choice.refused && words_.Unattended())) Tell(choice.message);
   if (choice.refused) return -1;
   if (choice.closeAtOnce) CloseProgram();
   if (grid::GridOwner::OnCreate(cs) == -1) return -1;

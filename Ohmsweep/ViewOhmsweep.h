@@ -19,6 +19,7 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   ~CViewOhmsweep() override;
 
   ohmsweep::RunSession& Session() { return *session_; }
+  const ohmsweep::RunSession& Session() const { return *session_; }
   // Limits of the unattended pages (tests shorten them).
   ohmsweep::PageLimits limits;
   // Shows the highest receive-ring level of the last 100 heartbeats (the frame's
