@@ -8,7 +8,6 @@
 
 #include <QPainter>
 
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -21,13 +20,6 @@ QImage ProgramIcon() {
   const QPoint wave[] = {{2, 20}, {8, 20}, {12, 6}, {16, 28}, {20, 16}, {24, 20}, {30, 20}};
   p.drawPolyline(wave, 7);
   return icon;
-}
-
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
 }
 
 }  // namespace
@@ -65,10 +57,6 @@ BOOL CAppClarimeter::InitInstance() {
       MarkStartRefused();
     return FALSE;
   }
-  // Until the run has ended, the main program must not take an earlier run's summary for
-  // this one's, however this run ends (killed too).
-  if (m_bBackground)
-    clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), clarimeter::kRunNotFinished));
   KeepFrame(std::move(frame), m_bBackground);
   return TRUE;
 }

@@ -73,6 +73,19 @@ COLORREF TableColor(const qzCOLORTABLE* table, uint32_t index) {
 
 }  // namespace
 
+namespace {
+
+// The program's profile, or that of instance 0 where no application is made (tests).
+template <typename Use>
+void WithOutputs(Use use) {
+  const COvoApp* app = GetOvoApp();
+  const COvoProfile fallback("Clarimeter", 0);
+  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
+  use(outputs);
+}
+
+}  // namespace
+
 CViewClarimeter::CViewClarimeter(bool background)
     : CUnitListFormView(IDD_CLARIMETER_FORM, IDC_UNIT_LIST, kNoSortColumn),
       m_bBackground(background),
@@ -96,20 +109,26 @@ void CViewClarimeter::OnInitialUpdate() {
     m_list.InsertColumn(c, kColumns[c].heading, kColumns[c].format);
     m_list.SetColumnWidth(c, c == kWaveColumn ? 80 : 60);
   }
-  Restart();
-  if (m_bBackground && !m_bFinished) {
+  if (m_bBackground) {
+    // Until the run has ended, the main program must not take an earlier run's summary
+    // for this one's, however this run ends (killed too).
+    WithOutputs([&](clarimeter::SnrOutputs& outputs) {
+      outputs.WriteSummary(clarimeter::NotRunSummaryText(Now(), clarimeter::kRunNotFinished));
+    });
     m_bAutoPause = true;  // for this run only: the registry keeps the user's choice
     m_nPauseSeconds = 60;
     m_lastHeartbeat = std::chrono::steady_clock::now();
     SetTimer(kTimerQuiet, kQuietCheckMs);
     MeasureWithTheTurn();
+  } else {
+    Restart();
   }
   ShowStoredSelection();
 }
 
 void CViewClarimeter::MeasureWithTheTurn() {
   if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
-    SetState(listener::kStateRunning);
+    Restart();  // the units and the list as the channels are now
     return;
   }
   SetState(listener::kStatePaused);
@@ -305,19 +324,6 @@ void CViewClarimeter::CheckQuiet() {
 }
 
 // ---- the end of a background run ----
-
-namespace {
-
-// The program's profile, or that of instance 0 where no application is made (tests).
-template <typename Use>
-void WithOutputs(Use use) {
-  const COvoApp* app = GetOvoApp();
-  const COvoProfile fallback("Clarimeter", 0);
-  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
-  use(outputs);
-}
-
-}  // namespace
 
 void CViewClarimeter::FinishBackgroundRun() {
   if (m_bFinished) return;
