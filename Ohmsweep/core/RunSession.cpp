@@ -280,7 +280,7 @@ void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
 }
 
 std::string RunSession::NotDoneSentence() const {
-  if (Refused()) return {};
+  if (Refused()) return NotMeasuredSentence(qzTestRunningText(refusedBy_));
   if (!completed_) return NotMeasuredSentence(notMeasuredWhy_);
   std::string sentence = notMeasured_.empty() ? std::string() : IncompleteSentence(notMeasured_);
   if (!notSaved_.empty()) sentence += (sentence.empty() ? "" : " ") + NothingSavedSentence(notSaved_);

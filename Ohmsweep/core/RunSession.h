@@ -127,7 +127,7 @@ class RunSession : public IWizardView {
   // What a background run that did not do its work says in one line: that no impedances
   // were measured and why (as its summary says), that the run is incomplete and which
   // channels it did not measure, or that nothing was saved. Empty when a run completed
-  // with every channel measured and its values kept, and for a run another test refused.
+  // with every channel measured and its values kept. A run another test refused names it.
   std::string NotDoneSentence() const;
   // The end of a background run, however it ends: one cut short before its measurement
   // ended logs why, as its summary says. Then NotDoneSentence.

@@ -330,8 +330,8 @@ TEST_F(SessionTest, ArrayInformationIsStoredOnceNewestFirstAndReadBack) {
 
 // A background run that measured only some of its channels did not do its work: it says
 // so in one sentence naming them (nothing is said when it measured every one); its CSV
-// record and summary name them too. A run another test refused leaves nothing and says
-// nothing: the summary is again the last run's that ran.
+// record and summary name them too. A run another test refused names that test and
+// leaves nothing: the summary is again the last run's that ran.
 TEST_F(SessionTest, ABackgroundRunThatLeftChannelsUnmeasuredSaysWhichAndARefusedOneLeavesNothing) {
   profile.WriteGlobalProfileString("", "Log File Name", "C:\\Veltrane\\Log\\suite.log");
   const std::string log = platform::MapFixedFolder("C:\\Veltrane\\Log\\suite.log");
@@ -365,7 +365,8 @@ TEST_F(SessionTest, ABackgroundRunThatLeftChannelsUnmeasuredSaysWhichAndARefused
   EXPECT_FALSE(refused->TakeTestTurn().empty());
   refused->Fail(refused->RefusedBy());
   refused->EndRun(RunOutcome::kFailed, When());
-  EXPECT_EQ(refused->FinishBackgroundRun(), "");
+  EXPECT_EQ(refused->FinishBackgroundRun(),
+            "No impedances were measured: Crosstalk is testing the electrodes of this instance.");
   EXPECT_EQ(Summary(), measuredSummary);
   EXPECT_EQ(ReadAll(log).size(), logBefore) << ReadAll(log).substr(logBefore);
 }
