@@ -71,10 +71,6 @@ COLORREF TableColor(const qzCOLORTABLE* table, uint32_t index) {
   return table && index < qzCOLOR_COUNT ? COLORREF(table->colors[index] & 0x00FFFFFF) : RGB(0, 0, 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The program's profile, or that of instance 0 where no application is made (tests).
 template <typename Use>
 void WithOutputs(Use use) {

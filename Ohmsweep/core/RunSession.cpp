@@ -249,6 +249,7 @@ void RunSession::BeginRun() {
     if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
   ClearCancelled();
   refusedBy_.clear();
+  notMeasured_.clear();
   lastRunCompleted_ = false;
   recordWritten_ = false;
   recordFailed_ = false;
