@@ -199,14 +199,12 @@ INSTANTIATE_TEST_SUITE_P(Background, MainProgramGone,
 
 // A second copy of a running test, as a second start of the main program's test makes one:
 // it ends at once with status 2 and says so in one line, and writes nothing: neither over
-// the running copy's summary (that the run did not finish, or the result it has already
-// written) nor in the log. The first measures on and ends by itself with its result, the
-// summary left is its own, and the log says that one run was made.
+// the running copy's summary (that the run did not finish) nor in the log. The first measures on and ends by itself
+// with its result, the summary left is its own, and the log says that one run was made.
 struct CopyCase {
   const char* name;
   ElectrodeTest first;
   ElectrodeTest second;
-  Moment moment;  // when the second starts
 };
 
 void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
@@ -218,12 +216,11 @@ TEST_P(SecondCopy, EndsAtOnceNonZeroWritingNothingAndTheFirstMeasuresOn) {
   const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
   auto running = Start(c.first, env.folder() + "/first");
   ASSERT_TRUE(running);
-  ASSERT_TRUE(grid::testing::ReachMoment(c.moment, *original, measured, c.first.summaryEntry));
+  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, c.first.summaryEntry));
 
   // Held still meanwhile, so that it cannot have ended (nor written) before the copy has.
   HeldStill held(*running);
   ASSERT_TRUE(held.Held());
-  ASSERT_TRUE(running->IsRunning()) << "it ended before the copy could start";
   const std::string summaryBefore = grid::testing::Summary(c.first.summaryEntry);
   const std::size_t logAtCopy = ReadFile(grid::testing::LogFile()).size();
   const std::string errors = env.folder() + "/second";
@@ -247,11 +244,9 @@ TEST_P(SecondCopy, EndsAtOnceNonZeroWritingNothingAndTheFirstMeasuresOn) {
 }
 
 const CopyCase kCopies[] = {
-    {"CrosstalkWhileItMeasures", kCrosstalk, kCrosstalk, Moment::kMeasuring},
-    {"OhmsweepWhileItMeasures", kOhmsweep, kOhmsweep, Moment::kMeasuring},
-    {"OhmsweepSpecialWhileOhmsweepMeasures", kOhmsweep, kOhmsweepSpecialCable, Moment::kMeasuring},
-    // Its result written, the first puts the channels back through its last pages.
-    {"OhmsweepOnceTheFirstWroteItsResult", kOhmsweep, kOhmsweep, Moment::kRestoring},
+    {"Crosstalk", kCrosstalk, kCrosstalk},
+    {"Ohmsweep", kOhmsweep, kOhmsweep},
+    {"OhmsweepSpecialBesideOhmsweep", kOhmsweep, kOhmsweepSpecialCable},
 };
 
 INSTANTIATE_TEST_SUITE_P(Background, SecondCopy, ::testing::ValuesIn(kCopies),

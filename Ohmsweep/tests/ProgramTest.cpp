@@ -306,6 +306,60 @@ TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelIn
   }
 }
 
+// A background run that has written its result and waits at its last page for the
+// operator to switch the head-stage back: a second copy started then is refused (status
+// 2, its one line) and writes nothing, so the summary, the log and the run log keep the
+// first's result. Switched back, the first ends by itself with that result.
+TEST(OhmsweepProgram, ASecondCopyRefusedWhileTheFirstWaitsAtItsLastPageLeavesTheFirstsResult) {
+  platform::testing::TestEnvironment env;
+  HeadstageWithArrayPage();
+  MainProgram nexora({"--chancount", "128"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+  const int32_t blockBefore = RecordingBlock();
+  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
+  const auto log = [&] { return grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore); };
+
+  auto first = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/first");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        PressNext(first->Pid());
+        return Summary().find("Of the ") != std::string::npos;
+      },
+      280000))
+      << Summary();
+  const std::string result = Summary();
+  const std::string record = grid::testing::ReadFile(RunLogCsv());
+  EXPECT_NE(record, "");
+
+  const std::string errors = env.folder() + "/second";
+  auto second = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*second, 120000), std::optional<int>(kStartRefused));
+  EXPECT_EQ(grid::testing::ReadFile(errors), "Ohmsweep: No impedances were measured: another copy of it is running.\n");
+  EXPECT_EQ(Summary(), result);
+  EXPECT_EQ(grid::testing::ReadFile(RunLogCsv()), record);
+  // The log has the first's line of its run (written just after its summary), and no other.
+  EXPECT_TRUE(
+      grid::testing::PollUntil([&] { return log().find("ran calculation group") != std::string::npos; }, 60000));
+  EXPECT_EQ(grid::testing::CountOf(log(), "Ohmsweep: "), 1u) << log();
+  ASSERT_TRUE(first->IsRunning()) << "it waits at its last page";
+
+  const bool ended = grid::testing::PollUntil(
+      [&] {
+        PressNext(first->Pid());
+        return !first->IsRunning();
+      },
+      120000);
+  const bool whole = result.find("not measured") == std::string::npos;
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*first, ended ? 5000 : 0), std::optional<int>(whole ? 0 : kRunFailed));
+  EXPECT_EQ(Summary(), result);
+  EXPECT_EQ(grid::testing::CountOf(log(), "Ohmsweep: "), 1u) << log();
+  ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
+}
+
 // The main program held still (SIGSTOP) while this lives: no samples reach a measuring.
 // Let go (SIGCONT) however the test ends, so that the main program can end.
 class SamplesHeldBack {
