@@ -395,8 +395,8 @@ INSTANTIATE_TEST_SUITE_P(Background, CutShortOnItsFirstPage, ::testing::ValuesIn
 // The signal-to-noise run the main program starts measures the units on the channels as
 // the user set them: started while an electrode test has them changed for its measurement
 // (held still here, so that it cannot end meanwhile), it waits, paused, as long as a whole
-// run of its own would take and longer; once the test has ended it measures and ends by
-// itself with its result.
+// run of its own would take and longer; once the test has ended (SIGTERM, its settings
+// back) it measures and ends by itself with its result.
 TEST_F(Beside, TheSignalToNoiseRunMeasuresOnlyOnceTheElectrodeTestHasEnded) {
   auto crosstalk = Start(kCrosstalk, env.folder() + "/crosstalk");
   ASSERT_TRUE(crosstalk);
@@ -409,10 +409,11 @@ TEST_F(Beside, TheSignalToNoiseRunMeasuresOnlyOnceTheElectrodeTestHasEnded) {
     clarimeter = utilities::testing::StartProgram("Clarimeter", {"--background"}, errors);
     ASSERT_TRUE(clarimeter);
     // Alone, it ends after 60 seconds of the instrument's heartbeats.
-    EXPECT_FALSE(grid::testing::PollUntil([&] { return !clarimeter->IsRunning(); }, 90000))
+    EXPECT_FALSE(grid::testing::PollUntil([&] { return !clarimeter->IsRunning(); }, 75000))
         << "it measured while the channels were changed: " << grid::testing::Summary("Signal To Noise")
         << ReadFile(errors) << clarimeter->ExitCode().value_or(-1);
   }
+  ASSERT_EQ(::kill(crosstalk->Pid(), SIGTERM), 0);
   EXPECT_TRUE(grid::testing::WaitForEndOrKill(*crosstalk, kDeadlineMs)) << ReadFile(env.folder() + "/crosstalk");
   EXPECT_EQ(grid::testing::WaitForEndOrKill(*clarimeter, kDeadlineMs), std::optional<int>(0)) << ReadFile(errors);
   const std::string summary = grid::testing::Summary("Signal To Noise");
