@@ -1,13 +1,21 @@
 // The programs' boxes on a screen made smaller while they are open, as when a monitor is
 // unplugged, beside the real main program under openbox. A box a program shows before its
-// window, which belongs to no window yet (the one that refuses an instance number that cannot
-// be, as the unit programs' "no units" box belongs to none), moved by the user towards the
-// screen's lower right corner, comes whole onto the smaller screen, moved no further than it
-// must; a box over its program's window (the about box) is centred over that window again once
-// the window has come whole onto the smaller screen, as near as the screen holds the box whole.
+// window, moved by the user towards the screen's lower right corner, comes whole onto the
+// smaller screen, moved no further than it must: the unit programs' "no units" box, shown as
+// they start on an instrument where no channel extracts spikes, which belongs to a window
+// nobody sees yet, and the box that refuses an instance number that cannot be, which belongs
+// to none. A box over its program's window (the about box) is centred over that window again
+// once the window has come whole onto the smaller screen, as near as the screen holds the box
+// whole.
 
 #include "desktop/tests/ProgramsOnTheDesktop.h"
+#include "instlib/qzChanRecord.h"
+#include "instlib/qzChannels.h"
+#include "instlib/qzGetters.h"
+#include "instlib/qzInstance.h"
+#include "instlib/qzSetters.h"
 #include "platform/ui/Ui.h"
+#include "utilities/testing/MainProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +65,21 @@ ScreenRect MovedOnto(const ScreenRect& frame, const ScreenRect& screen) {
           frame.height};
 }
 
+// Switches spike extraction off on every channel, as a user does in the channels' properties,
+// and waits until the instrument has taken it: no channel has a unit to show.
+bool NoChannelExtractsSpikes() {
+  const uint32_t channels = qzGetTotalChanCount(0);
+  for (uint32_t channel = 1; channel <= channels; ++channel) {
+    uint32_t options = 0, filter = 0;
+    if (qzGetAinpSpikeOptions(channel, &options, &filter, 0) != qzRESULT_OK || !(options & qzSPKOPT_EXTRACT)) continue;
+    if (qzSetAinpSpikeOptions(channel, options & ~qzSPKOPT_EXTRACT, filter, 0) != qzRESULT_OK) return false;
+  }
+  if (!utilities::testing::RequestsAnswered()) return false;
+  for (uint32_t channel = 1; channel <= channels; ++channel)
+    if (qzIsSpikeExtractionEnabled(channel, 0)) return false;
+  return channels > 0;
+}
+
 bool CentredOverWithin(const ScreenRect& box, const ScreenRect& owner, const ScreenRect& screen) {
   const ScreenRect centred = CentredOver(owner, box.width, box.height, screen);
   return std::abs(box.left - centred.left) <= kCentreSlack && std::abs(box.top - centred.top) <= kCentreSlack;
@@ -69,22 +92,34 @@ TEST(BoxesOnAChangedScreen, BoxesComeWholeOntoASmallerScreenAndStayOverTheirProg
   ScreenSizeKept kept(screen);
   const ScreenRect large = screen.Screen();
 
+  ASSERT_TRUE(NoChannelExtractsSpikes()) << "the instrument did not take the channels' spike options";
+
   // The boxes shown before their program's window, each moved near the lower right corner.
   struct FirstBox {
     std::string program;
+    std::vector<std::string> arguments;
+    bool windowFollows;  // the program goes on to show its window once the box is answered
+    const Program* started = nullptr;
     XWindow box = 0;
     ScreenRect frame{};
+    std::string What() const { return program + (arguments.empty() ? "" : " " + arguments[0]); }
   };
-  std::vector<FirstBox> firstBoxes{{"Modulation"}, {"Clarimeter"}};
+  std::vector<FirstBox> firstBoxes{{"Modulation", {}, true},
+                                   {"Clarimeter", {}, true},
+                                   {"Modulation", {"--instance=9"}, false},
+                                   {"Clarimeter", {"--instance=9"}, false}};
   int inset = 20;
   for (FirstBox& first : firstBoxes) {
-    const Program* program = desktop.Start(first.program, {"--instance=9"});
-    ASSERT_NE(program, nullptr) << first.program << " did not start";
-    first.box = desktop.ShownFirstBox(*program);
-    ASSERT_NE(first.box, 0u) << first.program << " showed no box";
+    const std::string what = first.What();
+    first.started = desktop.Start(first.program, first.arguments);
+    ASSERT_NE(first.started, nullptr) << what << " did not start";
+    first.box = desktop.ShownFirstBox(*first.started);
+    ASSERT_NE(first.box, 0u) << what << " showed no box";
+    for (XWindow window : screen.WindowsOf(first.started->pid))
+      ASSERT_TRUE(window == first.box || !screen.Viewable(window)) << what << " showed a window before its box";
     const ScreenRect at = screen.OuterRect(first.box);
     const ScreenRect lowerRight{large.width - at.width - inset, large.height - at.height - inset, at.width, at.height};
-    ASSERT_TRUE(screen.MoveOuterUntilThere(first.box, lowerRight, kBoxLimitMs)) << first.program << "'s box";
+    ASSERT_TRUE(screen.MoveOuterUntilThere(first.box, lowerRight, kBoxLimitMs)) << what << "'s box";
     first.frame = lowerRight;
     inset += 40;
   }
@@ -109,7 +144,7 @@ TEST(BoxesOnAChangedScreen, BoxesComeWholeOntoASmallerScreenAndStayOverTheirProg
     for (FirstBox& first : firstBoxes) {
       const ScreenRect expected = MovedOnto(first.frame, smaller);
       EXPECT_TRUE(WaitFor(HeldFor([&] { return screen.OuterRect(first.box) == expected; }, kHeldMs)))
-          << first.program << "'s box at " << ToString(screen.OuterRect(first.box)) << ", expected at "
+          << first.What() << "'s box at " << ToString(screen.OuterRect(first.box)) << ", expected at "
           << ToString(expected);
       first.frame = screen.OuterRect(first.box);
     }
@@ -123,7 +158,16 @@ TEST(BoxesOnAChangedScreen, BoxesComeWholeOntoASmallerScreenAndStayOverTheirProg
         << ToString(screen.OuterRect(raster->window));
   }
   EXPECT_TRUE(desktop.CloseBox(about));
-  for (const FirstBox& first : firstBoxes) EXPECT_TRUE(desktop.CloseBox(first.box));
+  // Answered, the "no units" box lets its program show its window; the refusal ends its program.
+  for (const FirstBox& first : firstBoxes) {
+    EXPECT_TRUE(desktop.CloseBox(first.box)) << first.What() << "'s box";
+    const bool followed = desktop::testing::WaitForBox([&] {
+      if (!first.windowFollows) return !desktop.Runs(*first.started);
+      const XWindow window = screen.MainWindowOf(first.started->pid);
+      return window != 0 && window != first.box;
+    });
+    EXPECT_TRUE(followed) << first.What() << (first.windowFollows ? " showed no window" : " still runs");
+  }
 }
 
 }  // namespace
