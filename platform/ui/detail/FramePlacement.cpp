@@ -1,6 +1,7 @@
 #include "platform/ui/detail/FramePlacement.h"
 
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ServerMonitors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -35,9 +36,21 @@ bool FixedSize(const QWidget& window) { return window.minimumSize() == window.ma
 bool Enlarged(Qt::WindowStates states) { return states & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 bool Normal(Qt::WindowStates states) { return !Enlarged(states) && !(states & Qt::WindowMinimized); }
 
+// The screens' work areas; where the X server shows a screen on several monitors (one made of
+// parts of an output, which the toolkit does not know), each monitor's part of it, as the
+// window manager maximises windows on them.
 std::vector<QRect> WorkAreasOr(std::vector<QRect> workAreas) {
-  if (workAreas.empty()) {
-    for (const QScreen* screen : QGuiApplication::screens()) workAreas.push_back(screen->availableGeometry());
+  if (!workAreas.empty()) return workAreas;
+  const std::vector<QRect> monitors = ServerMonitors();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect available = screen->availableGeometry();
+    bool split = false;
+    for (const QRect& monitor : monitors) {
+      if (monitor == screen->geometry() || !screen->geometry().contains(monitor)) continue;
+      split = true;
+      if (const QRect part = monitor.intersected(available); !part.isEmpty()) workAreas.push_back(part);
+    }
+    if (!split) workAreas.push_back(available);
   }
   return workAreas;
 }
@@ -65,6 +78,23 @@ std::optional<QRect> WorkAreaNearest(const QRect& frame) {
   const std::vector<QRect> areas = WorkAreasOr({});
   const QRect* nearest = NearestArea(areas, frame.center());
   return nearest ? std::optional<QRect>(*nearest) : std::nullopt;
+}
+
+// The work area a window manager maximises a window with this frame on: the one that holds
+// the most of the frame, else the nearest.
+std::optional<QRect> WorkAreaHoldingMost(const QRect& frame) {
+  const std::vector<QRect> areas = WorkAreasOr({});
+  const QRect* most = nullptr;
+  long long mostHeld = 0;
+  for (const QRect& area : areas) {
+    const QRect held = area.intersected(frame);
+    const long long size = held.isEmpty() ? 0 : (long long)held.width() * held.height();
+    if (size > mostHeld) {
+      mostHeld = size;
+      most = &area;
+    }
+  }
+  return most ? std::optional<QRect>(*most) : WorkAreaNearest(frame);
 }
 
 // Whether the frame lies whole on the work areas (across two side by side, say).
@@ -149,7 +179,7 @@ class FrameKeeper : public QObject {
   void WorkAreaChanged() {
     if (Headless() || !window_.isVisible()) return;
     if (Enlarged(window_.windowState())) {
-      SmallestSizeFitsWhenMaximised();
+      SmallestSizeFitsItsWorkArea();
       // The frame it goes back to may lie off the screens now: it is placed as a window's
       // that opens, as one asked before the window was shown.
       if (!askedNormal_) askedNormal_ = NormalOuterRect(window_);
@@ -168,6 +198,7 @@ class FrameKeeper : public QObject {
     if (!cornerNamed_) NameFrameCornerSoon();
     if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
+    if (event->type() == QEvent::Move && event->spontaneous()) SmallestSizeFitsItsWorkArea();
     if (event->type() == QEvent::Resize && event->spontaneous())
       GrownByWindowManager(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
@@ -179,7 +210,7 @@ class FrameKeeper : public QObject {
         break;
       case QEvent::Show:
         hidden_.reset();
-        if (!event->spontaneous()) SmallestSizeFitsWhenMaximised();
+        if (!event->spontaneous()) SmallestSizeFitsItsWorkArea();
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
@@ -207,19 +238,23 @@ class FrameKeeper : public QObject {
     hiddenMargins_ = hidden_->size() - window_.size();
   }
 
-  // A window the program shows maximised is maximised by the window manager as it maps it,
-  // and openbox makes it no smaller than the program's smallest size, however large the work
-  // area: that size yields to the work area before the window is mapped, less the frame round
-  // it. Nobody knows that frame yet: the one the window or another window of the program had,
-  // else one as large as the toolkit assumes of a frame it does not know.
-  void SmallestSizeFitsWhenMaximised() {
-    if (Headless() || FixedSize(window_) || !Enlarged(window_.windowState())) return;
-    // Shown, it is maximised on the work area it lies on; not yet, on the one nearest to the
-    // frame it goes back to.
-    const std::optional<QRect> area =
-        WorkAreaNearest(window_.isVisible() && Framed(window_) ? OuterRect(window_) : NormalOuterRect(window_));
+  // A window the window manager maximises is made no smaller than its program's smallest
+  // size (openbox does so), however small the work area (a monitor) it is maximised on: that
+  // size yields, less the frame round it, to the work area the window lies on most (where the
+  // manager maximises it), before the window is maximised: as it shows, and whenever the user
+  // moves it onto another monitor. A window maximised with a smallest size its program set
+  // since has it yield then, and the manager fits the window again.
+  void SmallestSizeFitsItsWorkArea() {
+    if (Headless() || FixedSize(window_)) return;
+    const bool shown = window_.isVisible() && Framed(window_);
+    const bool enlarged = Enlarged(window_.windowState());
+    if (!shown && !enlarged) return;
+    // Not shown yet, it is maximised on the work area its normal frame lies on most.
+    const std::optional<QRect> area = WorkAreaHoldingMost(shown ? OuterRect(window_) : NormalOuterRect(window_));
     if (!area) return;
-    const QMargins frame = normalMargins_.value_or(KnownFrameMargins(window_));
+    // Nobody knows the frame of a window not shown yet: the one it or another window of the
+    // program had, else one as large as the toolkit assumes of a frame it does not know.
+    const QMargins frame = enlarged || !shown ? normalMargins_.value_or(KnownFrameMargins(window_)) : Margins(window_);
     const QSize room = area->marginsRemoved(frame).size().expandedTo(QSize(1, 1));
     const QSize smallest = window_.minimumSize();
     if (smallest.width() > room.width() || smallest.height() > room.height())
@@ -351,6 +386,7 @@ class FrameKeeper : public QObject {
   void StateChanged(Qt::WindowStates before) {
     const Qt::WindowStates now = window_.windowState();
     if (Normal(before) && Enlarged(now)) {
+      SmallestSizeFitsItsWorkArea();
       askedNormal_.reset();
       if (corner_ || outer_) {
         const QRect frame = OuterRect(window_);
