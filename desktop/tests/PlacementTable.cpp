@@ -845,7 +845,15 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
   placements.ExpectWholeFramesOnScreen();
-  placements.Maximize(false);
+  // From the first frame the window manager shows on, none made for the larger screen shows.
+  const FramesShown::Fits wholeUnlessMaximised = [](const ScreenRect& frame, const ScreenRect& screen, bool maximised) {
+    return maximised || platform::ui::testing::Inside(frame, screen);
+  };
+  {
+    FramesShown shown(placements.Runs(), wholeUnlessMaximised);
+    placements.Maximize(false);
+    EXPECT_EQ(shown.Unfitted(), "") << "restored, frames shown not whole on the screen";
+  }
   placements.ExpectFrames(whole);
   placements.ExpectWholeFramesOnScreen();
   // Ended now, each saves the frame the user saw last, shown normally, and comes back there.
@@ -869,7 +877,11 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.Start("saved maximised on a larger screen, restored across and then down");
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
-  placements.RestoreAcrossThenDown();
+  {
+    FramesShown shown(placements.Runs(), wholeUnlessMaximised);
+    placements.RestoreAcrossThenDown();
+    EXPECT_EQ(shown.Unfitted(), "") << "restored across and then down, frames shown not whole on the screen";
+  }
   placements.ExpectFrames(whole);
   placements.ExpectWholeFramesOnScreen();
   // Ended maximised here, each comes back maximised whole on this screen.

@@ -104,14 +104,19 @@ bool WholeOn(const std::vector<QRect>& workAreas, const QRect& frame) {
   return QRegion(frame).subtracted(areas).isEmpty();
 }
 
-// The frame the window manager will put round a window it has not framed yet: the one
-// another window of the program has (a manager frames a program's windows alike), else one as
-// large as the toolkit takes a frame it does not know to be (40 pixels above, 10 elsewhere).
-QMargins KnownFrameMargins(const QWidget& window) {
+// The frame another window of the program has (a manager frames a program's windows alike).
+std::optional<QMargins> OtherWindowsMargins(const QWidget& window) {
   for (const QWidget* other : QApplication::topLevelWidgets())
     if (other != &window && other->isVisible() && Titled(*other) && Normal(other->windowState()) && Framed(*other))
       return Margins(*other);
-  return QMargins(10, 40, 10, 10);
+  return std::nullopt;
+}
+
+// The frame the window manager will put round a window it has not framed yet: the one
+// another window of the program has, else one as large as the toolkit takes a frame it does
+// not know to be (40 pixels above, 10 elsewhere).
+QMargins KnownFrameMargins(const QWidget& window) {
+  return OtherWindowsMargins(window).value_or(QMargins(10, 40, 10, 10));
 }
 
 void StartWorkAreaWatch();
@@ -183,6 +188,7 @@ class FrameKeeper : public QObject {
       // The frame it goes back to may lie off the screens now: it is placed as a window's
       // that opens, as one asked before the window was shown.
       if (!askedNormal_) askedNormal_ = NormalOuterRect(window_);
+      managerHasNormal_ = false;
       return;
     }
     RefitSoon();
@@ -199,6 +205,11 @@ class FrameKeeper : public QObject {
     if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
     if (event->type() == QEvent::Move && event->spontaneous()) SmallestSizeFitsItsWorkArea();
+    // Moved and sized both: the window manager's frame for the window no longer maximised has
+    // come (it comes as a move and a resize of its own).
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && event->spontaneous() && staleClient_ &&
+        window_.geometry().topLeft() != staleClient_->topLeft() && window_.size() != staleClient_->size())
+      staleClient_.reset();
     if (event->type() == QEvent::Resize && event->spontaneous())
       GrownByWindowManager(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
@@ -210,7 +221,10 @@ class FrameKeeper : public QObject {
         break;
       case QEvent::Show:
         hidden_.reset();
-        if (!event->spontaneous()) SmallestSizeFitsItsWorkArea();
+        if (!event->spontaneous()) {
+          FitNormalFrameBeforeMapped();
+          SmallestSizeFitsItsWorkArea();
+        }
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
@@ -259,6 +273,47 @@ class FrameKeeper : public QObject {
     const QSize smallest = window_.minimumSize();
     if (smallest.width() > room.width() || smallest.height() > room.height())
       window_.setMinimumSize(smallest.boundedTo(room));
+  }
+
+  // A window shown maximised is mapped so, and the window manager gives it back, once it is
+  // restored, the frame it was mapped with. That frame is made now, before the window is
+  // mapped, as the frame of a window that opens (whole on a work area and, larger than it,
+  // fitted to it), with the margins the manager will put round it: the first frame the user
+  // sees after a restore is then the fitted one, and the one saved meanwhile is the one that
+  // will show.
+  void FitNormalFrameBeforeMapped() {
+    QWindow* handle = window_.windowHandle();
+    const Qt::WindowStates states = window_.windowState();
+    if (Headless() || FixedSize(window_) || !Enlarged(states) || !handle || handle->isExposed()) return;
+    QRect asked = NormalOuterRect(window_);
+    settingStateItself_ = true;
+    window_.setWindowState(states & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    // Asked with the window's properties as it shows normally: a maximised frame has other
+    // borders.
+    const QMargins margins = NormalMarginsToCome();
+    asked.setSize(asked.size().expandedTo(window_.minimumSize() +
+                                          QSize(margins.left() + margins.right(), margins.top() + margins.bottom())));
+    const QRect fitted = FittedAsOpening(asked);
+    const QRect client = fitted.marginsRemoved(margins);
+    window_.setMinimumSize(window_.minimumSize().boundedTo(client.size()));
+    movingItself_ = true;
+    window_.setGeometry(client);
+    movingItself_ = false;
+    window_.setWindowState(states);
+    settingStateItself_ = false;
+    askedNormal_ = fitted;
+    normalMargins_ = margins;
+    managerHasNormal_ = true;
+    beenEnlarged_ = true;
+  }
+
+  // The margins of the frame the window manager will put round the window shown normally:
+  // the ones it had, another window's of the program, the manager's own word, else a guess.
+  QMargins NormalMarginsToCome() const {
+    if (normalMargins_) return *normalMargins_;
+    if (const std::optional<QMargins> other = OtherWindowsMargins(window_)) return *other;
+    if (const std::optional<QMargins> told = FrameMarginsAhead(window_.winId(), kMarginsAskMs)) return *told;
+    return KnownFrameMargins(window_);
   }
 
   // The program sized the window, and placed it nowhere new (as a window laid out again once
@@ -384,14 +439,26 @@ class FrameKeeper : public QObject {
   // to. The window manager knows only the client area the window had then, so the frame is
   // made once the manager has given the window back its normal size.
   void StateChanged(Qt::WindowStates before) {
+    if (settingStateItself_) return;
     const Qt::WindowStates now = window_.windowState();
     if (Normal(before) && Enlarged(now)) {
       SmallestSizeFitsItsWorkArea();
+      managerHasNormal_ = false;
       askedNormal_.reset();
       if (corner_ || outer_) {
         const QRect frame = OuterRect(window_);
         askedNormal_ = QRect(corner_.value_or(frame.topLeft()), outer_.value_or(frame.size()));
       }
+    }
+    if (Enlarged(now)) beenEnlarged_ = true;
+    if (Enlarged(before) && Normal(now))
+      staleClient_ = window_.geometry();
+    else if (Enlarged(now))
+      staleClient_.reset();
+    if (Normal(now) && !Normal(before) && askedNormal_ && managerHasNormal_) {
+      // The window manager gives back the frame it was given, fitted: nothing to place.
+      askedNormal_.reset();
+      managerHasNormal_ = false;
     } else if (Normal(now) && !Normal(before) && askedNormal_) {
       corner_ = askedNormal_->topLeft();
       outer_ = askedNormal_->size();
@@ -469,6 +536,12 @@ class FrameKeeper : public QObject {
         Qt::QueuedConnection);
   }
   void NameFrameCorner() {
+    // Not while the window manager still holds the window maximised one way (openbox keeps a
+    // place asked then as the one it gives back, read as the client area's), nor before the
+    // frame it gave back has reached the window (the place would be asked with the maximised
+    // window's size and margins).
+    if (staleClient_) return;
+    if (beenEnlarged_ && MaximisedEitherWay(window_.winId())) return;
     if (QWindow* handle = window_.windowHandle()) {
       handle->setFramePosition(OuterRect(window_).topLeft());
       cornerNamed_ = true;
@@ -544,6 +617,9 @@ class FrameKeeper : public QObject {
     opened_ = true;
     placeAsOpening_ = false;
     if (Headless()) return asked;
+    return FittedAsOpening(asked);
+  }
+  QRect FittedAsOpening(const QRect& asked) const {
     const std::optional<QRect> fitted = FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
     if (fitted) return *fitted;
     return QRect(CornerWithFrameOnScreen(asked), asked.size());
@@ -597,6 +673,9 @@ class FrameKeeper : public QObject {
 
   static constexpr int kPollMs = 100;
   static constexpr int kPollLimit = 600;
+  // How long a window about to be shown maximised waits for the window manager to say what
+  // frame it will have: a loaded desktop answers in well under this.
+  static constexpr int kMarginsAskMs = 1000;
   // How long a placement is looked after, and how often it is made again.
   static constexpr int kCheckPolls = 50;
   static constexpr int kAgainLimit = 3;
@@ -615,9 +694,16 @@ class FrameKeeper : public QObject {
   std::optional<QRect> hidden_;
   QSize hiddenMargins_;
   std::optional<QRect> askedNormal_;
+  // The window manager was given askedNormal_ as the frame to give back before it maximised
+  // the window (and the work areas have not changed since).
+  bool managerHasNormal_ = false;
   std::optional<QMargins> normalMargins_;
   // The client area the window had when it stopped being maximised.
   std::optional<QRect> enlargedClient_;
+  // The same, until the window manager's frame for the window no longer maximised has come.
+  std::optional<QRect> staleClient_;
+  // The window has been maximised: the window manager may hold it maximised one way.
+  bool beenEnlarged_ = false;
 
   QWidget& window_;
   QTimer* poll_ = nullptr;
@@ -641,6 +727,8 @@ class FrameKeeper : public QObject {
   std::optional<QRect> grownSeen_;
   int grownLooks_ = 0;
   bool movingItself_ = false;
+  // The keeper takes the window out of its maximised state and back, to give it its normal frame.
+  bool settingStateItself_ = false;
   // After the work areas changed: a look at the frame is due, and how long it has stood still.
   bool refitting_ = false;
   std::optional<QRect> changedSeen_;
