@@ -290,7 +290,8 @@ class FrameKeeper : public QObject {
     window_.setWindowState(states & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     // Asked with the window's properties as it shows normally: a maximised frame has other
     // borders.
-    const QMargins margins = NormalMarginsToCome();
+    const std::optional<QMargins> known = NormalMarginsToCome();
+    const QMargins margins = known.value_or(KnownFrameMargins(window_));
     asked.setSize(asked.size().expandedTo(window_.minimumSize() +
                                           QSize(margins.left() + margins.right(), margins.top() + margins.bottom())));
     const QRect fitted = FittedAsOpening(asked);
@@ -302,18 +303,19 @@ class FrameKeeper : public QObject {
     window_.setWindowState(states);
     settingStateItself_ = false;
     askedNormal_ = fitted;
-    normalMargins_ = margins;
-    managerHasNormal_ = true;
+    // With margins only guessed, the frame given back is placed exactly once it is there.
+    if (known) normalMargins_ = margins;
+    managerHasNormal_ = known.has_value();
     beenEnlarged_ = true;
   }
 
   // The margins of the frame the window manager will put round the window shown normally:
-  // the ones it had, another window's of the program, the manager's own word, else a guess.
-  QMargins NormalMarginsToCome() const {
-    if (normalMargins_) return *normalMargins_;
-    if (const std::optional<QMargins> other = OtherWindowsMargins(window_)) return *other;
-    if (const std::optional<QMargins> told = FrameMarginsAhead(window_.winId(), kMarginsAskMs)) return *told;
-    return KnownFrameMargins(window_);
+  // the ones it had, another window's of the program, else the manager's own word; nothing
+  // when it did not answer in time.
+  std::optional<QMargins> NormalMarginsToCome() const {
+    if (normalMargins_) return normalMargins_;
+    if (const std::optional<QMargins> other = OtherWindowsMargins(window_)) return other;
+    return FrameMarginsAhead(window_.winId(), kMarginsAskMs);
   }
 
   // The program sized the window, and placed it nowhere new (as a window laid out again once
