@@ -46,12 +46,13 @@ QImage GridToolPicture(GridTool tool) {
       break;
     case GridTool::Magnify:  // a lens
       p.setPen(QPen(ink, 2));
-      p.drawEllipse(2, 1, 8, 8);
-      p.drawLine(9, 9, 14, 14);
+      p.drawEllipse(2, 2, 7, 7);
+      p.drawLine(9, 9, 12, 12);
       break;
-    case GridTool::Broadcast:  // waves going out
+    case GridTool::Broadcast:  // waves going out from a point, the widest clear of the edge
+      p.fillRect(2, 6, 2, 3, QColor(0, 0, 160));
       p.setPen(QPen(QColor(0, 0, 160), 1));
-      for (int r = 2; r <= 10; r += 4) p.drawArc(7 - r, 7 - r, 2 * r, 2 * r, -45 * 16, 90 * 16);
+      for (int r = 2; r <= 8; r += 3) p.drawArc(4 - r, 7 - r, 2 * r, 2 * r, -45 * 16, 90 * 16);
       break;
     case GridTool::OpenChannel:  // a spike on its zero line
       p.setPen(QColor(128, 128, 128));

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,30 @@ TEST_F(GridWindow, TheContextMenusMapAndBroadcastItemsShowTheirPictures) {
       EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), GridToolPicture(item.picture)) << item.id;
     }
     EXPECT_TRUE(MenuItemPicture(popup, ID_REFRESH_SCREEN).isNull());
+  }
+}
+
+// Every command's picture is drawn whole inside its image: ink in the image's outermost rows
+// or columns is a drawing the image's edge cuts (waves or a lens reaching past it).
+TEST_F(GridWindow, EachToolPictureIsDrawnWholeInsideItsImage) {
+  const GridTool tools[] = {GridTool::Hold,        GridTool::OpenMap,      GridTool::DefaultMap, GridTool::MapInfo,
+                            GridTool::TitleLarger, GridTool::TitleSmaller, GridTool::Refresh,    GridTool::Magnify,
+                            GridTool::Broadcast,   GridTool::OpenChannel};
+  for (const GridTool tool : tools) {
+    const QImage picture = GridToolPicture(tool);
+    ASSERT_EQ(picture.size(), QSize(16, 15)) << int(tool);
+    int inked = 0;
+    std::string cut;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qAlpha(picture.pixel(x, y)) == 0) continue;
+        ++inked;
+        if (x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1)
+          cut += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      }
+    }
+    EXPECT_EQ(cut, "") << "picture " << int(tool) << " is cut at its edge";
+    EXPECT_GT(inked, 0) << "picture " << int(tool) << " is empty";
   }
 }
 

@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace desktop::testing {
 
@@ -168,6 +172,12 @@ class Placements {
                                   << ToString(desktop_.OuterRect(run.window));
       }
     }
+  }
+
+  // The screen shown as the monitors `monitors`, side by side.
+  void SplitScreen(const std::vector<ScreenRect>& monitors) {
+    step_ = "the screen split into monitors";
+    ASSERT_TRUE(desktop_.SetMonitors(monitors)) << step_ << ": the X server did not take them";
   }
 
   // Every window that keeps its place has exactly the frame `expected` gives it.
@@ -629,6 +639,82 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows) {
 
 namespace {
 
+// Every frame the windows that keep their size show while a step runs, looked at every few
+// milliseconds from a connection of its own from the moment the watch starts (a frame shown
+// for a moment is a frame the user saw): those that did not fit.
+class FramesShown {
+ public:
+  // Whether a frame fits, shown so, maximised or not.
+  using Fits = std::function<bool(const ScreenRect& frame, const ScreenRect& screen, bool maximised)>;
+  FramesShown(const std::vector<Run>& runs, Fits fits) : fits_(std::move(fits)) {
+    for (const Run& run : runs)
+      if (run.row->keeps == Keeps::PlaceAndSize) windows_.emplace_back(run.row->program, run.window);
+    watch_ = std::thread([this] { Watch(); });
+  }
+  ~FramesShown() { Stop(); }
+  FramesShown(const FramesShown&) = delete;
+  FramesShown& operator=(const FramesShown&) = delete;
+
+  // The frames seen not whole, one line each, the first few of each window.
+  std::string Unfitted() {
+    Stop();
+    std::string lines;
+    for (const auto& [program, frames] : unfitted_)
+      for (const std::string& frame : frames) lines += "\n  " + program + ": " + frame;
+    return lines;
+  }
+
+ private:
+  void Stop() {
+    stop_ = true;
+    if (watch_.joinable()) watch_.join();
+  }
+  void Watch() {
+    Desktop desktop;
+    const auto start = std::chrono::steady_clock::now();
+    while (!stop_) {
+      const ScreenRect screen = desktop.Screen();
+      for (const auto& [program, window] : windows_) {
+        if (!desktop.Viewable(window)) continue;
+        const bool maximised = desktop.Maximized(window);
+        const ScreenRect frame = desktop.ShownFrame(window);
+        if (frame.width <= 0) continue;
+        // The window manager builds a frame in steps (its border, then its size): a frame
+        // counts as shown once it has stood a glimpse.
+        const auto now = std::chrono::steady_clock::now();
+        Standing& standing = standing_[program];
+        if (!standing.frame || *standing.frame != frame || standing.maximised != maximised)
+          standing = Standing{frame, maximised, now, false};
+        std::vector<std::string>& seen = unfitted_[program];
+        if (standing.named || now - standing.since < kGlimpse || fits_(frame, screen, maximised) ||
+            seen.size() >= kNamed)
+          continue;
+        standing.named = true;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(standing.since - start);
+        seen.push_back(ToString(frame) + " from " + std::to_string(ms.count()) + " ms");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    for (auto found = unfitted_.begin(); found != unfitted_.end();)
+      found = found->second.empty() ? unfitted_.erase(found) : std::next(found);
+  }
+
+  struct Standing {
+    std::optional<ScreenRect> frame;
+    bool maximised = false;
+    std::chrono::steady_clock::time_point since;
+    bool named = false;
+  };
+  static constexpr size_t kNamed = 3;
+  static constexpr auto kGlimpse = std::chrono::milliseconds(100);
+  Fits fits_;
+  std::map<std::string, Standing> standing_;
+  std::vector<std::pair<std::string, XWindow>> windows_;
+  std::map<std::string, std::vector<std::string>> unfitted_;
+  std::atomic<bool> stop_{false};
+  std::thread watch_;
+};
+
 // The show commands a program saves with its frame.
 constexpr uint32_t kShownNormally = 1, kShownMaximised = 3;
 
@@ -759,7 +845,15 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
   placements.ExpectWholeFramesOnScreen();
-  placements.Maximize(false);
+  // From the first frame the window manager shows on, none made for the larger screen shows.
+  const FramesShown::Fits wholeUnlessMaximised = [](const ScreenRect& frame, const ScreenRect& screen, bool maximised) {
+    return maximised || platform::ui::testing::Inside(frame, screen);
+  };
+  {
+    FramesShown shown(placements.Runs(), wholeUnlessMaximised);
+    placements.Maximize(false);
+    EXPECT_EQ(shown.Unfitted(), "") << "restored, frames shown not whole on the screen";
+  }
   placements.ExpectFrames(whole);
   placements.ExpectWholeFramesOnScreen();
   // Ended now, each saves the frame the user saw last, shown normally, and comes back there.
@@ -783,7 +877,11 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.Start("saved maximised on a larger screen, restored across and then down");
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
-  placements.RestoreAcrossThenDown();
+  {
+    FramesShown shown(placements.Runs(), wholeUnlessMaximised);
+    placements.RestoreAcrossThenDown();
+    EXPECT_EQ(shown.Unfitted(), "") << "restored across and then down, frames shown not whole on the screen";
+  }
   placements.ExpectFrames(whole);
   placements.ExpectWholeFramesOnScreen();
   // Ended maximised here, each comes back maximised whole on this screen.
@@ -969,5 +1067,43 @@ std::vector<ProgramRow> ElectrodeTestPrograms() {
   };
 }
 
+void ExpectMaximisedOnTheSmallerMonitor(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  const ScreenRect larger{0, 0, 1600, 1000}, smaller{1600, 0, 1024, 768};
+  placements.SplitScreen({larger, smaller});
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto onSmaller = [&](const Run& run) {
+    return run.row->keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(smaller) : std::nullopt;
+  };
+  // No frame shown maximised reaches past the smaller monitor, from the first.
+  const FramesShown::Fits within = [&](const ScreenRect& frame, const ScreenRect&, bool maximised) {
+    return !maximised || frame.left < larger.width || platform::ui::testing::Inside(frame, smaller);
+  };
+
+  placements.Start("first start");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.Drag([&](const Run& run) {
+    const ScreenRect frame = placements.Frame(run);
+    return ScreenRect{smaller.left + 20, smaller.top + 20, frame.width, frame.height};
+  });
+  if (::testing::Test::HasFatalFailure()) return;
+  {
+    FramesShown shown(placements.Runs(), within);
+    placements.Maximize(true);
+    EXPECT_EQ(shown.Unfitted(), "") << "maximised on the smaller monitor, frames past it";
+  }
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames(onSmaller);
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  placements.Start("ended maximised on the smaller monitor");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  placements.ExpectFrames(onSmaller);
+  placements.End(false);
+}
 
 }  // namespace desktop::testing

@@ -95,4 +95,10 @@ void SetCartType(const char* cartType);
 // restored then lies whole on it. Made large again, the screen moves no window.
 void ExpectFramesFollowTheScreen(const std::vector<ProgramRow>& rows, const std::vector<std::string>& maximised);
 
+// On a screen of two monitors side by side, 1600x1000 and 1024x768 to its right (the test's
+// display as large as both): each window that keeps its size, dragged onto the smaller monitor
+// and maximised there, covers that monitor, no larger, from the first frame it shows maximised,
+// whatever its program's smallest size; ended so and started again, it comes back so.
+void ExpectMaximisedOnTheSmallerMonitor(const std::vector<ProgramRow>& rows);
+
 }  // namespace desktop::testing

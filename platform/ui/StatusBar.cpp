@@ -133,6 +133,12 @@ BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL update) {
 
 CString CStatusBar::GetPaneText(int index) const { return ValidIndex(index) ? panes_[size_t(index)].text : CString(); }
 
+int CStatusBar::GetBarWidth() const {
+  int width = 0;
+  for (const Pane& pane : panes_) width += pane.width + 2 * kPanePadding + kPaneGap;
+  return std::max(0, width - kPaneGap);
+}
+
 int CStatusBar::GetBarHeight() const {
   const QWidget* widget = GetWidget();
   return (widget ? QFontMetrics(widget->font()).height() : 13) + 2 * (kBarMargin + kPanePadding);

@@ -37,6 +37,8 @@ class CStatusBar : public CControlBar {
   BOOL SetPaneText(int index, const char* text, BOOL update = TRUE);
   CString GetPaneText(int index) const;
   int GetBarHeight() const override;
+  // As wide as every pane whole, one that stretches at its own width.
+  int GetBarWidth() const override;
 
  protected:
   // Draws an owner-drawn pane; nothing here.

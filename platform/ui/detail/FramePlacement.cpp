@@ -1,6 +1,7 @@
 #include "platform/ui/detail/FramePlacement.h"
 
 #include "platform/ui/detail/Bridge.h"
+#include "platform/ui/detail/ServerMonitors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,9 +37,21 @@ bool FixedSize(const QWidget& window) { return window.minimumSize() == window.ma
 bool Enlarged(Qt::WindowStates states) { return states & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 bool Normal(Qt::WindowStates states) { return !Enlarged(states) && !(states & Qt::WindowMinimized); }
 
+// The screens' work areas; where the X server shows a screen on several monitors (one made of
+// parts of an output, which the toolkit does not know), each monitor's part of it, as the
+// window manager maximises windows on them.
 std::vector<QRect> WorkAreasOr(std::vector<QRect> workAreas) {
-  if (workAreas.empty()) {
-    for (const QScreen* screen : QGuiApplication::screens()) workAreas.push_back(screen->availableGeometry());
+  if (!workAreas.empty()) return workAreas;
+  const std::vector<QRect> monitors = ServerMonitors();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect available = screen->availableGeometry();
+    bool split = false;
+    for (const QRect& monitor : monitors) {
+      if (monitor == screen->geometry() || !screen->geometry().contains(monitor)) continue;
+      split = true;
+      if (const QRect part = monitor.intersected(available); !part.isEmpty()) workAreas.push_back(part);
+    }
+    if (!split) workAreas.push_back(available);
   }
   return workAreas;
 }
@@ -68,6 +81,23 @@ std::optional<QRect> WorkAreaNearest(const QRect& frame) {
   return nearest ? std::optional<QRect>(*nearest) : std::nullopt;
 }
 
+// The work area a window manager maximises a window with this frame on: the one that holds
+// the most of the frame, else the nearest.
+std::optional<QRect> WorkAreaHoldingMost(const QRect& frame) {
+  const std::vector<QRect> areas = WorkAreasOr({});
+  const QRect* most = nullptr;
+  long long mostHeld = 0;
+  for (const QRect& area : areas) {
+    const QRect held = area.intersected(frame);
+    const long long size = held.isEmpty() ? 0 : (long long)held.width() * held.height();
+    if (size > mostHeld) {
+      mostHeld = size;
+      most = &area;
+    }
+  }
+  return most ? std::optional<QRect>(*most) : WorkAreaNearest(frame);
+}
+
 // Whether the frame lies whole on the work areas (across two side by side, say).
 bool WholeOn(const std::vector<QRect>& workAreas, const QRect& frame) {
   QRegion areas;
@@ -75,14 +105,19 @@ bool WholeOn(const std::vector<QRect>& workAreas, const QRect& frame) {
   return QRegion(frame).subtracted(areas).isEmpty();
 }
 
-// The frame the window manager will put round a window it has not framed yet: the one
-// another window of the program has (a manager frames a program's windows alike), else one as
-// large as the toolkit takes a frame it does not know to be (40 pixels above, 10 elsewhere).
-QMargins KnownFrameMargins(const QWidget& window) {
+// The frame another window of the program has (a manager frames a program's windows alike).
+std::optional<QMargins> OtherWindowsMargins(const QWidget& window) {
   for (const QWidget* other : QApplication::topLevelWidgets())
     if (other != &window && other->isVisible() && Titled(*other) && Normal(other->windowState()) && Framed(*other))
       return Margins(*other);
-  return QMargins(10, 40, 10, 10);
+  return std::nullopt;
+}
+
+// The frame the window manager will put round a window it has not framed yet: the one
+// another window of the program has, else one as large as the toolkit takes a frame it does
+// not know to be (40 pixels above, 10 elsewhere).
+QMargins KnownFrameMargins(const QWidget& window) {
+  return OtherWindowsMargins(window).value_or(QMargins(10, 40, 10, 10));
 }
 
 void StartWorkAreaWatch();
@@ -150,10 +185,11 @@ class FrameKeeper : public QObject {
   void WorkAreaChanged() {
     if (Headless() || !window_.isVisible()) return;
     if (Enlarged(window_.windowState())) {
-      SmallestSizeFitsWhenMaximised();
+      SmallestSizeFitsItsWorkArea();
       // The frame it goes back to may lie off the screens now: it is placed as a window's
       // that opens, as one asked before the window was shown.
       if (!askedNormal_) askedNormal_ = NormalOuterRect(window_);
+      managerHasNormal_ = false;
       return;
     }
     RefitSoon();
@@ -169,6 +205,12 @@ class FrameKeeper : public QObject {
     if (!cornerNamed_) NameFrameCornerSoon();
     if (placedHere && event->type() == QEvent::Move && !movingItself_) placedByProgram_ = true;
     if (placedHere && event->type() == QEvent::Resize) Grown(static_cast<QResizeEvent*>(event)->oldSize());
+    if (event->type() == QEvent::Move && event->spontaneous()) SmallestSizeFitsItsWorkArea();
+    // Moved and sized both: the window manager's frame for the window no longer maximised has
+    // come (it comes as a move and a resize of its own).
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && event->spontaneous() && staleClient_ &&
+        window_.geometry().topLeft() != staleClient_->topLeft() && window_.size() != staleClient_->size())
+      staleClient_.reset();
     if (event->type() == QEvent::Resize && event->spontaneous())
       GrownByWindowManager(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
@@ -180,7 +222,10 @@ class FrameKeeper : public QObject {
         break;
       case QEvent::Show:
         hidden_.reset();
-        if (!event->spontaneous()) SmallestSizeFitsWhenMaximised();
+        if (!event->spontaneous()) {
+          FitNormalFrameBeforeMapped();
+          SmallestSizeFitsItsWorkArea();
+        }
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
@@ -208,23 +253,70 @@ class FrameKeeper : public QObject {
     hiddenMargins_ = hidden_->size() - window_.size();
   }
 
-  // A window the program shows maximised is maximised by the window manager as it maps it,
-  // and openbox makes it no smaller than the program's smallest size, however large the work
-  // area: that size yields to the work area before the window is mapped, less the frame round
-  // it. Nobody knows that frame yet: the one the window or another window of the program had,
-  // else one as large as the toolkit assumes of a frame it does not know.
-  void SmallestSizeFitsWhenMaximised() {
-    if (Headless() || FixedSize(window_) || !Enlarged(window_.windowState())) return;
-    // Shown, it is maximised on the work area it lies on; not yet, on the one nearest to the
-    // frame it goes back to.
-    const std::optional<QRect> area =
-        WorkAreaNearest(window_.isVisible() && Framed(window_) ? OuterRect(window_) : NormalOuterRect(window_));
+  // A window the window manager maximises is made no smaller than its program's smallest
+  // size (openbox does so), however small the work area (a monitor) it is maximised on: that
+  // size yields, less the frame round it, to the work area the window lies on most (where the
+  // manager maximises it), before the window is maximised: as it shows, and whenever the user
+  // moves it onto another monitor. A window maximised with a smallest size its program set
+  // since has it yield then, and the manager fits the window again.
+  void SmallestSizeFitsItsWorkArea() {
+    if (Headless() || FixedSize(window_)) return;
+    const bool shown = window_.isVisible() && Framed(window_);
+    const bool enlarged = Enlarged(window_.windowState());
+    if (!shown && !enlarged) return;
+    // Not shown yet, it is maximised on the work area its normal frame lies on most.
+    const std::optional<QRect> area = WorkAreaHoldingMost(shown ? OuterRect(window_) : NormalOuterRect(window_));
     if (!area) return;
-    const QMargins frame = normalMargins_.value_or(KnownFrameMargins(window_));
+    // Nobody knows the frame of a window not shown yet: the one it or another window of the
+    // program had, else one as large as the toolkit assumes of a frame it does not know.
+    const QMargins frame = enlarged || !shown ? normalMargins_.value_or(KnownFrameMargins(window_)) : Margins(window_);
     const QSize room = area->marginsRemoved(frame).size().expandedTo(QSize(1, 1));
     const QSize smallest = window_.minimumSize();
     if (smallest.width() > room.width() || smallest.height() > room.height())
       window_.setMinimumSize(smallest.boundedTo(room));
+  }
+
+  // A window shown maximised is mapped so, and the window manager gives it back, once it is
+  // restored, the frame it was mapped with. That frame is made now, before the window is
+  // mapped, as the frame of a window that opens (whole on a work area and, larger than it,
+  // fitted to it), with the margins the manager will put round it: the first frame the user
+  // sees after a restore is then the fitted one, and the one saved meanwhile is the one that
+  // will show.
+  void FitNormalFrameBeforeMapped() {
+    QWindow* handle = window_.windowHandle();
+    const Qt::WindowStates states = window_.windowState();
+    if (Headless() || FixedSize(window_) || !Enlarged(states) || !handle || handle->isExposed()) return;
+    QRect asked = NormalOuterRect(window_);
+    settingStateItself_ = true;
+    window_.setWindowState(states & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    // Asked with the window's properties as it shows normally: a maximised frame has other
+    // borders.
+    const std::optional<QMargins> known = NormalMarginsToCome();
+    const QMargins margins = known.value_or(KnownFrameMargins(window_));
+    asked.setSize(asked.size().expandedTo(window_.minimumSize() +
+                                          QSize(margins.left() + margins.right(), margins.top() + margins.bottom())));
+    const QRect fitted = FittedAsOpening(asked);
+    const QRect client = fitted.marginsRemoved(margins);
+    window_.setMinimumSize(window_.minimumSize().boundedTo(client.size()));
+    movingItself_ = true;
+    window_.setGeometry(client);
+    movingItself_ = false;
+    window_.setWindowState(states);
+    settingStateItself_ = false;
+    askedNormal_ = fitted;
+    // With margins only guessed, the frame given back is placed exactly once it is there.
+    if (known) normalMargins_ = margins;
+    managerHasNormal_ = known.has_value();
+    beenEnlarged_ = true;
+  }
+
+  // The margins of the frame the window manager will put round the window shown normally:
+  // the ones it had, another window's of the program, else the manager's own word; nothing
+  // when it did not answer in time.
+  std::optional<QMargins> NormalMarginsToCome() const {
+    if (normalMargins_) return normalMargins_;
+    if (const std::optional<QMargins> other = OtherWindowsMargins(window_)) return other;
+    return FrameMarginsAhead(window_.winId(), kMarginsAskMs);
   }
 
   // The program sized the window, and placed it nowhere new (as a window laid out again once
@@ -350,13 +442,26 @@ class FrameKeeper : public QObject {
   // to. The window manager knows only the client area the window had then, so the frame is
   // made once the manager has given the window back its normal size.
   void StateChanged(Qt::WindowStates before) {
+    if (settingStateItself_) return;
     const Qt::WindowStates now = window_.windowState();
     if (Normal(before) && Enlarged(now)) {
+      SmallestSizeFitsItsWorkArea();
+      managerHasNormal_ = false;
       askedNormal_.reset();
       if (corner_ || outer_) {
         const QRect frame = OuterRect(window_);
         askedNormal_ = QRect(corner_.value_or(frame.topLeft()), outer_.value_or(frame.size()));
       }
+    }
+    if (Enlarged(now)) beenEnlarged_ = true;
+    if (Enlarged(before) && Normal(now))
+      staleClient_ = window_.geometry();
+    else if (Enlarged(now))
+      staleClient_.reset();
+    if (Normal(now) && !Normal(before) && askedNormal_ && managerHasNormal_) {
+      // The window manager gives back the frame it was given, fitted: nothing to place.
+      askedNormal_.reset();
+      managerHasNormal_ = false;
     } else if (Normal(now) && !Normal(before) && askedNormal_) {
       corner_ = askedNormal_->topLeft();
       outer_ = askedNormal_->size();
@@ -434,6 +539,12 @@ class FrameKeeper : public QObject {
         Qt::QueuedConnection);
   }
   void NameFrameCorner() {
+    // Not while the window manager still holds the window maximised one way (openbox keeps a
+    // place asked then as the one it gives back, read as the client area's), nor before the
+    // frame it gave back has reached the window (the place would be asked with the maximised
+    // window's size and margins).
+    if (staleClient_) return;
+    if (beenEnlarged_ && MaximisedEitherWay(window_.winId())) return;
     if (QWindow* handle = window_.windowHandle()) {
       handle->setFramePosition(OuterRect(window_).topLeft());
       cornerNamed_ = true;
@@ -509,6 +620,9 @@ class FrameKeeper : public QObject {
     opened_ = true;
     placeAsOpening_ = false;
     if (Headless()) return asked;
+    return FittedAsOpening(asked);
+  }
+  QRect FittedAsOpening(const QRect& asked) const {
     const std::optional<QRect> fitted = FrameFittedToWorkArea(asked, FixedSize(window_) ? asked.size() : QSize());
     if (fitted) return *fitted;
     return QRect(CornerWithFrameOnScreen(asked), asked.size());
@@ -562,6 +676,9 @@ class FrameKeeper : public QObject {
 
   static constexpr int kPollMs = 100;
   static constexpr int kPollLimit = 600;
+  // How long a window about to be shown maximised waits for the window manager to say what
+  // frame it will have: a loaded desktop answers in well under this.
+  static constexpr int kMarginsAskMs = 1000;
   // How long a placement is looked after, and how often it is made again.
   static constexpr int kCheckPolls = 50;
   static constexpr int kAgainLimit = 3;
@@ -580,9 +697,16 @@ class FrameKeeper : public QObject {
   std::optional<QRect> hidden_;
   QSize hiddenMargins_;
   std::optional<QRect> askedNormal_;
+  // The window manager was given askedNormal_ as the frame to give back before it maximised
+  // the window (and the work areas have not changed since).
+  bool managerHasNormal_ = false;
   std::optional<QMargins> normalMargins_;
   // The client area the window had when it stopped being maximised.
   std::optional<QRect> enlargedClient_;
+  // The same, until the window manager's frame for the window no longer maximised has come.
+  std::optional<QRect> staleClient_;
+  // The window has been maximised: the window manager may hold it maximised one way.
+  bool beenEnlarged_ = false;
 
   QWidget& window_;
   QTimer* poll_ = nullptr;
@@ -606,6 +730,8 @@ class FrameKeeper : public QObject {
   std::optional<QRect> grownSeen_;
   int grownLooks_ = 0;
   bool movingItself_ = false;
+  // The keeper takes the window out of its maximised state and back, to give it its normal frame.
+  bool settingStateItself_ = false;
   // After the work areas changed: a look at the frame is due, and how long it has stood still.
   bool refitting_ = false;
   std::optional<QRect> changedSeen_;

@@ -8,8 +8,11 @@
 // screen) is moved onto the nearest, and one larger than its work area (a size made for a
 // larger screen, or saved on one) is made to fit it when it can be sized, and is otherwise
 // moved with its top-left corner onto it; one the program grows past the work area it lay
-// whole on is moved back onto it; the smallest size of one shown maximised yields to the work
-// area. So does every window when the screens or their work areas change while it is shown (a
+// whole on is moved back onto it; one shown maximised is given, before it is mapped, that
+// fitted frame as the one the window manager gives back when it is restored; the smallest size
+// of a window yields to the work area (the monitor) it lies on most, so that maximised it fits
+// it.
+// So does every window when the screens or their work areas change while it is shown (a
 // monitor unplugged), and one the window manager gives a frame larger than its work area (an
 // old one, as it comes back from maximised). On the offscreen platform, whose screen nobody
 // sees, windows keep their size. To the

@@ -183,6 +183,49 @@ bool Desktop::SetScreenSize(int width, int height) {
   return done && now.width == width && now.height == height;
 }
 
+bool Desktop::SetMonitors(const std::vector<ScreenRect>& monitors) {
+  if (monitors.empty()) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XSetCloseDownMode(display, RetainPermanent);
+  const Window root = DefaultRootWindow(display);
+  XRRScreenResources* resources = XRRGetScreenResources(display, root);
+  if (!resources || resources->noutput == 0) {
+    if (resources) XRRFreeScreenResources(resources);
+    XCloseDisplay(display);
+    return false;
+  }
+  RROutput output = resources->outputs[0];
+  for (size_t k = 0; k < monitors.size(); ++k) {
+    const std::string name = "veltrane-monitor-" + std::to_string(k + 1);
+    XRRMonitorInfo* info = XRRAllocateMonitor(display, k == 0 ? 1 : 0);
+    info->name = XInternAtom(display, name.c_str(), False);
+    info->primary = k == 0;
+    info->x = monitors[k].left;
+    info->y = monitors[k].top;
+    info->width = monitors[k].width;
+    info->height = monitors[k].height;
+    // Millimetres at 96 dots per inch.
+    info->mwidth = monitors[k].width * 254 / 960;
+    info->mheight = monitors[k].height * 254 / 960;
+    if (k == 0) info->outputs[0] = output;
+    XRRSetMonitor(display, root, info);
+    XRRFreeMonitors(info);
+  }
+  XRRFreeScreenResources(resources);
+  XSync(display, False);
+  int count = 0;
+  XRRMonitorInfo* now = XRRGetMonitors(display, root, True, &count);
+  bool done = count == int(monitors.size());
+  for (int k = 0; done && k < count; ++k) {
+    const ScreenRect got{now[k].x, now[k].y, now[k].width, now[k].height};
+    done = std::find(monitors.begin(), monitors.end(), got) != monitors.end();
+  }
+  if (now) XRRFreeMonitors(now);
+  XCloseDisplay(display);
+  return done;
+}
+
 std::vector<XWindow> Desktop::ManagedWindows() const {
   if (!Connected()) return {};
   return state_->Longs(state_->root, "_NET_CLIENT_LIST", XA_WINDOW);
@@ -292,6 +335,25 @@ ScreenRect Desktop::OuterRect(XWindow window) const {
   const FrameExtents frame = Extents(window);
   return {client.left - frame.left, client.top - frame.top, client.width + frame.left + frame.right,
           client.height + frame.top + frame.bottom};
+}
+
+ScreenRect Desktop::ShownFrame(XWindow window) const {
+  if (!Connected()) return {};
+  // The frame is the client's ancestor that is a child of the root.
+  Window top = window;
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(state_->display, top, &root, &parent, &children, &count)) return {};
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(state_->display, top, &attributes)) return {};
+  return {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+          attributes.height + 2 * attributes.border_width};
 }
 
 void Desktop::MoveOuter(XWindow window, const ScreenRect& outer) {

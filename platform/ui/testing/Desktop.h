@@ -76,6 +76,11 @@ class Desktop {
   // RandR. The server keeps a mode added so until it ends. A virtual server takes no size
   // larger than the one it started with; false when the server did not take it.
   bool SetScreenSize(int width, int height);
+  // Splits the screen into monitors, as several monitors side by side show one screen (RandR
+  // monitors: the first takes the server's output, the others none); the server keeps them
+  // until it ends. The window manager and programs started after it learn them; false when
+  // the server did not take them.
+  bool SetMonitors(const std::vector<ScreenRect>& monitors);
 
   // The top-level windows the manager manages, in the order they were mapped; those of one
   // process (by _NET_WM_PID); the one with a title (exact).
@@ -108,6 +113,11 @@ class Desktop {
   FrameExtents Extents(XWindow window) const;
   bool HasExtents(XWindow window) const;
   ScreenRect OuterRect(XWindow window) const;
+  // The window manager's frame round the window as the X server holds it at this moment, what
+  // the screen shows: read from the frame window alone, never pieced together from the client
+  // and extents that change one after the other as the manager maximises or restores it. The
+  // client's own rectangle when nothing frames it.
+  ScreenRect ShownFrame(XWindow window) const;
 
   // Asks the manager to put the frame's outer rectangle at `outer`, as a user's drag of the
   // title bar and of an edge would.

@@ -1,5 +1,7 @@
 #include "platform/ui/testing/WidgetLayout.h"
 
+#include "platform/ui/StatusBar.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -112,6 +114,23 @@ bool IsToolBarSlot(const QWidget* widget) {
          std::strcmp(widget->metaObject()->className(), "QWidget") == 0;
 }
 
+// A status bar's panes are painted, not widgets: each is a part of the bar, which must show it
+// whole.
+void AddPanes(const QWidget* widget, int bar, LaidOutWindow& window) {
+  const auto* statusBar = dynamic_cast<const CStatusBar*>(CWnd::FromWidget(widget));
+  if (!statusBar) return;
+  for (int index = 0; index < statusBar->GetCount(); ++index) {
+    CRect pane;
+    statusBar->GetItemRect(index, &pane);
+    LaidOutWidget laid;
+    laid.parent = bar;
+    laid.rect = OnScreen(widget, QRect(pane.left, pane.top, pane.Width(), pane.Height()));
+    laid.name = "status-bar pane " + std::to_string(index) + " \"" +
+                std::string(statusBar->GetPaneText(index).c_str()).substr(0, 40) + "\"";
+    window.widgets.push_back(std::move(laid));
+  }
+}
+
 void Add(const QWidget* widget, int parent, LaidOutWindow& window) {
   LaidOutWidget laid;
   laid.parent = parent;
@@ -143,6 +162,7 @@ void Add(const QWidget* widget, int parent, LaidOutWindow& window) {
     const auto* childWidget = qobject_cast<const QWidget*>(child);
     if (childWidget && !childWidget->isWindow() && childWidget->isVisible()) Add(childWidget, index, window);
   }
+  AddPanes(widget, index, window);
 }
 
 }  // namespace

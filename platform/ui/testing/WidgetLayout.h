@@ -1,6 +1,7 @@
 #pragma once
 // The shown top-level windows of this process as LayoutCheck.h looks at them: each window's
-// client area and every shown widget in it, with its rectangle on the screen.
+// client area and every shown widget in it, with its rectangle on the screen, and a status
+// bar's painted panes as parts of the bar, so that a pane the bar cuts lies outside it.
 
 #include "platform/ui/testing/LayoutCheck.h"
 
