@@ -1,0 +1,326 @@
+// Every program with a window, on an X display of the test's own beside the real main program
+// (headless), when that display goes away under it (its server ended with SIGTERM or killed),
+// stops answering and the program is then asked to end, or the terminal it was started from
+// closes (SIGHUP). Each ends by itself with one line and a status that is not a signal's (the
+// toolkit's exit() destroyed the instance's mappings under the running data thread: a core),
+// and gives back what it held of the instance: its workspace entry, the recording block, an
+// electrode test's turn and every channel it changed. The main program whose display goes
+// removes its instance as its close does.
+
+#include "ChannelGrid/testing/ProgramEnding.h"
+#include "desktop/tests/PlacementTable.h"
+#include "desktop/tests/PrivateDisplay.h"
+#include "instlib/qzKeptSettings.h"
+#include "instlib/qzLib.h"
+#include "instlib/qzStatusBuffer.h"
+#include "platform/kernel/Registry.h"
+#include "platform/kernel/SharedMemory.h"
+#include "platform/kernel/testing/TestEnvironment.h"
+#include "utilities/testing/MainProgram.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace display_gone_test {
+namespace {
+
+using desktop::testing::PrivateDisplay;
+using grid::testing::kGlobalSettings;
+using grid::testing::PollUntil;
+
+constexpr int kDeadlineMs = 120000;
+// What a program that could not close as asked ends with; 128 + a signal's number is a
+// program killed by it.
+constexpr int kEndedUnclosed = 1;
+constexpr int kKilledBySignal = 128;
+
+struct Program {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void()> prepare;  // what it needs of the instance before it starts
+};
+
+// Every program with a window but the main program, each as a user starts it.
+const std::vector<Program>& ProgramsBesideTheMainProgram() {
+  static const std::vector<Program> programs = {
+      {"File", {}, {}},
+      {"Single", {"1"}, {}},
+      {"NTrode", {"1"}, {}},
+      {"Oscilloscope", {}, {}},
+      {"Raster", {}, {}},
+      {"Panel", {}, {}},
+      {"Heatgrid", {}, {}},
+      {"Ohmsweep", {}, {}},
+      {"Crosstalk", {}, {}},
+      {"Clarimeter", {}, {}},
+      {"Modulation", {}, {}},
+      {"Rigtree", {}, {}},
+      {"Levelgate", {}, {}},
+      {"Pinwriter", {}, {}},
+      {"Linewarden", {}, {}},
+      {"Pinwarden", {}, {}},
+      {"TavrelGUI", {}, desktop::testing::AnnounceAPlayer},
+      {"Plugrunner", {}, {}},
+  };
+  return programs;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; lines.size() < 50 && std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Said(const std::vector<std::string>& lines) {
+  std::string said;
+  for (const std::string& line : lines) said += line + "\n";
+  return said;
+}
+
+// The workspace entries of the attached instance that a program holds.
+int TakenWorkspaceEntries() {
+  int taken = 0;
+  const qzSTATUSBUFF* status = qzGetStatusBuffer(0);
+  for (uint32_t n = 1; status && n <= 10; ++n) {
+    uint32_t app = 0;
+    if (qzGetWorkspaceWindow(status, n, &app, nullptr, nullptr, nullptr, nullptr, nullptr) == n) ++taken;
+  }
+  return taken;
+}
+
+struct Started {
+  std::string program;
+  std::string errors;
+  std::unique_ptr<platform::ChildProcess> process;
+};
+
+// Starts `program` on `display` (the X platform, whatever the test's own is).
+Started StartOn(const PrivateDisplay& display, const platform::testing::TestEnvironment& env,
+                const std::string& program, const std::vector<std::string>& arguments, const std::string& run) {
+  const platform::testing::VariablesChanged environment({{"DISPLAY", display.Name()},
+                                                         {"XAUTHORITY", display.Authority()},
+                                                         {"QT_QPA_PLATFORM", "xcb"},
+                                                         {"WAYLAND_DISPLAY", std::nullopt}});
+  const std::string errors = env.folder() + "/" + program + "." + run + ".errors";
+  return {program, errors, utilities::testing::StartProgram(program, arguments, errors)};
+}
+
+// Starts every program beside the main program on `display` and waits until each shows its
+// window there (looking a few times a second: each look asks the server, which the programs
+// starting want).
+std::vector<Started> StartAllOn(PrivateDisplay& display, const platform::testing::TestEnvironment& env,
+                                const std::string& run) {
+  std::vector<Started> started;
+  for (const Program& program : ProgramsBesideTheMainProgram()) {
+    if (program.prepare) program.prepare();
+    started.push_back(StartOn(display, env, program.name, program.arguments, run));
+    EXPECT_TRUE(started.back().process) << program.name;
+    if (!started.back().process) started.pop_back();
+  }
+  std::vector<bool> shown(started.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
+    waiting = false;
+    for (size_t i = 0; i < started.size(); ++i) {
+      if (!shown[i] && started[i].process->IsRunning()) shown[i] = display.ShowsAWindow(started[i].process->Pid());
+      waiting |= !shown[i] && started[i].process->IsRunning();
+    }
+    if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  for (size_t i = 0; i < started.size(); ++i)
+    EXPECT_TRUE(shown[i]) << started[i].program << " showed no window; it said:\n" << Said(Lines(started[i].errors));
+  return started;
+}
+
+// Waits for every program's end (killing what still runs at the deadline): the exit codes.
+std::vector<std::optional<int>> EndsOf(std::vector<Started>& started) {
+  PollUntil(
+      [&] {
+        for (Started& s : started)
+          if (s.process->IsRunning()) return false;
+        return true;
+      },
+      kDeadlineMs);
+  std::vector<std::optional<int>> statuses;
+  for (Started& s : started) statuses.push_back(utilities::testing::WaitForEndOrKill(*s.process, 0));
+  return statuses;
+}
+
+std::string GoneLine(const std::string& program, const PrivateDisplay& display) {
+  return program + ": the display \"" + display.Name() + "\" has gone; it ends without closing its windows";
+}
+
+TEST(ProgramsWhoseDisplayGoes, EachSaysSoInOneLineEndsWithoutACoreAndGivesBackItsWorkspaceEntry) {
+  platform::testing::TestEnvironment env;
+  auto nexora = grid::testing::StartMainProgramOffscreen({});
+  ASSERT_TRUE(nexora);
+  const utilities::testing::MainProgramEnds ends{*nexora};
+  const struct {
+    const char* name;
+    int signal;
+  } ways[] = {{"its server ended", SIGTERM}, {"its server killed", SIGKILL}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no X server started";
+    std::vector<Started> started = StartAllOn(display, env, way.name);
+    EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() > 0; }, kDeadlineMs)) << "no program took an entry";
+
+    display.End(way.signal);
+    const std::vector<std::optional<int>> statuses = EndsOf(started);
+    for (size_t i = 0; i < started.size(); ++i) {
+      SCOPED_TRACE(started[i].program);
+      ASSERT_TRUE(statuses[i]) << "still runs two minutes after its display went";
+      EXPECT_LT(*statuses[i], kKilledBySignal) << "killed by signal " << *statuses[i] - kKilledBySignal;
+      EXPECT_EQ(*statuses[i], kEndedUnclosed);
+      const std::vector<std::string> lines = Lines(started[i].errors);
+      EXPECT_THAT(lines, ::testing::ElementsAre(GoneLine(started[i].program, display))) << Said(lines);
+    }
+    EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() == 0; }, kDeadlineMs))
+        << TakenWorkspaceEntries() << " workspace entries are still taken";
+    EXPECT_TRUE(utilities::testing::RequestsAnswered()) << "the main program no longer answers";
+  }
+}
+
+// A display held still takes requests and answers none: a program asked to end then may
+// find its window thread held in a call to it. Each ends within a bounded time all the same,
+// not by a signal, and gives back its workspace entry; the display going on later changes
+// nothing. SIGHUP, as a closed terminal sends it, ends each as SIGTERM does.
+TEST(ProgramsWhoseDisplayGoes, AskedToEndWhileTheirDisplayIsHeldStillOrByAHangUpEachEndsAndGivesBack) {
+  platform::testing::TestEnvironment env;
+  auto nexora = grid::testing::StartMainProgramOffscreen({});
+  ASSERT_TRUE(nexora);
+  const utilities::testing::MainProgramEnds ends{*nexora};
+  const struct {
+    const char* name;
+    bool holdDisplay;
+    int signal;
+  } ways[] = {{"SIGTERM with the display held still", true, SIGTERM}, {"SIGHUP", false, SIGHUP}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no X server started";
+    std::vector<Started> started = StartAllOn(display, env, way.name);
+    EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() > 0; }, kDeadlineMs)) << "no program took an entry";
+    if (way.holdDisplay) {
+      ASSERT_TRUE(display.HoldStill());
+    }
+    for (Started& s : started) ::kill(s.process->Pid(), way.signal);
+    const std::vector<std::optional<int>> statuses = EndsOf(started);
+    for (size_t i = 0; i < started.size(); ++i) {
+      SCOPED_TRACE(started[i].program);
+      ASSERT_TRUE(statuses[i]) << "still runs two minutes after the request to end; it said:\n"
+                               << Said(Lines(started[i].errors));
+      EXPECT_LT(*statuses[i], kKilledBySignal) << "killed by signal " << *statuses[i] - kKilledBySignal;
+      // With its display answering, a hang-up is its close box.
+      if (!way.holdDisplay) {
+        EXPECT_EQ(*statuses[i], 0) << Said(Lines(started[i].errors));
+      }
+    }
+    EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() == 0; }, kDeadlineMs))
+        << TakenWorkspaceEntries() << " workspace entries are still taken";
+    display.LetGoOn();
+  }
+}
+
+// The main program on a display that goes: it ends with one line, not by a signal, and the
+// instance's objects go with it, as its close removes them; it starts again as usual.
+TEST(ProgramsWhoseDisplayGoes, TheMainProgramEndsAndRemovesItsInstance) {
+  platform::testing::TestEnvironment env;
+  PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "no X server started";
+  std::unique_ptr<platform::ChildProcess> nexora;
+  {
+    const platform::testing::VariablesChanged environment({{"DISPLAY", display.Name()},
+                                                           {"XAUTHORITY", display.Authority()},
+                                                           {"QT_QPA_PLATFORM", "xcb"},
+                                                           {"WAYLAND_DISPLAY", std::nullopt}});
+    // Its standard error is the test's: what it says is read from a file of its own.
+    const int saved = dup(STDERR_FILENO);
+    const std::string errors = env.folder() + "/Nexora.errors";
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    nexora = utilities::testing::StartMainProgram();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    ASSERT_TRUE(nexora);
+    ASSERT_TRUE(PollUntil([&] { return display.ShowsAWindow(nexora->Pid()); }, kDeadlineMs));
+
+    display.End(SIGKILL);
+    const std::optional<int> status = utilities::testing::WaitForEndOrKill(*nexora, kDeadlineMs);
+    qzClose(0, 0);
+    ASSERT_TRUE(status) << "still runs two minutes after its display went";
+    EXPECT_LT(*status, kKilledBySignal) << "killed by signal " << *status - kKilledBySignal;
+    EXPECT_EQ(*status, kEndedUnclosed);
+    const std::vector<std::string> lines = Lines(errors);
+    EXPECT_THAT(lines, ::testing::ElementsAre(GoneLine("Nexora", display))) << Said(lines);
+  }
+  // Its single-copy guard's window record stays, as a killed program's, until the next start.
+  std::vector<std::string> left = platform::SharedObjectNames("");
+  std::erase_if(left, [](const std::string& name) { return name.ends_with(".window"); });
+  EXPECT_THAT(left, ::testing::IsEmpty());
+
+  nexora = grid::testing::StartMainProgramOffscreen({});
+  ASSERT_TRUE(nexora);
+  utilities::testing::EndMainProgram(*nexora);
+}
+
+// An electrode test whose display goes while it measures: its turn is free, it holds no
+// recording back and no workspace entry, and every channel it changed goes back as the user
+// had it.
+TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLeavesEveryChannelAsTheUserHadIt) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  // Ohmsweep on a patient cable measures without a question.
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  user.SetString(kGlobalSettings, "ImpedanceType", "PatientCable");
+  auto nexora = grid::testing::StartMainProgramOffscreen({"--chancount", "128"});
+  ASSERT_TRUE(nexora);
+  const utilities::testing::MainProgramEnds ends{*nexora};
+  ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  const uint32_t measured = grid::testing::MeasuredChannels();
+  const grid::testing::ConfigImageCopy original;
+
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* summaryEntry;
+  } runs[] = {{"Crosstalk", {"--background"}, "Crosstalk"}, {"Ohmsweep", {}, "Impedance"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.program);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no X server started";
+    Started test = StartOn(display, env, run.program, run.arguments, "measuring");
+    ASSERT_TRUE(test.process);
+    ASSERT_TRUE(grid::testing::ReachMoment(grid::testing::Moment::kMeasuring, original, measured, run.summaryEntry))
+        << "it never measured; it said:\n"
+        << Said(Lines(test.errors));
+    EXPECT_EQ(qzTestTurnHolder(0), run.program);
+
+    display.End(SIGKILL);
+    const std::optional<int> status = utilities::testing::WaitForEndOrKill(*test.process, kDeadlineMs);
+    ASSERT_TRUE(status) << "still runs two minutes after its display went";
+    EXPECT_EQ(*status, kEndedUnclosed);
+    EXPECT_THAT(Lines(test.errors), ::testing::ElementsAre(GoneLine(run.program, display)));
+    EXPECT_EQ(qzTestTurnHolder(0), "");
+    EXPECT_EQ(TakenWorkspaceEntries(), 0);
+    ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, 0));
+  }
+}
+
+}  // namespace
+}  // namespace display_gone_test
