@@ -257,7 +257,7 @@ TEST(ProgramsWhoseDisplayGoes, TheMainProgramEndsAndRemovesItsInstance) {
     nexora = utilities::testing::StartMainProgram();
     dup2(saved, STDERR_FILENO);
     close(saved);
-    ASSERT_TRUE(nexora);
+    ASSERT_TRUE(nexora) << "it did not start; it said:\n" << Said(Lines(errors));
     ASSERT_TRUE(PollUntil([&] { return display.ShowsAWindow(nexora->Pid()); }, kDeadlineMs));
 
     display.End(SIGKILL);
