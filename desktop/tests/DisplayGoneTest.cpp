@@ -225,9 +225,15 @@ TEST(ProgramsWhoseDisplayGoes, AskedToEndWhileTheirDisplayIsHeldStillOrByAHangUp
       ASSERT_TRUE(statuses[i]) << "still runs two minutes after the request to end; it said:\n"
                                << Said(Lines(started[i].errors));
       EXPECT_LT(*statuses[i], kKilledBySignal) << "killed by signal " << *statuses[i] - kKilledBySignal;
-      // With its display answering, a hang-up is its close box.
+      // With its display answering, a hang-up is its close box; held in a call to a display
+      // held still, it ends without its windows, and says so.
+      const std::vector<std::string> lines = Lines(started[i].errors);
       if (!way.holdDisplay) {
-        EXPECT_EQ(*statuses[i], 0) << Said(Lines(started[i].errors));
+        EXPECT_EQ(*statuses[i], 0) << Said(lines);
+      } else if (*statuses[i] != 0) {
+        EXPECT_EQ(*statuses[i], kEndedUnclosed);
+        EXPECT_THAT(lines, ::testing::ElementsAre(::testing::StartsWith(
+                               started[i].program + ": still running 30 s after the request to end")));
       }
     }
     EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() == 0; }, kDeadlineMs))
