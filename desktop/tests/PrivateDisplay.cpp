@@ -3,6 +3,7 @@
 #include "utilities/testing/MainProgram.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -44,6 +45,20 @@ bool WriteAuthority(const std::string& path, int number, const std::string& cook
   std::ofstream out(path, std::ios::binary);
   out << file;
   return bool(out);
+}
+
+// The number the server writes to `fd` once it takes clients ("-displayfd"); empty when it
+// ends first.
+std::string ReadNumber(int fd) {
+  std::string number;
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, kStartMs) <= 0) return "";
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) return "";
+    if (c == '\n') return number;
+    number += c;
+  }
 }
 
 std::string RandomCookie() {
@@ -97,31 +112,37 @@ PrivateDisplay::PrivateDisplay() {
 
 bool PrivateDisplay::Start(int number) {
   if (!WriteAuthority(authority_, number, cookie_)) return false;
+  int listening[2];
+  if (::pipe2(listening, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, listening[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string display = ":" + std::to_string(number);
-  const char* argv[] = {"Xvfb", display.c_str(), "-nolisten", "tcp", "-auth", authority_.c_str(), "-screen",
-                        "0",    "1280x1024x24",  nullptr};
+  const char* argv[] = {"Xvfb",  display.c_str(),    "-displayfd", "3", "-nolisten",    "tcp",
+                        "-auth", authority_.c_str(), "-screen",    "0", "1280x1024x24", nullptr};
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
+  ::close(listening[1]);
+  if (failed != 0) {
+    ::close(listening[0]);
+    return false;
+  }
   server_ = std::make_unique<platform::ChildProcess>(pid);
   number_ = number;
-  // Ours once it takes our cookie; a server that ends found the number taken.
-  bool answers = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
-  while (!answers && server_->IsRunning() && std::chrono::steady_clock::now() < deadline) {
+  // The server tells its number once it listens on every socket of it; one that finds the
+  // number taken (by a server of another test, which this one's clients would reach) ends
+  // without telling, and the next number is tried.
+  const bool listens = ReadNumber(listening[0]) == std::to_string(number);
+  ::close(listening[0]);
+  if (listens) {
     if (xcb_connection_t* connection = Connect()) {
       xcb_disconnect(connection);
-      answers = true;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return true;
     }
   }
-  if (answers) return true;
   if (server_->IsRunning()) ::kill(server_->Pid(), SIGKILL);
   server_->Wait();
   server_.reset();
