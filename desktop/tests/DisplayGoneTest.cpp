@@ -25,6 +25,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -81,6 +82,14 @@ std::vector<std::string> Lines(const std::string& path) {
   std::ifstream file(path);
   std::vector<std::string> lines;
   for (std::string line; lines.size() < 50 && std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// What a program said from its `from`-th line on: what it says as it ends, apart from what it
+// said while it ran (an X error of a focus asked for with no window manager, say).
+std::vector<std::string> LinesFrom(const std::string& path, size_t from) {
+  std::vector<std::string> lines = Lines(path);
+  lines.erase(lines.begin(), lines.begin() + std::min(from, lines.size()));
   return lines;
 }
 
@@ -179,6 +188,8 @@ TEST(ProgramsWhoseDisplayGoes, EachSaysSoInOneLineEndsWithoutACoreAndGivesBackIt
     std::vector<Started> started = StartAllOn(display, env, way.name);
     EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() > 0; }, kDeadlineMs)) << "no program took an entry";
 
+    std::vector<size_t> saidBefore;
+    for (const Started& s : started) saidBefore.push_back(Lines(s.errors).size());
     display.End(way.signal);
     const std::vector<std::optional<int>> statuses = EndsOf(started);
     for (size_t i = 0; i < started.size(); ++i) {
@@ -186,8 +197,9 @@ TEST(ProgramsWhoseDisplayGoes, EachSaysSoInOneLineEndsWithoutACoreAndGivesBackIt
       ASSERT_TRUE(statuses[i]) << "still runs two minutes after its display went";
       EXPECT_LT(*statuses[i], kKilledBySignal) << "killed by signal " << *statuses[i] - kKilledBySignal;
       EXPECT_EQ(*statuses[i], kEndedUnclosed);
-      const std::vector<std::string> lines = Lines(started[i].errors);
-      EXPECT_THAT(lines, ::testing::ElementsAre(GoneLine(started[i].program, display))) << Said(lines);
+      const std::vector<std::string> lines = LinesFrom(started[i].errors, saidBefore[i]);
+      EXPECT_THAT(lines, ::testing::ElementsAre(GoneLine(started[i].program, display)))
+          << Said(Lines(started[i].errors));
     }
     EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() == 0; }, kDeadlineMs))
         << TakenWorkspaceEntries() << " workspace entries are still taken";
@@ -218,6 +230,8 @@ TEST(ProgramsWhoseDisplayGoes, AskedToEndWhileTheirDisplayIsHeldStillOrByAHangUp
     if (way.holdDisplay) {
       ASSERT_TRUE(display.HoldStill());
     }
+    std::vector<size_t> saidBefore;
+    for (const Started& s : started) saidBefore.push_back(Lines(s.errors).size());
     for (Started& s : started) ::kill(s.process->Pid(), way.signal);
     const std::vector<std::optional<int>> statuses = EndsOf(started);
     for (size_t i = 0; i < started.size(); ++i) {
@@ -227,7 +241,7 @@ TEST(ProgramsWhoseDisplayGoes, AskedToEndWhileTheirDisplayIsHeldStillOrByAHangUp
       EXPECT_LT(*statuses[i], kKilledBySignal) << "killed by signal " << *statuses[i] - kKilledBySignal;
       // With its display answering, a hang-up is its close box; held in a call to a display
       // held still, it ends without its windows, and says so.
-      const std::vector<std::string> lines = Lines(started[i].errors);
+      const std::vector<std::string> lines = LinesFrom(started[i].errors, saidBefore[i]);
       if (!way.holdDisplay) {
         EXPECT_EQ(*statuses[i], 0) << Said(lines);
       } else if (*statuses[i] != 0) {
@@ -266,14 +280,15 @@ TEST(ProgramsWhoseDisplayGoes, TheMainProgramEndsAndRemovesItsInstance) {
     ASSERT_TRUE(nexora) << "it did not start; it said:\n" << Said(Lines(errors));
     ASSERT_TRUE(PollUntil([&] { return display.ShowsAWindow(nexora->Pid()); }, kDeadlineMs));
 
+    const size_t saidBefore = Lines(errors).size();
     display.End(SIGKILL);
     const std::optional<int> status = utilities::testing::WaitForEndOrKill(*nexora, kDeadlineMs);
     qzClose(0, 0);
     ASSERT_TRUE(status) << "still runs two minutes after its display went";
     EXPECT_LT(*status, kKilledBySignal) << "killed by signal " << *status - kKilledBySignal;
     EXPECT_EQ(*status, kEndedUnclosed);
-    const std::vector<std::string> lines = Lines(errors);
-    EXPECT_THAT(lines, ::testing::ElementsAre(GoneLine("Nexora", display))) << Said(lines);
+    EXPECT_THAT(LinesFrom(errors, saidBefore), ::testing::ElementsAre(GoneLine("Nexora", display)))
+        << Said(Lines(errors));
   }
   // Its single-copy guard's window record stays, as a killed program's, until the next start.
   std::vector<std::string> left = platform::SharedObjectNames("");
@@ -317,11 +332,13 @@ TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLea
         << Said(Lines(test.errors));
     EXPECT_EQ(qzTestTurnHolder(0), run.program);
 
+    const size_t saidBefore = Lines(test.errors).size();
     display.End(SIGKILL);
     const std::optional<int> status = utilities::testing::WaitForEndOrKill(*test.process, kDeadlineMs);
     ASSERT_TRUE(status) << "still runs two minutes after its display went";
     EXPECT_EQ(*status, kEndedUnclosed);
-    EXPECT_THAT(Lines(test.errors), ::testing::ElementsAre(GoneLine(run.program, display)));
+    EXPECT_THAT(LinesFrom(test.errors, saidBefore), ::testing::ElementsAre(GoneLine(run.program, display)))
+        << Said(Lines(test.errors));
     EXPECT_EQ(qzTestTurnHolder(0), "");
     EXPECT_EQ(TakenWorkspaceEntries(), 0);
     ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, 0));
