@@ -8,7 +8,6 @@
 
 #include <QPainter>
 
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -23,20 +22,14 @@ QImage ProgramIcon() {
   return icon;
 }
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 }  // namespace
 
 CAppClarimeter::CAppClarimeter() = default;
 CAppClarimeter::~CAppClarimeter() = default;
 
+// A start that is refused writes nothing: the summary and the log stay those of the last
+// run that ran (a copy of it may be running still).
 void CAppClarimeter::NotRun(const std::string& why, const char* before) {
-  clarimeter::SnrOutputs(*this).WriteNotRun(LocalNow(), why);
   RefuseUnattendedStart(before, clarimeter::NotRunSentence(why));
 }
 
@@ -48,8 +41,6 @@ BOOL CAppClarimeter::InitInstance() {
   m_bBackground = clarimeter::IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
   if (m_bBackground) TellUnsentRequestsInLogOnly();
   if (!TakeInstanceGuard()) {
-    // The main program reads the summary once this process ends: it must not take the
-    // running copy's earlier result for this run's.
     if (m_bBackground) NotRun("another copy of it is running");
     return FALSE;
   }
@@ -58,10 +49,6 @@ BOOL CAppClarimeter::InitInstance() {
     if (m_bBackground) NotRun("the main program's instance could not be opened", kAttachFailedText);
     return FALSE;
   }
-  // Until the run has ended, the main program must not take an earlier run's summary for
-  // this one's, however this run ends (killed too).
-  if (m_bBackground)
-    clarimeter::SnrOutputs(*this).WriteSummary(clarimeter::NotRunSummaryText(LocalNow(), clarimeter::kRunNotFinished));
   auto frame = std::make_unique<CMainFrame>(m_bBackground);
   if (!frame->CreateFrame()) {
     if (m_bBackground)

@@ -19,8 +19,9 @@ class CAppClarimeter : public CListenerApp {
   bool IsBackground() const { return m_bBackground; }
 
  private:
-  // A background start that cannot measure says so in the summary the main program reads,
-  // the log file and on standard error (the summary's sentence, after `before`).
+  // A background start that cannot measure says so on standard error (the sentence, after
+  // `before`) and nowhere else: the summary the main program reads and the log stay those
+  // of the last run that ran.
   void NotRun(const std::string& why, const char* before = nullptr);
   bool m_bBackground = false;
 };

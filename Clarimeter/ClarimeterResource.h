@@ -28,6 +28,8 @@ constexpr UINT kTimerValues = 1;  // 500 ms after a channel report: refresh the 
 constexpr UINT kValuesDelayMs = 500;
 constexpr UINT kTimerQuiet = 2;  // a background run looks once a second whether data still comes
 constexpr UINT kQuietCheckMs = 1000;
+constexpr UINT kTimerTurn = 3;  // a background run looks once a second whether the electrode tests are done
+constexpr UINT kTurnCheckMs = 1000;
 constexpr uint32_t kLauncherClarimeter = 9;
 
 constexpr const char kTitle[] = "Signal to Noise Ratio";

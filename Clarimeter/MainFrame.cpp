@@ -46,6 +46,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   Relayout();
   m_pView->OnInitialUpdate();
   ShowChecks();
+  m_bMade = true;
   return 0;
 }
 
@@ -59,7 +60,7 @@ BOOL CMainFrame::CreateBars() {
 
 void CMainFrame::OnDestroy() {
   if (m_pView) m_pView->StopMonitor();
-  if (!m_bBackground) SaveWindowPosition(this);
+  if (m_bMade && !m_bBackground) SaveWindowPosition(this);
   CListenerFrame::OnDestroy();
 }
 

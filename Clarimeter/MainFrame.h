@@ -36,4 +36,7 @@ class CMainFrame : public CListenerFrame, public IClarimeterFrame {
   CEdit m_wndCounter;
   std::unique_ptr<CViewClarimeter> m_pView;
   bool m_bBackground;
+  // The window was made whole, in the user's place: only then is its place saved as it
+  // goes (a start refused while it was made keeps what the user had).
+  bool m_bMade = false;
 };

@@ -71,6 +71,15 @@ COLORREF TableColor(const qzCOLORTABLE* table, uint32_t index) {
   return table && index < qzCOLOR_COUNT ? COLORREF(table->colors[index] & 0x00FFFFFF) : RGB(0, 0, 0);
 }
 
+// The program's profile, or that of instance 0 where no application is made (tests).
+template <typename Use>
+void WithOutputs(Use use) {
+  const COvoApp* app = GetOvoApp();
+  const COvoProfile fallback("Clarimeter", 0);
+  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
+  use(outputs);
+}
+
 }  // namespace
 
 CViewClarimeter::CViewClarimeter(bool background)
@@ -96,15 +105,47 @@ void CViewClarimeter::OnInitialUpdate() {
     m_list.InsertColumn(c, kColumns[c].heading, kColumns[c].format);
     m_list.SetColumnWidth(c, c == kWaveColumn ? 80 : 60);
   }
-  Restart();
-  if (m_bBackground && !m_bFinished) {
+  if (m_bBackground) {
+    // Until the run has ended, the main program must not take an earlier run's summary
+    // for this one's, however this run ends (killed too).
+    WithOutputs([&](clarimeter::SnrOutputs& outputs) {
+      outputs.WriteSummary(clarimeter::NotRunSummaryText(Now(), clarimeter::kRunNotFinished));
+    });
     m_bAutoPause = true;  // for this run only: the registry keeps the user's choice
     m_nPauseSeconds = 60;
-    SetState(listener::kStateRunning);
     m_lastHeartbeat = std::chrono::steady_clock::now();
     SetTimer(kTimerQuiet, kQuietCheckMs);
+    MeasureWithTheTurn();
+  } else {
+    Restart();
   }
   ShowStoredSelection();
+}
+
+void CViewClarimeter::MeasureWithTheTurn() {
+  if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
+    Restart();  // the units and the list as the channels are now
+    return;
+  }
+  SetState(listener::kStatePaused);
+  m_turnWaitStart = std::chrono::steady_clock::now();
+  SetTimer(kTimerTurn, kTurnCheckMs);
+}
+
+void CViewClarimeter::CheckTurn() {
+  if (m_bFinished) {
+    KillTimer(kTimerTurn);
+    return;
+  }
+  if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
+    KillTimer(kTimerTurn);
+    Restart();  // the units and the list as the channels are now, counted from zero
+    return;
+  }
+  if (std::chrono::steady_clock::now() - m_turnWaitStart < std::chrono::milliseconds(turnWaitMs)) return;
+  KillTimer(kTimerTurn);
+  GiveUpRun(qzTestRunningText(m_turnHolder) + " (waited " + std::to_string((turnWaitMs + 59999) / 60000) + " minutes)");
+  if (m_pFrame) m_pFrame->CloseProgram();
 }
 
 void CViewClarimeter::Restart() {
@@ -260,6 +301,7 @@ void CViewClarimeter::ProcessPktSysInfo(const qzPKT_HEADER* packet) {
 
 void CViewClarimeter::OnTimer(UINT_PTR id) {
   if (id == kTimerQuiet) return CheckQuiet();
+  if (id == kTimerTurn) return CheckTurn();
   if (id != kTimerValues) return CUnitListFormView::OnTimer(id);
   KillTimer(kTimerValues);
   UpdateValues();
@@ -278,19 +320,6 @@ void CViewClarimeter::CheckQuiet() {
 }
 
 // ---- the end of a background run ----
-
-namespace {
-
-// The program's profile, or that of instance 0 where no application is made (tests).
-template <typename Use>
-void WithOutputs(Use use) {
-  const COvoApp* app = GetOvoApp();
-  const COvoProfile fallback("Clarimeter", 0);
-  clarimeter::SnrOutputs outputs(app ? static_cast<const COvoProfile&>(*app) : fallback);
-  use(outputs);
-}
-
-}  // namespace
 
 void CViewClarimeter::FinishBackgroundRun() {
   if (m_bFinished) return;

@@ -4,8 +4,9 @@
 // each unit's count, signal, noise, ratio and mean waveform, refreshed once a second.
 // The run is a packet state machine: paused, waiting (rebuilds the units and the list,
 // then runs), running (counts time in heartbeats, adds spikes, pauses itself after the
-// pause seconds with auto-pause). A background run pauses after 60 seconds, leaves its
-// reports and summary, and closes the program; one whose instrument sends nothing for a
+// pause seconds with auto-pause). A background run waits while an electrode test changes
+// the channels, then pauses after 60 seconds, leaves its reports and summary, and closes
+// the program; one whose instrument sends nothing for a
 // while closes the program too, and one the program ends before it has finished leaves a
 // summary and a log line that say why.
 
@@ -16,6 +17,7 @@
 #include "ListenerView/UnitListFormView.h"
 #include "ListenerView/core/PacketState.h"
 #include "instlib/app/RegistryValues.h"
+#include "instlib/qzKeptSettings.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -55,6 +57,9 @@ class CViewClarimeter : public CUnitListFormView {
   std::string EndUnfinishedRun();
   // How long a background run waits for the instrument's heartbeats when none come.
   uint32_t quietLimitMs = 60000;
+  // How long a background run waits for the electrode test that changes the channels to
+  // end (as long as a whole unattended one may take, an unanswered page included).
+  uint32_t turnWaitMs = 20 * 60000;
 
   void ProcessPktHeartbeat(const qzPKT_HEADER* packet) override;
   void ProcessPktSpike(const qzPKT_HEADER* packet) override { m_states.Current().ProcessPktSpike(packet); }
@@ -100,6 +105,11 @@ class CViewClarimeter : public CUnitListFormView {
   static std::optional<uint32_t> LibrarySpikeLength();
   // A background run with nothing coming in stops (see quietLimitMs).
   void CheckQuiet();
+  // A background run measures only while the channels stand still: it holds the
+  // instance's turn to change them, so no electrode test starts under it, and waits,
+  // paused, while a test has it (see turnWaitMs). It begins once it has the turn.
+  void MeasureWithTheTurn();
+  void CheckTurn();
   // The end of a background run that did not finish, once: its outputs say why.
   void GiveUpRun(const std::string& why);
 
@@ -108,6 +118,9 @@ class CViewClarimeter : public CUnitListFormView {
   bool m_bFinished = false;
   std::chrono::steady_clock::time_point m_lastHeartbeat;
   std::string m_notDone;  // the sentence of a background run that did not finish
+  qzTestTurn m_turn;
+  std::string m_turnHolder;  // the test a background run waits for
+  std::chrono::steady_clock::time_point m_turnWaitStart;
   std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
   std::vector<bool> m_listed;                                     // the same entries: a row shows it
   uint32_t m_nSpikeLength = 48;

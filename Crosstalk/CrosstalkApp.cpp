@@ -2,7 +2,6 @@
 
 #include "Crosstalk/CrosstalkResource.h"
 #include "Crosstalk/MainFrame.h"
-#include "Crosstalk/core/CrosstalkOutputs.h"
 #include "Crosstalk/core/CrosstalkReports.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/app/UnsentRequests.h"
@@ -14,7 +13,6 @@
 
 #include <QPainter>
 
-#include <ctime>
 #include <memory>
 
 namespace crosstalk {
@@ -36,20 +34,14 @@ QImage ProgramIcon() {
   return icon;
 }
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 }  // namespace
 
 CAppCrosstalk::CAppCrosstalk() = default;
 CAppCrosstalk::~CAppCrosstalk() = default;
 
+// A start that is refused writes nothing: the summary and the log stay those of the last
+// run that ran (a copy of it may be running still).
 void CAppCrosstalk::NotRun(const std::string& why, const char* before) {
-  CrosstalkOutputs(*this).WriteNotRun(LocalNow(), why);
   RefuseUnattendedStart(before, NotRunSentence(why));
 }
 
@@ -68,8 +60,6 @@ BOOL CAppCrosstalk::InitInstance() {
   m_bBackground = IsBackgroundRun(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
   if (m_bBackground) TellUnsentRequestsInLogOnly();
   if (!TakeInstanceGuard()) {
-    // The main program reads the summary once this process ends: it must not take the
-    // running copy's earlier result for this run's.
     if (m_bBackground) NotRun("another copy of it is running");
     return FALSE;
   }

@@ -25,8 +25,9 @@ class CAppCrosstalk : public CFrameProgramApp {
   bool IsBackground() const { return m_bBackground; }
 
  private:
-  // A background start that cannot measure says so in the summary the main program reads,
-  // the log file and on standard error (the summary's sentence, after `before`).
+  // A background start that cannot measure says so on standard error (the sentence, after
+  // `before`) and nowhere else: the summary the main program reads and the log stay those
+  // of the last run that ran.
   void NotRun(const std::string& why, const char* before = nullptr);
   // SIGTERM or SIGINT: the main window closes without questions, putting the channels
   // back. The window layer runs it once the boxes open have gone and the main window exists.

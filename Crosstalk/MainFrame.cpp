@@ -53,6 +53,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   LoadSettings();
   Relayout();
   ShowChecks();
+  m_bMade = true;
   return 0;
 }
 
@@ -116,7 +117,7 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
   if (m_pView) m_pView->StopMonitor();
-  if (!m_bBackground) {
+  if (m_bMade && !m_bBackground) {
     SaveWindowPosition(this);
     SaveSettings();
   }

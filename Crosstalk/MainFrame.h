@@ -54,6 +54,9 @@ class CMainFrame : public CWnd, public ICrosstalkFrame {
   CStatusToolbar m_levelBar;
   std::unique_ptr<CViewCrosstalk> m_pView;
   instlib::client::WorkspaceEntry m_workspace;
+  // The window was made whole, with the user's settings and place: only then are they
+  // saved as it goes (a start refused while it was made keeps what the user had).
+  bool m_bMade = false;
   CMenu m_menu;
   bool m_bBackground;
 };

@@ -312,8 +312,17 @@ std::string CViewCrosstalk::EndReason() const {
   return "the test did not finish";
 }
 
+// Another test had the turn: this run changed and measured nothing, and leaves nothing.
+bool CViewCrosstalk::LeaveNothingWhenRefused() {
+  if (!Refused()) return false;
+  runEnded_ = true;
+  outputs_.GiveBackSummary();
+  notDone_ = NotRunSentence(EndReason());
+  return true;
+}
+
 std::string CViewCrosstalk::FinishBackgroundRun() {
-  if (!runEnded_) {
+  if (!runEnded_ && !LeaveNothingWhenRefused()) {
     runEnded_ = true;
     outputs_.WriteNotRun(LocalTimeNow(), EndReason());
     notDone_ = NotRunSentence(EndReason());
@@ -375,6 +384,7 @@ void CViewCrosstalk::PassTimedOut(uint32_t pass) {
 }
 
 void CViewCrosstalk::WriteRunOutputs() {
+  if (LeaveNothingWhenRefused()) return;
   runEnded_ = true;
   const std::tm now = LocalTimeNow();
   RunCounts counts = measurement_->Counts(testedCount_);

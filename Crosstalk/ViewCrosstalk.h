@@ -104,6 +104,9 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   void ReapplyDisabling();
   bool SaveValues(const std::string& path);
   void WriteSummary();
+  // A run another test refused writes nothing and gives the summary back; false for
+  // any other run.
+  bool LeaveNothingWhenRefused();
   void WriteLogLine(int kind);
   // The report, summary and log line after a run (background: the diagnostics report
   // and the archive too).

@@ -56,6 +56,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   OnSize(SIZE_RESTORED, client.Width(), client.Height());
   ShowChecks();
   m_pView->SetFocus();  // the selection keys go to the grid
+  m_bMade = true;
   return 0;
 }
 
@@ -131,8 +132,8 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
   if (m_pView) m_pView->StopDataThread();
-  if (!words_.Unattended()) SaveWindowPosition(this);
-  SaveSettings();
+  if (m_bMade && !words_.Unattended()) SaveWindowPosition(this);
+  if (m_bMade) SaveSettings();
   m_workspace.Release();
   CWnd::OnDestroy();
 }

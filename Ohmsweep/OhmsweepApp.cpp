@@ -25,13 +25,11 @@ std::unique_ptr<CInstanceChecker> g_checker;
 CAppOhmsweep::CAppOhmsweep() = default;
 CAppOhmsweep::~CAppOhmsweep() { LowerRecordingBlock(); }
 
+// A start that is refused writes nothing: the summary, the log and the run record stay
+// those of the last run that ran (a copy of it may be running still).
 void CAppOhmsweep::NotRun(const std::string& why, const char* before) {
   if (!words_.Unattended()) return;
   if (!words_.background) return RefuseUnattendedStart(before, ohmsweep::SwitchCheckNotRunSentence(why));
-  const std::tm now = ohmsweep::LocalNow();
-  WriteGlobalProfileString("Summary", "Impedance", ohmsweep::NotMeasuredSummaryText(now, why).c_str());
-  ohmsweep::AppendToSuiteLog(ohmsweep::OhmsweepStore(*this),
-                             ohmsweep::LogLineText(now, ohmsweep::NotMeasuredSentence(why) + "\r\n"));
   RefuseUnattendedStart(before, ohmsweep::NotMeasuredSentence(why));
 }
 
@@ -90,7 +88,13 @@ BOOL CAppOhmsweep::InitInstance() {
   }
   auto frame = std::make_unique<CMainFrame>(*this, words_);
   if (!frame->CreateFrame()) {
-    NotRun("its window could not be made (see the log file)");
+    // The impedance setting does not fit this system (an attended start has said so).
+    const CViewOhmsweep* view = frame->GetView();
+    const ohmsweep::ModeChoice* choice = view ? &view->Session().Choice() : nullptr;
+    if (choice && choice->refused)
+      NotRun("the impedance setting does not fit this system", choice->message.c_str());
+    else
+      NotRun("its window could not be made (see the log file)");
     MarkStartRefused();
     return FALSE;
   }
@@ -115,7 +119,7 @@ int CAppOhmsweep::ExitInstance() {
   std::string notDone;  // what an unattended run did not do, once nothing more can happen to it
   if (m_pFrame) {
     if (m_pFrame->GetView()) {
-      notDone = m_pFrame->GetView()->NotDoneSentence();
+      notDone = m_pFrame->GetView()->FinishRun();
       // Another test measured: this one changed nothing, as a start that was refused.
       if (m_pFrame->GetView()->Session().Refused()) MarkStartRefused();
     }

@@ -24,9 +24,9 @@ class CAppOhmsweep : public COvoApp {
  private:
   bool Attach();
   void LowerRecordingBlock();
-  // An unattended start that cannot run says so: a background run in the summary the
-  // main program reads and the log file, and every one on standard error (the sentence,
-  // after `before`).
+  // An unattended start that cannot run says so on standard error (the sentence, after
+  // `before`) and nowhere else: the summary the main program reads and the log stay
+  // those of the last run that ran.
   void NotRun(const std::string& why, const char* before = nullptr);
   // Unattended, a run that would change the channels while another test measures does
   // not start (a "special" check of a head-stage changes none).

@@ -49,7 +49,8 @@ void CViewOhmsweep::Tell(const std::string& text, UINT icon) {
 
 int CViewOhmsweep::OnCreate(CREATESTRUCT* cs) {
   const ohmsweep::ModeChoice& choice = session_->Choice();
-  if (!choice.message.empty()) Tell(choice.message);
+  // Unattended, a refused start says it on standard error alone (the program's start).
+  if (!choice.message.empty() && !(choice.refused && words_.Unattended())) Tell(choice.message);
   if (choice.refused) return -1;
   if (choice.closeAtOnce) CloseProgram();
   if (grid::GridOwner::OnCreate(cs) == -1) return -1;
@@ -85,6 +86,11 @@ std::string CViewOhmsweep::NotDoneSentence() const {
                                                                         : "the check did not finish");
   }
   return words_.background ? session_->NotDoneSentence() : std::string();
+}
+
+std::string CViewOhmsweep::FinishRun() {
+  if (words_.background) session_->FinishBackgroundRun();
+  return NotDoneSentence();
 }
 
 LRESULT CViewOhmsweep::OnDataThread(WPARAM code, LPARAM) {

@@ -19,6 +19,7 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   ~CViewOhmsweep() override;
 
   ohmsweep::RunSession& Session() { return *session_; }
+  const ohmsweep::RunSession& Session() const { return *session_; }
   // Limits of the unattended pages (tests shorten them).
   ohmsweep::PageLimits limits;
   // Shows the highest receive-ring level of the last 100 heartbeats (the frame's
@@ -43,12 +44,15 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   void Terminate();
   bool Terminating() const { return terminating_; }
   // An unattended run did not do its work, however it ended (by itself, a signal, the
-  // close box, the main program gone): a background run measured nothing or kept its
-  // values nowhere; a "special" check never got to say whether a switch is left in
+  // close box, the main program gone): a background run measured nothing, left channels
+  // unmeasured or kept its values nowhere; a "special" check never got to say whether a switch is left in
   // impedance mode. An attended run never fails: its operator saw how it went.
   bool RunFailed() const;
   // Why, in one sentence (empty when the run did its work).
   std::string NotDoneSentence() const;
+  // The program's end of an unattended run: a background run cut short before its
+  // measurement ended logs why, whatever page it was on. Then NotDoneSentence.
+  std::string FinishRun();
   void OnOptions();
   void OnSaveValues();
   bool OnViewCommand(UINT id);

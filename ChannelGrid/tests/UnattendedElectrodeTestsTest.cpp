@@ -3,11 +3,13 @@
 // when it cannot do its work: a run whose main program is killed while it measures, a
 // second copy of a running test, and a second electrode test started while another runs.
 // A run that did not do its work says so in one line on standard error and ends with a
-// non-zero status (2: it could not start, 1: it started and did not measure), its summary
-// and its one log line say why, and the log says a run was made only for a run that
-// measured. Two electrode tests never measure at once: whatever the order they start in,
-// the second names the test that runs and ends, and the first measures every channel and
-// leaves the user's settings as they were, also when it is killed.
+// non-zero status (2: it could not start, 1: it started and did not measure). One that
+// started leaves a summary and one log line that say why, at whatever page it ended; one
+// that could not start writes nothing, and the summary stays the last run's that ran. The
+// log says a run was made only for a run that measured. Two electrode tests never measure
+// at once: whatever the order they start in, the second names the test that runs and
+// ends, and the first measures every channel and leaves the user's settings as they were,
+// also when it is killed; the signal-to-noise run waits until they are back.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "instlib/qzLib.h"
@@ -196,47 +198,59 @@ INSTANTIATE_TEST_SUITE_P(Background, MainProgramGone,
                          });
 
 // A second copy of a running test, as a second start of the main program's test makes one:
-// it ends at once with status 2 and says so in one line; the first measures on and ends
-// by itself with its result. Its summary names the run that did not happen, and the log
-// says that one run was made.
-class SecondCopy : public Beside, public ::testing::WithParamInterface<std::pair<ElectrodeTest, ElectrodeTest>> {};
+// it ends at once with status 2 and says so in one line, and writes nothing: neither over
+// the running copy's summary (that the run did not finish) nor in the log. The first measures on and ends by itself
+// with its result, the summary left is its own, and the log says that one run was made.
+struct CopyCase {
+  const char* name;
+  ElectrodeTest first;
+  ElectrodeTest second;
+};
 
-TEST_P(SecondCopy, EndsAtOnceNonZeroAndTheFirstMeasuresOn) {
-  const ElectrodeTest& first = GetParam().first;
-  const ElectrodeTest& second = GetParam().second;
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondCopy : public Beside, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(SecondCopy, EndsAtOnceNonZeroWritingNothingAndTheFirstMeasuresOn) {
+  const CopyCase& c = GetParam();
   const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
-  auto running = Start(first, env.folder() + "/first");
+  auto running = Start(c.first, env.folder() + "/first");
   ASSERT_TRUE(running);
-  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, first.summaryEntry));
+  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, c.first.summaryEntry));
 
-  // Held still meanwhile, so that it cannot have ended before the copy starts.
+  // Held still meanwhile, so that it cannot have ended (nor written) before the copy has.
   HeldStill held(*running);
   ASSERT_TRUE(held.Held());
+  const std::string summaryBefore = grid::testing::Summary(c.first.summaryEntry);
+  const std::size_t logAtCopy = ReadFile(grid::testing::LogFile()).size();
   const std::string errors = env.folder() + "/second";
-  auto copy = Start(second, errors);
+  auto copy = Start(c.second, errors);
   ASSERT_TRUE(copy);
   EXPECT_EQ(grid::testing::WaitForEndOrKill(*copy, kDeadlineMs), std::optional<int>(kStartRefused));
+  EXPECT_EQ(grid::testing::Summary(c.first.summaryEntry), summaryBefore) << "the refused copy wrote the summary";
+  const std::string copyLog = LogSince(logAtCopy);
+  EXPECT_EQ(copyLog.find(std::string(c.second.program) + ": "), std::string::npos) << "it wrote in the log:\n"
+                                                                                   << copyLog;
   held.LetGo();
-  ExpectOneLineSaying(errors, second.program, "another copy of it is running");
+  ExpectOneLineSaying(errors, c.second.program, "another copy of it is running");
 
   EXPECT_EQ(grid::testing::WaitForEndOrKill(*running, kDeadlineMs), std::optional<int>(0))
       << ReadFile(env.folder() + "/first");
-  const std::string summary = grid::testing::Summary(first.summaryEntry);
+  const std::string summary = grid::testing::Summary(c.first.summaryEntry);
   EXPECT_NE(summary.find("Of the "), std::string::npos) << summary;
   EXPECT_EQ(summary.find("not measured"), std::string::npos) << summary;
   EXPECT_EQ(grid::testing::CountOf(LogSince(logBefore), "ran calculation group"), 1u) << LogSince(logBefore);
   ExpectLeftAsFound();
 }
 
-INSTANTIATE_TEST_SUITE_P(Background, SecondCopy,
-                         ::testing::Values(std::pair{kCrosstalk, kCrosstalk}, std::pair{kOhmsweep, kOhmsweep},
-                                           std::pair{kOhmsweep, kOhmsweepSpecialCable}),
-                         [](const auto& info) {
-                           return std::string(info.param.first.program) +
-                                  (info.param.second.arguments.empty() ? "Attended" : "") +
-                                  (info.param.second.arguments == std::vector<std::string>{"--special"} ? "Special"
-                                                                                                        : "");
-                         });
+const CopyCase kCopies[] = {
+    {"Crosstalk", kCrosstalk, kCrosstalk},
+    {"Ohmsweep", kOhmsweep, kOhmsweep},
+    {"OhmsweepSpecialBesideOhmsweep", kOhmsweep, kOhmsweepSpecialCable},
+};
+
+INSTANTIATE_TEST_SUITE_P(Background, SecondCopy, ::testing::ValuesIn(kCopies),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two electrode tests at once. A second test (background, special or attended) started
 // while another measures does not start: it names the one that measures in one line
@@ -288,14 +302,20 @@ TEST_P(TwoTests, NeverMeasureAtOnceAndTheUsersSettingsComeBack) {
   HeldStill held(*first);
   ASSERT_TRUE(held.Held());
   const std::string errors = env.folder() + "/second";
+  const std::string secondSummary = grid::testing::Summary(c.second.summaryEntry);
+  const std::size_t logAtSecond = ReadFile(grid::testing::LogFile()).size();
   auto second = Start(c.second, errors);
   ASSERT_TRUE(second);
   const std::optional<int> secondStatus = grid::testing::WaitForEndOrKill(*second, kDeadlineMs);
+  const std::string secondLog = LogSince(logAtSecond);
   held.LetGo();
   if (c.secondRefused) {
     EXPECT_EQ(secondStatus, std::optional<int>(kStartRefused));
     ExpectOneLineSaying(errors, c.second.program,
                         std::string(c.first.program) + " is testing the electrodes of this instance");
+    // A refused start writes nothing: its summary stays that of its last run that ran.
+    EXPECT_EQ(grid::testing::Summary(c.second.summaryEntry), secondSummary);
+    EXPECT_EQ(secondLog.find(std::string(c.second.program) + ": "), std::string::npos) << secondLog;
   } else {
     EXPECT_EQ(secondStatus, std::optional<int>(0)) << ReadFile(errors);
   }
@@ -318,6 +338,89 @@ TEST_P(TwoTests, NeverMeasureAtOnceAndTheUsersSettingsComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(BesideTheMainProgram, TwoTests, ::testing::ValuesIn(kTogether),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A background impedance run cut short on its first page, before it changed any channel:
+// with the array information asked for, that page waits for the operator. Ended there
+// (SIGTERM) or left by its main program (killed), it ends with status 1, and its summary,
+// its one line on standard error and its one line in the log all say that no impedances
+// were measured, and why.
+struct CutCase {
+  const char* name;
+  bool mainKilled;  // else the run is ended with SIGTERM
+  const char* why;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class CutShortOnItsFirstPage : public Beside, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutShortOnItsFirstPage, LogsWhyAsItsSummaryAndStandardErrorSay) {
+  const CutCase& c = GetParam();
+  platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 0);
+  const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+  const std::string errors = env.folder() + "/errors";
+  auto program = Start(kOhmsweep, errors);
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [] { return grid::testing::Summary("Impedance").find("the test did not finish") != std::string::npos; },
+      kDeadlineMs))
+      << "it never began";
+  ASSERT_TRUE(grid::testing::PollUntil([] { return RecordingBlock() == 1; }, kDeadlineMs));
+  if (c.mainKilled) {
+    ASSERT_EQ(::kill(nexora->Pid(), SIGKILL), 0);
+    nexora->Wait();
+    qzClose(0, 0);
+  } else {
+    ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
+  }
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, kDeadlineMs), std::optional<int>(kRunFailed));
+  const std::string sentence = std::string("No impedances were measured: the test failed, ") + c.why + ".";
+  const std::string summary = grid::testing::Summary("Impedance");
+  EXPECT_EQ(summary.substr(summary.rfind("\r\n  ") + 4), sentence) << summary;
+  EXPECT_EQ(ReadFile(errors), "Ohmsweep: " + sentence + "\n");
+  const std::string log = LogSince(logBefore);
+  EXPECT_EQ(grid::testing::CountOf(log, "Ohmsweep: "), 1u) << log;
+  EXPECT_NE(log.find("Ohmsweep: " + sentence + "\r\n"), std::string::npos) << log;
+  if (!c.mainKilled) ExpectLeftAsFound();
+}
+
+const CutCase kCuts[] = {
+    {"EndedBySigterm", false, "the program was ended"},
+    {"ItsMainProgramKilled", true, "the main program has gone"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Background, CutShortOnItsFirstPage, ::testing::ValuesIn(kCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The signal-to-noise run the main program starts measures the units on the channels as
+// the user set them: started while an electrode test has them changed for its measurement
+// (held still here, so that it cannot end meanwhile), it waits, paused, as long as a whole
+// run of its own would take and longer; once the test has ended (SIGTERM, its settings
+// back) it measures and ends by itself with its result.
+TEST_F(Beside, TheSignalToNoiseRunMeasuresOnlyOnceTheElectrodeTestHasEnded) {
+  auto crosstalk = Start(kCrosstalk, env.folder() + "/crosstalk");
+  ASSERT_TRUE(crosstalk);
+  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, kCrosstalk.summaryEntry));
+  const std::string errors = env.folder() + "/clarimeter";
+  std::unique_ptr<platform::ChildProcess> clarimeter;
+  {
+    HeldStill held(*crosstalk);
+    ASSERT_TRUE(held.Held());
+    clarimeter = utilities::testing::StartProgram("Clarimeter", {"--background"}, errors);
+    ASSERT_TRUE(clarimeter);
+    // Alone, it ends after 60 seconds of the instrument's heartbeats.
+    EXPECT_FALSE(grid::testing::PollUntil([&] { return !clarimeter->IsRunning(); }, 75000))
+        << "it measured while the channels were changed: " << grid::testing::Summary("Signal To Noise")
+        << ReadFile(errors) << clarimeter->ExitCode().value_or(-1);
+  }
+  ASSERT_EQ(::kill(crosstalk->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(grid::testing::WaitForEndOrKill(*crosstalk, kDeadlineMs)) << ReadFile(env.folder() + "/crosstalk");
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*clarimeter, kDeadlineMs), std::optional<int>(0)) << ReadFile(errors);
+  const std::string summary = grid::testing::Summary("Signal To Noise");
+  EXPECT_EQ(summary.rfind("Signal to Noise Summary\r\n  Signal to Noise tool was last run on", 0), 0u) << summary;
+  EXPECT_EQ(summary.find("could not run"), std::string::npos) << summary;
+  ExpectLeftAsFound();
+}
 
 // Two tests started at the same moment: one runs whole, the other names it and ends.
 TEST_F(Beside, TwoTestsStartedAtOnceOneRunsTheOtherNamesIt) {

@@ -79,13 +79,16 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
   // once, saying so. A background run is no window of the operator's workspace.
   ASSERT_TRUE(PumpUntil([] { return platform::IsLockHeld("qzClarimeterAppMutex"); }, 60000));
   EXPECT_TRUE(utilities::testing::WorkspaceEntriesOf(kLauncherClarimeter).empty());
+  // It writes nothing over the running copy's summary.
+  ASSERT_TRUE(PumpUntil([] { return Summary().find("did not finish") != std::string::npos; }, 60000)) << Summary();
+  const std::string running = Summary();
   auto second = utilities::testing::StartProgram("Clarimeter", {"--background"}, env.folder() + "/second");
   ASSERT_TRUE(second);
   ASSERT_TRUE(PumpUntil([&] { return !second->IsRunning(); }, 60000));
   EXPECT_EQ(second->Wait(), 2) << "it could not start";
   EXPECT_EQ(Read(env.folder() + "/second"),
             "Clarimeter: The Signal to Noise tool could not run: another copy of it is running.\n");
-  EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
+  EXPECT_EQ(Summary(), running);
 
   // One minute of the instrument's heartbeats, then the program ends by itself.
   ASSERT_TRUE(PumpUntil([&] { return window->Diagnostics().State() & nexora::kDiagSnrDone; }, 240000));
@@ -115,10 +118,13 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
 
 TEST(ClarimeterProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
+  const std::string earlier = "Signal to Noise Summary\r\n  of the run before";
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Signal To Noise",
+                                                  earlier);
   auto program = utilities::testing::StartProgram("Clarimeter", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
   EXPECT_EQ(program->Wait(), 2) << "the run could not start";
-  EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
+  EXPECT_EQ(Summary(), earlier) << "a start that was refused writes nothing";
   EXPECT_EQ(Read(env.folder() + "/errors"),
             "Clarimeter: Unable to open the Nexora Application! The Signal to Noise tool could not run: the main "
             "program's instance could not be opened.\n");

@@ -37,9 +37,7 @@ void CrosstalkOutputs::WriteLogLine(const std::string& line) const {
   WriteTextFile(file, line, true);  // a log that cannot be written is not reported
 }
 
-void CrosstalkOutputs::WriteSummary(const std::string& text) const {
-  profile_.WriteGlobalProfileString("Summary", "Crosstalk", text.c_str());
-}
+void CrosstalkOutputs::WriteSummary(const std::string& text) const { summary_.Write(text); }
 
 void CrosstalkOutputs::WriteNotRun(const std::tm& now, const std::string& why) const {
   WriteSummary(NotRunSummaryText(now, why));

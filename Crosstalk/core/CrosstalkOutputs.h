@@ -9,6 +9,7 @@
 // written to the log file (background).
 
 #include "instlib/app/OvoProfile.h"
+#include "instlib/app/RunSummary.h"
 
 #include <ctime>
 #include <string>
@@ -17,12 +18,15 @@ namespace crosstalk {
 
 class CrosstalkOutputs {
  public:
-  explicit CrosstalkOutputs(const COvoProfile& profile) : profile_(profile) {}
+  explicit CrosstalkOutputs(const COvoProfile& profile) : profile_(profile), summary_(profile, "Crosstalk") {}
 
   // Writes (truncating) a report at a path as the user sees it, its folders made first.
   bool WriteReport(const std::string& path, const std::string& text) const;
   void WriteLogLine(const std::string& line) const;
   void WriteSummary(const std::string& text) const;
+  // A run another test refused: the summary holds again what it held before this run
+  // wrote it (see CRunSummary).
+  void GiveBackSummary() const { summary_.GiveBack(); }
   // A run that could not measure: the summary and the log line say why.
   void WriteNotRun(const std::tm& now, const std::string& why) const;
   // The diagnostics report of a background run; a failure is written to the log file.
@@ -34,6 +38,7 @@ class CrosstalkOutputs {
  private:
   std::string GlobalString(const char* entry, const char* defaultValue) const;
   const COvoProfile& profile_;
+  mutable CRunSummary summary_;
 };
 
 }  // namespace crosstalk

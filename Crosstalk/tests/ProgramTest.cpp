@@ -164,10 +164,10 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
 }
 
 // The main program's crosstalk test while an impedance test runs: the crosstalk run does
-// not start beside it and ends with a non-zero status. The main program takes the test as
-// ended all the same (it looks only at whether the process runs) and shows the summary
-// that says why it could not run.
-TEST(CrosstalkProgram, TheMainProgramShowsWhyItsCrosstalkRunCouldNotRunBesideAnotherTest) {
+// not start beside it and ends with status 2, writing nothing (the summary stays the last
+// run's that ran). The main program reads that status and shows that the test could not
+// start, not the earlier run's result.
+TEST(CrosstalkProgram, TheMainProgramShowsThatItsCrosstalkRunCouldNotStartBesideAnotherTest) {
   platform::testing::TestEnvironment env;
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
   user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
@@ -180,20 +180,22 @@ TEST(CrosstalkProgram, TheMainProgramShowsWhyItsCrosstalkRunCouldNotRunBesideAno
   auto impedance = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/ohmsweep");
   ASSERT_TRUE(impedance);
   ASSERT_TRUE(PumpUntil([] { return qzTestTurnHolder(0) == "Ohmsweep"; }, 60000));
+  const std::string earlier = "Crosstalk Summary\r\n  of the run before";
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Crosstalk", earlier);
 
   window->SetCrosstalkPending(true);
   window->StartCrosstalkTest();
   ASSERT_TRUE(window->Diagnostics().State() & nexora::kDiagCrosstalkRunning);
-  ASSERT_TRUE(PumpUntil([&] { return window->Diagnostics().State() & nexora::kDiagCrosstalkDone; }, 60000));
-  const std::string summary = Summary();
-  EXPECT_NE(summary.find("The Crosstalk tool could not run: Ohmsweep is testing the electrodes of this instance."),
-            std::string::npos)
-      << summary;
+  ASSERT_TRUE(PumpUntil([&] { return !(window->Diagnostics().State() & nexora::kDiagCrosstalkRunning); }, 60000));
+  EXPECT_TRUE(window->Diagnostics().State() & nexora::kDiagCrosstalkFailed);
+  EXPECT_FALSE(window->Diagnostics().State() & nexora::kDiagCrosstalkDone);
+  EXPECT_EQ(Summary(), earlier);
   window->Diagnostics().SetSummaryDismissed(false);
   window->UpdateSystemSummary();
   ASSERT_TRUE(window->SummaryDialog());
-  EXPECT_NE(window->SummaryDialog()->GetDlgItem(nexora::IDC_SUMMARY_TEXT)->GetWindowText().find(summary),
-            std::string::npos);
+  const std::string shown = window->SummaryDialog()->GetDlgItem(nexora::IDC_SUMMARY_TEXT)->GetWindowText();
+  EXPECT_NE(shown.find("There was an error starting Crosstalk"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(earlier), std::string::npos) << shown;
 
   ASSERT_EQ(::kill(impedance->Pid(), SIGTERM), 0);
   EXPECT_TRUE(PumpUntil([&] { return !impedance->IsRunning(); }, 60000));
@@ -300,10 +302,12 @@ TEST(CrosstalkProgram, TheMainProgramReadsOnlyTheCrosstalkingChannelsOfASummaryT
 // program's that cannot attach.
 TEST(CrosstalkProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
+  const std::string earlier = "Crosstalk Summary\r\n  of the run before";
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Crosstalk", earlier);
   auto program = utilities::testing::StartProgram("Crosstalk", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
   EXPECT_EQ(program->Wait(), 2);
-  EXPECT_NE(Summary().find("could not run"), std::string::npos) << Summary();
+  EXPECT_EQ(Summary(), earlier) << "a start that was refused writes nothing";
   EXPECT_EQ(grid::testing::ReadFile(env.folder() + "/errors"),
             "Crosstalk: Unable to open the Nexora Application! The Crosstalk tool could not run: the main program's "
             "instance could not be opened.\n");

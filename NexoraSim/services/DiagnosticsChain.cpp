@@ -2,7 +2,15 @@
 
 #include "instlib/qzLauncher.h"
 
+#include <optional>
+
 namespace nexora {
+namespace {
+
+// The exit status of a program whose start was refused (it did nothing).
+constexpr int kStartRefusedStatus = 2;
+
+}  // namespace
 
 void DiagnosticsChain::StartDiagnostics() {
   state_ |= kDiagSortingDone;
@@ -54,8 +62,11 @@ bool DiagnosticsChain::OnPollTimer(unsigned id) {
     ++test.seconds;
     if (!test.process || !test.process->IsRunning()) {
       host_.KillTimer(test.timer);
+      // A test whose start was refused left no result: the summary still holds the last
+      // run's that ran, which is not this one's.
+      const bool refused = test.process && test.process->ExitCode() == std::optional<int>(kStartRefusedStatus);
       test.process.reset();
-      state_ = (state_ & ~test.runningBit) | test.doneBit;
+      state_ = (state_ & ~test.runningBit) | (refused ? test.failedBit : test.doneBit);
       TellRunning(test, false);
     }
     host_.UpdateSystemSummary();

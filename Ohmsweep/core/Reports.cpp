@@ -18,12 +18,18 @@ std::string Format(const std::tm& now, const char* format) {
 // shown it (3 of 96 is "3.13%"), not to the even neighbour.
 double HalfAwayFromZero(double percent) { return std::round(percent * 100.0) / 100.0; }
 
-// The sentence that names the channels a run could not measure; empty when it measured all.
+// "27 channels were not measured: 3, 5-9, 20-40.": the sentence that names the channels a
+// run could not measure.
+std::string NotMeasuredChannelsSentence(const std::vector<uint32_t>& channels) {
+  const std::size_t n = channels.size();
+  return std::to_string(n) + (n == 1 ? " channel was" : " channels were") + " not measured: " + ChannelRuns(channels) +
+         ".";
+}
+
+// That sentence on a line of the summary; empty when every channel was measured.
 std::string NotMeasuredText(const std::vector<uint32_t>& channels) {
   if (channels.empty()) return {};
-  const std::size_t n = channels.size();
-  return "\r\n  " + std::to_string(n) + (n == 1 ? " channel was" : " channels were") +
-         " not measured: " + ChannelRuns(channels) + ".";
+  return "\r\n  " + NotMeasuredChannelsSentence(channels);
 }
 
 }  // namespace
@@ -100,6 +106,15 @@ std::string NotMeasuredSentence(const std::string& why) { return "No impedances 
 
 std::string SwitchCheckNotRunSentence(const std::string& why) { return "The switch check did not run: " + why + "."; }
 
+std::string IncompleteSentence(const std::vector<uint32_t>& notMeasured) {
+  return "The Impedance run is incomplete: " + NotMeasuredChannelsSentence(notMeasured);
+}
+
+std::string RanCalculationEvent(const std::vector<uint32_t>& notMeasured) {
+  const std::string event = "Ohmsweep ran calculation group!";
+  return (notMeasured.empty() ? event : event + "\t" + NotMeasuredChannelsSentence(notMeasured)) + "\r\n";
+}
+
 std::string NothingSavedText(const std::string& why) { return "\r\n  " + NothingSavedSentence(why); }
 
 std::string NothingSavedSentence(const std::string& why) { return "Nothing was saved: " + why + "."; }
@@ -111,7 +126,8 @@ std::string LogLineText(const std::tm& now, const std::string& event) {
 std::string LogLineText(const std::tm& now, int kind) {
   switch (kind) {
     case kLogLoadCritical: return LogLineText(now, "Load Level became critical!\r\n");
-    case kLogRanCalculation: return LogLineText(now, "Ohmsweep ran calculation group!\r\n");
+    case kLogRanCalculation:
+      return LogLineText(now, RanCalculationEvent({}));
     default: return LogLineText(now, "");
   }
 }

@@ -20,13 +20,16 @@ std::tm LocalNow();
 inline constexpr const char* kCsvFolder = "C:\\Veltrane\\Log\\";
 inline constexpr const char* kCsvFileName = "QVImpedanceInfo.csv";
 inline constexpr const char* kArchiveFolder = "c:\\data.archives\\";
+// The field of a channel a run has no value for in its CSV record.
+inline constexpr const char* kCsvNotMeasured = "not measured";
 
 // A CSV field as written: quoted (inner quotes doubled) when it holds a comma, a quote
 // or a line break, so a comment never shifts the columns.
 std::string CsvField(const std::string& text);
 // "Run Date,Serial Num,Implant Date,Sterilization,Comment,Chan1,...,Chan<F>\n".
 std::string CsvHeader(unsigned frontEndCount);
-// One run: time, the array information and every front-end channel's value text.
+// One run: time, the array information and every front-end channel's value text (a
+// channel without a value: kCsvNotMeasured).
 std::string CsvRecord(const std::tm& now, const ArrayInfo& info, const std::vector<std::string>& valueTexts);
 // How many columns a header line holds (0 for none): a file whose header has another
 // count is started anew, so the channels stay under their headings.
@@ -52,6 +55,12 @@ std::string NotMeasuredSummaryText(const std::tm& now, const std::string& why);
 // "No impedances were measured: <why>.": the last sentence of that summary, and the line
 // that says so in the log file and, unattended, on standard error.
 std::string NotMeasuredSentence(const std::string& why);
+// "The Impedance run is incomplete: 27 channels were not measured: 3, 5-9, 20-40.": what a
+// background run that measured only some of its channels says on standard error.
+std::string IncompleteSentence(const std::vector<uint32_t>& notMeasured);
+// The log's event of a run that measured: "Ohmsweep ran calculation group!", then a tab
+// and the sentence that names the channels it did not measure, when any; the line end.
+std::string RanCalculationEvent(const std::vector<uint32_t>& notMeasured);
 // "The switch check did not run: <why>.": what a "special" check that could not say
 // whether a switch is left in impedance mode says on standard error.
 std::string SwitchCheckNotRunSentence(const std::string& why);

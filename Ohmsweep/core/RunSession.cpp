@@ -127,7 +127,7 @@ std::string OhmsweepStore::Global(const char* entry, const char* defaultValue) c
 
 RunSession::RunSession(const COvoProfile& profile, const RunWords& words, const grid::GridChannels& channels,
                        impedance::IMeasurementWindow& window)
-    : store_(profile), words_(words) {
+    : store_(profile), summary_(profile, "Impedance"), words_(words) {
   choice_ = ChooseMode(store_.Global("ImpedanceType", "Halvix"), channels);
   settings_ = ReadSettings(
       [this](const char* entry, const char* defaultText) { return store_.String("Calculations", entry, defaultText); },
@@ -248,6 +248,8 @@ void RunSession::BeginRun() {
   for (uint32_t chan = 1; chan <= channels.total; ++chan)
     if (impedance::ImpedanceCell* cell = measurement_->Cell(chan)) cell->SetValues(0.0, 0.0);
   ClearCancelled();
+  refusedBy_.clear();
+  notMeasured_.clear();
   lastRunCompleted_ = false;
   recordWritten_ = false;
   recordFailed_ = false;
@@ -255,24 +257,41 @@ void RunSession::BeginRun() {
 }
 
 void RunSession::EndRun(RunOutcome outcome, const std::tm& now) {
+  // Another test had the turn: this run changed and measured nothing, and leaves nothing.
+  if (Refused()) {
+    summary_.GiveBack();
+    endLogged_ = true;
+    return;
+  }
   if (outcome == RunOutcome::kCompleted) {
     completed_ = true;
     lastRunCompleted_ = true;
+    notMeasured_ = CountOutOfRange(FrontEndChannels(), Impedances(), 0.0, 0.0).notMeasured;
     SendImpedancePacket(*measurement_);
     KeepValues(now);
   }
   WriteSummary(outcome, now);
-  // The log says a run was made only for a run that measured.
+  // The log says a run was made only for a run that measured, naming the channels it
+  // could not measure.
   if (outcome == RunOutcome::kCompleted)
-    WriteLogLine(kLogRanCalculation, now);
+    WriteLogText(RanCalculationEvent(notMeasured_), now);
   else
     WriteLogText(NotMeasuredSentence(notMeasuredWhy_) + "\r\n", now);
+  endLogged_ = true;
 }
 
 std::string RunSession::NotDoneSentence() const {
+  if (Refused()) return NotMeasuredSentence(qzTestRunningText(refusedBy_));
   if (!completed_) return NotMeasuredSentence(notMeasuredWhy_);
-  if (!notSaved_.empty()) return NothingSavedSentence(notSaved_);
-  return {};
+  std::string sentence = notMeasured_.empty() ? std::string() : IncompleteSentence(notMeasured_);
+  if (!notSaved_.empty()) sentence += (sentence.empty() ? "" : " ") + NothingSavedSentence(notSaved_);
+  return sentence;
+}
+
+std::string RunSession::FinishBackgroundRun() {
+  if (!endLogged_ && !Refused()) WriteLogText(NotMeasuredSentence(notMeasuredWhy_) + "\r\n", LocalNow());
+  endLogged_ = true;
+  return NotDoneSentence();
 }
 
 // The places a run's values are due: the CSV record unless the operator opted out and,
@@ -316,7 +335,9 @@ bool RunSession::AppendImpedanceLog(const std::tm& now) {
   const std::string folder = MachinePath(kCsvFolder);
   platform::CreateDirectoryPath(folder, true);
   const std::string path = folder + kCsvFileName;
-  const std::vector<std::string> texts = MeasuredValueTexts();
+  std::vector<std::string> texts = MeasuredValueTexts();
+  for (std::string& text : texts)
+    if (text.empty()) text = kCsvNotMeasured;
   const std::string header = CsvHeader(unsigned(texts.size()));
   // A file whose header names another channel count is started anew, so every value
   // stays under its channel's heading.
@@ -328,6 +349,7 @@ bool RunSession::AppendImpedanceLog(const std::tm& now) {
 }
 
 void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
+  if (Refused()) return;  // the summary is the last run's that ran
   summaryFailed_ = outcome == RunOutcome::kFailed && !failReason_.empty();
   std::string text;
   if (outcome == RunOutcome::kCompleted) {
@@ -339,7 +361,7 @@ void RunSession::WriteSummary(RunOutcome outcome, const std::tm& now) {
                                                                                : "the test failed, " + failReason_;
     text = NotMeasuredSummaryText(now, notMeasuredWhy_);
   }
-  store_.Profile().WriteGlobalProfileString("Summary", "Impedance", text.c_str());
+  summary_.Write(text);
 }
 
 std::string RunSession::WriteArchive(const std::tm& now) const {

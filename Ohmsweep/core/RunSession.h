@@ -11,6 +11,7 @@
 #include "Ohmsweep/core/RunControl.h"
 #include "Ohmsweep/core/WizardFlow.h"
 #include "instlib/app/OvoProfile.h"
+#include "instlib/app/RunSummary.h"
 #include "instlib/qzKeptSettings.h"
 
 #include <ctime>
@@ -106,7 +107,8 @@ class RunSession : public IWizardView {
   // once, before the closing wizard waits for the operator: the CSV record and, in the
   // background, the archive. Then the summary and the log line that says the run was
   // made. A cancelled or failed run sends and keeps nothing, and its summary and its log
-  // line say that no impedances were measured, and why.
+  // line say that no impedances were measured, and why. A run another test refused
+  // leaves nothing: the summary holds again what the last run that ran left there.
   void EndRun(RunOutcome outcome, const std::tm& now);
   // The last completed run's CSV record was due and could not be written.
   bool RecordFailed() const { return recordFailed_; }
@@ -123,9 +125,13 @@ class RunSession : public IWizardView {
   // The summary written last reports a failed run.
   bool SummaryFailed() const { return summaryFailed_; }
   // What a background run that did not do its work says in one line: that no impedances
-  // were measured and why (as its summary says), or that nothing was saved. Empty when a
-  // run completed and its values were kept.
+  // were measured and why (as its summary says), that the run is incomplete and which
+  // channels it did not measure, or that nothing was saved. Empty when a run completed
+  // with every channel measured and its values kept. A run another test refused names it.
   std::string NotDoneSentence() const;
+  // The end of a background run, however it ends: one cut short before its measurement
+  // ended logs why, as its summary says. Then NotDoneSentence.
+  std::string FinishBackgroundRun();
   // An unattended page that waited for the operator timed out: nobody is there, and the
   // closing wizard asks nothing either.
   bool OperatorAbsent() const { return operatorAbsent_; }
@@ -191,6 +197,7 @@ class RunSession : public IWizardView {
   void KeepSettings();
 
   OhmsweepStore store_;
+  CRunSummary summary_;  // "Impedance"
   RunWords words_;
   ModeChoice choice_;
   Settings settings_;
@@ -208,6 +215,8 @@ class RunSession : public IWizardView {
   std::string notSaved_;  // why a background run's values were kept nowhere; empty when kept
   bool summaryFailed_ = false;
   std::string notMeasuredWhy_ = "the test did not finish";  // why the summary written last says nothing was measured
+  std::vector<uint32_t> notMeasured_;  // the front-end channels the last completed run has no value for
+  bool endLogged_ = false;             // the log has the line of the run's end
   bool operatorAbsent_ = false;
   qzTestTurn turn_;
   std::string refusedBy_;

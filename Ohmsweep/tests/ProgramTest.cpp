@@ -10,11 +10,13 @@
 // values before the closing page nobody may answer, or says nothing was saved and ends
 // with a non-zero status.
 
+#include "ChannelGrid/core/ChannelRuns.h"
 #include "ChannelGrid/impedance/ImpedanceMeasurement.h"
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/testing/MainWindowHere.h"
 #include "Ohmsweep/OhmsweepResource.h"
+#include "Ohmsweep/core/WizardFlow.h"
 #include "instlib/qzBuffers.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzStatusBuffer.h"
@@ -139,13 +141,15 @@ TEST(OhmsweepProgram, ASpecialCheckEndsByItselfAndATerminatedRunLowersItsBlock) 
 }
 
 // A run that could not start: its status says so to whoever started it, as every
-// program's that cannot attach.
+// program's that cannot attach. It writes nothing: the summary is the last run's that ran.
 TEST(OhmsweepProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {
   platform::testing::TestEnvironment env;
+  const std::string earlier = "Impedance Summary\r\n  of the run before";
+  platform::RegistryTree::CurrentUser().SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Impedance", earlier);
   auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/errors");
   ASSERT_TRUE(program);
   EXPECT_EQ(program->Wait(), kStartRefused) << "the run could not start";
-  EXPECT_NE(Summary().find("could not be opened"), std::string::npos) << Summary();
+  EXPECT_EQ(Summary(), earlier);
   EXPECT_EQ(grid::testing::ReadFile(env.folder() + "/errors"),
             "Ohmsweep: Unable to open the Nexora Application! No impedances were measured: the main program's "
             "instance could not be opened.\n");
@@ -162,6 +166,47 @@ struct MainProgram {
   explicit operator bool() const { return process != nullptr; }
   std::unique_ptr<platform::ChildProcess> process;
 };
+
+// A start the impedance setting does not fit (a patient cable on a system without its
+// reference channel) is refused, attended (its box says why) or in the background (its
+// one line on standard error says why): it ends with status 2 and writes nothing, neither
+// the program's settings nor its window's place, the log or the summary.
+TEST(OhmsweepProgram, AStartTheImpedanceSettingDoesNotFitSaysWhyAndWritesNothing) {
+  platform::testing::TestEnvironment env;
+  const auto user = platform::RegistryTree::CurrentUser();
+  user.SetString("Software\\Veltrane\\GlobalSettings", "ImpedanceType", "PatientCable");
+  const std::string general = "Software\\Veltrane\\Ohmsweep\\General";
+  user.SetDword(general, "Selection", 0);
+  user.SetDword(general, "PopupLabel", 0);
+  user.SetDword(general, "Balloon", 1);
+  const std::string earlier = "Impedance Summary\r\n  of the run before";
+  user.SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Impedance", earlier);
+  MainProgram nexora({"--chancount", "32"});
+  ASSERT_TRUE(nexora);
+  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
+  for (const bool background : {true, false}) {
+    SCOPED_TRACE(background ? "background" : "attended");
+    const std::string errors = env.folder() + (background ? "/background" : "/attended");
+    auto program = utilities::testing::StartProgram(
+        "Ohmsweep", background ? std::vector<std::string>{"--background"} : std::vector<std::string>{}, errors);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, 60000), std::optional<int>(kStartRefused));
+    const std::string said = grid::testing::ReadFile(errors);
+    EXPECT_NE(said.find("does not have enough channels to calculate impedances using the patient cable"),
+              std::string::npos)
+        << said;
+    if (background)
+      EXPECT_EQ(said.substr(said.find("No impedances")),
+                "No impedances were measured: the impedance setting does not fit this system.\n");
+    EXPECT_EQ(user.QueryDword(general, "Selection"), std::optional<uint32_t>(0));
+    EXPECT_EQ(user.QueryDword(general, "PopupLabel"), std::optional<uint32_t>(0));
+    EXPECT_EQ(user.QueryDword(general, "Balloon"), std::optional<uint32_t>(1));
+    EXPECT_FALSE(user.Query("Software\\Veltrane\\Ohmsweep\\Window", "Left")) << "its window's place was saved";
+    EXPECT_EQ(Summary(), earlier);
+    const std::string log = grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore);
+    EXPECT_EQ(log.find("Ohmsweep: "), std::string::npos) << log;
+  }
+}
 
 // The wizards the program shows: its top-level windows with the wizard's caption.
 std::vector<platform::WindowHandle> WizardsOf(pid_t program) {
@@ -205,9 +250,9 @@ void HeadstageWithArrayPage() {
 
 // 512 front-end channels, more than the 272 a sample group lists: the run the main
 // program starts, with the operator pressing Next on the array and head-stage pages,
-// measures the channels in passes and ends by itself with a value for every channel or
-// the channels without one named; the run log gets the values it measured, and the
-// instrument is left as it was.
+// measures the channels in passes and ends by itself with a value for every channel (and
+// status 0) or the channels without one named (and status 1); the run log gets the values
+// it measured, and the instrument is left as it was.
 TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelInPasses) {
   platform::testing::TestEnvironment env;
   HeadstageWithArrayPage();
@@ -229,9 +274,6 @@ TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelIn
       280000);
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "the run on 512 channels took " << seconds << " s: " << Summary() << "\n";
-  ASSERT_EQ(grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0), std::optional<int>(0))
-      << "it did not end by itself: " << Summary();
-
   // Every channel is either among those tested or named as not measured.
   const std::string summary = Summary();
   unsigned tested = 0, notMeasured = 0;
@@ -241,6 +283,9 @@ TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelIn
   const std::size_t named = summary.find(" not measured: ");
   if (named != std::string::npos) notMeasured = unsigned(std::stoul(summary.substr(summary.rfind("\r\n  ") + 4)));
   EXPECT_EQ(tested + notMeasured, 512u) << summary;
+  ASSERT_EQ(grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0),
+            std::optional<int>(notMeasured == 0 ? 0 : kRunFailed))
+      << "it did not end by itself: " << summary;
 
   const std::vector<std::string> csv = Lines(grid::testing::ReadFile(RunLogCsv()));
   ASSERT_EQ(csv.size(), 2u) << "the header and the run's record";
@@ -248,7 +293,7 @@ TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelIn
   ASSERT_EQ(fields.size(), 5u + 512u);
   unsigned measured = 0, measuredBeyondTheFirstGroup = 0;
   for (std::size_t chan = 1; chan <= 512; ++chan) {
-    if (fields[4 + chan].empty()) continue;
+    if (fields[4 + chan] == "not measured") continue;
     ++measured;
     if (chan > qzMAX_GROUP_CHANS) ++measuredBeyondTheFirstGroup;
   }
@@ -256,7 +301,63 @@ TEST(OhmsweepProgram, ABackgroundHeadstageRunOn512ChannelsMeasuresEveryChannelIn
   EXPECT_GT(measuredBeyondTheFirstGroup, 0u) << "the channels a group could not hold were measured in a further pass";
 
   ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
-  EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
+  if (notMeasured == 0) {
+    EXPECT_EQ(grid::testing::ReadFile(errors), "") << "nothing asked";
+  }
+}
+
+// A background run that has written its result and waits at its last page for the
+// operator to switch the head-stage back: a second copy started then is refused (status
+// 2, its one line) and writes nothing, so the summary, the log and the run log keep the
+// first's result. Switched back, the first ends by itself with that result.
+TEST(OhmsweepProgram, ASecondCopyRefusedWhileTheFirstWaitsAtItsLastPageLeavesTheFirstsResult) {
+  platform::testing::TestEnvironment env;
+  HeadstageWithArrayPage();
+  MainProgram nexora({"--chancount", "128"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+  const int32_t blockBefore = RecordingBlock();
+  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
+  const auto log = [&] { return grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore); };
+
+  auto first = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/first");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        PressNext(first->Pid());
+        return Summary().find("Of the ") != std::string::npos;
+      },
+      280000))
+      << Summary();
+  const std::string result = Summary();
+  const std::string record = grid::testing::ReadFile(RunLogCsv());
+  EXPECT_NE(record, "");
+
+  const std::string errors = env.folder() + "/second";
+  auto second = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*second, 120000), std::optional<int>(kStartRefused));
+  EXPECT_EQ(grid::testing::ReadFile(errors), "Ohmsweep: No impedances were measured: another copy of it is running.\n");
+  EXPECT_EQ(Summary(), result);
+  EXPECT_EQ(grid::testing::ReadFile(RunLogCsv()), record);
+  // The log has the first's line of its run (written just after its summary), and no other.
+  EXPECT_TRUE(
+      grid::testing::PollUntil([&] { return log().find("ran calculation group") != std::string::npos; }, 60000));
+  EXPECT_EQ(grid::testing::CountOf(log(), "Ohmsweep: "), 1u) << log();
+  ASSERT_TRUE(first->IsRunning()) << "it waits at its last page";
+
+  const bool ended = grid::testing::PollUntil(
+      [&] {
+        PressNext(first->Pid());
+        return !first->IsRunning();
+      },
+      120000);
+  const bool whole = result.find("not measured") == std::string::npos;
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*first, ended ? 5000 : 0), std::optional<int>(whole ? 0 : kRunFailed));
+  EXPECT_EQ(Summary(), result);
+  EXPECT_EQ(grid::testing::CountOf(log(), "Ohmsweep: "), 1u) << log();
+  ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
 }
 
 // The main program held still (SIGSTOP) while this lives: no samples reach a measuring.
@@ -278,6 +379,74 @@ class SamplesHeldBack {
   const platform::ChildProcess& nexora_;
   bool held_;
 };
+
+// The same run whose main program is held still (SIGSTOP) as the second pass begins, for
+// longer than a pass waits for its channels: the channels of that pass get no samples
+// and no value. The run ends by itself with what it measured and says it is incomplete:
+// one line on standard error names the channels it did not measure, as its summary and
+// its log line do; their CSV fields say "not measured"; it ends with status 1.
+TEST(OhmsweepProgram, ABackgroundRunThatLeftChannelsUnmeasuredNamesThemAndEndsNonZero) {
+  platform::testing::TestEnvironment env;
+  HeadstageWithArrayPage();
+  MainProgram nexora({"--chancount", "512"});
+  ASSERT_TRUE(nexora);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  const grid::testing::ConfigImageCopy original;
+  const int32_t blockBefore = RecordingBlock();
+  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
+
+  const std::string errors = env.folder() + "/errors";
+  auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
+  ASSERT_TRUE(program);
+  // The second pass samples the channels past the first group.
+  const auto secondPass = [] {
+    const qzPKT_CHANINFO& chan = qzGetCfgBuffer(0)->chaninfo[qzMAX_GROUP_CHANS];
+    return chan.smpgroup == impedance::kSampleGroup;
+  };
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [&] {
+        PressNext(program->Pid());
+        return secondPass() || !program->IsRunning();
+      },
+      280000));
+  ASSERT_TRUE(program->IsRunning()) << Summary();
+  {
+    SamplesHeldBack held(*nexora.process);
+    ASSERT_TRUE(held.Held());
+    const ohmsweep::PageLimits limits;
+    EXPECT_FALSE(
+        grid::testing::PollUntil([&] { return !program->IsRunning(); }, int(limits.headstageCollectMs) + 15000));
+  }
+  const bool ended = grid::testing::PollUntil(
+      [&] {
+        PressNext(program->Pid());
+        return !program->IsRunning();
+      },
+      280000);
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*program, ended ? 5000 : 0), std::optional<int>(kRunFailed)) << Summary();
+
+  const std::string summary = Summary();
+  const std::size_t named = summary.rfind("\r\n  ");
+  ASSERT_NE(summary.find(" not measured: ", named), std::string::npos) << summary;
+  const std::string sentence = summary.substr(named + 4);  // "N channels were not measured: ..."
+  EXPECT_EQ(grid::testing::ReadFile(errors), "Ohmsweep: The Impedance run is incomplete: " + sentence + "\n");
+  const std::string log = grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore);
+  EXPECT_NE(log.find("Ohmsweep: Ohmsweep ran calculation group!\t" + sentence + "\r\n"), std::string::npos) << log;
+
+  const std::vector<std::string> csv = Lines(grid::testing::ReadFile(RunLogCsv()));
+  ASSERT_EQ(csv.size(), 2u) << "the header and the run's record";
+  const std::vector<std::string> fields = Fields(csv[1]);
+  ASSERT_EQ(fields.size(), 5u + 512u);
+  std::vector<uint32_t> notMeasured;
+  for (uint32_t chan = 1; chan <= 512; ++chan) {
+    EXPECT_FALSE(fields[4 + chan].empty()) << "channel " << chan;
+    if (fields[4 + chan] == "not measured") notMeasured.push_back(chan);
+  }
+  ASSERT_FALSE(notMeasured.empty());
+  EXPECT_EQ(sentence.substr(sentence.find(": ") + 2), grid::ChannelRuns(notMeasured) + ".");
+  EXPECT_GT(notMeasured.back(), qzMAX_GROUP_CHANS) << "the held pass left channels without a value";
+  ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectLeftAsFound(env, original, blockBefore, "qzOhmsweepAppMutex"));
+}
 
 // An operator cancels the run while it measures: the summary says nothing was measured,
 // so the run log gets no record of values, neither measured nor empty. The run shows

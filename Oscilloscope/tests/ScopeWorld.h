@@ -85,30 +85,8 @@ class ScopeWorld {
     // The profile's settings come half a second after start; the values their controls
     // post arrive after that.
     if (!platform::ui::testing::PumpUntil([&] { return View().SettingsLoaded(); }, 10000)) return false;
-    Settle();
+    platform::ui::testing::DeliverPostedMessages();
     return true;
-  }
-  // Lets every message the windows have posted arrive, and those these post in turn, so
-  // that none comes late to undo what a test sets: posted events keep their order, and a
-  // marker posted last arrives after them.
-  static void Settle() {
-    struct MessageCount : QObject {
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() >= QEvent::User) ++seen;
-        return false;
-      }
-      int seen = 0;
-    } messages;
-    QCoreApplication::instance()->installEventFilter(&messages);
-    for (int round = 0; round < 100; ++round) {
-      messages.seen = 0;
-      bool arrived = false;
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [&arrived] { arrived = true; }, Qt::QueuedConnection);
-      platform::ui::testing::PumpUntil([&] { return arrived; });
-      if (messages.seen == 0) break;
-    }
-    QCoreApplication::instance()->removeEventFilter(&messages);
   }
   // Closes the window as the operator does (saving its place and settings) and makes a
   // new one on the same instance.

@@ -333,6 +333,10 @@ TEST(OscilloscopeWindow, PausedHistorySpreadsTheScreenOverTheWholeWidth) {
       view.ProcessPktGroup(instlib::testing::Header(p));
     }
     ASSERT_FLOAT_EQ(view.TicksPerPixel(), c.ticksPerColumn);
+    // The render thread has taken all the live drawing when the pause comes, as it may on a
+    // loaded machine: the paused history is queued only when the history slider's report
+    // of its place arrives, after the queues were found empty.
+    ASSERT_TRUE(platform::ui::testing::PumpUntil([&] { return world.Display().Queues().Empty(); }));
     world.Command(ID_PAUSE);
     ASSERT_TRUE(view.HistoryShown());
     const QImage frame = world.Frame();

@@ -5,6 +5,7 @@
 // and a box that waits for an answer offers neither maximise nor minimise.
 
 #include "NexoraSim/NexoraResource.h"
+#include "desktop/tests/ProgramsOnTheDesktop.h"
 #include "instlib/app/DlgAbout.h"
 #include "instlib/qzLib.h"
 #include "instlib/qzMessageRecords.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -36,153 +36,18 @@
 namespace boxes_over_their_program_test {
 namespace {
 
-using platform::ui::testing::CentredOver;
+using desktop::testing::Program;
+using desktop::testing::ProgramsOnTheDesktop;
 using platform::ui::testing::Desktop;
 using platform::ui::testing::Inside;
 using platform::ui::testing::ScreenRect;
 using platform::ui::testing::ToString;
 using platform::ui::testing::XWindow;
 
-// Only keeps a broken run from hanging: every wait ends as soon as its condition holds.
-constexpr int kLimitMs = 120000;
-// A frame that has not changed for this long, its program answering, has come to rest.
-constexpr auto kSettled = std::chrono::milliseconds(600);
-// How far a centre may lie from the owner's: the frames' halves are rounded.
-constexpr int kCentreSlack = 2;
 // The Help menu's About command of the programs with a frame.
 constexpr WPARAM kAppAbout = 57664;
 
-bool WaitFor(const std::function<bool()>& condition) { return platform::ui::testing::WaitFor(condition, kLimitMs); }
-
-// A program's window as its process's top-level window table knows it (for posting to it).
-HWND HandleOf(pid_t pid, const std::string& title) {
-  for (const platform::TopLevelWindow& window : platform::ListTopLevelWindows())
-    if (pid_t(window.handle >> 32) == pid && window.title == title) return HWND(window.handle);
-  return 0;
-}
-
-struct Program {
-  std::unique_ptr<platform::ChildProcess> owned;  // null for the main program
-  pid_t pid = 0;
-  XWindow window = 0;
-  HWND handle = 0;
-};
-
-class ProgramsOnTheDesktop {
- public:
-  ProgramsOnTheDesktop() {
-    nexora_ = utilities::testing::StartMainProgram();
-    EXPECT_TRUE(nexora_) << "the main program did not start";
-  }
-  ~ProgramsOnTheDesktop() {
-    for (Program& program : programs_)
-      if (program.owned && program.owned->IsRunning()) {
-        kill(program.owned->Pid(), SIGTERM);
-        program.owned->Wait();
-      }
-    if (nexora_ && nexora_->IsRunning()) utilities::testing::EndMainProgram(*nexora_);
-  }
-
-  Desktop& desktop() { return desktop_; }
-  bool Ready() const { return nexora_ && desktop_.WindowManagerRunning(); }
-
-  // The main program, or a program of build/bin started now, once its window has come to rest.
-  Program* Open(const std::string& name, const std::vector<std::string>& arguments = {}) {
-    Program program;
-    if (name == "Nexora") {
-      program.pid = nexora_->Pid();
-    } else {
-      program.owned = utilities::testing::StartProgram(name, arguments);
-      if (!program.owned) return nullptr;
-      program.pid = program.owned->Pid();
-    }
-    if (!WaitFor([&] { return (program.window = desktop_.MainWindowOf(program.pid)) != 0; }) ||
-        !Settled(program.window))
-      return nullptr;
-    WaitFor([&] { return (program.handle = HandleOf(program.pid, desktop_.Title(program.window))) != 0; });
-    programs_.push_back(std::move(program));
-    return &programs_.back();
-  }
-
-  // A box of the program titled `title` (or, with `titleStart`, whose title starts so: a
-  // progress window's gives its percentage) over its window, once it is shown framed and has
-  // come to rest.
-  XWindow ShownBox(const Program& program, const std::string& title, bool titleStart = false) {
-    XWindow window = 0;
-    const bool shown = WaitFor([&] {
-      for (XWindow candidate : desktop_.WindowsOf(program.pid)) {
-        const std::string named = desktop_.Title(candidate);
-        if (candidate != program.window && (titleStart ? named.rfind(title, 0) == 0 : named == title) &&
-            desktop_.Framed(candidate))
-          window = candidate;
-      }
-      return window != 0;
-    });
-    return shown && Settled(window) ? window : 0;
-  }
-
-  // Whether the program still runs.
-  bool Runs(const Program& program) const {
-    return program.owned ? program.owned->IsRunning() : nexora_ && nexora_->IsRunning();
-  }
-
-  // The frame stays as it is for a while, and the program has taken in everything before.
-  bool Settled(XWindow window) const {
-    ScreenRect last = desktop_.OuterRect(window);
-    auto since = std::chrono::steady_clock::now();
-    return WaitFor([&] {
-      const ScreenRect now = desktop_.OuterRect(window);
-      if (!(now == last) || !desktop_.Framed(window)) {
-        last = now;
-        since = std::chrono::steady_clock::now();
-        return false;
-      }
-      if (std::chrono::steady_clock::now() - since < kSettled) return false;
-      return desktop_.Answers(window, kLimitMs) && desktop_.OuterRect(window) == last;
-    });
-  }
-
-  // The one box of the program over its window (transient for it), once it is shown framed
-  // and has come to rest.
-  XWindow ShownOwnedBox(const Program& program) {
-    XWindow window = 0;
-    const bool shown = WaitFor([&] {
-      for (XWindow candidate : desktop_.WindowsOf(program.pid))
-        if (candidate != program.window && desktop_.TransientFor(candidate) == program.window &&
-            desktop_.Framed(candidate))
-          window = candidate;
-      return window != 0;
-    });
-    return shown && Settled(window) ? window : 0;
-  }
-
-  // Closes a box as its close box does, and waits until it is gone.
-  bool CloseBox(XWindow box) {
-    desktop_.Close(box);
-    return WaitFor([&] {
-      if (!desktop_.Viewable(box)) return true;
-      desktop_.Close(box);  // the first request may come before the box listens
-      return false;
-    });
-  }
-
-  // Centred over the owner's frame, as near as the screen holds it whole.
-  void ExpectCentredOver(XWindow box, XWindow owner, const std::string& what) const {
-    const ScreenRect frame = desktop_.OuterRect(box);
-    const ScreenRect over = desktop_.OuterRect(owner);
-    const ScreenRect centred = CentredOver(over, frame.width, frame.height, desktop_.Screen());
-    EXPECT_LE(std::abs(frame.left - centred.left), kCentreSlack)
-        << what << " at " << ToString(frame) << ", its program's window at " << ToString(over);
-    EXPECT_LE(std::abs(frame.top - centred.top), kCentreSlack)
-        << what << " at " << ToString(frame) << ", its program's window at " << ToString(over);
-  }
-
- private:
-  platform::testing::TestEnvironment env_;
-  Desktop desktop_;
-  std::unique_ptr<platform::ChildProcess> nexora_;
-  std::deque<Program> programs_;  // stays where it is as programs are added
-};
+bool WaitFor(const std::function<bool()>& condition) { return desktop::testing::WaitForBox(condition); }
 
 // Opens the program's about box `times` times (each by posting `message`), and expects it
 // centred over the program's window each time.
@@ -249,6 +114,57 @@ TEST(BoxesOverTheirProgram, FileDialogsOpenOverTheirProgramEveryTime) {
       desktop.ExpectCentredOver(dialog, program->window, what);
       ASSERT_TRUE(desktop.CloseBox(dialog)) << what << ": it did not close";
     }
+  }
+}
+
+// Boxes whose program lays them out again as they open: one that sizes itself to what it shows
+// (where it is, before it is shown), one that centres itself. Each opens centred over its
+// program's window all the same, whole on the screen.
+TEST(BoxesOverTheirProgram, BoxesThatSizeOrCentreThemselvesOpenOverTheirProgram) {
+  ProgramsOnTheDesktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  Desktop& screen = desktop.desktop();
+  constexpr const char kBrowserWindowKey[] = "Software\\Veltrane\\Rigtree\\Window";
+  constexpr WPARAM kFileTypeHelp = 1049;  // the recording program's "?" button
+  // The browser's Ctrl+A and Alt+Enter: the properties of every channel of its list.
+  const auto propertiesOfAll = [&](const Program&) {
+    screen.TypeKey("a", {"Control_L"});
+    screen.TypeKey("Return", {"Alt_L"});
+  };
+  const auto fileTypeHelp = [](const Program& program) {
+    ASSERT_TRUE(PostMessage(program.handle, WM_COMMAND, MAKEWPARAM(kFileTypeHelp, BN_CLICKED), 0));
+  };
+  struct Row {
+    const char* program;
+    const char* listShown;  // the browser's list as it starts
+    std::function<void(const Program&)> open;
+    const char* title;
+  };
+  const Row rows[] = {
+      {"Rigtree", "Analog Out", propertiesOfAll, "Analog Output Properties"},
+      {"Rigtree", "Audio", propertiesOfAll, "Audio Output Properties"},
+      {"File", nullptr, fileTypeHelp, "File Type Information"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    if (row.listShown) platform::RegistryTree::CurrentUser().SetString(kBrowserWindowKey, "Selection", row.listShown);
+    Program* program = desktop.Open(row.program);
+    ASSERT_NE(program, nullptr) << row.program << " showed no window";
+    // Away from the screen's corner, where a box placed nowhere would be.
+    const ScreenRect at = screen.OuterRect(program->window);
+    ASSERT_TRUE(screen.MoveOuterUntilThere(program->window, {150, 100, at.width, at.height},
+                                           desktop::testing::kBoxLimitMs));
+    for (int open = 1; open <= 2; ++open) {
+      const std::string what = std::string(row.title) + ", open " + std::to_string(open);
+      ASSERT_TRUE(screen.ActivateUntilActive(program->window, desktop::testing::kBoxLimitMs));
+      ASSERT_NO_FATAL_FAILURE(row.open(*program));
+      const XWindow box = desktop.ShownBox(*program, row.title);
+      ASSERT_NE(box, 0u) << what << ": it did not show";
+      desktop.ExpectCentredOver(box, program->window, what);
+      EXPECT_TRUE(Inside(screen.OuterRect(box), screen.Screen())) << what << ": " << ToString(screen.OuterRect(box));
+      ASSERT_TRUE(desktop.CloseBox(box)) << what << ": it did not close";
+    }
+    desktop.End(*program);
   }
 }
 
@@ -362,7 +278,7 @@ TEST(BoxesOverTheirProgram, EveryKindOfBoxOpensOverItsProgramActiveAndEscapeClos
     const Program* program = desktop.Open(kind.program, kind.arguments);
     ASSERT_NE(program, nullptr) << kind.program << " showed no window";
     if (kind.open) {
-      ASSERT_TRUE(screen.ActivateUntilActive(program->window, kLimitMs));
+      ASSERT_TRUE(screen.ActivateUntilActive(program->window, desktop::testing::kBoxLimitMs));
       ASSERT_NO_FATAL_FAILURE(kind.open(*program));
     }
     const XWindow box = desktop.ShownBox(*program, kind.title, kind.titleStart);

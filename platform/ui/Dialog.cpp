@@ -131,6 +131,21 @@ CRect MapDialogRect(const CRect& units) {
                units.bottom * base.cy / 8);
 }
 
+namespace {
+
+// A dialog given no window belongs to the box on top or the program's main window: it opens
+// over that window, and the desktop keeps it above it. A window without a title bar is no box.
+void BelongToProgramWindow(QWidget& dialog) {
+  if (dialog.parentWidget() || dialog.windowFlags().testFlag(Qt::FramelessWindowHint)) return;
+  QWidget* owner = ui::OwnerWindowFor(nullptr, &dialog);
+  if (!owner) return;
+  dialog.winId();
+  owner->winId();
+  if (dialog.windowHandle()) dialog.windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+}  // namespace
+
 void OpenOverOwnerEveryTime(CWnd& box) {
   if (QWidget* window = box.GetWidget()) ui::OpenOverOwnerEveryTime(*window);
 }
@@ -164,15 +179,7 @@ INT_PTR CDialog::DoModal() {
   result_ = IDCANCEL;
   auto* dialog = static_cast<QDialog*>(GetWidget());
   dialog->setWindowModality(Qt::ApplicationModal);
-  // Without a parent it belongs to the box on top or the main window, and the desktop
-  // keeps it above that window.
-  if (!dialog->parentWidget()) {
-    if (QWidget* owner = ui::OwnerWindowFor(nullptr, dialog)) {
-      dialog->winId();
-      owner->winId();
-      if (dialog->windowHandle()) dialog->windowHandle()->setTransientParent(owner->windowHandle());
-    }
-  }
+  BelongToProgramWindow(*dialog);
   OnInitDialog();
   if (!ended_ && GetWidget()) dialog->exec();
   const int result = result_;
@@ -195,6 +202,8 @@ BOOL CDialog::CreateWithoutLoop(CWnd* parent, bool blockOwner) {
   if (ended_ || !GetWidget()) return TRUE;
   // A dialog shown is the active window, so what the operator types goes to it.
   QWidget* dialog = GetWidget();
+  // After its own set-up, which may make it a window without a title bar (a splash picture).
+  BelongToProgramWindow(*dialog);
   dialog->show();
   dialog->raise();
   dialog->activateWindow();

@@ -11,6 +11,7 @@
 #include "platform/ui/detail/ChildrenPicture.h"
 #include "platform/ui/detail/DlgItemIndex.h"
 #include "platform/ui/detail/FramePlacement.h"
+#include "platform/ui/detail/OverOwner.h"
 #include "platform/ui/detail/TitleButtons.h"
 
 #include <QAbstractButton>
@@ -838,6 +839,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
 
 void CWnd::CenterWindow(CWnd* alternateOwner) {
   if (!widget_) return;
+  // A box centres over the window it belongs to, as it does when it opens.
+  if (!alternateOwner && widget_->isWindow() && ui::CentreOverOwner(*widget_)) return;
   CWnd* owner = alternateOwner ? alternateOwner : GetParent();
   QRect area;
   if (owner && owner->widget_ && owner->widget_->isVisible()) {

@@ -150,12 +150,15 @@ void NotePassTime(uint64_t ticks) {
 }
 
 // A tail record sends only what travels with it: events of the range's end that the stages
-// could not take with its records. They carry the time of the range's last sample, which the
-// tail record holds; the clock has already gone one past it and stays there.
+// could not take with its records, the spikes of an event file alone among them. They carry
+// the time of the range's last sample, which the tail record holds; the clock has already gone
+// one past it and stays there.
 void SendTailEvents(NspSampleRecord* record, uint32_t index) {
   const uint64_t clock = nspmem->clock;
   nspmem->clock = NspRecordTime(*record);
   TavrelSendRecordEvents(index);
+  if (!TavrelHasNsx()) proc_spikepkts(nspmem->clock, index);
+  TavrelSendRecordSpikes(index);
   ProcessDinpData(record, nspmem->clock);
   SendSerialInputEvent(record);
   TavrelSendRecordEventsBehindInputs(index);
@@ -190,6 +193,7 @@ bool OutputStage(uint64_t passStart) {
     TavrelSendRecordEvents(ring.output);
     proc_smpgroups();
     proc_spikepkts(clock, ring.output);
+    TavrelSendRecordSpikes(ring.output);
     proc_previewpkts();
     ProcessDinpData(record, clock);
     ProcessSerialInputData(record, clock);

@@ -284,17 +284,19 @@ void FinishPacket(qzPKT_SPIKE* spike, int lane, int unit, const NspDetection& d)
   spike->fPattern[0] = d.x;
   spike->fPattern[1] = d.y;
   spike->fPattern[2] = d.z;
-  QueueTesPkt(&spike->header);
+  if (!TavrelHoldSpike(&spike->header)) QueueTesPkt(&spike->header);
   PluginProcessSpike(&spike->header);
 }
 
 // A lane outside n-trodes: refractory time, amplitude rejection, classification, outputs.
-// A clock that went back (a played file looped or was sought) ends the refractory time.
+// A clock that went back (a played file looped or was sought), or came round to the time of
+// the lane's last spike (a loop round a range that holds one spike of the lane), ends the
+// refractory time.
 void LaneSpike(uint64_t clock, uint32_t index, int lane, NspDetection& d) {
   uint64_t& last = g_spikes.lastSpike[lane];
   const uint64_t previous = last;
   last = clock;
-  if (clock >= previous && clock - previous < g_mr.artifReject.refractoryCount) return;  // the flag stays
+  if (clock > previous && clock - previous < g_mr.artifReject.refractoryCount) return;  // the flag stays
   const uint32_t length = SpikeLength();
   qzPKT_SPIKE spike;
   BeginPacket(&spike, lane, length);

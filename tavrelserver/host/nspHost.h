@@ -66,9 +66,18 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start);
 bool TavrelHoldsRecord(uint32_t index);
 // Sends the packets of the played event file that belong to record `index` (comments, video
 // synchronisation and tracking) and lie ahead of its digital and serial inputs in the file,
-// as the output stage sends the record, before it reads the inputs.
+// as the output stage sends the record, before it reads the inputs: those before the first
+// spike of an event file alone, whose packets the output stage has yet to make.
 void TavrelSendRecordEvents(uint32_t index);
-// Sends the rest of them, those behind the record's inputs, after the inputs' events.
+// Takes a spike packet the output stage made of the record it sends while an event file
+// alone is played: it goes out at the place of its spike among the record's events. False
+// otherwise (the caller queues it).
+bool TavrelHoldSpike(const qzPKT_HEADER* spike);
+// Sends the rest of what lies ahead of the record's inputs, once its spike packets are made:
+// the spikes and the packets between them, in the file's order.
+void TavrelSendRecordSpikes(uint32_t index);
+// Sends the rest of them, those behind the record's inputs, after the inputs' events, and the
+// spike packets of the record the file gave no place.
 void TavrelSendRecordEventsBehindInputs(uint32_t index);
 // Non-zero when the output stage classifies spikes.
 int TavrelSortEnabled();

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace recordedevents {
@@ -73,6 +74,24 @@ struct Recording {
       played.push_back(e);
       if (e.kind == Event::kComment) played.push_back(e);
     }
+    return played;
+  }
+  // What its event file alone plays, in the file's order: at each time stamp the spikes of the
+  // trains channel by channel, then the events, its spikes among them.
+  std::vector<Event> PlayedAlone() const {
+    std::vector<Event> trains;
+    for (const Spike& s : spikes) trains.push_back({Event::kSpike, s.time, s.channel, ""});
+    std::sort(trains.begin(), trains.end(),
+              [](const Event& a, const Event& b) { return std::tie(a.time, a.value) < std::tie(b.time, b.value); });
+    std::vector<Event> played;
+    auto train = trains.begin();
+    for (const Event& e : events) {
+      for (; train != trains.end() && train->time <= e.time; ++train) played.push_back(*train);
+      if (!e.IsPacketEvent() && e.kind != Event::kSpike) continue;
+      played.push_back(e);
+      if (e.kind == Event::kComment) played.push_back(e);
+    }
+    played.insert(played.end(), train, trains.end());
     return played;
   }
 };
@@ -192,6 +211,27 @@ std::vector<Event> OverTheRecords(const std::vector<Event>& played, uint64_t las
   return spread;
 }
 
+// Where two runs of events first differ, or nothing when they are the same.
+std::string FirstDifference(const std::vector<Event>& got, const std::vector<Event>& want) {
+  std::ostringstream difference;
+  for (size_t k = 0; k < std::max(got.size(), want.size()); ++k) {
+    if (k < got.size() && k < want.size() && got[k] == want[k]) continue;
+    difference << "event " << k << ": ";
+    if (k < got.size())
+      difference << got[k];
+    else
+      difference << "none";
+    difference << " where ";
+    if (k < want.size())
+      difference << want[k];
+    else
+      difference << "none";
+    difference << " was due (of " << got.size() << " and " << want.size() << ")";
+    break;
+  }
+  return difference.str();
+}
+
 // Two passes of the same events.
 std::vector<Event> Twice(const std::vector<Event>& pass) {
   std::vector<Event> twice = pass;
@@ -206,12 +246,15 @@ std::string CommentText(const Packet& p) {
   return std::string(comment.comment, strnlen(comment.comment, sizeof comment.comment));
 }
 
-// The events of a run of packets, in the order they went out.
-std::vector<Event> EventsOf(const std::vector<Packet>& packets) {
+// The events of a run of packets, in the order they went out, with `spikes` the spikes of
+// channels 1 to 16 among them.
+std::vector<Event> EventsOf(const std::vector<Packet>& packets, bool spikes = false) {
   std::vector<Event> events;
   for (const Packet& p : packets) {
     const uint64_t t = p.header.time;
-    if (IsComment(p)) {
+    if (spikes && p.header.chid >= 1 && p.header.chid <= kSpikeChannels) {
+      events.push_back({Event::kSpike, t, p.header.chid, ""});
+    } else if (IsComment(p)) {
       events.push_back({Event::kComment, t, 0, CommentText(p)});
     } else if (p.header.chid == kPlayedDigitalChid && p.header.type == 0) {
       if (const uint32_t word = p.As<qzPKT_DINP_EVENT>().value) events.push_back({Event::kDigital, t, word, ""});
@@ -315,6 +358,11 @@ class RecordedEvents : public tavreltest::PlaybackSession {
   // Plays the set looping, from its start (or the range's from `from`) until it has gone
   // round twice, its digital input in `mode`: the packets.
   std::vector<Packet> PlayTwiceRoundSent(const std::string& name, uint64_t from = 0, uint32_t mode = kInputChanges) {
+    return PlayRoundsSent(name, 2, from, mode);
+  }
+  // The same until it has gone round `rounds` times.
+  std::vector<Packet> PlayRoundsSent(const std::string& name, int rounds, uint64_t from = 0,
+                                     uint32_t mode = kInputChanges) {
     Control(8, 0);
     Open(name);
     if (mode != kInputChanges) SetInputMode(mode);
@@ -324,16 +372,16 @@ class RecordedEvents : public tavreltest::PlaybackSession {
     }
     Control(1, 0);
     uint64_t last = 0;
-    int rounds = 0;
+    int round = 0;
     const auto played = client.CollectUntil(
         [&](const Packet& p) {
           if (p.header.chid != qzCHID_CONFIG || p.header.type != qzTYPE_HEARTBEAT) return false;
-          rounds += p.header.time < last;
+          round += p.header.time < last;
           last = p.header.time;
-          return rounds == 2;
+          return round == rounds;
         },
         120000);
-    EXPECT_FALSE(played.empty()) << "it never went round twice\n" << program->Output();
+    EXPECT_FALSE(played.empty()) << "it never went round " << rounds << " times\n" << program->Output();
     Control(1, 1);  // paused
     return played;
   }
@@ -731,16 +779,17 @@ std::vector<std::pair<uint64_t, uint32_t>> SpikesOf(const Recording& r, int pass
   return spikes;
 }
 
-// Every kind of event goes out, the skipped kinds and the spikes among them in the file
-// neither holding up nor displacing any: what cannot go with the record of its time goes with
-// the following records, and everything goes out in the file's order across kinds, played
-// once and every time round, from files of both kinds of time stamp, with continuous data
-// (the detector finds the spikes in the samples) and from the event file alone (its spikes
-// each go out once a pass at their time stamps).
+// Every kind of event goes out, the skipped kinds among them in the file neither holding up
+// nor displacing any: what cannot go with the record of its time goes with the following
+// records, and everything goes out in the file's order across kinds, played once and every
+// time round, from files of both kinds of time stamp, with continuous data (the detector finds
+// the spikes in the samples, so those of the file hold up or displace nothing) and from the
+// event file alone (its spikes each go out once a pass, at their places in the file's order).
 TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
   constexpr uint64_t kSamples = 66000, kLast = kSamples - 1;
   const Recording r = EveryKindRecording(kSamples);
   const std::vector<Event> pass = OverTheRecords(r.Played(), kLast);
+  const std::vector<Event> alone = OverTheRecords(r.PlayedAlone(), kLast);
   for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
     const std::string name = version == FileVersion::V23 ? "kinds23" : "kinds30";
     SCOPED_TRACE(name);
@@ -749,23 +798,128 @@ TEST_F(RecordedEvents, EventsOfEveryKindGoOutInTheFilesOrderAcrossKinds) {
     EXPECT_EQ(PlayTwiceRound(name + ".ns5"), Twice(pass));
     SCOPED_TRACE("the event file alone");
     ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
-    const auto once = PlayOnceSent(name + ".nev");
-    EXPECT_EQ(EventsOf(once), pass);
-    EXPECT_EQ(SpikesOf(once), SpikesOf(r, 1));
-    const auto twice = PlayTwiceRoundSent(name + ".nev");
-    EXPECT_EQ(EventsOf(twice), Twice(pass));
-    EXPECT_EQ(SpikesOf(twice), SpikesOf(r, 2));
+    EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), alone), "");
+    EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(alone)), "");
   }
   EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// An event file alone with spikes among the other kinds at one time stamp, each time stamp
+// with a spike of another channel just before it and a comment just after it: a comment, a
+// spike and a comment; a word, a spike and a comment; a byte, a spike and a video
+// synchronisation; a tracking packet, spikes of three channels out of their numbers' order, a
+// word, a spike, a byte (it follows a packet behind the word, so it goes with the next record)
+// and a spike behind it. At the first sample a comment, a spike and a word; at the last a word,
+// a spike, a second word (it goes with a record past the range, with the range's last time)
+// and a spike and a comment behind it. Every packet of a time stamp goes out in the file's
+// order, spikes included, and so do those of neighbouring time stamps, played once and every
+// time round, at real time, faster and as fast as it goes, from files of both kinds of time
+// stamp; and after a seek, split between a step that ends at the time stamp of the mixed kinds
+// and a play on from there.
+TEST_F(RecordedEvents, SpikesAmongTheOtherKindsOfATimeStampGoOutInTheFilesOrder) {
+  constexpr uint64_t kLast = 11999;
+  Recording r{kLast + 1, {}, {}};
+  const auto at = [&](uint64_t t, std::vector<Event> events) {
+    if (t > 0) r.events.push_back({Event::kSpike, t - 1, 16, ""});
+    for (Event& e : events) r.events.push_back({e.kind, t, e.value, e.text});
+    if (t < kLast) r.events.push_back({Event::kComment, t + 1, 0, "after " + std::to_string(t)});
+  };
+  at(0, {{Event::kComment, 0, 0, "start"}, {Event::kSpike, 0, 10, ""}, {Event::kDigital, 0, 0x40, ""}});
+  at(3000, {{Event::kComment, 0, 0, "a"}, {Event::kSpike, 0, 1, ""}, {Event::kComment, 0, 0, "b"}});
+  at(5000, {{Event::kDigital, 0, 0x41, ""}, {Event::kSpike, 0, 4, ""}, {Event::kComment, 0, 0, "d"}});
+  at(7000, {{Event::kSerial, 0, 0x55, ""}, {Event::kSpike, 0, 7, ""}, {Event::kSynch, 0, 1, ""}});
+  at(9000, {{Event::kTracking, 0, 1, ""},
+            {Event::kSpike, 0, 9, ""},
+            {Event::kSpike, 0, 3, ""},
+            {Event::kSpike, 0, 5, ""},
+            {Event::kDigital, 0, 0x42, ""},
+            {Event::kSpike, 0, 6, ""},
+            {Event::kSerial, 0, 0x56, ""},
+            {Event::kSpike, 0, 8, ""}});
+  at(kLast, {{Event::kDigital, 0, 0x43, ""},
+             {Event::kSpike, 0, 11, ""},
+             {Event::kDigital, 0, 0x44, ""},
+             {Event::kSpike, 0, 12, ""},
+             {Event::kComment, 0, 0, "end"}});
+  const std::vector<Event> pass = OverTheRecords(r.PlayedAlone(), kLast);
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "mixed23" : "mixed30";
+    Record(r, version, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    for (const float played : {1.0f, 4.0f, 0.0f}) {
+      SCOPED_TRACE(name + " at speed " + std::to_string(played));
+      speed = played;
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass)), "");
+    }
+  }
+  constexpr uint64_t kSought = 8990, kStep = 11;
+  Recording rest{r.samples, {}, {}};
+  std::copy_if(r.events.begin(), r.events.end(), std::back_inserter(rest.events),
+               [&](const Event& e) { return e.time >= kSought; });
+  std::vector<Event> stepped, after;
+  for (const Event& e : OverTheRecords(rest.PlayedAlone(), kLast))
+    (e.time < kSought + kStep ? stepped : after).push_back(e);
+  speed = 0;
+  Control(8, 1);  // play once
+  Open("mixed30.nev");
+  Control(2, kSought);
+  ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+  Control(7, kStep);
+  EXPECT_EQ(FirstDifference(EventsOf(UntilReport(7, 2), true), stepped), "");
+  Control(1, 0);
+  EXPECT_EQ(FirstDifference(EventsOf(UntilReport(1, 2), true), after), "");
+  EXPECT_EQ(program->Output().find("dropped"), std::string::npos) << program->Output();
+}
+
+// A range looped that holds one spike of a channel, of each of two: the spike goes out every
+// time round at the same time (the clock comes round to the time of the channel's last spike,
+// which ends its refractory time as a clock gone back does), recorded in the event file alone
+// and detected in the continuous data of the recording (once the detection has settled, a
+// second into the playback: the last passes of twelve). The range starts and ends where the
+// recorded signal meets itself, so the loop makes no spike of its own.
+TEST_F(RecordedEvents, EveryPassOfALoopPlaysTheOneSpikeAChannelHasInTheRange) {
+  constexpr uint64_t kFrom = 61500;
+  constexpr int kRounds = 12;
+  Recording r{66000, {{63000, 1}, {63023, 2}}, {{Event::kComment, 0, 0, "start"}, {Event::kComment, 65999, 0, "end"}}};
+  Record(r, FileVersion::V23, folder + "/onespike");
+  Record(r, FileVersion::V23, folder + "/onespikealone");
+  ASSERT_EQ(unlink((folder + "/onespikealone.ns5").c_str()), 0);
+  for (const std::string name : {"onespikealone.nev", "onespike.ns5"}) {
+    SCOPED_TRACE(name);
+    // The spikes of each pass, a pass beginning where the heartbeats' time goes back.
+    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> passes(1);
+    uint64_t last = 0;
+    for (const Packet& p : PlayRoundsSent(name, kRounds, kFrom)) {
+      if (p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_HEARTBEAT) {
+        if (p.header.time < last) passes.emplace_back();
+        last = p.header.time;
+      }
+      if (p.header.chid >= 1 && p.header.chid <= kSpikeChannels)
+        passes.back().emplace_back(p.header.time, p.header.chid);
+    }
+    ASSERT_EQ(passes.size(), size_t(kRounds + 1));
+    const bool alone = name == "onespikealone.nev";
+    for (int pass = alone ? 0 : kRounds - 3; pass < kRounds; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass + 1));
+      const auto& spikes = passes[size_t(pass)];
+      EXPECT_EQ(spikes.size(), 2u);
+      if (spikes.size() != 2) continue;
+      EXPECT_EQ(spikes[0].second, 1u);
+      EXPECT_EQ(spikes[1].second, 2u);
+      if (alone) EXPECT_EQ(spikes, (std::vector<std::pair<uint64_t, uint32_t>>{{63000, 1}, {63023, 2}}));
+      if (pass > 0) EXPECT_EQ(spikes, passes[size_t(pass - 1)]);
+    }
+  }
 }
 
 // A seek before, at, inside and just after a burst of events (the records after its time still
 // taking what did not fit its own), paused, and while the burst's records are in the
 // processing stages: from the seek's report on, what goes out is the recording from the time
 // sought, whatever was played before: none of the events before it, every one at or after it
-// in the file's order across kinds, and each spike of an event file alone once. A seek back to
-// where a step began plays the same step again, its spikes too: the detected ones of a set
-// with continuous data and the recorded ones of an event file alone.
+// in the file's order across kinds, each spike of an event file alone once among them. A seek
+// back to where a step began plays the same step again, its spikes too: the detected ones of a
+// set with continuous data and the recorded ones of an event file alone.
 TEST_F(RecordedEvents, ASeekBeforeInsideOrJustAfterABurstPlaysTheFileFromTheTimeSought) {
   constexpr uint64_t kSamples = 66000, kLast = kSamples - 1;
   const Recording r = EveryKindRecording(kSamples);
@@ -817,10 +971,10 @@ TEST_F(RecordedEvents, ASeekBeforeInsideOrJustAfterABurstPlaysTheFileFromTheTime
     const auto played = UntilReport(1, 2, 60000);
     ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
     const Recording rest = from(c.seek);
-    EXPECT_EQ(EventsOf(played), OverTheRecords(rest.Played(), kLast));
-    if (alone) {
-      EXPECT_EQ(SpikesOf(played), SpikesOf(rest, 1));
-    }
+    if (alone)
+      EXPECT_EQ(FirstDifference(EventsOf(played, true), OverTheRecords(rest.PlayedAlone(), kLast)), "");
+    else
+      EXPECT_EQ(EventsOf(played), OverTheRecords(rest.Played(), kLast));
   }
   for (const char* name : {"sought.ns5", "soughtalone.nev"}) {
     SCOPED_TRACE(std::string(name) + ": a step, and the same step again");

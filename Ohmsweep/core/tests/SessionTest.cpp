@@ -130,11 +130,14 @@ TEST_F(SessionTest, TheUsersSettingsAreKeptFromTheFirstChangeUntilTheyAreBack) {
   EXPECT_EQ(kept(), 1u);
 }
 
-// One line a run: a run made once it measured, and a run that measured nothing says why.
+// One line a run: a run made once it measured (naming the channels it did not), and a
+// run that measured nothing says why.
 TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsOneLineARun) {
   profile.WriteGlobalProfileString("", "Log File Name", "C:\\Veltrane\\Log\\suite.log");
   auto session = Session(4);
+  Complete(*session);
   session->BeginRun();
+  for (uint32_t c : {1u, 2u}) session->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
   session->EndRun(RunOutcome::kCompleted, When());
   session->BeginRun();
   session->EndRun(RunOutcome::kCancelled, When());
@@ -144,6 +147,7 @@ TEST_F(SessionTest, TheLogFileNamedInTheSharedSettingsGetsOneLineARun) {
   const std::string log = ReadAll(platform::MapFixedFolder("C:\\Veltrane\\Log\\suite.log"));
   EXPECT_EQ(log,
             "12/03/2026\t14:00:00\tOhmsweep: Ohmsweep ran calculation group!\r\n"
+            "12/03/2026\t14:00:00\tOhmsweep: Ohmsweep ran calculation group!\t2 channels were not measured: 3-4.\r\n"
             "12/03/2026\t14:00:00\tOhmsweep: No impedances were measured: the test was cancelled.\r\n"
             "12/03/2026\t14:00:00\tOhmsweep: No impedances were measured: the test failed, the page \"Click Next\" "
             "timed out.\r\n");
@@ -245,8 +249,9 @@ TEST_F(SessionTest, ABackgroundRunWhoseValuesNoPlaceTookSaysNothingWasSaved) {
 
 // The CSV record holds what a run measured: a run cancelled or failed has no record (its
 // summary says nothing was measured, whatever a cell took before the end), and a
-// completed run leaves the field of a channel without a value empty rather than write
-// the text of a small value (so does its values file); its summary names that channel.
+// completed run says "not measured" in the field of a channel without a value rather than
+// write the text of a small value (its values file leaves it empty); its summary names
+// that channel.
 TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
   const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
   auto session = Session(4);
@@ -270,7 +275,7 @@ TEST_F(SessionTest, TheCsvRecordHoldsOnlyMeasuredValues) {
   session->EndRun(RunOutcome::kCompleted, When());
   EXPECT_FALSE(session->SummaryFailed());
   ASSERT_TRUE(session->AppendImpedanceLog(When()));
-  EXPECT_EQ(ReadAll(csv), CsvHeader(4) + "12/03/2026 14:00:00,,,,,101 kOhm,102 kOhm,,104 kOhm\n");
+  EXPECT_EQ(ReadAll(csv), CsvHeader(4) + "12/03/2026 14:00:00,,,,,101 kOhm,102 kOhm,not measured,104 kOhm\n");
   // The values file (and the archive written from it) leaves that channel's value empty too.
   const std::string values = instance.environment().folder() + "/values.txt";
   ASSERT_TRUE(session->SaveValues(values, When()));
@@ -321,6 +326,49 @@ TEST_F(SessionTest, ArrayInformationIsStoredOnceNewestFirstAndReadBack) {
   EXPECT_EQ(session->Array().implantDate, "1/2/2020");
   EXPECT_FALSE(session->LoadArrayRecord("999"));  // a new array: fields cleared, no error
   EXPECT_EQ(session->Array().sterilization, "");
+}
+
+// A background run that measured only some of its channels did not do its work: it says
+// so in one sentence naming them (nothing is said when it measured every one); its CSV
+// record and summary name them too. A run another test refused names that test and
+// leaves nothing: the summary is again the last run's that ran.
+TEST_F(SessionTest, ABackgroundRunThatLeftChannelsUnmeasuredSaysWhichAndARefusedOneLeavesNothing) {
+  profile.WriteGlobalProfileString("", "Log File Name", "C:\\Veltrane\\Log\\suite.log");
+  const std::string log = platform::MapFixedFolder("C:\\Veltrane\\Log\\suite.log");
+  auto whole = Completed(6, {}, {false, true});
+  EXPECT_EQ(whole->FinishBackgroundRun(), "");
+  const std::string measuredSummary = Summary();
+
+  auto partial = Session(6, {false, true});
+  partial->BeginRun();
+  for (uint32_t c : {1u, 4u}) partial->Measurement().Cell(c)->SetValues(0.0, 100.0 + c);
+  partial->EndRun(RunOutcome::kCompleted, When());
+  EXPECT_EQ(partial->FinishBackgroundRun(), "The Impedance run is incomplete: 4 channels were not measured: 2-3, 5-6.");
+  EXPECT_NE(Summary().find("\r\n  4 channels were not measured: 2-3, 5-6."), std::string::npos) << Summary();
+  const std::string csv = platform::MapFixedFolder("C:\\Veltrane\\Log\\") + "QVImpedanceInfo.csv";
+  const std::string records = ReadAll(csv);
+  EXPECT_NE(records.find(",101 kOhm,not measured,not measured,104 kOhm,not measured,not measured\n"), std::string::npos)
+      << records;
+  const std::size_t logBefore = ReadAll(log).size();
+  EXPECT_EQ(partial->FinishBackgroundRun(), "The Impedance run is incomplete: 4 channels were not measured: 2-3, 5-6.");
+  EXPECT_EQ(ReadAll(log).size(), logBefore) << "the run's end is logged once";
+
+  // Another test has the turn: the run is refused at its first change.
+  profile.WriteGlobalProfileString("Summary", "Impedance", measuredSummary.c_str());
+  qzTestTurn other;
+  ASSERT_TRUE(other.Take("Crosstalk", 0));
+  auto refused = Session(6, {false, true});
+  refused->Fail("the test did not finish");
+  refused->WriteSummary(RunOutcome::kFailed, When());  // as a background run starts
+  EXPECT_NE(Summary(), measuredSummary);
+  refused->BeginRun();
+  EXPECT_FALSE(refused->TakeTestTurn().empty());
+  refused->Fail(refused->RefusedBy());
+  refused->EndRun(RunOutcome::kFailed, When());
+  EXPECT_EQ(refused->FinishBackgroundRun(),
+            "No impedances were measured: Crosstalk is testing the electrodes of this instance.");
+  EXPECT_EQ(Summary(), measuredSummary);
+  EXPECT_EQ(ReadAll(log).size(), logBefore) << ReadAll(log).substr(logBefore);
 }
 
 }  // namespace session_test

@@ -1,6 +1,6 @@
 #pragma once
 // An oscilloscope display in a host window on a real X display, and the frames its
-// render thread shows, read back once every queued command has run, or taken from the
+// render thread shows, read back once every command asked for has run, or taken from the
 // window as the X server shows it.
 
 #include "Oscilloscope/display/COscilloscopeDisp.h"
@@ -18,13 +18,26 @@ namespace scope::testing {
 
 inline QRgb Rgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
-// The display's picture once the render thread has taken every queued command, at `size`:
-// the X server tells the window its size some time after it was made, and the frames
-// before that have the size the window began with.
+// Waits until the render thread has taken every command the windows asked for, and with
+// `shown` until the window shows what they drew. Some are queued only when a posted message
+// arrives (the paused history is drawn when the history slider reports its place): the
+// queues are empty before these come, so the posted messages are delivered first.
+inline bool CommandsTaken(COscilloscopeDisp& display, bool shown = false) {
+  platform::ui::testing::DeliverPostedMessages();
+  return platform::ui::testing::PumpUntil(
+      [&] {
+        return display.Queues().ControlSize() == 0 && display.Queues().DrawSize() == 0 &&
+               (!shown || display.PictureShown());
+      },
+      60000);
+}
+
+// The display's picture once the render thread has taken every command the windows asked
+// for, at `size`: the X server tells the window its size some time after it was made, and
+// the frames before that have the size the window began with.
 inline QImage SettledFrame(COscilloscopeDisp& display, QSize size) {
   platform::ui::testing::PumpUntil([&] { return display.HasContext(); }, 60000);
-  platform::ui::testing::PumpUntil(
-      [&] { return display.Queues().ControlSize() == 0 && display.Queues().DrawSize() == 0; }, 60000);
+  CommandsTaken(display);
   QImage frame;
   platform::ui::testing::PumpUntil(
       [&] {
@@ -50,11 +63,7 @@ struct ScopeDisplay {
   // What the window shows on the X display once the render thread has drawn and copied
   // every queued command, as live drawing copies it (no read-back, no whole frame).
   QImage Shown() {
-    platform::ui::testing::PumpUntil(
-        [&] {
-          return control.Queues().ControlSize() == 0 && control.Queues().DrawSize() == 0 && control.PictureShown();
-        },
-        60000);
+    CommandsTaken(control, true);
     return ShownAsItIs();
   }
   // The window as the X server shows it, once the server has given it its size: a loaded

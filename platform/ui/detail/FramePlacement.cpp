@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <utility>
 
 namespace platform::ui::detail {
@@ -616,6 +617,16 @@ class FrameKeeper : public QObject {
 // Tells every window's keeper when the screens or their work areas change.
 class WorkAreaWatch : public QObject {
  public:
+  // Told after every window's keeper, for as long as its receiver lives.
+  struct WorkAreaListener {
+    QPointer<QObject> receiver;
+    std::function<void()> changed;
+  };
+  static std::vector<WorkAreaListener>& Listeners() {
+    static std::vector<WorkAreaListener> listeners;
+    return listeners;
+  }
+
   static void Start() {
     // One for each application object (tests make several, one after another).
     static QPointer<WorkAreaWatch> watch;
@@ -639,6 +650,8 @@ class WorkAreaWatch : public QObject {
   static void Changed() {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (FrameKeeper* keeper = FrameKeeper::Find(*window)) keeper->WorkAreaChanged();
+    for (WorkAreaListener& listener : Listeners())
+      if (listener.receiver) listener.changed();
   }
 };
 
@@ -733,6 +746,15 @@ void ForgetOuterSize(QWidget& window) {
 
 void KeepFrameOnWorkArea(QWidget& window) {
   if (Titled(window)) FrameKeeper::Of(window, true);
+}
+
+void WhenWorkAreasChange(QObject& receiver, std::function<void()> changed) {
+  StartWorkAreaWatch();
+  std::vector<WorkAreaWatch::WorkAreaListener>& listeners = WorkAreaWatch::Listeners();
+  listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                 [](const WorkAreaWatch::WorkAreaListener& listener) { return !listener.receiver; }),
+                  listeners.end());
+  listeners.push_back({&receiver, std::move(changed)});
 }
 
 std::optional<QRect> FrameFittedToWorkArea(const QRect& frame, QSize smallest, std::vector<QRect> workAreas) {

@@ -21,9 +21,11 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace platform::ui::detail {
@@ -68,6 +70,10 @@ void ForgetOuterSize(QWidget& window);
 // Watches a titled top-level window from now on, so that it opens whole on a work area and
 // names its frame's corner as its place.
 void KeepFrameOnWorkArea(QWidget& window);
+
+// Calls `changed` on the window thread each time the screens or their work areas change, after
+// every watched window has been told, for as long as `receiver` lives.
+void WhenWorkAreasChange(QObject& receiver, std::function<void()> changed);
 
 // Where a frame at `frame` goes so that it lies whole on one of the work areas (the screens'
 // when none are given), the nearest: unchanged when it does.

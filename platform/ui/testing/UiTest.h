@@ -10,9 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QMetaObject>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,30 @@ inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 6000
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// Delivers every message the windows have posted, and those these post in turn, so that a
+// test reads what they lead to (a control's report of its place, a redraw it asks for) and
+// none comes late to undo what the test sets. Posted events keep their order: a marker
+// posted last arrives after them; rounds go on until one delivers no message.
+inline void DeliverPostedMessages() {
+  struct MessageCount : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() >= QEvent::User) ++seen;
+      return false;
+    }
+    int seen = 0;
+  } messages;
+  QCoreApplication::instance()->installEventFilter(&messages);
+  for (int round = 0; round < 100; ++round) {
+    messages.seen = 0;
+    bool arrived = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&arrived] { arrived = true; }, Qt::QueuedConnection);
+    PumpUntil([&] { return arrived; });
+    if (messages.seen == 0) break;
+  }
+  QCoreApplication::instance()->removeEventFilter(&messages);
 }
 
 // The picture an item of `menu` (by command) shows beside its text; null when none.

@@ -56,6 +56,35 @@ class SizableDialog : public CDialog {
   }
 };
 
+// A dialog that lays itself out as it opens, before it is shown: it grows where it is (the
+// place it reads is where it was made), or centres itself.
+class SelfSizingDialog : public CDialog {
+ public:
+  using CDialog::CDialog;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    MoveWindow(window.left, window.top, client.Width(), client.Height() + 40);
+    return TRUE;
+  }
+};
+
+class SelfCentringDialog : public CDialog {
+ public:
+  using CDialog::CDialog;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CenterWindow();
+    return TRUE;
+  }
+};
+
 XWindow Id(const CWnd& window) { return window.GetWidget()->winId(); }
 
 // Shown framed, and its frame unchanged for a while: the window manager's and the window's
@@ -142,6 +171,25 @@ TEST(DialogsOverTheirOwner, EveryKindOfBoxOpensCentredOverItsWindowEveryTime) {
        [&] {
          beside = std::make_unique<CDialog>(kBoxTemplate);
          beside->Create(&program.frame);
+       }},
+      {"a dialog beside the program, given no window", "Centred dialog",
+       [&] {
+         beside = std::make_unique<CDialog>(kBoxTemplate);
+         beside->Create(nullptr);
+       }},
+      {"a modal dialog that sizes itself as it opens", "Centred dialog",
+       [&] { SelfSizingDialog(kBoxTemplate, &program.frame).DoModal(); }},
+      {"a modal dialog that centres itself as it opens", "Centred dialog",
+       [&] { SelfCentringDialog(kBoxTemplate, &program.frame).DoModal(); }},
+      {"a file dialog", "Centred file dialog",
+       [&] {
+         ShowFileDialog(&program.frame, FileDialogRequest{true, "Centred file dialog"});
+       }},
+      {"a folder dialog", "Centred folder dialog",
+       [&] {
+         FileDialogRequest request{true, "Centred folder dialog"};
+         request.folder = true;
+         ShowFileDialog(&program.frame, request);
        }},
   };
   for (const Case& box : cases) {

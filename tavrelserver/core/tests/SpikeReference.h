@@ -337,7 +337,7 @@ class ReferenceExtraction {
     uint64_t& last = g_spikes.lastSpike[lane];
     const uint64_t previous = last;
     last = clock;
-    if (clock >= previous && clock - previous < g_mr.artifReject.refractoryCount) return;
+    if (clock > previous && clock - previous < g_mr.artifReject.refractoryCount) return;
     const uint32_t length = Length();
     qzPKT_SPIKE spike;
     Begin(&spike, lane, length);

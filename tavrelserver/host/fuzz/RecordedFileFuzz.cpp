@@ -47,6 +47,7 @@ void Events(const uint8_t* data, size_t size) {
       uint32_t start = 0;
       TavrelNevFindSpikes(s % NSP_LANES, uint32_t(s), &unit, &start);
       TavrelSendRecordEvents(uint32_t(s));
+      TavrelSendRecordSpikes(uint32_t(s));
       TavrelSendRecordEventsBehindInputs(uint32_t(s));
     }
   }

@@ -27,6 +27,12 @@ constexpr uint8_t kReasonSerial = 129;
 constexpr int kStrobedSlots = 12;
 constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes of its 6 records
 constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
+// Spikes of an event file alone queued in the file's order, of every lane: as many as the
+// reader reads ahead of a dense recording (a second of spikes of every channel, or a time
+// stamp of tens of thousands), so that what follows them in the file is not held up. And the
+// places of those between the source and the output stage among their records' events.
+constexpr uint32_t kQueuedSpikes = 1 << 16;
+constexpr uint32_t kSpikePlaces = 8192;
 // Packets of records between the source and the output stage: the comments a program sends
 // in one tick of the instrument (two records each in a recording) go with the record of
 // their time when they fit, and the stages hold about a hundred records, so a burst reaches
@@ -67,8 +73,8 @@ struct Queue {
 };
 
 // Events keep their place in the file (the packet's index): a digital word or serial byte
-// goes with a record only after every packet before it in the file has gone with that record
-// or an earlier one, and a packet only after every input before it.
+// goes with a record only after every packet before it in the file (spikes included) has gone
+// with that record or an earlier one, and a packet or spike only after every input before it.
 struct DigitalEvent {
   uint64_t time;
   uint64_t order;
@@ -88,6 +94,12 @@ struct SpikeSlot {
   uint64_t time;
   uint8_t unit;
   int16_t waveform[kMaxSpikeSamples];
+};
+
+struct QueuedSpike {
+  uint64_t order;
+  uint16_t lane;
+  SpikeSlot spike;
 };
 
 // The layout of one file family: where the fields after the time stamp lie.
@@ -123,7 +135,7 @@ Queue<DigitalEvent, 256> m_isEventData;
 Queue<Timed<qzPKT_COMMENT>, 16> m_isComment;
 Queue<Timed<qzPKT_VIDEO_SYNCH>, 16> m_isSynch;
 Queue<Timed<qzPKT_TRACKING>, 16> m_isTrack;
-Queue<SpikeSlot, 256> m_isSpikeData[NSP_LANES];
+Queue<QueuedSpike, kQueuedSpikes> m_isSpikeData;
 
 // Events travel with the record of their time through the processing stages: digital and
 // serial words in the record itself, spikes until the detection stage takes the record,
@@ -135,7 +147,16 @@ struct SpikeInFlight {
 struct PacketInFlight {
   uint32_t record;
   bool behindInputs;  // behind the record's digital word or serial byte in the file
+  uint64_t sequence;  // the release order of the record's packets and spikes
   alignas(8) uint8_t packet[sizeof(qzPKT_TRACKING)];
+};
+// The place of a spike among its record's events: the output stage makes its packet as it
+// sends the record, and it goes out between the packets released before and after it.
+struct SpikePlace {
+  uint32_t record;
+  uint16_t lane;
+  bool behindInputs;
+  uint64_t sequence;
 };
 // The input's word a position starts from (a seek's or a pass's): from the record it was
 // tagged to on, the digital input's previous word is that one, so the first word of the new
@@ -149,6 +170,13 @@ static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TR
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
 uint64_t m_spikeTakenTime[NSP_LANES];  // the file time of each lane's spike the detection took last
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
+Queue<SpikePlace, kSpikePlaces> m_spikePlaces;
+uint64_t m_released = 0;  // packets and spikes released to records so far: their sequence
+// The spike packets the output stage made of the record it sends, until their places come.
+qzPKT_SPIKE m_heldSpikes[NSP_LANES];
+bool m_spikeHeld[NSP_LANES];
+uint16_t m_heldLanes[NSP_LANES];
+uint32_t m_heldCount = 0;
 Queue<InputRestart, NSP_RING_RECORDS> m_restartsInFlight;  // one record each at most
 uint32_t m_spikesLost = 0;
 
@@ -410,11 +438,14 @@ Added AddNevRecord(const uint8_t* raw) {
   if (id <= kIdLastSpike) {
     // With continuous data the detector finds the spikes in the samples.
     if (!g_playback.noNsx || id - 1u >= uint32_t(NSP_LANES)) return Added::kSkipped;
-    auto& queue = m_isSpikeData[id - 1];
+    auto& queue = m_isSpikeData;
     if (queue.Full()) return Added::kFull;
-    queue.Back().time = time;
-    queue.Back().unit = raw[m_layout.Field(6)];
-    CopyField(queue.Back().waveform, sizeof queue.Back().waveform, raw, m_layout.Field(8));
+    QueuedSpike& queued = queue.Back();
+    queued.order = m_nextPacket;
+    queued.lane = uint16_t(id - 1);
+    queued.spike.time = time;
+    queued.spike.unit = raw[m_layout.Field(6)];
+    CopyField(queued.spike.waveform, sizeof queued.spike.waveform, raw, m_layout.Field(8));
     queue.Push();
     m_nEventFound |= kFoundSpike;
     return Added::kQueued;
@@ -490,7 +521,7 @@ void ClearQueues() {
   m_isComment.Clear();
   m_isSynch.Clear();
   m_isTrack.Clear();
-  for (auto& queue : m_isSpikeData) queue.Clear();
+  m_isSpikeData.Clear();
   m_nEventFound = 0;
 }
 
@@ -512,6 +543,15 @@ uint64_t OrderOfHead(const Q& queue) {
   return queue.Empty() ? UINT64_MAX : queue.Front().order;
 }
 
+template <typename Q>
+bool HeadDueBy(const Q& queue, uint64_t time) {
+  return !queue.Empty() && queue.Front().time <= time;
+}
+
+bool HeadDueBy(const Queue<QueuedSpike, kQueuedSpikes>& queue, uint64_t time) {
+  return !queue.Empty() && queue.Front().spike.time <= time;
+}
+
 // Where an event goes in the record of its time, in the order the output stage sends a
 // record's events: the packets ahead of its inputs, its digital word, its serial byte, the
 // packets behind its inputs. The instrument's digital input holds one word a sample and its
@@ -526,6 +566,7 @@ bool ReleasePacket(Queue<Timed<Packet>, N>& queue, uint32_t index, RecordSlot& t
   PacketInFlight& entry = m_packetsInFlight.Back();
   entry.record = index;
   entry.behindInputs = taken >= RecordSlot::kWord;
+  entry.sequence = m_released++;
   memcpy(entry.packet, &queue.Front().packet, sizeof(Packet));
   m_packetsInFlight.Push();
   queue.Pop();
@@ -554,18 +595,44 @@ bool InjectInput(NspSampleRecord* record, RecordSlot& taken) {
   return true;
 }
 
+// The spike at the queue's head to the detection stage with record `index`, which takes one
+// of a lane in its window: a lane's spikes beyond what it holds are dropped. Its place among
+// the record's events goes with it to the output stage (with no room for it, its packet goes
+// out after the record's events).
+void ReleaseSpike(uint32_t index, RecordSlot& taken) {
+  const QueuedSpike& queued = m_isSpikeData.Front();
+  auto& flight = m_spikesInFlight[queued.lane];
+  if (flight.Full()) {
+    SpikeLost();
+  } else {
+    flight.Back() = {index, queued.spike};
+    flight.Push();
+    const bool behindInputs = taken >= RecordSlot::kWord;
+    if (!m_spikePlaces.Full()) {
+      m_spikePlaces.Back() = {index, queued.lane, behindInputs, m_released++};
+      m_spikePlaces.Push();
+    }
+    taken = behindInputs ? RecordSlot::kBehindInputs : RecordSlot::kAheadOfInputs;
+  }
+  m_isSpikeData.Pop();
+}
+
 // The events due at `now` go with record `index` in the file's order across their kinds: the
 // queues hold theirs in time order, the head first in the file goes next. The first that
 // cannot go (the record's input taken, the stages full) waits for the following records, and
-// every event behind it in the file with it.
+// every event behind it in the file with it. A spike always goes (or is dropped).
 void ReleaseInOrder(NspSampleRecord* record, uint32_t index, uint64_t now, RecordSlot& taken) {
   for (;;) {
     const uint64_t comment = OrderOfHead(m_isComment), synch = OrderOfHead(m_isSynch);
     const uint64_t track = OrderOfHead(m_isTrack), input = OrderOfHead(m_isEventData);
-    const uint64_t first = std::min({comment, synch, track, input});
+    const uint64_t spike = OrderOfHead(m_isSpikeData);
+    const uint64_t first = std::min({comment, synch, track, input, spike});
     if (first == UINT64_MAX) return;
     bool went = false;
-    if (first == input) {
+    if (first == spike) {
+      went = HeadDueBy(m_isSpikeData, now);
+      if (went) ReleaseSpike(index, taken);
+    } else if (first == input) {
       went = m_isEventData.Front().time <= now && InjectInput(record, taken);
     } else if (first == comment) {
       went = m_isComment.Front().time <= now && ReleasePacket(m_isComment, index, taken);
@@ -578,56 +645,65 @@ void ReleaseInOrder(NspSampleRecord* record, uint32_t index, uint64_t now, Recor
   }
 }
 
-// The spikes due at `now` go with record `index` to the detection stage, which takes one of
-// a lane in its window: a lane's spikes beyond what it holds are dropped. Returns whether a
-// lane's queue ran empty (the reader may read on).
-bool ReleaseSpikes(uint64_t now, uint32_t index) {
-  bool drained = false;
-  for (int lane = 0; lane < NSP_LANES; ++lane) {
-    auto& queue = m_isSpikeData[lane];
-    if (queue.Empty()) continue;
-    for (; !queue.Empty() && queue.Front().time <= now; queue.Pop()) {
-      auto& flight = m_spikesInFlight[lane];
-      if (flight.Full()) {
-        SpikeLost();
-        continue;
-      }
-      flight.Back().record = index;
-      flight.Back().spike = queue.Front();
-      flight.Push();
-    }
-    drained = drained || queue.Empty();
-  }
-  return drained;
-}
-
-// Injects what is due at `time` into record `index`, or sends it along with it, each event
-// behind those before it in the file. Returns whether a spike lane's queue ran empty.
-bool InjectDue(NspSampleRecord* record, uint32_t index, uint64_t time, RecordSlot& taken) {
-  ReleaseInOrder(record, index, time, taken);
-  return (m_nEventFound & kFoundSpike) && ReleaseSpikes(time, index);
-}
-
 // Whether the next packet the reader takes is due at `time` or before.
 bool UnreadDueBy(uint64_t time) {
   const uint8_t* raw = NextPacketAt(m_nextPacket);
   return raw && TimeOf(raw) <= time;
 }
 
-template <typename Q>
-bool HeadDueBy(const Q& queue, uint64_t time) {
-  return !queue.Empty() && queue.Front().time <= time;
+void SendHeldSpike(uint16_t lane) {
+  if (!m_spikeHeld[lane]) return;
+  m_spikeHeld[lane] = false;
+  QueueTesPkt(&m_heldSpikes[lane].header);
+}
+
+// Spikes the output stage made that the file gave no place (the members of an n-trode fire
+// together) go out behind the record's events.
+void SendSpikesLeft() {
+  for (uint32_t k = 0; k < m_heldCount; ++k) SendHeldSpike(m_heldLanes[k]);
+  m_heldCount = 0;
+}
+
+// Whether ring index `record` is `index` or one the output stage has passed.
+bool AtOrBefore(uint32_t record, uint32_t index) { return NspRingDistance(record, index) < NSP_RING_RECORDS / 2; }
+
+// What of a record's events the output stage sends at one go: before its spikes are made,
+// the packets up to the first spike; then the rest of those ahead of its inputs; after the
+// inputs, the rest.
+enum class Part { kUpToSpikes, kAheadOfInputs, kWhole };
+
+// Whether an event of record `record` goes out with record `index` in `part`.
+bool InPart(uint32_t record, bool behindInputs, uint32_t index, Part part) {
+  return AtOrBefore(record, index) && (part == Part::kWhole || record != index || !behindInputs);
+}
+
+// Sends the packets and the spikes held of record `index` (and of any before it) in the order
+// they were released, up to where `part` ends.
+void SendInFlight(uint32_t index, Part part) {
+  auto& packets = m_packetsInFlight;
+  auto& places = m_spikePlaces;
+  for (;;) {
+    const bool packet = !packets.Empty() && InPart(packets.Front().record, packets.Front().behindInputs, index, part);
+    const bool place = !places.Empty() && InPart(places.Front().record, places.Front().behindInputs, index, part);
+    if (packet && (!place || packets.Front().sequence < places.Front().sequence)) {
+      QueueTesPkt(reinterpret_cast<const qzPKT_HEADER*>(packets.Front().packet));
+      packets.Pop();
+    } else if (place && !(part == Part::kUpToSpikes && places.Front().record == index)) {
+      SendHeldSpike(places.Front().lane);
+      places.Pop();
+    } else {
+      return;
+    }
+  }
 }
 
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
   std::fill(std::begin(m_spikeTakenTime), std::end(m_spikeTakenTime), UINT64_MAX);
   m_packetsInFlight.Clear();
+  m_spikePlaces.Clear();
   m_restartsInFlight.Clear();
 }
-
-// Whether ring index `record` is `index` or one the output stage has passed.
-bool AtOrBefore(uint32_t record, uint32_t index) { return NspRingDistance(record, index) < NSP_RING_RECORDS / 2; }
 
 }  // namespace
 
@@ -708,7 +784,7 @@ void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool re
     m_restartDue = false;
   }
   RecordSlot taken = RecordSlot::kNone;
-  bool drained = InjectDue(record, index, time, taken);
+  ReleaseInOrder(record, index, time, taken);
   // More events due than their queues hold (the comments a program sent in one tick of the
   // instrument share its time stamp): the rest is read into the room that went out and goes
   // with this record too, within the budget and the room the stages have.
@@ -716,13 +792,11 @@ void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool re
     const uint64_t before = m_nextPacket;
     Refill(time);
     if (m_nextPacket == before) break;  // a full queue: the stages have no more room now
-    drained = InjectDue(record, index, time, taken) || drained;
+    ReleaseInOrder(record, index, time, taken);
   }
   // The reader reads on at every sample, also while nothing is queued (a stretch of the file
-  // that holds only what it skips), unless the queues it would fill have no room.
-  if (readAhead &&
-      (drained || (!m_isEventData.Full() && !m_isComment.Full() && !m_isSynch.Full() && !m_isTrack.Full())))
-    Refill(time);
+  // that holds only what it skips); it stops by itself at a packet whose queue has no room.
+  if (readAhead) Refill(time);
   m_budget = Budget{};  // the next sample's
 }
 
@@ -731,7 +805,10 @@ bool NevEventsLeft(uint64_t time) {
   if (HeadDueBy(m_isEventData, time) || HeadDueBy(m_isComment, time) || HeadDueBy(m_isSynch, time) ||
       HeadDueBy(m_isTrack, time))
     return true;
-  // A spike of an event file alone has no sample left to be detected on.
+  // An unread spike of an event file alone is not waited for: a time stamp of thousands at the
+  // range's end, of which the detection takes one a lane, would have the reader read them all
+  // at every pass. (A spike read behind the other events goes out with them, in tail records
+  // too: it never waits for room.)
   const uint8_t* raw = NextPacketAt(m_nextPacket);
   if (!raw || TimeOf(raw) > time) return false;
   const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
@@ -798,17 +875,24 @@ void TavrelSendRecordEvents(uint32_t index) {
     SetDinpPreviousWord(restarts.Front().word);
     SetDinpStrobeReadIndex(restarts.Front().strobeIndex);
   }
-  auto& flight = m_packetsInFlight;
-  for (; !flight.Empty() && AtOrBefore(flight.Front().record, index) &&
-         !(flight.Front().record == index && flight.Front().behindInputs);
-       flight.Pop())
-    QueueTesPkt(reinterpret_cast<const qzPKT_HEADER*>(flight.Front().packet));
+  SendInFlight(index, Part::kUpToSpikes);
 }
 
+bool TavrelHoldSpike(const qzPKT_HEADER* spike) {
+  if (!m_pNevFile || TavrelHasNsx()) return false;
+  const uint32_t lane = spike->chid - 1u;
+  if (lane >= uint32_t(NSP_LANES) || m_spikeHeld[lane] || qzPacketBytes(*spike) > sizeof(qzPKT_SPIKE)) return false;
+  memcpy(&m_heldSpikes[lane], spike, qzPacketBytes(*spike));
+  m_spikeHeld[lane] = true;
+  m_heldLanes[m_heldCount++] = uint16_t(lane);
+  return true;
+}
+
+void TavrelSendRecordSpikes(uint32_t index) { SendInFlight(index, Part::kAheadOfInputs); }
+
 void TavrelSendRecordEventsBehindInputs(uint32_t index) {
-  auto& flight = m_packetsInFlight;
-  for (; !flight.Empty() && AtOrBefore(flight.Front().record, index); flight.Pop())
-    QueueTesPkt(reinterpret_cast<const qzPKT_HEADER*>(flight.Front().packet));
+  SendInFlight(index, Part::kWhole);
+  SendSpikesLeft();
 }
 
 uint64_t NevSampleCount(FILE* file) {
