@@ -1,12 +1,22 @@
 #include "platform/ui/detail/EndingPaths.h"
 
 #include "platform/kernel/AbruptEnd.h"
+#include "platform/ui/EndingWithoutWindows.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform::ui::detail {
 
@@ -22,6 +32,21 @@ std::string programName;
 std::string displayName;
 std::atomic<bool> running{false};
 std::atomic<bool> starting{false};
+
+// What the program's close does beyond its windows (WhenEndingWithoutWindows).
+std::mutex windowFreeCloseLock;
+std::function<void()> windowFreeClose;
+
+// Who ends a program whose display has gone: nobody yet, the window thread (its window-free
+// close first), or another thread, without that close, when the window thread did not come.
+enum class GoneEnd { kNobody, kWindowThread, kAnotherThread };
+std::atomic<GoneEnd> goneEnd{GoneEnd::kNobody};
+// How long a thread that found the display gone waits for the window thread to find it too,
+// and how long the window-free close may take (a recording's last buffers written to a slow
+// disk take seconds).
+constexpr auto kWindowThreadLimit = std::chrono::seconds(10);
+constexpr auto kCloseLimit = std::chrono::seconds(30);
+constexpr auto kLook = std::chrono::milliseconds(10);
 
 std::string DisplayText() {
   std::lock_guard lock(namesLock);
@@ -52,6 +77,63 @@ void OnExit(int status, void*) {
   platform::EndAbruptly(
       status != 0 ? status : kEndedUnclosed,
       EndingProgramName() + ": a library ended it with status " + std::to_string(status) + " before it could close");
+}
+
+bool OnTheWindowThread() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application && QThread::currentThread() == application->thread();
+}
+
+std::string DisplayGoneLine() {
+  return EndingProgramName() + ": " + DisplayText() + " has gone; it ends without closing its windows";
+}
+
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) ::pause();
+}
+
+// The close gets its time from a thread of its own, which ends the program when it is over.
+void BoundTheClose(const std::string& line) {
+  try {
+    std::thread([line] {
+      std::this_thread::sleep_for(kCloseLimit);
+      platform::EndAbruptly(kEndedUnclosed, line + "; its close did not finish within 30 s");
+    }).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+[[noreturn]] void CloseWithoutWindowsThenEnd(const std::string& line) {
+  std::function<void()> close;
+  {
+    std::lock_guard lock(windowFreeCloseLock);
+    close = windowFreeClose;
+  }
+  if (close) {
+    BoundTheClose(line);
+    try {
+      close();
+    } catch (...) {
+    }
+  }
+  platform::EndAbruptly(kEndedUnclosed, line);
+}
+
+// A thread other than the window thread found the display gone (a call to it failed): the
+// window thread finds it as it next looks for events, woken for it, and ends the program
+// after its close. When it does not come (held, or waiting for this thread), the program
+// ends without that close.
+[[noreturn]] void LeaveTheEndToTheWindowThread(const std::string& line) {
+  if (const QCoreApplication* application = QCoreApplication::instance())
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(application->thread()))
+      dispatcher->wakeUp();
+  const auto deadline = std::chrono::steady_clock::now() + kWindowThreadLimit;
+  while (goneEnd.load() == GoneEnd::kNobody && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(kLook);
+  GoneEnd nobody = GoneEnd::kNobody;
+  if (!goneEnd.compare_exchange_strong(nobody, GoneEnd::kAnotherThread) && nobody == GoneEnd::kWindowThread)
+    WaitForTheEnd();
+  platform::EndAbruptly(kEndedUnclosed, line);
 }
 
 }  // namespace
@@ -86,9 +168,14 @@ std::string EndingProgramName() {
 }
 
 void EndAsTheDisplayWent() {
-  platform::EndAbruptly(kEndedUnclosed,
-                        EndingProgramName() + ": " + DisplayText() + " has gone; it ends without closing its windows");
+  const std::string line = DisplayGoneLine();
+  if (!OnTheWindowThread()) LeaveTheEndToTheWindowThread(line);
+  GoneEnd nobody = GoneEnd::kNobody;
+  if (goneEnd.compare_exchange_strong(nobody, GoneEnd::kWindowThread)) CloseWithoutWindowsThenEnd(line);
+  platform::EndAbruptly(kEndedUnclosed, line);
 }
+
+bool ClosingWithoutWindowsHere() { return goneEnd.load() == GoneEnd::kWindowThread && OnTheWindowThread(); }
 
 void EndOnFatalToolkitError(const std::string& message) {
   bool onADisplay = false;
@@ -103,3 +190,8 @@ void EndOnFatalToolkitError(const std::string& message) {
 }
 
 }  // namespace platform::ui::detail
+
+void WhenEndingWithoutWindows(std::function<void()> work) {
+  std::lock_guard lock(platform::ui::detail::windowFreeCloseLock);
+  platform::ui::detail::windowFreeClose = std::move(work);
+}

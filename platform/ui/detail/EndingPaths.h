@@ -3,13 +3,15 @@
 // end that says so in one line and exits non-zero through platform::EndAbruptly, never by
 // exit() (whose destructors unmap what a data thread still reads) nor by abort() (a core):
 // - its display goes away: the toolkit would say so and call exit() (ToolkitNotices.cpp
-//   hears it first); its windows are gone with it, so the program cannot close them;
+//   hears it first); its windows are gone with it, so the program cannot close them, but
+//   what its close does beyond them runs first (platform/ui/EndingWithoutWindows.h);
 // - the toolkit meets a fatal error (qFatal);
 // - an error nothing catches reaches std::terminate;
 // - a library calls exit() while the program runs.
 // Each gives back what the program holds of the instance (the registered work), and what
-// only its close would have done stays undone, as when it is killed: the main program sends
-// back the channels an electrode test kept, and the test's turn goes with the process.
+// only its close would have done (but for that window-free part) stays undone, as when it is
+// killed: the main program sends back the channels an electrode test kept, and the test's
+// turn goes with the process.
 
 #include <string>
 
@@ -29,8 +31,13 @@ void ProgramReturns();
 // The program's name for the lines ("the program" before it is known).
 std::string EndingProgramName();
 
-// The toolkit found the connection to the X display broken.
+// The toolkit found the connection to the X display broken. On the window thread, the
+// program's window-free close runs first (WhenEndingWithoutWindows); another thread leaves
+// the end to the window thread for a while.
 [[noreturn]] void EndAsTheDisplayWent();
+// Whether this thread is the window thread running that close: what the toolkit says of the
+// broken connection meanwhile is the news it already has.
+bool ClosingWithoutWindowsHere();
 // The toolkit met a fatal error, told in `message`. While the toolkit starts on an X display
 // (which went away since the program found it answering), it is a start that could not be
 // made: the line of a display that cannot be opened, and CWinApp::kExitStartRefused.

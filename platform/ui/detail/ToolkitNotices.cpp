@@ -42,7 +42,10 @@ bool NoDisplayAtStart(QtMsgType type, const QString& message) {
 
 void Filter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (Harmless(type, message) || NoDisplayAtStart(type, message)) return;
-  if (DisplayGone(type, message)) EndAsTheDisplayWent();
+  if (DisplayGone(type, message)) {
+    if (ClosingWithoutWindowsHere()) return;
+    EndAsTheDisplayWent();
+  }
   if (type == QtFatalMsg) EndOnFatalToolkitError(message.toStdString());
   if (passOn) passOn(type, context, message);
 }
