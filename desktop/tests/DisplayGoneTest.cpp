@@ -4,10 +4,12 @@
 // closes (SIGHUP). Each ends by itself with one line and a status that is not a signal's (the
 // toolkit's exit() destroyed the instance's mappings under the running data thread: a core),
 // and gives back what it held of the instance: its workspace entry, the recording block, an
-// electrode test's turn and every channel it changed. The main program whose display goes
-// removes its instance as its close does.
+// electrode test's turn and every channel it changed. What its close does beyond its windows
+// is done: a recording's files are finished as after a request to end. The main program
+// whose display goes removes its instance as its close does.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
+#include "File/writers/tests/LayoutReader.h"
 #include "desktop/tests/PlacementTable.h"
 #include "desktop/tests/PrivateDisplay.h"
 #include "instlib/qzKeptSettings.h"
@@ -40,6 +42,7 @@ namespace {
 using desktop::testing::PrivateDisplay;
 using grid::testing::kGlobalSettings;
 using grid::testing::PollUntil;
+using grid::testing::ReadFile;
 
 constexpr int kDeadlineMs = 120000;
 // What a program that could not close as asked ends with; 128 + a signal's number is a
@@ -300,6 +303,12 @@ TEST(ProgramsWhoseDisplayGoes, TheMainProgramEndsAndRemovesItsInstance) {
   utilities::testing::EndMainProgram(*nexora);
 }
 
+// What the log gained since it was `before` bytes long.
+std::string LogSince(size_t before) {
+  const std::string log = ReadFile(grid::testing::LogFile());
+  return log.substr(std::min(before, log.size()));
+}
+
 // An electrode test whose display goes while it measures: its turn is free, it holds no
 // recording back and no workspace entry, and every channel it changed goes back as the user
 // had it.
@@ -342,6 +351,87 @@ TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLea
     EXPECT_EQ(qzTestTurnHolder(0), "");
     EXPECT_EQ(TakenWorkspaceEntries(), 0);
     ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, 0));
+  }
+}
+
+constexpr uint32_t kSamplesPerSecond = 30000;
+
+uint64_t InstrumentTime() {
+  uint64_t time = 0;
+  qzGetRecBufferTime(&time, 0);
+  return time;
+}
+
+// A recording whose display goes while it records, its data at full rate: the recording
+// stops as after a request to end. Its event file ends with the stop, every data packet of
+// its continuous files holds as many frames as its header counts and none is cut short, the
+// last reaches the stop, the log says the recording halted as its window closed, and the
+// main program knows it stopped.
+TEST(ProgramsWhoseDisplayGoes, ARecordingWhoseDisplayGoesIsFinishedAsAfterARequestToEnd) {
+  platform::testing::TestEnvironment env;
+  // A research cart records plain files.
+  platform::RegistryTree(env.machineConfigFolder(), false).SetString(kGlobalSettings, "CartType", "research");
+  auto nexora = grid::testing::StartMainProgramOffscreen({});
+  ASSERT_TRUE(nexora);
+  const utilities::testing::MainProgramEnds ends{*nexora};
+  // Sixteen channels at 30 kS/s and two at 1 kS/s.
+  for (uint32_t chan = 1; chan <= 18; ++chan) ASSERT_EQ(qzSetAinpSampling(chan, 0, chan <= 16 ? 5 : 2, 0), 0);
+  ASSERT_TRUE(PollUntil(
+      [] {
+        uint32_t fast = 0, slow = 0;
+        return qzGetSampleGroupList(1, 5, &fast, nullptr) == 0 && qzGetSampleGroupList(1, 2, &slow, nullptr) == 0 &&
+               fast == 16 && slow == 2;
+      },
+      kDeadlineMs));
+
+  const struct {
+    const char* name;
+    int signal;
+  } ways[] = {{"its server ended", SIGTERM}, {"its server killed", SIGKILL}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no X server started";
+    const std::string base = env.folder() + "/recordings/" + (way.signal == SIGTERM ? "ended" : "killed");
+    const size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+    Started file =
+        StartOn(display, env, "File", {"--start", "--filename", base, "--comment", "display gone"}, way.name);
+    ASSERT_TRUE(file.process);
+    ASSERT_TRUE(PollUntil([] { return qzIsRecording(0); }, kDeadlineMs)) << Said(Lines(file.errors));
+    const uint64_t recordingSince = InstrumentTime();
+    ASSERT_TRUE(PollUntil([&] { return InstrumentTime() >= recordingSince + 2 * kSamplesPerSecond; }, kDeadlineMs));
+
+    const size_t saidBefore = Lines(file.errors).size();
+    display.End(way.signal);
+    const std::optional<int> status = utilities::testing::WaitForEndOrKill(*file.process, kDeadlineMs);
+    ASSERT_TRUE(status) << "still runs two minutes after its display went";
+    EXPECT_EQ(*status, kEndedUnclosed);
+    EXPECT_THAT(LinesFrom(file.errors, saidBefore), ::testing::ElementsAre(GoneLine("File", display)))
+        << Said(Lines(file.errors));
+    EXPECT_TRUE(PollUntil([] { return !qzIsRecording(0); }, kDeadlineMs)) << "the main program records on";
+    EXPECT_THAT(LogSince(logBefore), ::testing::HasSubstr("File: Patient Data Halted - Dlg Closed!"));
+
+    const auto events = filewriters::testing::ReadEventFile(base + "001.nev");
+    ASSERT_EQ(events.problem, "");
+    EXPECT_EQ(events.trailing, 0u);
+    std::vector<std::pair<uint8_t, uint64_t>> states;  // started 0, stopped 1
+    for (const auto& packet : events.packets)
+      if (packet.id == 0xFFF9 && !packet.body.empty()) states.emplace_back(packet.body[0], packet.time);
+    ASSERT_EQ(states.size(), 2u) << "the recording's start and stop";
+    EXPECT_EQ(states[0].first, 0);
+    EXPECT_EQ(states[1].first, 1);
+    EXPECT_GE(states[1].second - states[0].second, 2 * kSamplesPerSecond);
+    for (const auto& [extension, period] : {std::pair{".ns5", 1u}, std::pair{".ns2", 30u}}) {
+      SCOPED_TRACE(extension);
+      const auto data = filewriters::testing::ReadContinuousFile(base + "001" + extension);
+      ASSERT_EQ(data.problem, "");
+      EXPECT_EQ(data.trailing, 0u);
+      ASSERT_FALSE(data.runs.empty());
+      for (const auto& run : data.runs) EXPECT_EQ(run.framesPresent, run.count);
+      const auto& last = data.runs.back();
+      EXPECT_NEAR(double(last.time + uint64_t(last.count) * period), double(states[1].second), 600.0)
+          << "the data reaches the stop";
+    }
   }
 }
 
