@@ -5,8 +5,9 @@
 // toolkit's exit() destroyed the instance's mappings under the running data thread: a core),
 // and gives back what it held of the instance: its workspace entry, the recording block, an
 // electrode test's turn and every channel it changed. What its close does beyond its windows
-// is done: a recording's files are finished as after a request to end. The main program
-// whose display goes removes its instance as its close does.
+// is done: a recording's files are finished as after a request to end, and a background run
+// stores the summary and log line of a run cut short, saying why. The main program whose
+// display goes removes its instance as its close does.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
 #include "File/writers/tests/LayoutReader.h"
@@ -309,9 +310,21 @@ std::string LogSince(size_t before) {
   return log.substr(std::min(before, log.size()));
 }
 
+// Every spike of the channel passes unit 1's hoop, so a signal-to-noise run has units to
+// measure.
+void SortIntoUnitOne(uint32_t channel) {
+  qzHOOP hoops[qzMAX_UNITS][qzMAX_HOOPS] = {};
+  hoops[0][0] = {1, 0, -32768, 32767};
+  qzSetAinpSpikeHoops(channel, hoops, 0);
+  qzMANUALUNITMAPPING mapping[qzMAX_UNITS] = {};
+  mapping[0].valid = 1;
+  qzSetChanUnitMapping(channel, mapping, 0);
+}
+
 // An electrode test whose display goes while it measures: its turn is free, it holds no
 // recording back and no workspace entry, and every channel it changed goes back as the user
-// had it.
+// had it. A background run says in its summary and its log line that it was cut short
+// because its display went; an attended one writes nothing of the kind.
 TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLeavesEveryChannelAsTheUserHadIt) {
   platform::testing::TestEnvironment env;
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
@@ -322,6 +335,17 @@ TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLea
   ASSERT_TRUE(nexora);
   const utilities::testing::MainProgramEnds ends{*nexora};
   ASSERT_TRUE(grid::testing::ChooseUserSettings());
+  constexpr uint32_t kSortedChannels = 8;
+  for (uint32_t channel = 1; channel <= kSortedChannels; ++channel) SortIntoUnitOne(channel);
+  ASSERT_TRUE(PollUntil(
+      [] {
+        for (uint32_t channel = 1; channel <= kSortedChannels; ++channel)
+          if (!qzIsUnitDefined(channel, 1)) return false;
+        return true;
+      },
+      kDeadlineMs))
+      << "the instrument reports the units back";
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
   const uint32_t measured = grid::testing::MeasuredChannels();
   const grid::testing::ConfigImageCopy original;
 
@@ -329,17 +353,53 @@ TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLea
     const char* program;
     std::vector<std::string> arguments;
     const char* summaryEntry;
-  } runs[] = {{"Crosstalk", {"--background"}, "Crosstalk"}, {"Ohmsweep", {}, "Impedance"}};
+    bool changesChannels;
+    const char* summarySays;  // what its summary ends with; empty: left alone
+    const char* logSays;      // its line in the log; empty: none
+  } runs[] = {
+      {"Crosstalk",
+       {"--background"},
+       "Crosstalk",
+       true,
+       "The Crosstalk tool could not run: the display has gone.",
+       "Crosstalk: Crosstalk could not run: the display has gone\r\n"},
+      {"Ohmsweep",
+       {"--background"},
+       "Impedance",
+       true,
+       "No impedances were measured: the test failed, the display has gone.",
+       "Ohmsweep: No impedances were measured: the test failed, the display has gone.\r\n"},
+      {"Clarimeter",
+       {"--background"},
+       "Signal To Noise",
+       false,
+       "could not run on  ",
+       "SNR: SNR could not run: the display has gone\r\n"},
+      {"Ohmsweep", {}, "Impedance", true, "", ""},
+  };
   for (const auto& run : runs) {
-    SCOPED_TRACE(run.program);
+    SCOPED_TRACE(std::string(run.program) + (run.arguments.empty() ? "" : " " + run.arguments[0]));
     PrivateDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "no X server started";
+    const size_t logBefore = ReadFile(grid::testing::LogFile()).size();
     Started test = StartOn(display, env, run.program, run.arguments, "measuring");
     ASSERT_TRUE(test.process);
-    ASSERT_TRUE(grid::testing::ReachMoment(grid::testing::Moment::kMeasuring, original, measured, run.summaryEntry))
-        << "it never measured; it said:\n"
-        << Said(Lines(test.errors));
+    if (run.changesChannels) {
+      ASSERT_TRUE(grid::testing::ReachMoment(grid::testing::Moment::kMeasuring, original, measured, run.summaryEntry))
+          << "it never measured; it said:\n"
+          << Said(Lines(test.errors));
+    } else {
+      ASSERT_TRUE(PollUntil(
+          [&] {
+            return qzTestTurnHolder(0) == run.program &&
+                   grid::testing::Summary(run.summaryEntry).find("the test did not finish") != std::string::npos;
+          },
+          kDeadlineMs))
+          << "it never measured; it said:\n"
+          << Said(Lines(test.errors));
+    }
     EXPECT_EQ(qzTestTurnHolder(0), run.program);
+    const std::string summaryBefore = grid::testing::Summary(run.summaryEntry);
 
     const size_t saidBefore = Lines(test.errors).size();
     display.End(SIGKILL);
@@ -350,6 +410,15 @@ TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLea
         << Said(Lines(test.errors));
     EXPECT_EQ(qzTestTurnHolder(0), "");
     EXPECT_EQ(TakenWorkspaceEntries(), 0);
+    const std::string summary = grid::testing::Summary(run.summaryEntry);
+    const std::string log = LogSince(logBefore);
+    if (*run.summarySays) {
+      EXPECT_THAT(summary, ::testing::HasSubstr(run.summarySays));
+      EXPECT_THAT(summary, ::testing::HasSubstr("the display has gone"));
+      EXPECT_EQ(grid::testing::CountOf(log, run.logSays), 1u) << log;
+    } else {
+      EXPECT_EQ(summary, summaryBefore);
+    }
     ASSERT_NO_FATAL_FAILURE(grid::testing::ExpectPutBackAfterItWasKilled(env, original, 0));
   }
 }
