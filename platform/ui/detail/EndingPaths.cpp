@@ -169,6 +169,7 @@ std::string EndingProgramName() {
 
 void EndAsTheDisplayWent() {
   const std::string line = DisplayGoneLine();
+  if (!QCoreApplication::instance()) platform::EndAbruptly(kEndedUnclosed, line);  // no window thread to wait for
   if (!OnTheWindowThread()) LeaveTheEndToTheWindowThread(line);
   GoneEnd nobody = GoneEnd::kNobody;
   if (goneEnd.compare_exchange_strong(nobody, GoneEnd::kWindowThread)) CloseWithoutWindowsThenEnd(line);

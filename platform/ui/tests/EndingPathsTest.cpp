@@ -3,15 +3,20 @@
 // display has gone (it calls exit() next), a fatal toolkit error, and a window thread held
 // after a request to end. Each says so in one line, gives back what the program holds (the
 // registered work runs), ends with a status of its own, not a signal's, and destroys nothing
-// a running thread still uses (no exit handler, no destructor runs).
+// a running thread still uses (no exit handler, no destructor runs). A program whose display
+// has gone runs the window-free part of its close first, on its window thread, within bounds.
 
 #include "platform/kernel/AbruptEnd.h"
+#include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/detail/EndingPaths.h"
 #include "platform/ui/detail/ToolkitNotices.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <gmock/gmock.h>
@@ -19,11 +24,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
@@ -185,6 +192,84 @@ TEST_F(EndingPaths, AWindowThreadHeldAfterARequestToEnd) {
       },
       ::testing::ExitedWithCode(1), ::testing::StartsWith("Probe: still running 30 s after the request to end"));
   ExpectGivenBackOnly();
+}
+
+// A program whose display has gone, with the window-free part of its close registered: the
+// close notes on which thread it ran.
+void RunningProgramWithAClose(std::function<void()> close = {}) {
+  platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+  platform::ui::testing::TestApplication();
+  RunningProgram();
+  WhenEndingWithoutWindows([close] {
+    Note(QThread::currentThread() == QCoreApplication::instance()->thread() ? "closed on the window thread\n"
+                                                                            : "closed on another thread\n");
+    if (close) close();
+  });
+}
+
+const char* const kGoneLine = "Probe: the display \":42\" has gone; it ends without closing its windows";
+
+// The news as the toolkit gives it on the window thread when it next looks for events.
+void TheWindowThreadFindsTheDisplayGone() { qWarning("The X11 connection broke (error 1). Did the X11 server die?"); }
+
+// As a thread whose call to the display failed gives it.
+void AnotherThreadFindsTheDisplayGone() {
+  std::thread([] { qWarning("The X11 connection broke: I/O error (code 1)"); }).detach();
+}
+
+TEST_F(EndingPaths, ADisplayGoneRunsTheCloseWithoutWindowsOnTheWindowThreadFirst) {
+  // Found on the window thread.
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        TheWindowThreadFindsTheDisplayGone();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
+  std::remove(AfterTheLineFile().c_str());
+  // Found first on another thread: the window thread finds it as it next looks for events
+  // (here a look of its own after the other thread's news), and closes.
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        static std::atomic<bool> told{false};
+        std::thread([] {
+          told.store(true);
+          qWarning("The X11 connection broke: I/O error (code 1)");
+        }).detach();
+        QTimer looks;
+        QObject::connect(&looks, &QTimer::timeout, [] {
+          if (told.load()) TheWindowThreadFindsTheDisplayGone();
+        });
+        looks.start(10);
+        QCoreApplication::exec();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
+  std::remove(AfterTheLineFile().c_str());
+}
+
+// A window thread that does not come (held, or waiting for the thread that found the news)
+// leaves the program to end 10 s later without the close; a close that does not finish ends
+// 30 s after it began. Either way what the program holds is given back.
+TEST_F(EndingPaths, ADisplayGoneEndsTheProgramWithinBoundsWhateverTheClose) {
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        AnotherThreadFindsTheDisplayGone();
+        std::this_thread::sleep_for(std::chrono::minutes(3));
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "given back\n");
+  std::remove(AfterTheLineFile().c_str());
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose([] { std::this_thread::sleep_for(std::chrono::minutes(3)); });
+        TheWindowThreadFindsTheDisplayGone();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(std::string(kGoneLine) + "; its close did not finish within 30 s"));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
+  std::remove(AfterTheLineFile().c_str());
 }
 
 }  // namespace
