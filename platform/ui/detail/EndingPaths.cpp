@@ -2,16 +2,22 @@
 
 #include "platform/kernel/AbruptEnd.h"
 #include "platform/ui/EndingWithoutWindows.h"
+#include "platform/ui/detail/XConnection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -47,6 +53,13 @@ std::atomic<GoneEnd> goneEnd{GoneEnd::kNobody};
 constexpr auto kWindowThreadLimit = std::chrono::seconds(10);
 constexpr auto kCloseLimit = std::chrono::seconds(30);
 constexpr auto kLook = std::chrono::milliseconds(10);
+
+// What a signal handler needs, set once the toolkit has started: the window thread, and the
+// line of a display gone, whole.
+pthread_t windowThread;
+char goneLineText[1024];
+size_t goneLineLength = 0;
+struct sigaction faultBefore {};
 
 std::string DisplayText() {
   std::lock_guard lock(namesLock);
@@ -136,6 +149,57 @@ void BoundTheClose(const std::string& line) {
   platform::EndAbruptly(kEndedUnclosed, line);
 }
 
+// A call to the display that crashed once the display has gone, in a library that does not
+// check the replies it waits for (an OpenGL library making a context, say). On a thread other
+// than the window thread, the thread stays here while the window thread finds the display
+// gone and ends the program, its close first (10 s at most); on the window thread, whose call
+// was cut short, the program ends at once, without its close. Any other crash is left to
+// the handling before (a core).
+extern "C" void OnFault(int signal) {
+  if (!KeptXConnectionBroken()) {
+    sigaction(signal, &faultBefore, nullptr);
+    return;  // the fault comes again, and is handled as before
+  }
+  const bool onTheWindowThread = pthread_equal(pthread_self(), windowThread);
+  if (!onTheWindowThread) {
+    const timespec look{0, 10'000'000};
+    for (int looks = 0; looks < 1000 && goneEnd.load() == GoneEnd::kNobody && !platform::EndingAbruptly(); ++looks)
+      nanosleep(&look, nullptr);
+  }
+  GoneEnd nobody = GoneEnd::kNobody;
+  const bool endsHere = goneEnd.compare_exchange_strong(nobody, GoneEnd::kAnotherThread) ||
+                        (onTheWindowThread && nobody == GoneEnd::kWindowThread);  // its close crashed
+  if (!endsHere || platform::EndingAbruptly()) {
+    for (;;) ::pause();  // another thread ends the program
+  }
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, goneLineText, goneLineLength);
+  ::_exit(kEndedUnclosed);
+}
+
+// A write to the display that has gone fails as such, and the toolkit finds the broken
+// connection, instead of the signal ending the program.
+extern "C" void OnBrokenPipe(int) {}
+
+void CatchCallsThatCrashOnAGoneDisplay() {
+  windowThread = pthread_self();
+  const std::string line = DisplayGoneLine() + "\n";
+  goneLineLength = std::min(line.size(), sizeof goneLineText);
+  std::memcpy(goneLineText, line.data(), goneLineLength);
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = OnFault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &faultBefore);
+    struct sigaction pipeBefore {};
+    if (sigaction(SIGPIPE, nullptr, &pipeBefore) == 0 && pipeBefore.sa_handler == SIG_DFL) {
+      action.sa_handler = OnBrokenPipe;
+      sigaction(SIGPIPE, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace
 
 void EndingsWhileRunningAreCaught(const std::string& program, const std::string& display) {
@@ -156,11 +220,20 @@ void EndingsWhileRunningAreCaught(const std::string& program, const std::string&
   starting.store(true);
 }
 
-void ToolkitStarted() { starting.store(false); }
+void ToolkitStarted() {
+  starting.store(false);
+  KeepXConnection();
+  if (XConnectionKept()) CatchCallsThatCrashOnAGoneDisplay();
+}
+
+void CatchCrashesInCallsToAGoneDisplayForTesting() { CatchCallsThatCrashOnAGoneDisplay(); }
 
 bool ToolkitStarting() { return starting.load(); }
 
-void ProgramReturns() { running.store(false); }
+void ProgramReturns() {
+  running.store(false);
+  ForgetXConnection();
+}
 
 std::string EndingProgramName() {
   std::lock_guard lock(namesLock);

@@ -22,6 +22,10 @@ namespace platform::ui::detail {
 // toolkit is started; ToolkitStarted once it has.
 void EndingsWhileRunningAreCaught(const std::string& program, const std::string& display);
 void ToolkitStarted();
+// From ToolkitStarted on the X display: a call to the display that crashes once its
+// connection has broken ends the program as the display gone, and a write to it that fails
+// does not end it by SIGPIPE. For tests, which keep a connection of their own.
+void CatchCrashesInCallsToAGoneDisplayForTesting();
 // Whether the toolkit is being started: what it says of a display it could not open then
 // is said in the one line of a fatal error that follows.
 bool ToolkitStarting();

@@ -11,6 +11,7 @@
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/detail/EndingPaths.h"
 #include "platform/ui/detail/ToolkitNotices.h"
+#include "platform/ui/detail/XConnection.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -270,6 +272,46 @@ TEST_F(EndingPaths, ADisplayGoneEndsTheProgramWithinBoundsWhateverTheClose) {
       ::testing::ExitedWithCode(1), EndedSaying(std::string(kGoneLine) + "; its close did not finish within 30 s"));
   EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
   std::remove(AfterTheLineFile().c_str());
+}
+
+void Crash() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+// A program on the X display whose connection has broken, or not.
+void OnADisplay(bool gone) {
+  RunningProgram();
+  platform::ui::detail::KeepXConnection(gone ? xcb_connect(":987654", nullptr) : nullptr);
+  platform::ui::detail::CatchCrashesInCallsToAGoneDisplayForTesting();
+}
+
+// A call to the display that crashes once its connection has broken (a library making an
+// OpenGL context on a display that has just gone): on another thread, the program ends as
+// with the display gone, once the window thread has come or 10 s later; on the window thread
+// at once. Nothing runs after the line (what the program held goes back as when it is
+// killed). Any other crash is the crash it was.
+TEST_F(EndingPaths, ACallThatCrashesOnADisplayGone) {
+  EXPECT_EXIT(
+      {
+        OnADisplay(true);
+        std::thread(Crash).join();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "");
+  EXPECT_EXIT(
+      {
+        OnADisplay(true);
+        Crash();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EXIT(
+      {
+        OnADisplay(false);
+        std::thread(Crash).join();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ(AfterTheLine(), "");
 }
 
 }  // namespace
