@@ -172,6 +172,13 @@ std::vector<std::optional<int>> EndsOf(std::vector<Started>& started) {
   return statuses;
 }
 
+// The ways a display goes away: its server ended, or killed.
+struct DisplayEnd {
+  const char* name;
+  int signal;
+};
+constexpr DisplayEnd kDisplayEnds[] = {{"its server ended", SIGTERM}, {"its server killed", SIGKILL}};
+
 std::string GoneLine(const std::string& program, const PrivateDisplay& display) {
   return program + ": the display \"" + display.Name() + "\" has gone; it ends without closing its windows";
 }
@@ -181,11 +188,7 @@ TEST(ProgramsWhoseDisplayGoes, EachSaysSoInOneLineEndsWithoutACoreAndGivesBackIt
   auto nexora = grid::testing::StartMainProgramOffscreen({});
   ASSERT_TRUE(nexora);
   const utilities::testing::MainProgramEnds ends{*nexora};
-  const struct {
-    const char* name;
-    int signal;
-  } ways[] = {{"its server ended", SIGTERM}, {"its server killed", SIGKILL}};
-  for (const auto& way : ways) {
+  for (const DisplayEnd& way : kDisplayEnds) {
     SCOPED_TRACE(way.name);
     PrivateDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "no X server started";
@@ -453,11 +456,7 @@ TEST(ProgramsWhoseDisplayGoes, ARecordingWhoseDisplayGoesIsFinishedAsAfterAReque
       },
       kDeadlineMs));
 
-  const struct {
-    const char* name;
-    int signal;
-  } ways[] = {{"its server ended", SIGTERM}, {"its server killed", SIGKILL}};
-  for (const auto& way : ways) {
+  for (const DisplayEnd& way : kDisplayEnds) {
     SCOPED_TRACE(way.name);
     PrivateDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "no X server started";
