@@ -5,6 +5,7 @@
 #include "Clarimeter/core/SnrOutputs.h"
 #include "instlib/app/AttachBox.h"
 #include "instlib/app/UnsentRequests.h"
+#include "platform/ui/EndingWithoutWindows.h"
 
 #include <QPainter>
 
@@ -58,10 +59,15 @@ BOOL CAppClarimeter::InitInstance() {
     return FALSE;
   }
   KeepFrame(std::move(frame), m_bBackground);
+  WhenEndingWithoutWindows([this] {
+    const auto* frame = static_cast<CMainFrame*>(MainFrame());
+    if (frame && frame->GetView()) frame->GetView()->EndWithoutWindows();
+  });
   return TRUE;
 }
 
 int CAppClarimeter::ExitInstance() {
+  WhenEndingWithoutWindows({});
   const auto* frame = static_cast<CMainFrame*>(MainFrame());
   // What a background run left undone, once nothing more can happen to it.
   const std::string notDone = m_bBackground && frame && frame->GetView() ? frame->GetView()->EndUnfinishedRun() : "";

@@ -55,6 +55,9 @@ class CViewClarimeter : public CUnitListFormView {
   // summary and log line say why, and the result is the sentence that says it on standard
   // error. Empty for a run that finished and for an attended run.
   std::string EndUnfinishedRun();
+  // The display has gone with the windows: a background run that has not finished stores
+  // the summary and the log line of a run cut short, saying why.
+  void EndWithoutWindows() { GiveUpRun("the display has gone"); }
   // How long a background run waits for the instrument's heartbeats when none come.
   uint32_t quietLimitMs = 60000;
   // How long a background run waits for the electrode test that changes the channels to

@@ -9,6 +9,7 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzKeptSettings.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <QPainter>
@@ -85,10 +86,15 @@ BOOL CAppCrosstalk::InitInstance() {
     return FALSE;
   }
   KeepFrame(std::move(frame), m_bBackground);
+  WhenEndingWithoutWindows([this] {
+    if (CViewCrosstalk* view = MainFrame() ? static_cast<CMainFrame*>(MainFrame())->GetView() : nullptr)
+      view->EndWithoutWindows();
+  });
   return TRUE;
 }
 
 int CAppCrosstalk::ExitInstance() {
+  WhenEndingWithoutWindows({});
   CViewCrosstalk* view = MainFrame() ? static_cast<CMainFrame*>(MainFrame())->GetView() : nullptr;
   // What a background run left undone, once nothing more can happen to it.
   const std::string notDone = m_bBackground && view ? view->FinishBackgroundRun() : std::string();

@@ -307,6 +307,7 @@ bool CViewCrosstalk::TakeTurn() {
 std::string CViewCrosstalk::EndReason() const {
   if (!stopReason_.empty()) return stopReason_;
   if (mainProgramGone_) return "the main program has gone";
+  if (displayGone_) return "the display has gone";
   if (endedFromOutside_) return "the program was ended";
   if (cancelled_) return "the run was cancelled";
   return "the test did not finish";
@@ -319,6 +320,11 @@ bool CViewCrosstalk::LeaveNothingWhenRefused() {
   outputs_.GiveBackSummary();
   notDone_ = NotRunSentence(EndReason());
   return true;
+}
+
+void CViewCrosstalk::EndWithoutWindows() {
+  displayGone_ = true;
+  if (background_) FinishBackgroundRun();
 }
 
 std::string CViewCrosstalk::FinishBackgroundRun() {

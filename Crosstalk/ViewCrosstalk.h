@@ -86,6 +86,10 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
     endedFromOutside_ = true;
   }
   bool Terminating() const { return terminating_; }
+  // The display has gone with the windows: a background run that has not ended stores the
+  // summary and the log line of a run cut short, saying why. (The channels go back as when
+  // the program is killed.)
+  void EndWithoutWindows();
 
   // The channels' settings. The collection changes them once the run's copy is taken;
   // every ending puts back the copy taken when the program started. From just before
@@ -180,6 +184,7 @@ class CViewCrosstalk : public grid::GridOwner, public ICrosstalkWindow {
   bool mainProgramGone_ = false;
   bool closingItself_ = false;     // the program asked its own window to close
   bool endedFromOutside_ = false;  // a signal or the close box ended it
+  bool displayGone_ = false;       // it ends without its windows
   bool runEnded_ = false;          // a run wrote its outputs
   std::string notDone_;            // what the last run left undone (FinishBackgroundRun)
   qzTestTurn turn_;

@@ -6,6 +6,7 @@
 #include "instlib/app/InstanceChecker.h"
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Names.h"
+#include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <QThreadPool>
@@ -56,7 +57,12 @@ BOOL CFileApp::InitInstance() {
     // Above the other programs when the system allows it; nothing changes otherwise.
     setpriority(PRIO_PROCESS, 0, -5);
     CloseOnTerminationSignals([&dialog] { dialog.EndRecorderWindow(); });
+    WhenEndingWithoutWindows([&dialog] {
+      dialog.CloseWithoutWindow();
+      QThreadPool::globalInstance()->waitForDone();  // the configuration file written beside a recording
+    });
     dialog.DoModal();
+    WhenEndingWithoutWindows({});
     CloseOnTerminationSignals({});
     m_pMainWnd = nullptr;
   }

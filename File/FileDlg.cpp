@@ -248,8 +248,19 @@ void CFileDlg::EndRecorderWindow() {
   EndDialog(IDCANCEL);
 }
 
+void CFileDlg::CloseWithoutWindow() {
+  if (m_ended) return;
+  m_ended = true;
+  m_recorder->CloseWithoutWindow();
+  SaveRecorderSettings();
+}
+
 void CFileDlg::SaveSettings() {
   SaveWindowPosition(this);
+  SaveRecorderSettings();
+}
+
+void CFileDlg::SaveRecorderSettings() {
   filecore::ProfileSettingsStore store("File", unsigned(GetOvoApp() ? GetOvoApp()->GetInstance() : 0));
   filecore::SaveFileSettings(store, m_recorder->CurrentSettings(), m_recorder->GetLayout());
 }

@@ -37,6 +37,10 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   // Alt+Q, a termination signal): a running recording stops (log 17), the data thread
   // is joined, the settings are kept.
   void EndRecorderWindow();
+  // The window has gone with its display: the recording stops and its files are finished
+  // as EndRecorderWindow does (log 17), and the settings are kept but for the window's place.
+  // Nothing is shown; the data thread runs on until the program ends.
+  void CloseWithoutWindow();
 
   filecore::Recorder& GetRecorder() { return *m_recorder; }
   CDlgLocCritical& Notice(filecore::Notice which) {
@@ -100,6 +104,7 @@ class CFileDlg : public CDialog, public filecore::IRecorderWindow {
   void OnFileOptionItemChanged(NMHDR* header, LRESULT* result);
   void RegisterWorkspaceWindow();
   void SaveSettings();
+  void SaveRecorderSettings();
 
   filecore::FileSettings m_settings;
   filecore::FileCommandLine m_commandLine;

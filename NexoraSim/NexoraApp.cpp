@@ -6,7 +6,10 @@
 #include "instlib/qzInstance.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/WindowMessages.h"
+#include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
+
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -39,7 +42,12 @@ BOOL CNexoraApp::InitInstance() {
     // Above the other programs when the system allows it; nothing changes otherwise.
     setpriority(PRIO_PROCESS, 0, -5);
     CloseOnTerminationSignals([&window] { window.CloseWithoutQuestions(); });
+    // Without its windows, a configuration file read or written in the background is
+    // finished; the instance goes as when the program is killed, and the workspace stays as
+    // it was last kept (the programs on the same display end with it meanwhile).
+    WhenEndingWithoutWindows([] { QThreadPool::globalInstance()->waitForDone(); });
     window.DoModal();
+    WhenEndingWithoutWindows({});
     CloseOnTerminationSignals({});
     m_pMainWnd = nullptr;
   }

@@ -9,6 +9,7 @@
 #include "instlib/qzInstance.h"
 #include "instlib/qzKeptSettings.h"
 #include "instlib/qzStatusBuffer.h"
+#include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
 
 #include <ctime>
@@ -100,6 +101,9 @@ BOOL CAppOhmsweep::InitInstance() {
   }
   m_pFrame = frame.release();  // the event loop ends when the window is gone
   m_pMainWnd = m_pFrame;
+  WhenEndingWithoutWindows([this] {
+    if (m_pFrame->GetView()) m_pFrame->GetView()->EndWithoutWindows();
+  });
   CInstanceChecker::SetRunningWindow(m_pFrame->m_hWnd);
   if (!words_.Unattended()) {
     m_pFrame->ShowWindow(m_nCmdShow);
@@ -116,6 +120,7 @@ void CAppOhmsweep::LowerRecordingBlock() {
 
 int CAppOhmsweep::ExitInstance() {
   CloseOnTerminationSignals({});
+  WhenEndingWithoutWindows({});
   std::string notDone;  // what an unattended run did not do, once nothing more can happen to it
   if (m_pFrame) {
     if (m_pFrame->GetView()) {

@@ -219,6 +219,16 @@ void CViewOhmsweep::Terminate() {
   else CloseProgram();
 }
 
+void CViewOhmsweep::EndWithoutWindows() {
+  endedFromOutside_ = true;
+  if (!words_.background) return;
+  if (!session_->RunCompleted()) {
+    session_->Fail("the display has gone");
+    session_->WriteSummary(ohmsweep::RunOutcome::kFailed, ohmsweep::LocalNow());
+  }
+  session_->FinishBackgroundRun();
+}
+
 bool CViewOhmsweep::QueryClose() {
   if (!closingItself_) endedFromOutside_ = true;
   if (wizard_) {

@@ -43,6 +43,11 @@ class CViewOhmsweep : public grid::GridOwner, public impedance::IMeasurementWind
   // questions, putting the configuration back.
   void Terminate();
   bool Terminating() const { return terminating_; }
+  // The display has gone with the windows: a background run that had not completed stores
+  // the summary and the log line of a run cut short, saying why. (An attended run and a
+  // "special" check keep nothing beyond their windows; the channels go back as when the
+  // program is killed.)
+  void EndWithoutWindows();
   // An unattended run did not do its work, however it ended (by itself, a signal, the
   // close box, the main program gone): a background run measured nothing, left channels
   // unmeasured or kept its values nowhere; a "special" check never got to say whether a switch is left in

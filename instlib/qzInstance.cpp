@@ -3,6 +3,7 @@
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzHoldings.h"
 #include "instlib/qzSlot.h"
+#include "platform/kernel/AbruptEnd.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Log.h"
@@ -226,6 +227,26 @@ void ForgetInheritedInstances() {
 }
 
 [[maybe_unused]] const int gForkHandler = pthread_atfork(nullptr, nullptr, ForgetInheritedInstances);
+
+// A process that ends while its threads run keeps its mappings to the last (a data thread may
+// still read them), but gives back at once what it holds of its instances: an instance it
+// made goes, as its close removes it (the programs attached find their main program gone),
+// and its shares of the recording block and its workspace entries in an instance it attached
+// to go back.
+void GiveBackOnAbruptEnd() {
+  for (unsigned instance = 0; instance < qzMAX_INSTANCES; ++instance) {
+    qzSlot& slot = gSlots[gInstanceSlot[instance]];
+    if (!slot.inUse || slot.instance != instance) continue;
+    if (slot.views.creator && gCreatorLock[instance].held()) {
+      platform::StoreRelease(platform::WordAt(slot.cfg.data(), 0), 0);
+      RemoveInstanceObjects(instance, slot.suffix);
+    } else {
+      qzGiveBackHoldings(slot);
+    }
+  }
+}
+
+[[maybe_unused]] const bool gAbruptEndWork = (platform::AtAbruptEnd(GiveBackOnAbruptEnd), true);
 
 int FreeSlot() {
   for (unsigned i = 0; i < qzMAX_INSTANCES; ++i)

@@ -42,7 +42,7 @@ RecorderServices DefaultRecorderServices() {
 }
 
 Recorder::Recorder(IRecorderWindow& window, RecorderSetup setup, RecorderServices services)
-    : window_(window),
+    : window_(&window),
       setup_(std::move(setup)),
       services_(std::move(services)),
       config_(setup_.instance),
@@ -124,7 +124,7 @@ void Recorder::Open(const FileSettings& settings, const FileCommandLine& command
   if (tracker_.known) tracker_.videoSource = std::string(source, strnlen(source, sizeof source));
   view_.trackerButton = tracker_.known;
 
-  window_.SetTimer(kTimerSecond, kSecondMs);
+  window_->SetTimer(kTimerSecond, kSecondMs);
   SendKinetraSync(settings.kinetraSync ? 1 : 0);
   ShowForm();
   ShowView();
@@ -148,7 +148,7 @@ FileSettings Recorder::CurrentSettings() {
 bool Recorder::ConfirmClose() {
   if (!qzIsRecording(0)) return true;
   Busy busy(*this);
-  if (window_.MessageBox(kClosingQuestion, kClosingCaption, box::kYesNo) != box::kYes) return false;
+  if (window_->MessageBox(kClosingQuestion, kClosingCaption, box::kYesNo) != box::kYes) return false;
   if (recording_) {
     StopRecording();
     Log(kLogHaltedClosed);
@@ -156,12 +156,48 @@ bool Recorder::ConfirmClose() {
   return true;
 }
 
+namespace {
+
+// What the recorder shows and asks once its window has gone: nothing; the form stays as it
+// was last taken, and a question gets the answer that changes nothing.
+class GoneWindow : public IRecorderWindow {
+ public:
+  void ReadForm(RecorderForm&) override {}
+  void ShowForm(const RecorderForm&) override {}
+  void ShowView(const RecorderView&) override {}
+  int MessageBox(const std::string&, const std::string&, unsigned type) override {
+    const unsigned buttons = type & 0xF;
+    return buttons == box::kYesNo ? box::kNo : buttons == box::kRetryCancel ? kCancel : kOkAnswer;
+  }
+  void PostDeferred() override {}
+  void ShowNotice(Notice, const std::string&) override {}
+  StorageAlertState GetStorageAlert() const override { return {}; }
+  void SetStorageAlert(AlertCommand) override {}
+  void SetTimer(unsigned, unsigned) override {}
+  void KillTimer(unsigned) override {}
+  void Flash() override {}
+  void SetFocus(Focus) override {}
+  void EndWindow() override {}
+
+ private:
+  static constexpr int kOkAnswer = 1, kCancel = 2;
+};
+
+}  // namespace
+
+void Recorder::CloseWithoutWindow() {
+  static GoneWindow gone;
+  TakeForm();
+  window_ = &gone;
+  Close();
+}
+
 void Recorder::Close() {
   if (recording_) {
     StopRecording();
     Log(kLogHaltedClosed);
   }
-  for (unsigned id : {kTimerSecond, kTimerPulseStep, kTimerPulseTrain}) window_.KillTimer(id);
+  for (unsigned id : {kTimerSecond, kTimerPulseStep, kTimerPulseTrain}) window_->KillTimer(id);
   pendingStarts_.clear();
   pendingMessages_.clear();
 }
@@ -169,15 +205,15 @@ void Recorder::Close() {
 // ---- the form and the view ----
 
 void Recorder::TakeForm() {
-  window_.ReadForm(form_);
+  window_->ReadForm(form_);
   form_.description = Bounded(form_.description, kDescriptionChars);
   writerState_.description = form_.description;
   writerState_.session = form_.patient;
 }
 
-void Recorder::ShowForm() { window_.ShowForm(form_); }
+void Recorder::ShowForm() { window_->ShowForm(form_); }
 
-void Recorder::ShowView() { window_.ShowView(view_); }
+void Recorder::ShowView() { window_->ShowView(view_); }
 
 std::string Recorder::Title(std::string_view suffix) const { return setup_.baseTitle + std::string(suffix); }
 
@@ -376,7 +412,7 @@ void Recorder::EndBusy() {
 void Recorder::RequestDeferred() {
   if (deferredPosted_) return;
   deferredPosted_ = true;
-  window_.PostDeferred();
+  window_->PostDeferred();
 }
 
 void Recorder::Tell(const std::string& text, const std::string& caption, unsigned type) {
@@ -386,7 +422,7 @@ void Recorder::Tell(const std::string& text, const std::string& caption, unsigne
     return;
   }
   Busy busy(*this);
-  window_.MessageBox(text, caption, type);
+  window_->MessageBox(text, caption, type);
 }
 
 void Recorder::QueueStart(PendingStart start) {
@@ -397,7 +433,7 @@ void Recorder::QueueStart(PendingStart start) {
 void Recorder::QueueClose() {
   closeRequested_ = true;
   // A notice open now goes first; the close follows when its loop has returned.
-  if (noticeDepth_ > 0) window_.EndMessageBoxes();
+  if (noticeDepth_ > 0) window_->EndMessageBoxes();
   RequestDeferred();
 }
 
@@ -412,7 +448,7 @@ bool Recorder::RunDeferred() {
     const PendingMessage message = pendingMessages_.front();
     pendingMessages_.pop_front();
     NoticeOpen notice(*this);
-    window_.MessageBox(message.text, message.caption, message.type);
+    window_->MessageBox(message.text, message.caption, message.type);
   }
   {
     Busy busy(*this);
@@ -425,7 +461,7 @@ bool Recorder::RunDeferred() {
   if (closeRequested_) {
     closeRequested_ = false;
     drainOwed_ = false;
-    window_.EndWindow();
+    window_->EndWindow();
     return true;
   }
   if (!drainOwed_) return false;

@@ -83,6 +83,10 @@ class Recorder : public instlib::client::IPacketSink {
   FileSettings CurrentSettings();
   // The window closes: a running recording stops (log 17), the timers end.
   void Close();
+  // The window has gone with its display: the form is taken as it stands, then the close
+  // runs as Close does (the recording's files finished), and nothing more is shown in the
+  // window or asked of it.
+  void CloseWithoutWindow();
   // The closing question of a window that still records; false keeps the window open.
   bool ConfirmClose();
 
@@ -280,7 +284,7 @@ class Recorder : public instlib::client::IPacketSink {
     Recorder& recorder_;
   };
 
-  IRecorderWindow& window_;
+  IRecorderWindow* window_;  // the window, or one that shows nothing once it has gone
   const RecorderSetup setup_;
   RecorderServices services_;
   filewriters::InstanceConfig config_;

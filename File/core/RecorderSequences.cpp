@@ -62,7 +62,7 @@ void Recorder::StartRecording() {
       latch_ = false;
       SetRecordingLook(false);
       ShowView();
-      window_.SetFocus(Focus::FileName);
+      window_->SetFocus(Focus::FileName);
       return;
     }
     CreateFiles();
@@ -84,7 +84,7 @@ int Recorder::Ask(const std::string& text, const std::string& caption, unsigned 
     return box::kNo;
   }
   Busy busy(*this);
-  return window_.MessageBox(text, caption, type);
+  return window_->MessageBox(text, caption, type);
 }
 
 void Recorder::CreateFiles() {
@@ -129,7 +129,7 @@ void Recorder::CreateSession() {
     latch_ = false;
     SetRecordingLook(false);
     ShowView();
-    window_.SetFocus(Focus::FileName);
+    window_->SetFocus(Focus::FileName);
     return;
   }
   if (!filewriters::CreateDirectoryTree(base)) {
@@ -328,7 +328,7 @@ void Recorder::StopRecording() {
   } else {
     filewriters::SessionInfo& p = form_.patient;
     for (std::string* field : {&p.id, &p.first, &p.middleInitial, &p.last, &p.month, &p.day, &p.year}) field->clear();
-    window_.SetFocus(Focus::PatientId);
+    window_->SetFocus(Focus::PatientId);
     // Every stop of a running recording is reported, so no program goes on seeing one.
     if (wasRecording) SendFileConfig(0, qzFILECFG_STOPPED);
   }
@@ -351,7 +351,7 @@ void Recorder::RestartOnCriticalLoad() {
   Log(kLogCriticalRestart);
   if (setup_.layout == Layout::Files) {
     PauseRecording();
-    window_.ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
+    window_->ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
     qzResyncRecBuffer(0);
     // The reader skips what it fell behind on: the recording goes on where the data does,
     // which only its first packet tells. The resume and its comment wait for it and take
@@ -370,7 +370,7 @@ void Recorder::RestartOnCriticalLoad() {
     qzSetFieldText(comment.comment, kCommentRestartText);
     writer_->WriteComment(comment.header, false);
   } else {
-    window_.ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
+    window_->ShowNotice(Notice::CriticalLoad, CriticalLoadNotice(setup_.layout));
     qzResyncRecBuffer(0);
     SplitSession();
   }

@@ -68,7 +68,7 @@ void Recorder::OnOneSecond() {
     view_.fileSize = text;
     view_.packetCount = std::to_string(packets_);
     if (writerState_.recordSpikes) view_.spikeCount = std::to_string(spikes_);
-    if (paused_) window_.Flash();
+    if (paused_) window_->Flash();
   }
   CheckWriter();
   if (writer_) writer_->FlushIfDue(services_.monotonicNs());
@@ -102,7 +102,7 @@ void Recorder::CheckStorage() {
     PauseRecording();
     storageHalt_ = true;
     needNewFiles_ = true;
-    window_.ShowNotice(Notice::StorageFailure, StorageFailureNotice(services_.wallClock()));
+    window_->ShowNotice(Notice::StorageFailure, StorageFailureNotice(services_.wallClock()));
     Log(kLogDiskLost);
     return;
   }
@@ -122,19 +122,19 @@ void Recorder::CheckStorage() {
 
 void Recorder::UpdateStorageAlert(bool low) {
   --snoozeSeconds_;
-  const StorageAlertState alert = window_.GetStorageAlert();
+  const StorageAlertState alert = window_->GetStorageAlert();
   if (!low) {
     snoozeSeconds_ = 0;
-    if (alert.visible) window_.SetStorageAlert(AlertCommand::Hide);
+    if (alert.visible) window_->SetStorageAlert(AlertCommand::Hide);
   } else if (!alert.exists) {
-    window_.SetStorageAlert(AlertCommand::Create);
+    window_->SetStorageAlert(AlertCommand::Create);
     snoozeSeconds_ = 0;
   } else if (alert.visible) {
     // The snooze counts from when the operator presses Snooze.
     snoozeSeconds_ = int64_t{alert.snoozeMinutes} * 60;
-    window_.SetStorageAlert(AlertCommand::Flash);
+    window_->SetStorageAlert(AlertCommand::Flash);
   } else if (snoozeSeconds_ <= 0) {
-    window_.SetStorageAlert(AlertCommand::Show);
+    window_->SetStorageAlert(AlertCommand::Show);
     Log(kLogDiskLow);
   }
 }
@@ -189,22 +189,22 @@ void Recorder::SetSyncOutput(uint8_t level) {
 void Recorder::StartPulseTrain() {
   SetSyncOutput(0);
   pulse_.Start();
-  window_.SetTimer(kTimerPulseStep, kPulseFirstStepMs);
-  window_.SetTimer(kTimerPulseTrain, kPulseTrainMs);
+  window_->SetTimer(kTimerPulseStep, kPulseFirstStepMs);
+  window_->SetTimer(kTimerPulseTrain, kPulseTrainMs);
 }
 
 void Recorder::StopPulseTrain() {
   SetSyncOutput(0);
   pulse_.Stop();
-  window_.KillTimer(kTimerPulseStep);
-  window_.KillTimer(kTimerPulseTrain);
+  window_->KillTimer(kTimerPulseStep);
+  window_->KillTimer(kTimerPulseTrain);
 }
 
 void Recorder::OnPulseStep() {
   if (settings_.trainPulseEnabled && recording_ && !paused_) {
     if (const std::optional<uint8_t> level = pulse_.Step()) SetSyncOutput(*level);
   }
-  window_.SetTimer(kTimerPulseStep, kPulseStepMs);
+  window_->SetTimer(kTimerPulseStep, kPulseStepMs);
 }
 
 }  // namespace filecore

@@ -1,10 +1,12 @@
 // Every program with a window, started where it can reach no display: from a plain remote
-// shell (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM), and with DISPLAY naming a server
-// that is not there. Each says in one line which display it could not open and that
+// shell (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM), with DISPLAY naming a server
+// that is not there, and with DISPLAY naming one held still, which takes the connection and
+// never answers (the program waited for it for ever). Each says in one line which display it could not open and that
 // QT_QPA_PLATFORM=offscreen runs it without one, and ends by itself with the status of a start
 // that could not be made; none is killed by a signal (the toolkit's abort left a core, after
 // six lines of advice about reinstalling and its platform plugins).
 
+#include "desktop/tests/PrivateDisplay.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 #include "utilities/testing/MainProgram.h"
 
@@ -40,14 +42,18 @@ std::vector<std::string> Lines(const std::string& path) {
 struct Session {
   const char* name;
   std::optional<std::string> display;  // DISPLAY; nothing: not set
-  const char* named;                   // how the line names the display
+  std::string named;                   // how the line names the display
 };
 
 TEST(ProgramsWithoutADisplay, EachSaysSoInOneLineAndEndsWithoutACore) {
   platform::testing::TestEnvironment env;
+  desktop::testing::PrivateDisplay held;
+  ASSERT_FALSE(held.Name().empty()) << "no X server started";
+  ASSERT_TRUE(held.HoldStill());
   const Session sessions[] = {
       {"a plain remote shell", std::nullopt, "could not open a display (DISPLAY is not set)"},
       {"DISPLAY naming no server", ":987", "could not open the display \":987\""},
+      {"DISPLAY naming a server held still", held.Name(), "could not open the display \"" + held.Name() + "\""},
   };
   for (const Session& session : sessions) {
     SCOPED_TRACE(session.name);

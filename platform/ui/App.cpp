@@ -4,6 +4,7 @@
 #include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/detail/DisplayReach.h"
+#include "platform/ui/detail/EndingPaths.h"
 #include "platform/ui/detail/ToolkitNotices.h"
 
 #include <QApplication>
@@ -35,14 +36,18 @@ int CWinApp::Main(int argc, char** argv) {
     m_pszExeName = path.substr(path.rfind('/') + 1);
     if (m_pszAppName.IsEmpty()) m_pszAppName = m_pszExeName;
   }
-  platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+  namespace ui = platform::ui::detail;
+  ui::KeepHarmlessToolkitNoticesOffTheConsole();
+  const std::string program = m_pszExeName.IsEmpty() ? std::string("the program") : std::string(m_pszExeName);
+  const ui::DisplaySetting display = ui::DisplaySetting::OfThisProcess(argc, argv);
+  const std::vector<std::string> platforms = ui::PlatformsToTry(display);
+  ui::EndingsWhileRunningAreCaught(program,
+                                   !platforms.empty() && platforms.front() == "xcb" ? ui::X11DisplayOf(display) : "");
   if (!QApplication::instance()) {
     // Without a display the toolkit would abort with a core and advice that fits no such case.
-    namespace ui = platform::ui::detail;
-    const std::string program = m_pszExeName.IsEmpty() ? std::string("the program") : std::string(m_pszExeName);
-    if (const std::optional<std::string> line =
-            ui::UnreachableDisplay(program, ui::DisplaySetting::OfThisProcess(argc, argv), ui::DisplayProbe::Real())) {
+    if (const std::optional<std::string> line = ui::UnreachableDisplay(program, display, ui::DisplayProbe::Real())) {
       platform::LogError(nullptr, "%s", line->c_str());
+      ui::ProgramReturns();
       return kExitStartRefused;
     }
     // No window of the suite draws widgets through OpenGL (its OpenGL controls are native
@@ -57,11 +62,14 @@ int CWinApp::Main(int argc, char** argv) {
     qtArgc = argc;
     qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
   }
+  ui::ToolkitStarted();
   CloseOnTerminationSignals(CloseMainWindow);
+  EndWithinBoundAfterTerminationSignals();
   if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
   int exitCode = 0;
   if (InitInstance()) exitCode = Run();
   const int exitInstance = ExitInstance();
+  ui::ProgramReturns();
   return exitCode != 0 ? exitCode : exitInstance;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/ui/TerminationSignals.h"
 
+#include "platform/kernel/AbruptEnd.h"
 #include "platform/kernel/EndRequest.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowThread.h"
+#include "platform/ui/detail/EndingPaths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,8 +18,12 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <semaphore.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +45,14 @@ QElapsedTimer lastAskedClock;
 // How often an ending program looks for boxes, and asks one that stays again.
 constexpr int kWatchMs = 50;
 constexpr int kAskAgainMs = 1000;
+
+// The window thread's turns since the request to end: each look of an ending program. A
+// window thread that makes none for kHeldLimit is held (in a call to a display that takes
+// requests and never answers, say), and the program ends without it.
+std::atomic<unsigned> windowTurns{0};
+constexpr auto kHeldLimit = std::chrono::seconds(30);
+sem_t askedToEnd;  // posted by the signal handler once the bound is kept
+std::atomic<bool> boundKept{false};
 
 // The window the program's close box belongs to.
 QWidget* MainWidget() {
@@ -72,6 +86,7 @@ bool EndTopBox() {
 // One look of an ending program: boxes first; once their loops have returned, what waits
 // for them, and the program's close once its main window exists.
 void Settle() {
+  windowTurns.fetch_add(1);
   if (EndTopBox()) return;
   // The main window's loop (the application's, or the main window's own when it runs
   // modally) is the first; a deeper one is a box's that has not returned yet.
@@ -107,6 +122,34 @@ extern "C" void OnSignal(int) {
   platform::NoteEndRequested();
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+  if (boundKept.load()) sem_post(&askedToEnd);
+}
+
+// From the first request on: a window thread that stops turning ends the program.
+void WatchTheEnd() {
+  while (sem_wait(&askedToEnd) != 0) {
+  }
+  unsigned seen = windowTurns.load();
+  auto lastTurn = std::chrono::steady_clock::now();
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (const unsigned turns = windowTurns.load(); turns != seen) {
+      seen = turns;
+      lastTurn = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastTurn >= kHeldLimit) {
+      platform::EndAbruptly(1, platform::ui::detail::EndingProgramName() +
+                                   ": still running 30 s after the request to end, its window thread held (by a "
+                                   "display that does not answer, say); it ends without closing its windows");
+    }
+  }
+}
+
+// SIGHUP (the terminal or the session it was started from has ended) ends it as SIGTERM
+// does, unless it was started to ignore it (nohup).
+void CatchHangUp(const struct sigaction& action) {
+  struct sigaction before {};
+  if (sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace
@@ -120,6 +163,7 @@ void CloseOnTerminationSignals(std::function<void()> close) {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
+    windowTurns.fetch_add(1);
     closeOwed = true;
     WatchWhileEnding();
   });
@@ -129,6 +173,17 @@ void CloseOnTerminationSignals(std::function<void()> close) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  CatchHangUp(action);
+}
+
+void EndWithinBoundAfterTerminationSignals() {
+  if (boundKept.load() || sem_init(&askedToEnd, 0, 0) != 0) return;
+  try {
+    std::thread(WatchTheEnd).detach();
+  } catch (const std::system_error&) {
+    return;
+  }
+  boundKept.store(true);
 }
 
 void CloseMainWindow() {

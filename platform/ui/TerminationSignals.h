@@ -1,6 +1,7 @@
 #pragma once
-// SIGTERM and SIGINT close a program the way its close command does, without
-// questions (as when the desktop session ends), so what it holds is always released.
+// SIGTERM, SIGINT and SIGHUP (unless started to ignore it) close a program the way its close
+// command does, without questions (as when the desktop session ends), so what it holds is
+// always released.
 //
 // Every program gets CloseMainWindow as its handler when its application starts (CWinApp);
 // a program whose close takes more than its main window's close box installs its own.
@@ -18,6 +19,11 @@
 // Installs the handler, which runs on the GUI thread, once per signal that arrives.
 // Call after the application object exists; a later call replaces the handler.
 void CloseOnTerminationSignals(std::function<void()> close);
+
+// A program whose window thread stops turning after a request to end (held in a call to a
+// display that does not answer) ends 30 s later without closing its windows, as EndingPaths.h
+// ends a program whose display has gone. CWinApp::Main keeps this bound for every program.
+void EndWithinBoundAfterTerminationSignals();
 
 // The close box of the program: the dialogs open beside the main window get WM_CLOSE,
 // then the main window does. (The modal boxes over it have gone first, see above.)

@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform::ui::detail {
 
@@ -67,11 +73,38 @@ std::optional<std::string> WaylandSocketPath(const DisplaySetting& setting) {
   return *setting.runtimeFolder + "/" + name;
 }
 
-bool X11Answers(const std::string& name) {
+bool X11ConnectionSetUp(const std::string& name) {
   xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
   const bool answers = xcb_connection_has_error(connection) == 0;
   xcb_disconnect(connection);
   return answers;
+}
+
+// A server that takes the connection but never answers its set-up (one held still) would
+// keep the program waiting for ever: it has a while to answer, on a thread of its own, which
+// the program leaves waiting when it does not.
+constexpr auto kSetUpLimit = std::chrono::seconds(10);
+
+bool X11Answers(const std::string& name) {
+  struct SetUp {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<bool> answered;
+  };
+  auto setUp = std::make_shared<SetUp>();
+  try {
+    std::thread([setUp, name] {
+      const bool answered = X11ConnectionSetUp(name);
+      std::lock_guard lock(setUp->lock);
+      setUp->answered = answered;
+      setUp->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return X11ConnectionSetUp(name);
+  }
+  std::unique_lock lock(setUp->lock);
+  setUp->done.wait_for(lock, kSetUpLimit, [&] { return setUp->answered.has_value(); });
+  return setUp->answered.value_or(false);
 }
 
 bool WaylandAnswers(const std::string& socketPath) {
@@ -100,6 +133,8 @@ DisplaySetting DisplaySetting::OfThisProcess(int argc, char** argv) {
   setting.runtimeFolder = Environment("XDG_RUNTIME_DIR");
   return setting;
 }
+
+std::string X11DisplayOf(const DisplaySetting& setting) { return X11DisplayName(setting).value_or(""); }
 
 DisplayProbe DisplayProbe::Real() { return {&X11Answers, &WaylandAnswers}; }
 

@@ -2,7 +2,8 @@
 // Inside the window layer: whether the program can reach a display before the toolkit tries.
 // Started where none can be reached (a remote shell, a service, DISPLAY naming a server that is
 // not there), the toolkit gives up with several lines of advice that fits no such case
-// (reinstalling, its list of platform plugins) and aborts, leaving a core. The program says
+// (reinstalling, its list of platform plugins) and aborts, leaving a core; one that takes the
+// connection and never answers (held still) keeps it waiting for ever. The program says
 // instead, in one line, which display it could not open and how it runs without one.
 
 #include <optional>
@@ -26,7 +27,8 @@ struct DisplaySetting {
 };
 
 // Whether a display server answers: X by its display name (empty: the one DISPLAY names),
-// Wayland by its socket's path.
+// Wayland by its socket's path. The real X probe gives a server that takes the connection
+// but does not answer (held still) ten seconds.
 struct DisplayProbe {
   bool (*x11)(const std::string& name) = nullptr;
   bool (*wayland)(const std::string& socketPath) = nullptr;
@@ -37,6 +39,10 @@ struct DisplayProbe {
 // The platforms the toolkit would try, in its order, without their arguments: the command
 // line's "-platform", else QT_QPA_PLATFORM, else the session's kind before the X platform.
 std::vector<std::string> PlatformsToTry(const DisplaySetting& setting);
+
+// The X display the X platform opens (the command line's "-display", else DISPLAY); empty
+// when none is named.
+std::string X11DisplayOf(const DisplaySetting& setting);
 
 // Nothing when one of those platforms can be used (one that needs no display server, as the
 // offscreen one, or one whose server answers); otherwise the line that says which display the

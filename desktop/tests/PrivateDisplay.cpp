@@ -1,0 +1,212 @@
+#include "desktop/tests/PrivateDisplay.h"
+
+#include "utilities/testing/MainProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+extern char** environ;
+
+namespace desktop::testing {
+
+namespace {
+
+constexpr int kStartMs = 120000;
+constexpr int kTries = 10;
+
+void Put16(std::string& file, size_t value) {
+  file += char((value >> 8) & 0xff);
+  file += char(value & 0xff);
+}
+
+// An authority file with one cookie for any host and `number`.
+bool WriteAuthority(const std::string& path, int number, const std::string& cookie) {
+  std::string file;
+  Put16(file, 0xffff);  // any address family
+  Put16(file, 0);
+  const std::string display = std::to_string(number);
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  for (const std::string& field : {display, name, cookie}) {
+    Put16(file, field.size());
+    file += field;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << file;
+  return bool(out);
+}
+
+// The number the server writes to `fd` once it takes clients ("-displayfd"); empty when it
+// ends first.
+std::string ReadNumber(int fd) {
+  std::string number;
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, kStartMs) <= 0) return "";
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) return "";
+    if (c == '\n') return number;
+    number += c;
+  }
+}
+
+std::string RandomCookie() {
+  std::string cookie(16, '\0');
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  random.read(cookie.data(), std::streamsize(cookie.size()));
+  return cookie;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+bool OfProcess(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid) {
+  xcb_get_property_reply_t* property = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+  const bool ours = property && xcb_get_property_value_length(property) == 4 &&
+                    *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
+  std::free(property);
+  return ours;
+}
+
+bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
+}  // namespace
+
+// A number of its own, chosen at random away from the low ones that servers picking the first
+// free number take: one another test took first makes this one end at once, and the next
+// number is tried.
+PrivateDisplay::PrivateDisplay() {
+  char folder[] = "/tmp/private-display.XXXXXX";
+  if (!::mkdtemp(folder)) return;
+  folder_ = folder;
+  authority_ = folder_ + "/Xauthority";
+  cookie_ = RandomCookie();
+  std::random_device seed;
+  std::uniform_int_distribution<int> numbers(300, 899);
+  for (int attempt = 0; attempt < kTries && name_.empty(); ++attempt)
+    if (Start(numbers(seed))) name_ = ":" + std::to_string(number_);
+}
+
+bool PrivateDisplay::Start(int number) {
+  if (!WriteAuthority(authority_, number, cookie_)) return false;
+  int listening[2];
+  if (::pipe2(listening, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, listening[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string display = ":" + std::to_string(number);
+  const char* argv[] = {"Xvfb",  display.c_str(),    "-displayfd", "3", "-nolisten",    "tcp",
+                        "-auth", authority_.c_str(), "-screen",    "0", "1280x1024x24", nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(listening[1]);
+  if (failed != 0) {
+    ::close(listening[0]);
+    return false;
+  }
+  server_ = std::make_unique<platform::ChildProcess>(pid);
+  number_ = number;
+  // The server tells its number once it listens on every socket of it; one that finds the
+  // number taken (by a server of another test, which this one's clients would reach) ends
+  // without telling, and the next number is tried.
+  const bool listens = ReadNumber(listening[0]) == std::to_string(number);
+  ::close(listening[0]);
+  if (listens) {
+    if (xcb_connection_t* connection = Connect()) {
+      xcb_disconnect(connection);
+      return true;
+    }
+  }
+  if (server_->IsRunning()) ::kill(server_->Pid(), SIGKILL);
+  server_->Wait();
+  server_.reset();
+  return false;
+}
+
+xcb_connection_t* PrivateDisplay::Connect() const {
+  const std::string display = ":" + std::to_string(number_);
+  xcb_auth_info_t auth{};
+  char name[] = "MIT-MAGIC-COOKIE-1";
+  auth.name = name;
+  auth.namelen = int(std::strlen(name));
+  std::string cookie = cookie_;
+  auth.data = cookie.data();
+  auth.datalen = int(cookie.size());
+  xcb_connection_t* connection = xcb_connect_to_display_with_auth_info(display.c_str(), &auth, nullptr);
+  if (xcb_connection_has_error(connection) == 0) return connection;
+  xcb_disconnect(connection);
+  return nullptr;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  StopLooking();
+  if (server_ && server_->IsRunning()) {
+    LetGoOn();
+    End(SIGKILL);
+  }
+  if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
+
+bool PrivateDisplay::HoldStill() {
+  StopLooking();
+  return server_ && utilities::testing::HoldStill(*server_);
+}
+
+void PrivateDisplay::LetGoOn() {
+  if (server_) ::kill(server_->Pid(), SIGCONT);
+}
+
+void PrivateDisplay::End(int signal) {
+  StopLooking();
+  if (!server_) return;
+  ::kill(server_->Pid(), signal);
+  server_->Wait();
+}
+
+bool PrivateDisplay::ShowsAWindow(pid_t pid) {
+  if (!looks_) looks_ = Connect();
+  if (!looks_) return false;
+  xcb_connection_t* connection = looks_;
+  bool shows = false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_atom_t pidAtom = Atom(connection, "_NET_WM_PID");
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  if (tree) {
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shows; ++i)
+      shows = OfProcess(connection, children[i], pidAtom, pid) && Viewable(connection, children[i]);
+    std::free(tree);
+  }
+  return shows;
+}
+
+void PrivateDisplay::StopLooking() {
+  if (looks_) xcb_disconnect(looks_);
+  looks_ = nullptr;
+}
+
+}  // namespace desktop::testing

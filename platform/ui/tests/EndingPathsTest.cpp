@@ -1,0 +1,318 @@
+// The ways a program of the suite ends while its threads run, each in a process of its own:
+// a library's exit(), an error that reaches std::terminate, the toolkit's notice that the
+// display has gone (it calls exit() next), a fatal toolkit error, and a window thread held
+// after a request to end. Each says so in one line, gives back what the program holds (the
+// registered work runs), ends with a status of its own, not a signal's, and destroys nothing
+// a running thread still uses (no exit handler, no destructor runs). A program whose display
+// has gone runs the window-free part of its close first, on its window thread, within bounds.
+
+#include "platform/kernel/AbruptEnd.h"
+#include "platform/ui/EndingWithoutWindows.h"
+#include "platform/ui/TerminationSignals.h"
+#include "platform/ui/detail/EndingPaths.h"
+#include "platform/ui/detail/ToolkitNotices.h"
+#include "platform/ui/detail/XConnection.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace ending_paths_test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// What the ending process did after its line, which goes nowhere but this file.
+std::string AfterTheLineFile() { return ::testing::TempDir() + "ending-paths-after-the-line"; }
+
+void Note(const char* text) {
+  if (std::FILE* file = std::fopen(AfterTheLineFile().c_str(), "a")) {
+    std::fputs(text, file);
+    std::fclose(file);
+  }
+}
+
+void SayGivenBack() { Note("given back\n"); }
+
+// An object a running thread uses till the end, as a data thread its instance's mappings.
+struct UsedTillTheEnd {
+  ~UsedTillTheEnd() { Note("destroyed under a running thread\n"); }
+};
+
+// A program running: the work that gives back registered, a thread running, its name and
+// display noted.
+void RunningProgram() {
+  static UsedTillTheEnd used;
+  platform::AtAbruptEnd(SayGivenBack);
+  std::thread([] {
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }).detach();
+  platform::ui::detail::EndingsWhileRunningAreCaught("Probe", ":42");
+  platform::ui::detail::ToolkitStarted();
+}
+
+// The line, alone on standard error.
+auto EndedSaying(const std::string& line) { return ::testing::Eq(line + "\n"); }
+
+std::string AfterTheLine() {
+  std::ifstream file(AfterTheLineFile());
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Each case's process starts afresh (its own exit handlers, its own terminate handler) and
+// leaves what it did after its line in the file, which the case then reads: the work given
+// back, and no object destroyed under the running thread.
+class EndingPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::remove(AfterTheLineFile().c_str());
+  }
+  void ExpectGivenBackOnly() {
+    EXPECT_EQ(AfterTheLine(), "given back\n");
+    std::remove(AfterTheLineFile().c_str());
+  }
+};
+
+TEST_F(EndingPaths, ALibrarysExitWhileTheProgramRuns) {
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), EndedSaying("Probe: a library ended it with status 3 before it could close"));
+  ExpectGivenBackOnly();
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), EndedSaying("Probe: a library ended it with status 0 before it could close"));
+  ExpectGivenBackOnly();
+}
+
+TEST_F(EndingPaths, TheProgramsOwnEndOnceItReturnsIsLeftAsItIs) {
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        platform::ui::detail::ProgramReturns();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), Not(HasSubstr("Probe")));
+  EXPECT_THAT(AfterTheLine(), Not(HasSubstr("given back")));
+}
+
+TEST_F(EndingPaths, AnErrorNothingCatches) {
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        std::thread([] { throw std::runtime_error("a table ran out"); }).join();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying("Probe: ended by an error it could not handle (a table ran out)"));
+  ExpectGivenBackOnly();
+}
+
+TEST_F(EndingPaths, TheToolkitFindsTheDisplayGoneOrMeetsAFatalError) {
+  // As the toolkit words it on the window thread, and on a thread whose call met the loss.
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+      },
+      ::testing::ExitedWithCode(1),
+      EndedSaying("Probe: the display \":42\" has gone; it ends without closing its windows"));
+  ExpectGivenBackOnly();
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+        std::thread([] { qWarning("The X11 connection broke: I/O error (code 1)"); }).join();
+      },
+      ::testing::ExitedWithCode(1),
+      EndedSaying("Probe: the display \":42\" has gone; it ends without closing its windows"));
+  ExpectGivenBackOnly();
+  EXPECT_EXIT(
+      {
+        RunningProgram();
+        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+        qFatal("Could not initialize GLX");
+      },
+      ::testing::ExitedWithCode(1), EndedSaying("Probe: Could not initialize GLX"));
+  ExpectGivenBackOnly();
+  // A display that went away after the program found it answering, before the toolkit had
+  // started on it: a start that could not be made, told in one line.
+  EXPECT_EXIT(
+      {
+        platform::AtAbruptEnd(SayGivenBack);
+        platform::ui::detail::EndingsWhileRunningAreCaught("Probe", ":42");
+        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+        qCWarning(QLoggingCategory("qt.qpa.xcb")) << "could not connect to display :42";
+        qFatal(
+            "This application failed to start because no Qt platform plugin could be initialized.\n\nAvailable "
+            "platform plugins are: offscreen, xcb.");
+      },
+      ::testing::ExitedWithCode(2),
+      EndedSaying("Probe: could not open the display \":42\"; QT_QPA_PLATFORM=offscreen runs it without one"));
+  ExpectGivenBackOnly();
+}
+
+// A window thread that never takes the request to end (held in a call to a display that
+// does not answer) ends the program 30 s after the request.
+TEST_F(EndingPaths, AWindowThreadHeldAfterARequestToEnd) {
+  EXPECT_EXIT(
+      {
+        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+        platform::ui::testing::TestApplication();
+        RunningProgram();
+        CloseOnTerminationSignals(CloseMainWindow);
+        EndWithinBoundAfterTerminationSignals();
+        std::raise(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::minutes(3));
+      },
+      ::testing::ExitedWithCode(1), ::testing::StartsWith("Probe: still running 30 s after the request to end"));
+  ExpectGivenBackOnly();
+}
+
+// A program whose display has gone, with the window-free part of its close registered: the
+// close notes on which thread it ran.
+void RunningProgramWithAClose(std::function<void()> close = {}) {
+  platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+  platform::ui::testing::TestApplication();
+  RunningProgram();
+  WhenEndingWithoutWindows([close] {
+    Note(QThread::currentThread() == QCoreApplication::instance()->thread() ? "closed on the window thread\n"
+                                                                            : "closed on another thread\n");
+    if (close) close();
+  });
+}
+
+const char* const kGoneLine = "Probe: the display \":42\" has gone; it ends without closing its windows";
+
+// The news as the toolkit gives it on the window thread when it next looks for events.
+void TheWindowThreadFindsTheDisplayGone() { qWarning("The X11 connection broke (error 1). Did the X11 server die?"); }
+
+// As a thread whose call to the display failed gives it.
+void AnotherThreadFindsTheDisplayGone() {
+  std::thread([] { qWarning("The X11 connection broke: I/O error (code 1)"); }).detach();
+}
+
+TEST_F(EndingPaths, ADisplayGoneRunsTheCloseWithoutWindowsOnTheWindowThreadFirst) {
+  // Found on the window thread.
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        TheWindowThreadFindsTheDisplayGone();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
+  std::remove(AfterTheLineFile().c_str());
+  // Found first on another thread: the window thread finds it as it next looks for events
+  // (here a look of its own after the other thread's news), and closes.
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        static std::atomic<bool> told{false};
+        std::thread([] {
+          told.store(true);
+          qWarning("The X11 connection broke: I/O error (code 1)");
+        }).detach();
+        QTimer looks;
+        QObject::connect(&looks, &QTimer::timeout, [] {
+          if (told.load()) TheWindowThreadFindsTheDisplayGone();
+        });
+        looks.start(10);
+        QCoreApplication::exec();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
+  std::remove(AfterTheLineFile().c_str());
+}
+
+// A window thread that does not come (held, or waiting for the thread that found the news)
+// leaves the program to end 10 s later without the close; a close that does not finish ends
+// 30 s after it began. Either way what the program holds is given back.
+TEST_F(EndingPaths, ADisplayGoneEndsTheProgramWithinBoundsWhateverTheClose) {
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        AnotherThreadFindsTheDisplayGone();
+        std::this_thread::sleep_for(std::chrono::minutes(3));
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "given back\n");
+  std::remove(AfterTheLineFile().c_str());
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose([] { std::this_thread::sleep_for(std::chrono::minutes(3)); });
+        TheWindowThreadFindsTheDisplayGone();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(std::string(kGoneLine) + "; its close did not finish within 30 s"));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
+  std::remove(AfterTheLineFile().c_str());
+}
+
+void Crash() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+// A program on the X display whose connection has broken, or not.
+void OnADisplay(bool gone) {
+  RunningProgram();
+  platform::ui::detail::KeepXConnection(gone ? xcb_connect(":987654", nullptr) : nullptr);
+  platform::ui::detail::CatchCrashesInCallsToAGoneDisplayForTesting();
+}
+
+// A call to the display that crashes once its connection has broken (a library making an
+// OpenGL context on a display that has just gone): on another thread, the program ends as
+// with the display gone, once the window thread has come or 10 s later; on the window thread
+// at once. Nothing runs after the line (what the program held goes back as when it is
+// killed). Any other crash is the crash it was.
+TEST_F(EndingPaths, ACallThatCrashesOnADisplayGone) {
+  EXPECT_EXIT(
+      {
+        OnADisplay(true);
+        std::thread(Crash).join();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "");
+  EXPECT_EXIT(
+      {
+        OnADisplay(true);
+        Crash();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EXIT(
+      {
+        OnADisplay(false);
+        std::thread(Crash).join();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ(AfterTheLine(), "");
+}
+
+}  // namespace
+}  // namespace ending_paths_test
