@@ -30,7 +30,8 @@ using platform::ui::testing::PumpUntil;
 
 constexpr uint64_t kSamplesPerSecond = 30000;
 // The ring's time is that of the packet published last; the frames of the same tick of
-// the main program may lie up to a tick later.
+// the main program may lie up to a tick later, and the spikes of the tick it sends next up
+// to a tick earlier.
 constexpr uint64_t kTick = 300;
 
 inline uint64_t InstrumentTime() {
