@@ -44,8 +44,15 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// What the ending process did after its line, which goes nowhere but this file.
-std::string AfterTheLineFile() { return ::testing::TempDir() + "ending-paths-after-the-line"; }
+// What the ending process did after its line, which goes nowhere but this file. The test
+// program names it for itself (other copies of it may run at once) and hands the name on to
+// the processes of its cases.
+constexpr char kAfterTheLineVariable[] = "ENDING_PATHS_AFTER_THE_LINE";
+
+std::string AfterTheLineFile() {
+  const char* name = std::getenv(kAfterTheLineVariable);
+  return name ? name : "";
+}
 
 void Note(const char* text) {
   if (std::FILE* file = std::fopen(AfterTheLineFile().c_str(), "a")) {
@@ -88,12 +95,25 @@ class EndingPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A case's process runs the test program again: it keeps the name its parent gave.
+    if (AfterTheLineFile().empty()) {
+      const std::string name = ::testing::TempDir() + "ending-paths-after-the-line-" + std::to_string(::getpid());
+      ::setenv(kAfterTheLineVariable, name.c_str(), 1);
+      named_ = true;
+    }
     std::remove(AfterTheLineFile().c_str());
+  }
+  void TearDown() override {
+    std::remove(AfterTheLineFile().c_str());
+    if (named_) ::unsetenv(kAfterTheLineVariable);
   }
   void ExpectGivenBackOnly() {
     EXPECT_EQ(AfterTheLine(), "given back\n");
     std::remove(AfterTheLineFile().c_str());
   }
+
+ private:
+  bool named_ = false;
 };
 
 TEST_F(EndingPaths, ALibrarysExitWhileTheProgramRuns) {
