@@ -11,6 +11,7 @@
 
 #include "bench/support/ProgramWorld.h"
 #include "instlib/qzLib.h"
+#include "platform/ui/detail/XcbAtom.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -38,10 +39,7 @@ class MapWatch {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x_, root_, XCB_CW_EVENT_MASK, &mask);
-    const char name[] = "_NET_WM_PID";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, strlen(name), name), nullptr);
-    if (atom) pidAtom_ = atom->atom;
-    free(atom);
+    pidAtom_ = platform::ui::detail::XcbAtom(x_, "_NET_WM_PID");
     xcb_flush(x_);
     ok_ = pidAtom_ != XCB_ATOM_NONE;
   }

@@ -1,5 +1,6 @@
 #include "desktop/tests/PrivateDisplay.h"
 
+#include "platform/ui/detail/XcbAtom.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <fcntl.h>
@@ -64,14 +65,6 @@ std::string RandomCookie() {
   std::ifstream random("/dev/urandom", std::ios::binary);
   random.read(cookie.data(), std::streamsize(cookie.size()));
   return cookie;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
 }
 
 bool OfProcess(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid) {
@@ -193,7 +186,7 @@ bool PrivateDisplay::ShowsAWindow(pid_t pid) {
   xcb_connection_t* connection = looks_;
   bool shows = false;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const xcb_atom_t pidAtom = Atom(connection, "_NET_WM_PID");
+  const xcb_atom_t pidAtom = platform::ui::detail::XcbAtom(connection, "_NET_WM_PID");
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
   if (tree) {
     const xcb_window_t* children = xcb_query_tree_children(tree);

@@ -1,5 +1,7 @@
 #include "platform/ui/detail/ServerMonitors.h"
 
+#include "platform/ui/detail/XcbAtom.h"
+
 #include <QX11Info>
 
 #include <X11/Xlib.h>
@@ -32,17 +34,9 @@ std::vector<QRect> ServerMonitors() {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(reply);
-  return atom;
-}
-
 // Whether the window manager names `atom` among what it supports.
 bool Supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom) {
-  const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+  const xcb_atom_t supported = XcbAtom(connection, "_NET_SUPPORTED");
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
   bool found = false;
@@ -75,8 +69,8 @@ std::optional<QMargins> FrameMarginsAhead(unsigned long window, int limitMs) {
   xcb_connection_t* connection = QX11Info::connection();
   if (!connection) return std::nullopt;
   const xcb_window_t root = xcb_window_t(QX11Info::appRootWindow());
-  const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t request = XcbAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = XcbAtom(connection, "_NET_FRAME_EXTENTS");
   if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !Supported(connection, root, request))
     return std::nullopt;
   // An answer to an earlier request, or the frame of an earlier mapping, would be taken for
@@ -103,9 +97,9 @@ bool MaximisedEitherWay(unsigned long window) {
   xcb_connection_t* connection = QX11Info::connection();
   if (!connection) return false;
   // A program speaks to one X server: the names are asked of it once.
-  static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-  static const xcb_atom_t across = Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
-  static const xcb_atom_t down = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+  static const xcb_atom_t state = XcbAtom(connection, "_NET_WM_STATE");
+  static const xcb_atom_t across = XcbAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  static const xcb_atom_t down = XcbAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, xcb_window_t(window), state, XCB_ATOM_ATOM, 0, 64), nullptr);
   bool maximised = false;
