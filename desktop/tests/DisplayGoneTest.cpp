@@ -42,6 +42,7 @@ namespace {
 
 using desktop::testing::PrivateDisplay;
 using grid::testing::kGlobalSettings;
+using grid::testing::LogSince;
 using grid::testing::PollUntil;
 using grid::testing::ReadFile;
 
@@ -307,12 +308,6 @@ TEST(ProgramsWhoseDisplayGoes, TheMainProgramEndsAndRemovesItsInstance) {
   utilities::testing::EndMainProgram(*nexora);
 }
 
-// What the log gained since it was `before` bytes long.
-std::string LogSince(size_t before) {
-  const std::string log = ReadFile(grid::testing::LogFile());
-  return log.substr(std::min(before, log.size()));
-}
-
 // Every spike of the channel passes unit 1's hoop, so a signal-to-noise run has units to
 // measure.
 void SortIntoUnitOne(uint32_t channel) {
@@ -384,7 +379,7 @@ TEST(ProgramsWhoseDisplayGoes, AnElectrodeTestWhoseDisplayGoesWhileItMeasuresLea
     SCOPED_TRACE(std::string(run.program) + (run.arguments.empty() ? "" : " " + run.arguments[0]));
     PrivateDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "no X server started";
-    const size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+    const size_t logBefore = grid::testing::LogSize();
     Started test = StartOn(display, env, run.program, run.arguments, "measuring");
     ASSERT_TRUE(test.process);
     if (run.changesChannels) {
@@ -461,7 +456,7 @@ TEST(ProgramsWhoseDisplayGoes, ARecordingWhoseDisplayGoesIsFinishedAsAfterAReque
     PrivateDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "no X server started";
     const std::string base = env.folder() + "/recordings/" + (way.signal == SIGTERM ? "ended" : "killed");
-    const size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+    const size_t logBefore = grid::testing::LogSize();
     Started file =
         StartOn(display, env, "File", {"--start", "--filename", base, "--comment", "display gone"}, way.name);
     ASSERT_TRUE(file.process);

@@ -1047,6 +1047,25 @@ void SetCartType(const char* cartType) {
       .SetString("Software\\Veltrane\\GlobalSettings", "CartType", cartType);
 }
 
+std::vector<ProgramRow> ViewPrograms() {
+  return {
+      {"Single", {"1"}, Keeps::PlaceAndSize},
+      {"NTrode", {"1"}, Keeps::PlaceAndSize},
+      {"Plugrunner", {}, Keeps::PlaceAndSize},
+      {"Oscilloscope", {}, Keeps::PlaceAndSize},
+      {"Raster", {}, Keeps::PlaceAndSize},
+      {"Panel", {}, Keeps::PlaceAndSize},
+  };
+}
+
+std::vector<ProgramRow> MeasuringPrograms() {
+  return {
+      {"Rigtree", {}, Keeps::PlaceAndSize},
+      {"Clarimeter", {}, Keeps::PlaceAndSize},
+      {"Modulation", {}, Keeps::PlaceAndSize},
+  };
+}
+
 std::vector<ProgramRow> FixedSizePrograms() {
   return {
       {"Nexora", {}, Keeps::Place},

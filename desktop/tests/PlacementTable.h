@@ -45,6 +45,10 @@ void ExpectPlacesKept(const std::vector<ProgramRow>& rows);
 // player with a file open (the only instrument TavrelGUI controls).
 void AnnounceAPlayer();
 
+// The programs whose window shows the instrument's data and is sized by the user.
+std::vector<ProgramRow> ViewPrograms();
+// The programs that measure the instrument's signals in a window the user sizes.
+std::vector<ProgramRow> MeasuringPrograms();
 // The programs whose one window has a fixed size, the main program among them.
 std::vector<ProgramRow> FixedSizePrograms();
 // The electrode-test programs (each wants a main program of its own: they change the

@@ -11,14 +11,8 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(SmallScreenPlacement, EachMeasuringProgramOpensAndComesBackWholeOnIt) {
-  desktop::testing::ExpectFramesFitTheScreen({
-      {"Rigtree", {}, Keeps::PlaceAndSize},
-      {"Clarimeter", {}, Keeps::PlaceAndSize},
-      {"Modulation", {}, Keeps::PlaceAndSize},
-  });
+  desktop::testing::ExpectFramesFitTheScreen(desktop::testing::MeasuringPrograms());
 }
 
 }  // namespace

@@ -9,17 +9,8 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(SmallScreenPlacement, EachViewOpensAndComesBackWholeOnIt) {
-  desktop::testing::ExpectFramesFitTheScreen({
-      {"Single", {"1"}, Keeps::PlaceAndSize},
-      {"NTrode", {"1"}, Keeps::PlaceAndSize},
-      {"Plugrunner", {}, Keeps::PlaceAndSize},
-      {"Oscilloscope", {}, Keeps::PlaceAndSize},
-      {"Raster", {}, Keeps::PlaceAndSize},
-      {"Panel", {}, Keeps::PlaceAndSize},
-  });
+  desktop::testing::ExpectFramesFitTheScreen(desktop::testing::ViewPrograms());
 }
 
 }  // namespace

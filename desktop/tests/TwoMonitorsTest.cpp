@@ -9,25 +9,12 @@
 
 namespace {
 
-using desktop::testing::Keeps;
-
 TEST(TwoMonitors, EachViewMaximisedOnTheSmallerMonitorCoversItAndNoMore) {
-  desktop::testing::ExpectMaximisedOnTheSmallerMonitor({
-      {"Single", {"1"}, Keeps::PlaceAndSize},
-      {"NTrode", {"1"}, Keeps::PlaceAndSize},
-      {"Plugrunner", {}, Keeps::PlaceAndSize},
-      {"Oscilloscope", {}, Keeps::PlaceAndSize},
-      {"Raster", {}, Keeps::PlaceAndSize},
-      {"Panel", {}, Keeps::PlaceAndSize},
-  });
+  desktop::testing::ExpectMaximisedOnTheSmallerMonitor(desktop::testing::ViewPrograms());
 }
 
 TEST(TwoMonitors, EachMeasuringProgramMaximisedOnTheSmallerMonitorCoversItAndNoMore) {
-  desktop::testing::ExpectMaximisedOnTheSmallerMonitor({
-      {"Rigtree", {}, Keeps::PlaceAndSize},
-      {"Clarimeter", {}, Keeps::PlaceAndSize},
-      {"Modulation", {}, Keeps::PlaceAndSize},
-  });
+  desktop::testing::ExpectMaximisedOnTheSmallerMonitor(desktop::testing::MeasuringPrograms());
 }
 
 TEST(TwoMonitors, EachElectrodeTestMaximisedOnTheSmallerMonitorCoversItAndNoMore) {
