@@ -185,6 +185,13 @@ std::string LogFile() {
       platform::RegistryTree::CurrentUser().QueryString(kGlobalSettings, "Log File Name").value_or(""));
 }
 
+std::size_t LogSize() { return ReadFile(LogFile()).size(); }
+
+std::string LogSince(std::size_t before) {
+  const std::string log = ReadFile(LogFile());
+  return log.substr(std::min(before, log.size()));
+}
+
 void ExpectAskedNothing(const std::string& program, const std::string& errorFile, std::size_t logBefore,
                         bool namedMap) {
   const std::string errors = ReadFile(errorFile);

@@ -31,6 +31,9 @@ std::string ReadFile(const std::string& path);
 std::size_t CountOf(const std::string& text, const std::string& part);
 // The shared log file all programs of the instance write to.
 std::string LogFile();
+// How long the log is now, and what it gained since it was `before` bytes long.
+std::size_t LogSize();
+std::string LogSince(std::size_t before);
 // The log line of the question whether a map's electrode names replace the instrument's,
 // answered No, as `program` writes it.
 std::string RenameAnsweredNo(const std::string& program);

@@ -32,6 +32,7 @@ namespace {
 
 using grid::testing::ConfigImageCopy;
 using grid::testing::kGlobalSettings;
+using grid::testing::LogSince;
 using grid::testing::Moment;
 using grid::testing::ReadFile;
 using grid::testing::RecordingBlock;
@@ -66,12 +67,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) lines.push_back(line);
   return lines;
-}
-
-// What the log file got since it held `before` bytes.
-std::string LogSince(std::size_t before) {
-  const std::string log = ReadFile(grid::testing::LogFile());
-  return log.substr(std::min(before, log.size()));
 }
 
 // The test's one line on standard error, "<program>: ..." holding `part` (attended, the
@@ -155,7 +150,7 @@ class MainProgramGone : public Beside, public ::testing::WithParamInterface<std:
 TEST_P(MainProgramGone, TheRunEndsNonZeroAndSaysWhyInOneLine) {
   const ElectrodeTest& test = GetParam().first;
   const int signal = GetParam().second;
-  const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logBefore = grid::testing::LogSize();
   const std::string errors = env.folder() + "/errors";
   auto program = Start(test, errors);
   ASSERT_TRUE(program);
@@ -213,7 +208,7 @@ class SecondCopy : public Beside, public ::testing::WithParamInterface<CopyCase>
 
 TEST_P(SecondCopy, EndsAtOnceNonZeroWritingNothingAndTheFirstMeasuresOn) {
   const CopyCase& c = GetParam();
-  const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logBefore = grid::testing::LogSize();
   auto running = Start(c.first, env.folder() + "/first");
   ASSERT_TRUE(running);
   ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, c.first.summaryEntry));
@@ -222,7 +217,7 @@ TEST_P(SecondCopy, EndsAtOnceNonZeroWritingNothingAndTheFirstMeasuresOn) {
   HeldStill held(*running);
   ASSERT_TRUE(held.Held());
   const std::string summaryBefore = grid::testing::Summary(c.first.summaryEntry);
-  const std::size_t logAtCopy = ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logAtCopy = grid::testing::LogSize();
   const std::string errors = env.folder() + "/second";
   auto copy = Start(c.second, errors);
   ASSERT_TRUE(copy);
@@ -303,7 +298,7 @@ TEST_P(TwoTests, NeverMeasureAtOnceAndTheUsersSettingsComeBack) {
   ASSERT_TRUE(held.Held());
   const std::string errors = env.folder() + "/second";
   const std::string secondSummary = grid::testing::Summary(c.second.summaryEntry);
-  const std::size_t logAtSecond = ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logAtSecond = grid::testing::LogSize();
   auto second = Start(c.second, errors);
   ASSERT_TRUE(second);
   const std::optional<int> secondStatus = grid::testing::WaitForEndOrKill(*second, kDeadlineMs);
@@ -357,7 +352,7 @@ class CutShortOnItsFirstPage : public Beside, public ::testing::WithParamInterfa
 TEST_P(CutShortOnItsFirstPage, LogsWhyAsItsSummaryAndStandardErrorSay) {
   const CutCase& c = GetParam();
   platform::RegistryTree::CurrentUser().SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 0);
-  const std::size_t logBefore = ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logBefore = grid::testing::LogSize();
   const std::string errors = env.folder() + "/errors";
   auto program = Start(kOhmsweep, errors);
   ASSERT_TRUE(program);

@@ -183,7 +183,7 @@ TEST(OhmsweepProgram, AStartTheImpedanceSettingDoesNotFitSaysWhyAndWritesNothing
   user.SetString("Software\\Veltrane\\GlobalSettings\\Summary", "Impedance", earlier);
   MainProgram nexora({"--chancount", "32"});
   ASSERT_TRUE(nexora);
-  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logBefore = grid::testing::LogSize();
   for (const bool background : {true, false}) {
     SCOPED_TRACE(background ? "background" : "attended");
     const std::string errors = env.folder() + (background ? "/background" : "/attended");
@@ -195,15 +195,16 @@ TEST(OhmsweepProgram, AStartTheImpedanceSettingDoesNotFitSaysWhyAndWritesNothing
     EXPECT_NE(said.find("does not have enough channels to calculate impedances using the patient cable"),
               std::string::npos)
         << said;
-    if (background)
+    if (background) {
       EXPECT_EQ(said.substr(said.find("No impedances")),
                 "No impedances were measured: the impedance setting does not fit this system.\n");
+    }
     EXPECT_EQ(user.QueryDword(general, "Selection"), std::optional<uint32_t>(0));
     EXPECT_EQ(user.QueryDword(general, "PopupLabel"), std::optional<uint32_t>(0));
     EXPECT_EQ(user.QueryDword(general, "Balloon"), std::optional<uint32_t>(1));
     EXPECT_FALSE(user.Query("Software\\Veltrane\\Ohmsweep\\Window", "Left")) << "its window's place was saved";
     EXPECT_EQ(Summary(), earlier);
-    const std::string log = grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore);
+    const std::string log = grid::testing::LogSince(logBefore);
     EXPECT_EQ(log.find("Ohmsweep: "), std::string::npos) << log;
   }
 }
@@ -318,8 +319,8 @@ TEST(OhmsweepProgram, ASecondCopyRefusedWhileTheFirstWaitsAtItsLastPageLeavesThe
   ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
   const grid::testing::ConfigImageCopy original;
   const int32_t blockBefore = RecordingBlock();
-  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
-  const auto log = [&] { return grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore); };
+  const std::size_t logBefore = grid::testing::LogSize();
+  const auto log = [&] { return grid::testing::LogSince(logBefore); };
 
   auto first = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/first");
   ASSERT_TRUE(first);
@@ -393,7 +394,7 @@ TEST(OhmsweepProgram, ABackgroundRunThatLeftChannelsUnmeasuredNamesThemAndEndsNo
   ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
   const grid::testing::ConfigImageCopy original;
   const int32_t blockBefore = RecordingBlock();
-  const std::size_t logBefore = grid::testing::ReadFile(grid::testing::LogFile()).size();
+  const std::size_t logBefore = grid::testing::LogSize();
 
   const std::string errors = env.folder() + "/errors";
   auto program = utilities::testing::StartProgram("Ohmsweep", {"--background"}, errors);
@@ -430,7 +431,7 @@ TEST(OhmsweepProgram, ABackgroundRunThatLeftChannelsUnmeasuredNamesThemAndEndsNo
   ASSERT_NE(summary.find(" not measured: ", named), std::string::npos) << summary;
   const std::string sentence = summary.substr(named + 4);  // "N channels were not measured: ..."
   EXPECT_EQ(grid::testing::ReadFile(errors), "Ohmsweep: The Impedance run is incomplete: " + sentence + "\n");
-  const std::string log = grid::testing::ReadFile(grid::testing::LogFile()).substr(logBefore);
+  const std::string log = grid::testing::LogSince(logBefore);
   EXPECT_NE(log.find("Ohmsweep: Ohmsweep ran calculation group!\t" + sentence + "\r\n"), std::string::npos) << log;
 
   const std::vector<std::string> csv = Lines(grid::testing::ReadFile(RunLogCsv()));
