@@ -22,7 +22,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -225,7 +227,7 @@ class Placements {
       AskEachUntil([&](const Run& run) { desktop_.Close(run.window); }, ended, {}, kCloseAgainMs);
     else
       for (Run& run : runs_)
-        if (!IsMainProgram(*run.row)) kill(run.process->Pid(), SIGTERM);
+        if (!IsMainProgram(*run.row) && !terminated_.count(run.process->Pid())) kill(run.process->Pid(), SIGTERM);
     for (Run& run : runs_) {
       if (IsMainProgram(*run.row)) continue;
       ASSERT_TRUE(WaitFor([&] { return !run.process->IsRunning(); }))
@@ -243,8 +245,19 @@ class Placements {
       utilities::testing::EndMainProgram(*nexora_);
     }
     runs_.clear();
+    terminated_.clear();
     nexora_.reset();
   }
+
+  // Asks the window manager once to give the window its normal frame back, as its title bar's
+  // button does.
+  void AskRestore(const Run& run) { desktop_.Maximize(run.window, false); }
+  // Ends the program by SIGTERM now, ahead of the others; End waits for it with them.
+  void Terminate(const Run& run) {
+    kill(run.process->Pid(), SIGTERM);
+    terminated_.insert(run.process->Pid());
+  }
+  bool Terminated(const Run& run) const { return terminated_.count(run.process->Pid()) > 0; }
 
   const std::vector<Run>& Runs() const { return runs_; }
   std::optional<ScreenRect> Dragged(const Run& run) const {
@@ -478,6 +491,7 @@ class Placements {
   std::string step_;
   std::unique_ptr<platform::ChildProcess> nexora_;
   std::vector<Run> runs_;
+  std::set<pid_t> terminated_;
   std::map<std::string, ScreenRect> dragged_;
 };
 
@@ -664,6 +678,39 @@ class FramesShown {
     return lines;
   }
 
+  // Whether the window has shown a frame not maximised, for a glimpse, since the watch started.
+  bool ShownNormally(const std::string& program) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return shownNormally_.count(program) > 0;
+  }
+  // The program is being ended now.
+  void Ending(const std::string& program) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ended_[program] = std::chrono::steady_clock::now();
+  }
+  // Empty when `saved`, the normal frame the program saved as it ended, is one the user saw:
+  // the frame shown as it was ended or, the end racing the window manager, one shown after; a
+  // window shown maximised then saves the frame its restore shows, `restored`. Else the frames
+  // shown, each as it was first seen.
+  std::string SavedUnseen(const std::string& program, const ScreenRect& saved, const ScreenRect& restored) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::vector<Seen>& seen = seen_[program];
+    const auto end = ended_.find(program);
+    if (end == ended_.end()) return "it was not ended while watched";
+    const auto after = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.at > end->second; });
+    const auto first = after == seen.begin() ? after : std::prev(after);
+    const bool shown =
+        std::any_of(first, seen.end(), [&](const Seen& s) { return (s.maximised ? restored : s.frame) == saved; });
+    if (shown) return "";
+    std::string lines;
+    for (auto s = seen.begin(); s != seen.end(); ++s) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(s->at - end->second);
+      lines += "\n  " + ToString(s->frame) + (s->maximised ? " maximised" : "") + " at " + std::to_string(ms.count()) +
+               " ms" + (s == first ? " (shown as it was ended)" : "");
+    }
+    return ToString(saved) + " saved, the frames shown:" + lines;
+  }
+
  private:
   void Stop() {
     stop_ = true;
@@ -683,8 +730,15 @@ class FramesShown {
         // counts as shown once it has stood a glimpse.
         const auto now = std::chrono::steady_clock::now();
         Standing& standing = standing_[program];
-        if (!standing.frame || *standing.frame != frame || standing.maximised != maximised)
+        if (!standing.frame || *standing.frame != frame || standing.maximised != maximised) {
           standing = Standing{frame, maximised, now, false};
+          const std::lock_guard<std::mutex> lock(mutex_);
+          seen_[program].push_back(Seen{frame, maximised, now});
+        }
+        if (!maximised && now - standing.since >= kGlimpse) {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          shownNormally_.insert(program);
+        }
         std::vector<std::string>& seen = unfitted_[program];
         if (standing.named || now - standing.since < kGlimpse || fits_(frame, screen, maximised) ||
             seen.size() >= kNamed)
@@ -705,12 +759,22 @@ class FramesShown {
     std::chrono::steady_clock::time_point since;
     bool named = false;
   };
+  // A frame as the watch first saw it (shown from a moment before at most).
+  struct Seen {
+    ScreenRect frame;
+    bool maximised = false;
+    std::chrono::steady_clock::time_point at;
+  };
   static constexpr size_t kNamed = 3;
   static constexpr auto kGlimpse = std::chrono::milliseconds(100);
   Fits fits_;
   std::map<std::string, Standing> standing_;
   std::vector<std::pair<std::string, XWindow>> windows_;
   std::map<std::string, std::vector<std::string>> unfitted_;
+  std::mutex mutex_;  // guards what follows, asked of the watch while it runs
+  std::map<std::string, std::vector<Seen>> seen_;
+  std::set<std::string> shownNormally_;
+  std::map<std::string, std::chrono::steady_clock::time_point> ended_;
   std::atomic<bool> stop_{false};
   std::thread watch_;
 };
@@ -759,6 +823,45 @@ void SaveFrame(const std::vector<ProgramRow>& rows, const ScreenRect& frame, uin
         return row.keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(frame) : std::nullopt;
       },
       show);
+}
+
+// Gives every maximised window that keeps its size its normal frame back and ends its program
+// by SIGTERM while `shown` watches: at once after the restore is asked (which may not have
+// reached the window manager yet), or as soon as the window has shown a frame not maximised.
+// Then ends the rest as End does.
+void EndWhileRestored(Placements& placements, FramesShown& shown, bool atOnce) {
+  const auto restorable = [](const Run& run) { return run.row->keeps == Keeps::PlaceAndSize; };
+  const auto end = [&](const Run& run) {
+    shown.Ending(run.row->program);
+    placements.Terminate(run);
+  };
+  if (atOnce) {
+    for (const Run& run : placements.Runs()) {
+      if (!restorable(run)) continue;
+      placements.AskRestore(run);
+      end(run);
+    }
+  } else {
+    const auto allEnded = [&] {
+      bool all = true;
+      for (const Run& run : placements.Runs()) {
+        if (!restorable(run) || placements.Terminated(run)) continue;
+        if (shown.ShownNormally(run.row->program))
+          end(run);
+        else
+          all = false;
+      }
+      return all;
+    };
+    const bool ended = platform::ui::testing::AskUntil(
+        [&] {
+          for (const Run& run : placements.Runs())
+            if (restorable(run) && !placements.Terminated(run)) placements.AskRestore(run);
+        },
+        allEnded, kLimitMs);
+    EXPECT_TRUE(ended) << "a window was never shown restored";
+  }
+  placements.End(false);
 }
 
 }  // namespace
@@ -871,6 +974,26 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.ExpectFrames(whole);
   placements.End(false);
   if (::testing::Test::HasFatalFailure()) return;
+
+  // Ended by SIGTERM while it is restored, before it could come to rest: each saves a frame the
+  // user saw, never the larger screen's nor one still to come.
+  for (const bool atOnce : {true, false}) {
+    SaveFrame(rows, larger, kShownMaximised);
+    placements.Start(atOnce ? "saved maximised on a larger screen, ended as its restore is asked"
+                            : "saved maximised on a larger screen, ended as its restored frame shows");
+    if (::testing::Test::HasFatalFailure()) return;
+    placements.ExpectMaximised(true);
+    FramesShown shown(placements.Runs(), wholeUnlessMaximised);
+    EndWhileRestored(placements, shown, atOnce);
+    EXPECT_EQ(shown.Unfitted(), "") << "ended while restored, frames shown not whole on the screen";
+    for (const ProgramRow& row : rows) {
+      if (row.keeps != Keeps::PlaceAndSize) continue;
+      const std::optional<ScreenRect> saved = SavedFrame(row);
+      ASSERT_TRUE(saved) << row.program << " saved no frame";
+      EXPECT_EQ(shown.SavedUnseen(row.program, *saved, screen), "")
+          << row.program << (atOnce ? ", ended as its restore was asked" : ", ended as its restored frame showed");
+    }
+  }
 
   // Restored in two steps, whatever the program hears first.
   SaveFrame(rows, larger, kShownMaximised);
