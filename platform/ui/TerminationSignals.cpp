@@ -129,9 +129,9 @@ extern "C" void OnSignal(int) {
   if (boundKept.load()) sem_post(&askedToEnd);
 }
 
-// From the first request on: a window thread that stops turning ends the program.
 unsigned WindowThreadTurns() { return windowTurns.load() + windowThreadSteps->load(std::memory_order_relaxed); }
 
+// From the first request on: a window thread that stops turning ends the program.
 void WatchTheEnd() {
   while (sem_wait(&askedToEnd) != 0) {
   }
