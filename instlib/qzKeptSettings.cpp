@@ -8,6 +8,7 @@
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Names.h"
+#include "platform/kernel/ThreadProgress.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,6 +76,9 @@ int SendChecked(const qzSendRequest& send, qzPKT_HEADER& packet) {
   int result = qzRESULT_RING_FULL;
   for (int attempt = 0; attempt < qzSEND_BACK_ATTEMPTS; ++attempt) {
     result = send(packet);
+    // A close that sends the settings back to a main program taking them slowly keeps its
+    // thread long, but goes forward with every request the ring takes.
+    if (result == 0) platform::NoteProgress();
     if (result != qzRESULT_RING_FULL) return result;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/AbruptEnd.h"
 #include "platform/kernel/EndRequest.h"
+#include "platform/kernel/ThreadProgress.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowThread.h"
@@ -46,10 +47,13 @@ QElapsedTimer lastAskedClock;
 constexpr int kWatchMs = 50;
 constexpr int kAskAgainMs = 1000;
 
-// The window thread's turns since the request to end: each look of an ending program. A
-// window thread that makes none for kHeldLimit is held (in a call to a display that takes
-// requests and never answers, say), and the program ends without it.
+// The window thread's turns since the request to end: each look of an ending program, and
+// each step of a close that keeps it from its loop while it goes forward (the settings sent
+// back to a slow main program request by request). A window thread that makes none for
+// kHeldLimit is held (in a call to a display that takes requests and never answers, say),
+// and the program ends without it.
 std::atomic<unsigned> windowTurns{0};
+const std::atomic<unsigned>* windowThreadSteps = nullptr;
 constexpr auto kHeldLimit = std::chrono::seconds(30);
 sem_t askedToEnd;  // posted by the signal handler once the bound is kept
 std::atomic<bool> boundKept{false};
@@ -125,15 +129,17 @@ extern "C" void OnSignal(int) {
   if (boundKept.load()) sem_post(&askedToEnd);
 }
 
+unsigned WindowThreadTurns() { return windowTurns.load() + windowThreadSteps->load(std::memory_order_relaxed); }
+
 // From the first request on: a window thread that stops turning ends the program.
 void WatchTheEnd() {
   while (sem_wait(&askedToEnd) != 0) {
   }
-  unsigned seen = windowTurns.load();
+  unsigned seen = WindowThreadTurns();
   auto lastTurn = std::chrono::steady_clock::now();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (const unsigned turns = windowTurns.load(); turns != seen) {
+    if (const unsigned turns = WindowThreadTurns(); turns != seen) {
       seen = turns;
       lastTurn = std::chrono::steady_clock::now();
     } else if (std::chrono::steady_clock::now() - lastTurn >= kHeldLimit) {
@@ -178,6 +184,7 @@ void CloseOnTerminationSignals(std::function<void()> close) {
 
 void EndWithinBoundAfterTerminationSignals() {
   if (boundKept.load() || sem_init(&askedToEnd, 0, 0) != 0) return;
+  windowThreadSteps = &platform::ProgressOfThisThread();
   try {
     std::thread(WatchTheEnd).detach();
   } catch (const std::system_error&) {

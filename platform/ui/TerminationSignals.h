@@ -22,7 +22,9 @@ void CloseOnTerminationSignals(std::function<void()> close);
 
 // A program whose window thread stops turning after a request to end (held in a call to a
 // display that does not answer) ends 30 s later without closing its windows, as EndingPaths.h
-// ends a program whose display has gone. CWinApp::Main keeps this bound for every program.
+// ends a program whose display has gone. A close that keeps the window thread from its loop
+// but goes forward (each step noted, platform/kernel/ThreadProgress.h) is not cut. Call on
+// the window thread; CWinApp::Main keeps this bound for every program.
 void EndWithinBoundAfterTerminationSignals();
 
 // The close box of the program: the dialogs open beside the main window get WM_CLOSE,

@@ -3,6 +3,7 @@
 
 #include "ChannelGrid/core/ConfigSnapshot.h"
 #include "ChannelGrid/impedance/tests/MeasurementTesting.h"
+#include "platform/kernel/ThreadProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,8 @@ TEST(ConfigSnapshot, RestoreSendsPresentRecordsWithCurrentLabelsThenRunningAdapt
   EXPECT_EQ(sent[4].instrument, 2);
 }
 
+// Each request the ring takes is a step forward of the thread that restores (a close that
+// sends back to a slow main program is busy, not held); a refused attempt is none.
 TEST(ConfigSnapshot, AFullRingIsRetriedAndAPacketThatNeverGoesFailsTheRestore) {
   auto image = Image();
   ConfigSnapshot snapshot;
@@ -90,15 +93,19 @@ TEST(ConfigSnapshot, AFullRingIsRetriedAndAPacketThatNeverGoesFailsTheRestore) {
   const auto label = [](uint32_t, uint32_t, char*) { return false; };
   const auto none = [](uint32_t) { return false; };
   int calls = 0;
+  const unsigned stepsBefore = platform::ProgressOfThisThread().load();
   EXPECT_TRUE(snapshot.Restore([&](qzPKT_HEADER&) { return ++calls % 3 == 0 ? 0 : 4; }, label, none));
   EXPECT_EQ(calls, 9);
+  EXPECT_EQ(platform::ProgressOfThisThread().load() - stepsBefore, 3u);
   calls = 0;
   EXPECT_FALSE(snapshot.Restore(
       [&](qzPKT_HEADER& h) { return ++calls, reinterpret_cast<qzPKT_CHANINFO&>(h).chan == 2 ? 2 : 0; }, label, none));
   EXPECT_EQ(calls, 3);  // the others are still sent
   calls = 0;
+  const unsigned stepsBeforeStall = platform::ProgressOfThisThread().load();
   EXPECT_FALSE(snapshot.Restore([&](qzPKT_HEADER&) { return ++calls, 4; }, label, none));
   EXPECT_EQ(calls, ConfigSnapshot::kSendAttempts);  // a ring nobody takes from: the rest are not tried
+  EXPECT_EQ(platform::ProgressOfThisThread().load(), stepsBeforeStall);
 }
 
 // On an instance: each label field goes back as the instrument holds it now, all 16

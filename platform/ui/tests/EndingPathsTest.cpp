@@ -7,6 +7,7 @@
 // has gone runs the window-free part of its close first, on its window thread, within bounds.
 
 #include "platform/kernel/AbruptEnd.h"
+#include "platform/kernel/ThreadProgress.h"
 #include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/detail/EndingPaths.h"
@@ -214,6 +215,33 @@ TEST_F(EndingPaths, AWindowThreadHeldAfterARequestToEnd) {
       },
       ::testing::ExitedWithCode(1), ::testing::StartsWith("Probe: still running 30 s after the request to end"));
   ExpectGivenBackOnly();
+}
+
+// A close that keeps the window thread from its loop past that bound but goes forward step
+// by step (the user's settings sent back, request by request, to a main program that takes
+// them slowly) is busy, not held: it runs to its end and the program ends as it chooses.
+TEST_F(EndingPaths, AWindowThreadBusyGoingForwardAfterARequestToEnd) {
+  EXPECT_EXIT(
+      {
+        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+        platform::ui::testing::TestApplication();
+        RunningProgram();
+        CloseOnTerminationSignals(CloseMainWindow);
+        EndWithinBoundAfterTerminationSignals();
+        std::raise(SIGTERM);
+        EndBoxesThen([] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+          while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            platform::NoteProgress();
+          }
+          std::fputs("closed\n", stderr);
+          std::_Exit(0);
+        });
+        QCoreApplication::exec();
+      },
+      ::testing::ExitedWithCode(0), EndedSaying("closed"));
+  EXPECT_EQ(AfterTheLine(), "");
 }
 
 // A program whose display has gone, with the window-free part of its close registered: the
