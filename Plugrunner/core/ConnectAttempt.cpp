@@ -73,6 +73,9 @@ bool ConnectAttempt::Cancel() {
     std::lock_guard lock(m_mutex);
     if (m_result) return false;
     m_cancelled = true;
+    // An open not yet begun never will be: the attempt is done with its instance now, not
+    // only once its thread, which a busy machine may run much later, has seen the cancel.
+    if (!m_opening && !m_openOver) m_done = true;
   }
   m_changed.notify_all();
   InstanceTurns().Wake();

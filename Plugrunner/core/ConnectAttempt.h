@@ -48,8 +48,8 @@ class ConnectAttempt {
   uint32_t Instance() const { return m_instance; }
   // The open's answer, once the attempt has taken it as its result.
   std::optional<qzSdkResult> Result() const;
-  // It has done all it does with its instance (a cancelled attempt has closed it); its answer
-  // may be still on its way.
+  // It has done all it does with its instance (a cancelled attempt has closed it, or was
+  // cancelled before its open began); its answer may be still on its way.
   bool Done() const { return m_done.load(); }
   // Its threads have returned: destroying it waits for nothing.
   bool Over() const { return !m_opener.Running(); }

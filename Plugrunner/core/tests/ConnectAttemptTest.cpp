@@ -145,7 +145,8 @@ TEST(ConnectAttempt, CancelledRightAfterItsStartItEndsEveryTime) {
 }
 
 // While a cancelled attempt still holds the instance, the next one waits for it to end and
-// then connects, never meeting its closes; one cancelled while it waits opens nothing.
+// then connects, never meeting its closes; one cancelled while it waits opens nothing and is
+// done with the instance at once, whenever its thread comes to see the cancel.
 TEST(ConnectAttempt, AttemptsOnOneInstanceTakeTurns) {
   ScriptedSdk sdk;
   Ending first, second, third;
@@ -159,6 +160,7 @@ TEST(ConnectAttempt, AttemptsOnOneInstanceTakeTurns) {
   ASSERT_TRUE(waiting.Start());
   ASSERT_TRUE(connecting.Start());
   EXPECT_TRUE(waiting.Cancel());
+  EXPECT_TRUE(waiting.Done()) << "one cancelled before its open began was taken as holding the instance";
   EXPECT_TRUE(second.SoFar().empty() || second.SoFar() == Results{QZSDK_CLOSED});
   EXPECT_TRUE(third.SoFar().empty()) << "an attempt opened while another held the instance";
   sdk.LetOpenGo();

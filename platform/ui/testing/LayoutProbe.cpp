@@ -2,7 +2,7 @@
 // (ProgramLayouts.h sets the environment that loads it), so that a program run whole tells
 // where its windows' widgets lie, as WidgetLayout.h reads them, and shows how its windows
 // look. It looks for a request in the probe's folder ten times a second and writes its
-// answer beside it: the layout last, once the pictures are there.
+// answer beside it, once: the layout last, once the pictures are there.
 
 #include "platform/ui/testing/WidgetLayout.h"
 
@@ -33,7 +33,10 @@ class Probe : public QObject {
     if (!ask.open(QIODevice::ReadOnly)) return;
     const QString request = QString::fromUtf8(ask.readAll()).trimmed();
     ask.remove();
-    if (request.isEmpty()) return;
+    // A request asked again (the test heard nothing for a while) that has its answer already
+    // is not answered anew: rewriting the pictures would truncate the ones the test may be
+    // copying, and they would no longer be those of the layout it read.
+    if (request.isEmpty() || QFile::exists(Path(request + ".layout"))) return;
     const std::vector<QWidget*> shown = platform::ui::testing::ShownWindows();
     std::vector<platform::ui::testing::LaidOutWindow> layouts;
     for (size_t k = 0; k < shown.size(); ++k) {
