@@ -80,7 +80,9 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // keeps its frame, saved larger than the screen, comes back fitted to it, whole; saved so
 // maximised, it comes back maximised, no larger than the screen, and is restored to that
 // fitted frame (also when restored across first and then down), which it saves as it ends and
-// comes back to; ended maximised on this screen, it comes back so again.
+// comes back to; ended maximised on this screen, it comes back so again. Shown maximised
+// before the window manager (held still) has said what frame it will put round it, it is
+// restored across and then down to that fitted frame all the same.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
 // On this screen, each window as it opens, maximised and at the smallest size the window
