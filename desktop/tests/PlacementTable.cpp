@@ -77,6 +77,8 @@ class Placements {
     step_ = step;
     nexora_ = utilities::testing::StartMainProgram();
     ASSERT_TRUE(nexora_) << step_ << ": the main program did not start";
+    std::optional<WindowManagerHeld> held;
+    if (holdWindowManager_) held.emplace(desktop_.WindowManagerPid());
     runs_.clear();
     for (const ProgramRow& row : rows_)
       if (row.prepare) row.prepare();
@@ -97,6 +99,13 @@ class Placements {
       }
       runs_.push_back(std::move(run));
     }
+    if (held) {
+      const bool asked = WaitFor(
+          [&] { return std::all_of(runs_.begin(), runs_.end(), [&](const Run& run) { return AskedMaximised(run); }); });
+      held.reset();
+      holdWindowManager_ = false;
+      ASSERT_TRUE(asked) << step_ << ": a window that keeps its size never asked to be shown maximised";
+    }
     for (Run& run : runs_) {
       const bool shown = WaitFor([&] {
         run.window = desktop_.MainWindowOf(run.process->Pid());
@@ -109,6 +118,11 @@ class Placements {
                                 << ToString(desktop_.OuterRect(run.window)) << " (\"" << desktop_.Title(run.window)
                                 << "\")";
   }
+
+  // The next start holds the window manager still until every window that keeps its size
+  // has asked to be shown maximised, as a loaded desktop does: each program has waited for the
+  // manager's word on the frame it will put round the window, and shown it without.
+  void HoldWindowManagerAtNextStart() { holdWindowManager_ = true; }
 
   // Every window opened with its title bar where the user can take hold of it.
   void ExpectTitleBarsOnScreen() const {
@@ -488,7 +502,33 @@ class Placements {
 
   const std::vector<ProgramRow>& rows_;
   Desktop desktop_;
+  // The window manager stopped, and let go on again whatever happens.
+  class WindowManagerHeld {
+   public:
+    explicit WindowManagerHeld(pid_t pid) : pid_(pid) {
+      EXPECT_NE(pid_, 0) << "the window manager names no process";
+      if (pid_) kill(pid_, SIGSTOP);
+    }
+    ~WindowManagerHeld() {
+      if (pid_) kill(pid_, SIGCONT);
+    }
+    WindowManagerHeld(const WindowManagerHeld&) = delete;
+    WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
+
+   private:
+    pid_t pid_;
+  };
+
+  // A program's window not taken in by the window manager yet is asked to be shown
+  // maximised: its program has shown it so.
+  bool AskedMaximised(const Run& run) const {
+    if (run.row->keeps != Keeps::PlaceAndSize) return true;
+    const std::vector<XWindow> windows = desktop_.UnmanagedWindowsOf(run.process->Pid());
+    return std::any_of(windows.begin(), windows.end(), [&](XWindow window) { return desktop_.Maximized(window); });
+  }
+
   std::string step_;
+  bool holdWindowManager_ = false;
   std::unique_ptr<platform::ChildProcess> nexora_;
   std::vector<Run> runs_;
   std::set<pid_t> terminated_;
@@ -1014,6 +1054,23 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.Start("ended maximised on this screen");
   if (::testing::Test::HasFatalFailure()) return;
   placements.ExpectMaximised(true);
+  placements.ExpectWholeFramesOnScreen();
+  placements.End(false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // As a loaded desktop frames them: each window is shown maximised before the window manager
+  // has said what frame it will put round it, and is given back its normal frame in two steps.
+  SaveFrame(rows, larger, kShownMaximised);
+  placements.HoldWindowManagerAtNextStart();
+  placements.Start("saved maximised on a larger screen, framed late, restored across and then down");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  {
+    FramesShown shown(placements.Runs(), wholeUnlessMaximised);
+    placements.RestoreAcrossThenDown();
+    EXPECT_EQ(shown.Unfitted(), "") << "framed late, restored across and then down, frames shown not whole";
+  }
+  placements.ExpectFrames(whole);
   placements.ExpectWholeFramesOnScreen();
   placements.End(false);
 }

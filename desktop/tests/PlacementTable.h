@@ -82,7 +82,8 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // fitted frame (also when restored across first and then down), which it saves as it ends and
 // comes back to; ended by SIGTERM as its restore is asked, or as the restored frame first
 // shows, it saves a frame the user saw then; ended maximised on this screen, it comes back so
-// again.
+// again. Shown maximised before the window manager (held still) has said what frame it will
+// put round it, it is restored across and then down to that fitted frame all the same.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
 
 // On this screen, each window as it opens, maximised and at the smallest size the window

@@ -581,6 +581,15 @@ class FrameKeeper : public QObject {
       opened_ = true;
       return;
     }
+    // Given back one way only (restored across, say), the window is still the window
+    // manager's the other way: openbox keeps a place and size asked then as the ones it gives
+    // back, the place read as the client area's, and the window would come back a title bar
+    // lower. It is placed once the manager has given it back both ways (the manager's word
+    // that it has may come after its frame: it is looked at again meanwhile).
+    if (beenEnlarged_ && MaximisedEitherWay(window_.winId())) {
+      if (!poll_ || !poll_->isActive()) StartPolling();
+      return;
+    }
     const QMargins frameMargins = Margins(window_);
     const QRect frame = OuterRect(window_);
     const QSize margins = frame.size() - window_.size();
