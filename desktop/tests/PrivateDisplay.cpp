@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -74,6 +76,24 @@ bool OfProcess(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pid
                     *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
   std::free(property);
   return ours;
+}
+
+// The set-up a client sends first (least significant byte first), with the display's cookie.
+std::string SetUpRequest(const std::string& cookie) {
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  const auto put16 = [](std::string& request, size_t value) {
+    request += char(value & 0xff);
+    request += char((value >> 8) & 0xff);
+  };
+  const auto padded = [](std::string field) { return field.append((4 - field.size() % 4) % 4, '\0'); };
+  std::string request = "l";
+  request += '\0';
+  put16(request, 11);  // protocol 11.0
+  put16(request, 0);
+  put16(request, name.size());
+  put16(request, cookie.size());
+  put16(request, 0);
+  return request + padded(name) + padded(cookie);
 }
 
 bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
@@ -195,6 +215,32 @@ bool PrivateDisplay::ShowsAWindow(pid_t pid) {
     std::free(tree);
   }
   return shows;
+}
+
+ConnectionBeingSetUp::ConnectionBeingSetUp(const PrivateDisplay& display) : cookie_(display.cookie_) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(display.number_);
+  if (display.name_.empty() || path.size() >= sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_ >= 0 && ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket_);
+    socket_ = -1;
+  }
+}
+
+ConnectionBeingSetUp::~ConnectionBeingSetUp() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+bool ConnectionBeingSetUp::Finish() {
+  const std::string request = SetUpRequest(cookie_);
+  if (socket_ < 0 || ::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+    return false;
+  pollfd answer{socket_, POLLIN, 0};
+  char status = 0;  // 1: accepted
+  return ::poll(&answer, 1, kStartMs) == 1 && ::recv(socket_, &status, 1, 0) == 1 && status == 1;
 }
 
 void PrivateDisplay::StopLooking() {
