@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 extern char** environ;
@@ -94,6 +95,31 @@ std::string SetUpRequest(const std::string& cookie) {
   put16(request, cookie.size());
   put16(request, 0);
   return request + padded(name) + padded(cookie);
+}
+
+int ConnectTo(int number) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    socket = -1;
+  }
+  return socket;
+}
+
+// The first byte of the server's answer to a set-up with `cookie` (1: accepted, 0: refused);
+// nothing when it dropped the connection.
+std::optional<char> SetUpAnswer(int socket, const std::string& cookie) {
+  const std::string request = SetUpRequest(cookie);
+  if (socket < 0 || ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+    return std::nullopt;
+  pollfd answer{socket, POLLIN, 0};
+  char status = 0;
+  if (::poll(&answer, 1, kStartMs) != 1 || ::recv(socket, &status, 1, 0) != 1) return std::nullopt;
+  return status;
 }
 
 bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
@@ -217,31 +243,28 @@ bool PrivateDisplay::ShowsAWindow(pid_t pid) {
   return shows;
 }
 
+// The server resets as the last client it set up leaves (the display's own check as it
+// started), and drops the connections it took before it did: one refused an answer (a wrong
+// cookie, which no reset follows) shows that it has reset, and the connection taken after it
+// stays until it is set up.
 ConnectionBeingSetUp::ConnectionBeingSetUp(const PrivateDisplay& display) : cookie_(display.cookie_) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = "/tmp/.X11-unix/X" + std::to_string(display.number_);
-  if (display.name_.empty() || path.size() >= sizeof address.sun_path) return;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ >= 0 && ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(socket_);
-    socket_ = -1;
+  if (display.name_.empty()) return;
+  std::string wrong = cookie_;
+  for (char& c : wrong) c = char(~c);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int refused = ConnectTo(display.number_);
+    const std::optional<char> answer = SetUpAnswer(refused, wrong);
+    if (refused >= 0) ::close(refused);
+    if (answer == 0) break;
   }
+  socket_ = ConnectTo(display.number_);
 }
 
 ConnectionBeingSetUp::~ConnectionBeingSetUp() {
   if (socket_ >= 0) ::close(socket_);
 }
 
-bool ConnectionBeingSetUp::Finish() {
-  const std::string request = SetUpRequest(cookie_);
-  if (socket_ < 0 || ::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
-    return false;
-  pollfd answer{socket_, POLLIN, 0};
-  char status = 0;  // 1: accepted
-  return ::poll(&answer, 1, kStartMs) == 1 && ::recv(socket_, &status, 1, 0) == 1 && status == 1;
-}
+bool ConnectionBeingSetUp::Finish() { return SetUpAnswer(socket_, cookie_) == 1; }
 
 void PrivateDisplay::StopLooking() {
   if (looks_) xcb_disconnect(looks_);
