@@ -177,6 +177,7 @@ bool PrivateDisplay::Start(int number) {
   if (listens) {
     if (xcb_connection_t* connection = Connect()) {
       xcb_disconnect(connection);
+      AwaitResetAfterLastClient();
       return true;
     }
   }
@@ -184,6 +185,21 @@ bool PrivateDisplay::Start(int number) {
   server_->Wait();
   server_.reset();
   return false;
+}
+
+// The server resets as the last client it set up leaves (this check), and for that while
+// answers no one and drops the connections it took before: the programs started next would
+// wait through it, or lose their connections. One refused an answer (a wrong cookie, which no
+// reset follows) shows it has reset.
+void PrivateDisplay::AwaitResetAfterLastClient() const {
+  std::string wrong = cookie_;
+  for (char& c : wrong) c = char(~c);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int refused = ConnectTo(number_);
+    const std::optional<char> answer = SetUpAnswer(refused, wrong);
+    if (refused >= 0) ::close(refused);
+    if (answer == 0) return;
+  }
 }
 
 xcb_connection_t* PrivateDisplay::Connect() const {
@@ -243,21 +259,8 @@ bool PrivateDisplay::ShowsAWindow(pid_t pid) {
   return shows;
 }
 
-// The server resets as the last client it set up leaves (the display's own check as it
-// started), and drops the connections it took before it did: one refused an answer (a wrong
-// cookie, which no reset follows) shows that it has reset, and the connection taken after it
-// stays until it is set up.
 ConnectionBeingSetUp::ConnectionBeingSetUp(const PrivateDisplay& display) : cookie_(display.cookie_) {
-  if (display.name_.empty()) return;
-  std::string wrong = cookie_;
-  for (char& c : wrong) c = char(~c);
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    const int refused = ConnectTo(display.number_);
-    const std::optional<char> answer = SetUpAnswer(refused, wrong);
-    if (refused >= 0) ::close(refused);
-    if (answer == 0) break;
-  }
-  socket_ = ConnectTo(display.number_);
+  if (!display.name_.empty()) socket_ = ConnectTo(display.number_);
 }
 
 ConnectionBeingSetUp::~ConnectionBeingSetUp() {

@@ -43,6 +43,7 @@ class PrivateDisplay {
  private:
   bool Start(int number);
   xcb_connection_t* Connect() const;
+  void AwaitResetAfterLastClient() const;
 
   std::string folder_;
   std::string authority_;
