@@ -215,6 +215,31 @@ TEST(ProgramsWhoseDisplayGoes, EachSaysSoInOneLineEndsWithoutACoreAndGivesBackIt
   }
 }
 
+// An X server started as most are (without -noreset) resets when its last client leaves, and
+// drops as it does every connection whose set-up it is still reading. A program starting on
+// such a display with another program's connection being set up there leaves that connection
+// as it was: its look whether the display answers leaves no server without a client.
+TEST(ProgramsStartingOnADisplayOfNoOtherClient, LeaveTheConnectionsOfOthersStartingTheSameMoment) {
+  platform::testing::TestEnvironment env;
+  auto nexora = grid::testing::StartMainProgramOffscreen({});
+  ASSERT_TRUE(nexora);
+  const utilities::testing::MainProgramEnds ends{*nexora};
+  PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "no X server started";
+  desktop::testing::ConnectionBeingSetUp other(display);
+  ASSERT_TRUE(other.Made());
+  // Asked nothing of the display until the program has its window, which takes its entry.
+  Started raster = StartOn(display, env, "Raster", {}, "beside another starting");
+  ASSERT_TRUE(raster.process);
+  EXPECT_TRUE(PollUntil([&] { return TakenWorkspaceEntries() > 0 || !raster.process->IsRunning(); }, kDeadlineMs));
+  EXPECT_TRUE(other.Finish()) << "the display dropped the connection being set up beside Raster";
+  EXPECT_TRUE(PollUntil([&] { return display.ShowsAWindow(raster.process->Pid()); }, kDeadlineMs))
+      << "Raster showed no window; it said:\n"
+      << Said(Lines(raster.errors));
+  ::kill(raster.process->Pid(), SIGTERM);
+  EXPECT_EQ(utilities::testing::WaitForEndOrKill(*raster.process, kDeadlineMs), 0) << Said(Lines(raster.errors));
+}
+
 // A display held still takes requests and answers none: a program asked to end then may
 // find its window thread held in a call to it. Each ends within a bounded time all the same,
 // not by a signal, and gives back its workspace entry; the display going on later changes

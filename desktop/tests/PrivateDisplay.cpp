@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 extern char** environ;
@@ -76,6 +79,49 @@ bool OfProcess(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pid
   return ours;
 }
 
+// The set-up a client sends first (least significant byte first), with the display's cookie.
+std::string SetUpRequest(const std::string& cookie) {
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  const auto put16 = [](std::string& request, size_t value) {
+    request += char(value & 0xff);
+    request += char((value >> 8) & 0xff);
+  };
+  const auto padded = [](std::string field) { return field.append((4 - field.size() % 4) % 4, '\0'); };
+  std::string request = "l";
+  request += '\0';
+  put16(request, 11);  // protocol 11.0
+  put16(request, 0);
+  put16(request, name.size());
+  put16(request, cookie.size());
+  put16(request, 0);
+  return request + padded(name) + padded(cookie);
+}
+
+int ConnectTo(int number) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    socket = -1;
+  }
+  return socket;
+}
+
+// The first byte of the server's answer to a set-up with `cookie` (1: accepted, 0: refused);
+// nothing when it dropped the connection.
+std::optional<char> SetUpAnswer(int socket, const std::string& cookie) {
+  const std::string request = SetUpRequest(cookie);
+  if (socket < 0 || ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+    return std::nullopt;
+  pollfd answer{socket, POLLIN, 0};
+  char status = 0;
+  if (::poll(&answer, 1, kStartMs) != 1 || ::recv(socket, &status, 1, 0) != 1) return std::nullopt;
+  return status;
+}
+
 bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
   xcb_get_window_attributes_reply_t* attributes =
       xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
@@ -131,6 +177,7 @@ bool PrivateDisplay::Start(int number) {
   if (listens) {
     if (xcb_connection_t* connection = Connect()) {
       xcb_disconnect(connection);
+      AwaitResetAfterLastClient();
       return true;
     }
   }
@@ -138,6 +185,21 @@ bool PrivateDisplay::Start(int number) {
   server_->Wait();
   server_.reset();
   return false;
+}
+
+// The server resets as the last client it set up leaves (this check), and for that while
+// answers no one and drops the connections it took before: the programs started next would
+// wait through it, or lose their connections. One refused an answer (a wrong cookie, which no
+// reset follows) shows it has reset.
+void PrivateDisplay::AwaitResetAfterLastClient() const {
+  std::string wrong = cookie_;
+  for (char& c : wrong) c = char(~c);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int refused = ConnectTo(number_);
+    const std::optional<char> answer = SetUpAnswer(refused, wrong);
+    if (refused >= 0) ::close(refused);
+    if (answer == 0) return;
+  }
 }
 
 xcb_connection_t* PrivateDisplay::Connect() const {
@@ -196,6 +258,16 @@ bool PrivateDisplay::ShowsAWindow(pid_t pid) {
   }
   return shows;
 }
+
+ConnectionBeingSetUp::ConnectionBeingSetUp(const PrivateDisplay& display) : cookie_(display.cookie_) {
+  if (!display.name_.empty()) socket_ = ConnectTo(display.number_);
+}
+
+ConnectionBeingSetUp::~ConnectionBeingSetUp() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+bool ConnectionBeingSetUp::Finish() { return SetUpAnswer(socket_, cookie_) == 1; }
 
 void PrivateDisplay::StopLooking() {
   if (looks_) xcb_disconnect(looks_);

@@ -15,6 +15,7 @@ namespace desktop::testing {
 
 class PrivateDisplay {
  public:
+  friend class ConnectionBeingSetUp;
   // Starts the server; Name() is empty when it did not start.
   PrivateDisplay();
   // Ends the server if it still runs (let go on first when it was held).
@@ -42,6 +43,7 @@ class PrivateDisplay {
  private:
   bool Start(int number);
   xcb_connection_t* Connect() const;
+  void AwaitResetAfterLastClient() const;
 
   std::string folder_;
   std::string authority_;
@@ -51,6 +53,24 @@ class PrivateDisplay {
   xcb_connection_t* looks_ = nullptr;
   void StopLooking();
   std::string name_;
+};
+
+// A client's connection to a private display whose set-up is not sent yet: the server has
+// taken it and waits for the rest, as for a program starting at the same moment.
+class ConnectionBeingSetUp {
+ public:
+  explicit ConnectionBeingSetUp(const PrivateDisplay& display);
+  ~ConnectionBeingSetUp();
+  ConnectionBeingSetUp(const ConnectionBeingSetUp&) = delete;
+  ConnectionBeingSetUp& operator=(const ConnectionBeingSetUp&) = delete;
+
+  bool Made() const { return socket_ >= 0; }
+  // Sends the set-up: whether the server accepts it (not when it dropped the connection).
+  bool Finish();
+
+ private:
+  int socket_ = -1;
+  std::string cookie_;
 };
 
 }  // namespace desktop::testing

@@ -61,6 +61,7 @@ int CWinApp::Main(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qtArgc = argc;
     qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
+    ui::CloseProbeConnection();
   }
   ui::ToolkitStarted();
   CloseOnTerminationSignals(CloseMainWindow);

@@ -73,11 +73,26 @@ std::optional<std::string> WaylandSocketPath(const DisplaySetting& setting) {
   return *setting.runtimeFolder + "/" + name;
 }
 
-bool X11ConnectionSetUp(const std::string& name) {
+xcb_connection_t* X11ConnectionSetUp(const std::string& name) {
   xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
-  const bool answers = xcb_connection_has_error(connection) == 0;
+  if (xcb_connection_has_error(connection) == 0) return connection;
   xcb_disconnect(connection);
-  return answers;
+  return nullptr;
+}
+
+// The connection of a server that answered, kept until the toolkit has its own: an X server
+// that resets when its last client leaves (as one started without -noreset does) drops the
+// connections still being set up as it resets, so the probe leaving an otherwise empty server
+// would drop other programs starting at the same moment, and this one's toolkit.
+std::mutex keptLock;
+xcb_connection_t* kept = nullptr;
+
+bool Keep(xcb_connection_t* connection) {
+  if (!connection) return false;
+  std::lock_guard lock(keptLock);
+  if (kept) xcb_disconnect(kept);
+  kept = connection;
+  return true;
 }
 
 // A server that takes the connection but never answers its set-up (one held still) would
@@ -89,22 +104,33 @@ bool X11Answers(const std::string& name) {
   struct SetUp {
     std::mutex lock;
     std::condition_variable done;
-    std::optional<bool> answered;
+    bool over = false;
+    bool givenUp = false;
+    xcb_connection_t* connection = nullptr;
   };
   auto setUp = std::make_shared<SetUp>();
   try {
     std::thread([setUp, name] {
-      const bool answered = X11ConnectionSetUp(name);
-      std::lock_guard lock(setUp->lock);
-      setUp->answered = answered;
+      xcb_connection_t* connection = X11ConnectionSetUp(name);
+      std::unique_lock lock(setUp->lock);
+      if (setUp->givenUp) {
+        lock.unlock();
+        if (connection) xcb_disconnect(connection);
+        return;
+      }
+      setUp->connection = connection;
+      setUp->over = true;
       setUp->done.notify_all();
     }).detach();
   } catch (const std::system_error&) {
-    return X11ConnectionSetUp(name);
+    return Keep(X11ConnectionSetUp(name));
   }
   std::unique_lock lock(setUp->lock);
-  setUp->done.wait_for(lock, kSetUpLimit, [&] { return setUp->answered.has_value(); });
-  return setUp->answered.value_or(false);
+  if (!setUp->done.wait_for(lock, kSetUpLimit, [&] { return setUp->over; })) {
+    setUp->givenUp = true;
+    return false;
+  }
+  return Keep(setUp->connection);
 }
 
 bool WaylandAnswers(const std::string& socketPath) {
@@ -137,6 +163,12 @@ DisplaySetting DisplaySetting::OfThisProcess(int argc, char** argv) {
 std::string X11DisplayOf(const DisplaySetting& setting) { return X11DisplayName(setting).value_or(""); }
 
 DisplayProbe DisplayProbe::Real() { return {&X11Answers, &WaylandAnswers}; }
+
+void CloseProbeConnection() {
+  std::lock_guard lock(keptLock);
+  if (kept) xcb_disconnect(kept);
+  kept = nullptr;
+}
 
 std::vector<std::string> PlatformsToTry(const DisplaySetting& setting) {
   // As the toolkit chooses: the X platform unless the session is Wayland's (which the toolkit

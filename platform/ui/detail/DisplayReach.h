@@ -28,13 +28,18 @@ struct DisplaySetting {
 
 // Whether a display server answers: X by its display name (empty: the one DISPLAY names),
 // Wayland by its socket's path. The real X probe gives a server that takes the connection
-// but does not answer (held still) ten seconds.
+// but does not answer (held still) ten seconds, and keeps the connection of one that answers
+// until CloseProbeConnection: a server that resets as its last client leaves would drop the
+// connections of other programs being set up at that moment.
 struct DisplayProbe {
   bool (*x11)(const std::string& name) = nullptr;
   bool (*wayland)(const std::string& socketPath) = nullptr;
   // Connects to the servers for real.
   static DisplayProbe Real();
 };
+
+// Closes the real X probe's connection, once the toolkit has its own.
+void CloseProbeConnection();
 
 // The platforms the toolkit would try, in its order, without their arguments: the command
 // line's "-platform", else QT_QPA_PLATFORM, else the session's kind before the X platform.
