@@ -200,17 +200,22 @@ TEST_F(EndingPaths, TheToolkitFindsTheDisplayGoneOrMeetsAFatalError) {
   ExpectGivenBackOnly();
 }
 
+// A program running with its window thread's bound after a request to end kept, asked to end.
+void RunningProgramAskedToEnd() {
+  platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
+  platform::ui::testing::TestApplication();
+  RunningProgram();
+  CloseOnTerminationSignals(CloseMainWindow);
+  EndWithinBoundAfterTerminationSignals();
+  std::raise(SIGTERM);
+}
+
 // A window thread that never takes the request to end (held in a call to a display that
 // does not answer) ends the program 30 s after the request.
 TEST_F(EndingPaths, AWindowThreadHeldAfterARequestToEnd) {
   EXPECT_EXIT(
       {
-        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
-        platform::ui::testing::TestApplication();
-        RunningProgram();
-        CloseOnTerminationSignals(CloseMainWindow);
-        EndWithinBoundAfterTerminationSignals();
-        std::raise(SIGTERM);
+        RunningProgramAskedToEnd();
         std::this_thread::sleep_for(std::chrono::minutes(3));
       },
       ::testing::ExitedWithCode(1), ::testing::StartsWith("Probe: still running 30 s after the request to end"));
@@ -223,12 +228,7 @@ TEST_F(EndingPaths, AWindowThreadHeldAfterARequestToEnd) {
 TEST_F(EndingPaths, AWindowThreadBusyGoingForwardAfterARequestToEnd) {
   EXPECT_EXIT(
       {
-        platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
-        platform::ui::testing::TestApplication();
-        RunningProgram();
-        CloseOnTerminationSignals(CloseMainWindow);
-        EndWithinBoundAfterTerminationSignals();
-        std::raise(SIGTERM);
+        RunningProgramAskedToEnd();
         EndBoxesThen([] {
           const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
           while (std::chrono::steady_clock::now() < end) {
