@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 // Waveforms collected per lane (34.8 MB, touched only where a lane collects).
 float dWCM[NSP_LANES][NSP_PCA_WAVES][NSP_PCA_SAMPLES];
@@ -49,6 +51,10 @@ struct PcaJob {
   int sweeps;  // -1: nothing computed
 };
 PcaJob m_job;
+// The thread sleeps on these until a job or the stop comes: a job handed over under the lock
+// is never missed (an atomic's own wait was seen to sleep through a release store's notify).
+std::mutex m_jobLock;
+std::condition_variable m_jobCame;
 UtilThread m_worker;
 bool m_workerRunning = false;
 // The loop's own notes on the job: its lane, and whether a reschedule made it stale.
@@ -107,14 +113,24 @@ void RenewIfDue(int chan) {
   if (Automatic() && lane.pcaState != kPending && lane.pcaState >= RenewalState()) lane.pcaState = kCollecting;
 }
 
+void SetJobStateAndWake(JobState state) {
+  {
+    const std::lock_guard lock(m_jobLock);
+    m_job.state.store(state, std::memory_order_release);
+  }
+  m_jobCame.notify_one();
+}
+
 uint32_t PcaWorker(void*) {
   for (;;) {
-    const uint32_t state = m_job.state.load(std::memory_order_acquire);
-    if (state == kStop) return 0;
-    if (state != kBusy) {
-      m_job.state.wait(state, std::memory_order_acquire);
-      continue;
+    {
+      std::unique_lock lock(m_jobLock);
+      m_jobCame.wait(lock, [] {
+        const uint32_t state = m_job.state.load(std::memory_order_acquire);
+        return state == kBusy || state == kStop;
+      });
     }
+    if (m_job.state.load(std::memory_order_acquire) == kStop) return 0;
     m_job.sweeps = PcaComputeBasis(m_job.data, m_job.L, m_job.N, m_job.covariance, m_job.vectors, m_job.values);
     uint32_t busy = kBusy;
     m_job.state.compare_exchange_strong(busy, kDone, std::memory_order_acq_rel);
@@ -140,8 +156,7 @@ void HandOff(int chan) {
     m_job.state.store(kDone, std::memory_order_release);
     return;
   }
-  m_job.state.store(kBusy, std::memory_order_release);
-  m_job.state.notify_one();
+  SetJobStateAndWake(kBusy);
 }
 
 // A finished basis becomes the lane's and is reported, unless a reschedule made it stale.
@@ -182,8 +197,7 @@ void initPca() {
 
 void shutdownPca() {
   if (m_workerRunning) {
-    m_job.state.store(kStop, std::memory_order_release);
-    m_job.state.notify_all();
+    SetJobStateAndWake(kStop);
     UtilThreadJoin(&m_worker);
     m_workerRunning = false;
   }
