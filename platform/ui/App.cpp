@@ -86,7 +86,9 @@ int CWinApp::Run() {
   const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(m_pMainWnd->GetWidget(), &QObject::destroyed, [] { QCoreApplication::exit(0); });
+  platform::ui::detail::ProgramLoopRuns(true);
   const int status = QApplication::exec();
+  platform::ui::detail::ProgramLoopRuns(false);
   QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
   return status;
 }

@@ -64,6 +64,16 @@ QWidget* MainWidget() {
   return main && main->IsWindow() ? main->GetWidget() : nullptr;
 }
 
+// The depth of the main window's loop: the program's (CWinApp::Run), or the main window's own
+// when it runs modally. A program still making its window has none: a question it asks then
+// runs the first loop.
+bool programLoopRuns = false;
+int MainLoopLevel() {
+  if (programLoopRuns) return 1;
+  const QWidget* main = MainWidget();
+  return main && main->isVisible() && main->isModal() ? 1 : 0;
+}
+
 // Asks the topmost box (a popup menu, a modal box other than the main window) to end as
 // its close box or Escape ends it. True while one is up: its loop has not returned.
 bool EndTopBox() {
@@ -92,9 +102,9 @@ bool EndTopBox() {
 void Settle() {
   windowTurns.fetch_add(1);
   if (EndTopBox()) return;
-  // The main window's loop (the application's, or the main window's own when it runs
-  // modally) is the first; a deeper one is a box's that has not returned yet.
-  if (QThread::currentThread()->loopLevel() > 1) return;
+  // A loop deeper than the main window's is a box's that has not returned yet: the box, a
+  // child of its owner, would go with the main window it lives in.
+  if (QThread::currentThread()->loopLevel() > MainLoopLevel()) return;
   std::vector<std::function<void()>> work;
   work.swap(afterBoxes);
   for (const std::function<void()>& then : work) then();
@@ -213,6 +223,12 @@ void EndBoxesThen(std::function<void()> then) {
     WatchWhileEnding();
   });
 }
+
+namespace platform::ui::detail {
+
+void ProgramLoopRuns(bool running) { programLoopRuns = running; }
+
+}  // namespace platform::ui::detail
 
 namespace platform::ui::testing {
 

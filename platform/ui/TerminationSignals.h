@@ -39,6 +39,11 @@ bool ProgramEnding();
 // runs on the GUI thread once every box's loop has returned. Safe from any thread.
 void EndBoxesThen(std::function<void()> then);
 
+namespace platform::ui::detail {
+// CWinApp::Run tells while the program's loop runs: until then a box's loop is the first.
+void ProgramLoopRuns(bool running);
+}  // namespace platform::ui::detail
+
 namespace platform::ui::testing {
 // Forgets that the test process was ending, so the next test starts as a program does.
 void ForgetProgramEnding();

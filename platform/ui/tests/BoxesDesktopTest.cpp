@@ -37,8 +37,22 @@ void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 const DialogTemplate kOwnedTemplate{
     610, "Owned dialog", 120, 60, {{IDCANCEL, ControlKind::PushButton, "Cancel", 40, 30, 40, 14}}};
 
-// The program's main window: a frame that records its close.
-using MainFrame = platform::ui::testing::CloseRecordingFrame;
+// The program's main window: a frame that records its close, and whether the close came
+// while a box it owns was still in its loop (the box, which lives in that loop's frame, would
+// go with the window: the window then stays).
+class MainFrame : public CWnd {
+ public:
+  bool closed = false;
+  bool boxInItsLoop = false;
+  bool closedOverABox = false;
+
+ protected:
+  void OnClose() override {
+    closed = true;
+    closedOverABox = closedOverABox || boxInItsLoop;
+    if (!boxInItsLoop) CWnd::OnClose();
+  }
+};
 
 struct Owner {
   CWinApp app{"boxes"};
@@ -244,6 +258,36 @@ TEST_P(SignalWithABoxOpen, EndsTheBoxWithItsNoChangeAnswerAndThenTheProgram) {
   EXPECT_TRUE(WaitFor([&] { return owner.frame.closed; }, 60000, Pump));
   // Asked while the program ends: answered at once, the same way.
   EXPECT_EQ(ShowMessageBox(&owner.frame, "And now?", "Question", GetParam().type), GetParam().answer);
+}
+
+// A box run before the program's loop (a question as the program makes its window), whose loop
+// is kept from returning after the signal ended it (the code that was running when the signal
+// came goes on taking events in, as a wait does): the program's close waits for the box's loop,
+// through many looks of the ending program.
+TEST(SignalWithABoxStillInItsLoop, ClosesTheProgramOnlyOnceTheLoopHasReturned) {
+  Owner owner;
+  Desktop desktop;
+  CloseOnTerminationSignals(CloseMainWindow);
+  WithBoxOpen(
+      desktop, "Question",
+      [&] {
+        owner.frame.boxInItsLoop = true;
+        EXPECT_EQ(ShowMessageBox(&owner.frame, "Go on?", "Question", MB_YESNO), IDNO);
+        owner.frame.boxInItsLoop = false;
+      },
+      [&](XWindow) {
+        raise(SIGTERM);
+        // A timer as frequent as the ending program's looks, started before them: by its
+        // twentieth turn the program has looked many times.
+        int turns = 0;
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+        turn.start(50);
+        EXPECT_TRUE(WaitFor([&] { return turns >= 20 || owner.frame.closed; }, 60000, Pump));
+        EXPECT_FALSE(owner.frame.closed) << "closed while the box's loop had not returned";
+      });
+  EXPECT_TRUE(WaitFor([&] { return owner.frame.closed; }, 60000, Pump));
+  EXPECT_FALSE(owner.frame.closedOverABox);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -238,6 +238,8 @@ TEST_F(EndingPaths, AWindowThreadBusyGoingForwardAfterARequestToEnd) {
           std::fputs("closed\n", stderr);
           std::_Exit(0);
         });
+        // The program's loop, as CWinApp::Run runs it.
+        platform::ui::detail::ProgramLoopRuns(true);
         QCoreApplication::exec();
       },
       ::testing::ExitedWithCode(0), EndedSaying("closed"));
