@@ -160,10 +160,14 @@ class FrameKeeper : public QObject {
     LookSoon();
   }
   // A window not shown yet that is to be shown maximised: what is given is the frame it goes
-  // back to (its own place and size are the window manager's while it is maximised).
+  // back to (its own place and size are the window manager's while it is maximised). It
+  // replaces a frame asked before the window was maximised and not made yet, which would
+  // otherwise be made after the restore.
   void AskNormal(std::optional<QPoint> corner, std::optional<QSize> outer) {
     const QRect normal = askedNormal_.value_or(NormalOuterRect(window_));
     askedNormal_ = QRect(corner.value_or(normal.topLeft()), outer.value_or(normal.size()));
+    if (corner_) corner_ = askedNormal_->topLeft();
+    if (outer_) outer_ = askedNormal_->size();
   }
   // The program gave the window a place of its own (it may be where the window was).
   void PlacedByProgram() { placedByProgram_ = true; }

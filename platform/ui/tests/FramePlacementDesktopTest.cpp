@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -178,6 +180,23 @@ class SizableDialog : public CDialog {
   std::optional<CRect> then_;
 };
 
+// The window manager stopped, and let go on again however the test goes on.
+class WindowManagerHeld {
+ public:
+  explicit WindowManagerHeld(pid_t pid) : pid_(pid) {
+    EXPECT_NE(pid_, 0) << "the window manager names no process";
+    if (pid_) kill(pid_, SIGSTOP);
+  }
+  ~WindowManagerHeld() {
+    if (pid_) kill(pid_, SIGCONT);
+  }
+  WindowManagerHeld(const WindowManagerHeld&) = delete;
+  WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
 CRect ToCRect(const ScreenRect& rect) {
   return CRect(rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
 }
@@ -198,7 +217,12 @@ TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
     EXPECT_TRUE(window->Create(nullptr));
     return std::unique_ptr<CWnd>(std::move(window));
   };
-  const Case cases[] = {
+  struct Shown {
+    const char* name;
+    std::function<std::unique_ptr<CWnd>()> make;
+    // The program takes in nothing of the window manager's until the window is un-maximised.
+    bool takenInLate = false;
+  } cases[] = {
       {"a frame",
        [&] {
          auto frame = std::make_unique<CWnd>();
@@ -206,24 +230,50 @@ TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
          frame->SetWindowRect(ToCRect(normal));
          frame->ShowWindow(SW_SHOWMAXIMIZED);
          return frame;
-       },
-       {}},
-      {"a sizable dialog", [&] { return dialog(ToCRect(normal), std::nullopt); }, {}},
+       }},
+      {"a frame given another frame after its placement",
+       [&] {
+         auto frame = std::make_unique<CWnd>();
+         EXPECT_TRUE(frame->CreateEx(0, "Shown maximised", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+         WINDOWPLACEMENT placement;
+         placement.showCmd = SW_SHOWMAXIMIZED;
+         placement.rcNormalPosition = CRect(90, 70, 500, 400);
+         frame->SetWindowPlacement(&placement);
+         frame->SetWindowRect(ToCRect(normal));
+         frame->ShowWindow(SW_SHOWMAXIMIZED);
+         return frame;
+       }},
+      {"a sizable dialog", [&] { return dialog(ToCRect(normal), std::nullopt); }},
       {"a sizable dialog given another frame before it shows",
-       [&] { return dialog(CRect(90, 70, 500, 400), ToCRect(normal)); },
-       {}},
+       [&] { return dialog(CRect(90, 70, 500, 400), ToCRect(normal)); }},
+      // The window manager answers nothing while the dialog shows (as a loaded desktop may
+      // answer late): the dialog is mapped with margins it could only guess.
+      {"a sizable dialog given another frame before it shows, framed late",
+       [&] {
+         const WindowManagerHeld held(desktop.WindowManagerPid());
+         return dialog(CRect(90, 70, 500, 400), ToCRect(normal));
+       }},
+      {"a sizable dialog given another frame before it shows, taken in late",
+       [&] { return dialog(CRect(90, 70, 500, 400), ToCRect(normal)); }, true},
   };
-  for (const Case& c : cases) {
+  for (const Shown& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<CWnd> window = c.make();
     const XWindow id = Id(*window);
-    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }))
-        << "shown at " << ToString(desktop.OuterRect(id));
-    const WINDOWPLACEMENT placement = PlacementOf(*window);
-    EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
-    EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
-
-    ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    if (c.takenInLate) {
+      // As on a loaded desktop, the program learns of the frame it was shown with, maximised,
+      // and of its restore at once.
+      ASSERT_TRUE(platform::ui::testing::WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }, kLimitMs))
+          << "shown at " << ToString(desktop.OuterRect(id));
+      ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs));
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id); }))
+          << "shown at " << ToString(desktop.OuterRect(id));
+      const WINDOWPLACEMENT placement = PlacementOf(*window);
+      EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+      EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+      ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
+    }
     EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
     EXPECT_EQ(ToScreen(PlacementOf(*window).rcNormalPosition), normal);
     window->DestroyWindow();
