@@ -704,6 +704,11 @@ class FramesShown {
     for (const Run& run : runs)
       if (run.row->keeps == Keeps::PlaceAndSize) windows_.emplace_back(run.row->program, run.window);
     watch_ = std::thread([this] { Watch(); });
+    // Nothing is done to the windows before the watch has taken each in: a program ended at
+    // once must have its frame at the end known, however late the watch's thread starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!EachSeen() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ~FramesShown() { Stop(); }
   FramesShown(const FramesShown&) = delete;
@@ -752,6 +757,10 @@ class FramesShown {
   }
 
  private:
+  bool EachSeen() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::all_of(windows_.begin(), windows_.end(), [&](const auto& window) { return !seen_[window.first].empty(); });
+  }
   void Stop() {
     stop_ = true;
     if (watch_.joinable()) watch_.join();
