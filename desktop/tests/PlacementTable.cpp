@@ -77,8 +77,11 @@ class Placements {
     step_ = step;
     nexora_ = utilities::testing::StartMainProgram();
     ASSERT_TRUE(nexora_) << step_ << ": the main program did not start";
-    std::optional<WindowManagerHeld> held;
-    if (holdWindowManager_) held.emplace(desktop_.WindowManagerPid());
+    std::optional<platform::ui::testing::WindowManagerHeld> held;
+    if (holdWindowManager_) {
+      EXPECT_NE(desktop_.WindowManagerPid(), 0) << "the window manager names no process";
+      held.emplace(desktop_.WindowManagerPid());
+    }
     runs_.clear();
     for (const ProgramRow& row : rows_)
       if (row.prepare) row.prepare();
@@ -502,23 +505,6 @@ class Placements {
 
   const std::vector<ProgramRow>& rows_;
   Desktop desktop_;
-  // The window manager stopped, and let go on again whatever happens.
-  class WindowManagerHeld {
-   public:
-    explicit WindowManagerHeld(pid_t pid) : pid_(pid) {
-      EXPECT_NE(pid_, 0) << "the window manager names no process";
-      if (pid_) kill(pid_, SIGSTOP);
-    }
-    ~WindowManagerHeld() {
-      if (pid_) kill(pid_, SIGCONT);
-    }
-    WindowManagerHeld(const WindowManagerHeld&) = delete;
-    WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
-
-   private:
-    pid_t pid_;
-  };
-
   // A program's window not taken in by the window manager yet is asked to be shown
   // maximised: its program has shown it so.
   bool AskedMaximised(const Run& run) const {

@@ -1,5 +1,7 @@
 #include "platform/ui/testing/Desktop.h"
 
+#include <signal.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -646,6 +648,14 @@ std::function<bool()> HeldFor(std::function<bool()> condition, int ms) {
     if (!*since) *since = now;
     return now - **since >= std::chrono::milliseconds(ms);
   };
+}
+
+WindowManagerHeld::WindowManagerHeld(pid_t pid) : pid_(pid) {
+  if (pid_) kill(pid_, SIGSTOP);
+}
+
+WindowManagerHeld::~WindowManagerHeld() {
+  if (pid_) kill(pid_, SIGCONT);
 }
 
 }  // namespace platform::ui::testing

@@ -206,4 +206,17 @@ bool AskUntil(const std::function<void()>& ask, const std::function<bool()>& don
 // that has come to rest where it was asked, not one passing through on the way elsewhere.
 std::function<bool()> HeldFor(std::function<bool()> condition, int ms);
 
+// The window manager of `pid` stopped (SIGSTOP) while this lives, and let go on again
+// however the test goes on. A pid of 0 (a manager that names no process) holds nothing.
+class WindowManagerHeld {
+ public:
+  explicit WindowManagerHeld(pid_t pid);
+  ~WindowManagerHeld();
+  WindowManagerHeld(const WindowManagerHeld&) = delete;
+  WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
 }  // namespace platform::ui::testing

@@ -180,23 +180,6 @@ class SizableDialog : public CDialog {
   std::optional<CRect> then_;
 };
 
-// The window manager stopped, and let go on again however the test goes on.
-class WindowManagerHeld {
- public:
-  explicit WindowManagerHeld(pid_t pid) : pid_(pid) {
-    EXPECT_NE(pid_, 0) << "the window manager names no process";
-    if (pid_) kill(pid_, SIGSTOP);
-  }
-  ~WindowManagerHeld() {
-    if (pid_) kill(pid_, SIGCONT);
-  }
-  WindowManagerHeld(const WindowManagerHeld&) = delete;
-  WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
-
- private:
-  pid_t pid_;
-};
-
 CRect ToCRect(const ScreenRect& rect) {
   return CRect(rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
 }
@@ -250,7 +233,8 @@ TEST(FramePlacementDesktop, AWindowShownMaximisedGoesBackToTheFrameItWasGiven) {
       // answer late): the dialog is mapped with margins it could only guess.
       {"a sizable dialog given another frame before it shows, framed late",
        [&] {
-         const WindowManagerHeld held(desktop.WindowManagerPid());
+         EXPECT_NE(desktop.WindowManagerPid(), 0) << "the window manager names no process";
+         const platform::ui::testing::WindowManagerHeld held(desktop.WindowManagerPid());
          return dialog(CRect(90, 70, 500, 400), ToCRect(normal));
        }},
       {"a sizable dialog given another frame before it shows, taken in late",
