@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -1124,6 +1125,243 @@ TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
     twice.insert(twice.end(), pass.begin(), pass.end());
     EXPECT_EQ(InputEventsOf(PlayTwiceRoundSent(name + ".ns5", c.from, c.mode)), twice);
   }
+}
+
+
+// ---- Many spikes at one time stamp --------------------------------------------------------
+
+// `count` spikes at `t`, of channels 1 to 16 in turn.
+void AddSpikesAt(Recording& r, uint64_t t, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) r.events.push_back({Event::kSpike, t, 1u + k % kSpikeChannels, ""});
+}
+
+// The recording from `time` on.
+Recording From(const Recording& r, uint64_t time) {
+  Recording rest{r.samples, {}, {}};
+  std::copy_if(r.spikes.begin(), r.spikes.end(), std::back_inserter(rest.spikes),
+               [&](const Spike& s) { return s.time >= time; });
+  std::copy_if(r.events.begin(), r.events.end(), std::back_inserter(rest.events),
+               [&](const Event& e) { return e.time >= time; });
+  return rest;
+}
+
+// What plays of the spikes of an event file alone: the detection takes one spike of a channel
+// at a time stamp, the first in the file; the others are dropped.
+std::vector<Event> OnePerChannelAndStamp(const std::vector<Event>& played) {
+  std::vector<std::pair<uint64_t, uint32_t>> taken;
+  std::vector<Event> kept;
+  for (const Event& e : played) {
+    if (e.kind == Event::kSpike) {
+      const std::pair<uint64_t, uint32_t> spike{e.time, e.value};
+      if (std::find(taken.begin(), taken.end(), spike) != taken.end()) continue;
+      taken.push_back(spike);
+    }
+    kept.push_back(e);
+  }
+  return kept;
+}
+
+// The packets in passes: each begins with a packet `starts` matches; those before the first
+// are left out.
+std::vector<std::vector<Packet>> PassesOf(const std::vector<Packet>& packets,
+                                          const std::function<bool(const Packet&)>& starts) {
+  std::vector<std::vector<Packet>> passes;
+  for (const Packet& p : packets) {
+    if (starts(p)) passes.emplace_back();
+    if (!passes.empty()) passes.back().push_back(p);
+  }
+  return passes;
+}
+
+// A pass begins with the first of the two records of a comment of that text.
+std::function<bool(const Packet&)> AtEveryOtherComment(const std::string& text) {
+  return [text, seen = 0](const Packet& p) mutable { return IsComment(p) && CommentText(p) == text && seen++ % 2 == 0; };
+}
+
+// The first pass that `difference` finds differs from what it should be, and how; or nothing.
+std::string FirstPassDifference(const std::vector<std::vector<Packet>>& passes,
+                                const std::function<std::string(const std::vector<Packet>&)>& difference) {
+  for (size_t k = 0; k < passes.size(); ++k)
+    if (const std::string found = difference(passes[k]); !found.empty())
+      return "pass " + std::to_string(k + 1) + ": " + found;
+  return "";
+}
+
+class ManySpikesAtOneStamp : public RecordedEvents {
+ protected:
+  // Loops the range of the one sample `at` of the set until `passes` whole passes have gone
+  // out, each begun by the comment `marker` at that sample, its digital input in `mode`: the
+  // packets of the whole passes.
+  std::vector<std::vector<Packet>> LoopOneSample(const std::string& name, uint64_t at, int passes,
+                                                 const std::string& marker, uint32_t mode = kInputChanges) {
+    Control(8, 0);
+    Open(name);
+    if (mode != kInputChanges) SetInputMode(mode);
+    SetRange(at, at);
+    EXPECT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    Control(1, 0);
+    int markers = 0;
+    const auto played = client.CollectUntil(
+        [&](const Packet& p) { return IsComment(p) && CommentText(p) == marker && ++markers == 2 * passes + 1; },
+        120000);
+    Control(1, 1);  // paused
+    EXPECT_FALSE(played.empty()) << "it never went round " << passes << " times\n" << program->Output();
+    auto whole = PassesOf(played, AtEveryOtherComment(marker));
+    if (!whole.empty()) whole.pop_back();  // begun only
+    return whole;
+  }
+  // Plays the set once from a paused seek to `time`: the packets after the seek's report.
+  std::vector<Packet> PlayOnceFrom(const std::string& name, uint64_t time) {
+    Control(8, 1);
+    Open(name);
+    Control(2, time);
+    EXPECT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+    Control(1, 0);
+    const auto played = UntilReport(1, 2, 60000);
+    EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+    return played;
+  }
+};
+
+// An event file alone whose last time stamp holds more spikes than the player reads for one
+// sample (272 to 70,000 of 16 channels, most of them beyond what the detection takes: one a
+// channel), a comment ahead of them and an event of each kind behind them: the event goes out
+// once a pass with the range's last time, and so does each channel's first spike of the stamp;
+// played once, looping, after a paused seek to that stamp, over a range of that one sample
+// looping, and in a step that ends there, at real time, faster and as fast as it goes, from
+// files of both kinds of time stamp.
+TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAPass) {
+  constexpr uint64_t kLast = 11999;
+  struct Case {
+    Event behind;
+    uint32_t spikes;
+    FileVersion version;
+    std::vector<float> speeds = {0.0f};
+  };
+  const Event comment{Event::kComment, kLast, 0, "behind"}, synch{Event::kSynch, kLast, 7, ""},
+      tracking{Event::kTracking, kLast, 3, ""}, word{Event::kDigital, kLast, 0x3C3C, ""},
+      byte{Event::kSerial, kLast, 'q', ""};
+  const Case cases[] = {{comment, 272, FileVersion::V23, {0.0f, 1.0f, 4.0f}},
+                        {synch, 600, FileVersion::V30},
+                        {tracking, 3000, FileVersion::V23},
+                        {word, 3000, FileVersion::V30, {0.0f, 1.0f}},
+                        {byte, 600, FileVersion::V23},
+                        {comment, 70000, FileVersion::V30}};
+  int file = 0;
+  for (const Case& c : cases) {
+    Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}, {Event::kDigital, 0, 0x0F0F, ""}}};
+    AddSpikesAt(r, 3000, kSpikeChannels);
+    r.events.push_back({Event::kComment, kLast, 0, "ahead"});
+    AddSpikesAt(r, kLast, c.spikes);
+    r.events.push_back(c.behind);
+    const std::string name = "last" + std::to_string(file++);
+    Record(r, c.version, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto pass = [&](uint64_t from) {
+      return OverTheRecords(OnePerChannelAndStamp(From(r, from).PlayedAlone()), kLast);
+    };
+    std::vector<Event> lastSample;  // what a pass of the last sample alone plays, spikes aside
+    for (const Event& e : pass(kLast))
+      if (e.kind != Event::kSpike) lastSample.push_back(e);
+    for (const float played : c.speeds) {
+      SCOPED_TRACE(::testing::Message() << name << ": " << c.behind << " behind " << c.spikes << " spikes, speed "
+                                        << played);
+      speed = played;
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass(0)), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass(0))), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceFrom(name + ".nev", kLast), true), pass(kLast)), "")
+          << "after a paused seek to the last sample";
+      const auto passes = LoopOneSample(name + ".nev", kLast, 12, "ahead");
+      EXPECT_EQ(passes.size(), 12u);
+      EXPECT_EQ(FirstPassDifference(passes, [&](const std::vector<Packet>& played) {
+                  std::string difference = FirstDifference(EventsOf(played), lastSample);
+                  for (const Event& e : EventsOf(played, true))
+                    if (e.time != kLast) difference += " a spike at " + std::to_string(e.time);
+                  return difference;
+                }),
+                "")
+          << "the last sample looped";
+      // A step from just before the last sample plays up to it, and ends there.
+      Control(8, 1);
+      Open(name + ".nev");
+      Control(2, kLast - 3);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(7, 4);
+      const auto stepped = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(stepped.empty()) << "the step never ended\n" << program->Output();
+      EXPECT_EQ(FirstDifference(EventsOf(stepped, true), pass(kLast - 3)), "") << "a step up to the last sample";
+    }
+  }
+}
+
+// A digital word behind 3,000 spikes at the range's last time stamp is a word of the input in
+// every mode once a pass: played once, after a paused seek to that stamp, and over a range of
+// that one sample looping (each pass starts from the word the file holds there).
+TEST_F(ManySpikesAtOneStamp, AWordBehindThemAtTheRangesLastSamplePlaysOnceAPassInEveryInputMode) {
+  constexpr uint64_t kLast = 11999;
+  Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}, {Event::kDigital, 0, 0x0FF0, ""}}};
+  r.events.push_back({Event::kComment, kLast, 0, "ahead"});
+  AddSpikesAt(r, kLast, 3000);
+  r.events.push_back({Event::kDigital, kLast, 0x3C3C, ""});
+  Record(r, FileVersion::V30, folder + "/word");
+  ASSERT_EQ(unlink((folder + "/word.ns5").c_str()), 0);
+  for (const uint32_t mode : kInputModes) {
+    SCOPED_TRACE("input mode 0x" + Hex(mode));
+    speed = 0;
+    Control(8, 1);
+    Open("word.nev");
+    SetInputMode(mode);
+    Control(1, 0);
+    const auto once = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(once.empty()) << "it never played to its end\n" << program->Output();
+    EXPECT_EQ(InputEventsOf(once), InputEventsFor(r.events, 0, mode));
+    Control(2, kLast);
+    ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+    Control(1, 0);
+    const auto sought = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(sought.empty()) << "it never played to its end\n" << program->Output();
+    EXPECT_EQ(InputEventsOf(sought), InputEventsFor(r.events, kLast, mode)) << "after a paused seek";
+    const auto passes = LoopOneSample("word.nev", kLast, 8, "ahead", mode);
+    EXPECT_EQ(passes.size(), 8u);
+    EXPECT_EQ(FirstPassDifference(passes,
+                                  [&](const std::vector<Packet>& played) {
+                                    return InputEventsOf(played) == InputEventsFor(r.events, kLast, mode)
+                                               ? ""
+                                               : std::to_string(InputEventsOf(played).size()) + " input events";
+                                  }),
+              "")
+        << "the last sample looped";
+  }
+}
+
+// An event file alone with 20,000 or 100,000 spikes of 16 channels at one time stamp, and a
+// spike of each channel 100 samples later: each channel's first spike of the stamp plays with
+// the stamp's time, and its spike 100 samples later with that time; the spikes beyond are
+// dropped, as the program says, and none of them plays again later. After a paused seek to
+// that stamp, played straight and looping.
+TEST_F(ManySpikesAtOneStamp, TheSpikesBeyondWhatTheDetectionTakesAreDroppedNeverPlayedAgainLater) {
+  constexpr uint64_t kLast = 11999, kStamp = 6000;
+  for (const uint32_t spikes : {20000u, 100000u}) {
+    SCOPED_TRACE(std::to_string(spikes) + " spikes at one stamp");
+    Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}}};
+    AddSpikesAt(r, kStamp, spikes);
+    AddSpikesAt(r, kStamp + 100, kSpikeChannels);
+    r.events.push_back({Event::kComment, kStamp + 200, 0, "after"});
+    const std::string name = "crowd" + std::to_string(spikes);
+    Record(r, FileVersion::V23, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto pass = [&](uint64_t from) {
+      return OverTheRecords(OnePerChannelAndStamp(From(r, from).PlayedAlone()), kLast);
+    };
+    speed = 0;
+    EXPECT_EQ(FirstDifference(EventsOf(PlayOnceFrom(name + ".nev", kStamp), true), pass(kStamp)), "")
+        << "after a paused seek to the stamp";
+    EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass(0)), "");
+    EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass(0))), "");
+  }
+  EXPECT_NE(program->Output().find("more spikes of a channel at one time than the detection takes are dropped"),
+            std::string::npos)
+      << program->Output();
 }
 
 }  // namespace recordedevents
