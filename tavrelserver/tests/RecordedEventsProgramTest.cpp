@@ -1290,6 +1290,18 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAP
       const auto stepped = UntilReport(7, 2, 60000);
       ASSERT_FALSE(stepped.empty()) << "the step never ended\n" << program->Output();
       EXPECT_EQ(FirstDifference(EventsOf(stepped, true), pass(kLast - 3)), "") << "a step up to the last sample";
+      // Looping, a step from there goes round and on to the fourth sample of the next pass.
+      Control(8, 0);
+      Open(name + ".nev");
+      Control(2, kLast - 3);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(7, 8);
+      const auto round = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(round.empty()) << "the step never ended\n" << program->Output();
+      std::vector<Event> due = pass(kLast - 3);
+      for (const Event& e : pass(0))
+        if (e.time < 4) due.push_back(e);
+      EXPECT_EQ(FirstDifference(EventsOf(round, true), due), "") << "a step round the loop";
     }
   }
 }
@@ -1362,6 +1374,117 @@ TEST_F(ManySpikesAtOneStamp, TheSpikesBeyondWhatTheDetectionTakesAreDroppedNever
   EXPECT_NE(program->Output().find("more spikes of a channel at one time than the detection takes are dropped"),
             std::string::npos)
       << program->Output();
+}
+
+// A loop round a range of 6 to 13 samples with spikes on its first and last samples: of one
+// channel on both, of every channel on both, or of one channel on the first and another on the
+// last. The detection takes a spike of a channel from each six records and ends its refractory
+// time as the clock goes back: every pass plays a spike of each channel that has one in it.
+// Where the two of a channel lie a tick or less apart (a range shorter than 12 samples), that
+// is the one or the other; in a longer range, the first (the last follows it within the
+// refractory time); two channels play each its own.
+TEST_F(RecordedEvents, EveryPassOfALoopRoundAShortRangePlaysASpikeOfEachChannelThatHasOne) {
+  constexpr uint64_t kLast = 11999, kFrom = 6000;
+  constexpr int kPasses = 100;
+  enum Spikes { kOneChannelOnBoth, kEveryChannelOnBoth, kOneOnEach };
+  for (const uint64_t length : {6u, 7u, 8u, 13u}) {
+    for (const Spikes spikes : {kOneChannelOnBoth, kEveryChannelOnBoth, kOneOnEach}) {
+      const uint64_t end = kFrom + length - 1;
+      Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}, {Event::kComment, kFrom, 0, "pass"}}};
+      if (spikes == kEveryChannelOnBoth) {
+        AddSpikesAt(r, kFrom, kSpikeChannels);
+        AddSpikesAt(r, end, kSpikeChannels);
+      } else {
+        r.events.push_back({Event::kSpike, kFrom, 1, ""});
+        r.events.push_back({Event::kSpike, end, spikes == kOneOnEach ? 2u : 1u, ""});
+      }
+      const std::string name = "short" + std::to_string(length) + "_" + std::to_string(spikes);
+      SCOPED_TRACE(name);
+      Record(r, FileVersion::V23, folder + "/" + name);
+      ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+      speed = 0;
+      Control(8, 0);
+      Open(name + ".nev");
+      SetRange(kFrom, end);
+      ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+      Control(1, 0);
+      int markers = 0;
+      const auto played = client.CollectUntil(
+          [&](const Packet& p) { return IsComment(p) && CommentText(p) == "pass" && ++markers == 2 * kPasses + 1; },
+          120000);
+      Control(1, 1);  // paused
+      ASSERT_FALSE(played.empty()) << "it never went round " << kPasses << " times\n" << program->Output();
+      auto passes = PassesOf(played, AtEveryOtherComment("pass"));
+      passes.pop_back();  // begun only
+      EXPECT_EQ(passes.size(), size_t(kPasses));
+      EXPECT_EQ(FirstPassDifference(passes,
+                                    [&](const std::vector<Packet>& pass) -> std::string {
+                                      std::vector<std::pair<uint64_t, uint32_t>> sent, due;
+                                      for (const Event& e : EventsOf(pass, true))
+                                        if (e.kind == Event::kSpike) sent.emplace_back(e.time, e.value);
+                                      const uint64_t at = sent.empty() ? kFrom : sent.front().first;
+                                      if (spikes == kOneOnEach) due = {{kFrom, 1}, {end, 2}};
+                                      for (uint32_t c = 1; spikes != kOneOnEach && c <= kSpikeChannels; ++c)
+                                        if (spikes == kEveryChannelOnBoth || c == 1)
+                                          due.emplace_back(length < 12 && (at == kFrom || at == end) ? at : kFrom, c);
+                                      if (sent == due) return "";
+                                      std::ostringstream text;
+                                      for (const auto& [time, channel] : sent) text << channel << "@" << time << " ";
+                                      return "spikes " + text.str();
+                                    }),
+                "");
+    }
+  }
+}
+
+// An event file alone whose last time stamp holds a spike of each of 256 channels, 16 more
+// and a comment behind them: more spikes the detection takes than the player queues for one
+// sample. Each channel's spike and the comment go out once a pass: played once, after a paused
+// seek to that stamp, and over that one sample looping.
+TEST_F(ManySpikesAtOneStamp, AnEventBehindSpikesOfMoreChannelsThanOneSamplesReadGoesOutOnceAPass) {
+  constexpr uint32_t kFirst = 4000, kLast = 6000;
+  constexpr uint16_t kChannels = 256;
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= kChannels; ++c) channels.push_back(c);
+  const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "start")};
+  for (int record = 0; record < 2; ++record) packets.push_back(tavreltest::NevComment(kLast, "ahead"));
+  for (uint32_t k = 0; k < kChannels + 16u; ++k) packets.push_back({kLast, uint16_t(1 + k % kChannels), 1, 0, waveform});
+  packets.push_back(tavreltest::NevComment(kLast, "behind"));
+  tavreltest::WriteNev(folder + "/lanes.nev", channels, packets);
+  // The comments and the spikes (by channel) that went out, in their order, each with its time.
+  const auto sent = [](const std::vector<Packet>& packets) {
+    std::vector<std::string> events;
+    for (const Packet& p : packets) {
+      if (IsComment(p)) events.push_back(CommentText(p) + "@" + std::to_string(p.header.time));
+      if (p.header.chid >= 1 && p.header.chid <= kChannels)
+        events.push_back(std::to_string(p.header.chid) + "@" + std::to_string(p.header.time));
+    }
+    return events;
+  };
+  const std::string last = "@" + std::to_string(kLast - kFirst);
+  std::vector<std::string> lastSample = {"ahead" + last, "ahead" + last};
+  for (uint16_t c = 1; c <= kChannels; ++c) lastSample.push_back(std::to_string(c) + last);
+  lastSample.push_back("behind" + last);
+  std::vector<std::string> whole = {"start@0"};
+  whole.insert(whole.end(), lastSample.begin(), lastSample.end());
+  speed = 0;
+  EXPECT_EQ(sent(PlayOnceSent("lanes.nev")), whole);
+  EXPECT_EQ(sent(PlayOnceFrom("lanes.nev", kLast - kFirst)), lastSample) << "after a paused seek to the last sample";
+  const auto passes = LoopOneSample("lanes.nev", kLast - kFirst, 12, "ahead");
+  EXPECT_EQ(passes.size(), 12u);
+  EXPECT_EQ(FirstPassDifference(passes,
+                                [&](const std::vector<Packet>& pass) -> std::string {
+                                  std::vector<std::string> comments;
+                                  for (const std::string& e : sent(pass))
+                                    if (e[0] < '0' || e[0] > '9') comments.push_back(e);
+                                  if (comments == std::vector<std::string>{"ahead" + last, "ahead" + last,
+                                                                           "behind" + last})
+                                    return "";
+                                  return std::to_string(comments.size()) + " comments";
+                                }),
+            "")
+      << "the last sample looped";
 }
 
 }  // namespace recordedevents

@@ -26,7 +26,12 @@ constexpr uint16_t kIdTracking = 0xFFFD;
 constexpr uint8_t kReasonSerial = 129;
 constexpr int kStrobedSlots = 12;
 constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes of its 6 records
-constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
+// Per lane: the spikes of the records between the source and the detection. Room for two a
+// tick over the longest distance between them (the detection lag of the longest spike
+// length): of a lane with spikes that close (a loop round a range of six samples with spikes
+// on its first and last), the detection decides which it takes by their records, not the room
+// left here.
+constexpr uint32_t kSpikesInFlight = 64;
 // Spikes of an event file alone queued in the file's order, of every lane: as many as the
 // reader reads ahead of a dense recording (a second of spikes of every channel, or a time
 // stamp of tens of thousands), so that what follows them in the file is not held up. And the
@@ -168,7 +173,6 @@ struct InputRestart {
 };
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
-uint64_t m_spikeTakenTime[NSP_LANES];  // the file time of each lane's spike the detection took last
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
 Queue<SpikePlace, kSpikePlaces> m_spikePlaces;
 uint64_t m_released = 0;  // packets and spikes released to records so far: their sequence
@@ -739,7 +743,6 @@ void SendInFlight(uint32_t index, Part part) {
 
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
-  std::fill(std::begin(m_spikeTakenTime), std::end(m_spikeTakenTime), UINT64_MAX);
   m_packetsInFlight.Clear();
   m_spikePlaces.Clear();
   m_restartsInFlight.Clear();
@@ -856,19 +859,18 @@ void NevDropInFlight() { ClearInFlight(); }
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
   if (lane < 0 || lane >= NSP_LANES) return 0;
   auto& flight = m_spikesInFlight[lane];
-  // A tick takes one spike of a lane from its six records. Another of them of another time
-  // (once the loop goes round, the range's first spikes follow its last ones at once) is
-  // taken by the next tick, from its own record on, while the output stage has not sent that
-  // record; the others are beyond what the detection takes at a time.
+  // A tick takes one spike of a lane from its six records. Another of them (once the loop goes
+  // round, the range's first spikes follow its last ones at once; those of one time stamp
+  // beyond the first were dropped as they were read, so it is of another time or another
+  // pass) is taken by the next tick, from its own record on, while the output stage has not
+  // sent that record; the others are beyond what the detection takes at a time.
   const uint32_t output = NspLoadOutputIndex();
   for (; !flight.Empty(); flight.Pop()) {
     const SpikeInFlight& front = flight.Front();
     const uint32_t behind = NspRingDistance(front.record, index);
     if (behind >= NSP_RING_RECORDS / 2) return 0;  // of a record after the tick's
     if (behind < kSpikeWindow) break;
-    if (behind < 2 * kSpikeWindow && front.spike.time != m_spikeTakenTime[lane] &&
-        NspRingDistance(output, front.record) <= NspRingDistance(output, index))
-      break;
+    if (behind < 2 * kSpikeWindow && NspRingDistance(output, front.record) <= NspRingDistance(output, index)) break;
     SpikeLost();
   }
   if (flight.Empty()) return 0;
@@ -879,7 +881,6 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
     nspmem->records[(first + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
   *unit = spike.unit;
   *start = first;
-  m_spikeTakenTime[lane] = spike.time;
   flight.Pop();
   return 1;
 }
