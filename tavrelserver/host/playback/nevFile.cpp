@@ -748,6 +748,22 @@ void ClearInFlight() {
   m_restartsInFlight.Clear();
 }
 
+// An event file alone plays from its first time stamp up to and with its last, read from its
+// first and last packets. One that has nothing to play so says why.
+void MeasureAlone() {
+  uint8_t first[NEV_MAX_PACKET_BYTES], last[NEV_MAX_PACKET_BYTES];
+  if (m_packets == 0) {
+    printf("Event file: it holds no events, so it has nothing to play\n");
+  } else if (!ReadPacket(0, first) || !ReadPacket(m_packets - 1, last)) {
+    printf("Event file: its events cannot be read, so it has nothing to play\n");
+  } else {
+    g_playback.timestampSubtract = TimeOf(first);
+    g_playback.numOfSamples = SamplesBetween(TimeOf(first), TimeOf(last));
+    if (g_playback.numOfSamples == 0)
+      printf("Event file: its last time stamp lies before its first, so it has nothing to play\n");
+  }
+}
+
 }  // namespace
 
 uint32_t FindFirstNevChan(const char* path) {
@@ -773,13 +789,7 @@ int FileInitNev(FILE* file) {
   m_layout = Layout{header.wide ? 8u : 4u};
   m_nevSpikeLength = SpikeLengthOf(header);
   g_playback.maxFeChans = std::max(g_playback.maxFeChans, std::min<uint32_t>(header.frontEndChans, NSP_FE_LANES));
-  if (g_playback.noNsx) {
-    uint8_t first[NEV_MAX_PACKET_BYTES], last[NEV_MAX_PACKET_BYTES];
-    if (ReadPacket(0, first) && ReadPacket(m_packets - 1, last)) {
-      g_playback.timestampSubtract = TimeOf(first);
-      g_playback.numOfSamples = SamplesBetween(TimeOf(first), TimeOf(last));
-    }
-  }
+  if (g_playback.noNsx) MeasureAlone();
   switch (header.version) {
     case 21: g_playback.filever |= 0x100; break;
     case 22: g_playback.filever |= 0x200; break;
