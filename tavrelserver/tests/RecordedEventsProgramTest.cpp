@@ -212,11 +212,16 @@ std::vector<Event> OverTheRecords(const std::vector<Event>& played, uint64_t las
   return spread;
 }
 
-// Where two runs of events first differ, or nothing when they are the same.
-std::string FirstDifference(const std::vector<Event>& got, const std::vector<Event>& want) {
+// Where two runs of events first differ, or nothing when they are the same; with `late`, an
+// event may also come up to that many samples after the time due.
+std::string FirstDifference(const std::vector<Event>& got, const std::vector<Event>& want, uint64_t late = 0) {
+  const auto same = [late](Event got, const Event& want) {
+    if (got.time >= want.time && got.time <= want.time + late) got.time = want.time;
+    return got == want;
+  };
   std::ostringstream difference;
   for (size_t k = 0; k < std::max(got.size(), want.size()); ++k) {
-    if (k < got.size() && k < want.size() && got[k] == want[k]) continue;
+    if (k < got.size() && k < want.size() && same(got[k], want[k])) continue;
     difference << "event " << k << ": ";
     if (k < got.size())
       difference << got[k];
@@ -1130,9 +1135,9 @@ TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
 
 // ---- Many spikes at one time stamp --------------------------------------------------------
 
-// `count` spikes at `t`, of channels 1 to 16 in turn.
-void AddSpikesAt(Recording& r, uint64_t t, uint32_t count) {
-  for (uint32_t k = 0; k < count; ++k) r.events.push_back({Event::kSpike, t, 1u + k % kSpikeChannels, ""});
+// `count` spikes at `t`, of `channels` channels from `first` in turn (channels 1 to 16).
+void AddSpikesAt(Recording& r, uint64_t t, uint32_t count, uint32_t first = 1, uint32_t channels = kSpikeChannels) {
+  for (uint32_t k = 0; k < count; ++k) r.events.push_back({Event::kSpike, t, first + k % channels, ""});
 }
 
 // The recording from `time` on.
@@ -1281,15 +1286,18 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAP
                 }),
                 "")
           << "the last sample looped";
-      // A step from just before the last sample plays up to it, and ends there.
-      Control(8, 1);
-      Open(name + ".nev");
-      Control(2, kLast - 3);
-      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
-      Control(7, 4);
-      const auto stepped = UntilReport(7, 2, 60000);
-      ASSERT_FALSE(stepped.empty()) << "the step never ended\n" << program->Output();
-      EXPECT_EQ(FirstDifference(EventsOf(stepped, true), pass(kLast - 3)), "") << "a step up to the last sample";
+      // Played once, a step from just before the last sample up to it, or past it, ends there.
+      for (const uint64_t length : {4, 10}) {
+        Control(8, 1);
+        Open(name + ".nev");
+        Control(2, kLast - 3);
+        ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+        Control(7, length);
+        const auto stepped = UntilReport(7, 2, 60000);
+        ASSERT_FALSE(stepped.empty()) << "the step never ended\n" << program->Output();
+        EXPECT_EQ(FirstDifference(EventsOf(stepped, true), pass(kLast - 3)), "")
+            << "a step of " << length << " from three samples before the last";
+      }
       // Looping, a step from there goes round and on to the fourth sample of the next pass.
       Control(8, 0);
       Open(name + ".nev");
@@ -1485,6 +1493,94 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindSpikesOfMoreChannelsThanOneSamplesRead
                                 }),
             "")
       << "the last sample looped";
+}
+
+// A recording of every kind of event behind thousands of spikes of one time stamp, at the first
+// sample, inside the range, at four consecutive stamps and at the last sample (a comment, a
+// video synchronisation, a tracking packet, a word, a byte and the kinds the player skips, or
+// a word, a comment and a byte, each stamp's spikes of four channels of its own): the reader goes through the spikes a sample's read at a time,
+// so each event goes out once a pass in the file's order, at its time or the few samples
+// after it that reading takes (at its time at the range's end), and each channel's first spike
+// of the stamp with it. Played once and looping at each speed; after a paused seek before,
+// at, inside and after a burst and at the last sample; after a seek made while playing; and
+// split between a step that ends inside a burst and a play on from there.
+TEST_F(ManySpikesAtOneStamp, EveryKindBehindThemGoesOutOncePerPassInTheFilesOrder) {
+  constexpr uint64_t kLast = 11999, kBurst = 5000, kRun = 8000;
+  constexpr uint32_t kSpikes = 3000;
+  constexpr uint64_t kReading = kSpikes / 1024 + 3;  // the samples reading a burst may take
+  Recording r{kLast + 1, {}, {}};
+  uint32_t word = 0x0100, byte = 'a', frame = 1, node = 1, comment = 1, other = 1;
+  const auto add = [&](uint64_t t, uint32_t spikes, const std::string& kinds, uint32_t first = 1,
+                       uint32_t channels = kSpikeChannels) {
+    AddSpikesAt(r, t, spikes, first, channels);
+    for (const char kind : kinds) {
+      switch (kind) {
+        case 'w': r.events.push_back({Event::kDigital, t, word++, ""}); break;
+        case 'b': r.events.push_back({Event::kSerial, t, byte++, ""}); break;
+        case 's': r.events.push_back({Event::kSynch, t, frame++, ""}); break;
+        case 't': r.events.push_back({Event::kTracking, t, node++, ""}); break;
+        case 'x': r.events.push_back({Event::kButton, t, other++, ""}); break;
+        case 'l': r.events.push_back({Event::kLog, t, other++, ""}); break;
+        default: r.events.push_back({Event::kComment, t, 0, "comment " + std::to_string(comment++)}); break;
+      }
+    }
+  };
+  add(0, kSpikes, "cstwbxl");
+  add(kBurst, kSpikes, "cstwbxl");
+  // Each of four channels of its own: a channel's spike a sample after another of it is
+  // within its refractory time.
+  for (uint64_t t = kRun; t < kRun + 4; ++t) add(t, 600, "wcb", uint32_t(1 + 4 * (t - kRun)), 4);
+  add(kLast, kSpikes, "cstwbxl");
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "kinds23" : "kinds30";
+    Record(r, version, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto pass = [&](uint64_t from) {
+      return OverTheRecords(OnePerChannelAndStamp(From(r, from).PlayedAlone()), kLast);
+    };
+    for (const float played : {0.0f, 1.0f, 4.0f}) {
+      SCOPED_TRACE(name + " at speed " + std::to_string(played));
+      speed = played;
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass(0), kReading), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass(0)), kReading), "");
+    }
+    speed = 0;
+    for (const uint64_t seek : {kBurst - 10, kBurst, kBurst + 1, kRun + 1, kLast}) {
+      SCOPED_TRACE(name + ", a paused seek to " + std::to_string(seek));
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceFrom(name + ".nev", seek), true), pass(seek), kReading), "");
+    }
+    {
+      SCOPED_TRACE(name + ", a seek to the burst while playing");
+      speed = 1;
+      Control(8, 1);
+      Open(name + ".nev");
+      Control(1, 0);
+      ASSERT_FALSE(client.CollectUntil([](const Packet& p) { return IsComment(p) && p.header.time > 0; }).empty())
+          << program->Output();
+      Control(2, kBurst);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
+      const auto played = UntilReport(1, 2, 60000);
+      ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+      EXPECT_EQ(FirstDifference(EventsOf(played, true), pass(kBurst), kReading), "");
+    }
+    {
+      SCOPED_TRACE(name + ", a step into the burst and a play on");
+      speed = 0;
+      Control(8, 1);
+      Open(name + ".nev");
+      Control(2, kBurst - 2);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(7, 4);
+      auto played = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+      for (const Event& e : EventsOf(played, true)) EXPECT_LT(e.time, kBurst + 2) << e << " in the step";
+      Control(1, 0);
+      const auto rest = UntilReport(1, 2, 60000);
+      ASSERT_FALSE(rest.empty()) << "it never played to its end\n" << program->Output();
+      played.insert(played.end(), rest.begin(), rest.end());
+      EXPECT_EQ(FirstDifference(EventsOf(played, true), pass(kBurst - 2), kReading), "");
+    }
+  }
 }
 
 }  // namespace recordedevents
