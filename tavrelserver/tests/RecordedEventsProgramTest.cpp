@@ -1233,8 +1233,9 @@ class ManySpikesAtOneStamp : public RecordedEvents {
 // channel), a comment ahead of them and an event of each kind behind them: the event goes out
 // once a pass with the range's last time, and so does each channel's first spike of the stamp;
 // played once, looping, after a paused seek to that stamp, over a range of that one sample
-// looping, and in a step that ends there, at real time, faster and as fast as it goes, from
-// files of both kinds of time stamp.
+// looping, in a step that ends there and in one that goes round, at real time, faster and as
+// fast as it goes, from files of both kinds of time stamp. With the set's continuous data (the
+// file's spikes skipped), the event goes out once a pass too.
 TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAPass) {
   constexpr uint64_t kLast = 11999;
   struct Case {
@@ -1260,6 +1261,9 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAP
     AddSpikesAt(r, kLast, c.spikes);
     r.events.push_back(c.behind);
     const std::string name = "last" + std::to_string(file++);
+    // The set with its continuous data, whose spikes the detector finds in the samples (the
+    // reader skips those of the file), and its event file alone.
+    Record(r, c.version, folder + "/" + name + "set");
     Record(r, c.version, folder + "/" + name);
     ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
     const auto pass = [&](uint64_t from) {
@@ -1286,6 +1290,10 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAP
                 }),
                 "")
           << "the last sample looped";
+      const std::vector<Event> withData = OverTheRecords(r.Played(), kLast);
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + "set.ns5")), withData), "") << "with continuous data";
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + "set.ns5")), Twice(withData)), "")
+          << "with continuous data";
       // Played once, a step from just before the last sample up to it, or past it, ends there.
       for (const uint64_t length : {4, 10}) {
         Control(8, 1);
