@@ -1433,22 +1433,21 @@ TEST_F(RecordedEvents, EveryPassOfALoopRoundAShortRangePlaysASpikeOfEachChannelT
       auto passes = PassesOf(played, AtEveryOtherComment("pass"));
       passes.pop_back();  // begun only
       EXPECT_EQ(passes.size(), size_t(kPasses));
-      EXPECT_EQ(FirstPassDifference(passes,
-                                    [&](const std::vector<Packet>& pass) -> std::string {
-                                      std::vector<std::pair<uint64_t, uint32_t>> sent, due;
-                                      for (const Event& e : EventsOf(pass, true))
-                                        if (e.kind == Event::kSpike) sent.emplace_back(e.time, e.value);
-                                      const uint64_t at = sent.empty() ? kFrom : sent.front().first;
-                                      if (spikes == kOneOnEach) due = {{kFrom, 1}, {end, 2}};
-                                      for (uint32_t c = 1; spikes != kOneOnEach && c <= kSpikeChannels; ++c)
-                                        if (spikes == kEveryChannelOnBoth || c == 1)
-                                          due.emplace_back(length < 12 && (at == kFrom || at == end) ? at : kFrom, c);
-                                      if (sent == due) return "";
-                                      std::ostringstream text;
-                                      for (const auto& [time, channel] : sent) text << channel << "@" << time << " ";
-                                      return "spikes " + text.str();
-                                    }),
-                "");
+      // Of channels with a spike on both samples, a range shorter than two ticks may play the
+      // last sample's in a pass.
+      const auto difference = [&](const std::vector<Packet>& pass) -> std::string {
+        const auto sent = SpikesOf(pass);
+        const uint64_t at = length < 12 && !sent.empty() && sent.front().first == end ? end : kFrom;
+        std::vector<std::pair<uint64_t, uint32_t>> due;
+        if (spikes == kOneOnEach) due = {{kFrom, 1}, {end, 2}};
+        for (uint32_t c = 1; spikes != kOneOnEach && c <= (spikes == kOneChannelOnBoth ? 1u : kSpikeChannels); ++c)
+          due.emplace_back(at, c);
+        if (sent == due) return "";
+        std::ostringstream text;
+        for (const auto& [time, channel] : sent) text << channel << "@" << time << " ";
+        return "spikes " + text.str();
+      };
+      EXPECT_EQ(FirstPassDifference(passes, difference), "");
     }
   }
 }
