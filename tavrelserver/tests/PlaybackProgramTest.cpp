@@ -724,17 +724,17 @@ TEST_F(PlaybackProgram, TheFirstSetAfterTheStartDeliversItsSpikeAtZeroAndNoStray
 // go backwards (its last lies before its first) and one without events. Played once, it ends
 // at once with the pause report, and sends nothing of the file.
 TEST_F(PlaybackProgram, AnEventFileAloneWithNothingToPlaySaysWhy) {
-  tavreltest::WriteNev(folder + "/backwards.nev", {1},
-                       {tavreltest::NevComment(6000, "c"), tavreltest::NevComment(5000, "b"),
-                        tavreltest::NevComment(4000, "a")});
+  tavreltest::WriteNev(
+      folder + "/backwards.nev", {1},
+      {tavreltest::NevComment(6000, "c"), tavreltest::NevComment(5000, "b"), tavreltest::NevComment(4000, "a")});
   tavreltest::WriteNev(folder + "/empty.nev", {1}, {});
   struct Case {
     const char* name;
     const char* why;
   };
   Control(8, 1);  // play once
-  for (const Case& c : {Case{"backwards.nev", "its last time stamp lies before its first"},
-                        Case{"empty.nev", "it holds no events"}}) {
+  for (const Case& c :
+       {Case{"backwards.nev", "its last time stamp lies before its first"}, Case{"empty.nev", "it holds no events"}}) {
     SCOPED_TRACE(c.name);
     Open(c.name);
     EXPECT_TRUE(program->WaitForOutput(std::string("Event file: ") + c.why + ", so it has nothing to play"))

@@ -1132,7 +1132,6 @@ TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
   }
 }
 
-
 // ---- Many spikes at one time stamp --------------------------------------------------------
 
 // `count` spikes at `t`, of `channels` channels from `first` in turn (channels 1 to 16).
@@ -1180,7 +1179,8 @@ std::vector<std::vector<Packet>> PassesOf(const std::vector<Packet>& packets,
 
 // A pass begins with the first of the two records of a comment of that text.
 std::function<bool(const Packet&)> AtEveryOtherComment(const std::string& text) {
-  return [text, seen = 0](const Packet& p) mutable { return IsComment(p) && CommentText(p) == text && seen++ % 2 == 0; };
+  return
+      [text, seen = 0](const Packet& p) mutable { return IsComment(p) && CommentText(p) == text && seen++ % 2 == 0; };
 }
 
 // The first pass that `difference` finds differs from what it should be, and how; or nothing.
@@ -1282,12 +1282,13 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAP
           << "after a paused seek to the last sample";
       const auto passes = LoopOneSample(name + ".nev", kLast, 12, "ahead");
       EXPECT_EQ(passes.size(), 12u);
-      EXPECT_EQ(FirstPassDifference(passes, [&](const std::vector<Packet>& played) {
-                  std::string difference = FirstDifference(EventsOf(played), lastSample);
-                  for (const Event& e : EventsOf(played, true))
-                    if (e.time != kLast) difference += " a spike at " + std::to_string(e.time);
-                  return difference;
-                }),
+      EXPECT_EQ(FirstPassDifference(passes,
+                                    [&](const std::vector<Packet>& played) {
+                                      std::string difference = FirstDifference(EventsOf(played), lastSample);
+                                      for (const Event& e : EventsOf(played, true))
+                                        if (e.time != kLast) difference += " a spike at " + std::to_string(e.time);
+                                      return difference;
+                                    }),
                 "")
           << "the last sample looped";
       const std::vector<Event> withData = OverTheRecords(r.Played(), kLast);
@@ -1464,7 +1465,8 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindSpikesOfMoreChannelsThanOneSamplesRead
   const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
   std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "start")};
   for (int record = 0; record < 2; ++record) packets.push_back(tavreltest::NevComment(kLast, "ahead"));
-  for (uint32_t k = 0; k < kChannels + 16u; ++k) packets.push_back({kLast, uint16_t(1 + k % kChannels), 1, 0, waveform});
+  for (uint32_t k = 0; k < kChannels + 16u; ++k)
+    packets.push_back({kLast, uint16_t(1 + k % kChannels), 1, 0, waveform});
   packets.push_back(tavreltest::NevComment(kLast, "behind"));
   tavreltest::WriteNev(folder + "/lanes.nev", channels, packets);
   // The comments and the spikes (by channel) that went out, in their order, each with its time.
@@ -1488,29 +1490,30 @@ TEST_F(ManySpikesAtOneStamp, AnEventBehindSpikesOfMoreChannelsThanOneSamplesRead
   EXPECT_EQ(sent(PlayOnceFrom("lanes.nev", kLast - kFirst)), lastSample) << "after a paused seek to the last sample";
   const auto passes = LoopOneSample("lanes.nev", kLast - kFirst, 12, "ahead");
   EXPECT_EQ(passes.size(), 12u);
-  EXPECT_EQ(FirstPassDifference(passes,
-                                [&](const std::vector<Packet>& pass) -> std::string {
-                                  std::vector<std::string> comments;
-                                  for (const std::string& e : sent(pass))
-                                    if (e[0] < '0' || e[0] > '9') comments.push_back(e);
-                                  if (comments == std::vector<std::string>{"ahead" + last, "ahead" + last,
-                                                                           "behind" + last})
-                                    return "";
-                                  return std::to_string(comments.size()) + " comments";
-                                }),
-            "")
+  EXPECT_EQ(
+      FirstPassDifference(passes,
+                          [&](const std::vector<Packet>& pass) -> std::string {
+                            std::vector<std::string> comments;
+                            for (const std::string& e : sent(pass))
+                              if (e[0] < '0' || e[0] > '9') comments.push_back(e);
+                            if (comments == std::vector<std::string>{"ahead" + last, "ahead" + last, "behind" + last})
+                              return "";
+                            return std::to_string(comments.size()) + " comments";
+                          }),
+      "")
       << "the last sample looped";
 }
 
 // A recording of every kind of event behind thousands of spikes of one time stamp, at the first
 // sample, inside the range, at four consecutive stamps and at the last sample (a comment, a
 // video synchronisation, a tracking packet, a word, a byte and the kinds the player skips, or
-// a word, a comment and a byte, each stamp's spikes of four channels of its own): the reader goes through the spikes a sample's read at a time,
-// so each event goes out once a pass in the file's order, at its time or the few samples
-// after it that reading takes (at its time at the range's end), and each channel's first spike
-// of the stamp with it. Played once and looping at each speed; after a paused seek before,
-// at, inside and after a burst and at the last sample; after a seek made while playing; and
-// split between a step that ends inside a burst and a play on from there.
+// a word, a comment and a byte, each stamp's spikes of four channels of its own): the reader
+// goes through the spikes a sample's read at a time, so each event goes out once a pass in the
+// file's order, at its time or the few samples after it that reading takes (at its time at
+// the range's end), and each channel's first spike of the stamp with it. Played once and
+// looping at each speed; after a paused seek before, at, inside and after a burst and at the
+// last sample; after a seek made while playing; and split between a step that ends inside a
+// burst and a play on from there.
 TEST_F(ManySpikesAtOneStamp, EveryKindBehindThemGoesOutOncePerPassInTheFilesOrder) {
   constexpr uint64_t kLast = 11999, kBurst = 5000, kRun = 8000;
   constexpr uint32_t kSpikes = 3000;
@@ -1522,13 +1525,27 @@ TEST_F(ManySpikesAtOneStamp, EveryKindBehindThemGoesOutOncePerPassInTheFilesOrde
     AddSpikesAt(r, t, spikes, first, channels);
     for (const char kind : kinds) {
       switch (kind) {
-        case 'w': r.events.push_back({Event::kDigital, t, word++, ""}); break;
-        case 'b': r.events.push_back({Event::kSerial, t, byte++, ""}); break;
-        case 's': r.events.push_back({Event::kSynch, t, frame++, ""}); break;
-        case 't': r.events.push_back({Event::kTracking, t, node++, ""}); break;
-        case 'x': r.events.push_back({Event::kButton, t, other++, ""}); break;
-        case 'l': r.events.push_back({Event::kLog, t, other++, ""}); break;
-        default: r.events.push_back({Event::kComment, t, 0, "comment " + std::to_string(comment++)}); break;
+        case 'w':
+          r.events.push_back({Event::kDigital, t, word++, ""});
+          break;
+        case 'b':
+          r.events.push_back({Event::kSerial, t, byte++, ""});
+          break;
+        case 's':
+          r.events.push_back({Event::kSynch, t, frame++, ""});
+          break;
+        case 't':
+          r.events.push_back({Event::kTracking, t, node++, ""});
+          break;
+        case 'x':
+          r.events.push_back({Event::kButton, t, other++, ""});
+          break;
+        case 'l':
+          r.events.push_back({Event::kLog, t, other++, ""});
+          break;
+        default:
+          r.events.push_back({Event::kComment, t, 0, "comment " + std::to_string(comment++)});
+          break;
       }
     }
   };

@@ -552,8 +552,10 @@ void Refill(uint64_t now) {
         if (added == Added::kQueued) --budget.queued;
       }
     }
-    if (added != Added::kDropped) EndDroppedRun();
-    else if (m_runFrom == UINT64_MAX) m_runFrom = m_nextPacket;
+    if (added != Added::kDropped)
+      EndDroppedRun();
+    else if (m_runFrom == UINT64_MAX)
+      m_runFrom = m_nextPacket;
     if (m_nextPacket == m_marks.markedTo && !NevWordScanRunning()) m_marks.Take(raw, m_layout.timeBytes);
     ++m_nextPacket;
   }
