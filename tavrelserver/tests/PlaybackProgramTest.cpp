@@ -720,6 +720,33 @@ TEST_F(PlaybackProgram, TheFirstSetAfterTheStartDeliversItsSpikeAtZeroAndNoStray
   }
 }
 
+// An event file alone with nothing to play says why as it is opened: one whose time stamps all
+// go backwards (its last lies before its first) and one without events. Played once, it ends
+// at once with the pause report, and sends nothing of the file.
+TEST_F(PlaybackProgram, AnEventFileAloneWithNothingToPlaySaysWhy) {
+  tavreltest::WriteNev(
+      folder + "/backwards.nev", {1},
+      {tavreltest::NevComment(6000, "c"), tavreltest::NevComment(5000, "b"), tavreltest::NevComment(4000, "a")});
+  tavreltest::WriteNev(folder + "/empty.nev", {1}, {});
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  Control(8, 1);  // play once
+  for (const Case& c :
+       {Case{"backwards.nev", "its last time stamp lies before its first"}, Case{"empty.nev", "it holds no events"}}) {
+    SCOPED_TRACE(c.name);
+    Open(c.name);
+    EXPECT_TRUE(program->WaitForOutput(std::string("Event file: ") + c.why + ", so it has nothing to play"))
+        << program->Output();
+    Control(1, 0);
+    const auto played = UntilReport(1, 2);
+    ASSERT_FALSE(played.empty()) << program->Output();
+    for (const Packet& p : played)
+      EXPECT_FALSE(p.header.chid == qzCHID_CONFIG && p.header.type == qzTYPE_COMMENT_REPORT) << "a comment";
+  }
+}
+
 // The processor time of a process, all its threads, and the read calls it made so far;
 // `known` when both could be had.
 struct ProcessWork {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -211,11 +212,16 @@ std::vector<Event> OverTheRecords(const std::vector<Event>& played, uint64_t las
   return spread;
 }
 
-// Where two runs of events first differ, or nothing when they are the same.
-std::string FirstDifference(const std::vector<Event>& got, const std::vector<Event>& want) {
+// Where two runs of events first differ, or nothing when they are the same; with `late`, an
+// event may also come up to that many samples after the time due.
+std::string FirstDifference(const std::vector<Event>& got, const std::vector<Event>& want, uint64_t late = 0) {
+  const auto same = [late](Event got, const Event& want) {
+    if (got.time >= want.time && got.time <= want.time + late) got.time = want.time;
+    return got == want;
+  };
   std::ostringstream difference;
   for (size_t k = 0; k < std::max(got.size(), want.size()); ++k) {
-    if (k < got.size() && k < want.size() && got[k] == want[k]) continue;
+    if (k < got.size() && k < want.size() && same(got[k], want[k])) continue;
     difference << "event " << k << ": ";
     if (k < got.size())
       difference << got[k];
@@ -1123,6 +1129,481 @@ TEST_F(RecordedEvents, EveryPassOfALoopStartsTheDigitalInputAsTheFirstDid) {
     std::vector<InputEvent> twice = pass;
     twice.insert(twice.end(), pass.begin(), pass.end());
     EXPECT_EQ(InputEventsOf(PlayTwiceRoundSent(name + ".ns5", c.from, c.mode)), twice);
+  }
+}
+
+// ---- Many spikes at one time stamp --------------------------------------------------------
+
+// `count` spikes at `t`, of `channels` channels from `first` in turn (channels 1 to 16).
+void AddSpikesAt(Recording& r, uint64_t t, uint32_t count, uint32_t first = 1, uint32_t channels = kSpikeChannels) {
+  for (uint32_t k = 0; k < count; ++k) r.events.push_back({Event::kSpike, t, first + k % channels, ""});
+}
+
+// The recording from `time` on.
+Recording From(const Recording& r, uint64_t time) {
+  Recording rest{r.samples, {}, {}};
+  std::copy_if(r.spikes.begin(), r.spikes.end(), std::back_inserter(rest.spikes),
+               [&](const Spike& s) { return s.time >= time; });
+  std::copy_if(r.events.begin(), r.events.end(), std::back_inserter(rest.events),
+               [&](const Event& e) { return e.time >= time; });
+  return rest;
+}
+
+// What plays of the spikes of an event file alone: the detection takes one spike of a channel
+// at a time stamp, the first in the file; the others are dropped.
+std::vector<Event> OnePerChannelAndStamp(const std::vector<Event>& played) {
+  std::vector<std::pair<uint64_t, uint32_t>> taken;
+  std::vector<Event> kept;
+  for (const Event& e : played) {
+    if (e.kind == Event::kSpike) {
+      const std::pair<uint64_t, uint32_t> spike{e.time, e.value};
+      if (std::find(taken.begin(), taken.end(), spike) != taken.end()) continue;
+      taken.push_back(spike);
+    }
+    kept.push_back(e);
+  }
+  return kept;
+}
+
+// The packets in passes: each begins with a packet `starts` matches; those before the first
+// are left out.
+std::vector<std::vector<Packet>> PassesOf(const std::vector<Packet>& packets,
+                                          const std::function<bool(const Packet&)>& starts) {
+  std::vector<std::vector<Packet>> passes;
+  for (const Packet& p : packets) {
+    if (starts(p)) passes.emplace_back();
+    if (!passes.empty()) passes.back().push_back(p);
+  }
+  return passes;
+}
+
+// A pass begins with the first of the two records of a comment of that text.
+std::function<bool(const Packet&)> AtEveryOtherComment(const std::string& text) {
+  return
+      [text, seen = 0](const Packet& p) mutable { return IsComment(p) && CommentText(p) == text && seen++ % 2 == 0; };
+}
+
+// The first pass that `difference` finds differs from what it should be, and how; or nothing.
+std::string FirstPassDifference(const std::vector<std::vector<Packet>>& passes,
+                                const std::function<std::string(const std::vector<Packet>&)>& difference) {
+  for (size_t k = 0; k < passes.size(); ++k)
+    if (const std::string found = difference(passes[k]); !found.empty())
+      return "pass " + std::to_string(k + 1) + ": " + found;
+  return "";
+}
+
+class ManySpikesAtOneStamp : public RecordedEvents {
+ protected:
+  // Loops the range of the one sample `at` of the set until `passes` whole passes have gone
+  // out, each begun by the comment `marker` at that sample, its digital input in `mode`: the
+  // packets of the whole passes.
+  std::vector<std::vector<Packet>> LoopOneSample(const std::string& name, uint64_t at, int passes,
+                                                 const std::string& marker, uint32_t mode = kInputChanges) {
+    Control(8, 0);
+    Open(name);
+    if (mode != kInputChanges) SetInputMode(mode);
+    SetRange(at, at);
+    EXPECT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+    Control(1, 0);
+    int markers = 0;
+    const auto played = client.CollectUntil(
+        [&](const Packet& p) { return IsComment(p) && CommentText(p) == marker && ++markers == 2 * passes + 1; },
+        120000);
+    Control(1, 1);  // paused
+    EXPECT_FALSE(played.empty()) << "it never went round " << passes << " times\n" << program->Output();
+    auto whole = PassesOf(played, AtEveryOtherComment(marker));
+    if (!whole.empty()) whole.pop_back();  // begun only
+    return whole;
+  }
+  // Plays the set once from a paused seek to `time`: the packets after the seek's report.
+  std::vector<Packet> PlayOnceFrom(const std::string& name, uint64_t time) {
+    Control(8, 1);
+    Open(name);
+    Control(2, time);
+    EXPECT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+    Control(1, 0);
+    const auto played = UntilReport(1, 2, 60000);
+    EXPECT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+    return played;
+  }
+};
+
+// An event file alone whose last time stamp holds more spikes than the player reads for one
+// sample (272 to 70,000 of 16 channels, most of them beyond what the detection takes: one a
+// channel), a comment ahead of them and an event of each kind behind them: the event goes out
+// once a pass with the range's last time, and so does each channel's first spike of the stamp;
+// played once, looping, after a paused seek to that stamp, over a range of that one sample
+// looping, in a step that ends there and in one that goes round, at real time, faster and as
+// fast as it goes, from files of both kinds of time stamp. With the set's continuous data (the
+// file's spikes skipped), the event goes out once a pass too.
+TEST_F(ManySpikesAtOneStamp, AnEventBehindThemAtTheRangesLastSampleGoesOutOnceAPass) {
+  constexpr uint64_t kLast = 11999;
+  struct Case {
+    Event behind;
+    uint32_t spikes;
+    FileVersion version;
+    std::vector<float> speeds = {0.0f};
+  };
+  const Event comment{Event::kComment, kLast, 0, "behind"}, synch{Event::kSynch, kLast, 7, ""},
+      tracking{Event::kTracking, kLast, 3, ""}, word{Event::kDigital, kLast, 0x3C3C, ""},
+      byte{Event::kSerial, kLast, 'q', ""};
+  const Case cases[] = {{comment, 272, FileVersion::V23, {0.0f, 1.0f, 4.0f}},
+                        {synch, 600, FileVersion::V30},
+                        {tracking, 3000, FileVersion::V23},
+                        {word, 3000, FileVersion::V30, {0.0f, 1.0f}},
+                        {byte, 600, FileVersion::V23},
+                        {comment, 70000, FileVersion::V30}};
+  int file = 0;
+  for (const Case& c : cases) {
+    Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}, {Event::kDigital, 0, 0x0F0F, ""}}};
+    AddSpikesAt(r, 3000, kSpikeChannels);
+    r.events.push_back({Event::kComment, kLast, 0, "ahead"});
+    AddSpikesAt(r, kLast, c.spikes);
+    r.events.push_back(c.behind);
+    const std::string name = "last" + std::to_string(file++);
+    // The set with its continuous data, whose spikes the detector finds in the samples (the
+    // reader skips those of the file), and its event file alone.
+    Record(r, c.version, folder + "/" + name + "set");
+    Record(r, c.version, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto pass = [&](uint64_t from) {
+      return OverTheRecords(OnePerChannelAndStamp(From(r, from).PlayedAlone()), kLast);
+    };
+    std::vector<Event> lastSample;  // what a pass of the last sample alone plays, spikes aside
+    for (const Event& e : pass(kLast))
+      if (e.kind != Event::kSpike) lastSample.push_back(e);
+    for (const float played : c.speeds) {
+      SCOPED_TRACE(::testing::Message() << name << ": " << c.behind << " behind " << c.spikes << " spikes, speed "
+                                        << played);
+      speed = played;
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass(0)), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass(0))), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceFrom(name + ".nev", kLast), true), pass(kLast)), "")
+          << "after a paused seek to the last sample";
+      const auto passes = LoopOneSample(name + ".nev", kLast, 12, "ahead");
+      EXPECT_EQ(passes.size(), 12u);
+      EXPECT_EQ(FirstPassDifference(passes,
+                                    [&](const std::vector<Packet>& played) {
+                                      std::string difference = FirstDifference(EventsOf(played), lastSample);
+                                      for (const Event& e : EventsOf(played, true))
+                                        if (e.time != kLast) difference += " a spike at " + std::to_string(e.time);
+                                      return difference;
+                                    }),
+                "")
+          << "the last sample looped";
+      const std::vector<Event> withData = OverTheRecords(r.Played(), kLast);
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + "set.ns5")), withData), "") << "with continuous data";
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + "set.ns5")), Twice(withData)), "")
+          << "with continuous data";
+      // Played once, a step from just before the last sample up to it, or past it, ends there.
+      for (const uint64_t length : {4, 10}) {
+        Control(8, 1);
+        Open(name + ".nev");
+        Control(2, kLast - 3);
+        ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+        Control(7, length);
+        const auto stepped = UntilReport(7, 2, 60000);
+        ASSERT_FALSE(stepped.empty()) << "the step never ended\n" << program->Output();
+        EXPECT_EQ(FirstDifference(EventsOf(stepped, true), pass(kLast - 3)), "")
+            << "a step of " << length << " from three samples before the last";
+      }
+      // Looping, a step from there goes round and on to the fourth sample of the next pass.
+      Control(8, 0);
+      Open(name + ".nev");
+      Control(2, kLast - 3);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(7, 8);
+      const auto round = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(round.empty()) << "the step never ended\n" << program->Output();
+      std::vector<Event> due = pass(kLast - 3);
+      for (const Event& e : pass(0))
+        if (e.time < 4) due.push_back(e);
+      EXPECT_EQ(FirstDifference(EventsOf(round, true), due), "") << "a step round the loop";
+    }
+  }
+}
+
+// A digital word behind 3,000 spikes at the range's last time stamp is a word of the input in
+// every mode once a pass: played once, after a paused seek to that stamp, and over a range of
+// that one sample looping (each pass starts from the word the file holds there).
+TEST_F(ManySpikesAtOneStamp, AWordBehindThemAtTheRangesLastSamplePlaysOnceAPassInEveryInputMode) {
+  constexpr uint64_t kLast = 11999;
+  Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}, {Event::kDigital, 0, 0x0FF0, ""}}};
+  r.events.push_back({Event::kComment, kLast, 0, "ahead"});
+  AddSpikesAt(r, kLast, 3000);
+  r.events.push_back({Event::kDigital, kLast, 0x3C3C, ""});
+  Record(r, FileVersion::V30, folder + "/word");
+  ASSERT_EQ(unlink((folder + "/word.ns5").c_str()), 0);
+  for (const uint32_t mode : kInputModes) {
+    SCOPED_TRACE("input mode 0x" + Hex(mode));
+    speed = 0;
+    Control(8, 1);
+    Open("word.nev");
+    SetInputMode(mode);
+    Control(1, 0);
+    const auto once = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(once.empty()) << "it never played to its end\n" << program->Output();
+    EXPECT_EQ(InputEventsOf(once), InputEventsFor(r.events, 0, mode));
+    Control(2, kLast);
+    ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+    Control(1, 0);
+    const auto sought = UntilReport(1, 2, 60000);
+    ASSERT_FALSE(sought.empty()) << "it never played to its end\n" << program->Output();
+    EXPECT_EQ(InputEventsOf(sought), InputEventsFor(r.events, kLast, mode)) << "after a paused seek";
+    const auto passes = LoopOneSample("word.nev", kLast, 8, "ahead", mode);
+    EXPECT_EQ(passes.size(), 8u);
+    EXPECT_EQ(FirstPassDifference(passes,
+                                  [&](const std::vector<Packet>& played) {
+                                    return InputEventsOf(played) == InputEventsFor(r.events, kLast, mode)
+                                               ? ""
+                                               : std::to_string(InputEventsOf(played).size()) + " input events";
+                                  }),
+              "")
+        << "the last sample looped";
+  }
+}
+
+// An event file alone with 20,000 or 100,000 spikes of 16 channels at one time stamp, and a
+// spike of each channel 100 samples later: each channel's first spike of the stamp plays with
+// the stamp's time, and its spike 100 samples later with that time; the spikes beyond are
+// dropped, as the program says, and none of them plays again later. After a paused seek to
+// that stamp, played straight and looping.
+TEST_F(ManySpikesAtOneStamp, TheSpikesBeyondWhatTheDetectionTakesAreDroppedNeverPlayedAgainLater) {
+  constexpr uint64_t kLast = 11999, kStamp = 6000;
+  for (const uint32_t spikes : {20000u, 100000u}) {
+    SCOPED_TRACE(std::to_string(spikes) + " spikes at one stamp");
+    Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}}};
+    AddSpikesAt(r, kStamp, spikes);
+    AddSpikesAt(r, kStamp + 100, kSpikeChannels);
+    r.events.push_back({Event::kComment, kStamp + 200, 0, "after"});
+    const std::string name = "crowd" + std::to_string(spikes);
+    Record(r, FileVersion::V23, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto pass = [&](uint64_t from) {
+      return OverTheRecords(OnePerChannelAndStamp(From(r, from).PlayedAlone()), kLast);
+    };
+    speed = 0;
+    EXPECT_EQ(FirstDifference(EventsOf(PlayOnceFrom(name + ".nev", kStamp), true), pass(kStamp)), "")
+        << "after a paused seek to the stamp";
+    EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass(0)), "");
+    EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass(0))), "");
+  }
+  EXPECT_NE(program->Output().find("more spikes of a channel at one time than the detection takes are dropped"),
+            std::string::npos)
+      << program->Output();
+}
+
+// A loop round a range of 6 to 13 samples with spikes on its first and last samples: of one
+// channel on both, of every channel on both, or of one channel on the first and another on the
+// last. The detection takes a spike of a channel from each six records and ends its refractory
+// time as the clock goes back: every pass plays a spike of each channel that has one in it.
+// Where the two of a channel lie a tick or less apart (a range shorter than 12 samples), that
+// is the one or the other; in a longer range, the first (the last follows it within the
+// refractory time); two channels play each its own.
+TEST_F(RecordedEvents, EveryPassOfALoopRoundAShortRangePlaysASpikeOfEachChannelThatHasOne) {
+  constexpr uint64_t kLast = 11999, kFrom = 6000;
+  constexpr int kPasses = 100;
+  enum Spikes { kOneChannelOnBoth, kEveryChannelOnBoth, kOneOnEach };
+  for (const uint64_t length : {6u, 7u, 8u, 13u}) {
+    for (const Spikes spikes : {kOneChannelOnBoth, kEveryChannelOnBoth, kOneOnEach}) {
+      const uint64_t end = kFrom + length - 1;
+      Recording r{kLast + 1, {}, {{Event::kComment, 0, 0, "start"}, {Event::kComment, kFrom, 0, "pass"}}};
+      if (spikes == kEveryChannelOnBoth) {
+        AddSpikesAt(r, kFrom, kSpikeChannels);
+        AddSpikesAt(r, end, kSpikeChannels);
+      } else {
+        r.events.push_back({Event::kSpike, kFrom, 1, ""});
+        r.events.push_back({Event::kSpike, end, spikes == kOneOnEach ? 2u : 1u, ""});
+      }
+      const std::string name = "short" + std::to_string(length) + "_" + std::to_string(spikes);
+      SCOPED_TRACE(name);
+      Record(r, FileVersion::V23, folder + "/" + name);
+      ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+      speed = 0;
+      Control(8, 0);
+      Open(name + ".nev");
+      SetRange(kFrom, end);
+      ASSERT_FALSE(UntilReport(3, 3).empty()) << program->Output();
+      Control(1, 0);
+      int markers = 0;
+      const auto played = client.CollectUntil(
+          [&](const Packet& p) { return IsComment(p) && CommentText(p) == "pass" && ++markers == 2 * kPasses + 1; },
+          120000);
+      Control(1, 1);  // paused
+      ASSERT_FALSE(played.empty()) << "it never went round " << kPasses << " times\n" << program->Output();
+      auto passes = PassesOf(played, AtEveryOtherComment("pass"));
+      passes.pop_back();  // begun only
+      EXPECT_EQ(passes.size(), size_t(kPasses));
+      // Of channels with a spike on both samples, a range shorter than two ticks may play the
+      // last sample's in a pass.
+      const auto difference = [&](const std::vector<Packet>& pass) -> std::string {
+        const auto sent = SpikesOf(pass);
+        const uint64_t at = length < 12 && !sent.empty() && sent.front().first == end ? end : kFrom;
+        std::vector<std::pair<uint64_t, uint32_t>> due;
+        if (spikes == kOneOnEach) due = {{kFrom, 1}, {end, 2}};
+        for (uint32_t c = 1; spikes != kOneOnEach && c <= (spikes == kOneChannelOnBoth ? 1u : kSpikeChannels); ++c)
+          due.emplace_back(at, c);
+        if (sent == due) return "";
+        std::ostringstream text;
+        for (const auto& [time, channel] : sent) text << channel << "@" << time << " ";
+        return "spikes " + text.str();
+      };
+      EXPECT_EQ(FirstPassDifference(passes, difference), "");
+    }
+  }
+}
+
+// An event file alone whose last time stamp holds a spike of each of 256 channels, 16 more
+// and a comment behind them: more spikes the detection takes than the player queues for one
+// sample. Each channel's spike and the comment go out once a pass: played once, after a paused
+// seek to that stamp, and over that one sample looping.
+TEST_F(ManySpikesAtOneStamp, AnEventBehindSpikesOfMoreChannelsThanOneSamplesReadGoesOutOnceAPass) {
+  constexpr uint32_t kFirst = 4000, kLast = 6000;
+  constexpr uint16_t kChannels = 256;
+  std::vector<uint16_t> channels;
+  for (uint16_t c = 1; c <= kChannels; ++c) channels.push_back(c);
+  const std::vector<int16_t> waveform(tavreltest::kNevSpikeSamples, -100);
+  std::vector<tavreltest::NevPacketSpec> packets = {tavreltest::NevComment(kFirst, "start")};
+  for (int record = 0; record < 2; ++record) packets.push_back(tavreltest::NevComment(kLast, "ahead"));
+  for (uint32_t k = 0; k < kChannels + 16u; ++k)
+    packets.push_back({kLast, uint16_t(1 + k % kChannels), 1, 0, waveform});
+  packets.push_back(tavreltest::NevComment(kLast, "behind"));
+  tavreltest::WriteNev(folder + "/lanes.nev", channels, packets);
+  // The comments and the spikes (by channel) that went out, in their order, each with its time.
+  const auto sent = [](const std::vector<Packet>& packets) {
+    std::vector<std::string> events;
+    for (const Packet& p : packets) {
+      if (IsComment(p)) events.push_back(CommentText(p) + "@" + std::to_string(p.header.time));
+      if (p.header.chid >= 1 && p.header.chid <= kChannels)
+        events.push_back(std::to_string(p.header.chid) + "@" + std::to_string(p.header.time));
+    }
+    return events;
+  };
+  const std::string last = "@" + std::to_string(kLast - kFirst);
+  std::vector<std::string> lastSample = {"ahead" + last, "ahead" + last};
+  for (uint16_t c = 1; c <= kChannels; ++c) lastSample.push_back(std::to_string(c) + last);
+  lastSample.push_back("behind" + last);
+  std::vector<std::string> whole = {"start@0"};
+  whole.insert(whole.end(), lastSample.begin(), lastSample.end());
+  speed = 0;
+  EXPECT_EQ(sent(PlayOnceSent("lanes.nev")), whole);
+  EXPECT_EQ(sent(PlayOnceFrom("lanes.nev", kLast - kFirst)), lastSample) << "after a paused seek to the last sample";
+  const auto passes = LoopOneSample("lanes.nev", kLast - kFirst, 12, "ahead");
+  EXPECT_EQ(passes.size(), 12u);
+  EXPECT_EQ(
+      FirstPassDifference(passes,
+                          [&](const std::vector<Packet>& pass) -> std::string {
+                            std::vector<std::string> comments;
+                            for (const std::string& e : sent(pass))
+                              if (e[0] < '0' || e[0] > '9') comments.push_back(e);
+                            if (comments == std::vector<std::string>{"ahead" + last, "ahead" + last, "behind" + last})
+                              return "";
+                            return std::to_string(comments.size()) + " comments";
+                          }),
+      "")
+      << "the last sample looped";
+}
+
+// A recording of every kind of event behind thousands of spikes of one time stamp, at the first
+// sample, inside the range, at four consecutive stamps and at the last sample (a comment, a
+// video synchronisation, a tracking packet, a word, a byte and the kinds the player skips, or
+// a word, a comment and a byte, each stamp's spikes of four channels of its own): the reader
+// goes through the spikes a sample's read at a time, so each event goes out once a pass in the
+// file's order, at its time or the few samples after it that reading takes (at its time at
+// the range's end), and each channel's first spike of the stamp with it. Played once and
+// looping at each speed; after a paused seek before, at, inside and after a burst and at the
+// last sample; after a seek made while playing; and split between a step that ends inside a
+// burst and a play on from there.
+TEST_F(ManySpikesAtOneStamp, EveryKindBehindThemGoesOutOncePerPassInTheFilesOrder) {
+  constexpr uint64_t kLast = 11999, kBurst = 5000, kRun = 8000;
+  constexpr uint32_t kSpikes = 3000;
+  constexpr uint64_t kReading = kSpikes / 1024 + 3;  // the samples reading a burst may take
+  Recording r{kLast + 1, {}, {}};
+  uint32_t word = 0x0100, byte = 'a', frame = 1, node = 1, comment = 1, other = 1;
+  const auto add = [&](uint64_t t, uint32_t spikes, const std::string& kinds, uint32_t first = 1,
+                       uint32_t channels = kSpikeChannels) {
+    AddSpikesAt(r, t, spikes, first, channels);
+    for (const char kind : kinds) {
+      switch (kind) {
+        case 'w':
+          r.events.push_back({Event::kDigital, t, word++, ""});
+          break;
+        case 'b':
+          r.events.push_back({Event::kSerial, t, byte++, ""});
+          break;
+        case 's':
+          r.events.push_back({Event::kSynch, t, frame++, ""});
+          break;
+        case 't':
+          r.events.push_back({Event::kTracking, t, node++, ""});
+          break;
+        case 'x':
+          r.events.push_back({Event::kButton, t, other++, ""});
+          break;
+        case 'l':
+          r.events.push_back({Event::kLog, t, other++, ""});
+          break;
+        default:
+          r.events.push_back({Event::kComment, t, 0, "comment " + std::to_string(comment++)});
+          break;
+      }
+    }
+  };
+  add(0, kSpikes, "cstwbxl");
+  add(kBurst, kSpikes, "cstwbxl");
+  // Each of four channels of its own: a channel's spike a sample after another of it is
+  // within its refractory time.
+  for (uint64_t t = kRun; t < kRun + 4; ++t) add(t, 600, "wcb", uint32_t(1 + 4 * (t - kRun)), 4);
+  add(kLast, kSpikes, "cstwbxl");
+  for (const FileVersion version : {FileVersion::V23, FileVersion::V30}) {
+    const std::string name = version == FileVersion::V23 ? "kinds23" : "kinds30";
+    Record(r, version, folder + "/" + name);
+    ASSERT_EQ(unlink((folder + "/" + name + ".ns5").c_str()), 0);
+    const auto pass = [&](uint64_t from) {
+      return OverTheRecords(OnePerChannelAndStamp(From(r, from).PlayedAlone()), kLast);
+    };
+    for (const float played : {0.0f, 1.0f, 4.0f}) {
+      SCOPED_TRACE(name + " at speed " + std::to_string(played));
+      speed = played;
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceSent(name + ".nev"), true), pass(0), kReading), "");
+      EXPECT_EQ(FirstDifference(EventsOf(PlayTwiceRoundSent(name + ".nev"), true), Twice(pass(0)), kReading), "");
+    }
+    speed = 0;
+    for (const uint64_t seek : {kBurst - 10, kBurst, kBurst + 1, kRun + 1, kLast}) {
+      SCOPED_TRACE(name + ", a paused seek to " + std::to_string(seek));
+      EXPECT_EQ(FirstDifference(EventsOf(PlayOnceFrom(name + ".nev", seek), true), pass(seek), kReading), "");
+    }
+    {
+      SCOPED_TRACE(name + ", a seek to the burst while playing");
+      speed = 1;
+      Control(8, 1);
+      Open(name + ".nev");
+      Control(1, 0);
+      ASSERT_FALSE(client.CollectUntil([](const Packet& p) { return IsComment(p) && p.header.time > 0; }).empty())
+          << program->Output();
+      Control(2, kBurst);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();  // what follows is of the time sought
+      const auto played = UntilReport(1, 2, 60000);
+      ASSERT_FALSE(played.empty()) << "it never played to its end\n" << program->Output();
+      EXPECT_EQ(FirstDifference(EventsOf(played, true), pass(kBurst), kReading), "");
+    }
+    {
+      SCOPED_TRACE(name + ", a step into the burst and a play on");
+      speed = 0;
+      Control(8, 1);
+      Open(name + ".nev");
+      Control(2, kBurst - 2);
+      ASSERT_FALSE(UntilReport(2, 2).empty()) << program->Output();
+      Control(7, 4);
+      auto played = UntilReport(7, 2, 60000);
+      ASSERT_FALSE(played.empty()) << "the step never ended\n" << program->Output();
+      for (const Event& e : EventsOf(played, true)) EXPECT_LT(e.time, kBurst + 2) << e << " in the step";
+      Control(1, 0);
+      const auto rest = UntilReport(1, 2, 60000);
+      ASSERT_FALSE(rest.empty()) << "it never played to its end\n" << program->Output();
+      played.insert(played.end(), rest.begin(), rest.end());
+      EXPECT_EQ(FirstDifference(EventsOf(played, true), pass(kBurst - 2), kReading), "");
+    }
   }
 }
 

@@ -361,6 +361,15 @@ bool StepOver(uint32_t output = NspLoadOutputIndex()) {
   return p.stepLeft == 0;
 }
 
+// Whether the output stage has sent the whole step: its length, and the tail records behind
+// its last sample (at the range's end: the events of that time its record could not take), up
+// to the first sample past it, which it holds. A step that reaches the end of a single play
+// ends with the stages emptied (DrainStages).
+bool StepSent() {
+  const uint32_t output = NspLoadOutputIndex();
+  return StepOver(output) && output != nspmem->ring.write && !(nspmem->records[output].sourceFlags & NSP_RECORD_TAIL);
+}
+
 void StepEnds() {
   g_playback.stepping = false;
   g_playback.paused = true;
@@ -456,7 +465,7 @@ int FileInit(const char* fileName) {
 
 void FileSample() {
   PlaybackState& p = g_playback;
-  if (StepOver()) StepEnds();
+  if (StepSent()) StepEnds();
   if (p.paused) return;
   if (!NspRingCanWrite()) {
     ++g_nRingOverruns;  // never overwrite a record the stages have not released

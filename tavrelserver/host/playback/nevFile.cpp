@@ -26,7 +26,12 @@ constexpr uint16_t kIdTracking = 0xFFFD;
 constexpr uint8_t kReasonSerial = 129;
 constexpr int kStrobedSlots = 12;
 constexpr uint32_t kSpikeWindow = 6;        // a detection tick takes the spikes of its 6 records
-constexpr uint32_t kSpikesInFlight = 16;    // per lane: spikes of records between the source and detection
+// Per lane: the spikes of the records between the source and the detection. Room for two a
+// tick over the longest distance between them (the detection lag of the longest spike
+// length): of a lane with spikes that close (a loop round a range of six samples with spikes
+// on its first and last), the detection decides which it takes by their records, not the room
+// left here.
+constexpr uint32_t kSpikesInFlight = 64;
 // Spikes of an event file alone queued in the file's order, of every lane: as many as the
 // reader reads ahead of a dense recording (a second of spikes of every channel, or a time
 // stamp of tens of thousands), so that what follows them in the file is not held up. And the
@@ -168,7 +173,6 @@ struct InputRestart {
 };
 static_assert(sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_COMMENT) && sizeof(qzPKT_TRACKING) >= sizeof(qzPKT_VIDEO_SYNCH));
 Queue<SpikeInFlight, kSpikesInFlight> m_spikesInFlight[NSP_LANES];
-uint64_t m_spikeTakenTime[NSP_LANES];  // the file time of each lane's spike the detection took last
 Queue<PacketInFlight, kPacketsInFlight> m_packetsInFlight;
 Queue<SpikePlace, kSpikePlaces> m_spikePlaces;
 uint64_t m_released = 0;  // packets and spikes released to records so far: their sequence
@@ -179,6 +183,11 @@ uint16_t m_heldLanes[NSP_LANES];
 uint32_t m_heldCount = 0;
 Queue<InputRestart, NSP_RING_RECORDS> m_restartsInFlight;  // one record each at most
 uint32_t m_spikesLost = 0;
+// The time stamp of each lane's spike the reader read last since it was positioned. The
+// detection takes one spike of a lane a time stamp: another of the same lane and time stamp is
+// dropped as it is read, so that however many share a stamp, they neither fill the spike queue
+// nor go with later records, whose time the detection would give them.
+uint64_t m_spikeReadTime[NSP_LANES];
 
 // The digital input as the file has it, marked for the packets read so far in one run from
 // the start: by the reader as it goes, or by a scan a seek beyond them makes, on the scan
@@ -410,7 +419,7 @@ void BuildTracking(const uint8_t* raw, qzPKT_TRACKING* track) {
   CopyField(track->coords, sizeof track->coords, raw, m_layout.Field(14));
 }
 
-enum class Added { kQueued, kSkipped, kFull };
+enum class Added { kQueued, kSkipped, kDropped, kFull };
 
 template <typename Packet, uint32_t N>
 Added QueuePacket(Queue<Timed<Packet>, N>& queue, uint64_t time, uint16_t flag, void (*build)(const uint8_t*, Packet*),
@@ -438,11 +447,17 @@ Added AddNevRecord(const uint8_t* raw) {
   if (id <= kIdLastSpike) {
     // With continuous data the detector finds the spikes in the samples.
     if (!g_playback.noNsx || id - 1u >= uint32_t(NSP_LANES)) return Added::kSkipped;
+    const uint16_t lane = uint16_t(id - 1);
+    if (m_spikeReadTime[lane] == time) {
+      SpikeLost();
+      return Added::kDropped;
+    }
     auto& queue = m_isSpikeData;
     if (queue.Full()) return Added::kFull;
+    m_spikeReadTime[lane] = time;
     QueuedSpike& queued = queue.Back();
     queued.order = m_nextPacket;
-    queued.lane = uint16_t(id - 1);
+    queued.lane = lane;
     queued.spike.time = time;
     queued.spike.unit = raw[m_layout.Field(6)];
     CopyField(queued.spike.waveform, sizeof queued.spike.waveform, raw, m_layout.Field(8));
@@ -485,6 +500,26 @@ bool Played(const uint8_t* raw) {
   return id <= kIdLastSpike && g_playback.noNsx && id - 1u < uint32_t(NSP_LANES);
 }
 
+// The spikes the reader dropped one after another as beyond what the detection takes (of
+// lanes it had read at that time stamp): a seek to the same packet reads the file alike up to
+// them, so from there on the reader goes past them at once. A loop over a range whose last
+// time stamp holds thousands of them reads them at its first pass only; the events behind
+// them go out at every pass. One such run is kept, of at least a read's packets.
+struct DroppedRun {
+  uint64_t seekPacket = UINT64_MAX;  // the seek it was read after
+  uint64_t from = UINT64_MAX;
+  uint64_t to = 0;
+};
+DroppedRun m_droppedRun;
+uint64_t m_runFrom = UINT64_MAX;  // the first packet of the run being read
+
+// The run being read ends before the reader's packet.
+void EndDroppedRun() {
+  if (m_runFrom != UINT64_MAX && m_nextPacket - m_runFrom >= kBufferPackets)
+    m_droppedRun = {m_seekPacket, m_runFrom, m_nextPacket};
+  m_runFrom = UINT64_MAX;
+}
+
 // Reads packets into the queues from the reader's position, for the sample of file time
 // `now`, within the budget and never past the first one whose queue is full (it is read
 // again later). A packet already due is queued like any other: what the stages could not
@@ -496,21 +531,31 @@ bool Played(const uint8_t* raw) {
 void Refill(uint64_t now) {
   Budget& budget = m_budget;
   for (; budget.Left(); --budget.reads) {
+    if (m_nextPacket == m_droppedRun.from && m_seekPacket == m_droppedRun.seekPacket) {
+      m_nextPacket = m_droppedRun.to;  // read alike before: each of them dropped
+      continue;
+    }
     const uint8_t* raw = NextPacketAt(m_nextPacket);
-    if (!raw) return;
+    if (!raw) return EndDroppedRun();
     const uint64_t time = TimeOf(raw);
     // Read again when its time draws near, whatever its kind: a stretch of what the reader
     // skips costs it no more than the second ahead it reads.
-    if (time > now && time - now > kReadAheadSamples) return;
+    if (time > now && time - now > kReadAheadSamples) return EndDroppedRun();
+    Added added = Added::kSkipped;
     if (Played(raw)) {
       if (time < m_readTime) {
         StaleDropped();
       } else {
-        if (AddNevRecord(raw) == Added::kFull) return;
+        added = AddNevRecord(raw);
+        if (added == Added::kFull) return EndDroppedRun();
         m_readTime = time;
-        --budget.queued;
+        if (added == Added::kQueued) --budget.queued;
       }
     }
+    if (added != Added::kDropped)
+      EndDroppedRun();
+    else if (m_runFrom == UINT64_MAX)
+      m_runFrom = m_nextPacket;
     if (m_nextPacket == m_marks.markedTo && !NevWordScanRunning()) m_marks.Take(raw, m_layout.timeBytes);
     ++m_nextPacket;
   }
@@ -522,6 +567,7 @@ void ClearQueues() {
   m_isSynch.Clear();
   m_isTrack.Clear();
   m_isSpikeData.Clear();
+  std::fill(std::begin(m_spikeReadTime), std::end(m_spikeReadTime), UINT64_MAX);
   m_nEventFound = 0;
 }
 
@@ -699,10 +745,25 @@ void SendInFlight(uint32_t index, Part part) {
 
 void ClearInFlight() {
   for (auto& flight : m_spikesInFlight) flight.Clear();
-  std::fill(std::begin(m_spikeTakenTime), std::end(m_spikeTakenTime), UINT64_MAX);
   m_packetsInFlight.Clear();
   m_spikePlaces.Clear();
   m_restartsInFlight.Clear();
+}
+
+// An event file alone plays from its first time stamp up to and with its last, read from its
+// first and last packets. One that has nothing to play so says why.
+void MeasureAlone() {
+  uint8_t first[NEV_MAX_PACKET_BYTES], last[NEV_MAX_PACKET_BYTES];
+  if (m_packets == 0) {
+    printf("Event file: it holds no events, so it has nothing to play\n");
+  } else if (!ReadPacket(0, first) || !ReadPacket(m_packets - 1, last)) {
+    printf("Event file: its events cannot be read, so it has nothing to play\n");
+  } else {
+    g_playback.timestampSubtract = TimeOf(first);
+    g_playback.numOfSamples = SamplesBetween(TimeOf(first), TimeOf(last));
+    if (g_playback.numOfSamples == 0)
+      printf("Event file: its last time stamp lies before its first, so it has nothing to play\n");
+  }
 }
 
 }  // namespace
@@ -730,13 +791,7 @@ int FileInitNev(FILE* file) {
   m_layout = Layout{header.wide ? 8u : 4u};
   m_nevSpikeLength = SpikeLengthOf(header);
   g_playback.maxFeChans = std::max(g_playback.maxFeChans, std::min<uint32_t>(header.frontEndChans, NSP_FE_LANES));
-  if (g_playback.noNsx) {
-    uint8_t first[NEV_MAX_PACKET_BYTES], last[NEV_MAX_PACKET_BYTES];
-    if (ReadPacket(0, first) && ReadPacket(m_packets - 1, last)) {
-      g_playback.timestampSubtract = TimeOf(first);
-      g_playback.numOfSamples = SamplesBetween(TimeOf(first), TimeOf(last));
-    }
-  }
+  if (g_playback.noNsx) MeasureAlone();
   switch (header.version) {
     case 21: g_playback.filever |= 0x100; break;
     case 22: g_playback.filever |= 0x200; break;
@@ -764,6 +819,7 @@ void FileNevSeek(uint64_t time) {
   else
     ResolveSeekWord(true);
   m_nextPacket = m_seekPacket;
+  m_runFrom = UINT64_MAX;
   m_readTime = time;
   m_budget = Budget{};  // that of the sample it positions for
   Refill(time);
@@ -802,17 +858,12 @@ void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool re
 
 bool NevEventsLeft(uint64_t time) {
   if (!m_pNevFile) return false;
-  if (HeadDueBy(m_isEventData, time) || HeadDueBy(m_isComment, time) || HeadDueBy(m_isSynch, time) ||
-      HeadDueBy(m_isTrack, time))
-    return true;
-  // An unread spike of an event file alone is not waited for: a time stamp of thousands at the
-  // range's end, of which the detection takes one a lane, would have the reader read them all
-  // at every pass. (A spike read behind the other events goes out with them, in tail records
-  // too: it never waits for room.)
-  const uint8_t* raw = NextPacketAt(m_nextPacket);
-  if (!raw || TimeOf(raw) > time) return false;
-  const uint16_t id = uint16_t(Little(raw + m_layout.timeBytes, 2));
-  return !(g_playback.noNsx && id >= 1 && id <= kIdLastSpike);
+  // Unread packets of that time hold the range's end whatever their kind: spikes of an event
+  // file alone too, behind which the file may hold the time stamp's other events. The reader
+  // goes through them a sample's reads at a time, and those of a lane beyond the one the
+  // detection takes cost it a read only.
+  return HeadDueBy(m_isEventData, time) || HeadDueBy(m_isComment, time) || HeadDueBy(m_isSynch, time) ||
+         HeadDueBy(m_isTrack, time) || HeadDueBy(m_isSpikeData, time) || UnreadDueBy(time);
 }
 
 void NevDropInFlight() { ClearInFlight(); }
@@ -820,19 +871,18 @@ void NevDropInFlight() { ClearInFlight(); }
 int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
   if (lane < 0 || lane >= NSP_LANES) return 0;
   auto& flight = m_spikesInFlight[lane];
-  // A tick takes one spike of a lane from its six records. Another of them of another time
-  // (once the loop goes round, the range's first spikes follow its last ones at once) is
-  // taken by the next tick, from its own record on, while the output stage has not sent that
-  // record; the others are beyond what the detection takes at a time.
+  // A tick takes one spike of a lane from its six records. Another of them (once the loop goes
+  // round, the range's first spikes follow its last ones at once; those of one time stamp
+  // beyond the first were dropped as they were read, so it is of another time or another
+  // pass) is taken by the next tick, from its own record on, while the output stage has not
+  // sent that record; the others are beyond what the detection takes at a time.
   const uint32_t output = NspLoadOutputIndex();
   for (; !flight.Empty(); flight.Pop()) {
     const SpikeInFlight& front = flight.Front();
     const uint32_t behind = NspRingDistance(front.record, index);
     if (behind >= NSP_RING_RECORDS / 2) return 0;  // of a record after the tick's
     if (behind < kSpikeWindow) break;
-    if (behind < 2 * kSpikeWindow && front.spike.time != m_spikeTakenTime[lane] &&
-        NspRingDistance(output, front.record) <= NspRingDistance(output, index))
-      break;
+    if (behind < 2 * kSpikeWindow && NspRingDistance(output, front.record) <= NspRingDistance(output, index)) break;
     SpikeLost();
   }
   if (flight.Empty()) return 0;
@@ -843,7 +893,6 @@ int TavrelNevFindSpikes(int lane, uint32_t index, int* unit, uint32_t* start) {
     nspmem->records[(first + k) & NSP_RING_MASK].filtered[lane].spike = spike.waveform[k];
   *unit = spike.unit;
   *start = first;
-  m_spikeTakenTime[lane] = spike.time;
   flight.Pop();
   return 1;
 }
@@ -919,6 +968,8 @@ void NevClose() {
   m_buffer.clear();
   m_bufferFirst = m_bufferCount = 0;
   m_seekKnown = false;
+  m_droppedRun = DroppedRun{};
+  m_runFrom = UINT64_MAX;
   m_spikesLost = 0;
   m_readTime = 0;
   m_budget = Budget{};

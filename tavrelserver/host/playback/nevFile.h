@@ -41,8 +41,9 @@ void NevKnowInputNow();
 // `readAhead` is false (the last sample of the range: a loop seeks anyway).
 void InjectEvent(NspSampleRecord* record, uint32_t index, uint64_t time, bool readAhead = true);
 // Whether events of file time `time` or before are still to go out (a burst at the range's
-// end that the stages could not take with its records): read and waiting for room, or not
-// yet read. A spike of an event file alone is not waited for: no sample is left to detect it on.
+// end that the stages could not take with its records, or more packets than the reader reads
+// for one sample): read and waiting for room, or not yet read, spikes of an event file alone
+// included (tail records carry them, and the events behind them).
 bool NevEventsLeft(uint64_t time);
 // Forgets the events of records a seek left behind.
 void NevDropInFlight();
