@@ -88,8 +88,21 @@ class MenuTable {
     return std::nullopt;
   }
 
+  // The main window's layout once the program has learnt where its window is, as the screen
+  // shows its client area: the window manager tells it after it framed the window, and a
+  // manager starved of the processor may tell it late.
+  std::optional<LaidOutWindow> KnownLayout(const Program& program) {
+    std::optional<LaidOutWindow> layout;
+    WaitForBox([&] {
+      layout = Layout(program);
+      return !layout ||
+             (!layout->widgets.empty() && layout->widgets[0].rect == desktop_.desktop().ClientRect(program.window));
+    });
+    return layout;
+  }
+
   std::optional<Looks> LooksOf(const Program& program) {
-    const std::optional<LaidOutWindow> layout = Layout(program);
+    const std::optional<LaidOutWindow> layout = KnownLayout(program);
     if (!layout) return std::nullopt;
     Looks looks{desktop_.desktop().ShownFrame(program.window), desktop_.desktop().ClientRect(program.window), {}};
     for (const LaidOutWidget& widget : layout->widgets)
@@ -106,7 +119,7 @@ class MenuTable {
 
   // A click on the row's place; whether a menu of the program shows then.
   bool Open(const Program& program, const MenuRow& row) {
-    const std::optional<LaidOutWindow> layout = Layout(program);
+    const std::optional<LaidOutWindow> layout = KnownLayout(program);
     if (!layout) return false;
     const std::optional<ScreenPoint> at = row.spot(*layout);
     EXPECT_TRUE(at) << "no place for " << row.what << " among:" << Named(*layout);
