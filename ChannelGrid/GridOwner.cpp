@@ -52,6 +52,13 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+// The top-level window the grid lies in: the program's main window.
+CWnd* MainWindowOf(CWnd& window) {
+  CWnd* top = &window;
+  while (CWnd* parent = top->GetParent()) top = parent;
+  return top;
+}
+
 }  // namespace
 
 GridOwner::GridOwner(const COvoProfile& profile, GridChannels channels)
@@ -333,7 +340,9 @@ bool GridOwner::OnWidgetEvent(QEvent* event) {
   } else if (event->type() == QEvent::ContextMenu) {
     const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
     std::unique_ptr<CMenu> menu = BuildContextMenu(CPoint(at.x(), at.y()));
-    menu->GetSubMenu(0)->GetQMenu()->exec(at);
+    // Owned by the main window, whose frame hands the view its commands and then shows
+    // the tool bar's checks as they became.
+    menu->GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), MainWindowOf(*this));
     return true;
   }
   return CWnd::OnWidgetEvent(event);
@@ -452,7 +461,6 @@ std::unique_ptr<CMenu> GridOwner::BuildContextMenu(CPoint screenPoint) {
   auto menu = std::make_unique<CMenu>();
   menu->CreatePopupMenu();
   menu->AppendMenu(MF_POPUP, std::move(popup), "");
-  menu->AttachTo(this, WM_COMMAND);
   return menu;
 }
 

@@ -216,8 +216,8 @@ bool CRasterView::OnWidgetEvent(QEvent* event) {
     CMenu* popup = menu.GetSubMenu(0);
     popup->CheckMenuItem(ID_POPUP_OPEN, MF_CHECKED);
     popup->CheckMenuItem(ID_POPUP_BROADCAST, MF_CHECKED);
-    menu.AttachTo(GetParent() ? GetParent() : this, WM_COMMAND);
-    popup->GetQMenu()->exec(context->globalPos());
+    const QPoint at = context->globalPos();
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), GetParent() ? GetParent() : this);
     return true;
   }
   return CWnd::OnWidgetEvent(event);

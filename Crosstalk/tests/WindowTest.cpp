@@ -193,6 +193,27 @@ TEST(CrosstalkWindow, TheStatusToolBarShowsTheHighestLoadLevel) {
   reference.DestroyWindow();
 }
 
+// The grid's context menu, opened again and again: the window stays as it was, and Magnify
+// chosen there reaches the grid through the frame, whose tool bar shows it as it does for
+// its own button.
+TEST(CrosstalkWindow, TheContextMenusMagnifyShowsOnTheToolBarAndTheWindowStays) {
+  CrosstalkWorld world;
+  CMainFrame& frame = world.Open();
+  platform::ui::testing::DeliverPostedMessages();
+  const std::string before = platform::ui::testing::Arrangement(frame.GetWidget());
+  for (bool magnified : {true, false, true}) {
+    SCOPED_TRACE(magnified ? "magnified" : "not magnified");
+    int untracked = 0;
+    const auto magnify = [](const CMenu&) { return UINT(grid::ID_MAGNIFY); };
+    EXPECT_EQ(platform::ui::testing::RightClick(world.View().GetWidget(), QPoint(20, 20), magnify, &untracked), 1);
+    EXPECT_EQ(untracked, 0) << "a menu shown past the responder";
+    platform::ui::testing::DeliverPostedMessages();
+    EXPECT_EQ(world.View().magnify, magnified);
+    EXPECT_EQ(frame.GetToolBar().GetToolBarCtrl().IsButtonChecked(grid::ID_MAGNIFY_TOOL), magnified);
+    EXPECT_EQ(platform::ui::testing::Arrangement(frame.GetWidget()), before);
+  }
+}
+
 TEST(CrosstalkWindow, TheTitleGrowsWhateverTheCellWidth) {
   CrosstalkWorld world;
   CMainFrame& frame = world.Open();

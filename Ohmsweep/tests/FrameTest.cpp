@@ -215,6 +215,26 @@ TEST_F(OhmsweepFrameTest, AnAttendedRunOnAResearchCartAsksForTheSessionAndArchiv
             std::optional<std::string>("P7"));
 }
 
+// The grid's context menu, opened again and again: the window stays as it was, and Magnify
+// chosen there reaches the grid through the frame, whose tool bar shows it as it does for
+// its own button.
+TEST_F(OhmsweepFrameTest, TheContextMenusMagnifyShowsOnTheToolBarAndTheWindowStays) {
+  CMainFrame& main = Open();
+  platform::ui::testing::DeliverPostedMessages();
+  const std::string before = platform::ui::testing::Arrangement(main.GetWidget());
+  for (bool magnified : {true, false, true}) {
+    SCOPED_TRACE(magnified ? "magnified" : "not magnified");
+    int untracked = 0;
+    const auto magnify = [](const CMenu&) { return UINT(grid::ID_MAGNIFY); };
+    EXPECT_EQ(platform::ui::testing::RightClick(View().GetWidget(), QPoint(20, 20), magnify, &untracked), 1);
+    EXPECT_EQ(untracked, 0) << "a menu shown past the responder";
+    platform::ui::testing::DeliverPostedMessages();
+    EXPECT_EQ(View().magnify, magnified);
+    EXPECT_EQ(main.GetToolBar().GetToolBarCtrl().IsButtonChecked(grid::ID_MAGNIFY_TOOL), magnified);
+    EXPECT_EQ(platform::ui::testing::Arrangement(main.GetWidget()), before);
+  }
+}
+
 TEST_F(OhmsweepFrameTest, TheSelectionKeysReachTheGridFromTheFrame) {
   Open();
   QTest::mouseClick(View().Cell(9)->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));

@@ -18,8 +18,11 @@
 namespace raster::testing {
 namespace {
 
+using platform::ui::testing::Arrangement;
+using platform::ui::testing::DeliverPostedMessages;
 using platform::ui::testing::MessageBoxRecorder;
 using platform::ui::testing::PumpUntil;
+using platform::ui::testing::RightClick;
 
 TEST(RasterWindow, FreshStartShowsTheDefaultsAndTheConfiguredLines) {
   RasterWorld world;
@@ -231,6 +234,35 @@ TEST(RasterWindow, PropertiesOfMixedKindsAreRefused) {
   world.View().OpenContextMenuCommand(ID_POPUP_PROPERTIES, CPoint(10, 10));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Cannot display properties for multiple channel types.");
+}
+
+// The right-button menu, opened in the raster again and again: the frame keeps its size, its
+// one menu bar, its bars and its view their places; the menu shows its first two entries
+// ticked, and its command reaches the view through the frame.
+TEST(RasterWindow, TheRightButtonMenuLeavesTheWindowAsItWas) {
+  RasterWorld world;
+  ASSERT_TRUE(world.Open());
+  world.Model().Click({0}, ClickModifier::None);
+  world.Model().Click({4}, ClickModifier::Ctrl);  // the digital input: Properties answers with a box
+  DeliverPostedMessages();
+  const std::string before = Arrangement(world.frame->GetWidget());
+  MessageBoxRecorder boxes;
+  for (size_t click = 1; click <= 3; ++click) {
+    SCOPED_TRACE(click);
+    std::vector<bool> ticked;
+    int untracked = 0;
+    const auto choose = [&](const CMenu& menu) {
+      for (QAction* item : menu.GetQMenu()->actions()) ticked.push_back(MenuItemChecked(item));
+      return UINT(ID_POPUP_PROPERTIES);
+    };
+    EXPECT_EQ(RightClick(world.View().GetWidget(), QPoint(40, 40), choose, &untracked), 1);
+    EXPECT_EQ(untracked, 0) << "a menu shown past the responder";
+    DeliverPostedMessages();
+    EXPECT_EQ(Arrangement(world.frame->GetWidget()), before);
+    EXPECT_EQ(ticked, (std::vector<bool>{true, false, true, false, false}));
+    ASSERT_EQ(boxes.boxes.size(), click);
+    EXPECT_EQ(boxes.boxes.back().text, "Cannot display properties for multiple channel types.");
+  }
 }
 
 TEST(RasterWindow, SettingsAreSavedAtTheEndAndLoadedAtTheStart) {

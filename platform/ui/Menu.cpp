@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 // The tick the program gave an item.
 constexpr const char* kCheckedByProgram = "veltraneMenuChecked";
@@ -238,19 +240,25 @@ void CMenu::InitMenu() {
 
 BOOL CMenu::TrackPopupMenu(UINT /*flags*/, int x, int y, CWnd* owner) {
   if (!menu_ || isBar_ || !owner) return FALSE;
-  window_ = owner;
-  commandMessage_ = WM_COMMAND;
+  // The owner takes the commands while the pop-up is open; after, they go where they went.
+  const QPointer<QMenu> shown = menu_.get();
+  CWnd* const window = std::exchange(window_, owner);
+  const UINT commandMessage = std::exchange(commandMessage_, WM_COMMAND);
   if (PopupResponder()) {
     if (const UINT id = PopupResponder()(*this)) Dispatch(id);
-    return TRUE;
+  } else {
+    menu_->exec(QPoint(x, y));
   }
-  menu_->exec(QPoint(x, y));
+  if (shown) {
+    window_ = window;
+    commandMessage_ = commandMessage;
+  }
   return TRUE;
 }
 
 void CMenu::Dispatch(UINT id) const {
-  const CMenu* root = Root();
-  if (root->window_ && root->window_->IsWindow()) root->window_->SendMessage(root->commandMessage_, id, 0);
+  const CMenu* sender = Sender();
+  if (sender->window_ && sender->window_->IsWindow()) sender->window_->SendMessage(sender->commandMessage_, id, 0);
 }
 
 void CMenu::AttachTo(CWnd* window, UINT commandMessage) {
@@ -259,9 +267,10 @@ void CMenu::AttachTo(CWnd* window, UINT commandMessage) {
   ShowBar();
 }
 
-// A bar shows above the window's contents, which move down by its height.
+// The window's own menu shows as a bar above the window's contents, which move down by its
+// height. Any other menu attached to the window only sends it its commands.
 void CMenu::ShowBar() {
-  if (!isBar_ || !window_ || !window_->GetWidget()) return;
+  if (!isBar_ || !window_ || window_->GetMenu() != this || !window_->GetWidget()) return;
   QWidget* widget = window_->GetWidget();
   if (!bar_) {
     bar_ = new QMenuBar(widget);

@@ -3,7 +3,8 @@
 // item sends WM_COMMAND (code 0, the item's id) to the window; an item of the system menu
 // sends WM_SYSCOMMAND with its id. The system menu opens from the window's context menu
 // (right click on the window itself). A window gets WM_INITMENU when a menu of its menu
-// bar opens.
+// bar opens. A menu shows as a window's bar only once the window takes it (SetMenu): one
+// loaded for a view's context menu and tracked from its sub-menu leaves the window as it was.
 
 #include "platform/ui/String.h"
 #include "platform/ui/Types.h"
@@ -90,13 +91,16 @@ class CMenu {
   // Chooses an item as the operator would (what a click on it does).
   BOOL Choose(UINT id);
   // Shows this pop-up at the screen point until the operator chooses an item or leaves
-  // it; a chosen item's WM_COMMAND goes to `owner`. Tests answer with a responder.
+  // it; a chosen item's WM_COMMAND goes to `owner`, also when this pop-up is the sub-menu
+  // of a loaded menu or of a window's bar. Tests answer with a responder.
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner);
   // Tells the window that one of its menus opens: WM_INITMENU with the menu bar (a
   // CMenu*) in wParam. A pop-up of the bar does this when it opens.
   void InitMenu();
 
-  // The window whose menu this is (set by CWnd::SetMenu and CWnd::GetSystemMenu).
+  // The window this menu's commands go to (set by CWnd::SetMenu and CWnd::GetSystemMenu, and
+  // for a pop-up a control opens itself). It shows as the window's bar only when it is the
+  // window's menu (SetMenu).
   void AttachTo(CWnd* window, UINT commandMessage);
   QMenu* GetQMenu() const { return menu_.get(); }
 
@@ -109,6 +113,8 @@ class CMenu {
   int IndexOf(UINT item, UINT flags) const;
   QAction* FindAction(UINT id) const;
   const CMenu* Root() const { return parent_ ? parent_->Root() : this; }
+  // The nearest menu, from this one up, that has a window to send its commands to.
+  const CMenu* Sender() const { return window_ || !parent_ ? this : parent_->Sender(); }
   void Dispatch(UINT id) const;
   void ShowBar();
 

@@ -257,6 +257,18 @@ std::vector<XWindow> Desktop::UnmanagedWindowsOf(pid_t pid) const {
   return windows;
 }
 
+std::vector<XWindow> Desktop::MenusOf(pid_t pid) const {
+  const Atom kinds[] = {state_->Intern("_NET_WM_WINDOW_TYPE_POPUP_MENU"),
+                        state_->Intern("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")};
+  std::vector<XWindow> menus;
+  for (XWindow window : UnmanagedWindowsOf(pid)) {
+    if (!Viewable(window)) continue;
+    for (unsigned long type : state_->Longs(window, "_NET_WM_WINDOW_TYPE", XA_ATOM))
+      if (std::find(std::begin(kinds), std::end(kinds), Atom(type)) != std::end(kinds)) menus.push_back(window);
+  }
+  return menus;
+}
+
 XWindow Desktop::WindowTitled(const std::string& title) const {
   for (XWindow window : ManagedWindows()) {
     if (Title(window) == title) return window;

@@ -89,6 +89,9 @@ class Desktop {
   // The top-level windows of a process that the manager has not taken in: hidden ones, and one
   // the program asked to show while the manager has not answered yet.
   std::vector<XWindow> UnmanagedWindowsOf(pid_t pid) const;
+  // The pop-up menus a process shows now: its unmanaged windows, mapped, that name
+  // themselves a menu (a context menu, a button's or a bar's drop-down menu).
+  std::vector<XWindow> MenusOf(pid_t pid) const;
   XWindow WindowTitled(const std::string& title) const;
   std::string Title(XWindow window) const;
   // The window this one is transient for (its owner), or 0.

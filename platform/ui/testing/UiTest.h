@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QIcon>
@@ -16,10 +17,14 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,6 +93,49 @@ inline QImage MenuItemPicture(const CMenu& menu, UINT id) {
     return icon.isNull() ? QImage() : icon.pixmap(QSize(16, 15)).toImage();
   }
   return {};
+}
+
+// How a window is arranged, as a user sees it: its size and the place of each of its shown
+// children (its bars, view and panes) in the order it holds them; a text, so that a test
+// compares two and a failure shows both.
+inline std::string Arrangement(const QWidget* window) {
+  const auto place = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  std::string text = std::to_string(window->width()) + "x" + std::to_string(window->height());
+  for (const QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow() || !child->isVisible()) continue;
+    text += "; ";
+    text += child->metaObject()->className();
+    if (const QVariant id = child->property("veltraneCtrlId"); id.isValid()) text += " #" + std::to_string(id.toInt());
+    text += " " + place(child->geometry());
+  }
+  return text;
+}
+
+// A right click at `point` of `widget` (its context-menu event), the menu the program tracks
+// answered by `choose` (the id to choose, 0 for none) as the operator would. Returns the
+// number of menus tracked; a menu shown past the responder is closed at once and counted in
+// `shownUntracked`, so that a test of a program that shows one so fails instead of waiting.
+inline int RightClick(QWidget* widget, const QPoint& point, const PopupMenuResponder& choose,
+                      int* shownUntracked = nullptr) {
+  int tracked = 0;
+  PopupMenuResponder before = SetPopupMenuResponder([&](const CMenu& menu) {
+    ++tracked;
+    return choose(menu);
+  });
+  QObject watch;
+  QTimer::singleShot(0, &watch, [shownUntracked] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      if (shownUntracked) ++*shownUntracked;
+      popup->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+  QApplication::sendEvent(widget, &event);
+  SetPopupMenuResponder(std::move(before));
+  return tracked;
 }
 
 // Records every message box and answers each with the next prepared answer (or the

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -36,6 +38,10 @@ std::string NameOf(const QWidget* widget) {
   std::string name = widget->metaObject()->className();
   const QVariant id = widget->property("veltraneCtrlId");
   if (id.isValid()) name += " #" + std::to_string(id.toInt());
+  // A tool bar's button by the command it sends.
+  if (const auto* tool = qobject_cast<const QToolButton*>(widget);
+      tool && tool->defaultAction() && tool->defaultAction()->data().isValid())
+    name += " #" + std::to_string(tool->defaultAction()->data().toInt());
   QString text;
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
     text = button->text();

@@ -9,14 +9,19 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
+using platform::ui::testing::Arrangement;
 using platform::ui::testing::PumpUntil;
 using platform::ui::testing::TestApplication;
 
@@ -167,6 +172,84 @@ TEST_F(WindowTest, MenuItemsSendTheirCommandsToTheWindow) {
   EXPECT_EQ(wnd.commands.size(), 1u);  // a system command is no WM_COMMAND
   EXPECT_TRUE(system->Choose(SC_CLOSE));
   EXPECT_FALSE(wnd.IsWindow());
+}
+
+// A window that records the commands it gets.
+class CommandsWnd : public CWnd {
+ public:
+  std::vector<UINT> commands;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
+  }
+};
+
+// The menus a view or control shows itself, in each shape a program builds one, opened again
+// and again with a command chosen: the window keeps its size, its contents their places and
+// its own bar alone, and the command goes to the menu's owner, also from the sub-menu of a
+// loaded menu; the window's own bar sends its commands to the window after.
+TEST_F(WindowTest, AMenuShownFromAViewLeavesItsWindowAsItWas) {
+  CommandsWnd window, owner;
+  ASSERT_TRUE(window.CreateEx(0, "Raster", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 10, 100, 100), &window, 1001));
+  CMenu bar;
+  bar.LoadMenu({{0, "&File", {{32776, "&About"}}}});
+  ASSERT_TRUE(window.SetMenu(&bar));
+  window.ShowWindow(SW_SHOW);
+  const std::string before = Arrangement(window.GetWidget());
+  ASSERT_EQ(window.GetWidget()->findChildren<QMenuBar*>().size(), 1);
+  const std::vector<MenuTemplate> loaded = {{0, "", {{32820, "Open Selected Channels..."}, {32822, "Properties..."}}}};
+  struct Shape {
+    const char* what;
+    std::function<bool(CWnd& owner)> track;
+  };
+  const Shape shapes[] = {
+      {"the first sub-menu of a loaded menu",
+       [&](CWnd& to) {
+         CMenu menu;
+         menu.LoadMenu(loaded);
+         return menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 50, 50, &to) != FALSE;
+       }},
+      {"a loaded menu attached to the window, tracked from its sub-menu",
+       [&](CWnd& to) {
+         CMenu menu;
+         menu.LoadMenu(loaded);
+         menu.AttachTo(&window, WM_COMMAND);
+         return menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 50, 50, &to) != FALSE;
+       }},
+      {"a pop-up in a pop-up, tracked from the inner one",
+       [&](CWnd& to) {
+         auto inner = std::make_unique<CMenu>();
+         inner->CreatePopupMenu();
+         inner->AppendMenu(MF_STRING, 32822, "Properties...");
+         CMenu menu;
+         menu.CreatePopupMenu();
+         menu.AppendMenu(MF_POPUP, std::move(inner), "");
+         return menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 50, 50, &to) != FALSE;
+       }},
+      {"a pop-up of the window's own bar",
+       [&](CWnd& to) {
+         return bar.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 50, 50, &to) != FALSE;
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    owner.commands.clear();
+    window.commands.clear();
+    for (UINT chosen : {32822u, 0u, 32822u, 32776u}) {  // 0: left without a choice
+      const PopupMenuResponder responder = SetPopupMenuResponder([chosen](const CMenu&) { return chosen; });
+      EXPECT_TRUE(shape.track(owner));
+      SetPopupMenuResponder(responder);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Arrangement(window.GetWidget()), before);
+    }
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{32822, 32822, 32776}));
+    EXPECT_TRUE(window.commands.empty()) << "a command went to the window, not to the owner";
+    EXPECT_TRUE(bar.Choose(32776));
+    EXPECT_EQ(window.commands, std::vector<UINT>{32776}) << "the bar's commands go to its window again";
+  }
 }
 
 // GetDlgItem keeps its answers between calls: each case changes the tree after a lookup
