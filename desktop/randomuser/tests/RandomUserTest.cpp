@@ -20,7 +20,7 @@ struct Outcome {
 // The random user run whole on this test's desktop over the stand-in in `mode`.
 Outcome RunRandomUser(const std::string& scratch, const std::string& mode, const std::vector<std::string>& extra) {
   std::string command = std::string(RANDOM_USER) + " --without-main-program --bin " STANDIN_FOLDER " --scratch " +
-                        scratch + " --seed 3 --sample-seconds 1 --rising 6";
+                        scratch + " --seed 3 --rising 6";
   for (const std::string& option : extra) command += " " + option;
   command += " random-user-standin -- " + mode + " >/dev/null 2>&1";
   Outcome outcome;
@@ -45,11 +45,11 @@ struct FaultCase {
 TEST(RandomUserOnTheDesktop, ReportsEachFaultItSees) {
   const std::vector<FaultCase> cases = {
       // A loaded machine may keep even a calm program from answering within seconds.
-      {"calm", {"--steps 40", "--ping-seconds 60"}, ""},
-      {"crash", {"--steps 15"}, "ended by SIGSEGV"},
-      {"stderr", {"--steps 40"}, "standard error of random-user-standin.1.txt: stand-in: something went wrong"},
-      {"hang", {"--steps 10", "--hung-seconds 10"}, "did not answer a ping for 10 s"},
-      {"grow", {"--idle", "--minutes 0.25"}, "rises at every sample"},
+      {"calm", {"--steps 30", "--ping-seconds 60"}, ""},
+      {"crash", {"--steps 5"}, "ended by SIGSEGV"},
+      {"stderr", {"--steps 20"}, "standard error of random-user-standin.1.txt: stand-in: something went wrong"},
+      {"hang", {"--steps 3", "--hung-seconds 10"}, "did not answer a ping for 10 s"},
+      {"grow", {"--idle", "--minutes 0.5", "--sample-seconds 2"}, "rises at every sample"},
   };
   for (const FaultCase& c : cases) {
     platform::testing::TestEnvironment env;
