@@ -447,10 +447,9 @@ void Session::SampleMemory(Process& process) {
 }
 
 void Session::KeepMappings(const Process& process, const std::string& when) {
-  std::error_code error;
-  fs::copy_file("/proc/" + std::to_string(process.pid) + "/smaps",
-                scratch_.Folder() + "/smaps-" + std::to_string(process.pid) + "-" + when + ".txt",
-                fs::copy_options::overwrite_existing, error);
+  // Read as a stream: the kernel gives its files no size to copy by.
+  std::ifstream in("/proc/" + std::to_string(process.pid) + "/smaps");
+  std::ofstream(scratch_.Folder() + "/smaps-" + std::to_string(process.pid) + "-" + when + ".txt") << in.rdbuf();
 }
 
 void Session::Watch() {
