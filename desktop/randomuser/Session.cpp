@@ -416,8 +416,10 @@ void Session::WatchErrors() {
     std::string line;
     while (std::getline(in, line) && !in.eof()) {
       read = in.tellg();
-      if (errorLines_[entry.path().filename().string() + ": " + line]++ == 0)
-        Find("standard error of " + entry.path().filename().string() + ": " + line);
+      // One finding for each kind of line: the same words with other numbers are counted.
+      std::string kind = line;
+      std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+      if (errorLines_[kind]++ == 0) Find("standard error of " + entry.path().filename().string() + ": " + line);
     }
   }
 }
@@ -504,6 +506,10 @@ int Session::Run(const volatile bool& stop) {
     const Action action = ChooseAction(options_.seed, options_.program, step_);
     Step(action);
     if (program_.pid > 0) CheckAnswers(lastAction_);
+    // Lines and reports are looked for after every step, so that each finding names the step
+    // it came after; memory only at its sampling times.
+    WatchErrors();
+    WatchSanitizers();
     ++step_;
   }
   hands_.LetGo();
@@ -548,6 +554,8 @@ void Session::Report() const {
        << options_.build << " build, " << program_.start << (program_.start == 1 ? " start" : " starts") << ": "
        << (findings_.empty() ? "nothing found" : std::to_string(findings_.size()) + " found") << "\n";
   for (const std::string& finding : findings_) text << "  FOUND " << finding << "\n";
+  for (const auto& [kind, count] : errorLines_)
+    if (count > 1) text << "  standard error, " << count << " times: " << kind << "\n";
   for (const std::string& line : memory_) text << "  memory " << line << "\n";
   text << "  log " << scratch_.Folder() << "/actions.log\n";
   text << "  replay: scripts/random-user.sh --seed " << options_.seed << " --steps " << step_
