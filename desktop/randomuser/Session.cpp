@@ -31,6 +31,8 @@ constexpr int kStartLimitMs = 180000;
 // A program that ends this soon after its start, again and again, cannot be driven.
 constexpr auto kQuickEnd = std::chrono::seconds(10);
 constexpr int kQuickEndsAllowed = 5;
+// Stacks taken of a program not answering: the first few show where it is held.
+constexpr int kStacksKept = 3;
 
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
@@ -121,6 +123,7 @@ bool Session::StartProgram() {
   program_.started = Clock::now();
   program_.memory = MemoryTrend(options_.risingSamples);
   program_.memoryReported = false;
+  program_.stepsDone = 0;
   Log("started " + options_.program + " (start " + std::to_string(program_.start) + "), pid " + std::to_string(*pid));
   return true;
 }
@@ -206,7 +209,10 @@ bool Session::CheckEnded(Process& process, bool asked) {
     what << " with status 0" << (asked ? " when asked to end" : " by itself");
     Note(what.str());
   }
-  quickEnds_ = Clock::now() - process.started < kQuickEnd ? quickEnds_ + 1 : 0;
+  // A program the user ended (Escape in a one-box program, its Exit) is started again; one
+  // that ends soon after its start with no step done on it, again and again, cannot be driven.
+  const bool quick = Clock::now() - process.started < kQuickEnd && process.stepsDone == 0;
+  quickEnds_ = quick ? quickEnds_ + 1 : 0;
   memory_.push_back(process.name + " start " + std::to_string(process.start) + ": " + process.memory.Summary());
   process.pid = -1;
   Watch();
@@ -214,6 +220,7 @@ bool Session::CheckEnded(Process& process, bool asked) {
 }
 
 void Session::TakeStacks(const Process& process, const std::string& why) {
+  ++stacksTaken_;
   const std::string file = scratch_.Folder() + "/stacks-" + std::to_string(process.pid) + "-step" +
                            std::to_string(step_) + ".txt";
   if (access("/usr/bin/gdb", X_OK) != 0) {
@@ -232,6 +239,7 @@ void Session::TakeStacks(const Process& process, const std::string& why) {
     waitpid(*gdb, nullptr, 0);
   }
   Note("stacks of " + process.name + " (" + why + ") in " + file);
+  stacks_.push_back(file + " (" + process.name + ", " + why + ")");
 }
 
 void Session::CheckAnswers(const std::string& after) {
@@ -239,6 +247,8 @@ void Session::CheckAnswers(const std::string& after) {
   if (!window || desktop_.Answers(window, options_.pingLimitMs)) return;
   if (CheckEnded(program_, false) || !desktop_.Viewable(window)) return;
   const auto since = Clock::now() - std::chrono::milliseconds(options_.pingLimitMs);
+  // Where its window thread is held, while it is: the first few times of a run.
+  if (stacksTaken_ < kStacksKept) TakeStacks(program_, "not answering a ping after " + after);
   while (Clock::now() - since < std::chrono::milliseconds(options_.hungLimitMs)) {
     Watch();
     if (desktop_.Answers(window, options_.pingLimitMs)) {
@@ -403,6 +413,7 @@ void Session::Step(const Action& action) {
   }
   if (!window) return;
   Perform(action, window);
+  ++program_.stepsDone;
   PauseWatching(action.pauseMs);
 }
 
@@ -557,6 +568,7 @@ void Session::Report() const {
   for (const auto& [kind, count] : errorLines_)
     if (count > 1) text << "  standard error, " << count << " times: " << kind << "\n";
   for (const std::string& line : memory_) text << "  memory " << line << "\n";
+  for (const std::string& file : stacks_) text << "  stacks " << file << "\n";
   text << "  log " << scratch_.Folder() << "/actions.log\n";
   text << "  replay: scripts/random-user.sh --seed " << options_.seed << " --steps " << step_
        << (options_.screen.empty() ? "" : " --screen " + options_.screen)

@@ -61,6 +61,7 @@ class Session {
     std::chrono::steady_clock::time_point started;
     MemoryTrend memory{12};
     bool memoryReported = false;
+    int stepsDone = 0;  // since this start
   };
 
   bool StartMainProgram();
@@ -113,7 +114,9 @@ class Session {
   std::set<std::string> sanitizerFiles_;
   std::vector<std::string> findings_;
   std::vector<std::string> memory_;
+  std::vector<std::string> stacks_;
   int quickEnds_ = 0;
+  int stacksTaken_ = 0;
   bool gaveUp_ = false;
 };
 
