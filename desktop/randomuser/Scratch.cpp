@@ -58,6 +58,7 @@ uint64_t HandledWrites(int abi) {
 
 // A ruleset allowing writes below `writable` alone; -1 where the kernel has none.
 int MakeRuleset(const std::vector<std::string>& writable) {
+  if (writable.empty()) return -1;
   const int abi = LandlockAbi();
   if (abi <= 0) return -1;
   RulesetAttributes attributes{HandledWrites(abi)};

@@ -44,7 +44,7 @@ struct Started {
 // Starts `path` with `arguments` in its own process: its standard error to `errorFile`, no
 // core file, the environment as this process's with `platform` for QT_QPA_PLATFORM, and
 // (where the kernel can) its writes, and those of every program it starts, confined to
-// `writable` and the devices. Nothing started when the program could not be.
+// `writable` (nowhere confined without). Nothing started when the program could not be.
 std::optional<pid_t> Start(const std::string& path, const std::vector<std::string>& arguments,
                            const std::string& errorFile, const std::string& platform,
                            const std::vector<std::string>& writable);
