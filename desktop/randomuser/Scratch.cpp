@@ -140,11 +140,11 @@ Scratch::Scratch(const std::string& folder, const std::string& name, const std::
   Set("VELTRANE_MACHINE_CONFIG", folder_ + "/machine");
   Set("VELTRANE_NAMESPACE", namespace_);
   Set("TMPDIR", folder_ + "/tmp");
-  // The sanitizers write their reports here, one file for each process, and never stop a
-  // program for a leak list the system libraries keep for the life of the process.
-  Set("ASAN_OPTIONS", "log_path=" + SanitizerFolder() + "/address:detect_leaks=1");
-  Set("UBSAN_OPTIONS", "log_path=" + SanitizerFolder() + "/undefined:print_stacktrace=1");
-  if (!suppressions.empty()) Set("LSAN_OPTIONS", "suppressions=" + suppressions);
+  // The sanitizers write their reports here, one file for each process; what the system
+  // libraries keep for the life of the process is no leak of the program's.
+  Set("ASAN_OPTIONS", "log_path=" + SanitizerFolder() + "/report:detect_leaks=1");
+  Set("UBSAN_OPTIONS", "log_path=" + SanitizerFolder() + "/report:print_stacktrace=1");
+  Set("LSAN_OPTIONS", "print_suppressions=0" + (suppressions.empty() ? "" : ":suppressions=" + suppressions));
 }
 
 std::string Scratch::ErrorFile(const std::string& program, int start) const {

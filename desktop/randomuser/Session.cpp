@@ -51,12 +51,9 @@ int Within(int start, int length, double fraction) {
 
 std::string FirstLineWith(const std::string& path, const std::string& marker) {
   std::ifstream in(path);
-  std::string first;
-  for (std::string line; std::getline(in, line);) {
-    if (first.empty() && !line.empty()) first = line;
+  for (std::string line; std::getline(in, line);)
     if (line.find(marker) != std::string::npos) return line;
-  }
-  return first;
+  return "";
 }
 
 }  // namespace
@@ -439,8 +436,13 @@ void Session::WatchSanitizers() {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(scratch_.SanitizerFolder(), error)) {
     const std::string path = entry.path().string();
-    if (entry.file_size(error) == 0 || !sanitizerFiles_.insert(path).second) continue;
-    Find("sanitizer report " + path + ": " + FirstLineWith(path, "SUMMARY"));
+    if (entry.file_size(error) == 0 || sanitizerFiles_.count(path)) continue;
+    // A report says ERROR (the address and leak sanitizers) or "runtime error" (undefined
+    // behaviour); a file may be written before the report is whole: looked at again later.
+    const std::string summary = FirstLineWith(path, "SUMMARY");
+    if (summary.find("SUMMARY") == std::string::npos) continue;
+    sanitizerFiles_.insert(path);
+    Find("sanitizer report " + path + ": " + summary);
   }
 }
 
