@@ -173,7 +173,7 @@ bool CanConfineWrites() { return LandlockAbi() > 0; }
 
 std::optional<pid_t> Start(const std::string& path, const std::vector<std::string>& arguments,
                            const std::string& errorFile, const std::string& platform,
-                           const std::vector<std::string>& writable) {
+                           const std::vector<std::string>& writable, bool outputToo) {
   std::vector<std::string> argv{fs::path(path).filename().string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp = EnvironmentWith("QT_QPA_PLATFORM", platform);
@@ -185,6 +185,7 @@ std::optional<pid_t> Start(const std::string& path, const std::vector<std::strin
   if (pid == 0) {
     // Only what is safe between fork and exec.
     if (error >= 0) dup2(error, STDERR_FILENO);
+    if (error >= 0 && outputToo) dup2(error, STDOUT_FILENO);
     const int nothing = open("/dev/null", O_RDONLY);
     if (nothing >= 0) dup2(nothing, STDIN_FILENO);
     setpgid(0, 0);

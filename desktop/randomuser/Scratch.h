@@ -45,9 +45,10 @@ struct Started {
 // core file, the environment as this process's with `platform` for QT_QPA_PLATFORM, and
 // (where the kernel can) its writes, and those of every program it starts, confined to
 // `writable` (nowhere confined without). Nothing started when the program could not be.
+// With `outputToo`, its standard output goes to `errorFile` as well.
 std::optional<pid_t> Start(const std::string& path, const std::vector<std::string>& arguments,
                            const std::string& errorFile, const std::string& platform,
-                           const std::vector<std::string>& writable);
+                           const std::vector<std::string>& writable, bool outputToo = false);
 
 // Once the process ended: its exit status, or 128 + the signal that ended it; nothing while
 // it runs. `pid` must be a child of this process.

@@ -226,8 +226,7 @@ void Session::TakeStacks(const Process& process, const std::string& why) {
   }
   const auto gdb = Start("/usr/bin/gdb",
                          {"-batch", "-nx", "-p", std::to_string(process.pid), "-ex", "thread apply all bt"}, file,
-                         "offscreen", {});  // confined, it could not trace a program confined on its own
-  // Its stacks go to standard output: the error file takes both.
+                         "offscreen", {}, true);  // confined, it could not trace a program confined on its own
   if (!gdb) return;
   const auto deadline = Clock::now() + std::chrono::seconds(120);
   while (!Ended(*gdb) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(100));
