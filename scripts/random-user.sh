@@ -19,6 +19,7 @@
 #   --jobs J        programs driven at once, each on a display of its own (default 1)
 #   --out DIR       where each program's scratch folder, log and report go
 #                   (default <build>/random-user/<time>-seed<N>)
+#   --debugger      each start watched by gdb, its stacks kept at a fault's signal (a replay)
 #   --no-build      run what is built
 #   --replay FILE   runs again what a report (its "replay:" line) names
 # Every file the programs write is kept in the program's scratch folder (home, settings,
@@ -34,6 +35,7 @@ steps=
 screen=1600x1000
 sanitizer=
 idle=
+debugger=
 jobs=1
 out=
 build_it=1
@@ -49,6 +51,7 @@ while [ $# -gt 0 ]; do
     --screen) screen=$2; shift ;;
     --sanitizer) sanitizer=1 ;;
     --idle) idle=1 ;;
+    --debugger) debugger=1 ;;
     --jobs) jobs=$2; shift ;;
     --out) out=$2; shift ;;
     --no-build) build_it= ;;
@@ -95,6 +98,7 @@ run_one() {
                  --suppressions "$root/cmake/lsan-qt-gl.supp")
   if [ -n "$steps" ]; then options+=(--steps "$steps"); else options+=(--minutes "$minutes"); fi
   [ -z "$idle" ] || options+=(--idle)
+  [ -z "$debugger" ] || options+=(--debugger)
   mkdir -p "$scratch/display"
   # The display's own temporary files go into the scratch folder too.
   TMPDIR=$scratch/display "$root/scripts/with-xvfb.sh" --window-manager --screen="$screen" \

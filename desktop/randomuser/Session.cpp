@@ -122,6 +122,7 @@ bool Session::StartProgram() {
   program_.memoryReported = false;
   program_.stepsDone = 0;
   Log("started " + options_.program + " (start " + std::to_string(program_.start) + "), pid " + std::to_string(*pid));
+  if (options_.debugger) WatchUnderDebugger(program_);
   return true;
 }
 
@@ -236,6 +237,18 @@ void Session::TakeStacks(const Process& process, const std::string& why) {
   }
   Note("stacks of " + process.name + " (" + why + ") in " + file);
   stacks_.push_back(file + " (" + process.name + ", " + why + ")");
+}
+
+void Session::WatchUnderDebugger(const Process& process) {
+  if (access("/usr/bin/gdb", X_OK) != 0) return;
+  const std::string file = scratch_.Folder() + "/signal-stacks-" + std::to_string(process.pid) + ".txt";
+  // The debugger lets every signal through but those that end a program by a fault, where it
+  // stops it and takes the stacks, then lets it go on into that end.
+  Start("/usr/bin/gdb",
+        {"-batch", "-nx", "-p", std::to_string(process.pid), "-ex", "handle all nostop noprint pass", "-ex",
+         "handle SIGSEGV SIGABRT SIGBUS SIGFPE SIGILL stop print", "-ex", "continue", "-ex", "thread apply all bt"},
+        file, "offscreen", {}, true);
+  stacks_.push_back(file + " (" + process.name + " start " + std::to_string(process.start) + ", at a fault's signal)");
 }
 
 void Session::CheckAnswers(const std::string& after) {

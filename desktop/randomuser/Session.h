@@ -40,6 +40,7 @@ struct Options {
   int risingSamples = 12;
   int pingLimitMs = 5000;
   int hungLimitMs = 120000;  // a window still not answering, or a program still running after SIGTERM
+  bool debugger = false;     // each start watched by the debugger, its stacks taken at a fault's signal
 };
 
 class Session {
@@ -94,6 +95,7 @@ class Session {
   // An idle run keeps the process's mappings as they were at its first sample and at the end.
   void KeepMappings(const Process& process, const std::string& when);
   void TakeStacks(const Process& process, const std::string& why);
+  void WatchUnderDebugger(const Process& process);
   void Finish();
   void Report() const;
 

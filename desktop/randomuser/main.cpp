@@ -33,6 +33,7 @@ options:
   --ping-seconds S    a window not answering the ping within S seconds is reported (default 5)
   --hung-seconds S    a window not answering for S seconds, or a program still running S
                       seconds after SIGTERM, is reported and killed, its stacks kept (default 120)
+  --debugger          each start of the program watched by gdb: its stacks at a fault's signal
   --without-main-program  no main program (a program that needs none)
   --suppressions F    the leak sanitizer's suppressions
   --build NAME        plain or sanitizer, for the report and its replay line
@@ -60,6 +61,7 @@ bool Parse(int argc, char** argv, randomuser::Options& options) {
     else if (arg == "--rising") options.risingSamples = std::max(2, std::atoi(value().c_str()));
     else if (arg == "--ping-seconds") options.pingLimitMs = 1000 * std::max(1, std::atoi(value().c_str()));
     else if (arg == "--hung-seconds") options.hungLimitMs = 1000 * std::max(1, std::atoi(value().c_str()));
+    else if (arg == "--debugger") options.debugger = true;
     else if (arg == "--without-main-program") options.withoutMainProgram = true;
     else if (arg == "--suppressions") options.suppressions = value();
     else if (arg == "--build") options.build = value();

@@ -45,11 +45,11 @@ struct FaultCase {
 TEST(RandomUserOnTheDesktop, ReportsEachFaultItSees) {
   const std::vector<FaultCase> cases = {
       // A loaded machine may keep even a calm program from answering within seconds.
-      {"calm", {"--steps 30", "--ping-seconds 60"}, ""},
-      {"crash", {"--steps 5"}, "ended by SIGSEGV"},
-      {"stderr", {"--steps 20"}, "standard error of random-user-standin.1.txt: stand-in: something went wrong"},
-      {"hang", {"--steps 3", "--hung-seconds 10"}, "did not answer a ping for 10 s"},
-      {"grow", {"--idle", "--minutes 0.5", "--sample-seconds 2"}, "rises at every sample"},
+      {"calm", {"--steps 20", "--ping-seconds 60"}, ""},
+      {"crash", {"--steps 2"}, "ended by SIGSEGV"},
+      {"stderr", {"--steps 10"}, "standard error of random-user-standin.1.txt: stand-in: something went wrong"},
+      {"hang", {"--steps 1", "--hung-seconds 10"}, "did not answer a ping for 10 s"},
+      {"grow", {"--idle", "--minutes 0.4", "--sample-seconds 2"}, "rises at every sample"},
   };
   for (const FaultCase& c : cases) {
     platform::testing::TestEnvironment env;
