@@ -95,7 +95,7 @@ run_one() {
   local program=$1
   local scratch=$out/$program-$screen-$build_name
   local options=(--bin "$build/bin" --scratch "$scratch" --seed "$seed" --screen "$screen" --build "$build_name"
-                 --suppressions "$root/cmake/lsan-qt-gl.supp")
+                 --suppressions "$root/desktop/randomuser/lsan.supp")
   if [ -n "$steps" ]; then options+=(--steps "$steps"); else options+=(--minutes "$minutes"); fi
   [ -z "$idle" ] || options+=(--idle)
   [ -z "$debugger" ] || options+=(--debugger)

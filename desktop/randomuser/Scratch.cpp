@@ -142,7 +142,9 @@ Scratch::Scratch(const std::string& folder, const std::string& name, const std::
   Set("TMPDIR", folder_ + "/tmp");
   // The sanitizers write their reports here, one file for each process; what the system
   // libraries keep for the life of the process is no leak of the program's.
-  Set("ASAN_OPTIONS", "log_path=" + SanitizerFolder() + "/report:detect_leaks=1");
+  // Options the run was given come first (fast_unwind_on_malloc=0 for whole stacks, say).
+  const std::string given = getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : "";
+  Set("ASAN_OPTIONS", given + "log_path=" + SanitizerFolder() + "/report:detect_leaks=1");
   Set("UBSAN_OPTIONS", "log_path=" + SanitizerFolder() + "/report:print_stacktrace=1");
   Set("LSAN_OPTIONS", "print_suppressions=0" + (suppressions.empty() ? "" : ":suppressions=" + suppressions));
 }

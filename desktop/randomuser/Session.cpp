@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -102,7 +103,12 @@ bool Session::StartMainProgram() {
   nexora.memory = MemoryTrend(options_.risingSamples);
   nexora.start = 1;
   const std::string errors = scratch_.ErrorFile("Nexora-headless", 1);
+  // Its allocations' stacks unwound whole, down into the toolkit's offscreen platform, whose
+  // screen is never freed: the leak sanitizer's suppressions name that library.
+  const std::string sanitizer = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (sanitizer + ":fast_unwind_on_malloc=0").c_str(), 1);
   const auto pid = Start(options_.bin + "/Nexora", {}, errors, "offscreen", writable_);
+  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
   if (!pid) return false;
   nexora.pid = *pid;
   nexora.started = Clock::now();
@@ -467,7 +473,9 @@ void Session::SampleMemory(Process& process) {
       << std::fixed << std::setprecision(1) << Seconds() << "," << process.name << "," << process.start << ","
       << process.pid << "," << *kilobytes << "\n";
   if (options_.idle && process.memory.Samples().size() == 1) KeepMappings(process, "first");
-  if (process.memory.RisesAtEverySample() && !process.memoryReported) {
+  // Under the address sanitizer memory freed is held in quarantine and rises by design: its
+  // samples are kept, and leaks are the leak sanitizer's to report.
+  if (options_.build != "sanitizer" && process.memory.RisesAtEverySample() && !process.memoryReported) {
     process.memoryReported = true;
     Find("anonymous memory of " + process.name + " rises at every sample: " + process.memory.Summary());
   }

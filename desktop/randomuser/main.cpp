@@ -29,7 +29,8 @@ options:
   --steps N           stop after N steps (a replay of a run of N steps)
   --idle              no step: only watch the program
   --sample-seconds S  memory sampled every S seconds (default 10)
-  --rising N          memory rising at N samples on end is reported (default 12)
+  --rising N          memory rising at N samples on end is reported (default 12; not on the
+                      sanitizer build, whose allocator holds what is freed in quarantine)
   --ping-seconds S    a window not answering the ping within S seconds is reported (default 5)
   --hung-seconds S    a window not answering for S seconds, or a program still running S
                       seconds after SIGTERM, is reported and killed, its stacks kept (default 120)
