@@ -36,11 +36,6 @@ class Scratch {
 // unconfined, and the report says so, where it does not.
 bool CanConfineWrites();
 
-struct Started {
-  pid_t pid = -1;
-  std::string errorFile;
-};
-
 // Starts `path` with `arguments` in its own process: its standard error to `errorFile`, no
 // core file, the environment as this process's with `platform` for QT_QPA_PLATFORM, and
 // (where the kernel can) its writes, and those of every program it starts, confined to
