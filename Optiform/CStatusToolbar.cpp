@@ -61,8 +61,10 @@ void CStatusToolbar::LoadIcons() {
   for (int level = 0; level < 4; ++level) m_hIcons[level] = LibraryIcon(kLevelIcons[level]);
 }
 
+// The hosts pass the level every second: the picture is given only when it changes, since each
+// one given is drawn anew and kept in the toolkit's picture cache beside those before it.
 void CStatusToolbar::Update(qzLevelOfConcern level) {
-  if (unsigned(level) > qzLOC_CRITICAL) return;
+  if (unsigned(level) > qzLOC_CRITICAL || m_btnStatus.GetIcon() == m_hIcons[level]) return;
   m_btnStatus.SetIcon(m_hIcons[level]);
 }
 

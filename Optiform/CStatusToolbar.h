@@ -12,7 +12,7 @@ class OPTIFORM_EXPORT CStatusToolbar : public CToolBar {
  public:
   BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
                 CRect borders = CRect(), UINT id = AFX_IDW_TOOLBAR) override;
-  // Shows the icon of the level; other values change nothing.
+  // Shows the icon of the level (given anew only when it changes); other values change nothing.
   void Update(qzLevelOfConcern level);
   void LoadIcons();
 

@@ -31,6 +31,12 @@ function(_veltrane_precompile_window_headers)
     if(target IN_LIST tests OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
+    # clang refuses a header precompiled with another symbol visibility than the file's (the
+    # shared dialogs library hides its symbols): such a target parses its headers itself there.
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND visibility STREQUAL "hidden")
+      continue()
+    endif()
     _veltrane_usage_closure(${target} closure)
     if("Qt5::Widgets" IN_LIST closure)
       target_precompile_headers(${target} REUSE_FROM veltrane_window_pch)

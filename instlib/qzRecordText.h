@@ -30,7 +30,8 @@ inline std::size_t qzUtf8PrefixLength(std::string_view text, std::size_t limit) 
 // of text kept.
 inline std::size_t qzSetFieldText(char* field, std::size_t size, std::string_view text) {
   const std::size_t kept = qzUtf8PrefixLength(text, size - 1);
-  std::memcpy(field, text.data(), kept);
+  // An empty view may have no bytes at all (a null pointer), which memcpy may not be given.
+  if (kept > 0) std::memcpy(field, text.data(), kept);
   std::memset(field + kept, 0, size - kept);
   return kept;
 }

@@ -9,6 +9,7 @@
 #include "Optiform/tests/OptiformWorld.h"
 #include "instlib/qzChanRecord.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -214,6 +215,26 @@ TEST_F(ToolbarsTest, TheStatusButtonShowsEachLoadLevelInItsColourAndIgnoresOther
   bar.Update(qzLevelOfConcern(4));
   EXPECT_EQ(middle(), kLevelColours[3]);
   EXPECT_EQ(bar.GetToolTipText(ID_LEVEL_OF_CRITICALITY), "Level of Criticality...");
+}
+
+// The hosts pass the level every second: a level shown already leaves the button's picture as
+// it is. Each picture given anew was drawn and kept anew in the toolkit's picture cache, and an
+// idle program's memory rose at every second.
+TEST_F(ToolbarsTest, TheStatusButtonKeepsItsPictureWhileTheLevelStays) {
+  CStatusToolbar bar;
+  ASSERT_TRUE(bar.CreateEx(&host, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS));
+  host.GetWidget()->show();
+  auto* button = dynamic_cast<QAbstractButton*>(bar.GetButton().GetWidget());
+  ASSERT_NE(button, nullptr);
+  for (unsigned level : {0u, 2u}) {
+    bar.Update(qzLevelOfConcern(level));
+    const qint64 shown = button->icon().cacheKey();
+    for (int second = 0; second < 5; ++second) {
+      bar.Update(qzLevelOfConcern(level));
+      button->grab();
+      EXPECT_EQ(button->icon().cacheKey(), shown) << "level " << level << ", second " << second;
+    }
+  }
 }
 
 TEST_F(ToolbarsTest, TheStatusButtonOpensTheLegendOfTheLevels) {

@@ -91,6 +91,11 @@ TEST(RecordText, WritesCutAtACharacterAndTerminate) {
   // "abcdef" then a two-byte character: it would need bytes 6 and 7, leaving no NUL.
   EXPECT_EQ(qzSetFieldText(field, "abcdef\xC2\xB5"), 6u);
   EXPECT_EQ(qzFieldText(field), "abcdef");
+
+  // No text at all (a request that names no file): the field is cleared, and nothing is
+  // copied from a text that has no bytes.
+  EXPECT_EQ(qzSetFieldText(field, std::string_view()), 0u);
+  EXPECT_EQ(std::string(field, 8), std::string(8, '\0'));
 }
 
 TEST(RecordText, LogTextEndsWithThePacket) {
