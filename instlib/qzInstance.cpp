@@ -10,6 +10,7 @@
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/random.h>
@@ -259,6 +260,8 @@ void Occupy(qzSlot& slot, unsigned index, unsigned instance) {
   slot.inUse = true;
   slot.instance = instance;
   slot.eventSeen = slot.event.Generation();
+  static std::atomic<uint64_t> openings{0};
+  slot.opening = ++openings;
   gInstanceSlot[instance] = index;
 }
 

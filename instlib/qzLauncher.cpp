@@ -87,14 +87,14 @@ bool IsProgramInstalled(int programId) {
 
 std::unique_ptr<platform::ChildProcess> LaunchProgramFrom(const std::string& folder, int programId, unsigned number,
                                                           int mode, int instance,
-                                                          const std::vector<std::string>& extra) {
+                                                          const std::vector<std::string>& extra, int standardError) {
   const char* file = qzGetProgramFileName(programId);
   const std::string path = file ? qzFindProgramFile(folder, file) : std::string();
   if (path.empty() || path[0] != '/') {
     errno = ENOENT;
     return nullptr;
   }
-  return platform::SpawnProgram(path, qzBuildLaunchArguments(programId, number, mode, instance, extra));
+  return platform::SpawnProgram(path, qzBuildLaunchArguments(programId, number, mode, instance, extra), standardError);
 }
 
 std::unique_ptr<platform::ChildProcess> LaunchProgram(int programId, unsigned number, int mode, int instance,

@@ -45,9 +45,11 @@ bool IsProgramInstalled(int programId);
 // Starts a program of the table from the running program's folder. Null on failure, with
 // errno set (ENOENT, the "file not found" code 2, for an id outside the table or an
 // absent program). The caller owns the handle: it polls, waits for or terminates the
-// program through it; dropping it never leaves a zombie.
+// program through it; dropping it never leaves a zombie. The program's standard error is
+// `standardError` when that is a descriptor (platform::CapturedOutput), else the caller's.
 std::unique_ptr<platform::ChildProcess> LaunchProgram(int programId, unsigned number, int mode, int instance,
                                                       const std::vector<std::string>& extra = {});
 std::unique_ptr<platform::ChildProcess> LaunchProgramFrom(const std::string& folder, int programId, unsigned number,
                                                           int mode, int instance,
-                                                          const std::vector<std::string>& extra = {});
+                                                          const std::vector<std::string>& extra = {},
+                                                          int standardError = -1);

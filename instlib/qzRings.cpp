@@ -154,10 +154,24 @@ int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance) {
   return 0;
 }
 
+namespace {
+// The generation of a slot's event each thread saw last. A pulse releases every thread
+// waiting then, and one busy meanwhile finds it at its next wait: a word shared by the
+// process's threads was moved on by the first to wake, and the others slept through the
+// pulse (or, busy at it, waited for the next).
+struct SeenByThisThread {
+  uint64_t opening = 0;
+  uint32_t generation = 0;
+};
+thread_local SeenByThisThread tSeen[qzMAX_INSTANCES];
+}  // namespace
+
 int qzWaitForData(unsigned instance) {
   qzSlot* slot = qzSlotOf(instance);
   if (!slot) return qzRESULT_NOT_OPEN;
-  if (slot->event.Wait(slot->eventSeen, qzWAIT_FOR_DATA_MS) == platform::WaitResult::Signalled) return 0;
+  SeenByThisThread& seen = tSeen[slot->instance];
+  if (seen.opening != slot->opening) seen = {slot->opening, slot->eventSeen};
+  if (slot->event.Wait(seen.generation, qzWAIT_FOR_DATA_MS) == platform::WaitResult::Signalled) return 0;
   // A main program that crashed never clears its marker; its lock is gone, though, or
   // held by a new main program whose generation differs.
   const bool marker = platform::LoadAcquire(platform::WordAt(slot->cfg.data(), 0)) != 0;
@@ -171,10 +185,18 @@ int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance) {
   if (!slot) return qzRESULT_NOT_OPEN;
   // The creator moves the requests itself (a test's instance: nobody does): it never waits.
   if (slot->views.creator) return qzRESULT_OK;
-  const int64_t deadline = platform::MonotonicNs() + int64_t(timeoutMs) * 1000000;
-  const auto wait = [&](const auto& done) {
+  // The deadline counts from the main program's last step (a request taken, data written):
+  // one that a loaded machine runs slowly is waited for, one that stands still is not.
+  const int64_t timeoutNs = int64_t(timeoutMs) * 1000000;
+  const auto wait = [&](const auto& done, const auto& step) {
+    auto stepSeen = step();
+    int64_t deadline = platform::MonotonicNs() + timeoutNs;
     for (int polls = 0; !done(); ++polls) {
       if (slot->orphaned || (polls % 20 == 19 && !qzSlotInstanceAlive(*slot))) return qzRESULT_NO_MAIN_PROGRAM;
+      if (const auto now = step(); now != stepSeen) {
+        stepSeen = now;
+        deadline = platform::MonotonicNs() + timeoutNs;
+      }
       // A program asked to end stops waiting for the main program (it may be held still).
       if (platform::MonotonicNs() > deadline || platform::EndRequested()) return qzRESULT_TIMEOUT;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -183,12 +205,38 @@ int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance) {
   };
   const uint8_t* ring = slot->xmtGlobal.data();
   const qzXmtMark mark = qzXmtMarkNow(ring);
-  if (int result = wait([&] { return qzXmtTakenUpTo(ring, mark); })) return result;
+  if (int result = wait([&] { return qzXmtTakenUpTo(ring, mark); }, [&] { return qzXmtMarkNow(ring).tail; }))
+    return result;
   // The instrument answers a request when the pump hands it over; the pump writes the
   // answers in its next turn, ahead of that turn's data: two ticks of data later they are in.
   constexpr uint64_t kTwoTicks = 2 * 300;  // samples of the 30 kHz clock
   const uint64_t taken = qzRecRingTime(slot->rec.data());
-  return wait([&] { return qzRecRingTime(slot->rec.data()) >= taken + kTwoTicks; });
+  const auto time = [&] { return qzRecRingTime(slot->rec.data()); };
+  return wait([&] { return time() >= taken + kTwoTicks; }, time);
+}
+
+int qzMarkQueuedRequests(qzQueuedRequestsMark* mark, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot || !mark) return qzRESULT_NOT_OPEN;
+  const qzXmtMark now = qzXmtMarkNow(slot->xmtGlobal.data());
+  *mark = qzQueuedRequestsMark{now.tail, now.head};
+  return qzRESULT_OK;
+}
+
+int qzQueuedRequestsAnswered(qzQueuedRequestsMark* mark, unsigned instance) {
+  qzSlot* slot = qzSlotOf(instance);
+  if (!slot || !mark) return qzRESULT_NOT_OPEN;
+  if (slot->views.creator) return qzRESULT_OK;
+  if (slot->orphaned || !qzSlotInstanceAlive(*slot)) return qzRESULT_NO_MAIN_PROGRAM;
+  const uint64_t now = qzRecRingTime(slot->rec.data());
+  if (!mark->taken) {
+    if (!qzXmtTakenUpTo(slot->xmtGlobal.data(), qzXmtMark{mark->tail, mark->head})) return qzRESULT_TIMEOUT;
+    mark->taken = true;
+    mark->takenAt = now;
+  }
+  // As qzWaitForQueuedRequests: the answers are in two ticks of data after the take.
+  constexpr uint64_t kTwoTicks = 2 * 300;
+  return now >= mark->takenAt + kTwoTicks ? qzRESULT_OK : qzRESULT_TIMEOUT;
 }
 
 int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance) {

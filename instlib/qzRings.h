@@ -108,8 +108,25 @@ constexpr unsigned qzWAIT_FOR_DATA_MS = 250;
 // so that the image shows what those requests set (a copy taken right after another
 // program ended holds its restored settings, not what its restore is about to undo).
 // 0 (at once in the creator); 1 not open; 2 the main program has gone; 11 still queued
-// at the deadline, or once the process is asked to end (platform/kernel/EndRequest.h).
+// once the main program has gone `timeoutMs` without a step (taking a request, writing
+// data: one that a loaded machine runs slowly is waited for), or once the process is asked
+// to end (platform/kernel/EndRequest.h).
 int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance);
+
+// What qzWaitForQueuedRequests waits for, followed without waiting, for a thread that
+// must not block (a window's): qzMarkQueuedRequests marks the requests queued in the
+// global transmit ring now, and qzQueuedRequestsAnswered tells, each time it is asked,
+// whether the instrument has taken all of them and its answers have reached the image.
+struct qzQueuedRequestsMark {
+  uint32_t tail = 0;  // the ring's tail and head at the mark
+  uint32_t head = 0;
+  bool taken = false;   // the instrument has taken them ...
+  uint64_t takenAt = 0;  // ... at this time of the receive ring
+};
+// 0, or 1 not open.
+int qzMarkQueuedRequests(qzQueuedRequestsMark* mark, unsigned instance);
+// 0 answered (at once in the creator); 11 not yet; 2 the main program has gone; 1 not open.
+int qzQueuedRequestsAnswered(qzQueuedRequestsMark* mark, unsigned instance);
 
 // ---- The creator's pump only (each returns 1 / null in any other process) ----
 

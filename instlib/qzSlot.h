@@ -28,7 +28,10 @@ struct qzSlot {
   unsigned instance = 0;
   platform::SharedMapping rec, xmtGlobal, xmtLocal, cfg, status, spk;
   platform::SharedEvent event;
+  // The event's generation when the slot was opened, and which opening of a slot in this
+  // process that was: each waiting thread starts from the one and keeps its own (qzRings.cpp).
   uint32_t eventSeen = 0;
+  uint64_t opening = 0;
   qzRecReader reader{};
   qzSlotViews views{};
   // Which creation of the instance this slot holds, and the suffix of its objects'

@@ -241,9 +241,9 @@ TEST(ProgramsStartingOnADisplayOfNoOtherClient, LeaveTheConnectionsOfOthersStart
 }
 
 // A display held still takes requests and answers none: a program asked to end then may
-// find its window thread held in a call to it. Each ends within a bounded time all the same,
-// not by a signal, and gives back its workspace entry; the display going on later changes
-// nothing. SIGHUP, as a closed terminal sends it, ends each as SIGTERM does.
+// find its window thread held in a call to it. Each ends all the same, not by a signal, saying
+// which display held it, and gives back its workspace entry; the display going on later
+// changes nothing. SIGHUP, as a closed terminal sends it, ends each as SIGTERM does.
 TEST(ProgramsWhoseDisplayGoes, AskedToEndWhileTheirDisplayIsHeldStillOrByAHangUpEachEndsAndGivesBack) {
   platform::testing::TestEnvironment env;
   auto nexora = grid::testing::StartMainProgramOffscreen({});
@@ -279,8 +279,9 @@ TEST(ProgramsWhoseDisplayGoes, AskedToEndWhileTheirDisplayIsHeldStillOrByAHangUp
         EXPECT_EQ(*statuses[i], 0) << Said(lines);
       } else if (*statuses[i] != 0) {
         EXPECT_EQ(*statuses[i], kEndedUnclosed);
-        EXPECT_THAT(lines, ::testing::ElementsAre(::testing::StartsWith(
-                               started[i].program + ": still running 30 s after the request to end")));
+        EXPECT_THAT(lines, ::testing::ElementsAre(started[i].program + ": its window thread is held by the display \"" +
+                                                  display.Name() +
+                                                  "\", which does not answer; it ends without closing its windows"));
       }
     }
     EXPECT_TRUE(PollUntil([] { return TakenWorkspaceEntries() == 0; }, kDeadlineMs))

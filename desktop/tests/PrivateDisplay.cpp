@@ -11,13 +11,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <thread>
 
 extern char** environ;
 
@@ -217,6 +220,13 @@ xcb_connection_t* PrivateDisplay::Connect() const {
   return nullptr;
 }
 
+std::string PrivateDisplay::AuthorityFor(int number) const {
+  const std::string path = folder_ + "/Xauthority." + std::to_string(number);
+  return WriteAuthority(path, number, cookie_) ? path : "";
+}
+
+std::string PrivateDisplay::SocketPath() const { return "/tmp/.X11-unix/X" + std::to_string(number_); }
+
 PrivateDisplay::~PrivateDisplay() {
   StopLooking();
   if (server_ && server_->IsRunning()) {
@@ -242,10 +252,38 @@ void PrivateDisplay::End(int signal) {
   server_->Wait();
 }
 
+namespace {
+
+// Whether the server answers a question on `connection` within `limitMs`: held by a client
+// that has it to itself (a grab made through a relay that stopped), it answers nobody else,
+// and a look that waited for it would wait for ever. An unanswered reply is dropped when it comes.
+bool AnswersWithin(xcb_connection_t* connection, int limitMs) {
+  const unsigned int question = xcb_get_input_focus(connection).sequence;
+  xcb_flush(connection);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(connection, question, &reply, &error)) {
+      std::free(reply);
+      std::free(error);
+      return true;
+    }
+    if (xcb_connection_has_error(connection) || std::chrono::steady_clock::now() >= deadline) {
+      xcb_discard_reply(connection, question);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
 bool PrivateDisplay::ShowsAWindow(pid_t pid) {
   if (!looks_) looks_ = Connect();
   if (!looks_) return false;
   xcb_connection_t* connection = looks_;
+  if (!AnswersWithin(connection, 2000)) return false;
   bool shows = false;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   const xcb_atom_t pidAtom = platform::ui::detail::XcbAtom(connection, "_NET_WM_PID");

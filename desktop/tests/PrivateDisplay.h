@@ -28,6 +28,11 @@ class PrivateDisplay {
   // The file with the server's one cookie, for XAUTHORITY: a client that reaches another
   // server by mistake (one of another test that took the same number) is refused there.
   const std::string& Authority() const { return authority_; }
+  // An authority file with the server's cookie for another display number (a relay's that
+  // leads to this server): its path, empty when it could not be written.
+  std::string AuthorityFor(int number) const;
+  // The path of the server's socket.
+  std::string SocketPath() const;
   // Stops the server (SIGSTOP): it keeps its connections and takes new ones, but answers none.
   bool HoldStill();
   void LetGoOn();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,37 @@ TEST(Transfer, AWaitForQueuedRequestsGivesUpWhenTheProgramIsAskedToEnd) {
     FAIL() << "the wait did not hear the request to end";
   }
   EXPECT_EQ(client.Wait(), 0);
+}
+
+// A program waits for the main program to take what is queued, and the main program, on a
+// loaded machine, takes the requests one by one and writes the answers' data slowly: each
+// step comes well within the wait's limit, all of them together long after it. The wait is
+// for a main program that goes forward, and it goes on to the end.
+TEST(Transfer, AWaitForQueuedRequestsWaitsForAMainProgramThatTakesThemSlowly) {
+  TestInstance instance;
+  instance.Inject(MakePacket(0, 5, 2, {}, 1000));
+  constexpr int kRequests = 6;
+  constexpr unsigned kLimitMs = 2000;
+  constexpr auto kStep = std::chrono::milliseconds(kLimitMs / 4);
+  ChildProcess client([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    for (uint32_t n = 0; n < kRequests; ++n) {
+      Packet request = MakePacket(0x8000, qzTYPE_SS_DETECT_SET, 2, {11, n});
+      if (qzSendPacket(Header(request), 0) != 0) return 2;
+    }
+    ChildProcess::SignalReady();
+    return qzWaitForQueuedRequests(kLimitMs, 0);
+  });
+  ASSERT_TRUE(client.WaitReady());
+  for (int n = 0; n < kRequests; ++n) {
+    std::this_thread::sleep_for(kStep);
+    ASSERT_NE(qzTakeGlobalPacket(0), nullptr);
+  }
+  for (uint64_t time = 1300; client.Running() && time <= 1000 + 4 * 300; time += 300) {
+    std::this_thread::sleep_for(kStep);
+    instance.Inject(MakePacket(0, 5, 2, {}, time));
+  }
+  EXPECT_EQ(client.Wait(), qzRESULT_OK);
 }
 
 // The main program killed and a new one started for the same instance while a program

@@ -1,5 +1,6 @@
 #include "platform/gl/RenderThreadWindow.h"
 
+#include "platform/gl/DriversKept.h"
 #include "platform/gl/RegionCopy.h"
 #include "platform/gl/WindowVisualContext.h"
 #include "platform/gl/XlibThreads.h"
@@ -62,6 +63,7 @@ bool RenderContext::Create() {
     LogWarning("platform/gl", "no OpenGL context for the window: nothing will be drawn");
     return false;
   }
+  detail::KeepDriversForLeakCheck();
   window_.stencilBits_.store(context->format().stencilBufferSize(), std::memory_order_release);
   context_ = context.release();
   FindRegionCopy();

@@ -1,11 +1,14 @@
 #include "platform/kernel/AbruptEnd.h"
 
+#include "platform/kernel/ThreadProgress.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -19,9 +22,10 @@ std::atomic<void (*)()> work[kMaxWork];
 std::atomic<int> workCount{0};
 std::atomic<bool> ending{false};
 
-// How long the work may take before the process ends without the rest of it.
-constexpr auto kWorkLimit = std::chrono::seconds(5);
-constexpr auto kLook = std::chrono::milliseconds(10);
+// The work runs as long as it goes forward, however slow the machine; held (it met a lock a
+// held thread keeps) for this many looks in a row, the process ends without the rest of it.
+constexpr int kHeldLooks = 50;
+constexpr auto kLook = std::chrono::milliseconds(100);
 
 void WriteWhole(const std::string& text) {
   for (size_t written = 0; written < text.size();) {
@@ -48,17 +52,19 @@ void EndAbruptly(int status, const std::string& line) {
   if (ending.exchange(true)) {
     for (;;) ::pause();  // the first caller ends the process
   }
-  WriteWhole(line + "\n");
+  if (!line.empty()) WriteWhole(line + "\n");
   // The line is the last: what the other threads say while the process ends (of calls that
   // fail now) goes nowhere.
   if (const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) {
     ::dup2(nowhere, STDERR_FILENO);
     ::close(nowhere);
   }
-  // On a thread of its own: work that meets a lock a held thread keeps is left at the limit.
+  // On a thread of its own: work that meets a lock a held thread keeps is left once it is held.
   static std::atomic<bool> done{false};
+  static std::atomic<pid_t> worker{0};
   try {
     std::thread([] {
+      worker.store(ThisThreadId());
       RunWork();
       done.store(true);
     }).detach();
@@ -66,8 +72,12 @@ void EndAbruptly(int status, const std::string& line) {
     RunWork();
     done.store(true);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kWorkLimit;
-  while (!done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kLook);
+  std::optional<ForwardLooks> work;
+  for (int held = 0; !done.load() && held < kHeldLooks;) {
+    std::this_thread::sleep_for(kLook);
+    if (!work && worker.load() != 0) work.emplace(worker.load(), nullptr);
+    held = !work || work->Look() ? 0 : held + 1;
+  }
   ::_exit(status);
 }
 

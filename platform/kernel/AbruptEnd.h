@@ -18,11 +18,12 @@ namespace platform {
 // Registers work that gives back what this process holds. It runs on a thread of its own
 // while the process's other threads may still run: it may unlink names, write shared words
 // and release records, but never unmap, join or wait on anything outside it. The work runs
-// in the order of registration, once; at most a few seconds in all: what hangs is left.
+// in the order of registration, once, as long as it goes forward (platform/kernel/
+// ThreadProgress.h), however slow the machine: what is held for a few seconds is left.
 void AtAbruptEnd(void (*giveBack)());
 
 // Writes `line` on standard error as one line (the last: standard error goes nowhere after
-// it), runs the registered work and ends the process
+// it; an empty line writes nothing), runs the registered work and ends the process
 // with `status`, running no exit handler and no destructor. Only the first call ends the
 // process; a call from another thread meanwhile waits for that end. Not for signal handlers.
 [[noreturn]] void EndAbruptly(int status, const std::string& line);

@@ -107,6 +107,11 @@ bool ChildProcess::Terminate() {
 }
 
 std::unique_ptr<ChildProcess> SpawnProgram(const std::string& absolutePath, const std::vector<std::string>& argv) {
+  return SpawnProgram(absolutePath, argv, -1);
+}
+
+std::unique_ptr<ChildProcess> SpawnProgram(const std::string& absolutePath, const std::vector<std::string>& argv,
+                                           int standardError) {
   if (absolutePath.empty() || absolutePath[0] != '/') {
     errno = ENOENT;
     return nullptr;
@@ -118,6 +123,8 @@ std::unique_ptr<ChildProcess> SpawnProgram(const std::string& absolutePath, cons
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (standardError >= 0 && standardError != STDERR_FILENO)
+    posix_spawn_file_actions_adddup2(&actions, standardError, STDERR_FILENO);
   // Descriptors opened without close-on-exec (by a library we do not control) stay behind too.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;

@@ -41,5 +41,9 @@ class ChildProcess {
 // Starts the program at an absolute path. argv[0] is the program's name as given by the
 // caller. Nothing on failure, with errno set (ENOENT for a relative or missing path).
 std::unique_ptr<ChildProcess> SpawnProgram(const std::string& absolutePath, const std::vector<std::string>& argv);
+// The same with the program's standard error on `standardError`, a descriptor of this
+// process (its own standard error when negative).
+std::unique_ptr<ChildProcess> SpawnProgram(const std::string& absolutePath, const std::vector<std::string>& argv,
+                                           int standardError);
 
 }  // namespace platform

@@ -53,6 +53,15 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 
 bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+}  // namespace
+
+std::string TopLevelWindowTablePath() {
+  const std::string folder = RuntimeFolder();
+  return folder.empty() ? "" : folder + "/" + ObjectNamespace() + ".windows";
+}
+
+namespace {
+
 // The table file, opened and locked for the life of the object. The last window to go
 // removes it (under the lock), so whoever locks it checks that the file it holds is still
 // the table's, and opens the path anew when it was removed meanwhile; a table that does
@@ -62,9 +71,8 @@ class LockedTable {
   enum class Use { Register, Change, Read };
 
   explicit LockedTable(Use use) {
-    const std::string folder = RuntimeFolder();
-    if (folder.empty()) return;
-    path_ = folder + "/" + ObjectNamespace() + ".windows";
+    path_ = TopLevelWindowTablePath();
+    if (path_.empty()) return;
     for (;;) {
       const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (use == Use::Register ? O_CREAT : 0);
       fd_ = open(path_.c_str(), flags, 0600);

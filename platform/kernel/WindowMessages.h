@@ -77,6 +77,9 @@ struct TopLevelWindow {
   std::string title;
 };
 
+// The machine's table of top-level windows: a file its readers and writers lock while they use
+// it (empty when there is no runtime folder).
+std::string TopLevelWindowTablePath();
 // Adds or renames a top-level window of this process in the machine's table.
 bool RegisterTopLevelWindow(WindowHandle handle, std::string_view title);
 void UnregisterTopLevelWindow(WindowHandle handle);

@@ -1,11 +1,14 @@
 #include "platform/ui/App.h"
 
+#include "platform/kernel/EndRequest.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Registry.h"
 #include "platform/ui/TerminationSignals.h"
+#include "platform/ui/detail/DisplayAnswer.h"
 #include "platform/ui/detail/DisplayReach.h"
 #include "platform/ui/detail/EndingPaths.h"
 #include "platform/ui/detail/ToolkitNotices.h"
+#include "platform/ui/detail/WindowThreadWatch.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -27,9 +30,14 @@ CWinApp::CWinApp(const char* appName) {
 
 CWinApp::~CWinApp() {
   if (theApp == this) theApp = nullptr;
+  qtApp_.reset();
+  // Kept for the watch over the toolkit's leave of the display, until it has taken it.
+  platform::ui::detail::CloseOwnConnection();
 }
 
 int CWinApp::Main(int argc, char** argv) {
+  // A signal at any moment of the start ends the program as asked, never by the signal.
+  CatchTerminationSignals();
   arguments_.assign(argv, argv + argc);
   if (!arguments_.empty()) {
     const std::string& path = arguments_.front();
@@ -45,11 +53,15 @@ int CWinApp::Main(int argc, char** argv) {
                                    !platforms.empty() && platforms.front() == "xcb" ? ui::X11DisplayOf(display) : "");
   if (!QApplication::instance()) {
     // Without a display the toolkit would abort with a core and advice that fits no such case.
-    if (const std::optional<std::string> line = ui::UnreachableDisplay(program, display, ui::DisplayProbe::Real())) {
-      platform::LogError(nullptr, "%s", line->c_str());
+    const std::optional<std::string> line = ui::UnreachableDisplay(program, display, ui::DisplayProbe::Real(program));
+    if (line || platform::EndRequested()) {
+      platform::LogError(nullptr, "%s", platform::EndRequested() ? ui::AskedToEndWhileStartingLine().c_str() : line->c_str());
       ui::ProgramReturns();
       return kExitStartRefused;
     }
+    // From here the toolkit and the program start on the display found: the watch ends a start
+    // that a display no longer answering holds.
+    ui::WatchTheWindowThread();
     // No window of the suite draws widgets through OpenGL (its OpenGL controls are native
     // windows of their own), so top-level windows need no OpenGL surface, and a program
     // without such a control never loads the OpenGL driver.
@@ -61,17 +73,20 @@ int CWinApp::Main(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qtArgc = argc;
     qtApp_ = std::make_unique<QApplication>(qtArgc, argv);
-    ui::CloseProbeConnection();
   }
+  ui::WatchTheWindowThread();
   ui::ToolkitStarted();
   CloseOnTerminationSignals(CloseMainWindow);
-  EndWithinBoundAfterTerminationSignals();
   if (m_pszProfileName.IsEmpty()) m_pszProfileName = m_pszAppName;
   int exitCode = 0;
   if (InitInstance()) exitCode = Run();
   const int exitInstance = ExitInstance();
+  const int status = exitCode != 0 ? exitCode : exitInstance;
   ui::ProgramReturns();
-  return exitCode != 0 ? exitCode : exitInstance;
+  // What is left (the program's objects destroyed, and the toolkit with them) waits on the
+  // display for its last answers.
+  ui::WatchTheToolkitsLeave(status);
+  return status;
 }
 
 BOOL CWinApp::InitInstance() { return FALSE; }

@@ -4,8 +4,10 @@
 //
 //   int main(int argc, char** argv) { CNexoraApp app; return app.Main(argc, argv); }
 //
-// Main makes the Qt application (a program that can reach no display says so and ends with
-// kExitStartRefused), runs InitInstance, and when InitInstance returns TRUE
+// Main catches SIGTERM, SIGINT and SIGHUP first (TerminationSignals.h), makes the Qt
+// application (a program that can reach no display says so and ends with kExitStartRefused;
+// one asked to end before it has its windows, or whose display stops answering meanwhile, too:
+// detail/WindowThreadWatch.h), runs InitInstance, and when InitInstance returns TRUE
 // runs the event loop until the main window is gone or PostQuitMessage; ExitInstance's
 // result is the exit code. The profile functions keep the program's settings in the
 // registry store under Software\<registry key>\<profile name>\<section>.

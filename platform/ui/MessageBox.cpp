@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -24,6 +26,29 @@ FileDialogResponder fileDialogResponder;
 FilesDialogResponder filesDialogResponder;
 
 QWidget* OwnerWidget(CWnd* owner) { return platform::ui::detail::OwnerWindowFor(owner); }
+
+// A box lives on the heap while its loop runs: the window it belongs to may go meanwhile (a
+// message handled inside the loop closes it) and takes its children with it, the box too,
+// which then ends as though closed unanswered. A box in the asking code's own frame would be
+// freed there a second time.
+template <class Box>
+class BoxWithOwner {
+ public:
+  template <class... Args>
+  explicit BoxWithOwner(Args&&... args) : box_(new Box(std::forward<Args>(args)...)) {}
+  ~BoxWithOwner() { delete box_.data(); }
+  BoxWithOwner(const BoxWithOwner&) = delete;
+  BoxWithOwner& operator=(const BoxWithOwner&) = delete;
+
+  Box& operator*() const { return *box_; }
+  Box* operator->() const { return box_.data(); }
+  // Ended by its loop, not gone with its owner.
+  bool Answered(int result) const { return !box_.isNull() && result == QDialog::Accepted; }
+  bool Gone() const { return box_.isNull(); }
+
+ private:
+  QPointer<Box> box_;
+};
 
 struct ButtonChoice {
   QMessageBox::StandardButton button;
@@ -149,29 +174,30 @@ int ShowMessageBox(CWnd* owner, const char* text, const char* caption, UINT type
     return answer;
   }
 
-  platform::ui::detail::LeavesWholeWhenModal<QMessageBox> box(OwnerWidget(owner));
-  platform::ui::detail::OpenOverOwner(box);
-  platform::ui::detail::OfferOnlyUsableTitleButtons(box);
-  box.setWindowTitle(QString::fromUtf8(request.caption.c_str()));
-  box.setText(QString::fromUtf8(request.text.c_str()));
+  BoxWithOwner<platform::ui::detail::LeavesWholeWhenModal<QMessageBox>> box(OwnerWidget(owner));
+  platform::ui::detail::OpenOverOwner(*box);
+  platform::ui::detail::OfferOnlyUsableTitleButtons(*box);
+  box->setWindowTitle(QString::fromUtf8(request.caption.c_str()));
+  box->setText(QString::fromUtf8(request.text.c_str()));
   switch (type & kMessageBoxIconMask) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    case MB_ICONERROR: box->setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box->setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box->setIcon(QMessageBox::Information); break;
     default: break;
   }
-  if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (type & MB_TOPMOST) box->setWindowFlag(Qt::WindowStaysOnTopHint);
   const std::vector<ButtonChoice> buttons = ButtonsOf(type);
   QMessageBox::StandardButtons all;
   for (const ButtonChoice& choice : buttons) all |= choice.button;
-  box.setStandardButtons(all);
+  box->setStandardButtons(all);
   const int defaultAnswer = DefaultMessageBoxAnswer(type);
   for (const ButtonChoice& choice : buttons)
-    if (choice.answer == defaultAnswer) box.setDefaultButton(choice.button);
-  const int pressed = box.exec();
-  // Ended because the program ends (TerminationSignals.h): nothing is to change.
-  if (ProgramEnding()) return NoChangeMessageBoxAnswer(type);
+    if (choice.answer == defaultAnswer) box->setDefaultButton(choice.button);
+  const int pressed = box->exec();
+  // Ended because the program ends (TerminationSignals.h), or gone with its owner: nothing is
+  // to change.
+  if (ProgramEnding() || box.Gone()) return NoChangeMessageBoxAnswer(type);
   for (const ButtonChoice& choice : buttons)
     if (choice.button == pressed) return choice.answer;
   return buttons.size() == 1 ? IDOK : IDCANCEL;
@@ -191,26 +217,28 @@ std::optional<std::string> ShowFileDialog(CWnd* owner, const FileDialogRequest& 
     return std::nullopt;
   }
   if (request.folder) {
-    platform::ui::detail::FolderChooser dialog(OwnerWidget(owner), QString::fromUtf8(request.title.c_str()),
-                                               QString::fromUtf8(request.initialFolder.c_str()), request.flags);
-    platform::ui::detail::OpenOverOwner(dialog);
-    platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
-    return dialog.Chosen().toUtf8().toStdString();
+    BoxWithOwner<platform::ui::detail::FolderChooser> dialog(
+        OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
+        request.flags);
+    platform::ui::detail::OpenOverOwner(*dialog);
+    platform::ui::detail::OfferOnlyUsableTitleButtons(*dialog);
+    if (!dialog.Answered(dialog->exec()) || dialog->Chosen().isEmpty()) return std::nullopt;
+    return dialog->Chosen().toUtf8().toStdString();
   }
-  platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
+  BoxWithOwner<platform::ui::detail::LeavesWholeWhenModal<QFileDialog>> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
-  platform::ui::detail::OpenOverOwner(dialog);
-  platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
-  dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                          : QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
-  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
-  if (!request.fileName.empty()) dialog.selectFile(QString::fromUtf8(request.fileName.c_str()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first().toUtf8().toStdString();
+  platform::ui::detail::OpenOverOwner(*dialog);
+  platform::ui::detail::OfferOnlyUsableTitleButtons(*dialog);
+  dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog->setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                           : QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
+  if (!request.defaultExtension.empty())
+    dialog->setDefaultSuffix(QString::fromUtf8(request.defaultExtension.c_str()));
+  if (!request.fileName.empty()) dialog->selectFile(QString::fromUtf8(request.fileName.c_str()));
+  if (!dialog.Answered(dialog->exec()) || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return dialog->selectedFiles().first().toUtf8().toStdString();
 }
 
 std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& request) {
@@ -226,16 +254,16 @@ std::vector<std::string> ShowFilesDialog(CWnd* owner, const FileDialogRequest& r
     const std::optional<std::string> path = ShowFileDialog(owner, request);
     return path ? std::vector<std::string>{*path} : std::vector<std::string>{};
   }
-  platform::ui::detail::LeavesWholeWhenModal<QFileDialog> dialog(
+  BoxWithOwner<platform::ui::detail::LeavesWholeWhenModal<QFileDialog>> dialog(
       OwnerWidget(owner), QString::fromUtf8(request.title.c_str()), QString::fromUtf8(request.initialFolder.c_str()),
       QtFilter(request.filter));
-  platform::ui::detail::OpenOverOwner(dialog);
-  platform::ui::detail::OfferOnlyUsableTitleButtons(dialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFiles);
+  platform::ui::detail::OpenOverOwner(*dialog);
+  platform::ui::detail::OfferOnlyUsableTitleButtons(*dialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFiles);
   std::vector<std::string> paths;
-  if (dialog.exec() != QDialog::Accepted) return paths;
-  for (const QString& path : dialog.selectedFiles()) paths.push_back(path.toUtf8().toStdString());
+  if (!dialog.Answered(dialog->exec())) return paths;
+  for (const QString& path : dialog->selectedFiles()) paths.push_back(path.toUtf8().toStdString());
   return paths;
 }
 

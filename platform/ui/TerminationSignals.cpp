@@ -1,12 +1,10 @@
 #include "platform/ui/TerminationSignals.h"
 
-#include "platform/kernel/AbruptEnd.h"
 #include "platform/kernel/EndRequest.h"
-#include "platform/kernel/ThreadProgress.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowThread.h"
-#include "platform/ui/detail/EndingPaths.h"
+#include "platform/ui/detail/WindowThreadWatch.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,12 +17,8 @@
 #include <QWidget>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <semaphore.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,17 +40,6 @@ QElapsedTimer lastAskedClock;
 // How often an ending program looks for boxes, and asks one that stays again.
 constexpr int kWatchMs = 50;
 constexpr int kAskAgainMs = 1000;
-
-// The window thread's turns since the request to end: each look of an ending program, and
-// each step of a close that keeps it from its loop while it goes forward (the settings sent
-// back to a slow main program request by request). A window thread that makes none for
-// kHeldLimit is held (in a call to a display that takes requests and never answers, say),
-// and the program ends without it.
-std::atomic<unsigned> windowTurns{0};
-const std::atomic<unsigned>* windowThreadSteps = nullptr;
-constexpr auto kHeldLimit = std::chrono::seconds(30);
-sem_t askedToEnd;  // posted by the signal handler once the bound is kept
-std::atomic<bool> boundKept{false};
 
 // The window the program's close box belongs to.
 QWidget* MainWidget() {
@@ -100,7 +83,7 @@ bool EndTopBox() {
 // One look of an ending program: boxes first; once their loops have returned, what waits
 // for them, and the program's close once its main window exists.
 void Settle() {
-  windowTurns.fetch_add(1);
+  platform::ui::detail::NoteWindowThreadTurn();
   if (EndTopBox()) return;
   // A loop deeper than the main window's is a box's that has not returned yet: the box, a
   // child of its owner, would go with the main window it lives in.
@@ -131,33 +114,12 @@ void WatchWhileEnding() {
 
 // Only what is safe in a signal handler: the request noted (so that a box asked before
 // the event loop hears the signal answers at once, and a wait that blocks the window
-// thread gives up), and one byte into the pipe.
+// thread gives up), one byte into the pipe, and the window thread's watch told.
 extern "C" void OnSignal(int) {
   platform::NoteEndRequested();
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
-  if (boundKept.load()) sem_post(&askedToEnd);
-}
-
-unsigned WindowThreadTurns() { return windowTurns.load() + windowThreadSteps->load(std::memory_order_relaxed); }
-
-// From the first request on: a window thread that stops turning ends the program.
-void WatchTheEnd() {
-  while (sem_wait(&askedToEnd) != 0) {
-  }
-  unsigned seen = WindowThreadTurns();
-  auto lastTurn = std::chrono::steady_clock::now();
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (const unsigned turns = WindowThreadTurns(); turns != seen) {
-      seen = turns;
-      lastTurn = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - lastTurn >= kHeldLimit) {
-      platform::EndAbruptly(1, platform::ui::detail::EndingProgramName() +
-                                   ": still running 30 s after the request to end, its window thread held (by a "
-                                   "display that does not answer, say); it ends without closing its windows");
-    }
-  }
+  platform::ui::detail::WakeTheWatch();
 }
 
 // SIGHUP (the terminal or the session it was started from has ended) ends it as SIGTERM
@@ -170,19 +132,9 @@ void CatchHangUp(const struct sigaction& action) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(std::function<void()> close) {
-  closeHandler = std::move(close);
+void CatchTerminationSignals() {
   if (wakePipe[0] >= 0) return;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char bytes[16];
-    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
-    }
-    windowTurns.fetch_add(1);
-    closeOwed = true;
-    WatchWhileEnding();
-  });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -192,15 +144,22 @@ void CloseOnTerminationSignals(std::function<void()> close) {
   CatchHangUp(action);
 }
 
-void EndWithinBoundAfterTerminationSignals() {
-  if (boundKept.load() || sem_init(&askedToEnd, 0, 0) != 0) return;
-  windowThreadSteps = &platform::ProgressOfThisThread();
-  try {
-    std::thread(WatchTheEnd).detach();
-  } catch (const std::system_error&) {
-    return;
-  }
-  boundKept.store(true);
+void CloseOnTerminationSignals(std::function<void()> close) {
+  closeHandler = std::move(close);
+  static QPointer<QSocketNotifier> notifier;
+  if (notifier) return;
+  CatchTerminationSignals();
+  if (wakePipe[0] < 0) return;
+  // A signal that came before (as the program started) has left its byte: the notifier hears it.
+  notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char bytes[16];
+    while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    platform::ui::detail::NoteWindowThreadTurn();
+    closeOwed = true;
+    WatchWhileEnding();
+  });
 }
 
 void CloseMainWindow() {

@@ -16,16 +16,17 @@
 
 #include <functional>
 
-// Installs the handler, which runs on the GUI thread, once per signal that arrives.
-// Call after the application object exists; a later call replaces the handler.
+// Installs the handler, which runs on the GUI thread, once per signal that arrives (and once
+// for the signals that came before, since CatchTerminationSignals). Call after the
+// application object exists; a later call replaces the handler.
 void CloseOnTerminationSignals(std::function<void()> close);
 
-// A program whose window thread stops turning after a request to end (held in a call to a
-// display that does not answer) ends 30 s later without closing its windows, as EndingPaths.h
-// ends a program whose display has gone. A close that keeps the window thread from its loop
-// but goes forward (each step noted, platform/kernel/ThreadProgress.h) is not cut. Call on
-// the window thread; CWinApp::Main keeps this bound for every program.
-void EndWithinBoundAfterTerminationSignals();
+// Catches the signals from now on, before the toolkit exists: each is noted as a request to
+// end (platform/kernel/EndRequest.h), which the start's waits hear, and which the handler
+// above takes up once it is installed. CWinApp::Main does this first. A program whose window
+// thread is then held by a display that does not answer ends all the same
+// (detail/WindowThreadWatch.h).
+void CatchTerminationSignals();
 
 // The close box of the program: the dialogs open beside the main window get WM_CLOSE,
 // then the main window does. (The modal boxes over it have gone first, see above.)

@@ -35,9 +35,11 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 using platform::ui::detail::MessageEvent;
 using platform::ui::detail::PaintSurface;
@@ -58,6 +60,30 @@ WindowTable& Windows() {
   return table;
 }
 
+// The system menus of windows that have gone. A window's own item may be closing it, so its
+// menu goes once that item's handling has returned: at the window thread's next turn, or, when
+// the window went as the loop ended (no turn comes after), as the application object goes.
+std::vector<std::unique_ptr<CMenu>>& RetiredMenus() {
+  // Never taken down with the process's statics, after the application: a menu goes only
+  // while the application lives.
+  static auto* menus = new std::vector<std::unique_ptr<CMenu>>;
+  return *menus;
+}
+
+void DeleteRetiredMenus() {
+  std::vector<std::unique_ptr<CMenu>> menus;
+  menus.swap(RetiredMenus());
+}
+
+void RetireMenu(std::unique_ptr<CMenu> menu) {
+  static const QCoreApplication* endingHeard = nullptr;
+  if (endingHeard != QCoreApplication::instance()) {
+    endingHeard = QCoreApplication::instance();
+    qAddPostRoutine(DeleteRetiredMenus);
+  }
+  if (RetiredMenus().empty()) RunOnWindowThread(DeleteRetiredMenus);
+  RetiredMenus().push_back(std::move(menu));
+}
 
 std::uint32_t OwnPid() { return static_cast<std::uint32_t>(getpid()); }
 std::uint32_t PidOf(HWND h) { return static_cast<std::uint32_t>(h >> 32); }
@@ -364,10 +390,8 @@ void CWnd::ReleaseWidget(bool destroyWidget) {
   menu_ = nullptr;
   windowClass_ = nullptr;
   if (systemMenu_) {
-    // Its own item may be closing the window: let the menu finish before it goes.
-    CMenu* menu = systemMenu_.release();
-    menu->AttachTo(nullptr, 0);
-    RunOnWindowThread([menu] { delete menu; });
+    systemMenu_->AttachTo(nullptr, 0);
+    ui::RetireMenu(std::move(systemMenu_));
   }
   WindowBridge* bridge = bridge_;
   bridge_ = nullptr;
@@ -388,7 +412,9 @@ QWidget* CWnd::MakeSurface(const CREATESTRUCT& cs, CWnd* parent, const ui::Windo
   if (popup) {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
     if (cs.style & WS_THICKFRAME) flags = Qt::Window;  // a program's main frame
-    else if (cs.style & WS_CAPTION) flags = Qt::Dialog;
+    // A caption is a border and a dialog frame together: a border alone (a magnifier, a
+    // pop-up text) gives no title bar, and the window manager never takes the window in.
+    else if ((cs.style & WS_CAPTION) == WS_CAPTION) flags = Qt::Dialog;
     else if (cs.dwExStyle & WS_EX_TOOLWINDOW) flags = Qt::ToolTip | Qt::FramelessWindowHint;
     if (cs.dwExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     surface->setWindowFlags(flags);
@@ -802,8 +828,11 @@ void MoveTo(QWidget* widget, int x, int y) {
     widget->move(x, y);
 }
 
-void ResizeClient(QWidget* widget, int width, int height) {
-  ResizeKeepingFixed(widget, width, height);
+// A shown window sized, and placed nowhere new, past the work area it lay whole on is moved
+// back onto it as it is sized; one the program places too goes where it is placed.
+void ResizeClient(QWidget* widget, int width, int height, bool placedToo) {
+  if (!widget->isWindow() || placedToo || !ui::SizeShownFrame(*widget, QSize(width, height)))
+    ResizeKeepingFixed(widget, width, height);
   if (widget->isWindow()) ui::ForgetOuterSize(*widget);
 }
 
@@ -811,7 +840,7 @@ void ResizeClient(QWidget* widget, int width, int height) {
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
   if (!widget_) return;
-  ResizeClient(widget_, width, height);
+  ResizeClient(widget_, width, height, true);
   MoveTo(widget_, x, y);
 }
 
@@ -830,7 +859,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     widget_->setWindowFlag(Qt::WindowStaysOnTopHint, insertAfter == &wndTopMost);
     if (visible) widget_->show();
   }
-  if (!(flags & SWP_NOSIZE)) ResizeClient(widget_, cx, cy);
+  if (!(flags & SWP_NOSIZE)) ResizeClient(widget_, cx, cy, !(flags & SWP_NOMOVE));
   if (!(flags & SWP_NOMOVE)) MoveTo(widget_, x, y);
   if (flags & SWP_SHOWWINDOW) widget_->show();
   if (flags & SWP_HIDEWINDOW) widget_->hide();

@@ -1,3 +1,4 @@
+#include "platform/kernel/CapturedOutput.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
 
@@ -8,8 +9,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +40,34 @@ TEST(Process, TheProgramGetsEachArgumentWholeAndNoInheritedDescriptor) {
   EXPECT_FALSE(child->IsRunning());
   EXPECT_EQ(ReadFile(record), "Recorder\n--comment\na \"quoted\" word; rm -rf ~\n$(id)\n");
   close(leaked);
+}
+
+// What a program writes on its standard error stays for the one that started it, line
+// by line as it comes; a last line without its end is taken once the program has ended.
+// A program that goes on writing after nobody reads any more (its starter has ended)
+// writes on unhindered.
+TEST(Process, AProgramsStandardErrorIsKeptForTheOneThatStartedIt) {
+  platform::testing::TestEnvironment env;
+  const std::string gate = env.folder() + "/gate";
+  const std::string script = "printf 'one\\ntwo\\npart' >&2; "
+                             "n=0; while [ ! -e '" + gate + "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done; "
+                             "printf ' of three\\n' >&2; head -c 1000000 /dev/zero >&2";
+  auto capture = std::make_unique<platform::CapturedOutput>();
+  ASSERT_GE(capture->Descriptor(), 0);
+  auto child = platform::SpawnProgram("/bin/sh", {"sh", "-c", script}, capture->Descriptor());
+  ASSERT_TRUE(child);
+  std::vector<std::string> lines;
+  for (int waited = 0; lines.size() < 2 && waited < 60000; waited += 10) {
+    for (std::string& line : capture->TakeLines()) lines.push_back(std::move(line));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(capture->TakeLines().empty()) << "a line not ended yet is not taken";
+  EXPECT_EQ(capture->TakeLines(true), std::vector<std::string>{"part"}) << "unless asked for";
+
+  capture.reset();  // nobody reads any more
+  std::ofstream(gate) << "open";
+  EXPECT_EQ(child->Wait(), 0);
 }
 
 TEST(Process, OnlyAbsolutePathsAreStarted) {

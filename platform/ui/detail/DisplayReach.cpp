@@ -1,5 +1,8 @@
 #include "platform/ui/detail/DisplayReach.h"
 
+#include "platform/kernel/EndRequest.h"
+#include "platform/ui/detail/DisplayAnswer.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -80,27 +83,22 @@ xcb_connection_t* X11ConnectionSetUp(const std::string& name) {
   return nullptr;
 }
 
-// The connection of a server that answered, kept until the toolkit has its own: an X server
-// that resets when its last client leaves (as one started without -noreset does) drops the
-// connections still being set up as it resets, so the probe leaving an otherwise empty server
-// would drop other programs starting at the same moment, and this one's toolkit.
-std::mutex keptLock;
-xcb_connection_t* kept = nullptr;
-
+// The connection of a server that answered is kept for the program's life (DisplayAnswer.h):
+// the program asks on it whether its display answers. It also keeps the server from resetting
+// under other programs starting beside this one: an X server that resets when its last client
+// leaves (as one started without -noreset does) drops the connections still being set up as
+// it resets.
 bool Keep(xcb_connection_t* connection) {
   if (!connection) return false;
-  std::lock_guard lock(keptLock);
-  if (kept) xcb_disconnect(kept);
-  kept = connection;
+  KeepOwnConnection(connection);
   return true;
 }
 
-// A server that takes the connection but never answers its set-up (one held still) would
-// keep the program waiting for ever: it has a while to answer, on a thread of its own, which
-// the program leaves waiting when it does not.
-constexpr auto kSetUpLimit = std::chrono::seconds(10);
-
-bool X11Answers(const std::string& name) {
+// The set-up runs on a thread of its own while the program looks at the server: one that
+// works is waited for, however slow (saying so after a few seconds), one that does not answer
+// at all (held still, DisplayAnswer.h) is given up, and so is the wait once the program is
+// asked to end. The thread given up on is left waiting.
+bool X11Answers(const std::string& program, const std::string& name) {
   struct SetUp {
     std::mutex lock;
     std::condition_variable done;
@@ -125,12 +123,19 @@ bool X11Answers(const std::string& name) {
   } catch (const std::system_error&) {
     return Keep(X11ConnectionSetUp(name));
   }
+  ServerLooks looks(ServerProcessOfDisplay(name));
+  AnswerJudge judge;
   std::unique_lock lock(setUp->lock);
-  if (!setUp->done.wait_for(lock, kSetUpLimit, [&] { return setUp->over; })) {
-    setUp->givenUp = true;
-    return false;
+  for (;;) {
+    if (setUp->done.wait_for(lock, std::chrono::milliseconds(AnswerJudge::kLookMs), [&] { return setUp->over; }))
+      return Keep(setUp->connection);
+    judge.Seen(looks.Look());
+    if (platform::EndRequested() || judge.DoesNotAnswer()) {
+      setUp->givenUp = true;
+      return false;
+    }
+    if (judge.Slow()) SayOnceTheDisplayIsSlow(program, "the display \"" + name + "\"");
   }
-  return Keep(setUp->connection);
 }
 
 bool WaylandAnswers(const std::string& socketPath) {
@@ -162,12 +167,8 @@ DisplaySetting DisplaySetting::OfThisProcess(int argc, char** argv) {
 
 std::string X11DisplayOf(const DisplaySetting& setting) { return X11DisplayName(setting).value_or(""); }
 
-DisplayProbe DisplayProbe::Real() { return {&X11Answers, &WaylandAnswers}; }
-
-void CloseProbeConnection() {
-  std::lock_guard lock(keptLock);
-  if (kept) xcb_disconnect(kept);
-  kept = nullptr;
+DisplayProbe DisplayProbe::Real(const std::string& program) {
+  return {[program](const std::string& name) { return X11Answers(program, name); }, &WaylandAnswers};
 }
 
 std::vector<std::string> PlatformsToTry(const DisplaySetting& setting) {

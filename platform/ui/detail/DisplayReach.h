@@ -4,8 +4,10 @@
 // not there), the toolkit gives up with several lines of advice that fits no such case
 // (reinstalling, its list of platform plugins) and aborts, leaving a core; one that takes the
 // connection and never answers (held still) keeps it waiting for ever. The program says
-// instead, in one line, which display it could not open and how it runs without one.
+// instead, in one line, which display it could not open and how it runs without one; one that
+// answers slowly is waited for.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,19 +29,16 @@ struct DisplaySetting {
 };
 
 // Whether a display server answers: X by its display name (empty: the one DISPLAY names),
-// Wayland by its socket's path. The real X probe gives a server that takes the connection
-// but does not answer (held still) ten seconds, and keeps the connection of one that answers
-// until CloseProbeConnection: a server that resets as its last client leaves would drop the
-// connections of other programs being set up at that moment.
+// Wayland by its socket's path. The real X probe waits for a server that works however long
+// it takes (saying so, as `program`, after a few seconds), gives up on one that does not
+// answer at all (held still: DisplayAnswer.h) and once the program is asked to end, and keeps
+// the connection of one that answers as the program's own (DisplayAnswer.h).
 struct DisplayProbe {
-  bool (*x11)(const std::string& name) = nullptr;
-  bool (*wayland)(const std::string& socketPath) = nullptr;
+  std::function<bool(const std::string& name)> x11;
+  std::function<bool(const std::string& socketPath)> wayland;
   // Connects to the servers for real.
-  static DisplayProbe Real();
+  static DisplayProbe Real(const std::string& program);
 };
-
-// Closes the real X probe's connection, once the toolkit has its own.
-void CloseProbeConnection();
 
 // The platforms the toolkit would try, in its order, without their arguments: the command
 // line's "-platform", else QT_QPA_PLATFORM, else the session's kind before the X platform.

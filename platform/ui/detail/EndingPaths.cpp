@@ -2,7 +2,11 @@
 
 #include "platform/kernel/AbruptEnd.h"
 #include "platform/ui/EndingWithoutWindows.h"
+#include "platform/ui/detail/DisplayAnswer.h"
+#include "platform/ui/detail/ToolkitNotices.h"
+#include "platform/ui/detail/WindowThreadWatch.h"
 #include "platform/ui/detail/XConnection.h"
+#include "platform/ui/detail/XlibConnectionLoss.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -47,23 +51,38 @@ std::function<void()> windowFreeClose;
 // close first), or another thread, without that close, when the window thread did not come.
 enum class GoneEnd { kNobody, kWindowThread, kAnotherThread };
 std::atomic<GoneEnd> goneEnd{GoneEnd::kNobody};
-// How long a thread that found the display gone waits for the window thread to find it too,
-// and how long the window-free close may take (a recording's last buffers written to a slow
-// disk take seconds).
-constexpr auto kWindowThreadLimit = std::chrono::seconds(10);
-constexpr auto kCloseLimit = std::chrono::seconds(30);
-constexpr auto kLook = std::chrono::milliseconds(10);
+// A thread that found the display gone waits for the window thread to find it too while that
+// thread goes forward (WindowThreadWatch.h), and the window-free close runs while it goes
+// forward (a recording's last buffers and its configuration file written to a slow disk):
+// only a window thread held for this many looks in a row is given up.
+constexpr int kHeldLooks = AnswerJudge::kStillLooks;
+constexpr timespec kLook{0, AnswerJudge::kLookMs * 1'000'000L};
 
-// What a signal handler needs, set once the toolkit has started: the window thread, and the
-// line of a display gone, whole.
+// What a signal handler needs, set as the program starts: the window thread, and the lines of
+// a display gone, whole: while the toolkit starts on it, and once it has.
 pthread_t windowThread;
-char goneLineText[1024];
-size_t goneLineLength = 0;
+struct WholeLine {
+  char text[1024];
+  size_t length = 0;
+  void Set(const std::string& line) {
+    length = std::min(line.size(), sizeof text);
+    std::memcpy(text, line.data(), length);
+  }
+};
+WholeLine goneLine, notOpenedLine;
 struct sigaction faultBefore {};
 
 std::string DisplayText() {
   std::lock_guard lock(namesLock);
   return displayName.empty() ? "its display" : "the display \"" + displayName + "\"";
+}
+
+std::string DisplayGoneLine() {
+  return EndingProgramName() + ": " + DisplayText() + " has gone; it ends without closing its windows";
+}
+
+std::string NotOpenedLine() {
+  return EndingProgramName() + ": could not open " + DisplayText() + "; QT_QPA_PLATFORM=offscreen runs it without one";
 }
 
 // What an exception that reached std::terminate says of itself.
@@ -84,9 +103,17 @@ std::string WhatWasThrown() {
                         EndingProgramName() + ": ended by an error it could not handle" + WhatWasThrown());
 }
 
-// exit() called by a library while the program runs (the program's own end returns from Main).
+// Whether the display has gone: the toolkit's connection has broken, or the server has closed
+// the program's own (while the toolkit still starts). Safe in a signal handler.
+bool DisplayFoundGone() { return KeptXConnectionBroken() || OwnConnectionClosedByTheServer(); }
+
+// exit() called by a library while the program runs (the program's own end returns from Main):
+// one whose connection to the display broke says so, and so does the program.
 void OnExit(int status, void*) {
   if (!running.load() || platform::EndingAbruptly()) return;
+  if (DisplayFoundGone())
+    platform::EndAbruptly(starting.load() ? kStartRefused : kEndedUnclosed,
+                          starting.load() ? NotOpenedLine() : DisplayGoneLine());
   platform::EndAbruptly(
       status != 0 ? status : kEndedUnclosed,
       EndingProgramName() + ": a library ended it with status " + std::to_string(status) + " before it could close");
@@ -97,20 +124,34 @@ bool OnTheWindowThread() {
   return application && QThread::currentThread() == application->thread();
 }
 
-std::string DisplayGoneLine() {
-  return EndingProgramName() + ": " + DisplayText() + " has gone; it ends without closing its windows";
-}
-
 [[noreturn]] void WaitForTheEnd() {
   for (;;) ::pause();
 }
 
-// The close gets its time from a thread of its own, which ends the program when it is over.
-void BoundTheClose(const std::string& line) {
+// Waits while the window thread goes forward, until `over` or until it has been held for
+// kHeldLooks looks in a row: whether it was held. Safe in a signal handler; `wake` (not in one)
+// wakes the window thread at each look.
+bool WindowThreadHeld(bool (*over)(), bool wake) {
+  WindowThreadLooks window;
+  for (int held = 0; held < kHeldLooks;) {
+    if (over()) return false;
+    if (wake)
+      if (const QCoreApplication* application = QCoreApplication::instance())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(application->thread()))
+          dispatcher->wakeUp();
+    nanosleep(&kLook, nullptr);
+    held = window.Look() ? 0 : held + 1;
+  }
+  return !over();
+}
+
+// The close runs while the window thread goes forward, watched from a thread of its own, which
+// ends the program once the window thread is held.
+void WatchTheClose(const std::string& line) {
   try {
     std::thread([line] {
-      std::this_thread::sleep_for(kCloseLimit);
-      platform::EndAbruptly(kEndedUnclosed, line + "; its close did not finish within 30 s");
+      WindowThreadHeld([] { return false; }, false);
+      platform::EndAbruptly(kEndedUnclosed, line + "; its close was held, and did not finish");
     }).detach();
   } catch (const std::system_error&) {
   }
@@ -123,7 +164,7 @@ void BoundTheClose(const std::string& line) {
     close = windowFreeClose;
   }
   if (close) {
-    BoundTheClose(line);
+    WatchTheClose(line);
     try {
       close();
     } catch (...) {
@@ -137,43 +178,52 @@ void BoundTheClose(const std::string& line) {
 // after its close. When it does not come (held, or waiting for this thread), the program
 // ends without that close.
 [[noreturn]] void LeaveTheEndToTheWindowThread(const std::string& line) {
-  if (const QCoreApplication* application = QCoreApplication::instance())
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(application->thread()))
-      dispatcher->wakeUp();
-  const auto deadline = std::chrono::steady_clock::now() + kWindowThreadLimit;
-  while (goneEnd.load() == GoneEnd::kNobody && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(kLook);
+  WindowThreadHeld([] { return goneEnd.load() != GoneEnd::kNobody; }, true);
   GoneEnd nobody = GoneEnd::kNobody;
   if (!goneEnd.compare_exchange_strong(nobody, GoneEnd::kAnotherThread) && nobody == GoneEnd::kWindowThread)
     WaitForTheEnd();
   platform::EndAbruptly(kEndedUnclosed, line);
 }
 
+// A server that ends closes its connections one after another: a call on the toolkit's
+// connection may crash on its end a moment before the program's own connection is closed too.
+// A crash is taken as one on a display gone when the display is found gone within that moment
+// (any other crash comes a moment later). Safe in a signal handler.
+constexpr int kGoneLooks = 40;
+constexpr timespec kGoneLook{0, 50'000'000L};
+bool DisplayFoundGoneWithinAMoment() {
+  for (int look = 0; look < kGoneLooks; ++look) {
+    if (DisplayFoundGone()) return true;
+    nanosleep(&kGoneLook, nullptr);
+  }
+  return DisplayFoundGone();
+}
+
 // A call to the display that crashed once the display has gone, in a library that does not
-// check the replies it waits for (an OpenGL library making a context, say). On a thread other
-// than the window thread, the thread stays here while the window thread finds the display
-// gone and ends the program, its close first (10 s at most); on the window thread, whose call
-// was cut short, the program ends at once, without its close. Any other crash is left to
-// the handling before (a core).
+// check the replies it waits for (an OpenGL library making a context, or the toolkit starting
+// on a display that goes). On a thread other than the window thread, the thread stays here
+// while the window thread finds the display gone and ends the program, its close first (while
+// the window thread goes forward); on the window thread, whose call was cut short, the
+// program ends at once, without its close. Any other crash is left to the handling before (a
+// core).
 extern "C" void OnFault(int signal) {
-  if (!KeptXConnectionBroken()) {
+  if (!DisplayFoundGoneWithinAMoment()) {
     sigaction(signal, &faultBefore, nullptr);
     return;  // the fault comes again, and is handled as before
   }
   const bool onTheWindowThread = pthread_equal(pthread_self(), windowThread);
-  if (!onTheWindowThread) {
-    const timespec look{0, 10'000'000};
-    for (int looks = 0; looks < 1000 && goneEnd.load() == GoneEnd::kNobody && !platform::EndingAbruptly(); ++looks)
-      nanosleep(&look, nullptr);
-  }
+  if (!onTheWindowThread)
+    WindowThreadHeld([] { return goneEnd.load() != GoneEnd::kNobody || platform::EndingAbruptly(); }, false);
   GoneEnd nobody = GoneEnd::kNobody;
   const bool endsHere = goneEnd.compare_exchange_strong(nobody, GoneEnd::kAnotherThread) ||
                         (onTheWindowThread && nobody == GoneEnd::kWindowThread);  // its close crashed
   if (!endsHere || platform::EndingAbruptly()) {
     for (;;) ::pause();  // another thread ends the program
   }
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, goneLineText, goneLineLength);
-  ::_exit(kEndedUnclosed);
+  const bool whileStarting = starting.load();
+  const WholeLine& line = whileStarting ? notOpenedLine : goneLine;
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.text, line.length);
+  ::_exit(whileStarting ? kStartRefused : kEndedUnclosed);
 }
 
 // A write to the display that has gone fails as such, and the toolkit finds the broken
@@ -182,9 +232,8 @@ extern "C" void OnBrokenPipe(int) {}
 
 void CatchCallsThatCrashOnAGoneDisplay() {
   windowThread = pthread_self();
-  const std::string line = DisplayGoneLine() + "\n";
-  goneLineLength = std::min(line.size(), sizeof goneLineText);
-  std::memcpy(goneLineText, line.data(), goneLineLength);
+  goneLine.Set(DisplayGoneLine() + "\n");
+  notOpenedLine.Set(NotOpenedLine() + "\n");
   static const bool installed = [] {
     struct sigaction action {};
     action.sa_handler = OnFault;
@@ -213,17 +262,24 @@ void EndingsWhileRunningAreCaught(const std::string& program, const std::string&
     // Registered after the objects made before the program started (the instance slots
     // among them), so it runs before their destructors.
     on_exit(OnExit, nullptr);
+    // The X library's own end of a connection that broke (a message and exit()) while the
+    // toolkit opens the display, before the toolkit puts its own in place.
+    CatchXlibConnectionLoss([] { EndAsTheDisplayWent(); });
     return true;
   }();
   (void)installed;
   running.store(true);
   starting.store(true);
+  KnowTheWindowThread();
+  if (!display.empty()) CatchCallsThatCrashOnAGoneDisplay();
 }
 
 void ToolkitStarted() {
   starting.store(false);
   KeepXConnection();
   if (XConnectionKept()) CatchCallsThatCrashOnAGoneDisplay();
+  CountTheWindowThreadsTurns();
+  TellToolkitNoticesHeldBack();
 }
 
 void CatchCrashesInCallsToAGoneDisplayForTesting() { CatchCallsThatCrashOnAGoneDisplay(); }
@@ -241,6 +297,7 @@ std::string EndingProgramName() {
 }
 
 void EndAsTheDisplayWent() {
+  if (starting.load()) platform::EndAbruptly(kStartRefused, NotOpenedLine());
   const std::string line = DisplayGoneLine();
   if (!QCoreApplication::instance()) platform::EndAbruptly(kEndedUnclosed, line);  // no window thread to wait for
   if (!OnTheWindowThread()) LeaveTheEndToTheWindowThread(line);
@@ -257,11 +314,23 @@ void EndOnFatalToolkitError(const std::string& message) {
     std::lock_guard lock(namesLock);
     onADisplay = !displayName.empty();
   }
-  if (starting.load() && onADisplay)
-    platform::EndAbruptly(kStartRefused, EndingProgramName() + ": could not open " + DisplayText() +
-                                             "; QT_QPA_PLATFORM=offscreen runs it without one");
+  if (starting.load() && onADisplay) platform::EndAbruptly(kStartRefused, NotOpenedLine());
   platform::EndAbruptly(kEndedUnclosed, EndingProgramName() + ": " + message.substr(0, message.find('\n')));
 }
+
+void SayTheDisplayIsSlow() { SayOnceTheDisplayIsSlow(EndingProgramName(), DisplayText()); }
+
+void EndAsTheDisplayDoesNotAnswer() {
+  if (!StartOver()) platform::EndAbruptly(kStartRefused, NotOpenedLine());
+  platform::EndAbruptly(kEndedUnclosed, EndingProgramName() + ": its window thread is held by " + DisplayText() +
+                                            ", which does not answer; it ends without closing its windows");
+}
+
+std::string AskedToEndWhileStartingLine() {
+  return EndingProgramName() + ": asked to end as it started; it ends without opening its windows";
+}
+
+void EndAsAskedWhileStarting() { platform::EndAbruptly(kStartRefused, AskedToEndWhileStartingLine()); }
 
 }  // namespace platform::ui::detail
 

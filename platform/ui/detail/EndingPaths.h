@@ -29,15 +29,17 @@ void CatchCrashesInCallsToAGoneDisplayForTesting();
 // Whether the toolkit is being started: what it says of a display it could not open then
 // is said in the one line of a fatal error that follows.
 bool ToolkitStarting();
-// The program returns from Main: an exit() from now on is its own.
+// The program returns from Main: an exit() from now on is its own. Its own connection to the
+// display stays until its application is destroyed (CloseOwnConnection).
 void ProgramReturns();
 
 // The program's name for the lines ("the program" before it is known).
 std::string EndingProgramName();
 
 // The toolkit found the connection to the X display broken. On the window thread, the
-// program's window-free close runs first (WhenEndingWithoutWindows); another thread leaves
-// the end to the window thread for a while.
+// program's window-free close runs first (WhenEndingWithoutWindows), for as long as it goes
+// forward; another thread leaves the end to the window thread while that thread goes forward
+// (WindowThreadWatch.h). While the toolkit starts, it is a start that could not be made.
 [[noreturn]] void EndAsTheDisplayWent();
 // Whether this thread is the window thread running that close: what the toolkit says of the
 // broken connection meanwhile is the news it already has.
@@ -46,5 +48,17 @@ bool ClosingWithoutWindowsHere();
 // (which went away since the program found it answering), it is a start that could not be
 // made: the line of a display that cannot be opened, and CWinApp::kExitStartRefused.
 [[noreturn]] void EndOnFatalToolkitError(const std::string& message);
+
+// What the window thread's watch (WindowThreadWatch.h) says and does:
+// once for the program's life, that its display is slow to answer and that it waits for it;
+void SayTheDisplayIsSlow();
+// the window thread held by a display that does not answer: while the program starts, a start
+// that could not be made (the line of a display that cannot be opened,
+// CWinApp::kExitStartRefused); afterwards an end without its windows (status 1);
+[[noreturn]] void EndAsTheDisplayDoesNotAnswer();
+// asked to end while it starts, with nothing opened to close: the line, and the status of a
+// start that was not made (also CWinApp::Main's, asked to end while it looks for its display).
+std::string AskedToEndWhileStartingLine();
+[[noreturn]] void EndAsAskedWhileStarting();
 
 }  // namespace platform::ui::detail

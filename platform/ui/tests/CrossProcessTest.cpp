@@ -52,6 +52,31 @@ TEST(CrossProcess, AnotherProcessWindowIsFoundRaisedAndReceivesMessage1124) {
   EXPECT_FALSE(PostMessage(handle, WM_USER + 100, bits, 0));
 }
 
+// A window's system menu goes with the program, however the program's loop ended: with the
+// window (its close), or before it (the window then goes after the loop, with the program).
+TEST(CrossProcess, AWindowsSystemMenuIsDeletedByTheEndOfTheProgram) {
+  platform::ui::testing::TestApplication();
+  struct Ending {
+    const char* how;
+    UINT message;
+  };
+  for (const Ending& ending : {Ending{"closed", WM_CLOSE}, Ending{"loop ended first", WM_USER + 100}}) {
+    SCOPED_TRACE(ending.how);
+    platform::testing::TestEnvironment env;
+    const std::string handleFile = env.folder() + "/handle", logFile = env.folder() + "/log";
+    auto peer = platform::SpawnProgram(VELTRANE_TEST_DIR "/window_peer",
+                                       {"window_peer", "Menu Window", handleFile, logFile, "system-menu"});
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(PumpUntil([&] { return !ReadFile(handleFile).empty() || !peer->IsRunning(); }));
+    HWND handle = 0;
+    std::istringstream(ReadFile(handleFile)) >> handle;
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(PostMessage(handle, ending.message, 0, 0));
+    EXPECT_EQ(peer->Wait(), 0);
+    EXPECT_NE(ReadFile(logFile).find("system menu gone\n"), std::string::npos) << ReadFile(logFile);
+  }
+}
+
 // A test process goes through several test worlds (namespaces and runtime folders): a
 // window made in a later one still hears from other processes, although the process
 // began listening in an earlier one that is gone.

@@ -12,10 +12,12 @@
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/detail/EndingPaths.h"
 #include "platform/ui/detail/ToolkitNotices.h"
+#include "platform/ui/detail/WindowThreadWatch.h"
 #include "platform/ui/detail/XConnection.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
@@ -200,35 +202,80 @@ TEST_F(EndingPaths, TheToolkitFindsTheDisplayGoneOrMeetsAFatalError) {
   ExpectGivenBackOnly();
 }
 
-// A program running with its window thread's bound after a request to end kept, asked to end.
-void RunningProgramAskedToEnd() {
+using platform::ui::detail::DisplayAnswer;
+
+// What the window thread's watch finds when it asks the display, in place of the program's
+// own connection to one.
+std::atomic<DisplayAnswer> displayFound{DisplayAnswer::kNone};
+DisplayAnswer DisplayFound() { return displayFound.load(); }
+
+// A program watched over as CWinApp::Main watches it, its display answering as `display`.
+void WatchedProgram(DisplayAnswer display) {
   platform::ui::detail::KeepHarmlessToolkitNoticesOffTheConsole();
   platform::ui::testing::TestApplication();
   RunningProgram();
+  displayFound.store(display);
+  platform::ui::detail::testing::LookAtTheDisplayWith(&DisplayFound);
   CloseOnTerminationSignals(CloseMainWindow);
-  EndWithinBoundAfterTerminationSignals();
+  platform::ui::detail::WatchTheWindowThread();
+}
+
+// Its start is over once its window thread has waited for events.
+void StartOver() {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// A program that has started, asked to end.
+void RunningProgramAskedToEnd(DisplayAnswer display) {
+  WatchedProgram(display);
+  StartOver();
   std::raise(SIGTERM);
 }
 
-// A window thread that never takes the request to end (held in a call to a display that
-// does not answer) ends the program 30 s after the request.
-TEST_F(EndingPaths, AWindowThreadHeldAfterARequestToEnd) {
+// A window thread that never takes the request to end, held in a call to a display that
+// does not answer, ends the program without its windows, saying so.
+TEST_F(EndingPaths, AWindowThreadHeldByADisplayThatDoesNotAnswerAfterARequestToEnd) {
   EXPECT_EXIT(
       {
-        RunningProgramAskedToEnd();
+        RunningProgramAskedToEnd(DisplayAnswer::kDoesNotAnswer);
         std::this_thread::sleep_for(std::chrono::minutes(3));
       },
-      ::testing::ExitedWithCode(1), ::testing::StartsWith("Probe: still running 30 s after the request to end"));
+      ::testing::ExitedWithCode(1),
+      EndedSaying("Probe: its window thread is held by the display \":42\", which does not answer; it ends without "
+                  "closing its windows"));
   ExpectGivenBackOnly();
 }
 
-// A close that keeps the window thread from its loop past that bound but goes forward step
-// by step (the user's settings sent back, request by request, to a main program that takes
-// them slowly) is busy, not held: it runs to its end and the program ends as it chooses.
+// A close that keeps the window thread in one call for long after a request to end (a close
+// waiting for a display that answers slowly, or a loaded machine running it a moment a second)
+// is never cut by a time alone: with a display that answers, or none, it runs to its end and
+// the program ends as it chooses.
+TEST_F(EndingPaths, AWindowThreadLongInACallAfterARequestToEndIsNotCutWhileItsDisplayAnswers) {
+  for (const DisplayAnswer display : {DisplayAnswer::kAnswers, DisplayAnswer::kNone}) {
+    SCOPED_TRACE(int(display));
+    EXPECT_EXIT(
+        {
+          RunningProgramAskedToEnd(display);
+          // Longer than the bound that once cut it.
+          std::this_thread::sleep_for(std::chrono::seconds(40));
+          std::fputs("closed\n", stderr);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), EndedSaying("closed"));
+    EXPECT_EQ(AfterTheLine(), "");
+  }
+}
+
+// A close that keeps the window thread from its loop but goes forward step by step (the
+// user's settings sent back, request by request, to a main program that takes them slowly) is
+// busy, not held, even with a display that does not answer: it runs to its end and the program
+// ends as it chooses.
 TEST_F(EndingPaths, AWindowThreadBusyGoingForwardAfterARequestToEnd) {
   EXPECT_EXIT(
       {
-        RunningProgramAskedToEnd();
+        RunningProgramAskedToEnd(DisplayAnswer::kDoesNotAnswer);
         EndBoxesThen([] {
           const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
           while (std::chrono::steady_clock::now() < end) {
@@ -244,6 +291,32 @@ TEST_F(EndingPaths, AWindowThreadBusyGoingForwardAfterARequestToEnd) {
       },
       ::testing::ExitedWithCode(0), EndedSaying("closed"));
   EXPECT_EQ(AfterTheLine(), "");
+}
+
+// While the program starts (its window thread has not waited for events yet), a window thread
+// held while its display does not answer ends it as a start that could not be made; and asked
+// to end meanwhile, a window thread held (on a display slow to answer, say) ends it so too,
+// saying it was asked to.
+TEST_F(EndingPaths, AStartHeldEndsAsAStartThatCouldNotBeMade) {
+  EXPECT_EXIT(
+      {
+        WatchedProgram(DisplayAnswer::kDoesNotAnswer);
+        std::this_thread::sleep_for(std::chrono::minutes(3));
+      },
+      ::testing::ExitedWithCode(2),
+      EndedSaying("Probe: could not open the display \":42\"; QT_QPA_PLATFORM=offscreen runs it without one"));
+  ExpectGivenBackOnly();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          WatchedProgram(DisplayAnswer::kWaiting);
+          std::raise(signal);
+          std::this_thread::sleep_for(std::chrono::minutes(3));
+        },
+        ::testing::ExitedWithCode(2), EndedSaying("Probe: asked to end as it started; it ends without opening its windows"));
+    ExpectGivenBackOnly();
+  }
 }
 
 // A program whose display has gone, with the window-free part of its close registered: the
@@ -302,8 +375,8 @@ TEST_F(EndingPaths, ADisplayGoneRunsTheCloseWithoutWindowsOnTheWindowThreadFirst
 }
 
 // A window thread that does not come (held, or waiting for the thread that found the news)
-// leaves the program to end 10 s later without the close; a close that does not finish ends
-// 30 s after it began. Either way what the program holds is given back.
+// leaves the program to end without the close; a close held (in a wait that does not end) is
+// cut. Either way what the program holds is given back.
 TEST_F(EndingPaths, ADisplayGoneEndsTheProgramWithinBoundsWhateverTheClose) {
   EXPECT_EXIT(
       {
@@ -319,9 +392,47 @@ TEST_F(EndingPaths, ADisplayGoneEndsTheProgramWithinBoundsWhateverTheClose) {
         RunningProgramWithAClose([] { std::this_thread::sleep_for(std::chrono::minutes(3)); });
         TheWindowThreadFindsTheDisplayGone();
       },
-      ::testing::ExitedWithCode(1), EndedSaying(std::string(kGoneLine) + "; its close did not finish within 30 s"));
+      ::testing::ExitedWithCode(1), EndedSaying(std::string(kGoneLine) + "; its close was held, and did not finish"));
   EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
   std::remove(AfterTheLineFile().c_str());
+}
+
+// A close that waits for work of its own that goes forward (a recording's configuration file
+// written by a pool thread to a slow disk) runs to its end, however long it takes.
+TEST_F(EndingPaths, AWindowFreeCloseWaitingForWorkThatGoesForwardRunsToItsEnd) {
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose([] {
+          std::thread([] {
+            const platform::AwaitedWork awaited;
+            // Longer than the bound that once cut the close.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+            while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Note("written\n");
+          }).join();
+        });
+        TheWindowThreadFindsTheDisplayGone();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\nwritten\ngiven back\n");
+}
+
+// Another thread finds the display gone while the window thread is long in a call that goes
+// forward: the window thread finds it once the call is over, and closes.
+TEST_F(EndingPaths, AnotherThreadFindingTheDisplayGoneWaitsForAWindowThreadGoingForward) {
+  EXPECT_EXIT(
+      {
+        RunningProgramWithAClose();
+        AnotherThreadFindsTheDisplayGone();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          platform::NoteProgress();
+        }
+        TheWindowThreadFindsTheDisplayGone();
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  EXPECT_EQ(AfterTheLine(), "closed on the window thread\ngiven back\n");
 }
 
 void Crash() {
@@ -334,6 +445,18 @@ void OnADisplay(bool gone) {
   RunningProgram();
   platform::ui::detail::KeepXConnection(gone ? xcb_connect(":987654", nullptr) : nullptr);
   platform::ui::detail::CatchCrashesInCallsToAGoneDisplayForTesting();
+}
+
+// A library that finds the display gone and calls exit() (the X library's own end of a broken
+// connection): the line names the display, not the library.
+TEST_F(EndingPaths, ALibrarysExitOnceTheDisplayHasGone) {
+  EXPECT_EXIT(
+      {
+        OnADisplay(true);
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(1), EndedSaying(kGoneLine));
+  ExpectGivenBackOnly();
 }
 
 // A call to the display that crashes once its connection has broken (a library making an

@@ -82,6 +82,34 @@ class WindowTest : public ::testing::Test {
   CChartWnd wnd;
 };
 
+// A pop-up window has a title bar only with a caption (a border and a dialog frame together):
+// a bordered one (a grid's magnifier, a pop-up text) is no box the window manager frames.
+TEST(PopupWindowStyles, OnlyACaptionGivesATitleBar) {
+  TestApplication();
+  struct Case {
+    const char* what;
+    DWORD style;
+    DWORD exStyle;
+    Qt::WindowType type;
+    bool frameless;
+  };
+  const Case cases[] = {
+      {"caption", WS_POPUP | WS_CAPTION, 0, Qt::Dialog, false},
+      {"caption and thick frame", WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, Qt::Window, false},
+      {"border", WS_POPUP | WS_BORDER, 0, Qt::Tool, true},
+      {"bordered tool window", WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, Qt::ToolTip, true},
+      {"nothing more", WS_POPUP, 0, Qt::Tool, true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(one.exStyle, "Styled", one.style, CRect(0, 0, 50, 50), nullptr, 0));
+    const Qt::WindowFlags flags = window.GetWidget()->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, one.type);
+    EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), one.frameless);
+  }
+}
+
 TEST_F(WindowTest, MessagesPostedFromOtherThreadsArriveInOrderOnTheWindowThread) {
   constexpr int kEach = 200;
   const HWND target = wnd.m_hWnd;
