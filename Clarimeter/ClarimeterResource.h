@@ -30,6 +30,8 @@ constexpr UINT kTimerQuiet = 2;  // a background run looks once a second whether
 constexpr UINT kQuietCheckMs = 1000;
 constexpr UINT kTimerTurn = 3;  // a background run looks once a second whether the electrode tests are done
 constexpr UINT kTurnCheckMs = 1000;
+constexpr UINT kTimerSettingsBack = 4;  // then, until the user's settings are back in the channels
+constexpr UINT kSettingsBackCheckMs = 250;
 constexpr uint32_t kLauncherClarimeter = 9;
 
 constexpr const char kTitle[] = "Signal to Noise Ratio";

@@ -21,6 +21,10 @@ using clarimeter::CUnitWave;
 
 namespace {
 
+// Why a background run measured nothing.
+constexpr const char* kNothingListed = "no channel had a unit to measure";
+constexpr const char* kNoSpikes = "no spike came from any unit listed";
+
 constexpr int kWaveColumn = 6;
 constexpr int kNoSortColumn = 7;
 
@@ -123,11 +127,11 @@ void CViewClarimeter::OnInitialUpdate() {
 }
 
 void CViewClarimeter::MeasureWithTheTurn() {
+  SetState(listener::kStatePaused);
   if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
-    Restart();  // the units and the list as the channels are now
+    MeasureOnceTheSettingsAreBack();
     return;
   }
-  SetState(listener::kStatePaused);
   m_turnWaitStart = std::chrono::steady_clock::now();
   SetTimer(kTimerTurn, kTurnCheckMs);
 }
@@ -139,12 +143,39 @@ void CViewClarimeter::CheckTurn() {
   }
   if (m_turn.Take("Clarimeter", 0, &m_turnHolder)) {
     KillTimer(kTimerTurn);
-    Restart();  // the units and the list as the channels are now, counted from zero
+    MeasureOnceTheSettingsAreBack();
     return;
   }
   if (std::chrono::steady_clock::now() - m_turnWaitStart < std::chrono::milliseconds(turnWaitMs)) return;
   KillTimer(kTimerTurn);
   GiveUpRun(qzTestRunningText(m_turnHolder) + " (waited " + std::to_string((turnWaitMs + 59999) / 60000) + " minutes)");
+  if (m_pFrame) m_pFrame->CloseProgram();
+}
+
+// The turn has sent back what killed tests kept; a test that ended by itself has queued
+// its settings before it let the turn go. The units are listed once the instrument holds
+// them again.
+void CViewClarimeter::MeasureOnceTheSettingsAreBack() {
+  m_settingsBack = std::make_unique<clarimeter::SettingsBack>(0);
+  SetTimer(kTimerSettingsBack, kSettingsBackCheckMs);
+  CheckSettingsBack();
+}
+
+void CViewClarimeter::CheckSettingsBack() {
+  if (m_bFinished || !m_settingsBack) {
+    KillTimer(kTimerSettingsBack);
+    return;
+  }
+  const clarimeter::SettingsBack::Look look = m_settingsBack->Check();
+  if (look == clarimeter::SettingsBack::Look::kWaiting) return;
+  KillTimer(kTimerSettingsBack);
+  const std::string notBack = m_settingsBack->NotBackText();
+  m_settingsBack.reset();
+  if (look == clarimeter::SettingsBack::Look::kBack) {
+    Restart();  // the units and the list as the user set the channels, counted from zero
+    return;
+  }
+  GiveUpRun(notBack);
   if (m_pFrame) m_pFrame->CloseProgram();
 }
 
@@ -185,7 +216,8 @@ void CViewClarimeter::RebuildUnits() {
   if (m_list.GetItemCount() > 0) return;
   if (m_bBackground) {
     // Unattended: nothing to measure, and nobody to answer a box.
-    FinishBackgroundRun();
+    GiveUpRun(kNothingListed);
+    if (m_pFrame) m_pFrame->CloseProgram();
     return;
   }
   m_monitor.MarkPending();  // data waits while the box is up
@@ -251,6 +283,7 @@ void CViewClarimeter::PSRunning::ProcessPktSpike(const qzPKT_HEADER* packet) { m
 
 void CViewClarimeter::ProcessPktHeartbeat(const qzPKT_HEADER* packet) {
   m_lastHeartbeat = std::chrono::steady_clock::now();
+  if (m_settingsBack) m_settingsBack->OnHeartbeat();
   m_states.Current().ProcessPktHeartbeat(packet);
 }
 
@@ -302,6 +335,7 @@ void CViewClarimeter::ProcessPktSysInfo(const qzPKT_HEADER* packet) {
 void CViewClarimeter::OnTimer(UINT_PTR id) {
   if (id == kTimerQuiet) return CheckQuiet();
   if (id == kTimerTurn) return CheckTurn();
+  if (id == kTimerSettingsBack) return CheckSettingsBack();
   if (id != kTimerValues) return CUnitListFormView::OnTimer(id);
   KillTimer(kTimerValues);
   UpdateValues();
@@ -321,8 +355,21 @@ void CViewClarimeter::CheckQuiet() {
 
 // ---- the end of a background run ----
 
+bool CViewClarimeter::MeasuredNothing() const {
+  for (int row = 0; row < m_list.GetItemCount(); ++row)
+    if (const auto* wave = reinterpret_cast<const CUnitWave*>(m_list.GetItemData(row)); wave && wave->count > 0)
+      return false;
+  return true;
+}
+
 void CViewClarimeter::FinishBackgroundRun() {
   if (m_bFinished) return;
+  // Statistics of units that got no spike would be a result made of nothing.
+  if (MeasuredNothing()) {
+    GiveUpRun(m_list.GetItemCount() == 0 ? kNothingListed : kNoSpikes);
+    if (m_pFrame) m_pFrame->CloseProgram();
+    return;
+  }
   m_bFinished = true;
   WithOutputs(
       [&](clarimeter::SnrOutputs& outputs) { outputs.WriteBackgroundEnd(Now(), ComputeStatistics(), ReportRows()); });

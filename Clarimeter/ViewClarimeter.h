@@ -5,13 +5,15 @@
 // The run is a packet state machine: paused, waiting (rebuilds the units and the list,
 // then runs), running (counts time in heartbeats, adds spikes, pauses itself after the
 // pause seconds with auto-pause). A background run waits while an electrode test changes
-// the channels, then pauses after 60 seconds, leaves its reports and summary, and closes
-// the program; one whose instrument sends nothing for a
-// while closes the program too, and one the program ends before it has finished leaves a
-// summary and a log line that say why.
+// the channels, and then until the user's settings are back in them, then pauses after 60
+// seconds, leaves its reports and summary, and closes the program; one whose instrument
+// sends nothing for a while closes the program too, and one the program ends before it
+// has finished, or that had nothing to measure, leaves a summary and a log line that say
+// why.
 
 #include "Clarimeter/ClarimeterFrameText.h"
 #include "Clarimeter/core/RunClock.h"
+#include "Clarimeter/core/SettingsBack.h"
 #include "Clarimeter/core/SnrOutputs.h"
 #include "Clarimeter/core/UnitWave.h"
 #include "ListenerView/UnitListFormView.h"
@@ -22,6 +24,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +51,9 @@ class CViewClarimeter : public CUnitListFormView {
   // when the patient identifier or cable serial number is missing.
   void ArchiveAttendedRun();
   void EditOptions();
-  // The end of a background run: reports, archive copy and summary, then the close.
+  // The end of a background run: reports, archive copy and summary, then the close; a
+  // run whose units got no spike leaves the summary and log line of a run that measured
+  // nothing, and its status says so.
   void FinishBackgroundRun();
   // A background run the program ends before it has finished (the main program gone, the
   // program ended from outside) or that stopped itself (the instrument silent): its
@@ -110,9 +115,14 @@ class CViewClarimeter : public CUnitListFormView {
   void CheckQuiet();
   // A background run measures only while the channels stand still: it holds the
   // instance's turn to change them, so no electrode test starts under it, and waits,
-  // paused, while a test has it (see turnWaitMs). It begins once it has the turn.
+  // paused, while a test has it (see turnWaitMs). It begins once it has the turn and the
+  // user's settings are back in the channels (SettingsBack).
   void MeasureWithTheTurn();
   void CheckTurn();
+  void MeasureOnceTheSettingsAreBack();
+  void CheckSettingsBack();
+  // Nothing of a background run's list was measured: no unit listed, or no spike of any.
+  bool MeasuredNothing() const;
   // The end of a background run that did not finish, once: its outputs say why.
   void GiveUpRun(const std::string& why);
 
@@ -124,6 +134,7 @@ class CViewClarimeter : public CUnitListFormView {
   qzTestTurn m_turn;
   std::string m_turnHolder;  // the test a background run waits for
   std::chrono::steady_clock::time_point m_turnWaitStart;
+  std::unique_ptr<clarimeter::SettingsBack> m_settingsBack;  // while a run waits for them
   std::vector<boost::shared_ptr<clarimeter::CUnitWave>> m_units;  // (channel - 1) x 6 + unit
   std::vector<bool> m_listed;                                     // the same entries: a row shows it
   uint32_t m_nSpikeLength = 48;

@@ -208,9 +208,10 @@ int CNexoraDlg::MoveControlDown(int control, int dy) {
   return dy;
 }
 
+// Sized as the window's own request, which keeps a shown window whole on the screen as it grows.
 void CNexoraDlg::GrowWindow(int dy) {
-  QWidget* window = GetWidget();
-  window->setFixedSize(window->width(), window->height() + dy);
+  const QWidget* window = GetWidget();
+  SetWindowPos(nullptr, 0, 0, window->width(), window->height() + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The launch buttons' layout: every optional button that is shown opens one row.

@@ -69,9 +69,11 @@ class CNexoraDlg : public CDialog {
 
   // ---- Launching, diagnostics chain, filter editor (NexoraDlgLaunch.cpp) ----
   // Starts a program of the launcher table for this instance; refused with a message
-  // until the first packet has arrived. number: qzLAUNCH_NO_NUMBER for none.
+  // until the first packet has arrived. number: qzLAUNCH_NO_NUMBER for none. The
+  // program's standard error is `standardError` when that is a descriptor.
   std::unique_ptr<platform::ChildProcess> Launch(int program, unsigned number, int mode,
-                                                 const std::vector<std::string>& arguments = {});
+                                                 const std::vector<std::string>& arguments = {},
+                                                 int standardError = -1);
   // A start the window keeps watching until the program ends (the pump's starts, the
   // workspace's); number as above.
   void Launch(int program, const std::vector<std::string>& arguments, unsigned number = qzLAUNCH_NO_NUMBER);

@@ -12,6 +12,7 @@
 #include "instlib/app/OvoApp.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzInstance.h"
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzLauncher.h"
 #include "instlib/qzRecRing.h"
 #include "platform/kernel/Atomics.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace nexora {
 
@@ -45,9 +48,15 @@ int ProgramOfLaunchControl(UINT id) {
   return -1;
 }
 
-std::unique_ptr<platform::ChildProcess> LaunchHost::LaunchTest(int program, int mode) {
-  return window_.Launch(program, qzLAUNCH_NO_NUMBER, mode);
+std::unique_ptr<platform::ChildProcess> LaunchHost::LaunchTest(int program, int mode, int standardError,
+                                                               std::string& whyNot) {
+  if (!window_.HasReceivedPackets()) whyNot = "no packets have been received from the instrument";
+  auto child = window_.Launch(program, qzLAUNCH_NO_NUMBER, mode, {}, standardError);
+  if (!child && whyNot.empty()) whyNot = std::string("it could not be started: ") + std::strerror(errno);
+  return child;
 }
+
+std::string LaunchHost::TestTurnHolder() { return qzTestTurnHolder(window_.Instance()); }
 
 void LaunchHost::ImpedanceTestRunning(bool running) {
   if (Pump* pump = window_.GetPump()) pump->Window().impedanceRunning.store(running);
@@ -81,12 +90,13 @@ bool CNexoraDlg::HasReceivedPackets() const {
 }
 
 std::unique_ptr<platform::ChildProcess> CNexoraDlg::Launch(int program, unsigned number, int mode,
-                                                           const std::vector<std::string>& arguments) {
+                                                           const std::vector<std::string>& arguments,
+                                                           int standardError) {
   if (!HasReceivedPackets()) {
     AfxMessageBox(kNoPacketsText, MB_ICONEXCLAMATION);
     return nullptr;
   }
-  return LaunchProgramFrom(m_strProgramFolder, program, number, mode, int(m_nInstance), arguments);
+  return LaunchProgramFrom(m_strProgramFolder, program, number, mode, int(m_nInstance), arguments, standardError);
 }
 
 void CNexoraDlg::Launch(int program, const std::vector<std::string>& arguments, unsigned number) {
@@ -128,8 +138,8 @@ void CNexoraDlg::UpdateSystemSummary() {
       m_pSummaryDlg->GetDlgItem(IDC_LAUNCH_IMPEDANCE)->ShowWindow(SW_HIDE);
   }
   const COvoApp* app = GetOvoApp();
-  const std::string text = SystemSummaryText(m_diagnostics->State(), m_diagnostics->SnrSeconds(),
-                                             app ? ReadSummaryResults(*app) : SummaryResults{});
+  const std::string text =
+      SystemSummaryText(m_diagnostics->Status(), app ? ReadSummaryResults(*app) : SummaryResults{});
   if (m_diagnostics->SummaryDismissed()) return;
   m_pSummaryDlg->m_strSummary = text;
   m_pSummaryDlg->SetDlgItemText(IDC_SUMMARY_TEXT, text.c_str());

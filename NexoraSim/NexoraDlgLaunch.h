@@ -19,7 +19,9 @@ namespace nexora {
 class LaunchHost : public IDiagnosticsHost {
  public:
   explicit LaunchHost(CNexoraDlg& window) : window_(window) {}
-  std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode) override;
+  std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode, int standardError,
+                                                     std::string& whyNot) override;
+  std::string TestTurnHolder() override;
   void SetTimer(unsigned id, unsigned periodMs) override { window_.SetTimer(id, periodMs); }
   void KillTimer(unsigned id) override { window_.KillTimer(id); }
   void UpdateSystemSummary() override { window_.UpdateSystemSummary(); }

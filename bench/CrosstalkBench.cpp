@@ -1,7 +1,8 @@
 // One tick of the crosstalk calculation: a channel's correlations in both bands
 // against 271 other channels of 32,000 filtered samples (the most one instrument's
 // sample group measures), beside a plain loop of the same multiply-adds (two passes
-// over 30,000 values per band and partner), and the filtering of one record. Then the
+// over 30,000 values per band and partner), the filtering of one record and of a whole
+// sample group's records (what the end of a pass's collection does). Then the
 // calculation of a whole pass of a 512-channel run (256 channels, 32,640 pairs, the
 // largest of its six passes; 130,816 pairs in all), beside the same plain loop.
 
@@ -88,5 +89,18 @@ void BM_FilterOneRecord(benchmark::State& state) {
   for (auto _ : state) cell.FilterBands();
 }
 BENCHMARK(BM_FilterOneRecord)->Unit(benchmark::kMicrosecond);
+
+// The end of a pass's collection: the records of a whole sample group filtered at once, as
+// the pass's last packet is taken in on the window's thread.
+void BM_FilterTheRecordsOfAPass(benchmark::State& state) {
+  std::vector<std::unique_ptr<crosstalk::CrosstalkCell>> cells;
+  for (uint32_t channel = 1; channel <= kChannels; ++channel) {
+    cells.push_back(std::make_unique<crosstalk::CrosstalkCell>(channel));
+    cells.back()->SetSamples(Record(channel));
+  }
+  for (auto _ : state)
+    for (const auto& cell : cells) cell->FilterBands();
+}
+BENCHMARK(BM_FilterTheRecordsOfAPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

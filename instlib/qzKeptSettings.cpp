@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -32,6 +33,37 @@ constexpr auto kGivingBackWait = std::chrono::seconds(10);
 
 // The turns this process has, by instance.
 std::atomic<int> gTurnsTaken[qzMAX_INSTANCES];
+
+// What ended tests kept that this process sent back as it took a turn, for the creation
+// of the instance it came from: the instrument may not have taken it yet, so a copy of
+// the configuration taken later under that turn still puts it over what it reads.
+struct GivenBack {
+  uint64_t generation = 0;
+  std::vector<qzUserSettings> settings;
+};
+std::mutex gGivenBackLock;
+GivenBack gGivenBack[qzMAX_INSTANCES];
+
+void NoteGivenBack(unsigned slotInstance, uint64_t generation, const qzUserSettings& settings) {
+  if (slotInstance >= qzMAX_INSTANCES) return;
+  std::lock_guard lock(gGivenBackLock);
+  GivenBack& given = gGivenBack[slotInstance];
+  if (given.generation != generation) given = GivenBack{generation, {}};
+  given.settings.push_back(settings);
+}
+
+void AddGivenBack(unsigned slotInstance, uint64_t generation, std::vector<qzUserSettings>& kept) {
+  if (slotInstance >= qzMAX_INSTANCES) return;
+  std::lock_guard lock(gGivenBackLock);
+  const GivenBack& given = gGivenBack[slotInstance];
+  if (given.generation == generation) kept.insert(kept.end(), given.settings.begin(), given.settings.end());
+}
+
+void ForgetGivenBack(unsigned slotInstance) {
+  if (slotInstance >= qzMAX_INSTANCES) return;
+  std::lock_guard lock(gGivenBackLock);
+  gGivenBack[slotInstance] = GivenBack{};
+}
 
 // The turn for a look at what ended tests kept: held by this process already, or had for
 // the look (not held when somebody else has it).
@@ -186,7 +218,8 @@ bool qzSettingsKeeper::Keep(const qzCFGBUFF& user, const std::vector<qzSwitchedO
 }
 
 qzTestTurn::~qzTestTurn() {
-  if (lock_.held() && slotInstance_ < qzMAX_INSTANCES) --gTurnsTaken[slotInstance_];
+  if (lock_.held() && slotInstance_ < qzMAX_INSTANCES && --gTurnsTaken[slotInstance_] == 0)
+    ForgetGivenBack(slotInstance_);
 }
 
 bool qzTestTurn::Take(const std::string& program, unsigned instance, std::string* holder) {
@@ -204,6 +237,9 @@ bool qzTestTurn::Take(const std::string& program, unsigned instance, std::string
       slotInstance_ = slot->instance;
       if (slotInstance_ < qzMAX_INSTANCES) ++gTurnsTaken[slotInstance_];
       taken_ = true;
+      // Whatever the test does with its turn, it starts from the user's settings: what
+      // ended tests kept goes back first (nobody else could send it while the turn is held).
+      qzGiveBackSettingsOfEndedTests(instance);
       return true;
     }
     if (result != platform::LockResult::HeldElsewhere) {
@@ -247,15 +283,19 @@ int qzGiveBackSettingsOfEndedTests(unsigned instance, std::vector<qzUserSettings
     if (!turn) turn = TurnForGivingBack(slot->instance, momentary);
     return *turn;
   };
+  const bool withOwnTurn = slot->instance < qzMAX_INSTANCES && gTurnsTaken[slot->instance] > 0;
+  if (kept && withOwnTurn) AddGivenBack(slot->instance, generation, *kept);
   int sentBack = 0;
   const auto giveBack = [&](platform::HeldRecord& record, const std::string& text) {
     const std::unique_ptr<qzUserSettings> settings = SettingsOf(text, generation);
     if (!settings) return;  // an earlier creation's: removed unsent
     if (kept) kept->push_back(*settings);
-    if (mayGiveBack() && SendBackOrLeave(*settings, instance))
+    if (mayGiveBack() && SendBackOrLeave(*settings, instance)) {
       ++sentBack;
-    else
+      if (withOwnTurn) NoteGivenBack(slot->instance, generation, *settings);
+    } else {
       record.LetGo();  // for the next look
+    }
   };
   const auto keepHeld = [&](const std::string& text) {
     if (const std::unique_ptr<qzUserSettings> settings = SettingsOf(text, generation)) kept->push_back(*settings);
@@ -275,4 +315,26 @@ void qzPutKeptSettingsInto(const std::vector<qzUserSettings>& kept, qzCFGBUFF& i
     for (std::size_t i = 0; i < qzMAX_INSTRUMENTS; ++i)
       if (settings.adaptinfo[i].header.type != 0) image.adaptinfo[i] = settings.adaptinfo[i];
   }
+}
+
+namespace {
+
+bool SameInWhatTestsChange(const qzPKT_CHANINFO& user, const qzPKT_CHANINFO& now) {
+  return user.smpgroup == now.smpgroup && user.smpfilter == now.smpfilter && user.spkopts == now.spkopts &&
+         user.spkfilter == now.spkfilter && user.ainpopts == now.ainpopts && user.lncrate == now.lncrate &&
+         user.refelecchan == now.refelecchan;
+}
+
+}  // namespace
+
+std::vector<uint32_t> qzChannelsNotBack(const std::vector<qzUserSettings>& kept, const qzCFGBUFF& image) {
+  std::vector<const qzPKT_CHANINFO*> user(qzMAX_CHANS, nullptr);
+  for (const qzUserSettings& settings : kept)
+    for (std::size_t k = 0; k < qzMAX_CHANS; ++k)
+      if (settings.chaninfo[k].chan != 0) user[k] = &settings.chaninfo[k];
+  std::vector<uint32_t> notBack;
+  for (std::size_t k = 0; k < qzMAX_CHANS; ++k)
+    if (user[k] && image.chaninfo[k].chan != 0 && !SameInWhatTestsChange(*user[k], image.chaninfo[k]))
+      notBack.push_back(uint32_t(k + 1));
+  return notBack;
 }

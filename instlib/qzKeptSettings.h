@@ -7,8 +7,9 @@
 // keeps the copy in a record of its process (platform::HeldRecord). A test that ends
 // without sending it back (killed, or its requests refused) leaves the record, and
 // whoever looks first sends the settings back through the instrument's requests: the
-// main program's slow sweep (qzReleaseHoldingsOfEndedPrograms), or the next test before
-// it takes its own copy, so that it never takes another test's settings for the user's.
+// main program's slow sweep (qzReleaseHoldingsOfEndedPrograms), or the next test (or
+// signal-to-noise run) as it takes the instance's turn, so that it never takes another
+// test's settings for the user's.
 //
 // What goes back is what the test's own ending sends: every present channel record as a
 // set-everything request, with the label the channel has now (a label changed meanwhile
@@ -26,7 +27,8 @@
 // copies the configuration for its first change and holds it until it ends; one that
 // finds the turn taken changes nothing and names the test that has it. What ended tests
 // kept goes back only with the turn too: by the test that has it, or by whoever looks
-// while nobody has it.
+// while nobody has it. Whoever takes the turn sends it back first, so that nothing it
+// does with the turn (a copy, a measurement) starts from a killed test's settings.
 
 #include "instlib/qzConfigImage.h"
 #include "platform/kernel/HeldRecord.h"
@@ -110,7 +112,10 @@ class qzTestTurn {
   // when another test has it, whose name (or "another electrode test") is then in
   // `holder`. What ended tests kept going back at this moment is waited for, a few
   // seconds at most. A turn that cannot be had for another reason (no runtime folder)
-  // lets the test run unguarded.
+  // lets the test run unguarded. Once it has the turn, it sends back what ended tests
+  // kept (qzGiveBackSettingsOfEndedTests) before it returns; it does not wait for the
+  // instrument to take it: what reads the settings next asks for them with
+  // qzGiveBackSettingsOfEndedTests and `kept`.
   bool Take(const std::string& program, unsigned instance, std::string* holder = nullptr);
   bool Taken() const { return taken_; }
 
@@ -134,9 +139,17 @@ std::string qzTestRunningText(const std::string& holder);
 // (nothing more of it is tried after a refusal, so a look never waits long on a stalled
 // instrument). When `kept` is given,
 // it receives the settings of every record of this creation seen (of ended tests and of
-// running ones). Returns the number of records sent back.
+// running ones), and, while this process has the turn, those it sent back when it took
+// it (the instrument may not have taken them yet). Returns the number of records sent
+// back.
 int qzGiveBackSettingsOfEndedTests(unsigned instance, std::vector<qzUserSettings>* kept = nullptr);
 
 // Puts the kept settings over a copy of the image that is to be the user's: the channel
 // records and adaptive filters there are what the tests will send back, not what they set.
 void qzPutKeptSettingsInto(const std::vector<qzUserSettings>& kept, qzCFGBUFF& image);
+
+// The channels (system numbers, ascending) whose record in `image` does not hold yet what
+// `kept` holds for the user in what the tests change: continuous sampling, spike
+// extraction and its filter, line-noise cancellation and referencing. Empty once every
+// channel is back (or nothing is kept). Later settings of a channel stand over earlier ones.
+std::vector<uint32_t> qzChannelsNotBack(const std::vector<qzUserSettings>& kept, const qzCFGBUFF& image);

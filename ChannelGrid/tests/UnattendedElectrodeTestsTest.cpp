@@ -9,9 +9,11 @@
 // log says a run was made only for a run that measured. Two electrode tests never measure
 // at once: whatever the order they start in, the second names the test that runs and
 // ends, and the first measures every channel and leaves the user's settings as they were,
-// also when it is killed; the signal-to-noise run waits until they are back.
+// also when it is killed; the signal-to-noise run waits until they are back, and measures
+// on them.
 
 #include "ChannelGrid/testing/ProgramEnding.h"
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Registry.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -22,7 +24,10 @@
 
 #include <signal.h>
 
+#include <cctype>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +36,7 @@ namespace unattended_electrode_tests {
 namespace {
 
 using grid::testing::ConfigImageCopy;
+using grid::testing::CountOf;
 using grid::testing::kGlobalSettings;
 using grid::testing::LogSince;
 using grid::testing::Moment;
@@ -88,6 +94,8 @@ class HeldStill {
   HeldStill(const HeldStill&) = delete;
   HeldStill& operator=(const HeldStill&) = delete;
   bool Held() const { return held_; }
+  // It was killed while held: there is nothing to let go.
+  void Killed() { held_ = false; }
   void LetGo() {
     if (held_) ::kill(program_.Pid(), SIGCONT);
     held_ = false;
@@ -416,6 +424,85 @@ TEST_F(Beside, TheSignalToNoiseRunMeasuresOnlyOnceTheElectrodeTestHasEnded) {
   EXPECT_EQ(summary.find("could not run"), std::string::npos) << summary;
   ExpectLeftAsFound();
 }
+
+// Every spike of the channel passes unit 1's hoop; unit 1 is defined.
+bool SortIntoUnitOne(uint32_t channel) {
+  qzHOOP hoops[qzMAX_UNITS][qzMAX_HOOPS] = {};
+  hoops[0][0] = {1, 0, -32768, 32767};
+  qzMANUALUNITMAPPING mapping[qzMAX_UNITS] = {};
+  mapping[0].nOverride = 0;
+  mapping[0].valid = 1;
+  return qzSetAinpSpikeHoops(channel, hoops, 0) == 0 && qzSetChanUnitMapping(channel, mapping, 0) == 0;
+}
+
+// The channels of the unit lines ("channel<tab>unit<tab>ratio") of the signal-to-noise
+// run's diagnostics reports.
+std::set<uint32_t> ReportedChannels(const platform::testing::TestEnvironment& env) {
+  std::set<uint32_t> channels;
+  std::error_code ignored;
+  for (const auto& file : std::filesystem::directory_iterator(env.rootFolder() + "/Diagnostics", ignored)) {
+    if (!file.path().filename().string().starts_with("SNR")) continue;
+    for (const std::string& line : Lines(ReadFile(file.path())))
+      if (std::isdigit(static_cast<unsigned char>(line[0])) && CountOf(line, "\t") == 2)
+        channels.insert(uint32_t(std::stoul(line)));
+  }
+  return channels;
+}
+
+// Killed instead (SIGKILL), the electrode test leaves its settings for whoever takes the
+// turn next. The signal-to-noise run that waited takes it first here (the main program,
+// whose sweep would send them back too, is held still meanwhile): it sends them back
+// itself and measures only once the instrument holds them again, every unit the user's
+// settings list, and ends by itself with its result.
+class SignalToNoiseAfterAKilledTest : public Beside, public ::testing::WithParamInterface<ElectrodeTest> {};
+
+TEST_P(SignalToNoiseAfterAKilledTest, TheRunThatTakesItsTurnMeasuresOnTheUsersSettings) {
+  const ElectrodeTest& test = GetParam();
+  constexpr uint32_t kSorted = 8;
+  std::set<uint32_t> listed;  // the user switched one of them off
+  for (uint32_t channel = 1; channel <= kSorted; ++channel) {
+    ASSERT_TRUE(SortIntoUnitOne(channel));
+    if (qzIsSpikeExtractionEnabled(channel, 0)) listed.insert(channel);
+  }
+  ASSERT_EQ(listed.size(), kSorted - 1);
+  ASSERT_TRUE(grid::testing::WaitUntilRequestsTaken());
+  original = std::make_unique<ConfigImageCopy>();
+  auto measuring = Start(test, env.folder() + "/test");
+  ASSERT_TRUE(measuring);
+  ASSERT_TRUE(grid::testing::ReachMoment(Moment::kMeasuring, *original, measured, test.summaryEntry));
+  // Held still from here on, so that it cannot end by itself before it is killed.
+  HeldStill testHeld(*measuring);
+  ASSERT_TRUE(testHeld.Held());
+  const std::string errors = env.folder() + "/clarimeter";
+  auto clarimeter = utilities::testing::StartProgram("Clarimeter", {"--background"}, errors);
+  ASSERT_TRUE(clarimeter);
+  ASSERT_TRUE(grid::testing::PollUntil(
+      [] { return grid::testing::Summary("Signal To Noise").find("the test did not finish") != std::string::npos; },
+      kDeadlineMs))
+      << "it never began";
+  {
+    HeldStill mainHeld(*nexora);
+    ASSERT_TRUE(mainHeld.Held());
+    ASSERT_EQ(::kill(measuring->Pid(), SIGKILL), 0);
+    testHeld.Killed();
+    measuring->Wait();
+    ASSERT_TRUE(grid::testing::PollUntil(
+        [&] { return qzTestTurnHolder(0) == "Clarimeter" || !clarimeter->IsRunning(); }, kDeadlineMs))
+        << "it never took the turn";
+  }
+  EXPECT_EQ(grid::testing::WaitForEndOrKill(*clarimeter, kDeadlineMs), std::optional<int>(0)) << ReadFile(errors);
+  const std::string summary = grid::testing::Summary("Signal To Noise");
+  EXPECT_EQ(summary.rfind("Signal to Noise Summary\r\n  Signal to Noise tool was last run on", 0), 0u) << summary;
+  EXPECT_NE(summary.find("Highest SNR = "), std::string::npos) << summary;
+  std::set<uint32_t> reported;
+  for (uint32_t channel : ReportedChannels(env))
+    if (channel <= kSorted) reported.insert(channel);
+  EXPECT_EQ(reported, listed);
+  ExpectLeftAsFound(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Background, SignalToNoiseAfterAKilledTest, ::testing::Values(kCrosstalk, kOhmsweep),
+                         [](const auto& info) { return std::string(info.param.program) + "Killed"; });
 
 // Two tests started at the same moment: one runs whole, the other names it and ends.
 TEST_F(Beside, TwoTestsStartedAtOnceOneRunsTheOtherNamesIt) {

@@ -10,6 +10,7 @@
 #include "NexoraSim/DlgSystemSummary.h"
 #include "NexoraSim/services/DiagnosticsChain.h"
 #include "NexoraSim/testing/MainWindowHere.h"
+#include "instlib/qzKeptSettings.h"
 #include "instlib/qzLib.h"
 #include "platform/kernel/Names.h"
 #include "platform/kernel/ProcessLock.h"
@@ -22,6 +23,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -45,6 +47,16 @@ void SortIntoUnitOne(uint32_t channel) {
   qzSetChanUnitMapping(channel, mapping, 0);
 }
 
+// Sorts the first channels into unit 1 and waits for the instrument to report the units back.
+bool SortTheFirstChannels() {
+  for (uint32_t channel = 1; channel <= kSortedChannels; ++channel) SortIntoUnitOne(channel);
+  return PumpUntil([] {
+    for (uint32_t channel = 1; channel <= kSortedChannels; ++channel)
+      if (!qzIsUnitDefined(channel, 1)) return false;
+    return true;
+  }, 30000);
+}
+
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -66,12 +78,7 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
   ASSERT_TRUE(main.Start());
   auto& window = main.window;
 
-  for (uint32_t channel = 1; channel <= kSortedChannels; ++channel) SortIntoUnitOne(channel);
-  ASSERT_TRUE(PumpUntil([] {
-    for (uint32_t channel = 1; channel <= kSortedChannels; ++channel)
-      if (!qzIsUnitDefined(channel, 1)) return false;
-    return true;
-  }, 30000)) << "the simulated instrument reports the units back";
+  ASSERT_TRUE(SortTheFirstChannels()) << "the simulated instrument reports the units back";
 
   window->StartDiagnostics();
   EXPECT_TRUE(window->Diagnostics().State() & nexora::kDiagSnrRunning);
@@ -114,6 +121,54 @@ TEST(ClarimeterProgram, TheMainProgramsSignalToNoiseRunEndsByItselfAndItsSummary
   EXPECT_NE(log.find("SNR: SNR ran a calculation group!\tHighest SNR = "), std::string::npos) << log;
 
   window->DestroyWindow();
+}
+
+// The main program's signal-to-noise run started while an electrode test has the
+// channels (a head-stage impedance run waiting for its operator on its first page): the
+// run waits for them, and the main program's system summary says so, naming the test,
+// however long it waits, never counting below zero; its countdown begins once the run has
+// the channels.
+TEST(ClarimeterProgram, TheMainProgramsSummarySaysTheRunWaitsWhileAnElectrodeTestHasTheChannels) {
+  platform::testing::TestEnvironment env;
+  const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
+  user.SetDword("Software\\Veltrane\\Ohmsweep\\General", "ArrayInfoOptOut", 1);
+  user.SetString(kGlobalSettings, "ImpedanceType", "Halvix");
+  nexora::testing::MainWindowHere main;
+  ASSERT_TRUE(main.Start());
+  auto& window = main.window;
+  ASSERT_TRUE(SortTheFirstChannels()) << "the simulated instrument reports the units back";
+  auto impedance = utilities::testing::StartProgram("Ohmsweep", {"--background"}, env.folder() + "/ohmsweep");
+  ASSERT_TRUE(impedance);
+  ASSERT_TRUE(PumpUntil([] { return qzTestTurnHolder(0) == "Ohmsweep"; }, 60000));
+
+  window->StartDiagnostics();
+  ASSERT_TRUE(window->Diagnostics().State() & nexora::kDiagSnrRunning);
+  ASSERT_TRUE(PumpUntil([] { return Summary().find("did not finish") != std::string::npos; }, 60000)) << Summary();
+  const auto shown = [&] {
+    return window->SummaryDialog() ? window->SummaryDialog()->GetDlgItem(nexora::IDC_SUMMARY_TEXT)->GetWindowText()
+                                   : std::string();
+  };
+  // Longer than the run is expected to take, counted as the main program counts it.
+  for (int second = 0; second < 100; ++second) window->Diagnostics().OnPollTimer(nexora::kTimerSnrPoll);
+  EXPECT_NE(shown().find("Signal to Noise calculation waits: Ohmsweep is testing the electrodes of this instance\r\n"),
+            std::string::npos)
+      << shown();
+  EXPECT_EQ(shown().find("remain"), std::string::npos) << shown();
+
+  ASSERT_EQ(::kill(impedance->Pid(), SIGTERM), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !impedance->IsRunning(); }, 60000));
+  impedance->Wait();
+  EXPECT_TRUE(PumpUntil([&] { return shown().find("seconds remain") != std::string::npos; }, 120000)) << shown();
+  const std::string counting = shown();
+  const std::size_t at = counting.find("approximately ");
+  ASSERT_NE(at, std::string::npos) << counting;
+  const int remain = std::atoi(counting.c_str() + at + 14);
+  EXPECT_GT(remain, 0) << counting;
+  EXPECT_LE(remain, 70) << counting;
+
+  // The main program gone, the run ends by itself.
+  window.reset();
+  EXPECT_TRUE(utilities::testing::WaitFor([] { return !platform::IsLockHeld("qzClarimeterAppMutex"); }));
 }
 
 TEST(ClarimeterProgram, ABackgroundStartWithoutTheMainProgramEndsAtOnceAndSaysSo) {

@@ -7,6 +7,8 @@
 #include "Clarimeter/tests/ClarimeterWorld.h"
 #include "Optiform/CDlgMindaraSession.h"
 #include "Optiform/testing/SessionDialogResponder.h"
+#include "instlib/qzKeptSettings.h"
+#include "instlib/testing/ChildProcess.h"
 #include "instlib/testing/PlacementTesting.h"
 #include "platform/kernel/Registry.h"
 
@@ -20,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace clarimeter::testing {
 namespace {
@@ -336,13 +341,81 @@ TEST(ClarimeterWindow, ABackgroundRunWhoseHeartbeatsStopEndsAndSaysWhy) {
   EXPECT_NE(summary.find("no data came from the instrument for 2 seconds"), std::string::npos) << summary;
 }
 
-TEST(ClarimeterWindow, ABackgroundRunWithoutUnitsEndsAtOnceWithTheInsufficientSummary) {
-  ClarimeterWorld world(3, 0, true);
+// A background run that measured nothing reports no statistics made of nothing: its
+// summary says why it could not run, it writes no diagnostics report, and the program's
+// status says the run did not do its work. Without a unit to list it ends at once; with
+// units that got no spike, after its minute.
+struct NothingMeasured {
+  const char* name;
+  uint32_t sorted;  // units defined on this many of the 3 channels
+  int heartbeats;   // then this many of the instrument's heartbeats, no spike among them
+  const char* why;
+};
+
+void PrintTo(const NothingMeasured& c, std::ostream* out) { *out << c.name; }
+
+class ABackgroundRunThatMeasuredNothing : public ::testing::TestWithParam<NothingMeasured> {};
+
+TEST_P(ABackgroundRunThatMeasuredNothing, SaysSoAndReportsNoStatistics) {
+  const NothingMeasured& c = GetParam();
+  ClarimeterWorld world(3, c.sorted, true);
   MessageBoxRecorder boxes;
   ASSERT_TRUE(world.Open());
-  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); }));
+  if (c.heartbeats > 0) world.Heartbeats(c.heartbeats);
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); })) << "the program closes itself";
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_NE(Global("Summary", "Signal To Noise").find("Insufficient channels"), std::string::npos);
+  const std::string summary = Global("Summary", "Signal To Noise");
+  EXPECT_EQ(summary.rfind("Signal to Noise Summary\r\n  Signal to Noise tool could not run on  ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(c.why), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("Insufficient channels"), std::string::npos) << summary;
+  EXPECT_FALSE(std::filesystem::exists(world.instance.environment().rootFolder() + "/Diagnostics"));
+  EXPECT_EQ(world.View().EndUnfinishedRun(), std::string("The Signal to Noise tool could not run: ") + c.why + ".");
+}
+
+const NothingMeasured kNothingMeasured[] = {
+    {"NoUnitListed", 0, 0, "no channel had a unit to measure"},
+    {"NoSpikeCame", 3, 6010, "no spike came from any unit listed"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Unattended, ABackgroundRunThatMeasuredNothing, ::testing::ValuesIn(kNothingMeasured),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An electrode test killed with the channels changed left the user's settings kept: the
+// background run that takes the turn after it sends them back and waits until the
+// instrument holds them. One whose channels never come back (nobody takes its requests
+// here) waits only as long as the instrument's heartbeats say it had time to: then it
+// gives up without measuring, naming the channels.
+TEST(ClarimeterWindow, ABackgroundRunWhoseChannelsDoNotComeBackGivesUpNamingThem) {
+  ClarimeterWorld world(6, 5, true);
+  instlib::testing::ChildProcess killed([] {
+    if (qzOpen(0, 0) != 0) return 1;
+    auto user = std::make_unique<qzCFGBUFF>();
+    std::memcpy(user.get(), qzGetCfgBuffer(0), sizeof(qzCFGBUFF));
+    user->chaninfo[1].smpgroup = 2;  // channel 2 sampled, as its user had it
+    static qzSettingsKeeper keeper;
+    if (!keeper.Keep(*user, {}, 0)) return 2;
+    instlib::testing::ChildProcess::SignalReady();
+    for (;;) pause();
+  });
+  ASSERT_TRUE(killed.WaitReady());
+  killed.Kill(SIGKILL);
+  killed.Wait();
+
+  MessageBoxRecorder boxes;
+  ASSERT_TRUE(world.Open());
+  world.Feed({Spike(1, 1, 0, 4), Spike(2, 1, 0, 4)});
+  const int limit = int(SettingsBack::kHeartbeatLimit);
+  world.Heartbeats(limit - 10);
+  EXPECT_TRUE(world.frame->IsWindow()) << "it waits for the settings";
+  EXPECT_EQ(world.View().GetState(), listener::kStatePaused) << "it measures nothing meanwhile";
+  world.Heartbeats(20);
+  ASSERT_TRUE(PumpUntil([&] { return !world.frame->IsWindow(); })) << "the program closes itself";
+  EXPECT_TRUE(boxes.boxes.empty());
+  const std::string why = "1 channel still had the settings of an electrode test that ended: 2";
+  const std::string summary = Global("Summary", "Signal To Noise");
+  EXPECT_EQ(summary.rfind("Signal to Noise Summary\r\n  Signal to Noise tool could not run on  ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(why), std::string::npos) << summary;
+  EXPECT_EQ(world.View().EndUnfinishedRun(), "The Signal to Noise tool could not run: " + why + ".");
 }
 
 // Closed and opened again, the window comes back where it was and as large as it was.

@@ -166,7 +166,7 @@ TEST(CrosstalkProgram, TheMainProgramsCrosstalkRunEndsByItselfAndItsChannelsAreS
 // The main program's crosstalk test while an impedance test runs: the crosstalk run does
 // not start beside it and ends with status 2, writing nothing (the summary stays the last
 // run's that ran). The main program reads that status and shows that the test could not
-// start, not the earlier run's result.
+// start, and why in the line the test printed, not the earlier run's result.
 TEST(CrosstalkProgram, TheMainProgramShowsThatItsCrosstalkRunCouldNotStartBesideAnotherTest) {
   platform::testing::TestEnvironment env;
   const platform::RegistryTree user = platform::RegistryTree::CurrentUser();
@@ -194,7 +194,10 @@ TEST(CrosstalkProgram, TheMainProgramShowsThatItsCrosstalkRunCouldNotStartBeside
   window->UpdateSystemSummary();
   ASSERT_TRUE(window->SummaryDialog());
   const std::string shown = window->SummaryDialog()->GetDlgItem(nexora::IDC_SUMMARY_TEXT)->GetWindowText();
-  EXPECT_NE(shown.find("There was an error starting Crosstalk"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("There was an error starting Crosstalk\r\nCrosstalk: The Crosstalk tool could not run: Ohmsweep "
+                       "is testing the electrodes of this instance.\r\n\r\n"),
+            std::string::npos)
+      << shown;
   EXPECT_EQ(shown.find(earlier), std::string::npos) << shown;
 
   ASSERT_EQ(::kill(impedance->Pid(), SIGTERM), 0);

@@ -14,6 +14,7 @@
 #include "instlib/qzGetters.h"
 #include "instlib/qzInstance.h"
 #include "instlib/qzRings.h"
+#include "platform/kernel/ThreadProgress.h"
 
 namespace {
 
@@ -277,8 +278,11 @@ tcf::tcfResult TCFUtils::SendTCF() {
 
 namespace {
 
+// A close waits for the file read or written in the background (QThreadPool::waitForDone):
+// the task is work it waits for, which goes forward however slow the disk.
 void ReadTCFTask(const std::string& file, bool send, qzTCF* record, const TCFUtils::Callback& callback,
                  unsigned instance) {
+  const platform::AwaitedWork awaited;
   if (callback) callback(instance, tcf::Success, file.c_str(), qzSTATE_TCF_READ_TASK, 0);
   tcf::tcfResult result;
   {
@@ -291,6 +295,7 @@ void ReadTCFTask(const std::string& file, bool send, qzTCF* record, const TCFUti
 // Runs at the lowest priority and gives the pool thread its priority back afterwards.
 void WriteTCFTask(const std::string& file, const std::shared_ptr<qzTCF>& copy, const TCFUtils::Callback& callback,
                   unsigned instance) {
+  const platform::AwaitedWork awaited;
   QThread* thread = QThread::currentThread();
   const QThread::Priority priority = thread->priority();
   thread->setPriority(QThread::LowestPriority);

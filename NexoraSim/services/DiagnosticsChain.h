@@ -3,12 +3,20 @@
 // tests started in the background, their processes polled once a second, and the
 // periodic check of the impedance switches. The window supplies the launcher, the timers
 // and the system summary; everything here runs on the window's thread.
+//
+// A test's standard error comes to the chain, which passes each line on to the main
+// program's own at the next poll and keeps the last: a test that could not start says
+// why in one line, and the system summary shows that line. While the signal-to-noise
+// test waits for an electrode test to give the channels back, its countdown waits too.
 
+#include "platform/kernel/CapturedOutput.h"
 #include "platform/kernel/Process.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace nexora {
 
@@ -44,9 +52,14 @@ constexpr int kProgramCrosstalkTest = 11;
 class IDiagnosticsHost {
  public:
   virtual ~IDiagnosticsHost() = default;
-  // The main window's launch with no number: null when it refused or the program did
-  // not start.
-  virtual std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode) = 0;
+  // The main window's launch with no number, the program's standard error on
+  // `standardError` (the window's own when negative): null when it refused or the program
+  // did not start, and then why in `whyNot`.
+  virtual std::unique_ptr<platform::ChildProcess> LaunchTest(int program, int mode, int standardError,
+                                                             std::string& whyNot) = 0;
+  // The electrode test that has the instance's turn to change the channels now (empty:
+  // none): the signal-to-noise test waits while another test has it.
+  virtual std::string TestTurnHolder() = 0;
   virtual void SetTimer(unsigned id, unsigned periodMs) = 0;
   virtual void KillTimer(unsigned id) = 0;
   virtual void UpdateSystemSummary() = 0;
@@ -55,9 +68,23 @@ class IDiagnosticsHost {
   virtual void ImpedanceTestRunning(bool running) = 0;
 };
 
+// What the system summary shows of the chain.
+struct ChainStatus {
+  uint32_t state = 0;       // DiagnosticsBit
+  unsigned snrSeconds = 0;  // the seconds the signal-to-noise test has measured
+  // The test whose turn the signal-to-noise test waits for; empty when it does not wait.
+  std::string snrWaitsFor;
+  // Why a test could not start (the line it printed); empty when it does not say.
+  std::string snrWhy, crosstalkWhy, impedanceWhy;
+};
+
 class DiagnosticsChain {
  public:
   explicit DiagnosticsChain(IDiagnosticsHost& host) : host_(host) {}
+  // What the tests still running have written goes on to standard error.
+  ~DiagnosticsChain();
+  DiagnosticsChain(const DiagnosticsChain&) = delete;
+  DiagnosticsChain& operator=(const DiagnosticsChain&) = delete;
 
   // After a sorting phase: its summary is due, the summary shows again, and the
   // signal-to-noise test starts.
@@ -79,6 +106,7 @@ class DiagnosticsChain {
   bool OnPollTimer(unsigned id);
 
   uint32_t State() const { return state_; }
+  ChainStatus Status() const;
   unsigned SnrSeconds() const { return tests_[kSnr].seconds; }
   unsigned CrosstalkSeconds() const { return tests_[kCrosstalk].seconds; }
   unsigned ImpedanceSeconds() const { return tests_[kImpedance].seconds; }
@@ -90,18 +118,32 @@ class DiagnosticsChain {
 
  private:
   enum TestIndex { kSnr, kCrosstalk, kImpedance };
+  // A started test's process and its standard error.
+  struct Run {
+    std::unique_ptr<platform::ChildProcess> process;
+    std::unique_ptr<platform::CapturedOutput> errors;
+    std::string lastLine;
+    // Passes on what it wrote since the last look, keeping the last line.
+    void PassOnErrors(bool ended);
+  };
   struct Test {
     int program;
     unsigned timer;
     uint32_t runningBit, doneBit, failedBit;
     unsigned seconds = 0;
-    std::unique_ptr<platform::ChildProcess> process;
+    Run run;
+    std::string why;  // why it could not start
   };
   void Start(Test& test);
   void TellRunning(const Test& test, bool running);
+  void Poll(Test& test);
+  void PassOnErrorsOfEarlierRuns();
 
   IDiagnosticsHost& host_;
   uint32_t state_ = 0;
+  std::string snrWaitsFor_;
+  // Runs a new start of their test replaced, until they end.
+  std::vector<Run> earlierRuns_;
   bool crosstalkPending_ = false;
   bool summaryDismissed_ = true;
   std::array<Test, 3> tests_{{

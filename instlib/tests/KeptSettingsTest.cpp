@@ -5,7 +5,8 @@
 // filters), once; what a running test keeps is sent by nobody but stands in another
 // test's copy for what the test set; what a test kept of an earlier creation of the
 // instance goes unsent. One test at a time has the instance's turn to change the
-// channels; what ended tests kept waits while another test has it.
+// channels; what ended tests kept waits while another test has it, and goes back as the
+// next one takes it.
 #include "instlib/qzBuffers.h"
 #include "instlib/qzChannels.h"
 #include "instlib/qzHoldings.h"
@@ -188,13 +189,13 @@ std::unique_ptr<ChildProcess> StartTestWithTheTurn(const char* program) {
 }
 
 TEST_F(KeptSettings, OneTestAtATimeHasTheTurnAndWhatEndedTestsKeptWaitsForIt) {
+  auto measuring = StartTestWithTheTurn("Ohmsweep");
+  ASSERT_TRUE(measuring);
+  EXPECT_EQ(qzTestTurnHolder(0), "Ohmsweep");
   auto ended = StartTest();
   ASSERT_TRUE(ended);
   ended->Kill(SIGKILL);
   ended->Wait();
-  auto measuring = StartTestWithTheTurn("Ohmsweep");
-  ASSERT_TRUE(measuring);
-  EXPECT_EQ(qzTestTurnHolder(0), "Ohmsweep");
 
   // Nothing goes back under the test that has the turn; a copy still takes what it kept.
   EXPECT_EQ(qzReleaseHoldingsOfEndedPrograms(0), 0);
@@ -210,18 +211,30 @@ TEST_F(KeptSettings, OneTestAtATimeHasTheTurnAndWhatEndedTestsKeptWaitsForIt) {
     EXPECT_EQ(holder, "Ohmsweep");
     EXPECT_EQ(qzTestRunningText(holder), "Ohmsweep is testing the electrodes of this instance");
   }
+  EXPECT_TRUE(SentPackets().empty());
 
   // Its end gives the turn back, however it ends; the next test has it, and sends back
-  // what ended tests kept itself.
+  // what ended tests kept as it takes it, before it does anything with it. Until it lets
+  // the turn go, what it sent back still stands in its copies: the instrument may not
+  // have taken it yet.
   measuring->Kill(SIGKILL);
   measuring->Wait();
   EXPECT_EQ(qzTestTurnHolder(0), "");
-  qzTestTurn next;
-  ASSERT_TRUE(next.Take("Crosstalk", 0));
-  EXPECT_EQ(qzTestTurnHolder(0), "Crosstalk");
-  EXPECT_EQ(qzGiveBackSettingsOfEndedTests(0), 1);
-  EXPECT_EQ(SentPackets().size(), 4u);
-  EXPECT_THAT(KeptRecords(), ::testing::IsEmpty());
+  {
+    qzTestTurn next;
+    ASSERT_TRUE(next.Take("Crosstalk", 0));
+    EXPECT_EQ(qzTestTurnHolder(0), "Crosstalk");
+    EXPECT_EQ(SentPackets().size(), 4u);
+    EXPECT_THAT(KeptRecords(), ::testing::IsEmpty());
+    kept.clear();
+    EXPECT_EQ(qzGiveBackSettingsOfEndedTests(0, &kept), 0);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].chaninfo[0].smpgroup, 2u);
+    EXPECT_TRUE(SentPackets().empty());
+  }
+  kept.clear();
+  EXPECT_EQ(qzGiveBackSettingsOfEndedTests(0, &kept), 0);
+  EXPECT_TRUE(kept.empty());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // Ohmsweep, ...): it appends its command line to $STANDIN_RECORD, waits while
 // $STANDIN_GATE names a file that does not exist yet, and in a "--background" run leaves
 // its result in the shared "Summary" section of its instance, as the real programs do.
-// The result is $STANDIN_TEXT_<program> or "<program> result".
+// The result is $STANDIN_TEXT_<program> or "<program> result". With
+// $STANDIN_REFUSE_<program> set it refuses its start instead, as a real program does: it
+// writes that line on standard error and ends with status 2.
 #include "platform/kernel/Registry.h"
 
 #include <chrono>
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
   const std::string program = ProgramName(argv[0]);
   Record(argc, argv);
   WaitForGate();
+  if (const char* refusal = std::getenv(("STANDIN_REFUSE_" + program).c_str())) {
+    std::fprintf(stderr, "%s\n", refusal);
+    return 2;
+  }
   bool background = false;
   int instance = 0;
   for (int i = 1; i < argc; ++i) {
