@@ -49,8 +49,12 @@ TEST(ListenerFormView, DataMessagesDrainTheRingIntoTheHandlersAndTheMainPrograms
   instance.Inject(MakePacket(4, 1, 2));
   instance.Inject(MakePacket(5, 1, 2));  // beyond the four channels
   instance.Inject(MakePacket(0x8000, 0x62, 2));
-  instance.Tick();
-  ASSERT_TRUE(PumpUntil([&] { return view.seen.size() == 3; }));
+  // Ticked at every look, as the main program ticks: a tick that comes while a quiet quarter
+  // second's message waits is not reported.
+  ASSERT_TRUE(PumpUntil([&] {
+    instance.Tick();
+    return view.seen.size() == 3;
+  }));
   EXPECT_EQ(view.seen, (std::vector<std::string>{"heartbeat", "spike 4", "selection"}));
 
   // The main program goes: the thread stops and the frame is closed.

@@ -165,7 +165,7 @@ TEST_F(AnalogInAutoTest, WhileRecordingTheContinuousControlsAreLocked) {
   ASSERT_TRUE(dialog.Create());
   ASSERT_TRUE(Enabled(dialog, A::kContinuousId));
   ReportRecording(2);
-  ASSERT_TRUE(PumpUntil([&] { return !Enabled(dialog, A::kContinuousId); }));
+  ASSERT_TRUE(TickUntil([&] { return !Enabled(dialog, A::kContinuousId); }));
   EXPECT_FALSE(Enabled(dialog, D::kContFilterId));
   EXPECT_FALSE(Enabled(dialog, D::kRawDataId));
   EXPECT_TRUE(Enabled(dialog, D::kLabelEditId));

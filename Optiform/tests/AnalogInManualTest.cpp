@@ -206,9 +206,10 @@ TEST_F(AnalogInManualTest, ATypedThresholdIsConvertedToTheDigitalLevel) {
   // While "Auto" is off a threshold report leaves the edit alone; with it on the edit follows.
   Chan(1).spkthrlevel = -800;
   Type(dialog, M::kThresholdId, "-70");
+  ReportProbe probe;
+  ASSERT_TRUE(probe.Create());
   Send(ChanReport(1, qzTYPE_CHANINFO_THRESHOLD_REPORT));
-  Report(1, qzTYPE_CHANINFO_LABEL_REPORT, [] { return true; });
-  platform::ui::testing::PumpUntil([] { return false; }, 300);
+  Report(1, qzTYPE_CHANINFO_LABEL_REPORT, [&] { return probe.reports == 2; });
   EXPECT_EQ(Text(dialog, M::kThresholdId), "-70");
   Click(dialog, M::kAutoThresholdId);
   Click(dialog, D::kApplyId);

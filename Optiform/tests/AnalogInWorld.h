@@ -102,8 +102,7 @@ class AnalogInWorld : public OptiformWorld {
   // Stores a changed record and sends its report, then waits until the dialog shows it.
   void Report(uint32_t chan, uint16_t type, const std::function<bool()>& shown) {
     Send(ChanReport(chan, type));
-    Tick();
-    ASSERT_TRUE(PumpUntil(shown));
+    ASSERT_TRUE(TickUntil(shown));
   }
 };
 

@@ -316,8 +316,7 @@ TEST_F(AnalogOutTest, ReadBackRoundsAwayFromZeroAndCutsThePhaseList) {
 
   stored.wave.parameters.phases = 300;
   Send(ChanReport(kOut1, qzTYPE_CHANINFO_AOUT_REPORT));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return Text(*dialog, A::kPhaseCountId) == "246"; }));
+  ASSERT_TRUE(TickUntil([&] { return Text(*dialog, A::kPhaseCountId) == "246"; }));
 }
 
 TEST_F(AnalogOutTest, ThePhaseCountStaysWithinOneTo246) {
@@ -385,10 +384,11 @@ TEST_F(AnalogOutTest, UndecidedTriggerFieldsKeepEachChannelsOwn) {
 
 TEST_F(AnalogOutTest, ScalingReportsOfListedChannelsRefreshTheRanges) {
   auto dialog = Open({int(kOut1)});
+  ReportProbe probe;
+  ASSERT_TRUE(probe.Create());
   SetScaling(Chan(kOut2).physcalout, 32767, 2500, "mV");
-  Report(kOut2, qzTYPE_CHANINFO_LABEL_REPORT, [] { return true; });
-  Report(kOut2, qzTYPE_CHANINFO_SCALING_REPORT, [] { return true; });
-  platform::ui::testing::PumpUntil([] { return false; }, 300);
+  Report(kOut2, qzTYPE_CHANINFO_LABEL_REPORT, [&] { return probe.reports == 1; });
+  Report(kOut2, qzTYPE_CHANINFO_SCALING_REPORT, [&] { return probe.reports == 2; });
   EXPECT_EQ(Text(*dialog, A::kOutMaxId), "5000");
   SetScaling(Chan(kOut1).physcalout, 32767, 2500, "mV");
   Report(kOut1, qzTYPE_CHANINFO_SCALING_REPORT, [&] { return Text(*dialog, A::kOutMaxId) == "2500"; });

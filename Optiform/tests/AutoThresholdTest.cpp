@@ -213,14 +213,13 @@ TEST_F(AutoThresholdTest, ABoundaryReportOfTheCurrentChannelIsShownAndBecomesWha
     Packet packet(sizeof(qzPKT_SS_NOISE_BOUNDARY) / 4);
     std::memcpy(packet.data(), &cfg->noiseBoundary[chan - 1], sizeof(qzPKT_SS_NOISE_BOUNDARY));
     Send(packet);
-    Tick();
   };
   // Another channel's report changes nothing shown.
   StoreBoundary(2, {9, 9, 9}, {1, 1, 1}, {0, 0, 0});
   report(2);
   StoreBoundary(1, {5, 6, 7}, {11.1f, 22.2f, 33.3f}, {-0.5f, 0.125f, 0.75f});
   report(1);
-  ASSERT_TRUE(PumpUntil([&] { return ItemText(dialog, D::kCentreXId) == "5"; }));
+  ASSERT_TRUE(TickUntil([&] { return ItemText(dialog, D::kCentreXId) == "5"; }));
   EXPECT_EQ(ItemText(dialog, D::kCentreZId), "7");
   EXPECT_NEAR(Number(dialog, D::kLengthYId), 22.2, 1e-4);
   EXPECT_NEAR(Number(dialog, D::kAngleXId), -0.5 * 57.295826, 1e-3);
@@ -238,11 +237,11 @@ TEST_F(AutoThresholdTest, RecordingLocksTheBoundaryButNotTheMultiplier) {
                         D::kResetId,   D::kApplyId,   D::kDefaultsId, D::kApplyToAllId, IDOK};
   for (int id : locked) EXPECT_TRUE(Enabled(dialog, id)) << id;
   ReportRecording(qzFILECFG_RECORDING);
-  ASSERT_TRUE(PumpUntil([&] { return !Enabled(dialog, IDOK); }));
+  ASSERT_TRUE(TickUntil([&] { return !Enabled(dialog, IDOK); }));
   for (int id : locked) EXPECT_FALSE(Enabled(dialog, id)) << id;
   EXPECT_TRUE(Enabled(dialog, D::kMultiplierId));
   ReportRecording(qzFILECFG_STOPPED);
-  ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, IDOK); }));
+  ASSERT_TRUE(TickUntil([&] { return Enabled(dialog, IDOK); }));
   for (int id : locked) EXPECT_TRUE(Enabled(dialog, id)) << id;
 }
 

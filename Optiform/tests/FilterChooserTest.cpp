@@ -305,8 +305,7 @@ TEST_F(FilterChooserTest, AFilterReportKeepsTheOperatorsFilterAndTheListsProcess
 
   AddFilter(1, 2, "New", 1000, 2, 0, 0);  // a new filter lands before the chosen one
   Send(instlib::testing::MakePacket(qzCHID_CONFIG, qzTYPE_FILTINFO_REPORT, 30));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return Rows(dialog).size() == 4; }));
+  ASSERT_TRUE(TickUntil([&] { return Rows(dialog).size() == 4; }));
   EXPECT_EQ(SelectedRow(dialog), 3);
   EXPECT_EQ(DigitalTexts(dialog)[1], "250 Hz");
   QTest::mouseClick(dialog.GetDlgItem(IDOK)->GetWidget(), Qt::LeftButton);

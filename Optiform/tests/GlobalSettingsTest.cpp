@@ -112,9 +112,9 @@ TEST_F(GlobalSettingsTest, LockedWhileARecordingRuns) {
   ASSERT_TRUE(dialog.Create());
   EXPECT_TRUE(AllEnabled(dialog, false));
   ReportRecording(3);
-  ASSERT_TRUE(PumpUntil([&] { return AllEnabled(dialog, true); }));
+  ASSERT_TRUE(TickUntil([&] { return AllEnabled(dialog, true); }));
   ReportRecording(2);
-  ASSERT_TRUE(PumpUntil([&] { return AllEnabled(dialog, false); }));
+  ASSERT_TRUE(TickUntil([&] { return AllEnabled(dialog, false); }));
   ClickItem(dialog, IDOK);
   EXPECT_TRUE(dialog.IsWindowVisible());
   EXPECT_TRUE(SentLengths().empty());
@@ -127,8 +127,10 @@ TEST_F(GlobalSettingsTest, WithoutASystemRecordNothingCanBeSent) {
   EXPECT_FALSE(Item(dialog, IDOK)->isEnabled());
   EXPECT_FALSE(Item(dialog, D::kApplyId)->isEnabled());
   // A recording's stop does not unlock a dialog that has nothing to edit.
+  ReportProbe probe;
+  ASSERT_TRUE(probe.Create());
   ReportRecording(3);
-  platform::ui::testing::PumpUntil([] { return false; }, 500);  // the report arrives
+  ASSERT_TRUE(TickUntil([&] { return probe.reports == 1; }));
   EXPECT_FALSE(Item(dialog, IDOK)->isEnabled());
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(D::kApplyId, BN_CLICKED));
   EXPECT_TRUE(SentLengths().empty());

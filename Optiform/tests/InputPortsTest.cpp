@@ -95,8 +95,7 @@ TEST_F(InputPortsTest, ApplySendsTheChosenFunctionForTheFirstChannelOnly) {
   PickComboRow(dialog.GetDlgItem(CDlgDigIn::kFunctionId), 0);
   Chan(5).dinpopts = 0x40400;
   Send(ChanReport(5, qzTYPE_CHANINFO_DINP_REPORT));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return ComboText(dialog, CDlgDigIn::kFunctionId) == "16-bit on falling edge"; }));
+  ASSERT_TRUE(TickUntil([&] { return ComboText(dialog, CDlgDigIn::kFunctionId) == "16-bit on falling edge"; }));
   ClickItem(dialog, IDOK);
   EXPECT_EQ(SentOptions(), (Options{{5, 0x40400, 0}}));
 }

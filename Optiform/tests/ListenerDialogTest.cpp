@@ -91,23 +91,8 @@ TEST_F(ListenerDialogTest, BurstIsReadAtMost5000PacketsPerSignal) {
   ASSERT_TRUE(dialog.Create());
   const Packet label = ChanReport(1, 0x41);
   for (int i = 0; i < 12000; ++i) Send(label);
-  for (int expected : {5000, 5000, 2000}) {
-    const size_t messages = dialog.batches.size();
-    // A tick that comes while a quiet-time report still waits is not reported (the next
-    // one is): tick again when nothing came for a second.
-    auto lastTick = std::chrono::steady_clock::now();
-    Tick();
-    ASSERT_TRUE(PumpUntil([&] {
-      if (dialog.batches.size() > messages) return true;
-      if (std::chrono::steady_clock::now() - lastTick > std::chrono::seconds(1)) {
-        lastTick = std::chrono::steady_clock::now();
-        Tick();
-      }
-      return false;
-    }));
-    EXPECT_EQ(dialog.batches.back(), expected);
-  }
-  EXPECT_EQ(dialog.configReports, 12000);
+  ASSERT_TRUE(TickUntil([&] { return dialog.configReports == 12000; }));
+  EXPECT_EQ(dialog.batches, (std::vector<int>{5000, 5000, 2000}));
 }
 
 struct FanOutRow {
@@ -141,8 +126,7 @@ TEST_F(ListenerDialogTest, ChannelReportsFanOutToTheHandlersOfTheirPart) {
     }
     Send(packet);
     Send(ChanReport(2, 0x4E));  // a marker that the row has been handled
-    Tick();
-    ASSERT_TRUE(PumpUntil([&] { return !dialog.calls.empty() && dialog.calls.back() == "AmpRej"; }));
+    ASSERT_TRUE(TickUntil([&] { return !dialog.calls.empty() && dialog.calls.back() == "AmpRej"; }));
     dialog.calls.pop_back();
     EXPECT_EQ(dialog.calls, row.calls);
   }
@@ -155,16 +139,14 @@ TEST_F(ListenerDialogTest, EveryOpenDialogSeesReportsAndTheFilterBroadcast) {
   ASSERT_TRUE(inner.Create());
   Send(instlib::testing::MakePacket(qzCHID_CONFIG, 0x23, 30));
   Send(ChanReport(1, 0x41));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return outer.filterReports == 1 && inner.filterReports == 1; }));
+  ASSERT_TRUE(TickUntil([&] { return outer.filterReports == 1 && inner.filterReports == 1; }));
   // Whichever pump read the label report, both dialogs handled it.
   ASSERT_TRUE(PumpUntil([&] { return outer.configReports == 1 && inner.configReports == 1; }));
 
   inner.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
   EXPECT_FALSE(inner.IsListening());
   Send(instlib::testing::MakePacket(qzCHID_CONFIG, 0x23, 30));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return outer.filterReports == 2; }));
+  ASSERT_TRUE(TickUntil([&] { return outer.filterReports == 2; }));
   EXPECT_EQ(inner.filterReports, 1);
 }
 
@@ -224,15 +206,13 @@ TEST_F(ListenerDialogTest, LabelEditFollowsReportsUntilTheOperatorTypes) {
 
   std::strcpy(Chan(1).label, "fresh");
   Send(ChanReport(1, 0x41));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return singleLabel->text() == "fresh"; }));
+  ASSERT_TRUE(TickUntil([&] { return singleLabel->text() == "fresh"; }));
 
   singleLabel->setFocus();
   QTest::keyClick(singleLabel, Qt::Key_X);
   std::strcpy(Chan(1).label, "later");
   Send(ChanReport(1, 0x41));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return single.configReports == 2; }));
+  ASSERT_TRUE(TickUntil([&] { return single.configReports == 2; }));
   EXPECT_EQ(singleLabel->text().toStdString(), "freshx");
 }
 
@@ -287,9 +267,8 @@ TEST_F(ListenerDialogTest, HostAndLibraryKeepTheirOwnReaderPositions) {
   // The host reads two of the three packets with its own reader...
   ASSERT_NE(qzGetNextRecPacket(0), nullptr);
   ASSERT_NE(qzGetNextRecPacket(0), nullptr);
-  Tick();
   // ...and the dialogs still read all three with theirs.
-  ASSERT_TRUE(PumpUntil([&] { return dialog.configReports == 3; }));
+  ASSERT_TRUE(TickUntil([&] { return dialog.configReports == 3; }));
   unsigned level = 0, pending = 0;
   ASSERT_EQ(qzCheckRecBuffer(&level, &pending, 0), 0);
   EXPECT_EQ(pending, 1u);

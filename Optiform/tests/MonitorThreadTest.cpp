@@ -21,7 +21,11 @@ using platform::ui::testing::PumpUntil;
 class CodeWindow : public CWnd {
  public:
   std::vector<int> codes;
-  int Count(int code) const { return int(std::count(codes.begin(), codes.end(), code)); }
+  int Count(int code) const { return CountFrom(0, code); }
+  // The messages of `code` from the `first`-th handled on.
+  int CountFrom(size_t first, int code) const {
+    return int(std::count(codes.begin() + std::min(first, codes.size()), codes.end(), code));
+  }
 
  protected:
   LRESULT OnUser(WPARAM code, LPARAM) {
@@ -35,6 +39,33 @@ BEGIN_MESSAGE_MAP(CodeWindow, CWnd)
   ON_MESSAGE(WM_USER, &CodeWindow::OnUser)
 END_MESSAGE_MAP()
 
+// Ticks until a data message comes. A quiet quarter second's message posted before the tick
+// holds it back as any message the window has not handled does: the window handles what
+// waits (and clears the mark) and the main program's next tick is posted.
+bool TickUntilPosted(instlib::testing::TestInstance& instance, CMonitorThread& monitor, CodeWindow& window) {
+  const int before = window.Count(0);
+  size_t ticked = window.codes.size();
+  instance.Tick();
+  return PumpUntil([&] {
+    if (window.Count(0) > before) return true;
+    if (window.CountFrom(ticked, 11) == 0) return false;
+    platform::ui::testing::DeliverPostedMessages();
+    if (window.Count(0) > before) return true;
+    monitor.ClearPending();
+    ticked = window.codes.size();
+    instance.Tick();
+    return false;
+  });
+}
+
+// Two quiet quarter seconds posted after now: the second began after every tick before now, so
+// the monitor has seen each of them.
+bool UntilTicksSeen(CodeWindow& window) {
+  platform::ui::testing::DeliverPostedMessages();
+  const size_t now = window.codes.size();
+  return PumpUntil([&] { return window.CountFrom(now, 11) >= 2; });
+}
+
 TEST(MonitorThreadTest, PostsOneDataMessageUntilTheWindowHasHandledIt) {
   platform::ui::testing::TestApplication();
   instlib::testing::TestInstance instance;
@@ -44,14 +75,13 @@ TEST(MonitorThreadTest, PostsOneDataMessageUntilTheWindowHasHandledIt) {
   ASSERT_TRUE(monitor.Start(window.m_hWnd));
   EXPECT_FALSE(monitor.Start(window.m_hWnd));
 
-  for (int tick = 0; tick < 3; ++tick) instance.Tick();
-  // Two quiet quarter seconds after the ticks: the worker has seen every one of them.
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(0) >= 1 && window.Count(11) >= 2; }));
+  ASSERT_TRUE(TickUntilPosted(instance, monitor, window));
+  for (int tick = 0; tick < 2; ++tick) instance.Tick();
+  ASSERT_TRUE(UntilTicksSeen(window));
   EXPECT_EQ(window.Count(0), 1);
 
   monitor.ClearPending();
-  instance.Tick();
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(0) == 2; }));
+  ASSERT_TRUE(TickUntilPosted(instance, monitor, window));
 
   // The main program goes.
   platform::StoreRelease(&reinterpret_cast<qzCFGBUFF*>(instance.views().cfg)->running, 0);

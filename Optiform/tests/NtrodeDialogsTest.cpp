@@ -215,10 +215,10 @@ TEST_F(NtrodeDialogsTest, RecordingLocksTheNTrode) {
   ASSERT_TRUE(dialog.Create());
   const int locked[] = {N::kLabelId, N::kAvailableId, N::kAssignedId, N::kAddAllId, N::kRemAllId, N::kApplyId, IDOK};
   ReportRecording(qzFILECFG_RECORDING);
-  ASSERT_TRUE(PumpUntil([&] { return !Enabled(dialog, IDOK); }));
+  ASSERT_TRUE(TickUntil([&] { return !Enabled(dialog, IDOK); }));
   for (int id : locked) EXPECT_FALSE(Enabled(dialog, id)) << id;
   ReportRecording(qzFILECFG_STOPPED);
-  ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, IDOK); }));
+  ASSERT_TRUE(TickUntil([&] { return Enabled(dialog, IDOK); }));
   for (int id : locked) EXPECT_TRUE(Enabled(dialog, id)) << id;
   EXPECT_FALSE(Enabled(dialog, N::kAddSiteId));  // nothing selected
 }

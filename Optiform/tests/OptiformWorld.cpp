@@ -18,6 +18,8 @@
 namespace optiform_test {
 
 namespace {
+const DialogTemplate kProbeTemplate{4090, "Report probe", 60, 20, {}};
+
 template <typename Record>
 void SetConfigHeader(Record& rec, uint16_t type, uint8_t instrument) {
   rec.header.chid = qzCHID_CONFIG;
@@ -26,6 +28,8 @@ void SetConfigHeader(Record& rec, uint16_t type, uint8_t instrument) {
   rec.header.instrument = instrument;
 }
 }  // namespace
+
+ReportProbe::ReportProbe() : CListenerDialog(kProbeTemplate, nullptr) {}
 
 void OptiformWorld::SetUp() {
   platform::ui::testing::TestApplication();
@@ -130,7 +134,6 @@ void OptiformWorld::ReportRecording(uint32_t options) {
   Packet report(sizeof cfg->fileinfo / 4);
   std::memcpy(report.data(), &cfg->fileinfo, sizeof cfg->fileinfo);
   Send(report);
-  Tick();
 }
 
 void OptiformWorld::GiveAnalogInputsTheirCapabilities() {

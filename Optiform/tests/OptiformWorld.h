@@ -9,6 +9,7 @@
 //   3 front end, bank 2 ("B"), pin 1      4 analog input, bank 5 ("AIN"), pin 1
 //   5 digital input, bank 6 ("DIN")       9, 10 front ends of processor 2, bank 1 ("C")
 
+#include "Optiform/CListenerDialog.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzStatusBuffer.h"
 #include "instlib/testing/TestInstance.h"
@@ -27,6 +28,17 @@
 namespace optiform_test {
 
 using instlib::testing::Packet;
+
+// A listener dialog beside those under test that counts the reports it is given. The process
+// hands each report it reads to every open listener dialog in one go: once the probe has had
+// a report, every dialog has had it, and every report sent before it.
+class ReportProbe : public CListenerDialog {
+ public:
+  ReportProbe();
+  void ProcessPktConfig(const qzPKT_CHANINFO&) override { ++reports; }
+  void ProcessPktFileConfig(const qzPKT_FILECFG&) override { ++reports; }
+  int reports = 0;
+};
 
 class OptiformWorld : public ::testing::Test {
  protected:
@@ -47,7 +59,8 @@ class OptiformWorld : public ::testing::Test {
   void AddGroup(uint32_t proc, uint32_t group, const char* label, uint32_t period = 30);
   // Analog-input capabilities every dialog of the analog inputs needs on channels 1-4, 9, 10.
   void GiveAnalogInputsTheirCapabilities();
-  // Stores the recording state (options 2: recording) and sends its report.
+  // Stores the recording state (options 2: recording) and sends its report (TickUntil brings
+  // it to the dialogs).
   void ReportRecording(uint32_t options);
   // The records of the given request type, in the order the dialogs sent them (a short
   // packet leaves the rest of its record zero).
@@ -91,6 +104,16 @@ class OptiformWorld : public ::testing::Test {
 
   static bool PumpUntil(const std::function<bool()>& condition) {
     return platform::ui::testing::PumpUntil(condition);
+  }
+  // Waits until the condition holds, ending a tick at every look as the main program's pump
+  // ends one every millisecond: a dialog's monitor reports a tick only while no message of its
+  // own waits, a quiet quarter second's included, so a single tick may go unreported.
+  bool TickUntil(const std::function<bool()>& condition) {
+    return PumpUntil([&] {
+      if (condition()) return true;
+      Tick();
+      return false;
+    });
   }
 
   std::unique_ptr<instlib::testing::TestInstance> instance;

@@ -313,8 +313,7 @@ TEST_F(PinwriterTest, ReportsReadTheDialogAgain) {
   Chan(6).doutopts = 0x80000;
   Chan(6).douttrigType = 5;
   Send(ChanReport(6, qzTYPE_CHANINFO_DOUT_REPORT));
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return ComboText(dialog, D::kFunctionId) == "Triggered"; }));
+  ASSERT_TRUE(TickUntil([&] { return ComboText(dialog, D::kFunctionId) == "Triggered"; }));
   EXPECT_EQ(ComboText(dialog, D::kTriggerId), "Recording Start");
   EXPECT_TRUE(Item(dialog, D::kPulseId)->isVisible());
 }

@@ -178,14 +178,14 @@ TEST_F(SampleGroupsTest, WhileRecordingNothingCanMove) {
   ASSERT_TRUE(dialog.Create());
   ASSERT_TRUE(Enabled(dialog, IDOK));
   ReportRecording(2);
-  ASSERT_TRUE(PumpUntil([&] { return !Enabled(dialog, IDOK); }));
+  ASSERT_TRUE(TickUntil([&] { return !Enabled(dialog, IDOK); }));
   for (int id : {CDlgSampleGroups::kMembersId, CDlgSampleGroups::kNonMembersId, CDlgSampleGroups::kAddId,
                  CDlgSampleGroups::kRemoveId, CDlgSampleGroups::kAddAllId, CDlgSampleGroups::kRemoveAllId,
                  CDlgSampleGroups::kApplyId})
     EXPECT_FALSE(Enabled(dialog, id)) << id;
 
   ReportRecording(3);
-  ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, IDOK); }));
+  ASSERT_TRUE(TickUntil([&] { return Enabled(dialog, IDOK); }));
   EXPECT_TRUE(Enabled(dialog, CDlgSampleGroups::kAddAllId));
   EXPECT_FALSE(Enabled(dialog, CDlgSampleGroups::kAddId));  // nothing is selected
 }

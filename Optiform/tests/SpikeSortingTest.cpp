@@ -257,8 +257,7 @@ TEST_F(SpikeSortingTest, AStatisticsReportOverwritesTheSorterValuesButNotTheFree
   Packet packet(sizeof report / 4);
   std::memcpy(packet.data(), &report, sizeof report);
   Send(packet);
-  Tick();
-  ASSERT_TRUE(PumpUntil([&] { return ItemText(dialog, D::kUpdateRateId) == "450"; }));
+  ASSERT_TRUE(TickUntil([&] { return ItemText(dialog, D::kUpdateRateId) == "450"; }));
   EXPECT_EQ(ItemText(dialog, D::kWaveBasisSizeId), "1500");
   EXPECT_EQ(ItemText(dialog, D::kFreezeTimeId), "9");
   EXPECT_EQ(static_cast<CComboBox*>(dialog.GetDlgItem(D::kMethodId))->GetCurSel(), 0);

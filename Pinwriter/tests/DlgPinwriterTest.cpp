@@ -84,8 +84,10 @@ TEST_F(PinwriterDialogTest, PacketsAreDrainedUnread) {
   ASSERT_TRUE(dialog.Create());
   Sent();
   for (int k = 0; k < 50; ++k) instance.Inject(utilities::testing::InputValue(first, 1));
-  instance.Tick();
-  ASSERT_TRUE(platform::ui::testing::PumpUntil([] {
+  // Ticked at every look, as the main program ticks: a tick that comes while a quiet quarter
+  // second's message waits is not reported.
+  ASSERT_TRUE(platform::ui::testing::PumpUntil([&] {
+    instance.Tick();
     unsigned level = 0, pending = 1;
     return qzCheckRecBuffer(&level, &pending, 0) == qzRESULT_OK && pending == 0;
   }));

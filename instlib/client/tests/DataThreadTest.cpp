@@ -5,6 +5,7 @@
 #include "instlib/client/DataThread.h"
 #include "instlib/qzConfigImage.h"
 #include "instlib/qzInstance.h"
+#include "instlib/qzRings.h"
 #include "instlib/testing/TestInstance.h"
 #include "platform/kernel/Atomics.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -32,9 +34,15 @@ class Reports {
       codes_.push_back(code);
     };
   }
-  int Count(int code) {
+  int Count(int code) { return CountFrom(0, code); }
+  // The reports of `code` from the `first`-th report on.
+  int CountFrom(size_t first, int code) {
     std::lock_guard lock(mutex_);
-    return int(std::count(codes_.begin(), codes_.end(), code));
+    return int(std::count(codes_.begin() + std::min(first, codes_.size()), codes_.end(), code));
+  }
+  size_t Size() {
+    std::lock_guard lock(mutex_);
+    return codes_.size();
   }
   // Generous: a loaded machine may be slow, a broken thread never gets there.
   static bool WaitUntil(const std::function<bool()>& condition) {
@@ -51,6 +59,34 @@ class Reports {
   std::vector<int> codes_;
 };
 
+// Ticks until the tick is reported as new packets. A quiet slice's report that came before the
+// tick holds it back as any report the reader has not handled does: the reader handles that
+// one (clears the mark) and the main program's next tick is reported.
+bool TickUntilReported(instlib::testing::TestInstance& instance, DataThread& thread, Reports& reports) {
+  const int before = reports.Count(0);
+  size_t ticked = reports.Size();
+  instance.Tick();
+  return reports.WaitUntil([&] {
+    // The quiet slices are counted first: a report of the tick can only come before them (each
+    // sets the mark), so one that came is counted next, and clearing the mark adds no other.
+    const bool quiet = reports.CountFrom(ticked, 11) > 0;
+    if (reports.Count(0) > before) return true;
+    if (quiet) {
+      thread.ClearPending();
+      ticked = reports.Size();
+      instance.Tick();
+    }
+    return false;
+  });
+}
+
+// Two quiet slices after now: the second began after every tick before now, so the thread has
+// seen each of them.
+bool UntilTicksSeen(Reports& reports) {
+  const size_t now = reports.Size();
+  return reports.WaitUntil([&] { return reports.CountFrom(now, 11) >= 2; });
+}
+
 TEST(DataThreadTest, ReportsNewPacketsOnceUntilClearedQuietSlicesAndTheMainProgramsEnd) {
   instlib::testing::TestInstance instance;
   Reports reports;
@@ -58,28 +94,60 @@ TEST(DataThreadTest, ReportsNewPacketsOnceUntilClearedQuietSlicesAndTheMainProgr
   ASSERT_TRUE(thread.Start(reports.Receiver(), instance.instance()));
   EXPECT_FALSE(thread.Start(reports.Receiver(), instance.instance())) << "one thread at a time";
 
-  for (int tick = 0; tick < 3; ++tick) instance.Tick();
-  // Two quiet slices after the ticks: the thread has seen every one of them.
-  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(0) >= 1 && reports.Count(11) >= 2; }));
+  ASSERT_TRUE(TickUntilReported(instance, thread, reports));
+  for (int tick = 0; tick < 2; ++tick) instance.Tick();
+  ASSERT_TRUE(UntilTicksSeen(reports));
   EXPECT_EQ(reports.Count(0), 1) << "more ticks while a report is pending add nothing";
 
   thread.ClearPending();
-  instance.Tick();
-  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(0) == 2; }));
+  ASSERT_TRUE(TickUntilReported(instance, thread, reports));
+  ASSERT_TRUE(UntilTicksSeen(reports));
 
   // A reader busy elsewhere holds the reports back, quiet slices still come.
+  const int reported = reports.Count(0);
   thread.ClearPending();
   thread.MarkPending();
-  const int quietBefore = reports.Count(11);
   instance.Tick();
-  ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(11) >= quietBefore + 2; }));
-  EXPECT_EQ(reports.Count(0), 2);
+  ASSERT_TRUE(UntilTicksSeen(reports));
+  EXPECT_EQ(reports.Count(0), reported);
 
   // The main program goes: every slice says so.
   platform::StoreRelease(&reinterpret_cast<qzCFGBUFF*>(instance.views().cfg)->running, 0);
   ASSERT_TRUE(reports.WaitUntil([&] { return reports.Count(2) >= 2; }));
   thread.Stop();
   EXPECT_FALSE(thread.IsRunning());
+}
+
+// Each thread of a process that waits on the instance is woken by every tick: one busy while
+// a tick came finds it at its next wait, however soon another thread has waited since.
+TEST(DataThreadTest, EveryWaitingThreadFindsATickThatCameWhileItWasBusy) {
+  instlib::testing::TestInstance instance;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool waitedOnce = false, goOn = false;
+  int afterTheTick = -1;
+  std::thread busy([&] {
+    qzWaitForData(instance.instance());
+    std::unique_lock lock(mutex);
+    waitedOnce = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return goOn; });
+    lock.unlock();
+    afterTheTick = qzWaitForData(instance.instance());
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return waitedOnce; });
+  }
+  instance.Tick();
+  EXPECT_EQ(qzWaitForData(instance.instance()), qzRESULT_OK) << "this thread found the tick";
+  {
+    std::lock_guard lock(mutex);
+    goOn = true;
+  }
+  changed.notify_all();
+  busy.join();
+  EXPECT_EQ(afterTheTick, qzRESULT_OK) << "the other thread found it too";
 }
 
 TEST(DataThreadTest, WithoutAnInstanceItReportsNothingAndStopsAtOnce) {
