@@ -93,7 +93,10 @@ function(veltrane_xvfb_test name)
     list(APPEND _labels window-manager)
   endif()
   add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh ${_wm} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 600 COST 60)
+  # The whole program is one entry: a desktop table starts the real programs dozens of times
+  # over, and its time grows with the machine's load (five minutes idle, ten on two loaded
+  # processors); the bound is for a program that hangs, never for one that goes on.
+  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 1500 COST 60)
   if(T_X11 OR T_OPENGL OR T_WINDOW_MANAGER)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   endif()

@@ -33,7 +33,16 @@ done
 stage "fuzzing"
 VELTRANE_FUZZ_BUILD_DIR="$build-address" "$root/scripts/fuzz.sh" "${VELTRANE_FUZZ_SECONDS:-180}"
 
-# The whole suite last, so its summary closes the output.
+# The whole suite last, so its summary closes the output, followed where tests failed by
+# what each failure said, in brief.
 stage "whole suite"
-(cd "$build" && ctest --output-on-failure -j "$test_jobs" --timeout 600)
+suite_output="$build/Testing/whole-suite.log"
+mkdir -p "$build/Testing"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$test_jobs" --timeout 600) 2>&1 | tee "$suite_output" || status=$?
+if [ "$status" -ne 0 ]; then
+  stage "failures in brief"
+  "$root/scripts/failures-in-brief.sh" "$suite_output"
+  exit "$status"
+fi
 stage "done"

@@ -3,14 +3,20 @@
 #include "instlib/qzLib.h"
 #include "instlib/qzXmtRing.h"
 #include "platform/kernel/Atomics.h"
+#include "platform/kernel/RunState.h"
+#include "platform/kernel/WindowMessages.h"
+#include "utilities/testing/Stacks.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,11 +74,20 @@ std::unique_ptr<platform::ChildProcess> StartProgram(const std::string& program,
 
 std::unique_ptr<platform::ChildProcess> StartMainProgram(const std::vector<std::string>& arguments) {
   auto nexora = StartProgram("Nexora", arguments);
-  if (!nexora || !WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; })) return nullptr;
+  if (!nexora) return nullptr;
+  if (!WaitFor([] { return qzOpen(0, 0) == qzRESULT_OK; })) {
+    const std::string told = Stacks(nexora->Pid(), "the main program, its instance not open");
+    std::fprintf(stderr, "%s", told.c_str());
+    return nullptr;
+  }
   const bool running = WaitFor([] {
     return qzGetInstrumentState(1) == qzINSTRUMENT_RUNNING && qzIsRecordPresent(qzGetCfgBuffer(0)->procinfo[0]) &&
            qzGetTotalChanCount() > 0 && qzGetMainWindow() != 0;
   });
+  if (!running) {
+    const std::string told = Stacks(nexora->Pid(), "the main program, not running its instrument with a window");
+    std::fprintf(stderr, "%s", told.c_str());
+  }
   return running ? std::move(nexora) : nullptr;
 }
 
@@ -83,33 +98,30 @@ void EndMainProgram(platform::ChildProcess& nexora) {
 }
 
 namespace {
-// The state letter of a process or thread from its stat file ('T' stopped, 'Z' ended and
-// not yet reaped), 0 when it is gone.
-char StateIn(const std::filesystem::path& statFile) {
-  std::ifstream in(statFile);
-  std::string stat;
-  std::getline(in, stat);
-  const size_t name = stat.rfind(')');
-  return name == std::string::npos || name + 2 >= stat.size() ? 0 : stat[name + 2];
-}
-
-// Whether every thread of the process is stopped by a signal, as /proc tells it.
-bool EveryThreadStopped(pid_t pid) {
-  std::error_code error;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  bool any = false;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    if (StateIn(task.path() / "stat") != 'T') return false;
-    any = true;
-  }
-  return any && !error;
+// Whether someone has the table of windows locked (this process looks without waiting).
+bool WindowTableLocked() {
+  const std::string path = platform::TopLevelWindowTablePath();
+  const int table = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (table < 0) return false;
+  const bool locked = ::flock(table, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(table);  // and the lock taken with it
+  return locked;
 }
 }  // namespace
 
 bool HoldStill(const platform::ChildProcess& program) { return HoldStill(program.Pid()); }
 
 bool HoldStill(pid_t pid) {
-  return pid > 0 && kill(pid, SIGSTOP) == 0 && WaitFor([&] { return EveryThreadStopped(pid); });
+  // The table is locked for a moment at a time: a few tries find the program outside it.
+  constexpr int kTries = 100;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (pid <= 0 || kill(pid, SIGSTOP) != 0 || !WaitFor([&] { return platform::EveryThreadStopped(pid); }))
+      return false;
+    if (!WindowTableLocked()) return true;
+    kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 RequestQueueHeldFull::RequestQueueHeldFull(const platform::ChildProcess& nexora) : nexora_(nexora) {
@@ -128,8 +140,8 @@ bool NoProgramOfOursRuns() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
     std::ifstream in(task.path() / "children");
     for (pid_t child; in >> child;) {
-      const char state = StateIn("/proc/" + std::to_string(child) + "/stat");
-      if (state != 0 && state != 'Z') return false;
+      platform::RunState state;
+      if (platform::ReadProcessRunState(child, state) && !state.Ended()) return false;
     }
   }
   return !error;

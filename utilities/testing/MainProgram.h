@@ -45,7 +45,9 @@ struct MainProgramEnds {
   ~MainProgramEnds() { EndMainProgram(nexora); }
 };
 // Holds a program still (SIGSTOP) and returns once every thread of it has stopped: a
-// stop signal only asks, and a thread may still run a while after it is sent.
+// stop signal only asks, and a thread may still run a while after it is sent. A program
+// stopped while it had the machine's table of windows locked (every program making or looking
+// for a window would wait for it) is let go on and stopped again.
 bool HoldStill(const platform::ChildProcess& program);
 bool HoldStill(pid_t pid);
 
