@@ -9,6 +9,7 @@
 #include "platform/ui/testing/ProgramLayouts.h"
 #include "tavrelgui/core/tests/PlaybackTesting.h"
 #include "utilities/testing/MainProgram.h"
+#include "utilities/testing/Stacks.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ constexpr auto kSettled = std::chrono::milliseconds(600);
 constexpr int kCloseAgainMs = 10000;
 // Enough of a title bar across to take hold of it.
 constexpr int kTitleHold = 100;
+// How long a program is given to answer once before it is asked again.
+constexpr int kAnswerMs = 2000;
 
 bool WaitFor(const std::function<bool()>& condition) { return platform::ui::testing::WaitFor(condition, kLimitMs); }
 
@@ -59,6 +62,192 @@ struct Run {
   platform::ChildProcess* process = nullptr;
   std::unique_ptr<platform::ChildProcess> owned;
   XWindow window = 0;
+};
+
+// Every frame the windows that keep their size show while a step runs, looked at every few
+// milliseconds from a connection of its own from the moment the watch starts (a frame shown
+// for a moment is a frame the user saw): those that did not fit.
+class FramesShown {
+ public:
+  // Whether a frame fits, shown so, maximised or not.
+  using Fits = std::function<bool(const ScreenRect& frame, const ScreenRect& screen, bool maximised)>;
+  FramesShown(const std::vector<Run>& runs, Fits fits) : fits_(std::move(fits)) {
+    for (const Run& run : runs)
+      if (run.row->keeps == Keeps::PlaceAndSize)
+        windows_.push_back(Watched{run.row->program, Keeps::PlaceAndSize, 0, run.window});
+    watch_ = std::thread([this] { Watch(); });
+    // Nothing is done to the windows before the watch has taken each in: a program ended at
+    // once must have its frame at the end known, however late the watch's thread starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!EachSeen() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Watches the windows of programs not started yet, each from the first frame the window
+  // manager shows it with (Add): those that keep their size by `fits`, those of fixed size
+  // whole on the screen where they fit on it.
+  explicit FramesShown(Fits fits) : fits_(std::move(fits)) {
+    watch_ = std::thread([this] { Watch(); });
+  }
+  // The program of process `pid` has started: its window is watched once it shows.
+  void Add(const std::string& program, Keeps keeps, pid_t pid) {
+    if (keeps == Keeps::Nothing) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    windows_.push_back(Watched{program, keeps, pid, 0});
+  }
+  ~FramesShown() { Stop(); }
+
+  FramesShown(const FramesShown&) = delete;
+  FramesShown& operator=(const FramesShown&) = delete;
+
+  // The frames seen not whole, one line each, the first few of each window.
+  std::string Unfitted() {
+    Stop();
+    std::string lines;
+    for (const auto& [program, frames] : unfitted_) {
+      for (const std::string& frame : frames) lines += "\n  " + program + ": " + frame;
+    }
+    return lines;
+  }
+
+  // Whether the window has shown a frame not maximised, for a glimpse, since the watch started.
+  bool ShownNormally(const std::string& program) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return shownNormally_.count(program) > 0;
+  }
+  // Whether the window has shown a frame, for a glimpse, since the watch started.
+  bool Shown(const std::string& program) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return shown_.count(program) > 0;
+  }
+  // The program is being ended now.
+  void Ending(const std::string& program) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ended_[program] = std::chrono::steady_clock::now();
+  }
+  // Empty when `saved`, the normal frame the program saved as it ended, is one the user saw:
+  // the frame shown as it was ended or, the end racing the window manager, one shown after; a
+  // window shown maximised then saves the frame its restore shows, `restored`. Else the frames
+  // shown, each as it was first seen.
+  std::string SavedUnseen(const std::string& program, const ScreenRect& saved, const ScreenRect& restored) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::vector<Seen>& seen = seen_[program];
+    const auto end = ended_.find(program);
+    if (end == ended_.end()) return "it was not ended while watched";
+    const auto after = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.at > end->second; });
+    const auto first = after == seen.begin() ? after : std::prev(after);
+    const bool shown =
+        std::any_of(first, seen.end(), [&](const Seen& s) { return (s.maximised ? restored : s.frame) == saved; });
+    if (shown) return "";
+    std::string lines;
+    for (auto s = seen.begin(); s != seen.end(); ++s) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(s->at - end->second);
+      lines += "\n  " + ToString(s->frame) + (s->maximised ? " maximised" : "") + " at " + std::to_string(ms.count()) +
+               " ms" + (s == first ? " (shown as it was ended)" : "");
+    }
+    return ToString(saved) + " saved, the frames shown:" + lines;
+  }
+
+ private:
+  struct Watched {
+    std::string program;
+    Keeps keeps = Keeps::PlaceAndSize;
+    pid_t pid = 0;  // the window is the program's main window, found once it shows
+    XWindow window = 0;
+  };
+  bool EachSeen() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::all_of(windows_.begin(), windows_.end(),
+                       [&](const Watched& window) { return !seen_[window.program].empty(); });
+  }
+  // What the watch looks at next: the windows it knows, each program's found once it shows.
+  std::vector<Watched> Windows(const Desktop& desktop) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (Watched& watched : windows_)
+      if (watched.pid != 0 && (watched.window == 0 || !desktop.Viewable(watched.window)))
+        if (const XWindow window = desktop.MainWindowOf(watched.pid)) watched.window = window;
+    return windows_;
+  }
+  // A window of fixed size is held whole on the screen where its frame fits it with the margins
+  // a program takes a frame to have before the window manager has said what they are (10
+  // pixels round it, 40 above): one that fits only with the real margins is placed with margins
+  // guessed until it is framed, and whole once it is.
+  bool Fit(const Watched& watched, const ScreenRect& frame, const platform::ui::testing::FrameExtents& margins,
+           const ScreenRect& screen, bool maximised) const {
+    if (watched.keeps == Keeps::PlaceAndSize) return fits_(frame, screen, maximised);
+    const int guessedWidth = frame.width - margins.left - margins.right + 20;
+    const int guessedHeight = frame.height - margins.top - margins.bottom + 50;
+    const bool larger = guessedWidth > screen.width || guessedHeight > screen.height;
+    return larger || platform::ui::testing::Inside(frame, screen);
+  }
+  void Stop() {
+    stop_ = true;
+    if (watch_.joinable()) watch_.join();
+  }
+  void Watch() {
+    Desktop desktop;
+    const auto start = std::chrono::steady_clock::now();
+    while (!stop_) {
+      const ScreenRect screen = desktop.Screen();
+      for (const Watched& watched : Windows(desktop)) {
+        const std::string& program = watched.program;
+        const XWindow window = watched.window;
+        if (window == 0 || !desktop.Viewable(window)) continue;
+        const bool maximised = desktop.Maximized(window);
+        const ScreenRect frame = desktop.ShownFrame(window);
+        if (frame.width <= 0) continue;
+        // The window manager builds a frame in steps (its border, then its size): a frame
+        // counts as shown once it has stood a glimpse.
+        const auto now = std::chrono::steady_clock::now();
+        Standing& standing = standing_[program];
+        if (!standing.frame || *standing.frame != frame || standing.maximised != maximised) {
+          standing = Standing{frame, maximised, now, false};
+          const std::lock_guard<std::mutex> lock(mutex_);
+          seen_[program].push_back(Seen{frame, maximised, now});
+        }
+        if (now - standing.since >= kGlimpse) {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          shown_.insert(program);
+          if (!maximised) shownNormally_.insert(program);
+        }
+        std::vector<std::string>& seen = unfitted_[program];
+        if (standing.named || now - standing.since < kGlimpse ||
+            Fit(watched, frame, desktop.Extents(window), screen, maximised) || seen.size() >= kNamed)
+          continue;
+        standing.named = true;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(standing.since - start);
+        seen.push_back(ToString(frame) + " from " + std::to_string(ms.count()) + " ms");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    for (auto found = unfitted_.begin(); found != unfitted_.end();)
+      found = found->second.empty() ? unfitted_.erase(found) : std::next(found);
+  }
+
+  struct Standing {
+    std::optional<ScreenRect> frame;
+    bool maximised = false;
+    std::chrono::steady_clock::time_point since;
+    bool named = false;
+  };
+  // A frame as the watch first saw it (shown from a moment before at most).
+  struct Seen {
+    ScreenRect frame;
+    bool maximised = false;
+    std::chrono::steady_clock::time_point at;
+  };
+  static constexpr size_t kNamed = 3;
+  static constexpr auto kGlimpse = std::chrono::milliseconds(100);
+  Fits fits_;
+  std::map<std::string, Standing> standing_;
+  std::map<std::string, std::vector<std::string>> unfitted_;
+  std::mutex mutex_;  // guards what follows, asked of the watch while it runs
+  std::vector<Watched> windows_;
+  std::map<std::string, std::vector<Seen>> seen_;
+  std::set<std::string> shown_;
+  std::set<std::string> shownNormally_;
+  std::map<std::string, std::chrono::steady_clock::time_point> ended_;
+  std::atomic<bool> stop_{false};
+  std::thread watch_;
 };
 
 class Placements {
@@ -75,9 +264,15 @@ class Placements {
   // gives each), and waits until each has its window framed and settled.
   void Start(const std::string& step, const std::function<std::vector<std::string>(const ProgramRow&)>& extra = {}) {
     step_ = step;
+    std::optional<platform::ui::testing::WindowManagerHeld> held;
+    FramesShown* const firstShown = std::exchange(firstShown_, nullptr);
+    // Held from before the main program starts, whose window may be one of the table's.
+    if (firstShown) {
+      EXPECT_NE(desktop_.WindowManagerPid(), 0) << "the window manager names no process";
+      held.emplace(desktop_.WindowManagerPid());
+    }
     nexora_ = utilities::testing::StartMainProgram();
     ASSERT_TRUE(nexora_) << step_ << ": the main program did not start";
-    std::optional<platform::ui::testing::WindowManagerHeld> held;
     if (holdWindowManager_) {
       EXPECT_NE(desktop_.WindowManagerPid(), 0) << "the window manager names no process";
       held.emplace(desktop_.WindowManagerPid());
@@ -102,6 +297,10 @@ class Placements {
       }
       runs_.push_back(std::move(run));
     }
+    if (firstShown) {
+      ShowFirstFramesAsAsked(*firstShown, held);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
     if (held) {
       const bool asked = WaitFor(
           [&] { return std::all_of(runs_.begin(), runs_.end(), [&](const Run& run) { return AskedMaximised(run); }); });
@@ -114,7 +313,8 @@ class Placements {
         run.window = desktop_.MainWindowOf(run.process->Pid());
         return run.window != 0 || !run.process->IsRunning();
       });
-      ASSERT_TRUE(shown && run.window != 0) << step_ << ": " << run.row->program << " showed no window";
+      ASSERT_TRUE(shown && run.window != 0) << step_ << ": " << run.row->program << " showed no window"
+                                            << utilities::testing::Stacks(run.process->Pid(), run.row->program);
     }
     for (Run& run : runs_)
       ASSERT_TRUE(Settled(run)) << step_ << ": " << run.row->program << " never came to rest, its frame at "
@@ -126,6 +326,13 @@ class Placements {
   // has asked to be shown maximised, as a loaded desktop does: each program has waited for the
   // manager's word on the frame it will put round the window, and shown it without.
   void HoldWindowManagerAtNextStart() { holdWindowManager_ = true; }
+
+  // The next start shows each window first with the frame its program asked for before the
+  // window manager framed it, for as long as a loaded desktop takes to get round to it: the
+  // manager is held still until each program has shown its window, and each program then
+  // until the manager has shown its window, framed, to `shown` for a glimpse. `shown` watches
+  // each window from its first frame.
+  void ShowFirstFramesAsAskedAtNextStart(FramesShown& shown) { firstShown_ = &shown; }
 
   // Every window opened with its title bar where the user can take hold of it.
   void ExpectTitleBarsOnScreen() const {
@@ -176,10 +383,12 @@ class Placements {
   // Gives every maximised window that keeps its size its normal frame back in two steps,
   // across and then down, as the maximise button's other mouse buttons do: the program hears
   // that its window is no longer maximised with its frame as wide as it was and as high as
-  // the screen, places it, and then meets the height the window manager gives back.
-  void RestoreAcrossThenDown() {
+  // the screen, places it, and then meets the height the window manager gives back. With
+  // `down` false, only across.
+  void RestoreAcrossThenDown(bool down = true) {
     using Direction = Desktop::Direction;
     for (const Direction direction : {Direction::Across, Direction::Down}) {
+      if (direction == Direction::Down && !down) break;
       const auto done = [&](const Run& run) {
         return run.row->keeps != Keeps::PlaceAndSize || !desktop_.Maximized(run.window, direction);
       };
@@ -227,7 +436,7 @@ class Placements {
       if (run.row->keeps == Keeps::Nothing) continue;
       const ScreenRect target = targets[&run];
       ASSERT_TRUE(there(run)) << step_ << ": " << run.row->program << " could not be dragged to " << ToString(target)
-                              << ", it is at " << ToString(desktop_.OuterRect(run.window));
+                              << ", it is at " << ToString(desktop_.OuterRect(run.window)) << WindowsShown(run);
       // As a user lets a window go before ending its program: the program has seen the drag.
       ASSERT_TRUE(desktop_.Answers(run.window, kLimitMs)) << step_ << ": " << run.row->program << " hangs";
       dragged_[run.row->program] = target;
@@ -248,7 +457,8 @@ class Placements {
     for (Run& run : runs_) {
       if (IsMainProgram(*run.row)) continue;
       ASSERT_TRUE(WaitFor([&] { return !run.process->IsRunning(); }))
-          << step_ << ": " << run.row->program << " did not end";
+          << step_ << ": " << run.row->program << " did not end"
+          << utilities::testing::Stacks(run.process->Pid(), run.row->program);
       EXPECT_EQ(run.process->ExitCode(), 0) << step_ << ": " << run.row->program;
     }
     const Run* main = MainRun();
@@ -269,6 +479,32 @@ class Placements {
   // Asks the window manager once to give the window its normal frame back, as its title bar's
   // button does.
   void AskRestore(const Run& run) { desktop_.Maximize(run.window, false); }
+  // Ends each program whose window keeps its size, maximised either way, by SIGTERM once the
+  // window manager's word that the window is no longer maximised has reached it, before the
+  // manager's frame for the window shown normally has: with the manager held still, its word
+  // is said here (with the margins `normal` gives the program's window shown normally), and
+  // the program ends once it has answered on its window after it. Then ends the rest as End
+  // does.
+  void EndBetweenRestoreAndItsFrame(const std::map<std::string, platform::ui::testing::FrameExtents>& normal) {
+    {
+      const platform::ui::testing::WindowManagerHeld held(desktop_.WindowManagerPid());
+      for (const Run& run : runs_) {
+        if (run.row->keeps != Keeps::PlaceAndSize) continue;
+        ASSERT_TRUE(normal.count(run.row->program)) << step_ << ": " << run.row->program << "'s margins are unknown";
+        desktop_.SayNoLongerMaximised(run.window, normal.at(run.row->program));
+        // The second answer comes once the program has done with what it heard before the first.
+        for (int answer = 0; answer < 2; ++answer)
+          ASSERT_TRUE(WaitFor([&] { return desktop_.Answers(run.window, kAnswerMs); }))
+              << step_ << ": " << run.row->program << " hangs"
+              << utilities::testing::Stacks(run.process->Pid(), run.row->program);
+        Terminate(run);
+        ASSERT_TRUE(WaitFor([&] { return !run.process->IsRunning(); }))
+            << step_ << ": " << run.row->program << " did not end"
+            << utilities::testing::Stacks(run.process->Pid(), run.row->program);
+      }
+    }
+    End(false);
+  }
   // Ends the program by SIGTERM now, ahead of the others; End waits for it with them.
   void Terminate(const Run& run) {
     kill(run.process->Pid(), SIGTERM);
@@ -283,6 +519,7 @@ class Placements {
     return found->second;
   }
   ScreenRect Frame(const Run& run) const { return desktop_.OuterRect(run.window); }
+  platform::ui::testing::FrameExtents Margins(const Run& run) const { return desktop_.Extents(run.window); }
 
   // Another program (a pager, wmctrl) moves the window by its frame's corner to `place`,
   // asked again until the frame rests there.
@@ -394,6 +631,67 @@ class Placements {
   }
 
  private:
+  // With the window manager held (`held`): waits until each program that keeps its place has
+  // shown its window (it answers on the window, which it shows before it takes requests),
+  // holds each still, lets the manager go on, and lets each program go on once `shown` has
+  // seen its window framed.
+  void ShowFirstFramesAsAsked(FramesShown& shown, std::optional<platform::ui::testing::WindowManagerHeld>& held) {
+    std::vector<const Run*> placed;
+    for (const Run& run : runs_) {
+      if (run.row->keeps == Keeps::Nothing) continue;
+      shown.Add(run.row->program, run.row->keeps, run.process->Pid());
+      placed.push_back(&run);
+    }
+    std::vector<std::unique_ptr<ProgramHeld>> programs;
+    for (const Run* run : placed) {
+      ASSERT_TRUE(WaitFor([&] { return ShowsWindowUnframed(*run); }))
+          << step_ << ": " << run->row->program << " showed no window" << UnframedWindows(*run);
+      programs.push_back(std::make_unique<ProgramHeld>(run->process->Pid()));
+      ASSERT_TRUE(programs.back()->Held()) << step_ << ": " << run->row->program << " was not held still";
+    }
+    held.reset();
+    for (const Run* run : placed)
+      ASSERT_TRUE(WaitFor([&] { return shown.Shown(run->row->program); }))
+          << step_ << ": the window manager never showed " << run->row->program << "'s window" << UnframedWindows(*run)
+          << utilities::testing::Stacks(run->process->Pid(), run->row->program)
+          << utilities::testing::Stacks(desktop_.WindowManagerPid(), "the window manager");
+  }
+
+  // A program's window the window manager has not taken in yet (held still), and the program
+  // answers on it: it has shown it, as the programs show their windows before they answer.
+  bool ShowsWindowUnframed(const Run& run) const {
+    for (const XWindow window : desktop_.UnmanagedWindowsOf(run.process->Pid()))
+      if (!desktop_.Title(window).empty() && desktop_.Answers(window, kAnswerMs)) return true;
+    return false;
+  }
+
+  // The program's windows the window manager has not taken in, for a program that showed none.
+  std::string UnframedWindows(const Run& run) const {
+    std::string shown = run.process->IsRunning() ? "" : " (it has ended)";
+    for (const XWindow window : desktop_.UnmanagedWindowsOf(run.process->Pid()))
+      shown += std::string("; \"") + desktop_.Title(window) + "\"" +
+               (desktop_.Viewable(window) ? "" : ", not viewable") +
+               (desktop_.Answers(window, kAnswerMs) ? "" : ", not answering");
+    return shown;
+  }
+
+  // A program held still while this lives, and let go on however the test goes on.
+  class ProgramHeld {
+   public:
+    explicit ProgramHeld(pid_t pid)
+        : pid_(pid),
+          held_(platform::ui::testing::HoldClientStill(pid, [](pid_t p) { return utilities::testing::HoldStill(p); })) {
+    }
+    ~ProgramHeld() { kill(pid_, SIGCONT); }
+    ProgramHeld(const ProgramHeld&) = delete;
+    ProgramHeld& operator=(const ProgramHeld&) = delete;
+    bool Held() const { return held_; }
+
+   private:
+    pid_t pid_;
+    bool held_;
+  };
+
   // Waits until `holds` holds for every run's window and stays so a moment, for as long as a
   // loaded machine may take. A window the window manager has answered last may not be where
   // its program puts it yet: the program places it once that answer has reached it, and its
@@ -454,6 +752,19 @@ class Placements {
                        << ToString(desktop_.OuterRect(run.window)) << ", not to " << ToString(frame);
   }
 
+  // What the window manager holds of the program's windows, for a window that did not do as
+  // asked: the one dragged first.
+  std::string WindowsShown(const Run& run) const {
+    std::vector<XWindow> windows = desktop_.WindowsOf(run.process->Pid());
+    std::stable_partition(windows.begin(), windows.end(), [&](XWindow window) { return window == run.window; });
+    std::string shown;
+    for (const XWindow window : windows)
+      shown += std::string("; \"") + desktop_.Title(window) + "\" at " + ToString(desktop_.OuterRect(window)) +
+               (desktop_.Viewable(window) ? "" : ", not viewable") + (desktop_.Framed(window) ? "" : ", unframed") +
+               (desktop_.Maximized(window) ? ", maximised" : "") + (desktop_.TransientFor(window) ? ", a box" : "");
+    return shown;
+  }
+
   std::vector<XWindow> OwnedBoxes(const Run& run) const {
     std::vector<XWindow> boxes;
     for (XWindow window : desktop_.WindowsOf(run.process->Pid()))
@@ -486,8 +797,12 @@ class Placements {
         return false;
       }
       if (std::chrono::steady_clock::now() - since < kSettled) return false;
-      if (answeredAt && *answeredAt == now) return true;
-      if (desktop_.Answers(run.window, kLimitMs)) answeredAt = now;
+      // Asked twice, the frame still between and after: a loaded program answers once it has
+      // handled what came before the question, and then does what it queued meanwhile (a
+      // request for its frame, say), done before it answers the second.
+      const bool answered = desktop_.Answers(run.window, kLimitMs) && desktop_.OuterRect(run.window) == now;
+      if (answered && answeredAt && *answeredAt == now) return true;
+      answeredAt = answered ? std::optional<ScreenRect>(now) : std::nullopt;
       since = std::chrono::steady_clock::now();
       return false;
     });
@@ -515,6 +830,7 @@ class Placements {
 
   std::string step_;
   bool holdWindowManager_ = false;
+  FramesShown* firstShown_ = nullptr;
   std::unique_ptr<platform::ChildProcess> nexora_;
   std::vector<Run> runs_;
   std::set<pid_t> terminated_;
@@ -679,141 +995,6 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows) {
 
 namespace {
 
-// Every frame the windows that keep their size show while a step runs, looked at every few
-// milliseconds from a connection of its own from the moment the watch starts (a frame shown
-// for a moment is a frame the user saw): those that did not fit.
-class FramesShown {
- public:
-  // Whether a frame fits, shown so, maximised or not.
-  using Fits = std::function<bool(const ScreenRect& frame, const ScreenRect& screen, bool maximised)>;
-  FramesShown(const std::vector<Run>& runs, Fits fits) : fits_(std::move(fits)) {
-    for (const Run& run : runs)
-      if (run.row->keeps == Keeps::PlaceAndSize) windows_.emplace_back(run.row->program, run.window);
-    watch_ = std::thread([this] { Watch(); });
-    // Nothing is done to the windows before the watch has taken each in: a program ended at
-    // once must have its frame at the end known, however late the watch's thread starts.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!EachSeen() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~FramesShown() { Stop(); }
-  FramesShown(const FramesShown&) = delete;
-  FramesShown& operator=(const FramesShown&) = delete;
-
-  // The frames seen not whole, one line each, the first few of each window.
-  std::string Unfitted() {
-    Stop();
-    std::string lines;
-    for (const auto& [program, frames] : unfitted_)
-      for (const std::string& frame : frames) lines += "\n  " + program + ": " + frame;
-    return lines;
-  }
-
-  // Whether the window has shown a frame not maximised, for a glimpse, since the watch started.
-  bool ShownNormally(const std::string& program) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return shownNormally_.count(program) > 0;
-  }
-  // The program is being ended now.
-  void Ending(const std::string& program) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ended_[program] = std::chrono::steady_clock::now();
-  }
-  // Empty when `saved`, the normal frame the program saved as it ended, is one the user saw:
-  // the frame shown as it was ended or, the end racing the window manager, one shown after; a
-  // window shown maximised then saves the frame its restore shows, `restored`. Else the frames
-  // shown, each as it was first seen.
-  std::string SavedUnseen(const std::string& program, const ScreenRect& saved, const ScreenRect& restored) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const std::vector<Seen>& seen = seen_[program];
-    const auto end = ended_.find(program);
-    if (end == ended_.end()) return "it was not ended while watched";
-    const auto after = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.at > end->second; });
-    const auto first = after == seen.begin() ? after : std::prev(after);
-    const bool shown =
-        std::any_of(first, seen.end(), [&](const Seen& s) { return (s.maximised ? restored : s.frame) == saved; });
-    if (shown) return "";
-    std::string lines;
-    for (auto s = seen.begin(); s != seen.end(); ++s) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(s->at - end->second);
-      lines += "\n  " + ToString(s->frame) + (s->maximised ? " maximised" : "") + " at " + std::to_string(ms.count()) +
-               " ms" + (s == first ? " (shown as it was ended)" : "");
-    }
-    return ToString(saved) + " saved, the frames shown:" + lines;
-  }
-
- private:
-  bool EachSeen() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return std::all_of(windows_.begin(), windows_.end(), [&](const auto& window) { return !seen_[window.first].empty(); });
-  }
-  void Stop() {
-    stop_ = true;
-    if (watch_.joinable()) watch_.join();
-  }
-  void Watch() {
-    Desktop desktop;
-    const auto start = std::chrono::steady_clock::now();
-    while (!stop_) {
-      const ScreenRect screen = desktop.Screen();
-      for (const auto& [program, window] : windows_) {
-        if (!desktop.Viewable(window)) continue;
-        const bool maximised = desktop.Maximized(window);
-        const ScreenRect frame = desktop.ShownFrame(window);
-        if (frame.width <= 0) continue;
-        // The window manager builds a frame in steps (its border, then its size): a frame
-        // counts as shown once it has stood a glimpse.
-        const auto now = std::chrono::steady_clock::now();
-        Standing& standing = standing_[program];
-        if (!standing.frame || *standing.frame != frame || standing.maximised != maximised) {
-          standing = Standing{frame, maximised, now, false};
-          const std::lock_guard<std::mutex> lock(mutex_);
-          seen_[program].push_back(Seen{frame, maximised, now});
-        }
-        if (!maximised && now - standing.since >= kGlimpse) {
-          const std::lock_guard<std::mutex> lock(mutex_);
-          shownNormally_.insert(program);
-        }
-        std::vector<std::string>& seen = unfitted_[program];
-        if (standing.named || now - standing.since < kGlimpse || fits_(frame, screen, maximised) ||
-            seen.size() >= kNamed)
-          continue;
-        standing.named = true;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(standing.since - start);
-        seen.push_back(ToString(frame) + " from " + std::to_string(ms.count()) + " ms");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-    for (auto found = unfitted_.begin(); found != unfitted_.end();)
-      found = found->second.empty() ? unfitted_.erase(found) : std::next(found);
-  }
-
-  struct Standing {
-    std::optional<ScreenRect> frame;
-    bool maximised = false;
-    std::chrono::steady_clock::time_point since;
-    bool named = false;
-  };
-  // A frame as the watch first saw it (shown from a moment before at most).
-  struct Seen {
-    ScreenRect frame;
-    bool maximised = false;
-    std::chrono::steady_clock::time_point at;
-  };
-  static constexpr size_t kNamed = 3;
-  static constexpr auto kGlimpse = std::chrono::milliseconds(100);
-  Fits fits_;
-  std::map<std::string, Standing> standing_;
-  std::vector<std::pair<std::string, XWindow>> windows_;
-  std::map<std::string, std::vector<std::string>> unfitted_;
-  std::mutex mutex_;  // guards what follows, asked of the watch while it runs
-  std::map<std::string, std::vector<Seen>> seen_;
-  std::set<std::string> shownNormally_;
-  std::map<std::string, std::chrono::steady_clock::time_point> ended_;
-  std::atomic<bool> stop_{false};
-  std::thread watch_;
-};
-
 // The show commands a program saves with its frame.
 constexpr uint32_t kShownNormally = 1, kShownMaximised = 3;
 
@@ -909,11 +1090,26 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   const auto whole = [&](const Run& run) {
     return run.row->keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(screen) : std::nullopt;
   };
+  const FramesShown::Fits wholeUnlessMaximised = [](const ScreenRect& frame, const ScreenRect& screen, bool maximised) {
+    return maximised || platform::ui::testing::Inside(frame, screen);
+  };
+  // Started with each window shown first as its program asked for it before the window
+  // manager framed it, for as long as a loaded desktop takes to get round to it: none shows a
+  // frame not whole on the screen, from the first.
+  const auto startWatched = [&](const std::string& step, const std::function<void()>& expect) {
+    FramesShown shown(wholeUnlessMaximised);
+    placements.ShowFirstFramesAsAskedAtNextStart(shown);
+    placements.Start(step);
+    if (::testing::Test::HasFatalFailure()) return;
+    expect();
+    EXPECT_EQ(shown.Unfitted(), "") << step << ", frames shown not whole on the screen from the first";
+  };
 
-  placements.Start("first start");
+  startWatched("first start", [&] {
+    placements.ExpectTitleBarsOnScreen();
+    placements.ExpectWholeFramesOnScreen();
+  });
   if (::testing::Test::HasFatalFailure()) return;
-  placements.ExpectTitleBarsOnScreen();
-  placements.ExpectWholeFramesOnScreen();
   // Each at the size it has here, as a larger screen or another monitor left it: past this
   // screen's right and bottom edges, past its left edge, past its top edge, wholly below it.
   std::map<std::string, ScreenRect> sizes;
@@ -953,15 +1149,16 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
           return frame == saved.end() ? std::nullopt : std::optional<ScreenRect>(frame->second);
         },
         kShownNormally);
-    placements.Start(off.step);
-    if (::testing::Test::HasFatalFailure()) return;
-    placements.ExpectWholeFramesOnScreen();
-    // Moved onto the screen no further than it must.
-    placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
-      const auto frame = saved.find(run.row->program);
-      if (frame == saved.end()) return std::nullopt;
-      return OnScreen(frame->second.left, frame->second.top, frame->second.width, frame->second.height, screen);
+    startWatched(off.step, [&] {
+      placements.ExpectWholeFramesOnScreen();
+      // Moved onto the screen no further than it must.
+      placements.ExpectFrames([&](const Run& run) -> std::optional<ScreenRect> {
+        const auto frame = saved.find(run.row->program);
+        if (frame == saved.end()) return std::nullopt;
+        return OnScreen(frame->second.left, frame->second.top, frame->second.width, frame->second.height, screen);
+      });
     });
+    if (::testing::Test::HasFatalFailure()) return;
     placements.End(false);
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -972,9 +1169,8 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   // As a 1600x1000 screen left them.
   const ScreenRect larger{60, 40, 1480, 900};
   SaveFrame(rows, larger, kShownNormally);
-  placements.Start("saved on a larger screen");
+  startWatched("saved on a larger screen", [&] { placements.ExpectFrames(whole); });
   if (::testing::Test::HasFatalFailure()) return;
-  placements.ExpectFrames(whole);
   placements.End(false);
   if (::testing::Test::HasFatalFailure()) return;
 
@@ -984,9 +1180,6 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.ExpectMaximised(true);
   placements.ExpectWholeFramesOnScreen();
   // From the first frame the window manager shows on, none made for the larger screen shows.
-  const FramesShown::Fits wholeUnlessMaximised = [](const ScreenRect& frame, const ScreenRect& screen, bool maximised) {
-    return maximised || platform::ui::testing::Inside(frame, screen);
-  };
   {
     FramesShown shown(placements.Runs(), wholeUnlessMaximised);
     placements.Maximize(false);
@@ -1068,6 +1261,85 @@ void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows) {
   placements.ExpectFrames(whole);
   placements.ExpectWholeFramesOnScreen();
   placements.End(false);
+}
+
+void ExpectSavedFramesSeen(const std::vector<ProgramRow>& rows) {
+  platform::testing::TestEnvironment env;
+  Placements placements(rows);
+  ASSERT_TRUE(placements.DesktopReady()) << "no window manager runs";
+  const ScreenRect screen = placements.Screen();
+  // As a 1600x1000 screen left them.
+  const ScreenRect larger{60, 40, 1480, 900};
+  // The margins of the frame round each window shown normally, as the window manager says
+  // them when it gives a maximised window its normal frame back.
+  std::map<std::string, platform::ui::testing::FrameExtents> normalMargins;
+
+  // Ended by SIGTERM once the window manager has said that the window is no longer maximised
+  // and before its frame for the window shown normally has come (a loaded manager sends them
+  // apart): each saves the frame it goes back to, never the maximised window's client area in
+  // the frame to come. Shown maximised at the start, that is the fitted frame; maximised by the
+  // user, the frame it had before.
+  const struct {
+    const char* step;
+    bool shownMaximised;
+  } betweens[] = {{"maximised by the user, ended between its restore and its frame", false},
+                  {"saved maximised on a larger screen, ended between its restore and its frame", true}};
+  for (const auto& between : betweens) {
+    SaveFrame(rows, larger, between.shownMaximised ? kShownMaximised : kShownNormally);
+    placements.Start(between.step);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::map<std::string, ScreenRect> normal;
+    if (between.shownMaximised) {
+      for (const Run& run : placements.Runs()) normal[run.row->program] = screen;
+    } else {
+      for (const Run& run : placements.Runs()) {
+        normal[run.row->program] = placements.Frame(run);
+        normalMargins[run.row->program] = placements.Margins(run);
+      }
+      placements.Maximize(true);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    placements.ExpectMaximised(true);
+    placements.EndBetweenRestoreAndItsFrame(normalMargins);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const ProgramRow& row : rows) {
+      if (row.keeps != Keeps::PlaceAndSize) continue;
+      EXPECT_EQ(SavedFrame(row), std::optional<ScreenRect>(normal[row.program])) << between.step << ": " << row.program;
+    }
+  }
+
+  // Restored across, and then ended by SIGTERM once the window manager has said that it is no
+  // longer maximised down either, before its frame given back down has come: it saves that
+  // frame, the one it goes back to, never the one as wide as it and as high as the screen.
+  // Saved lower on a wider screen, the frame is fitted across and lies below the screen's top.
+  SaveFrame(rows, ScreenRect{60, 100, 1480, screen.height - 100}, kShownMaximised);
+  placements.Start("saved maximised lower on a wider screen, restored across, ended as it is restored down");
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectMaximised(true);
+  // Restored across and then down, it comes to rest at the frame a restore in one step gives
+  // back (fitted, below the screen's top, unless its smallest size takes it higher), never at
+  // the frame as high as the screen it had restored across only.
+  placements.Maximize(false);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::map<std::string, ScreenRect> restored;
+  for (const Run& run : placements.Runs()) restored[run.row->program] = placements.Frame(run);
+  placements.Maximize(true);
+  placements.RestoreAcrossThenDown();
+  if (::testing::Test::HasFatalFailure()) return;
+  placements.ExpectFrames([&](const Run& run) {
+    return run.row->keeps == Keeps::PlaceAndSize ? std::optional<ScreenRect>(restored[run.row->program]) : std::nullopt;
+  });
+  placements.Maximize(true);
+  placements.RestoreAcrossThenDown(false);
+  placements.EndBetweenRestoreAndItsFrame(normalMargins);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const ProgramRow& row : rows) {
+    if (row.keeps != Keeps::PlaceAndSize) continue;
+    uint32_t show = 0;
+    EXPECT_EQ(SavedFrame(row, &show), std::optional<ScreenRect>(restored[row.program]))
+        << "restored across, ended as it is restored down: " << row.program;
+    EXPECT_EQ(show, kShownNormally) << "restored across, ended as it is restored down: " << row.program;
+  }
 }
 
 namespace {

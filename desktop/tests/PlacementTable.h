@@ -76,8 +76,10 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // On a screen smaller than the one the programs were made for or left their frames on: at the
 // first start each window opens whole on the screen. Each that keeps its place, saved partly
 // past any of the screen's edges (as a larger screen or another monitor left it) or wholly
-// below it, comes back whole on it, moved no further than it must. Each that
-// keeps its frame, saved larger than the screen, comes back fitted to it, whole; saved so
+// below it, comes back whole on it, moved no further than it must. Each that keeps its frame,
+// saved larger than the screen, comes back fitted to it, whole. At these starts every window
+// is whole from the first frame the window manager shows it with, its program held still
+// until the manager has shown it (as a loaded desktop keeps a program from its frame). Saved
 // maximised, it comes back maximised, no larger than the screen, and is restored to that
 // fitted frame (also when restored across first and then down), which it saves as it ends and
 // comes back to; ended by SIGTERM as its restore is asked, or as the restored frame first
@@ -85,6 +87,16 @@ void ExpectOutsideMovesKept(const std::vector<ProgramRow>& rows);
 // again. Shown maximised before the window manager (held still) has said what frame it will
 // put round it, it is restored across and then down to that fitted frame all the same.
 void ExpectFramesFitTheScreen(const std::vector<ProgramRow>& rows);
+
+// Each window that keeps its size saves, ended by SIGTERM while the window manager gives it
+// its normal frame back, the frame it goes back to: ended once the manager has said that the
+// window is no longer maximised and before the manager's frame for it has reached the program
+// (a loaded manager sends them apart; held still, its word is said here for it), maximised by
+// the user or shown maximised as saved on a larger screen; and, restored across first, ended
+// once the manager has said that it is no longer maximised down either. Never the maximised
+// window's client area in the frame to come, nor the frame as high as the screen it had
+// restored across only.
+void ExpectSavedFramesSeen(const std::vector<ProgramRow>& rows);
 
 // On this screen, each window as it opens, maximised and at the smallest size the window
 // manager lets the user give it (the sizes a window can take): no control lies over another,

@@ -150,11 +150,15 @@ class FrameKeeper : public QObject {
   // While maximised: the normal frame asked for before the window manager maximised it, and
   // the margins of the normal frame as they were last seen.
   const std::optional<QRect>& AskedNormalFrame() const { return askedNormal_; }
+  // No longer maximised, before the window manager's frame for the window shown normally has
+  // come: the normal frame it goes back to.
+  const std::optional<QRect>& NormalFrameToCome() const { return staleNormal_; }
   const std::optional<QMargins>& NormalMargins() const { return normalMargins_; }
 
   // What is given replaces what was asked before.
   void Ask(std::optional<QPoint> corner, std::optional<QSize> outer) {
     applied_.reset();
+    staleNormal_.reset();
     if (corner) corner_ = corner;
     if (outer) outer_ = outer;
     LookSoon();
@@ -176,6 +180,7 @@ class FrameKeeper : public QObject {
     corner_.reset();
     outer_.reset();
     applied_.reset();
+    staleNormal_.reset();
   }
   void ForgetSize() {
     outer_.reset();
@@ -199,6 +204,57 @@ class FrameKeeper : public QObject {
     RefitSoon();
   }
 
+  // The program sizes the shown window, placing it nowhere new: a frame that lay whole on the
+  // work areas and would reach past them at the new size is moved back onto the nearest, no
+  // further than it must, as it is sized. Sized first and moved once the window manager's
+  // answer had stood a look, it would show past the edge meanwhile. A window that grows is
+  // moved at its old size first (that frame lies inside the grown one, whole) and sized after:
+  // a window made at a fixed size keeps that size at every step (the manager would otherwise
+  // show it sizable a while, with a grip at its bottom). Nothing is done (and false said) for
+  // a window the keeper is still to place, or not shown framed. A placement still looked
+  // after is the new frame from now on.
+  bool SizeShown(QSize client) {
+    if (Headless() || !window_.isVisible() || !Normal(window_.windowState())) return false;
+    if (!Framed(window_)) return SizeUnframed(client);
+    if (!ShownFramed(window_) || corner_ || outer_) return false;
+    const QMargins frameMargins = Margins(window_);
+    const QRect frame = OuterRect(window_);
+    const QRect sized(frame.topLeft(), client.grownBy(frameMargins));
+    if (!WholeOn(WorkAreasOr({}), frame)) return false;
+    const QPoint corner = CornerWithFrameOnScreen(sized);
+    if (corner == sized.topLeft()) return false;
+    SizeAt(corner + QPoint(frameMargins.left(), frameMargins.top()), client);
+    if (applied_) applied_->placed = QRect(corner, sized.size());
+    return true;
+  }
+  // Shown, and not framed yet (a loaded window manager has still to take it in): a window mapped
+  // where its frame goes (FitOpeningFrameBeforeMapped) keeps that frame whole on its work area,
+  // with the margins it was mapped with, as it is sized; the manager frames it so from the
+  // first. Once framed, what was asked of it is made exactly, at its size then.
+  bool SizeUnframed(QSize client) {
+    if (!mappedMargins_ || outer_) return false;
+    const QMargins margins = *mappedMargins_;
+    const QRect sized(window_.geometry().marginsAdded(margins).topLeft(), client.grownBy(margins));
+    const QPoint corner = CornerWithFrameOnScreen(sized);
+    if (corner == sized.topLeft()) return false;
+    SizeAt(corner + QPoint(margins.left(), margins.top()), client);
+    return true;
+  }
+  // One that grows is moved at its old size first (that frame lies inside the grown one), so
+  // that a window of a fixed size keeps it at every step; one that shrinks is placed at once.
+  void SizeAt(QPoint clientCorner, QSize client) {
+    const QSize before = window_.size();
+    if (client.width() < before.width() || client.height() < before.height()) {
+      PlaceClient(QRect(clientCorner, client));
+      return;
+    }
+    MoveItself(clientCorner);
+    if (FixedSize(window_))
+      window_.setFixedSize(client);
+    else
+      window_.resize(client);
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;
@@ -212,9 +268,11 @@ class FrameKeeper : public QObject {
     if (event->type() == QEvent::Move && event->spontaneous()) SmallestSizeFitsItsWorkArea();
     // Moved and sized both: the window manager's frame for the window no longer maximised has
     // come (it comes as a move and a resize of its own).
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && event->spontaneous() && staleClient_ &&
-        window_.geometry().topLeft() != staleClient_->topLeft() && window_.size() != staleClient_->size())
+    const bool framedHere = (event->type() == QEvent::Move || event->type() == QEvent::Resize) && event->spontaneous();
+    if (framedHere && staleClient_ && window_.geometry().topLeft() != staleClient_->topLeft() &&
+        window_.size() != staleClient_->size())
       staleClient_.reset();
+    if (framedHere && staleNormal_ && !staleClient_) NormalFrameMayHaveCome();
     if (event->type() == QEvent::Resize && event->spontaneous())
       GrownByWindowManager(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
@@ -228,21 +286,27 @@ class FrameKeeper : public QObject {
         hidden_.reset();
         if (!event->spontaneous()) {
           FitNormalFrameBeforeMapped();
+          FitOpeningFrameBeforeMapped();
           SmallestSizeFitsItsWorkArea();
         }
         StartPolling();
         [[fallthrough]];
       case QEvent::Move:
       case QEvent::Resize:
-        NoteNormalMargins();
-        [[fallthrough]];
+      // A window mapped where its frame goes is neither moved nor sized once it is framed: its
+      // frame is seen as it is painted.
       case QEvent::Paint:
       case QEvent::WindowActivate:
+        NoteNormalMargins();
         LookSoon();
         break;
       default:
         break;
     }
+    const bool placing = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                         event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show;
+    if (placing && Enlarged(window_.windowState()) && !settingStateItself_)
+      normalWhileEnlarged_ = NormalOuterRect(window_);
     return false;
   }
 
@@ -312,6 +376,36 @@ class FrameKeeper : public QObject {
     if (known) normalMargins_ = margins;
     managerHasNormal_ = known.has_value();
     beenEnlarged_ = true;
+  }
+
+  // A window that opens shown normally is mapped with the frame it opens with: the one asked
+  // for before it was shown (a place and size saved on a larger screen, say), whole on a work
+  // area and, larger than it, fitted to it, with the margins the window manager will put round
+  // it. Placed only once it is framed, it would show as it was asked for as long as a loaded
+  // machine takes to get round to it. What was asked stays asked: the frame is made from it
+  // exactly once the margins are known (they may only have been guessed here), and one made
+  // larger than its work area is still asked at that size. A window given only a place, where
+  // its frame lies whole with margins as large as a frame has, is left to the window manager,
+  // which puts the frame's corner there.
+  void FitOpeningFrameBeforeMapped() {
+    const QWindow* handle = window_.windowHandle();
+    if (Headless() || !Opening() || !Normal(window_.windowState()) || !handle || handle->isExposed() || Framed(window_))
+      return;
+    const QPoint corner = corner_.value_or(window_.geometry().topLeft());
+    const QRect guessed(corner, outer_.value_or(window_.size().grownBy(KnownFrameMargins(window_))));
+    if (!outer_ && FittedAsOpening(guessed) == guessed) {
+      // Left where its program put it, if it did: the window manager places one it did not.
+      if (corner_ || placedByProgram_) mappedMargins_ = KnownFrameMargins(window_);
+      return;
+    }
+    const QMargins margins = NormalMarginsToCome().value_or(KnownFrameMargins(window_));
+    mappedMargins_ = margins;
+    const QSize frameSize = window_.size().grownBy(margins);
+    QSize outer = FixedSize(window_) ? frameSize : outer_.value_or(frameSize);
+    outer = outer.expandedTo(window_.minimumSize().grownBy(margins)).boundedTo(window_.maximumSize().grownBy(margins));
+    const QRect fitted = FittedAsOpening(QRect(corner, outer));
+    if (!outer_ && fitted.size() != outer) outer_ = outer;
+    PlaceClient(fitted.marginsRemoved(margins));
   }
 
   // The margins of the frame the window manager will put round the window shown normally:
@@ -424,6 +518,24 @@ class FrameKeeper : public QObject {
     LookSoon();
   }
 
+  // The normal frame a window no longer maximised goes back to stays its normal frame until
+  // the window has it (the window manager gave it, or the keeper placed it), or has a frame
+  // the manager gave that is plainly not one maximised either way. Given back across only,
+  // the window is still the manager's down (or the other way round), and reads as high as its
+  // work area: its place is still the frame it goes back to. So is it while the frame given
+  // back down has not reached a loaded program yet, which reads the frame given back across
+  // as the manager's word that the window is maximised neither way has come.
+  void NormalFrameMayHaveCome() {
+    const QRect frame = OuterRect(window_);
+    if (frame == *staleNormal_) {
+      staleNormal_.reset();
+      return;
+    }
+    const std::optional<QRect> area = WorkAreaNearest(frame);
+    const bool spansItsArea = area && (frame.width() >= area->width() || frame.height() >= area->height());
+    if (!spansItsArea && !MaximisedEitherWay(window_.winId())) staleNormal_.reset();
+  }
+
   // The frame is the one a maximised window has: its work area, whole.
   bool CoversItsWorkArea() const {
     const QRect frame = OuterRect(window_);
@@ -432,9 +544,10 @@ class FrameKeeper : public QObject {
   }
 
   // The keeper's own move is no place the program gave.
-  void MoveItself(QPoint client) {
+  void MoveItself(QPoint client) { MoveItself(QRect(client, window_.size())); }
+  void MoveItself(const QRect& client) {
     movingItself_ = true;
-    MoveClient(window_, client);
+    window_.setGeometry(client);
     movingItself_ = false;
   }
 
@@ -458,10 +571,13 @@ class FrameKeeper : public QObject {
       }
     }
     if (Enlarged(now)) beenEnlarged_ = true;
-    if (Enlarged(before) && Normal(now))
+    if (Enlarged(before) && Normal(now)) {
       staleClient_ = window_.geometry();
-    else if (Enlarged(now))
+      staleNormal_ = askedNormal_ ? askedNormal_ : normalWhileEnlarged_;
+    } else if (Enlarged(now)) {
       staleClient_.reset();
+      staleNormal_.reset();
+    }
     if (Normal(now) && !Normal(before) && askedNormal_ && managerHasNormal_) {
       // The window manager gives back the frame it was given, fitted: nothing to place.
       askedNormal_.reset();
@@ -546,8 +662,10 @@ class FrameKeeper : public QObject {
     // Not while the window manager still holds the window maximised one way (openbox keeps a
     // place asked then as the one it gives back, read as the client area's), nor before the
     // frame it gave back has reached the window (the place would be asked with the maximised
-    // window's size and margins).
-    if (staleClient_) return;
+    // window's size and margins). Nor while the frame it goes back to has still to come: a
+    // window given back across only reads as high as the screen while the manager may already
+    // be giving it back down, and the place asked then, read with that frame, would undo it.
+    if (staleClient_ || staleNormal_) return;
     if (beenEnlarged_ && MaximisedEitherWay(window_.winId())) return;
     if (QWindow* handle = window_.windowHandle()) {
       handle->setFramePosition(OuterRect(window_).topLeft());
@@ -613,8 +731,9 @@ class FrameKeeper : public QObject {
     const std::optional<QSize> client = sized ? std::optional<QSize>(outer - margins) : std::nullopt;
     corner_.reset();
     outer_.reset();
-    if (client && *client != window_.size()) SizeClient(*client);
-    if (corner != frame.topLeft()) MoveItself(corner + QPoint(frameMargins.left(), frameMargins.top()));
+    const QSize clientSize = client.value_or(window_.size());
+    if (clientSize != window_.size() || corner != frame.topLeft())
+      PlaceClient(QRect(corner + QPoint(frameMargins.left(), frameMargins.top()), clientSize));
     const QRect placed(corner, outer);
     if (placed != frame) {
       applied_ = Applied{frame, placed, frameMargins, opening};
@@ -648,6 +767,14 @@ class FrameKeeper : public QObject {
   // stays; so is every frame once the placement has stood after
   // being asked for once more (a user may well drag the window back to where it first was).
   void Check() {
+    // Maximised (or minimised) since, the window is the window manager's: a placement made
+    // now would reach the manager as the frame to give back on the restore, read by the client
+    // area's corner, and the window would come back off by its frame's margins. A loaded
+    // program hears of a maximise late: the manager's word on the window is asked too.
+    if (!Normal(window_.windowState()) || (beenEnlarged_ && MaximisedEitherWay(window_.winId()))) {
+      applied_.reset();
+      return;
+    }
     const QRect now = OuterRect(window_);
     if (now == applied_->placed) {
       // A request sent while the window manager is still taking the window in can be lost
@@ -671,20 +798,19 @@ class FrameKeeper : public QObject {
       return;
     }
     applied_->margins = m;
-    const QRect client = applied_->placed.marginsRemoved(m);
-    if (client.size() != window_.size()) SizeClient(client.size());
-    MoveItself(client.topLeft());
+    PlaceClient(applied_->placed.marginsRemoved(m));
   }
 
-  // A window made at a fixed size takes the size as its fixed one. A smallest size the program
-  // gave that is larger (one that would not fit the work area) yields to it.
-  void SizeClient(QSize client) {
-    if (FixedSize(window_)) {
-      window_.setFixedSize(client);
-      return;
-    }
-    window_.setMinimumSize(window_.minimumSize().boundedTo(client));
-    window_.resize(client);
+  // The client area placed and sized in one request: sized first and placed after, the frame
+  // would show a while at its old corner with its new size, past the work area it is fitted
+  // to. A window made at a fixed size takes the size as its fixed one. A smallest size the
+  // program gave that is larger (one that would not fit the work area) yields to it.
+  void PlaceClient(const QRect& client) {
+    const bool fixed = FixedSize(window_);
+    window_.setMinimumSize(window_.minimumSize().boundedTo(client.size()));
+    window_.setMaximumSize(window_.maximumSize().expandedTo(client.size()));
+    MoveItself(client);
+    if (fixed) window_.setFixedSize(client.size());
   }
 
   static constexpr int kPollMs = 100;
@@ -714,10 +840,19 @@ class FrameKeeper : public QObject {
   // the window (and the work areas have not changed since).
   bool managerHasNormal_ = false;
   std::optional<QMargins> normalMargins_;
+  // The margins a window that opens was mapped with, where its frame goes: nothing when the
+  // window manager places it.
+  std::optional<QMargins> mappedMargins_;
   // The client area the window had when it stopped being maximised.
   std::optional<QRect> enlargedClient_;
   // The same, until the window manager's frame for the window no longer maximised has come.
   std::optional<QRect> staleClient_;
+  // Meanwhile, and until the window has that frame, the normal frame the window goes back to
+  // (the window reads the maximised client area with the margins of the frame to come, a frame
+  // never shown, or the frame given back one way only), and, while it is maximised, that frame
+  // as it stands.
+  std::optional<QRect> staleNormal_;
+  std::optional<QRect> normalWhileEnlarged_;
   // The window has been maximised: the window manager may hold it maximised one way.
   bool beenEnlarged_ = false;
 
@@ -829,8 +964,11 @@ QRect OuterRect(const QWidget& window) {
 }
 
 QRect NormalOuterRect(const QWidget& window) {
-  if (Normal(window.windowState())) return OuterRect(window);
   const FrameKeeper* keeper = FrameKeeper::Find(window);
+  if (Normal(window.windowState())) {
+    if (keeper && keeper->NormalFrameToCome()) return *keeper->NormalFrameToCome();
+    return OuterRect(window);
+  }
   if (keeper && keeper->AskedNormalFrame()) return *keeper->AskedNormalFrame();
   // A minimised window keeps its client area; Qt keeps the one a window had before it was
   // maximised.
@@ -877,6 +1015,12 @@ void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSi
     keeper->Done();
   else
     keeper->Ask(corner, outer);
+}
+
+bool SizeShownFrame(QWidget& window, QSize client) {
+  if (!Titled(window)) return false;
+  FrameKeeper* keeper = FrameKeeper::Of(window, false);
+  return keeper && keeper->SizeShown(client.expandedTo(QSize(0, 0)));
 }
 
 void ForgetOuterSize(QWidget& window) {

@@ -8,10 +8,11 @@
 // screen) is moved onto the nearest, and one larger than its work area (a size made for a
 // larger screen, or saved on one) is made to fit it when it can be sized, and is otherwise
 // moved with its top-left corner onto it; one the program grows past the work area it lay
-// whole on is moved back onto it; one shown maximised is given, before it is mapped, that
-// fitted frame as the one the window manager gives back when it is restored; the smallest size
-// of a window yields to the work area (the monitor) it lies on most, so that maximised it fits
-// it.
+// whole on is moved back onto it. A window that opens is mapped with its fitted frame, so that
+// the window manager shows it so from the first (made again, exactly, once the frame's margins
+// are known); one shown maximised is given, before it is mapped, that fitted frame as the one
+// the window manager gives back when it is restored. The smallest size of a window yields to
+// the work area (the monitor) it lies on most, so that maximised it fits it.
 // So does every window when the screens or their work areas change while it is shown (a
 // monitor unplugged), and one the window manager gives a frame larger than its work area (an
 // old one, as it comes back from maximised). On the offscreen platform, whose screen nobody
@@ -65,6 +66,13 @@ void MoveClient(QWidget& window, QPoint client);
 // before it was framed goes to that frame once it is no longer maximised; so does one not
 // shown yet that is to be shown maximised.
 void PlaceFrame(QWidget& window, std::optional<QPoint> corner, std::optional<QSize> outer);
+
+// The program gives a shown top-level window's client area this size, placing it nowhere new:
+// one whose frame lay whole on the work areas and would reach past them is moved back onto the
+// nearest as little as it must as it is sized (the frame never shows past the edge).
+// False, with nothing done, when the window need not move (or is not shown framed yet): the
+// caller sizes it.
+bool SizeShownFrame(QWidget& window, QSize client);
 
 // The window's client area was given a size: an outer size asked before the frame was known
 // no longer holds.

@@ -1,6 +1,12 @@
 #include "platform/ui/testing/Desktop.h"
 
+#include "platform/kernel/RunState.h"
+
+#include <poll.h>
 #include <signal.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,6 +15,8 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -456,6 +464,21 @@ bool Desktop::Maximized(XWindow window, Direction direction) const {
   return std::find(states.begin(), states.end(), state_->Intern(StateName(direction))) != states.end();
 }
 
+void Desktop::SayNoLongerMaximised(XWindow window, const FrameExtents& normal) {
+  if (!Connected()) return;
+  std::vector<unsigned long> states = state_->Longs(window, "_NET_WM_STATE", XA_ATOM);
+  std::erase_if(states, [&](unsigned long atom) {
+    return atom == state_->Intern(StateName(Direction::Across)) || atom == state_->Intern(StateName(Direction::Down));
+  });
+  XChangeProperty(state_->display, window, state_->Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
+  const unsigned long sides[] = {static_cast<unsigned long>(normal.left), static_cast<unsigned long>(normal.right),
+                                 static_cast<unsigned long>(normal.top), static_cast<unsigned long>(normal.bottom)};
+  XChangeProperty(state_->display, window, state_->Intern("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(sides), 4);
+  XSync(state_->display, False);
+}
+
 std::vector<std::string> Desktop::AllowedActions(XWindow window) const {
   std::vector<std::string> names;
   if (!Connected()) return names;
@@ -662,8 +685,116 @@ std::function<bool()> HeldFor(std::function<bool()> condition, int ms) {
   };
 }
 
+namespace {
+
+// Whether the display answers a question asked now on `connection` within `limitMs`. An
+// unanswered question's reply is left to be dropped when it comes.
+bool DisplayAnswersWithin(xcb_connection_t* connection, int limitMs) {
+  const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+  xcb_flush(connection);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
+      free(reply);
+      free(error);
+      return true;
+    }
+    if (xcb_connection_has_error(connection)) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      xcb_discard_reply(connection, cookie.sequence);
+      return false;
+    }
+    pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+    poll(&ready, 1, 20);
+  }
+}
+
+// SIGSTOP only asks: a client goes on for a moment after it is sent (and may send a request
+// then). Stopped once every thread is.
+bool StopAndWait(pid_t pid) {
+  return kill(pid, SIGSTOP) == 0 && WaitFor([&] { return platform::EveryThreadStopped(pid); });
+}
+
+// Whether the display still answers others, asked twice: a request the client wrote just
+// before it stopped (a grab, say) may still wait in the server's queue when the first question
+// is answered; the server has taken it in by the time it answers the second.
+bool StillAnswers(xcb_connection_t* connection, int limitMs) {
+  return DisplayAnswersWithin(connection, limitMs) && DisplayAnswersWithin(connection, limitMs);
+}
+
+// Whether the window manager of the display runs its event loop: it answers a window's
+// request for the frame extents it would give it (a manager held still in its own start would
+// take in no window mapped meanwhile). Asked again now and then, a message may be lost.
+bool WindowManagerTakesRequests(int limitMs) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  const auto intern = [&](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+  };
+  const xcb_atom_t request = intern("_NET_REQUEST_FRAME_EXTENTS"), extents = intern("_NET_FRAME_EXTENTS");
+  const xcb_window_t window = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const auto ask = [&] {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = request;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+  };
+  const auto answered = [&] {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    const bool set = reply && reply->value_len == 4;
+    free(reply);
+    return set || xcb_connection_has_error(connection);
+  };
+  const bool takes = AskUntil(ask, answered, limitMs) && !xcb_connection_has_error(connection);
+  xcb_destroy_window(connection, window);
+  xcb_disconnect(connection);
+  return takes;
+}
+
+}  // namespace
+
+bool HoldClientStill(pid_t pid, const std::function<bool(pid_t)>& stop) {
+  const auto stopIt = [&] { return stop ? stop(pid) : StopAndWait(pid); };
+  xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+  const bool canAsk = !xcb_connection_has_error(own);
+  bool held = false;
+  // A loaded display answers late; a grab held by a stopped client never does: each try
+  // waits longer before it takes the silence for a grab.
+  constexpr int kTries = 6;
+  for (int attempt = 0; attempt < kTries && !held; ++attempt) {
+    const bool stopped = stopIt();
+    if (stopped && (!canAsk || StillAnswers(own, 1000 << attempt))) {
+      held = true;
+      break;
+    }
+    kill(pid, SIGCONT);
+    if (!stopped) break;
+    DisplayAnswersWithin(own, 30000);  // the client lets the server go
+  }
+  xcb_disconnect(own);
+  return held;
+}
+
 WindowManagerHeld::WindowManagerHeld(pid_t pid) : pid_(pid) {
-  if (pid_) kill(pid_, SIGSTOP);
+  if (pid_) held_ = WindowManagerTakesRequests(120000) && HoldClientStill(pid_);
 }
 
 WindowManagerHeld::~WindowManagerHeld() {

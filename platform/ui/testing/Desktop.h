@@ -142,6 +142,13 @@ class Desktop {
   enum class Direction { Across, Down };
   void Maximize(XWindow window, bool maximize, Direction direction);
   bool Maximized(XWindow window, Direction direction) const;
+  // What the window manager says first as it gives a maximised window its normal frame back,
+  // and sends apart from the frame itself when it is held up between the two (a loaded
+  // desktop): the window's state no longer maximised either way, and the margins `normal` of
+  // the frame it will put round it. Said here while the manager is held still, so that the
+  // program hears it before any frame; the manager, let go on, knows nothing of it.
+  void SayNoLongerMaximised(XWindow window, const FrameExtents& normal);
+
   // The actions the manager allows on the window, by name ("_NET_WM_ACTION_MAXIMIZE_HORZ",
   // "_NET_WM_ACTION_MINIMIZE", ...), as its title bar's buttons and menu offer them.
   std::vector<std::string> AllowedActions(XWindow window) const;
@@ -209,8 +216,19 @@ bool AskUntil(const std::function<void()>& ask, const std::function<bool()>& don
 // that has come to rest where it was asked, not one passing through on the way elsewhere.
 std::function<bool()> HeldFor(std::function<bool()> condition, int ms);
 
-// The window manager of `pid` stopped (SIGSTOP) while this lives, and let go on again
-// however the test goes on. A pid of 0 (a manager that names no process) holds nothing.
+// Stops the X client of process `pid` (`stop` stops it and waits until it has; when empty,
+// SIGSTOP and a wait until every thread has stopped). A client stopped while it has the X server to itself (a window
+// manager grabs it to take in or let go of a window, a toolkit for some of its requests) would leave every other client
+// waiting without end, new connections too: the display is asked, on a connection of the hold's own, whether it still
+// answers (twice: a request the client sent just before it stopped may still wait in the server's queue), and a client
+// caught so is let go on and stopped again. After a few tries it is left running and the result is false: the test then
+// sees a client that runs, never a display that hangs.
+bool HoldClientStill(pid_t pid, const std::function<bool(pid_t)>& stop = {});
+
+// The window manager of `pid` held still (HoldClientStill) while this lives, and let go on
+// again however the test goes on. A pid of 0 (a manager that names no process) holds nothing.
+// It is held once it takes requests: a manager held in its own start (it names itself the
+// display's manager before its event loop runs) takes in no window mapped meanwhile.
 class WindowManagerHeld {
  public:
   explicit WindowManagerHeld(pid_t pid);
@@ -218,8 +236,11 @@ class WindowManagerHeld {
   WindowManagerHeld(const WindowManagerHeld&) = delete;
   WindowManagerHeld& operator=(const WindowManagerHeld&) = delete;
 
+  bool Held() const { return held_; }
+
  private:
   pid_t pid_;
+  bool held_ = false;
 };
 
 }  // namespace platform::ui::testing

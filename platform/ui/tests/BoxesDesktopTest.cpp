@@ -1,8 +1,8 @@
 // Boxes on a real desktop (X under openbox): a message box or a modal dialog is transient for
 // its owner and comes back above it when the owner is activated after another program's
-// window; a box closed under the pointer makes no X error; a termination signal that comes
-// while a real box runs its loop ends the box with the answer that changes nothing, and then
-// the program's main window.
+// window; a box closed under the pointer makes no X error; a box whose owner goes while it runs
+// goes with it, unanswered; a termination signal that comes while a real box runs its loop ends
+// the box with the answer that changes nothing, and then the program's main window.
 
 #include "platform/kernel/Process.h"
 #include "platform/kernel/testing/TestEnvironment.h"
@@ -179,6 +179,59 @@ TEST(BoxesOnTheDesktop, MessageBoxesAndModalDialogsStayAboveTheirOwner) {
   }
   other->Terminate();
   EXPECT_EQ(other->Wait(), 0);
+}
+
+// A box whose owner goes while the box runs its loop (a message the loop takes in closes the
+// window, as a program that closes itself after a run does): the box goes with the window, and
+// the code that asked goes on with the answer that changes nothing.
+struct GoneOwnerCase {
+  const char* what;
+  const char* title;
+  // Asks over `owner`; whether the answer was the one that changes nothing.
+  std::function<bool(CWnd& owner)> askAndAnswerNothing;
+};
+
+TEST(BoxesOnTheDesktop, ABoxWhoseOwnerGoesWhileItRunsEndsUnansweredWithIt) {
+  platform::testing::TestEnvironment env;
+  Desktop desktop;
+  ASSERT_TRUE(desktop.WindowManagerRunning());
+  const GoneOwnerCase cases[] = {
+      {"message box", "Gone owner",
+       [](CWnd& owner) { return ShowMessageBox(&owner, "Sure?", "Gone owner", MB_YESNOCANCEL) == IDCANCEL; }},
+      {"save dialog", "Save values",
+       [&](CWnd& owner) {
+         CFileDialog dialog(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, "Text Files (*.txt)|*.txt||", &owner);
+         dialog.m_request.title = "Save values";
+         dialog.m_request.initialFolder = env.folder();
+         return dialog.DoModal() == IDCANCEL;
+       }},
+      {"dialog of several files", "Open files",
+       [&](CWnd& owner) {
+         FileDialogRequest request;
+         request.title = "Open files";
+         request.initialFolder = env.folder();
+         return ShowFilesDialog(&owner, request).empty();
+       }},
+      {"folder dialog", "Choose a folder",
+       [&](CWnd& owner) {
+         return CFolderDialog("Choose a folder", env.folder().c_str(), &owner, 0).DoModal() == IDCANCEL;
+       }},
+      {"modal dialog", "Owned dialog",
+       [](CWnd& owner) {
+         CDialog dialog(kOwnedTemplate, &owner);
+         return dialog.DoModal() == IDCANCEL;
+       }},
+  };
+  for (const GoneOwnerCase& one : cases) {
+    SCOPED_TRACE(one.what);
+    Owner owner;
+    bool answeredNothing = false;
+    WithBoxOpen(
+        desktop, one.title, [&] { answeredNothing = one.askAndAnswerNothing(owner.frame); },
+        [&](XWindow) { owner.frame.DestroyWindow(); });
+    EXPECT_TRUE(answeredNothing);
+    EXPECT_FALSE(owner.frame.IsWindow());
+  }
 }
 
 // The X protocol errors the toolkit reports while it lives.

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -61,6 +62,22 @@ bool ComesToRestAt(const Desktop& desktop, XWindow window, const ScreenRect& fra
     if (!there.isValid()) there.start();
     return there.elapsed() >= 1500;
   });
+}
+
+// The frame the window manager first shows a window just shown with, before the window's
+// program has taken in anything of it: this process's events wait meanwhile (as a loaded
+// machine's program does), and the frame, which nothing moves, is read once it stands.
+ScreenRect FirstFrame(const Desktop& desktop, XWindow window) {
+  std::optional<ScreenRect> seen;
+  platform::ui::testing::WaitFor(platform::ui::testing::HeldFor(
+                                     [&] {
+                                       const bool same = desktop.Framed(window) && seen == desktop.ShownFrame(window);
+                                       seen = desktop.ShownFrame(window);
+                                       return same;
+                                     },
+                                     500),
+                                 kLimitMs);
+  return desktop.ShownFrame(window);
 }
 
 const DialogTemplate kFixedTemplate{
@@ -182,6 +199,110 @@ class SizableDialog : public CDialog {
 
 CRect ToCRect(const ScreenRect& rect) {
   return CRect(rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
+}
+
+// The window manager says that a maximised window is no longer maximised, and its program
+// hears it before the manager's frame for the window shown normally (a loaded manager sends
+// them apart; held still here, its word is said for it): the window's normal frame is still
+// the one it goes back to, never its maximised client area in the frame to come.
+TEST(FramePlacementDesktop, AWindowNoLongerMaximisedBeforeItsFrameKeepsItsNormalFrame) {
+  TestApplication();
+  Desktop desktop;
+  ASSERT_NE(desktop.WindowManagerPid(), 0) << "the window manager names no process";
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const ScreenRect whole{area.left(), area.top(), area.width(), area.height()};
+  struct Maximised {
+    const char* name;
+    bool shownMaximised;  // shown so with its normal frame given before, else maximised by the user
+    ScreenRect normal;
+  } cases[] = {{"maximised by the user", false, {210, 130, 530, 400}},
+               {"covering the work area, maximised by the user", false, whole},
+               {"shown maximised", true, {210, 130, 530, 400}}};
+  for (const Maximised& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenRect& normal = c.normal;
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, c.name, WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+    const XWindow id = Id(frame);
+    frame.SetWindowRect(ToCRect(normal));
+    // The margins of the frame round a window of its kind shown normally.
+    FrameExtents margins;
+    if (c.shownMaximised) {
+      CWnd other;
+      ASSERT_TRUE(other.CreateEx(0, "Shown normally", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+      other.ShowWindow(SW_SHOW);
+      ASSERT_TRUE(WaitFor([&] { return desktop.Framed(Id(other)); }));
+      margins = desktop.Extents(Id(other));
+      other.DestroyWindow();
+      frame.ShowWindow(SW_SHOWMAXIMIZED);
+    } else {
+      frame.ShowWindow(SW_SHOW);
+      ASSERT_TRUE(ComesToRestAt(desktop, id, normal)) << "at " << ToString(desktop.OuterRect(id));
+      margins = desktop.Extents(id);
+      ASSERT_TRUE(desktop.MaximizeUntilDone(id, true, kLimitMs, Pump));
+    }
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) && frame.IsZoomed(); }));
+    ASSERT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
+    {
+      const platform::ui::testing::WindowManagerHeld held(desktop.WindowManagerPid());
+      desktop.SayNoLongerMaximised(id, margins);
+      ASSERT_TRUE(WaitFor([&] { return !frame.IsZoomed(); }));
+      const WINDOWPLACEMENT placement = PlacementOf(frame);
+      EXPECT_EQ(placement.showCmd, UINT(SW_SHOWNORMAL));
+      EXPECT_EQ(ToScreen(placement.rcNormalPosition), normal);
+      frame.DestroyWindow();
+    }
+  }
+}
+
+// Whether anything of the window (its frame's keeper, say) still looks at it now and then.
+bool LookedAtNowAndThen(const CWnd& window) {
+  for (const QTimer* timer : window.GetWidget()->findChildren<QTimer*>())
+    if (timer->isActive()) return true;
+  return false;
+}
+
+// Given back across only, a window is as high as the work area. As the window manager gives
+// it back down too, it says first that the window is maximised neither way and gives the
+// frame after; a loaded program may look at its window in between, while it still reads as
+// high as the work area. A place asked then reaches the manager after its restore and puts
+// the window back as high as the work area: it comes back to its normal frame, and keeps it.
+TEST(FramePlacementDesktop, AWindowGivenBackAcrossAndThenDownComesBackToItsNormalFrame) {
+  TestApplication();
+  Desktop desktop;
+  ASSERT_NE(desktop.WindowManagerPid(), 0) << "the window manager names no process";
+  const ScreenRect normal{210, 130, 530, 400};
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, "Shown normally", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+  other.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(Id(other)); }));
+  other.DestroyWindow();
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, "Given back across", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+  const XWindow id = Id(frame);
+  frame.SetWindowRect(ToCRect(normal));
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) && frame.IsZoomed(); }));
+
+  using Direction = Desktop::Direction;
+  desktop.Maximize(id, false, Direction::Across);
+  ASSERT_TRUE(WaitFor([&] {
+    return !desktop.Maximized(id, Direction::Across) && desktop.Maximized(id, Direction::Down) &&
+           desktop.OuterRect(id).width == normal.width && WindowRect(frame) == desktop.OuterRect(id);
+  })) << "given back across, at " << ToString(desktop.OuterRect(id));
+  const FrameExtents margins = desktop.Extents(id);
+  {
+    const platform::ui::testing::WindowManagerHeld held(desktop.WindowManagerPid());
+    desktop.Maximize(id, false, Direction::Down);
+    desktop.SayNoLongerMaximised(id, margins);
+    // The window is looked at while the manager's frame is on its way: by the looks it had
+    // due, and as it is painted.
+    ASSERT_TRUE(WaitFor([&] { return !LookedAtNowAndThen(frame); }));
+    frame.GetWidget()->repaint();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+  EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
 }
 
 // As a program comes back maximised: its saved normal frame given before it is shown, then
@@ -347,6 +468,12 @@ TEST(FramePlacementDesktop, AWindowLargerThanTheWorkAreaOpensFittedToIt) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<CWnd> window = c.make();
     const XWindow id = Id(*window);
+    if (!c.maximised) {
+      const ScreenRect first = FirstFrame(desktop, id);
+      EXPECT_TRUE(c.expected(desktop, id).width > whole.width ? first.left == whole.left && first.top == whole.top
+                                                              : platform::ui::testing::Inside(first, whole))
+          << "first shown at " << ToString(first);
+    }
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == c.maximised; }));
     if (c.maximised) {
       // Maximised, it covers the work area and no more.
@@ -388,11 +515,16 @@ TEST(FramePlacementDesktop, AWindowPlacedPartlyOffTheWorkAreaOpensWholeOnIt) {
       {"past the bottom edge, shown maximised", {area.left() + 200, bottom - 100, 540, 420}, SW_SHOWMAXIMIZED,
        {area.left() + 200, bottom - 420, 540, 420}},
   };
+  const ScreenRect whole{area.left(), area.top(), area.width(), area.height()};
   for (const Partly& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<CWnd> window = frame(c.name, c.saved, c.show);
     const XWindow id = Id(*window);
     const bool maximised = c.show == SW_SHOWMAXIMIZED;
+    if (!maximised) {
+      const ScreenRect first = FirstFrame(desktop, id);
+      EXPECT_TRUE(platform::ui::testing::Inside(first, whole)) << "first shown at " << ToString(first);
+    }
     ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) == maximised; }));
     if (maximised) {
       ASSERT_TRUE(desktop.MaximizeUntilDone(id, false, kLimitMs, Pump));
@@ -402,6 +534,21 @@ TEST(FramePlacementDesktop, AWindowPlacedPartlyOffTheWorkAreaOpensWholeOnIt) {
     EXPECT_EQ(WindowRect(*window), c.expected);
     window->DestroyWindow();
   }
+}
+
+// A dialog of fixed size shown, framed and moved low on the work area (40 pixels above its
+// bottom): the frame it is at then, or nothing when it did not get there.
+std::optional<ScreenRect> ShowLow(Desktop& desktop, CDialog& dialog, const QRect& area) {
+  if (!dialog.Create(nullptr)) return std::nullopt;
+  const XWindow id = Id(dialog);
+  if (!WaitFor([&] { return desktop.Framed(id); })) return std::nullopt;
+  const ScreenRect shown = desktop.OuterRect(id);
+  const ScreenRect low{area.left() + 100, area.top() + area.height() - shown.height - 40, shown.width, shown.height};
+  if (!desktop.MoveOuterUntilThere(id, low, kLimitMs, Pump) || !WaitFor([&] { return WindowRect(dialog) == low; })) {
+    ADD_FAILURE() << "at " << ToString(desktop.OuterRect(id));
+    return std::nullopt;
+  }
+  return low;
 }
 
 // A window shown whole that its program then makes larger without placing it (as a window
@@ -434,19 +581,123 @@ TEST(FramePlacementDesktop, AWindowItsProgramGrowsPastTheWorkAreaIsMovedBackOnto
   for (const Grown& c : cases) {
     SCOPED_TRACE(c.name);
     CDialog dialog(kFixedTemplate);
-    ASSERT_TRUE(dialog.Create(nullptr));
+    const std::optional<ScreenRect> shownLow = ShowLow(desktop, dialog, area);
+    ASSERT_TRUE(shownLow);
+    const ScreenRect low = *shownLow;
     const XWindow id = Id(dialog);
-    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
-    const ScreenRect shown = desktop.OuterRect(id);
-    const ScreenRect low{area.left() + 100, bottom - shown.height - 40, shown.width, shown.height};
-    ASSERT_TRUE(desktop.MoveOuterUntilThere(id, low, kLimitMs, Pump)) << "at " << ToString(desktop.OuterRect(id));
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(dialog) == low; }));
     c.grow(dialog);
     const ScreenRect expected = c.expected(low);
     EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
         << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
     dialog.DestroyWindow();
   }
+}
+
+// The frame a window shows once it has the size `size`, read while this process's events wait
+// (as a loaded machine's program's do): the first that stands with that size.
+std::optional<ScreenRect> FirstFrameSized(const Desktop& desktop, XWindow window, int width, int height) {
+  std::optional<ScreenRect> seen;
+  const bool stood = platform::ui::testing::WaitFor(platform::ui::testing::HeldFor(
+                                                        [&] {
+                                                          const ScreenRect now = desktop.ShownFrame(window);
+                                                          const bool same = seen == now;
+                                                          seen = now;
+                                                          return same && now.width == width && now.height == height;
+                                                        },
+                                                        500),
+                                                    kLimitMs);
+  return stood ? seen : std::nullopt;
+}
+
+// A shown window its program sizes through the window (as a dialog grows a row at a time
+// once it knows its buttons) without placing it is kept whole on the work area as it is
+// sized: its frame never shows past the edge, not even while the program is busy before it
+// sees the window manager's answer. One that still fits where it lay stays there.
+TEST(FramePlacementDesktop, AShownWindowItsProgramSizesPastTheWorkAreaNeverShowsPastIt) {
+  TestApplication();
+  Desktop desktop;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const int bottom = area.top() + area.height();
+  const ScreenRect whole{area.left(), area.top(), area.width(), area.height()};
+  struct Sized {
+    const char* name;
+    int grownBy;
+    std::function<ScreenRect(const ScreenRect&)> expected;  // from the frame before it grew
+  } cases[] = {
+      {"grown past the bottom edge", 120,
+       [&](const ScreenRect& was) {
+         return ScreenRect{was.left, bottom - was.height - 120, was.width, was.height + 120};
+       }},
+      {"grown and still whole where it lay", 20,
+       [](const ScreenRect& was) {
+         return ScreenRect{was.left, was.top, was.width, was.height + 20};
+       }},
+  };
+  for (const Sized& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDialog dialog(kFixedTemplate);
+    const std::optional<ScreenRect> shownLow = ShowLow(desktop, dialog, area);
+    ASSERT_TRUE(shownLow);
+    const ScreenRect low = *shownLow;
+    const XWindow id = Id(dialog);
+    const QWidget* widget = dialog.GetWidget();
+    dialog.SetWindowPos(nullptr, 0, 0, widget->width(), widget->height() + c.grownBy, SWP_NOMOVE | SWP_NOZORDER);
+    const ScreenRect expected = c.expected(low);
+    const std::optional<ScreenRect> first = FirstFrameSized(desktop, id, expected.width, expected.height);
+    ASSERT_TRUE(first) << "never shown at its new size; at " << ToString(desktop.ShownFrame(id));
+    EXPECT_TRUE(platform::ui::testing::Inside(*first, whole)) << "first shown at " << ToString(*first);
+    EXPECT_TRUE(ComesToRestAt(desktop, id, expected))
+        << "at " << ToString(desktop.OuterRect(id)) << ", not at " << ToString(expected);
+    dialog.DestroyWindow();
+  }
+}
+
+// A dialog of fixed size its program places as it opens (a place saved), low on the work area.
+class PlacedDialog : public CDialog {
+ public:
+  explicit PlacedDialog(int aboveTheBottom) : CDialog(kFixedTemplate), aboveTheBottom_(aboveTheBottom) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    CRect rect;
+    GetWindowRect(&rect);
+    SetWindowPos(nullptr, area.left() + 100, area.top() + area.height() - rect.Height() - aboveTheBottom_, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    return CDialog::OnInitDialog();
+  }
+
+ private:
+  int aboveTheBottom_;
+};
+
+// Grown by its program before a loaded window manager has framed it (as the main program grows
+// its window a row at a time once it knows its buttons), a window its program placed as it
+// opened is framed whole on the work area from the first frame shown.
+TEST(FramePlacementDesktop, AWindowGrownBeforeItIsFramedShowsWholeFromTheFirst) {
+  TestApplication();
+  Desktop desktop;
+  ASSERT_NE(desktop.WindowManagerPid(), 0) << "the window manager names no process";
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const ScreenRect whole{area.left(), area.top(), area.width(), area.height()};
+  constexpr int kGrownBy = 120;
+  PlacedDialog dialog(80);
+  std::optional<platform::ui::testing::WindowManagerHeld> held(desktop.WindowManagerPid());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const QWidget* widget = dialog.GetWidget();
+  const QSize grown(widget->width(), widget->height() + kGrownBy);
+  for (int row = 0; row < 4; ++row)
+    dialog.SetWindowPos(nullptr, 0, 0, widget->width(), widget->height() + kGrownBy / 4, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_EQ(widget->size(), grown);
+  Pump();
+  held.reset();
+  const XWindow id = Id(dialog);
+  const ScreenRect first = FirstFrame(desktop, id);
+  EXPECT_TRUE(platform::ui::testing::Inside(first, whole)) << "first shown at " << ToString(first);
+  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id); }));
+  EXPECT_TRUE(WaitFor([&] { return platform::ui::testing::Inside(desktop.OuterRect(id), whole); }))
+      << "at " << ToString(desktop.OuterRect(id));
+  dialog.DestroyWindow();
 }
 
 // Moved by another program, a window goes where the user drags it next and back there from
