@@ -274,6 +274,10 @@ TEST(BoxesOverTheirProgram, EveryKindOfBoxOpensOverItsProgramActiveAndEscapeClos
     if (kind.recording) {
       recording.emplace();
       ASSERT_TRUE(WaitFor([] { return qzIsRecording(0); })) << "the main program never took the recording";
+    } else {
+      // The recording of the kind before is over only once the main program has taken its
+      // stop: a command sent before would ask first whether to stop the recording.
+      ASSERT_TRUE(WaitFor([] { return !qzIsRecording(0); })) << "the main program never took the stop";
     }
     const Program* program = desktop.Open(kind.program, kind.arguments);
     ASSERT_NE(program, nullptr) << kind.program << " showed no window";
