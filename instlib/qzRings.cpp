@@ -155,6 +155,11 @@ int qzGetDroppedPackets(unsigned* global, unsigned* local, unsigned instance) {
 }
 
 namespace {
+// The instrument answers a request when the pump hands it over; the pump writes the answers
+// in its next turn, ahead of that turn's data: two ticks of data (samples of the 30 kHz
+// clock) after the take they are in.
+constexpr uint64_t kAnswersInAfterTake = 2 * 300;
+
 // The generation of a slot's event each thread saw last. A pulse releases every thread
 // waiting then, and one busy meanwhile finds it at its next wait: a word shared by the
 // process's threads was moved on by the first to wake, and the others slept through the
@@ -207,12 +212,9 @@ int qzWaitForQueuedRequests(unsigned timeoutMs, unsigned instance) {
   const qzXmtMark mark = qzXmtMarkNow(ring);
   if (int result = wait([&] { return qzXmtTakenUpTo(ring, mark); }, [&] { return qzXmtMarkNow(ring).tail; }))
     return result;
-  // The instrument answers a request when the pump hands it over; the pump writes the
-  // answers in its next turn, ahead of that turn's data: two ticks of data later they are in.
-  constexpr uint64_t kTwoTicks = 2 * 300;  // samples of the 30 kHz clock
   const uint64_t taken = qzRecRingTime(slot->rec.data());
   const auto time = [&] { return qzRecRingTime(slot->rec.data()); };
-  return wait([&] { return time() >= taken + kTwoTicks; }, time);
+  return wait([&] { return time() >= taken + kAnswersInAfterTake; }, time);
 }
 
 int qzMarkQueuedRequests(qzQueuedRequestsMark* mark, unsigned instance) {
@@ -234,9 +236,7 @@ int qzQueuedRequestsAnswered(qzQueuedRequestsMark* mark, unsigned instance) {
     mark->taken = true;
     mark->takenAt = now;
   }
-  // As qzWaitForQueuedRequests: the answers are in two ticks of data after the take.
-  constexpr uint64_t kTwoTicks = 2 * 300;
-  return now >= mark->takenAt + kTwoTicks ? qzRESULT_OK : qzRESULT_TIMEOUT;
+  return now >= mark->takenAt + kAnswersInAfterTake ? qzRESULT_OK : qzRESULT_TIMEOUT;
 }
 
 int qzWriteRecPacket(const qzPKT_HEADER* packet, unsigned instance) {
