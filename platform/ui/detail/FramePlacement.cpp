@@ -375,6 +375,7 @@ class FrameKeeper : public QObject {
     // With margins only guessed, the frame given back is placed exactly once it is there.
     if (known) normalMargins_ = margins;
     managerHasNormal_ = known.has_value();
+    givenBackClient_ = known ? std::nullopt : std::optional<QRect>(client);
     beenEnlarged_ = true;
   }
 
@@ -564,6 +565,8 @@ class FrameKeeper : public QObject {
     if (Normal(before) && Enlarged(now)) {
       SmallestSizeFitsItsWorkArea();
       managerHasNormal_ = false;
+      // Maximised again, the window goes back to the frame it has now.
+      if (window_.isVisible()) givenBackClient_.reset();
       askedNormal_.reset();
       if (corner_ || outer_) {
         const QRect frame = OuterRect(window_);
@@ -792,7 +795,12 @@ class FrameKeeper : public QObject {
     // A window that opens (or comes back from maximised, or meets a smaller screen) whole on a
     // work area and is then reported off it has met the window manager's late answer to an
     // earlier request (its own restore, say): no user drags it off the screen so soon.
-    const bool undone = now == applied_->before || (applied_->opening && !WholeOn(WorkAreasOr({}), now));
+    // So has one that comes back from maximised and is then reported at the frame the manager
+    // was given to give back, with margins only guessed: the restore reached the window after
+    // the manager's word that the window is maximised neither way, and the placement made in
+    // between reaches the manager after the restore.
+    const bool givenBack = givenBackClient_ && window_.geometry() == *givenBackClient_;
+    const bool undone = now == applied_->before || givenBack || (applied_->opening && !WholeOn(WorkAreasOr({}), now));
     if ((!undone && !marginsChanged) || ++applied_->again > kAgainLimit) {
       applied_.reset();
       return;
@@ -839,6 +847,9 @@ class FrameKeeper : public QObject {
   // The window manager was given askedNormal_ as the frame to give back before it maximised
   // the window (and the work areas have not changed since).
   bool managerHasNormal_ = false;
+  // The client area the window manager was given as the one to give back, with the frame's
+  // margins only guessed: the keeper places the frame it asked once the window is restored.
+  std::optional<QRect> givenBackClient_;
   std::optional<QMargins> normalMargins_;
   // The margins a window that opens was mapped with, where its frame goes: nothing when the
   // window manager places it.

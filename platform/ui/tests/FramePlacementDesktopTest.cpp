@@ -267,42 +267,57 @@ bool LookedAtNowAndThen(const CWnd& window) {
 // frame after; a loaded program may look at its window in between, while it still reads as
 // high as the work area. A place asked then reaches the manager after its restore and puts
 // the window back as high as the work area: it comes back to its normal frame, and keeps it.
+// So does a window shown maximised before the manager framed it, whose normal frame the
+// manager was given with margins only guessed: the keeper places it in between, and the
+// manager's restore reaches the window after that placement.
 TEST(FramePlacementDesktop, AWindowGivenBackAcrossAndThenDownComesBackToItsNormalFrame) {
   TestApplication();
   Desktop desktop;
   ASSERT_NE(desktop.WindowManagerPid(), 0) << "the window manager names no process";
   const ScreenRect normal{210, 130, 530, 400};
-  CWnd other;
-  ASSERT_TRUE(other.CreateEx(0, "Shown normally", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
-  other.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(Id(other)); }));
-  other.DestroyWindow();
-  CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, "Given back across", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
-  const XWindow id = Id(frame);
-  frame.SetWindowRect(ToCRect(normal));
-  frame.ShowWindow(SW_SHOWMAXIMIZED);
-  ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) && frame.IsZoomed(); }));
+  for (const bool framedLate : {false, true}) {
+    SCOPED_TRACE(framedLate ? "shown maximised before it was framed" : "shown maximised with its frame known");
+    if (!framedLate) {
+      CWnd other;
+      ASSERT_TRUE(other.CreateEx(0, "Shown normally", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+      other.ShowWindow(SW_SHOW);
+      ASSERT_TRUE(WaitFor([&] { return desktop.Framed(Id(other)); }));
+      other.DestroyWindow();
+    }
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, "Given back across", WS_OVERLAPPEDWINDOW, CRect(80, 80, 480, 380), nullptr, 0));
+    const XWindow id = Id(frame);
+    frame.SetWindowRect(ToCRect(normal));
+    {
+      std::optional<platform::ui::testing::WindowManagerHeld> held;
+      if (framedLate) held.emplace(desktop.WindowManagerPid());
+      frame.ShowWindow(SW_SHOWMAXIMIZED);
+    }
+    ASSERT_TRUE(WaitFor([&] { return desktop.Framed(id) && desktop.Maximized(id) && frame.IsZoomed(); }));
 
-  using Direction = Desktop::Direction;
-  desktop.Maximize(id, false, Direction::Across);
-  ASSERT_TRUE(WaitFor([&] {
-    return !desktop.Maximized(id, Direction::Across) && desktop.Maximized(id, Direction::Down) &&
-           desktop.OuterRect(id).width == normal.width && WindowRect(frame) == desktop.OuterRect(id);
-  })) << "given back across, at " << ToString(desktop.OuterRect(id));
-  const FrameExtents margins = desktop.Extents(id);
-  {
-    const platform::ui::testing::WindowManagerHeld held(desktop.WindowManagerPid());
-    desktop.Maximize(id, false, Direction::Down);
-    desktop.SayNoLongerMaximised(id, margins);
-    // The window is looked at while the manager's frame is on its way: by the looks it had
-    // due, and as it is painted.
-    ASSERT_TRUE(WaitFor([&] { return !LookedAtNowAndThen(frame); }));
-    frame.GetWidget()->repaint();
-    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    using Direction = Desktop::Direction;
+    desktop.Maximize(id, false, Direction::Across);
+    ASSERT_TRUE(WaitFor([&] {
+      return !desktop.Maximized(id, Direction::Across) && desktop.Maximized(id, Direction::Down) && !frame.IsZoomed() &&
+             WindowRect(frame) == desktop.OuterRect(id) && desktop.OuterRect(id).height > normal.height;
+    })) << "given back across, at "
+        << ToString(desktop.OuterRect(id));
+    const FrameExtents margins = desktop.Extents(id);
+    {
+      const platform::ui::testing::WindowManagerHeld held(desktop.WindowManagerPid());
+      desktop.Maximize(id, false, Direction::Down);
+      desktop.SayNoLongerMaximised(id, margins);
+      // The window is looked at while the manager's frame is on its way: by the looks it had
+      // due (until its keeper has placed it, or has nothing more to look at), and as it is
+      // painted.
+      ASSERT_TRUE(WaitFor([&] { return WindowRect(frame) == normal || !LookedAtNowAndThen(frame); }));
+      frame.GetWidget()->repaint();
+      for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
+    EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
+    frame.DestroyWindow();
   }
-  EXPECT_TRUE(ComesToRestAt(desktop, id, normal)) << "back at " << ToString(desktop.OuterRect(id));
-  EXPECT_EQ(ToScreen(PlacementOf(frame).rcNormalPosition), normal);
 }
 
 // As a program comes back maximised: its saved normal frame given before it is shown, then
