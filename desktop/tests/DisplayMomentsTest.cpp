@@ -226,7 +226,7 @@ TEST_F(DisplayMoments, ADisplaySlowToAnswerThroughACloseIsWaitedFor) {
   }
   for (size_t i = 0; i < started.size(); ++i) {
     SCOPED_TRACE(started[i].program);
-    EXPECT_EQ(EndOf(started[i]), 0);
+    EXPECT_EQ(EndOf(started[i]), 0) << started[i].display->Account();
     EXPECT_EQ(Lines(started[i].errors).size(), saidBefore[i]) << Said(Lines(started[i].errors));
   }
 }

@@ -202,8 +202,11 @@ int main(int argc, char** argv) {
     plan.connection = std::atoi(argv[5]);
     plan.answers = std::atoi(argv[6]);
   }
+  // A hold or release asked while the relay waits in a send or a read of a pair must not cut
+  // that pair: the call goes on once the request is noted.
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
   action.sa_handler = OnHold;
   sigaction(SIGUSR1, &action, nullptr);
   action.sa_handler = OnLetThrough;
