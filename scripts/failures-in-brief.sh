@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Prints, from the output of `ctest --output-on-failure`, each failed test's name and the
-# first failures its output tells (the assertion and the lines that explain it), a few lines
-# each: the end of a long run's output says why it failed, not only which tests did.
+# first failures its output tells (the assertion and the lines that explain it, up to the
+# next mark of the test runner), a few lines each, more for the first (what a program that
+# did not do as awaited was doing, and in which case of a table): the end of a long run's
+# output says why it failed, not only which tests did.
 #
 #   failures-in-brief.sh <ctest output file>
 set -euo pipefail
@@ -21,13 +23,14 @@ awk '
   name == "" { next }
   /: Failure$/ {
     if (told >= 2) next
-    ++told; taking = 7
+    ++told; taking = told == 1 ? 40 : 7
     sub(/^.*\//, "")
     print name ": " $0
     next
   }
   taking > 0 {
-    if ($0 == "") { taking = 0; next }
+    if ($0 ~ /^\[ /) { taking = 0; next }
+    if ($0 == "") next
     --taking
     print "  " substr($0, 1, 300)
   }

@@ -233,59 +233,70 @@ TEST_F(DisplayMoments, ADisplaySlowToAnswerThroughACloseIsWaitedFor) {
 
 // The moments of a start walked: the display stops (its server held still) or goes away as the
 // program's toolkit has had so many answers, from none (its connection never set up) to past
-// the window shown. Each program ends by itself, not by a signal, in one line naming the
-// display; one that showed its window first runs on, and ends as asked.
+// the window shown; or it stops as the program asks for its windows to be shown, one request
+// after another, the last never taken. Each program ends by itself, not by a signal, in one
+// line naming the display; one that showed its window first runs on, and ends as asked.
 TEST_F(DisplayMoments, ADisplayThatStopsOrGoesAtAnyMomentOfTheStartEndsItInOneLine) {
-  const int answers[] = {0, 1, 2, 3, 4, 6, 8, 9, 13, 19, 28, 42, 63, 94, 141};
-  for (const Moment moment : {Moment::kStop, Moment::kEnd}) {
-    for (const int passed : answers) {
-      const std::string run = std::string(moment == Moment::kStop ? "stops" : "goes") + " at " + std::to_string(passed);
-      SCOPED_TRACE(run);
-      std::vector<Started> started;
-      for (const char* program : kStartingPrograms) {
-        started.push_back(StartOn(server_, {moment, 2, passed}, env_, program, run));
-        ASSERT_TRUE(started.back().process) << program;
+  std::vector<std::pair<RelayedDisplay::Plan, std::string>> moments;
+  for (const Moment moment : {Moment::kStop, Moment::kEnd})
+    for (const int passed : {0, 1, 2, 3, 4, 6, 8, 9, 13, 19, 28, 42, 63, 94, 141})
+      moments.push_back(
+          {{moment, 2, passed}, (moment == Moment::kStop ? "stops at " : "goes at ") + std::to_string(passed)});
+  for (const int shows : {0, 1})
+    moments.push_back({{Moment::kStopAtShow, 2, shows}, "stops at show " + std::to_string(shows)});
+  for (const auto& [plan, run] : moments) {
+    SCOPED_TRACE(run);
+    const bool stops = plan.moment != Moment::kEnd;
+    std::vector<Started> started;
+    for (const char* program : kStartingPrograms) {
+      started.push_back(StartOn(server_, plan, env_, program, run));
+      ASSERT_TRUE(started.back().process) << program;
+    }
+    for (Started& s : started) {
+      SCOPED_TRACE(s.program);
+      bool shown = false;
+      ASSERT_TRUE(PollUntil(
+          [&] {
+            shown = shown || server_.ShowsAWindow(s.process->Pid());
+            return !s.process->IsRunning() || shown;
+          },
+          kDeadlineMs))
+          << s.program << ", display " << run << ": it neither ended nor showed a window; it said:\n"
+          << Said(Lines(s.errors)) << utilities::testing::Stacks(s.process->Pid(), s.program) << s.display->Account();
+      const bool asked = shown && s.process->IsRunning();
+      if (asked) ::kill(s.process->Pid(), SIGTERM);
+      const std::optional<int> status = EndOf(s);
+      ASSERT_TRUE(status) << "still runs; it said:\n" << Said(Lines(s.errors));
+      EXPECT_LT(*status, kKilledBySignal) << "killed by signal " << *status - kKilledBySignal;
+      std::vector<std::string> lines = Lines(s.errors);
+      const std::string display = "\"" + s.display->Name() + "\"";
+      // A loaded machine may keep the display from answering for a few seconds of the start
+      // before the moment: the program has said once, first, that it waits for it.
+      if (!lines.empty() &&
+          lines.front() == s.program + ": the display " + display + " is slow to answer; waiting for it")
+        lines.erase(lines.begin());
+      if (*status == kStartRefused) {
+        // One asked to end as its window showed, its window thread held before it first
+        // waited for events, was still starting.
+        const std::string askedLine = s.program + ": asked to end as it started; it ends without opening its windows";
+        if (asked)
+          EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(NotOpenedLine(s), askedLine)));
+        else
+          EXPECT_THAT(lines, ::testing::ElementsAre(NotOpenedLine(s)));
+      } else if (*status == kEndedUnclosed) {
+        EXPECT_THAT(lines,
+                    ::testing::ElementsAre(::testing::AnyOf(
+                        s.program + ": the display " + display + " has gone; it ends without closing its windows",
+                        s.program + ": its window thread is held by the display " + display +
+                            ", which does not answer; it ends without closing its windows")));
+      } else {
+        EXPECT_EQ(*status, 0);
+        EXPECT_TRUE(shown) << "it ended without a window";
+        EXPECT_THAT(lines, ::testing::IsEmpty());
       }
-      for (Started& s : started) {
-        SCOPED_TRACE(s.program);
-        bool shown = false;
-        ASSERT_TRUE(PollUntil(
-            [&] {
-              shown = shown || server_.ShowsAWindow(s.process->Pid());
-              return !s.process->IsRunning() || shown;
-            },
-            kDeadlineMs))
-            << "it neither ended nor showed a window; it said:\n"
-            << Said(Lines(s.errors));
-        const bool asked = shown && s.process->IsRunning();
-        if (asked) ::kill(s.process->Pid(), SIGTERM);
-        const std::optional<int> status = EndOf(s);
-        ASSERT_TRUE(status) << "still runs; it said:\n" << Said(Lines(s.errors));
-        EXPECT_LT(*status, kKilledBySignal) << "killed by signal " << *status - kKilledBySignal;
-        const std::vector<std::string> lines = Lines(s.errors);
-        const std::string display = "\"" + s.display->Name() + "\"";
-        if (*status == kStartRefused) {
-          // One asked to end as its window showed, its window thread held before it first
-          // waited for events, was still starting.
-          const std::string askedLine = s.program + ": asked to end as it started; it ends without opening its windows";
-          if (asked)
-            EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(NotOpenedLine(s), askedLine)));
-          else
-            EXPECT_THAT(lines, ::testing::ElementsAre(NotOpenedLine(s)));
-        } else if (*status == kEndedUnclosed) {
-          EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(
-                                 s.program + ": the display " + display + " has gone; it ends without closing its windows",
-                                 s.program + ": its window thread is held by the display " + display +
-                                     ", which does not answer; it ends without closing its windows")));
-        } else {
-          EXPECT_EQ(*status, 0);
-          EXPECT_TRUE(shown) << "it ended without a window";
-          EXPECT_THAT(lines, ::testing::IsEmpty());
-        }
-        // A display stopped or gone before the window showed is a start that could not be made.
-        if (!shown && moment == Moment::kStop) {
-          EXPECT_EQ(*status, kStartRefused) << Said(lines);
-        }
+      // A display stopped or gone before the window showed is a start that could not be made.
+      if (!shown && stops) {
+        EXPECT_EQ(*status, kStartRefused) << Said(lines);
       }
     }
   }

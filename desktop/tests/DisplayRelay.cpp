@@ -5,11 +5,13 @@
 // server that is slow), or ends (a server gone). To the programs it is the server: the process
 // at the other end of their sockets.
 //
-//   display_relay <number> <real server's socket> <events file> [stop|hold|end <C> <N>]
+//   display_relay <number> <real server's socket> <events file> [stop|hold|end|stop-at-show <C> <N>]
 //
 // The moment: as the C-th connection that sends anything (a program's look at its display is
 // the first, its toolkit's the second) has had N answers of the server passed on (an answer
-// being what one read of the server's socket gave) and the next comes. SIGUSR1 holds every
+// being what one read of the server's socket gave) and the next comes; or, for stop-at-show,
+// as that connection, having asked N times for windows to be shown, asks again: the relay
+// stops itself before it passes that request on. SIGUSR1 holds every
 // answer from then on, SIGUSR2 lets them all through. The events file gets a line for each:
 // "listening", "moment", "holding", "released", and one for each connection taken and each
 // closed (saying which side closed it), for a test to tell what its program's display did.
@@ -21,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -141,6 +144,67 @@ bool Write(int socket, const Chunk& chunk) {
   return ok;
 }
 
+// Where a connection's stream of requests stands: in its set-up, or in its requests, read
+// as they come in pieces.
+struct Requests {
+  bool setUp = false;
+  bool mostSignificantFirst = false;
+  std::string header;  // what has come of the message's first bytes
+  size_t rest = 0;     // what is still to come of the message after them
+};
+
+unsigned Card16(const Requests& requests, size_t at) {
+  const auto byte = [&](size_t i) { return unsigned(static_cast<unsigned char>(requests.header[at + i])); };
+  return requests.mostSignificantFirst ? byte(0) << 8 | byte(1) : byte(0) | byte(1) << 8;
+}
+
+size_t Card32(const Requests& requests, size_t at) {
+  const size_t high = Card16(requests, requests.mostSignificantFirst ? at : at + 2);
+  const size_t low = Card16(requests, requests.mostSignificantFirst ? at + 2 : at);
+  return high << 16 | low;
+}
+
+size_t PaddedTo4(size_t length) { return (length + 3) & ~size_t(3); }
+
+// The whole length of the message whose first bytes have come, once they tell it: the set-up
+// (its two names' lengths), a request (its length in words, or the big one after it when 0).
+std::optional<size_t> MessageLength(Requests& requests) {
+  const size_t have = requests.header.size();
+  if (!requests.setUp) {
+    if (have < 12) return std::nullopt;
+    requests.mostSignificantFirst = requests.header[0] == 'B';
+    return 12 + PaddedTo4(Card16(requests, 6)) + PaddedTo4(Card16(requests, 8));
+  }
+  if (have < 4) return std::nullopt;
+  if (const unsigned words = Card16(requests, 2); words != 0) return size_t(words) * 4;
+  if (have < 8) return std::nullopt;
+  return Card32(requests, 4) * 4;
+}
+
+// How many requests to show windows (MapWindow, MapSubwindows) start in `bytes`, the next
+// piece of the stream.
+int AsksToShowWindows(Requests& requests, const std::string& bytes) {
+  constexpr unsigned char kMapWindow = 8, kMapSubwindows = 9;
+  int asks = 0;
+  for (size_t at = 0; at < bytes.size();) {
+    if (requests.rest > 0) {
+      const size_t skipped = std::min(requests.rest, bytes.size() - at);
+      at += skipped;
+      requests.rest -= skipped;
+      continue;
+    }
+    requests.header.push_back(bytes[at++]);
+    const std::optional<size_t> length = MessageLength(requests);
+    if (!length) continue;
+    const auto opcode = static_cast<unsigned char>(requests.header[0]);
+    asks += requests.setUp && (opcode == kMapWindow || opcode == kMapSubwindows) ? 1 : 0;
+    requests.rest = *length > requests.header.size() ? *length - requests.header.size() : 0;
+    requests.header.clear();
+    requests.setUp = true;
+  }
+  return asks;
+}
+
 struct Relayed {
   int client = -1;
   int server = -1;
@@ -148,9 +212,11 @@ struct Relayed {
   int passed = 0;     // answers passed on
   bool holding = false;
   std::vector<Chunk> held;  // answers held back
+  Requests requests;        // the client's
+  int shows = 0;            // requests to show windows that came
 };
 
-enum class Moment { kNone, kStop, kHold, kEnd };
+enum class Moment { kNone, kStop, kHold, kEnd, kStopAtShow };
 
 struct Plan {
   Moment moment = Moment::kNone;
@@ -165,9 +231,21 @@ void Close(Relayed& pair) {
   pair.client = pair.server = -1;
 }
 
+// A request of the pair's client, before it is passed on: the relay stops itself at the
+// planned show.
+void Request(Relayed& pair, const Chunk& data, Plan& plan) {
+  pair.shows += AsksToShowWindows(pair.requests, data.bytes);
+  if (plan.reached || plan.moment != Moment::kStopAtShow || pair.index != plan.connection || pair.shows <= plan.answers)
+    return;
+  plan.reached = true;
+  Note("moment");
+  ::raise(SIGSTOP);
+}
+
 // An answer of the server for the pair's client, at the planned moment or not.
 void Answer(Relayed& pair, const Chunk& data, Plan& plan, bool holdAll) {
-  if (!plan.reached && plan.moment != Moment::kNone && pair.index == plan.connection && pair.passed == plan.answers) {
+  if (!plan.reached && plan.moment != Moment::kNone && plan.moment != Moment::kStopAtShow &&
+      pair.index == plan.connection && pair.passed == plan.answers) {
     plan.reached = true;
     Note("moment");
     if (plan.moment == Moment::kEnd) std::_Exit(0);
@@ -189,7 +267,8 @@ void Answer(Relayed& pair, const Chunk& data, Plan& plan, bool holdAll) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 7) {
-    std::fprintf(stderr, "usage: display_relay <number> <server socket> <events file> [stop|hold|end <C> <N>]\n");
+    std::fprintf(stderr,
+                 "usage: display_relay <number> <server socket> <events file> [stop|hold|end|stop-at-show <C> <N>]\n");
     return 2;
   }
   const std::string path = std::string("/tmp/.X11-unix/X") + argv[1];
@@ -198,7 +277,10 @@ int main(int argc, char** argv) {
   Plan plan;
   if (argc == 7) {
     const std::string kind = argv[4];
-    plan.moment = kind == "stop" ? Moment::kStop : kind == "hold" ? Moment::kHold : Moment::kEnd;
+    plan.moment = kind == "stop"           ? Moment::kStop
+                  : kind == "hold"         ? Moment::kHold
+                  : kind == "stop-at-show" ? Moment::kStopAtShow
+                                           : Moment::kEnd;
     plan.connection = std::atoi(argv[5]);
     plan.answers = std::atoi(argv[6]);
   }
@@ -238,21 +320,6 @@ int main(int argc, char** argv) {
       ready.push_back({pair.server, POLLIN, 0});
     }
     if (::poll(ready.data(), ready.size(), 100) <= 0) continue;
-    for (int which = 0; which < 2; ++which) {
-      if (!(ready[which].revents & POLLIN)) continue;
-      Relayed pair;
-      pair.client = ::accept4(listening[which], nullptr, nullptr, SOCK_CLOEXEC);
-      pair.server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const sockaddr_un server = AddressOf(serverPath);
-      if (pair.client >= 0 && pair.server >= 0 &&
-          ::connect(pair.server, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) {
-        Note("accepted");
-        pairs.push_back(pair);
-      } else {
-        Note("not relayed: the server refused it");
-        Close(pair);
-      }
-    }
     size_t at = 2;
     for (Relayed& pair : pairs) {
       const short fromClient = ready[at++].revents;
@@ -266,6 +333,7 @@ int main(int argc, char** argv) {
           continue;
         }
         if (pair.index == 0) pair.index = ++connections;
+        Request(pair, *request, plan);
         if (!Write(pair.server, *request)) {
           Note("closed: the server took no more");
           Close(pair);
@@ -283,5 +351,23 @@ int main(int argc, char** argv) {
       }
     }
     pairs.remove_if([](const Relayed& pair) { return pair.client < 0; });
+    // New connections are taken once the pairs polled have been served: a pair taken before
+    // would be served from a poll it was not in, and a read of what it has not sent would hold
+    // the relay, and every display behind it, for good.
+    for (int which = 0; which < 2; ++which) {
+      if (!(ready[which].revents & POLLIN)) continue;
+      Relayed pair;
+      pair.client = ::accept4(listening[which], nullptr, nullptr, SOCK_CLOEXEC);
+      pair.server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const sockaddr_un server = AddressOf(serverPath);
+      if (pair.client >= 0 && pair.server >= 0 &&
+          ::connect(pair.server, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) {
+        Note("accepted");
+        pairs.push_back(pair);
+      } else {
+        Note("not relayed: the server refused it");
+        Close(pair);
+      }
+    }
   }
 }

@@ -64,7 +64,10 @@ bool RelayedDisplay::Start(int number, const PrivateDisplay& server, Plan plan) 
   std::filesystem::remove(events_);
   std::vector<std::string> argv{"display_relay", std::to_string(number), server.SocketPath(), events_};
   if (plan.moment != Moment::kNone) {
-    argv.push_back(plan.moment == Moment::kStop ? "stop" : plan.moment == Moment::kHold ? "hold" : "end");
+    argv.push_back(plan.moment == Moment::kStop         ? "stop"
+                   : plan.moment == Moment::kHold       ? "hold"
+                   : plan.moment == Moment::kStopAtShow ? "stop-at-show"
+                                                        : "end");
     argv.push_back(std::to_string(plan.connection));
     argv.push_back(std::to_string(plan.answers));
   }

@@ -14,8 +14,10 @@ namespace desktop::testing {
 
 // When the relay acts on its own, once: as the `connection`-th connection that sends anything
 // (a program's look at its display is the first, its toolkit's the second) has had `answers`
-// answers of the server passed on and the next comes.
-enum class RelayMoment { kNone, kStop, kHold, kEnd };
+// answers of the server passed on and the next comes; or (kStopAtShow) as that connection,
+// having asked `answers` times for windows to be shown, asks again, which the server then
+// never gets.
+enum class RelayMoment { kNone, kStop, kHold, kEnd, kStopAtShow };
 struct RelayPlan {
   RelayMoment moment = RelayMoment::kNone;
   int connection = 0;
