@@ -50,6 +50,7 @@ struct OwnConnection {
   std::mutex lock;
   xcb_connection_t* connection = nullptr;
   bool asked = false;
+  bool askedAfterAWindow = false;
   unsigned int question = 0;
   bool answeredSinceLastLook = false;
   AnswerJudge judge;
@@ -57,6 +58,26 @@ struct OwnConnection {
 };
 OwnConnection own;
 std::atomic<int> ownSocket{-1};
+std::atomic<uint32_t> windowAskedAfter{0};
+std::atomic<bool> windowSeenViewable{false};
+
+// Any answer is one, a window unknown to the display (an error) too.
+void TakeTheAnswer(void* reply) {
+  const auto* attributes = static_cast<const xcb_get_window_attributes_reply_t*>(reply);
+  if (own.askedAfterAWindow && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+    windowSeenViewable.store(true);
+}
+
+// A question whose answer tells whether the display answers: after the window asked after,
+// where there is one.
+void Ask(xcb_connection_t* connection) {
+  const uint32_t window = windowAskedAfter.load();
+  own.askedAfterAWindow = window != 0;
+  own.question =
+      window != 0 ? xcb_get_window_attributes(connection, window).sequence : xcb_get_input_focus(connection).sequence;
+  xcb_flush(connection);
+  own.asked = true;
+}
 
 }  // namespace
 
@@ -143,6 +164,7 @@ DisplayAnswer LookAtTheDisplay() {
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     if (xcb_poll_for_reply(connection, own.question, &reply, &error)) {
+      TakeTheAnswer(reply);
       std::free(reply);
       std::free(error);
       own.asked = false;
@@ -153,11 +175,7 @@ DisplayAnswer LookAtTheDisplay() {
     own.judge.Seen(ServerSeen::kGone);
     return DisplayAnswer::kGone;
   }
-  if (!own.asked) {
-    own.question = xcb_get_input_focus(connection).sequence;
-    xcb_flush(connection);
-    own.asked = true;
-  }
+  if (!own.asked) Ask(connection);
   if (own.answeredSinceLastLook) {
     own.answeredSinceLastLook = false;
     own.judge.Answered();
@@ -168,6 +186,12 @@ DisplayAnswer LookAtTheDisplay() {
   if (own.judge.DoesNotAnswer()) return DisplayAnswer::kDoesNotAnswer;
   return own.judge.Slow() ? DisplayAnswer::kSlow : DisplayAnswer::kWaiting;
 }
+
+void AskAfterTheWindow(uint32_t window) { windowAskedAfter.store(window); }
+
+bool TheWindowWasSeenViewable() { return windowSeenViewable.load(); }
+
+bool OwnConnectionKept() { return ownSocket.load() >= 0; }
 
 void SayOnceTheDisplayIsSlow(const std::string& program, const std::string& display) {
   static std::atomic<bool> said{false};

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,14 @@ enum class DisplayAnswer {
 // One look: whether the question asked at the previous look has been answered (asking the
 // next), judged by AnswerJudge. Never waits. From one thread at a time.
 DisplayAnswer LookAtTheDisplay();
+
+// From then on the looks' questions ask after `window` (0: after nothing): whether the display
+// has it viewable (mapped, with every window it lies in). From any thread.
+void AskAfterTheWindow(uint32_t window);
+// Whether an answer to a look found the window asked after viewable.
+bool TheWindowWasSeenViewable();
+// Whether the program keeps a connection of its own to its display.
+bool OwnConnectionKept();
 
 // Says once for the program's life, in one line, that its display is slow to answer and that
 // it waits for it.

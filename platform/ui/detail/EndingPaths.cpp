@@ -326,6 +326,8 @@ void EndAsTheDisplayDoesNotAnswer() {
                                             ", which does not answer; it ends without closing its windows");
 }
 
+void EndAsTheDisplayShowedNoWindow() { platform::EndAbruptly(kStartRefused, NotOpenedLine()); }
+
 std::string AskedToEndWhileStartingLine() {
   return EndingProgramName() + ": asked to end as it started; it ends without opening its windows";
 }

@@ -56,6 +56,9 @@ void SayTheDisplayIsSlow();
 // that could not be made (the line of a display that cannot be opened,
 // CWinApp::kExitStartRefused); afterwards an end without its windows (status 1);
 [[noreturn]] void EndAsTheDisplayDoesNotAnswer();
+// a display that does not answer before it has shown a window of the program: a start that
+// could not be made, as above;
+[[noreturn]] void EndAsTheDisplayShowedNoWindow();
 // asked to end while it starts, with nothing opened to close: the line, and the status of a
 // start that was not made (also CWinApp::Main's, asked to end while it looks for its display).
 std::string AskedToEndWhileStartingLine();

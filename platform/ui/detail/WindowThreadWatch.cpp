@@ -6,12 +6,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 #include <semaphore.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -27,6 +31,7 @@ const std::atomic<unsigned>* windowThreadSteps = nullptr;  // set before windowT
 // does not turn then is held in a call from the loop.
 std::atomic<unsigned> windowTurns{0};
 std::atomic<bool> startOver{false};
+std::atomic<bool> windowShown{false};  // the display has shown a window of the program
 std::atomic<bool> leaving{false};  // the toolkit takes leave of the display
 std::atomic<int> returned{0};      // what the program returned, once it has
 
@@ -34,13 +39,34 @@ sem_t askedToEnd;  // posted by the signal handler once the watch runs
 std::atomic<bool> watching{false};
 std::atomic<DisplayAnswer (*)()> lookAtTheDisplay{&LookAtTheDisplay};
 
-// From the first request to end, or while the program starts, the watch looks; otherwise it
-// sleeps until a request comes.
+// A top-level window the program shows, not minimised.
+std::optional<WId> AWindowShown() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->isVisible() && window->handle() && !(window->windowStates() & Qt::WindowMinimized))
+      return window->winId();
+  return std::nullopt;
+}
+
+// At a wait for events, until the display has shown a window of the program: the watch asks
+// after the window shown; one that shows none (a background run, one shown minimised), or has
+// no connection of its own to ask on, has nothing to wait for.
+void AskAfterTheWindowShown() {
+  if (windowShown.load()) return;
+  const std::optional<WId> shown = OwnConnectionKept() ? AWindowShown() : std::nullopt;
+  if (shown)
+    AskAfterTheWindow(uint32_t(*shown));
+  else
+    windowShown.store(true);
+}
+
+// From the first request to end, or until the start is over and the display has shown a window
+// of the program, the watch looks; otherwise it sleeps until a request comes.
 [[noreturn]] void Watch() {
   WindowThreadLooks window;
   int held = 0;  // looks in a row the window thread did not go forward
   for (;;) {
-    if (StartOver() && !platform::EndRequested() && !leaving.load()) {
+    if (StartOver() && WindowShown() && !platform::EndRequested() && !leaving.load()) {
       while (sem_wait(&askedToEnd) != 0) {
       }
       held = 0;
@@ -49,10 +75,16 @@ std::atomic<DisplayAnswer (*)()> lookAtTheDisplay{&LookAtTheDisplay};
     std::this_thread::sleep_for(std::chrono::milliseconds(AnswerJudge::kLookMs));
     held = window.Look() ? 0 : held + 1;
     const DisplayAnswer display = lookAtTheDisplay.load()();
+    if (TheWindowWasSeenViewable()) windowShown.store(true);
     const bool starting = !StartOver();
     // A program asked to end no longer waits for its display.
     if (starting && display == DisplayAnswer::kSlow && held >= AnswerJudge::kSlowLooks && !platform::EndRequested())
       SayTheDisplayIsSlow();
+    // Without a window shown the program has not started, whatever its window thread does
+    // meanwhile (its timers turn it while its window waits for the display). Once asked to
+    // end, it closes as any program does.
+    if (!WindowShown() && !platform::EndRequested() && !leaving.load() && display == DisplayAnswer::kDoesNotAnswer)
+      EndAsTheDisplayShowedNoWindow();
     if (held < AnswerJudge::kStillLooks) continue;
     if (leaving.load()) {
       if (display == DisplayAnswer::kDoesNotAnswer) platform::EndAbruptly(returned.load(), "");
@@ -92,6 +124,7 @@ void CountTheWindowThreadsTurns() {
       dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
       [] {
         startOver.store(true);
+        AskAfterTheWindowShown();
         windowTurns.fetch_add(1);
       },
       Qt::DirectConnection);
@@ -113,6 +146,8 @@ void WakeTheWatch() {
 }
 
 bool StartOver() { return startOver.load(); }
+
+bool WindowShown() { return windowShown.load(); }
 
 pid_t WindowThreadId() { return windowThread.load(); }
 

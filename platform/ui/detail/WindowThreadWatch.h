@@ -13,6 +13,10 @@
 //   events), a window thread held while its display does not answer at all (DisplayAnswer.h)
 //   ends the program as a start that could not be made; and once it is asked to end, a
 //   window thread held for as long ends it so, whatever it waits for.
+// - Until the display has shown a window of the program (its window viewable there), a
+//   display that does not answer at all ends it as a start that could not be made, whatever
+//   its window thread does (a first wait for events can come before the window is shown),
+//   unless it has been asked to end.
 // - Once the program is asked to end (SIGTERM, SIGINT, SIGHUP), a window thread held while its
 //   display does not answer at all ends the program without closing its windows. A close that
 //   goes forward, or waits for a display that answers, however slowly, runs to its end.
@@ -38,7 +42,8 @@ void KnowTheWindowThread();
 // nothing).
 void WatchTheWindowThread();
 // From the toolkit's start on (on the window thread): the window thread's event loops count as
-// its turns, and its first wait for events ends the start.
+// its turns, its first wait for events ends the start, and its waits until then ask after
+// the window it shows.
 void CountTheWindowThreadsTurns();
 // A turn of the window thread outside its loops (the close of a request to end taken up).
 void NoteWindowThreadTurn();
@@ -49,6 +54,9 @@ void WatchTheToolkitsLeave(int status);
 void WakeTheWatch();
 // Whether the program's start is over (its window thread has waited for events).
 bool StartOver();
+// Whether the display has shown a window of the program (or it has shown none by its first
+// wait for events, or has no display of its own to ask).
+bool WindowShown();
 
 // Looks at the window thread, as the watch does: whether it went forward since the last look.
 // Safe in a signal handler.

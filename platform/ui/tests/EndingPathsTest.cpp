@@ -10,6 +10,7 @@
 #include "platform/kernel/ThreadProgress.h"
 #include "platform/ui/EndingWithoutWindows.h"
 #include "platform/ui/TerminationSignals.h"
+#include "platform/ui/detail/DisplayAnswer.h"
 #include "platform/ui/detail/EndingPaths.h"
 #include "platform/ui/detail/ToolkitNotices.h"
 #include "platform/ui/detail/WindowThreadWatch.h"
@@ -21,11 +22,13 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -317,6 +320,51 @@ TEST_F(EndingPaths, AStartHeldEndsAsAStartThatCouldNotBeMade) {
         ::testing::ExitedWithCode(2), EndedSaying("Probe: asked to end as it started; it ends without opening its windows"));
     ExpectGivenBackOnly();
   }
+}
+
+// A connection to an X server that takes the connection and then every request, and answers
+// none: a display that stopped once the program had looked at it.
+xcb_connection_t* ConnectionNeverAnswered() {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+  std::thread([server = ends[1]] {
+    char request[12];  // the client's set-up, without authority
+    if (::read(server, request, sizeof request) != ssize_t(sizeof request)) return;
+    // Accepted, protocol 11.0, then what follows the header in words: no vendor, no screens.
+    unsigned char setUp[40] = {1, 0, 11, 0, 0, 0, 8, 0};
+    setUp[8 + 12] = 0xff;  // resource-id mask
+    setUp[8 + 13] = 0xff;
+    setUp[8 + 18] = 0xff;  // longest request
+    setUp[8 + 19] = 0xff;
+    if (::write(server, setUp, sizeof setUp) != ssize_t(sizeof setUp)) return;
+    for (char taken[4096]; ::read(server, taken, sizeof taken) > 0;) {
+    }
+  }).detach();
+  xcb_connection_t* connection = xcb_connect_to_fd(ends[0], nullptr);
+  return xcb_connection_has_error(connection) == 0 ? connection : nullptr;
+}
+
+// The start is not over until the display has shown the program's window: a display that
+// stops before, while the window thread waits for events and turns its timers, ends the
+// program as a start that could not be made.
+TEST_F(EndingPaths, ADisplayThatStopsBeforeItShowsTheWindowEndsTheStart) {
+  EXPECT_EXIT(
+      {
+        WatchedProgram(DisplayAnswer::kDoesNotAnswer);
+        platform::ui::detail::KeepOwnConnection(ConnectionNeverAnswered());
+        if (!platform::ui::detail::OwnConnectionKept()) std::exit(3);
+        QWindow shown;
+        shown.show();
+        QTimer turning;
+        turning.start(20);
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::minutes(1), &loop, &QEventLoop::quit);
+        loop.exec();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2),
+      EndedSaying("Probe: could not open the display \":42\"; QT_QPA_PLATFORM=offscreen runs it without one"));
+  ExpectGivenBackOnly();
 }
 
 // A program whose display has gone, with the window-free part of its close registered: the
