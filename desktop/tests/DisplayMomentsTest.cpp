@@ -148,6 +148,8 @@ class DisplayMoments : public ::testing::Test {
     ASSERT_TRUE(nexora_);
     ends_ = std::make_unique<utilities::testing::MainProgramEnds>(*nexora_);
     ASSERT_FALSE(server_.Name().empty()) << "no X server started";
+    // The programs' connections come and go; the server never resets between them.
+    ASSERT_TRUE(server_.KeepAClient()) << "the X server takes no client";
   }
   void TearDown() override { ends_.reset(); }
 
@@ -348,7 +350,11 @@ TEST_F(DisplayMoments, ASignalAtAnyMomentOfTheStartEndsItInOneLine) {
       ASSERT_TRUE(started.back().process);
     }
     for (size_t i = 0; i < started.size(); ++i) {
-      ASSERT_TRUE(PollUntil([&] { return started[i].display->Reached(); }, kDeadlineMs)) << signals[i].second;
+      ASSERT_TRUE(PollUntil([&] { return started[i].display->Reached(); }, kDeadlineMs))
+          << signals[i].second << ": the moment never came; Raster "
+          << (started[i].process->IsRunning() ? "runs" : "has ended") << " and said:\n"
+          << Said(Lines(started[i].errors)) << started[i].display->Account()
+          << utilities::testing::Stacks(started[i].process->Pid(), "Raster");
       ::kill(started[i].process->Pid(), signals[i].first);
     }
     for (size_t i = 0; i < started.size(); ++i) {

@@ -279,9 +279,15 @@ bool AnswersWithin(xcb_connection_t* connection, int limitMs) {
 
 }  // namespace
 
-bool PrivateDisplay::ShowsAWindow(pid_t pid) {
+bool PrivateDisplay::KeepAClient() {
+  // One that a reset under way as it connected dropped is made again.
+  if (looks_ && xcb_connection_has_error(looks_) != 0) StopLooking();
   if (!looks_) looks_ = Connect();
-  if (!looks_) return false;
+  return looks_ != nullptr;
+}
+
+bool PrivateDisplay::ShowsAWindow(pid_t pid) {
+  if (!KeepAClient()) return false;
   xcb_connection_t* connection = looks_;
   if (!AnswersWithin(connection, 2000)) return false;
   bool shows = false;

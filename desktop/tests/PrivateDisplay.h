@@ -44,6 +44,10 @@ class PrivateDisplay {
   // ended: a connection for each look, many times a second, keeps the server from taking
   // the programs' own.
   bool ShowsAWindow(pid_t pid);
+  // Keeps that connection from now on (made again where it broke): a server left without
+  // clients resets, and drops the connections of programs starting on it at that moment.
+  // False when it could not connect.
+  bool KeepAClient();
 
  private:
   bool Start(int number);
