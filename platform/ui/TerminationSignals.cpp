@@ -187,6 +187,8 @@ namespace platform::ui::detail {
 
 void ProgramLoopRuns(bool running) { programLoopRuns = running; }
 
+bool ProgramLoopRunning() { return programLoopRuns; }
+
 }  // namespace platform::ui::detail
 
 namespace platform::ui::testing {

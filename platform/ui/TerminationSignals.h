@@ -43,6 +43,8 @@ void EndBoxesThen(std::function<void()> then);
 namespace platform::ui::detail {
 // CWinApp::Run tells while the program's loop runs: until then a box's loop is the first.
 void ProgramLoopRuns(bool running);
+// Whether it runs (on the window thread).
+bool ProgramLoopRunning();
 }  // namespace platform::ui::detail
 
 namespace platform::ui::testing {

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/AbruptEnd.h"
 #include "platform/kernel/EndRequest.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/detail/EndingPaths.h"
 
 #include <QAbstractEventDispatcher>
@@ -49,14 +50,15 @@ std::optional<WId> AWindowShown() {
 }
 
 // At a wait for events, until the display has shown a window of the program: the watch asks
-// after the window shown; one that shows none (a background run, one shown minimised), or has
-// no connection of its own to ask on, has nothing to wait for.
+// after the window shown. One that has no connection of its own to ask on, or shows none
+// once its own loop runs (a background run, one shown minimised), has nothing to wait for;
+// before that loop, a wait may come before its first window shows.
 void AskAfterTheWindowShown() {
   if (windowShown.load()) return;
   const std::optional<WId> shown = OwnConnectionKept() ? AWindowShown() : std::nullopt;
   if (shown)
     AskAfterTheWindow(uint32_t(*shown));
-  else
+  else if (!OwnConnectionKept() || ProgramLoopRunning())
     windowShown.store(true);
 }
 

@@ -54,8 +54,8 @@ void WatchTheToolkitsLeave(int status);
 void WakeTheWatch();
 // Whether the program's start is over (its window thread has waited for events).
 bool StartOver();
-// Whether the display has shown a window of the program (or it has shown none by its first
-// wait for events, or has no display of its own to ask).
+// Whether the display has shown a window of the program (or it shows none at a wait for events
+// of its own loop, or has no display of its own to ask).
 bool WindowShown();
 
 // Looks at the window thread, as the watch does: whether it went forward since the last look.
