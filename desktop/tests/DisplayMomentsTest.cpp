@@ -137,6 +137,90 @@ std::string NotOpenedLine(const Started& started) {
          "\"; QT_QPA_PLATFORM=offscreen runs it without one";
 }
 
+// What the walk saw of a program: whether it showed a window, was then asked to end, and how
+// it ended.
+struct Watched {
+  bool shown = false;
+  bool asked = false;
+  std::optional<int> status;
+  std::string account;  // its relay's, until the relay went
+};
+
+// Watches the programs together until each has ended: one that shows its window is asked to
+// end. The relay of one that has ended goes at once: a relay stopped while its program had
+// the server to itself (a grab) holds every client of the server, the others' and the
+// test's looks among them, for as long as it is there.
+void WatchTogether(std::vector<Started>& started, std::vector<Watched>& watched, PrivateDisplay& server) {
+  const auto allEnded = [&] {
+    bool all = true;
+    for (size_t i = 0; i < started.size(); ++i) {
+      Watched& w = watched[i];
+      if (w.status) continue;
+      Started& s = started[i];
+      if (!s.process->IsRunning()) {
+        w.status = s.process->ExitCode().value_or(-1);
+        w.account = s.display->Account();
+        s.display->End();
+        continue;
+      }
+      all = false;
+      if (!w.shown && server.ShowsAWindow(s.process->Pid())) {
+        w.shown = w.asked = true;
+        ::kill(s.process->Pid(), SIGTERM);
+      }
+    }
+    return all;
+  };
+  if (PollUntil(allEnded, 2 * kDeadlineMs)) return;
+  for (size_t i = 0; i < started.size(); ++i) {
+    Started& s = started[i];
+    if (watched[i].status) continue;
+    ADD_FAILURE() << s.program
+                  << (watched[i].asked ? ": asked to end as its window showed, it still runs"
+                                       : ": it neither ended nor showed a window")
+                  << "; it said:\n"
+                  << Said(Lines(s.errors)) << utilities::testing::Stacks(s.process->Pid(), s.program)
+                  << s.display->Account();
+    watched[i].status = utilities::testing::WaitForEndOrKill(*s.process, 1000);
+  }
+}
+
+// A program's end in the walk: by itself, not by a signal, in one line naming the display; a
+// display stopped or gone before the window showed is a start that could not be made; one
+// that showed its window ran on and ended as asked.
+void ExpectAnEndInOneLine(const Started& s, const Watched& w, bool stops) {
+  ASSERT_TRUE(w.status) << "still runs; it said:\n" << Said(Lines(s.errors));
+  const int status = *w.status;
+  EXPECT_LT(status, kKilledBySignal) << "killed by signal " << status - kKilledBySignal;
+  std::vector<std::string> lines = Lines(s.errors);
+  const std::string display = "\"" + s.display->Name() + "\"";
+  // A loaded machine may keep the display from answering for a few seconds of the start
+  // before the moment: the program has said once, first, that it waits for it.
+  if (!lines.empty() && lines.front() == s.program + ": the display " + display + " is slow to answer; waiting for it")
+    lines.erase(lines.begin());
+  if (status == kStartRefused) {
+    // One asked to end as its window showed, its window thread held before it first
+    // waited for events, was still starting.
+    const std::string askedLine = s.program + ": asked to end as it started; it ends without opening its windows";
+    if (w.asked)
+      EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(NotOpenedLine(s), askedLine)));
+    else
+      EXPECT_THAT(lines, ::testing::ElementsAre(NotOpenedLine(s)));
+  } else if (status == kEndedUnclosed) {
+    EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(
+                           s.program + ": the display " + display + " has gone; it ends without closing its windows",
+                           s.program + ": its window thread is held by the display " + display +
+                               ", which does not answer; it ends without closing its windows")));
+  } else {
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(w.shown) << "it ended without a window";
+    EXPECT_THAT(lines, ::testing::IsEmpty());
+  }
+  if (!w.shown && stops) {
+    EXPECT_EQ(status, kStartRefused) << Said(lines) << w.account;
+  }
+}
+
 // The programs the moments of a start are walked with: a frame program with an OpenGL view,
 // one with its data views in a dialog, and one without a main program's data.
 const char* const kStartingPrograms[] = {"Raster", "Single", "Plugrunner"};
@@ -248,58 +332,16 @@ TEST_F(DisplayMoments, ADisplayThatStopsOrGoesAtAnyMomentOfTheStartEndsItInOneLi
     moments.push_back({{Moment::kStopAtShow, 2, shows}, "stops at show " + std::to_string(shows)});
   for (const auto& [plan, run] : moments) {
     SCOPED_TRACE(run);
-    const bool stops = plan.moment != Moment::kEnd;
     std::vector<Started> started;
     for (const char* program : kStartingPrograms) {
       started.push_back(StartOn(server_, plan, env_, program, run));
       ASSERT_TRUE(started.back().process) << program;
     }
-    for (Started& s : started) {
-      SCOPED_TRACE(s.program);
-      bool shown = false;
-      ASSERT_TRUE(PollUntil(
-          [&] {
-            shown = shown || server_.ShowsAWindow(s.process->Pid());
-            return !s.process->IsRunning() || shown;
-          },
-          kDeadlineMs))
-          << s.program << ", display " << run << ": it neither ended nor showed a window; it said:\n"
-          << Said(Lines(s.errors)) << utilities::testing::Stacks(s.process->Pid(), s.program) << s.display->Account();
-      const bool asked = shown && s.process->IsRunning();
-      if (asked) ::kill(s.process->Pid(), SIGTERM);
-      const std::optional<int> status = EndOf(s);
-      ASSERT_TRUE(status) << "still runs; it said:\n" << Said(Lines(s.errors));
-      EXPECT_LT(*status, kKilledBySignal) << "killed by signal " << *status - kKilledBySignal;
-      std::vector<std::string> lines = Lines(s.errors);
-      const std::string display = "\"" + s.display->Name() + "\"";
-      // A loaded machine may keep the display from answering for a few seconds of the start
-      // before the moment: the program has said once, first, that it waits for it.
-      if (!lines.empty() &&
-          lines.front() == s.program + ": the display " + display + " is slow to answer; waiting for it")
-        lines.erase(lines.begin());
-      if (*status == kStartRefused) {
-        // One asked to end as its window showed, its window thread held before it first
-        // waited for events, was still starting.
-        const std::string askedLine = s.program + ": asked to end as it started; it ends without opening its windows";
-        if (asked)
-          EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(NotOpenedLine(s), askedLine)));
-        else
-          EXPECT_THAT(lines, ::testing::ElementsAre(NotOpenedLine(s)));
-      } else if (*status == kEndedUnclosed) {
-        EXPECT_THAT(lines,
-                    ::testing::ElementsAre(::testing::AnyOf(
-                        s.program + ": the display " + display + " has gone; it ends without closing its windows",
-                        s.program + ": its window thread is held by the display " + display +
-                            ", which does not answer; it ends without closing its windows")));
-      } else {
-        EXPECT_EQ(*status, 0);
-        EXPECT_TRUE(shown) << "it ended without a window";
-        EXPECT_THAT(lines, ::testing::IsEmpty());
-      }
-      // A display stopped or gone before the window showed is a start that could not be made.
-      if (!shown && stops) {
-        EXPECT_EQ(*status, kStartRefused) << Said(lines);
-      }
+    std::vector<Watched> watched(started.size());
+    WatchTogether(started, watched, server_);
+    for (size_t i = 0; i < started.size(); ++i) {
+      SCOPED_TRACE(started[i].program);
+      ExpectAnEndInOneLine(started[i], watched[i], plan.moment != Moment::kEnd);
     }
   }
 }

@@ -80,11 +80,14 @@ bool RelayedDisplay::Start(int number, const PrivateDisplay& server, Plan plan) 
   return false;
 }
 
+void RelayedDisplay::End() {
+  if (!relay_ || !relay_->IsRunning()) return;
+  ::kill(relay_->Pid(), SIGKILL);
+  relay_->Wait();
+}
+
 RelayedDisplay::~RelayedDisplay() {
-  if (relay_ && relay_->IsRunning()) {
-    ::kill(relay_->Pid(), SIGKILL);
-    relay_->Wait();
-  }
+  End();
   if (!name_.empty()) std::filesystem::remove("/tmp/.X11-unix/X" + name_.substr(1));
 }
 

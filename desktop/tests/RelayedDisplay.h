@@ -52,6 +52,8 @@ class RelayedDisplay {
   bool Stopped() const;
   // What the relay did (its events, a line each) and its state now, for a failed test to say.
   std::string Account() const;
+  // Ends the relay, and with it every connection it relays (its name stays).
+  void End();
 
  private:
   bool Start(int number, const PrivateDisplay& server, Plan plan);
