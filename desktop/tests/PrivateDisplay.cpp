@@ -1,6 +1,5 @@
 #include "desktop/tests/PrivateDisplay.h"
 
-#include "platform/ui/detail/XcbAtom.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <fcntl.h>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
@@ -73,13 +73,37 @@ std::string RandomCookie() {
   return cookie;
 }
 
-bool OfProcess(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid) {
-  xcb_get_property_reply_t* property = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-  const bool ours = property && xcb_get_property_value_length(property) == 4 &&
-                    *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
-  std::free(property);
-  return ours;
+// The reply to the request `sequence`, waited for `limitMs` at most: nothing when the server
+// does not answer by then or answers an error. Held by a client that has it to itself (a grab
+// made through a relay that stopped), it answers nobody else, and a look that waited for it
+// would wait for ever. An unanswered reply is dropped when it comes.
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> ReplyWithin(xcb_connection_t* connection, unsigned int sequence,
+                                                         int limitMs = 2000) {
+  xcb_flush(connection);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(connection, sequence, &reply, &error)) {
+      std::free(error);
+      return {static_cast<Reply*>(reply), &std::free};
+    }
+    if (xcb_connection_has_error(connection) || std::chrono::steady_clock::now() >= deadline) {
+      xcb_discard_reply(connection, sequence);
+      return {nullptr, &std::free};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Nothing when the server does not answer in time.
+std::optional<bool> OfProcess(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid) {
+  const auto property = ReplyWithin<xcb_get_property_reply_t>(
+      connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1).sequence);
+  if (!property) return std::nullopt;
+  return xcb_get_property_value_length(property.get()) == 4 &&
+         *static_cast<const uint32_t*>(xcb_get_property_value(property.get())) == uint32_t(pid);
 }
 
 // The set-up a client sends first (least significant byte first), with the display's cookie.
@@ -125,12 +149,12 @@ std::optional<char> SetUpAnswer(int socket, const std::string& cookie) {
   return status;
 }
 
-bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
-  xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  std::free(attributes);
-  return viewable;
+// Nothing when the server does not answer in time.
+std::optional<bool> Viewable(xcb_connection_t* connection, xcb_window_t window) {
+  const auto attributes = ReplyWithin<xcb_get_window_attributes_reply_t>(
+      connection, xcb_get_window_attributes(connection, window).sequence);
+  if (!attributes) return std::nullopt;
+  return attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 }  // namespace
@@ -252,33 +276,6 @@ void PrivateDisplay::End(int signal) {
   server_->Wait();
 }
 
-namespace {
-
-// Whether the server answers a question on `connection` within `limitMs`: held by a client
-// that has it to itself (a grab made through a relay that stopped), it answers nobody else,
-// and a look that waited for it would wait for ever. An unanswered reply is dropped when it comes.
-bool AnswersWithin(xcb_connection_t* connection, int limitMs) {
-  const unsigned int question = xcb_get_input_focus(connection).sequence;
-  xcb_flush(connection);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (xcb_poll_for_reply(connection, question, &reply, &error)) {
-      std::free(reply);
-      std::free(error);
-      return true;
-    }
-    if (xcb_connection_has_error(connection) || std::chrono::steady_clock::now() >= deadline) {
-      xcb_discard_reply(connection, question);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-}  // namespace
-
 bool PrivateDisplay::KeepAClient() {
   // One that a reset under way as it connected dropped is made again.
   if (looks_ && xcb_connection_has_error(looks_) != 0) StopLooking();
@@ -289,18 +286,24 @@ bool PrivateDisplay::KeepAClient() {
 bool PrivateDisplay::ShowsAWindow(pid_t pid) {
   if (!KeepAClient()) return false;
   xcb_connection_t* connection = looks_;
-  if (!AnswersWithin(connection, 2000)) return false;
-  bool shows = false;
+  // Each answer waited for a while only: a program's connection stopped while it had the
+  // server to itself (a grab) keeps the server from answering anyone else.
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const xcb_atom_t pidAtom = platform::ui::detail::XcbAtom(connection, "_NET_WM_PID");
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
-  if (tree) {
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shows; ++i)
-      shows = OfProcess(connection, children[i], pidAtom, pid) && Viewable(connection, children[i]);
-    std::free(tree);
+  const char* const pidName = "_NET_WM_PID";
+  const auto pidAtom = ReplyWithin<xcb_intern_atom_reply_t>(
+      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(pidName)), pidName).sequence);
+  const auto tree = ReplyWithin<xcb_query_tree_reply_t>(connection, xcb_query_tree(connection, root).sequence);
+  if (!pidAtom || !tree) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const std::optional<bool> ours = OfProcess(connection, children[i], pidAtom->atom, pid);
+    if (!ours) return false;
+    if (!*ours) continue;
+    const std::optional<bool> viewable = Viewable(connection, children[i]);
+    if (!viewable) return false;
+    if (*viewable) return true;
   }
-  return shows;
+  return false;
 }
 
 ConnectionBeingSetUp::ConnectionBeingSetUp(const PrivateDisplay& display) : cookie_(display.cookie_) {
