@@ -42,8 +42,8 @@ void KnowTheWindowThread();
 // nothing).
 void WatchTheWindowThread();
 // From the toolkit's start on (on the window thread): the window thread's event loops count as
-// its turns, its first wait for events ends the start, and its waits until then ask after
-// the window it shows.
+// its turns, its first wait for events ends the start, and its waits name the window it shows
+// to the watch until the display has shown one.
 void CountTheWindowThreadsTurns();
 // A turn of the window thread outside its loops (the close of a request to end taken up).
 void NoteWindowThreadTurn();
