@@ -137,11 +137,10 @@ std::string NotOpenedLine(const Started& started) {
          "\"; QT_QPA_PLATFORM=offscreen runs it without one";
 }
 
-// What the walk saw of a program: whether it showed a window, was then asked to end, and how
-// it ended.
+// What the walk saw of a program: whether it showed a window (and was then asked to end), and
+// how it ended.
 struct Watched {
   bool shown = false;
-  bool asked = false;
   std::optional<int> status;
   std::string account;  // its relay's, until the relay went
 };
@@ -165,7 +164,7 @@ void WatchTogether(std::vector<Started>& started, std::vector<Watched>& watched,
       }
       all = false;
       if (!w.shown && server.ShowsAWindow(s.process->Pid())) {
-        w.shown = w.asked = true;
+        w.shown = true;
         ::kill(s.process->Pid(), SIGTERM);
       }
     }
@@ -176,7 +175,7 @@ void WatchTogether(std::vector<Started>& started, std::vector<Watched>& watched,
     Started& s = started[i];
     if (watched[i].status) continue;
     ADD_FAILURE() << s.program
-                  << (watched[i].asked ? ": asked to end as its window showed, it still runs"
+                  << (watched[i].shown ? ": asked to end as its window showed, it still runs"
                                        : ": it neither ended nor showed a window")
                   << "; it said:\n"
                   << Said(Lines(s.errors)) << utilities::testing::Stacks(s.process->Pid(), s.program)
@@ -202,7 +201,7 @@ void ExpectAnEndInOneLine(const Started& s, const Watched& w, bool stops) {
     // One asked to end as its window showed, its window thread held before it first
     // waited for events, was still starting.
     const std::string askedLine = s.program + ": asked to end as it started; it ends without opening its windows";
-    if (w.asked)
+    if (w.shown)
       EXPECT_THAT(lines, ::testing::ElementsAre(::testing::AnyOf(NotOpenedLine(s), askedLine)));
     else
       EXPECT_THAT(lines, ::testing::ElementsAre(NotOpenedLine(s)));
