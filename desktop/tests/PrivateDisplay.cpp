@@ -1,5 +1,6 @@
 #include "desktop/tests/PrivateDisplay.h"
 
+#include "platform/ui/testing/XcbReplyWithin.h"
 #include "utilities/testing/MainProgram.h"
 
 #include <fcntl.h>
@@ -73,28 +74,10 @@ std::string RandomCookie() {
   return cookie;
 }
 
-// The reply to the request `sequence`, waited for `limitMs` at most: nothing when the server
-// does not answer by then or answers an error. Held by a client that has it to itself (a grab
-// made through a relay that stopped), it answers nobody else, and a look that waited for it
-// would wait for ever. An unanswered reply is dropped when it comes.
+// Each answer of the server is waited for a while only (XcbReplyWithin.h).
 template <class Reply>
-std::unique_ptr<Reply, decltype(&std::free)> ReplyWithin(xcb_connection_t* connection, unsigned int sequence,
-                                                         int limitMs = 2000) {
-  xcb_flush(connection);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (xcb_poll_for_reply(connection, sequence, &reply, &error)) {
-      std::free(error);
-      return {static_cast<Reply*>(reply), &std::free};
-    }
-    if (xcb_connection_has_error(connection) || std::chrono::steady_clock::now() >= deadline) {
-      xcb_discard_reply(connection, sequence);
-      return {nullptr, &std::free};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+platform::ui::testing::XcbReply<Reply> ReplyWithin(xcb_connection_t* connection, unsigned int sequence) {
+  return platform::ui::testing::XcbReplyWithin<Reply>(connection, sequence, 2000);
 }
 
 // Nothing when the server does not answer in time.

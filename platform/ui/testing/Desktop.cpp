@@ -1,6 +1,7 @@
 #include "platform/ui/testing/Desktop.h"
 
 #include "platform/kernel/RunState.h"
+#include "platform/ui/testing/XcbReplyWithin.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -687,28 +688,10 @@ std::function<bool()> HeldFor(std::function<bool()> condition, int ms) {
 
 namespace {
 
-// Whether the display answers a question asked now on `connection` within `limitMs`. An
-// unanswered question's reply is left to be dropped when it comes.
+// Whether the display answers a question asked now on `connection` within `limitMs`.
 bool DisplayAnswersWithin(xcb_connection_t* connection, int limitMs) {
-  const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
-  xcb_flush(connection);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
-      free(reply);
-      free(error);
-      return true;
-    }
-    if (xcb_connection_has_error(connection)) return false;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      xcb_discard_reply(connection, cookie.sequence);
-      return false;
-    }
-    pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
-    poll(&ready, 1, 20);
-  }
+  return XcbReplyWithin<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection).sequence, limitMs) !=
+         nullptr;
 }
 
 // SIGSTOP only asks: a client goes on for a moment after it is sent (and may send a request
